@@ -1,0 +1,46 @@
+# Third-party libraries as imported targets named dep::<name>; their headers are SYSTEM includes.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+function(vorelt_pkg name)
+    pkg_check_modules(VORELT_PKG_${name} REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
+    add_library(dep::${name} ALIAS PkgConfig::VORELT_PKG_${name})
+endfunction()
+
+vorelt_pkg(ffmpeg libavcodec libavformat libavutil libswscale libswresample)
+vorelt_pkg(curl libcurl)
+vorelt_pkg(botan botan-2)
+vorelt_pkg(sqlite sqlite3)
+vorelt_pkg(xml libxml-2.0 libxslt libexslt)
+vorelt_pkg(zlib zlib)
+vorelt_pkg(jpeg libjpeg libturbojpeg)
+vorelt_pkg(freetype freetype2)
+vorelt_pkg(modbus libmodbus)
+vorelt_pkg(jsoncpp jsoncpp)
+vorelt_pkg(kissfft kissfft-float)
+vorelt_pkg(qrcodegen qrcodegencpp)
+vorelt_pkg(unittestpp UnitTest++)
+
+find_package(Boost 1.74 REQUIRED)
+add_library(dep::boost INTERFACE IMPORTED GLOBAL)
+target_include_directories(dep::boost SYSTEM INTERFACE ${Boost_INCLUDE_DIRS})
+
+# wxWidgets base, net and xml, as wx-config describes them.
+find_program(VORELT_WX_CONFIG wx-config REQUIRED)
+execute_process(COMMAND ${VORELT_WX_CONFIG} --cxxflags base OUTPUT_VARIABLE _wx_cxxflags
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${VORELT_WX_CONFIG} --libs base,net,xml OUTPUT_VARIABLE _wx_libs
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+separate_arguments(_wx_cxxflags UNIX_COMMAND "${_wx_cxxflags}")
+separate_arguments(_wx_libs UNIX_COMMAND "${_wx_libs}")
+add_library(dep::wx INTERFACE IMPORTED GLOBAL)
+foreach(flag IN LISTS _wx_cxxflags)
+    if(flag MATCHES "^-I(.*)")
+        target_include_directories(dep::wx SYSTEM INTERFACE "${CMAKE_MATCH_1}")
+    elseif(flag MATCHES "^-D(.*)")
+        target_compile_definitions(dep::wx INTERFACE "${CMAKE_MATCH_1}")
+    else()
+        target_compile_options(dep::wx INTERFACE "${flag}")
+    endif()
+endforeach()
+target_link_libraries(dep::wx INTERFACE ${_wx_libs} Threads::Threads)

@@ -1,0 +1,103 @@
+# Helpers that make an area (one subsystem folder under src/) and its tests a few lines each.
+#
+#   vorelt_area(text
+#       SOURCES ustring.cpp utf8.cpp
+#       PUBLIC basics dep::boost        # what the area's headers expose
+#       PRIVATE dep::wx                 # what only its .cpp files use
+#       [WHOLE])                        # linked whole: it holds static registration objects
+#
+#   vorelt_area_tests(text SOURCES tests/ustring_test.cpp [DEPENDS ...] [LABELS slow])
+#
+# Dependencies are other areas by folder name ("protocol/server") or imported targets ("dep::wx").
+# The library of area "a/b" is the target vorelt_a_b. Declared area dependencies are also written
+# to the layering graph that scripts/check-layering.py checks the includes against.
+
+function(_vorelt_area_id area out)
+    string(REPLACE "/" "_" id "${area}")
+    set(${out} "${id}" PARENT_SCOPE)
+endfunction()
+
+# Maps dependency names to link items: areas to their library targets, the rest unchanged.
+function(_vorelt_link_items out)
+    set(items "")
+    set(areas "")
+    foreach(dep IN LISTS ARGN)
+        if(dep MATCHES "::" OR dep MATCHES "^-" OR TARGET "${dep}")
+            list(APPEND items "${dep}")
+        else()
+            _vorelt_area_id("${dep}" id)
+            list(APPEND items "vorelt_${id}")
+            list(APPEND areas "${dep}")
+        endif()
+    endforeach()
+    set(${out}_ITEMS "${items}" PARENT_SCOPE)
+    set(${out}_AREAS "${areas}" PARENT_SCOPE)
+endfunction()
+
+function(vorelt_area area)
+    cmake_parse_arguments(A "WHOLE" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+    _vorelt_area_id("${area}" id)
+    _vorelt_link_items(pub ${A_PUBLIC})
+    _vorelt_link_items(priv ${A_PRIVATE})
+
+    if(A_WHOLE)
+        # Consumers link the INTERFACE target, which pulls the archive in whole so that static
+        # registration objects nobody references by name still reach the executable.
+        set(lib vorelt_${id}_archive)
+        add_library(${lib} STATIC ${A_SOURCES})
+        add_library(vorelt_${id} INTERFACE)
+        target_link_libraries(vorelt_${id} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    else()
+        set(lib vorelt_${id})
+        add_library(${lib} STATIC ${A_SOURCES})
+    endif()
+    target_include_directories(${lib} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${lib} PUBLIC ${pub_ITEMS} PRIVATE ${priv_ITEMS})
+    vorelt_warnings(${lib})
+
+    set_property(GLOBAL APPEND PROPERTY VORELT_AREAS "${area}")
+    set_property(GLOBAL PROPERTY VORELT_AREA_DEPS_${id} ${pub_AREAS} ${priv_AREAS})
+endfunction()
+
+function(vorelt_area_tests area)
+    cmake_parse_arguments(T "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    _vorelt_area_id("${area}" id)
+    _vorelt_link_items(extra ${T_DEPENDS})
+    set(exe vorelt_${id}_tests)
+    add_executable(${exe} ${T_SOURCES})
+    target_link_libraries(${exe} PRIVATE vorelt_${id} ${extra_ITEMS} vorelt_testing_main)
+    vorelt_warnings(${exe})
+    add_test(NAME ${area} COMMAND ${exe})
+    set_tests_properties(${area} PROPERTIES
+        ENVIRONMENT "${VORELT_TEST_ENVIRONMENT}"
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+        LABELS "unit;${T_LABELS}"
+        TIMEOUT 900)
+    set_property(GLOBAL APPEND PROPERTY VORELT_TEST_DEPS_${id} ${extra_AREAS})
+endfunction()
+
+# A benchmark: built with everything else, run by hand or by scripts/bench.sh, never by ctest.
+function(vorelt_bench name)
+    cmake_parse_arguments(B "" "" "SOURCES;DEPENDS" ${ARGN})
+    _vorelt_link_items(deps ${B_DEPENDS})
+    add_executable(bench_${name} ${B_SOURCES})
+    target_link_libraries(bench_${name} PRIVATE ${deps_ITEMS})
+    target_include_directories(bench_${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/bench")
+    vorelt_warnings(bench_${name})
+endfunction()
+
+# Writes one line per area: the area, a colon, the areas it declares as dependencies. Tests of an
+# area may also include the areas named in their DEPENDS; those follow a "|" on the same line.
+function(vorelt_write_layering_graph file)
+    get_property(areas GLOBAL PROPERTY VORELT_AREAS)
+    set(text "")
+    foreach(area IN LISTS areas)
+        _vorelt_area_id("${area}" id)
+        get_property(deps GLOBAL PROPERTY VORELT_AREA_DEPS_${id})
+        get_property(test_deps GLOBAL PROPERTY VORELT_TEST_DEPS_${id})
+        list(JOIN deps " " deps_text)
+        list(JOIN test_deps " " test_text)
+        string(APPEND text "${area}: ${deps_text} | ${test_text}\n")
+    endforeach()
+    file(WRITE "${file}" "${text}")
+endfunction()

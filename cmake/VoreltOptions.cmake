@@ -1,0 +1,54 @@
+# Build options shared by every target: warnings, sanitizers, linker, compiler cache, link pool.
+option(VORELT_WERROR "Treat warnings on our own targets as errors" OFF)
+option(VORELT_CCACHE "Compile through ccache when it is installed" ON)
+option(VORELT_LLD "Link with lld when it is installed" ON)
+option(VORELT_FATAL_ASSERTS "Internal assertion failures abort instead of logging" OFF)
+set(VORELT_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address;undefined or thread")
+
+# Two big links at once would fight for two cores: links run one at a time.
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS vorelt_link=1)
+set(CMAKE_JOB_POOL_LINK vorelt_link)
+
+if(VORELT_CCACHE)
+    find_program(VORELT_CCACHE_PROGRAM ccache)
+    if(VORELT_CCACHE_PROGRAM)
+        set(CMAKE_C_COMPILER_LAUNCHER "${VORELT_CCACHE_PROGRAM}")
+        set(CMAKE_CXX_COMPILER_LAUNCHER "${VORELT_CCACHE_PROGRAM}")
+    endif()
+endif()
+
+if(VORELT_LLD)
+    find_program(VORELT_LLD_PROGRAM ld.lld)
+    if(VORELT_LLD_PROGRAM)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
+
+if(VORELT_SANITIZE)
+    list(JOIN VORELT_SANITIZE "," _vorelt_sanitizers)
+    add_compile_options(-fsanitize=${_vorelt_sanitizers} -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${_vorelt_sanitizers})
+    if("undefined" IN_LIST VORELT_SANITIZE)
+        add_compile_options(-fno-sanitize-recover=all)
+    endif()
+endif()
+
+if(VORELT_FATAL_ASSERTS)
+    add_compile_definitions(VORELT_FATAL_ASSERTS=1)
+endif()
+
+# Applied to our own targets only; third-party headers come in as SYSTEM includes.
+function(vorelt_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wsuggest-override)
+    if(VORELT_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# Environment every test runs in: a UTF-8 locale, sanitizers that stop at the first fault.
+set(VORELT_TEST_ENVIRONMENT
+    "LANG=en_US.UTF-8"
+    "LC_ALL=en_US.UTF-8"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")

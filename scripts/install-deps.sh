@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs what building, testing and running the recorder need on a Debian 12 machine: packages,
+# the en_US.UTF-8 and fi_FI.UTF-8 locales, and the unprivileged user "vorelt" that tests run the
+# daemon as. Safe to run again; quick when everything is already there.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    g++ cmake ninja-build lld ccache pkg-config python3 git
+    # libraries
+    libwxgtk3.2-dev wx3.2-headers
+    libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+    libcurl4-openssl-dev libbotan-2-dev libsqlite3-dev sqlite3
+    libxml2-dev libxslt1-dev zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev
+    libmodbus-dev libjsoncpp-dev libboost-dev libkissfft-dev libqrcodegencpp-dev libunittest++-dev
+    # run time and tests
+    locales tzdata coreutils util-linux passwd procps
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Locales: the tests and the built-in checks run under both.
+need_locales=0
+for locale_name in en_US.utf8 fi_FI.utf8; do
+    if ! locale -a 2>/dev/null | grep -qx "$locale_name"; then
+        need_locales=1
+    fi
+done
+if [ "$need_locales" -eq 1 ]; then
+    for entry in "en_US.UTF-8 UTF-8" "fi_FI.UTF-8 UTF-8"; do
+        if ! grep -qx "$entry" /etc/locale.gen 2>/dev/null; then
+            if grep -qx "# $entry" /etc/locale.gen 2>/dev/null; then
+                "${sudo_cmd[@]}" sed -i "s/^# $entry\$/$entry/" /etc/locale.gen
+            else
+                echo "$entry" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+            fi
+        fi
+    done
+    "${sudo_cmd[@]}" locale-gen
+fi
+
+# The daemon refuses to run as root: tests start it as this user.
+if ! id vorelt >/dev/null 2>&1; then
+    "${sudo_cmd[@]}" useradd --system --user-group --no-create-home --home-dir /nonexistent \
+        --shell /usr/sbin/nologin vorelt
+fi

@@ -1,0 +1,128 @@
+// Child-process control for end-to-end tests.
+#include "daemon_process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace dvr::e2e {
+
+DaemonProcess::DaemonProcess(std::vector<std::string> const& args)
+{
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    bool const dropPrivileges = uid == 0;
+    if (dropPrivileges) {
+        passwd const* user = ::getpwnam("vorelt");
+        if (user == nullptr)
+            return; // the install script creates the user; started() tells the test
+        uid = user->pw_uid;
+        gid = user->pw_gid;
+        if (::chown(home_.path().c_str(), uid, gid) != 0)
+            return;
+    }
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    std::vector<std::string> argvText = {VORELTD_PATH};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& text : argvText)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::string const homeVariable = "HOME=" + home_.path().string();
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            ::_exit(127);
+        ::setenv("HOME", home_.path().c_str(), 1);
+        ::chdir(home_.path().c_str());
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    outputFd_ = fds[0];
+}
+
+DaemonProcess::~DaemonProcess()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (outputFd_ >= 0)
+        ::close(outputFd_);
+}
+
+void DaemonProcess::readAvailable(int timeoutMs)
+{
+    if (outputFd_ < 0)
+        return;
+    pollfd poller{outputFd_, POLLIN, 0};
+    if (::poll(&poller, 1, timeoutMs) <= 0)
+        return;
+    char buffer[4096];
+    ssize_t const got = ::read(outputFd_, buffer, sizeof buffer);
+    if (got > 0) {
+        output_.append(buffer, static_cast<std::size_t>(got));
+    } else {
+        ::close(outputFd_);
+        outputFd_ = -1;
+    }
+}
+
+bool DaemonProcess::waitForOutput(std::string const& text, std::chrono::milliseconds timeout)
+{
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    while (output_.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline || outputFd_ < 0)
+            return false;
+        readAvailable(50);
+    }
+    return true;
+}
+
+void DaemonProcess::signal(int number)
+{
+    if (pid_ > 0)
+        ::kill(pid_, number);
+}
+
+std::optional<int> DaemonProcess::wait(std::chrono::milliseconds timeout)
+{
+    if (pid_ <= 0)
+        return std::nullopt;
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        pid_t const done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return std::nullopt;
+        }
+        readAvailable(20);
+    }
+    pid_ = -1;
+    while (outputFd_ >= 0)
+        readAvailable(100);
+    if (!WIFEXITED(status))
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+} // namespace dvr::e2e

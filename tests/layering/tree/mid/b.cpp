@@ -1,0 +1,3 @@
+#include "mid/b.h"
+#include "low/a.h"
+#include <vector>

@@ -1,0 +1,2 @@
+#include "mid/inner/c.h"
+#include "mid/b.h"

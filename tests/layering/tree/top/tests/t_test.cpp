@@ -1,0 +1,3 @@
+#include "top/t.h"
+#include "testing/temp_folder.h"
+#include "low/a.h"
