@@ -40,6 +40,16 @@ function(vorelt_area area)
     _vorelt_link_items(pub ${A_PUBLIC})
     _vorelt_link_items(priv ${A_PRIVATE})
 
+    if(NOT A_SOURCES)
+        # A header-only area: its usage requirements pass through an INTERFACE library.
+        add_library(vorelt_${id} INTERFACE)
+        target_include_directories(vorelt_${id} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+        target_link_libraries(vorelt_${id} INTERFACE ${pub_ITEMS} ${priv_ITEMS})
+        set_property(GLOBAL APPEND PROPERTY VORELT_AREAS "${area}")
+        set_property(GLOBAL PROPERTY VORELT_AREA_DEPS_${id} ${pub_AREAS} ${priv_AREAS})
+        return()
+    endif()
+
     if(A_WHOLE)
         # Consumers link the INTERFACE target, which pulls the archive in whole so that static
         # registration objects nobody references by name still reach the executable.
@@ -62,6 +72,9 @@ endfunction()
 function(vorelt_area_tests area)
     cmake_parse_arguments(T "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
     _vorelt_area_id("${area}" id)
+    if(NOT T_SOURCES)
+        return()
+    endif()
     _vorelt_link_items(extra ${T_DEPENDS})
     set(exe vorelt_${id}_tests)
     add_executable(${exe} ${T_SOURCES})
