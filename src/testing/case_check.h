@@ -23,6 +23,13 @@ std::string describe(T const& value)
     return out.str();
 }
 
+template <typename Name, typename Expected, typename Actual>
+void checkCaseEqual(int line, Name const& caseName, Expected const& expected, Actual const& actual)
+{
+    if (!(expected == actual))
+        reportCaseFailure(line, describe(caseName), "expected " + describe(expected) + " but was " + describe(actual));
+}
+
 } // namespace dvr::testing
 
 // CHECK_CASE(name, condition): fails the current test, naming the case, when condition is false.
@@ -33,13 +40,7 @@ std::string describe(T const& value)
                                               "check failed: " #condition);                            \
     } while (0)
 
-// CHECK_CASE_EQUAL(name, expected, actual): as CHECK_EQUAL, naming the case on failure.
+// CHECK_CASE_EQUAL(name, expected, actual): as CHECK_EQUAL, naming the case on failure. Both values
+// are compared inside one call, so a reference into a temporary (temp().bytes()) stays valid.
 #define CHECK_CASE_EQUAL(caseName, expected, actual)                                                   \
-    do {                                                                                               \
-        auto const& vorelt_expected_ = (expected);                                                     \
-        auto const& vorelt_actual_ = (actual);                                                         \
-        if (!(vorelt_expected_ == vorelt_actual_))                                                     \
-            ::dvr::testing::reportCaseFailure(__LINE__, ::dvr::testing::describe(caseName),            \
-                                              "expected " + ::dvr::testing::describe(vorelt_expected_) + \
-                                                  " but was " + ::dvr::testing::describe(vorelt_actual_)); \
-    } while (0)
+    ::dvr::testing::checkCaseEqual(__LINE__, caseName, expected, actual)

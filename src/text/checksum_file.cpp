@@ -1,0 +1,165 @@
+// Writing and checking checksum companions, with the companion replaced atomically.
+#include "text/checksum_file.h"
+
+#include "basics/sha1.h"
+#include "text/ustring.h"
+
+#include <wx/crt.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+// The 40 lower-case hexadecimal digits of a 20-byte SHA-1 digest, each byte taken unsigned.
+static std::string digestToHex(unsigned char const* digest)
+{
+    static char const hexDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(40);
+    for (int i = 0; i < 20; ++i) {
+        hex += hexDigits[digest[i] >> 4];
+        hex += hexDigits[digest[i] & 0x0F];
+    }
+    return hex;
+}
+
+namespace dvr {
+namespace {
+
+constexpr std::size_t digestTextLength = 40;
+
+// Feeds a byte string of any length; the routine takes 32-bit counts.
+void sha1Append(SHA1State& context, char const* data, std::size_t size)
+{
+    constexpr std::size_t piece = std::size_t(1) << 30;
+    unsigned char const* bytes = reinterpret_cast<unsigned char const*>(data);
+    while (size > 0) {
+        std::size_t const now = size < piece ? size : piece;
+        SHA1Update(&context, bytes, static_cast<std::uint32_t>(now));
+        bytes += now;
+        size -= now;
+    }
+}
+
+bool writeAll(int fd, std::string const& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t const written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Makes a rename inside `folder` durable. File systems that cannot sync a folder count as done.
+bool syncFolder(std::string const& folder)
+{
+    int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool const synced = ::fsync(fd) == 0 || errno == EINVAL;
+    return ::close(fd) == 0 && synced;
+}
+
+// Replaces `target` with a file holding `bytes`: written to "<target>.tmp" beside it, synced, then
+// renamed over the target. A stale twin from an interrupted earlier run is removed first; the twin
+// is created exclusively, so a link put in its place is never followed. New files get the process's
+// default permissions.
+bool replaceFile(std::string const& target, std::string const& bytes)
+{
+    std::string const twin = target + ".tmp";
+    ::unlink(twin.c_str());
+    int const fd = ::open(twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool const written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool const closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(twin.c_str(), target.c_str()) != 0) {
+        ::unlink(twin.c_str());
+        return false;
+    }
+    std::size_t const slash = target.rfind('/');
+    std::string const folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    return syncFolder(folder);
+}
+
+} // namespace
+
+wxString SHA1sumFileName(wxString const& path)
+{
+    wxFileName const name(path);
+    wxString const folder = name.GetPath(wxPATH_GET_VOLUME);
+    wxString const hidden = "." + name.GetFullName() + ".SHA1SUM";
+    return folder.empty() ? hidden : folder + "/" + hidden;
+}
+
+UString SHA1sumFileName(UString const& path)
+{
+    return UString::fromWX(SHA1sumFileName(path.getWX()));
+}
+
+bool writeSHA1sumFileForContent(UString const& path, std::string const& content)
+{
+    SHA1State context;
+    SHA1Init(&context);
+    sha1Append(context, content.data(), content.size());
+    unsigned char digest[20];
+    SHA1Final(digest, &context);
+
+    // A name that does not convert to UTF-8 is written empty; the check never reads the name.
+    wxCharBuffer const name = wxFileName(path.getWX()).GetFullName().utf8_str();
+    std::string line = digestToHex(digest);
+    line += " *";
+    if (name.data() != nullptr)
+        line += name.data();
+    line += '\n';
+
+    wxCharBuffer const companion = SHA1sumFileName(path.getWX()).fn_str();
+    if (companion.data() == nullptr || companion.length() == 0)
+        return false;
+    return replaceFile(companion.data(), line);
+}
+
+bool checkSHA1sumForFile(UString const& path)
+{
+    wxString const file = path.getWX();
+    wxString const companion = SHA1sumFileName(file);
+    if (!wxFileExists(companion) || !wxFileExists(file))
+        return false;
+
+    char expected[digestTextLength] = {};
+    FILE* in = wxFopen(companion, "rt");
+    if (in == nullptr)
+        return false;
+    std::size_t const got = std::fread(expected, 1, digestTextLength, in);
+    std::fclose(in);
+    if (got < digestTextLength)
+        return false;
+
+    in = wxFopen(file, "rb");
+    if (in == nullptr)
+        return false;
+    SHA1State context;
+    SHA1Init(&context);
+    unsigned char block[1024];
+    std::size_t count;
+    while ((count = std::fread(block, 1, sizeof block, in)) > 0)
+        SHA1Update(&context, block, static_cast<std::uint32_t>(count));
+    bool const readError = std::ferror(in) != 0;
+    std::fclose(in);
+    unsigned char digest[20];
+    SHA1Final(digest, &context);
+    if (readError)
+        return false;
+    return digestToHex(digest) == std::string(expected, digestTextLength);
+}
+
+} // namespace dvr

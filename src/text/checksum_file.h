@@ -1,0 +1,37 @@
+// Checksum companions: a hidden file beside a stored file holding the SHA-1 of its bytes.
+//
+// The companion of <folder>/<name> is <folder>/.<name>.SHA1SUM and holds one line in the form of
+// sha1sum's checksum lists: 40 lower-case hexadecimal digits, a space, "*", the name without folder
+// and a line feed. `sha1sum -c` run in the folder checks it.
+#pragma once
+
+#include <string>
+
+class wxString;
+
+namespace dvr {
+
+class UString;
+
+// The companion path: the folder (with any volume, without a trailing separator), "/.", the file's
+// name and extension, and ".SHA1SUM". A relative folder gives a relative companion; a bare file
+// name gives a companion in the current folder (".<name>.SHA1SUM").
+wxString SHA1sumFileName(wxString const& path);
+UString SHA1sumFileName(UString const& path);
+
+// Writes the companion of `path` for `content`, which the caller has stored in the file. The line
+// goes to a temporary twin in the same folder, which is flushed to disk and then renamed over the
+// companion, and the folder is synced: a crash or a failed write leaves either the old companion or
+// the new one, never a short one. True when the new companion is in place; on false the old
+// companion (if any) is unchanged and the twin is removed. Logs nothing. Callers serialise writes
+// of one file themselves.
+bool writeSHA1sumFileForContent(UString const& path, std::string const& content);
+
+// True when the first 40 bytes of the companion equal the SHA-1 text of the file's bytes on disk.
+// False when the companion or the file is missing or unreadable, when the companion holds fewer than
+// 40 bytes, or on a different digest (upper-case digits and leading blanks included). Nothing after
+// the 40th byte is read, so a companion copied beside a backup of its file verifies that copy.
+// Logs nothing.
+bool checkSHA1sumForFile(UString const& path);
+
+} // namespace dvr
