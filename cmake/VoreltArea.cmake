@@ -78,6 +78,8 @@ function(vorelt_area_tests area)
     _vorelt_link_items(extra ${T_DEPENDS})
     set(exe vorelt_${id}_tests)
     add_executable(${exe} ${T_SOURCES})
+    # Test files each keep helpers of the same names in anonymous namespaces: never merge them.
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${exe} PRIVATE vorelt_${id} ${extra_ITEMS} vorelt_testing_main)
     vorelt_warnings(${exe})
     add_test(NAME ${area} COMMAND ${exe})

@@ -1,0 +1,87 @@
+// The brand values and the brand file they are read from.
+#include "tools/brand.h"
+
+#include "tools/installation_layout.h"
+#include "tools/path.h"
+
+#include <boost/optional.hpp>
+#include <json/reader.h>
+#include <json/value.h>
+#include <wx/string.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace dvr {
+
+namespace {
+
+boost::optional<UString> tryParseJsonText(Json::Value const& value)
+{
+    if (!value.isString())
+        return boost::none;
+    return UString::tryFromUTF8(value.asString());
+}
+
+std::string readFile(std::string const& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+void parseBrandConfig(std::map<UString, UString>& table, char const* text, std::size_t length)
+{
+    if (text == nullptr)
+        return;
+    Json::Value root;
+    try {
+        Json::Reader reader;
+        if (!reader.parse(text, text + length, root, false))
+            return;
+        if (!root.isObject())
+            return;
+        for (auto member = root.begin(); member != root.end(); ++member) {
+            boost::optional<UString> key = UString::tryFromUTF8(member.key().asString());
+            if (!key)
+                continue;
+            boost::optional<UString> value = tryParseJsonText(*member);
+            if (!value)
+                continue;
+            table[*key] = std::move(*value);
+        }
+    } catch (Json::Exception const&) {
+        // The reader refuses text nested deeper than its limit by throwing; that is text it cannot read.
+    }
+}
+
+std::map<UString, UString> loadBrandTexts(Installation const& installation)
+{
+    UString const file = installation.redirectToProjectDir(installation.resourcesDirectory() + "/brand.json");
+    std::string const text = readFile(file.getUTF8());
+    std::map<UString, UString> table;
+    parseBrandConfig(table, text.data(), text.size());
+    return table;
+}
+
+} // namespace dvr
+
+dvr::UString const& getBrandString(dvr::UString const& key)
+{
+    return dvr::Installation::current().brandText(key);
+}
+
+dvr::UString getProductName()
+{
+    return getBrandString("productname");
+}
+
+wxString extractProductFromBinaryName(wxString const& name)
+{
+    if (!name.empty() && name.Last() == 'd')
+        return name.Left(name.length() - 1);
+    return name;
+}
