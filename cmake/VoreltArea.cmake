@@ -89,6 +89,14 @@ function(vorelt_area_tests area)
         LABELS "unit;${T_LABELS}"
         TIMEOUT 900)
     set_property(GLOBAL APPEND PROPERTY VORELT_TEST_DEPS_${id} ${extra_AREAS})
+    # Areas whose tests carry the label "tsan" also run under the thread sanitizer: the target
+    # vorelt_tsan_tests builds just those, for scripts/test.sh.
+    if("tsan" IN_LIST T_LABELS)
+        if(NOT TARGET vorelt_tsan_tests)
+            add_custom_target(vorelt_tsan_tests)
+        endif()
+        add_dependencies(vorelt_tsan_tests ${exe})
+    endif()
 endfunction()
 
 # A benchmark: built with everything else, run by hand or by scripts/bench.sh, never by ctest.

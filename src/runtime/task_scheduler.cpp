@@ -1,0 +1,232 @@
+// The task scheduler's passes, pushes, repetitions and orderly stop.
+#include "runtime/task_scheduler.h"
+
+#include "tools/time.h"
+
+#include <wx/debug.h>
+
+#include <cstdio>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace dvr {
+
+namespace {
+
+// How long a task taken from the queue may wait for an idle worker before the pool grows, in ms.
+constexpr std::int64_t g_growAfter = 1000;
+
+// The scheduler's clock in ms: the process's one replaceable wall clock.
+std::int64_t clockMillis()
+{
+    return dvrTime::now().toMilliSeconds();
+}
+
+} // namespace
+
+// The repeated tasks that came due in one pass, in the order they were found. Its handles go with it.
+using DueTasksGatherer = std::deque<dvrSharedObject<Task>>;
+
+TaskScheduler::RepeatedTask::RepeatedTask(TaskScheduler& owner, dvrSharedObject<Task> repeated, int everyMs)
+    : scheduler(owner), interval(everyMs), task(std::move(repeated))
+{
+    task->addObserver(this, DVR_NOTIFY_TASK_DONE);
+}
+
+TaskScheduler::RepeatedTask::~RepeatedTask()
+{
+    detachNotifiers();
+}
+
+void TaskScheduler::RepeatedTask::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* /*data*/)
+{
+    receiveNotify(notifier, flag);
+    if (flag == DVR_NOTIFY_TASK_DONE)
+        scheduler.wakeUp();
+}
+
+TaskScheduler::TaskScheduler(int threadCount)
+{
+    wxASSERT(threadCount > 0);
+    std::lock_guard lock(m_workersLock);
+    for (int i = 0; i < threadCount; ++i)
+        m_workers.push_back(new TaskWorkerThread);
+}
+
+TaskScheduler::~TaskScheduler()
+{
+    stop();
+}
+
+bool TaskScheduler::pushTask(Task* task)
+{
+    if (task == nullptr)
+        return false;
+    {
+        std::lock_guard lock(m_queueLock);
+        if (m_stopped.load() || !task->markExecuting())
+            return false;
+        m_queue[task->getPriority()].push_back(dvrSharedObject<Task>(task));
+    }
+    wakeUp();
+    return true;
+}
+
+bool TaskScheduler::pushTask(dvrSharedObject<Task> task)
+{
+    if (!doPushTask(task))
+        return false;
+    wakeUp();
+    return true;
+}
+
+bool TaskScheduler::doPushTask(dvrSharedObject<Task>& task)
+{
+    if (!task)
+        return false;
+    std::lock_guard lock(m_queueLock);
+    if (m_stopped.load() || !task->markExecuting())
+        return false;
+    m_queue[task->getPriority()].push_back(task);
+    return true;
+}
+
+RequestHandle TaskScheduler::scheduleRepeatedTask(dvrSharedObject<Task> task, int interval)
+{
+    if (!task)
+        return RequestHandle();
+    RequestHandle handle = m_repeatedTasks.request(new RepeatedTask(*this, std::move(task), interval));
+    wakeUp();
+    return handle;
+}
+
+void TaskScheduler::stop()
+{
+    m_stopped.store(true);
+    // The pool is taken out under the lock and ended after it is released: ending a thread may take
+    // framework locks (on the main thread, its GUI lock), which must not nest inside ours. A pass
+    // sees the stopped mark under the lock, so it uses no worker and adds none meanwhile.
+    std::list<TaskWorkerThread*> ending;
+    {
+        std::lock_guard lock(m_workersLock);
+        ending.swap(m_workers);
+    }
+    for (TaskWorkerThread* worker : ending)
+        worker->destroy();
+    std::vector<dvrSharedObject<Task>> dropped;
+    {
+        std::lock_guard lock(m_queueLock);
+        for (auto& [priority, queue] : m_queue)
+            dropped.insert(dropped.end(), queue.begin(), queue.end());
+        m_queue.clear();
+    }
+    for (dvrSharedObject<Task>& task : dropped) {
+        task->clearExecuting();
+        task->notify(DVR_NOTIFY_TASK_DONE, nullptr);
+    }
+}
+
+TaskScheduler::RepetitionTimes TaskScheduler::queueDueRepeatedTasks()
+{
+    DueTasksGatherer due;
+    RepetitionTimes times;
+    auto visit = [&](RepeatedTask* repeated) {
+        if (repeated == nullptr || repeated->task->executing())
+            return; // the previous run is still queued or running
+        std::int64_t const now = clockMillis();
+        std::int64_t const interval = repeated->interval;
+        // At exactly lastStart + interval a task is not yet due.
+        if (now < repeated->lastStart || interval <= 0 || now > repeated->lastStart + interval) {
+            repeated->lastStart = interval > 0 ? now - now % interval : now;
+            due.push_back(repeated->task);
+        }
+        times.anyTookPart = true;
+        times.nextDue = std::min(times.nextDue, repeated->lastStart + interval);
+        times.smallestInterval = std::min(times.smallestInterval, interval);
+    };
+    m_repeatedTasks.for_each(visit);
+
+    for (dvrSharedObject<Task>& task : due)
+        doPushTask(task); // refused after stop: nothing runs, the grid still advances
+    return times;
+}
+
+std::optional<int> TaskScheduler::RepetitionTimes::sleepTimeout() const
+{
+    if (!anyTookPart)
+        return std::nullopt;
+    std::int64_t const now = clockMillis();
+    if (nextDue <= now)
+        return 0;
+    std::int64_t const wait = nextDue - now;
+    // A wait longer than any interval means the clock went back: look again at once.
+    return wait > smallestInterval ? 0 : static_cast<int>(wait);
+}
+
+bool TaskScheduler::takeNextTask(dvrSharedObject<Task>& task, std::int64_t& deadline)
+{
+    std::lock_guard lock(m_queueLock);
+    while (!m_queue.empty()) {
+        auto highest = std::prev(m_queue.end());
+        if (highest->second.empty()) {
+            m_queue.erase(highest);
+            continue;
+        }
+        task = highest->second.front();
+        highest->second.pop_front();
+        if (highest->second.empty())
+            m_queue.erase(highest);
+        deadline = clockMillis() + g_growAfter;
+        return true;
+    }
+    return false;
+}
+
+void TaskScheduler::action()
+{
+    // Repeated tasks are looked at once per pass; a wake-up during the pass brings the next one.
+    RepetitionTimes const times = queueDueRepeatedTasks();
+
+    dvrSharedObject<Task> current;
+    std::int64_t deadline = 0;
+    while (!TestDestroy() && !m_stopped.load()) {
+        if (!current) {
+            if (!takeNextTask(current, deadline))
+                break;
+        }
+        bool handedOver = false;
+        {
+            std::lock_guard lock(m_workersLock);
+            if (m_stopped.load())
+                break; // stop has ended or is ending the pool: hand nothing over, add no worker
+            for (TaskWorkerThread* worker : m_workers) {
+                if (!worker->isBusy()) {
+                    worker->runTask(current);
+                    current = dvrSharedObject<Task>();
+                    handedOver = true;
+                    break;
+                }
+            }
+            if (!handedOver && clockMillis() > deadline) {
+                m_workers.push_back(new TaskWorkerThread);
+                std::fprintf(stderr, "Num of workers: %zu\n", m_workers.size());
+                std::this_thread::yield();
+                deadline = clockMillis() + g_growAfter;
+            }
+        }
+        // Every worker is busy: poll the pool again without sleeping.
+        if (!handedOver)
+            std::this_thread::yield();
+    }
+
+    // A task taken but not handed over (the thread is ending or the scheduler stopped) is dropped.
+    if (current) {
+        current->clearExecuting();
+        current->notify(DVR_NOTIFY_TASK_DONE, nullptr);
+        current = dvrSharedObject<Task>();
+    }
+    setSleepTimeout(times.sleepTimeout());
+}
+
+} // namespace dvr
