@@ -1,10 +1,17 @@
-// dvr::LoginState: the per-thread login context that every rights check reads, and the shared value
-// cells (dvr::SharedProperty) through which copies of a state see each other's changes.
+// dvr::LoginState: the per-thread login context that every rights check reads, the shared value
+// cells (dvr::SharedProperty) through which copies of a state see each other's changes, and the
+// small view of a user account (dvr::LoginUser) that a state needs.
 #pragma once
 
 #include "runtime/shared_object.h"
+#include "runtime/signal.h"
+#include "runtime/weak_shared_object.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
+
+class dvrObject;
 
 namespace dvr {
 
@@ -13,11 +20,15 @@ namespace dvr {
 // every read copies the value under the cell's mutex and every write stores under it. A holder object
 // itself must not be assigned on one thread while another uses it.
 //
-// FIXME: the users and rights work adds the per-holder `changed` signal (never shared, never copied)
-// and raises it from setVal and operator= when the value seen through the holder changes.
+// Each holder has its own `changed` signal, never shared and never copied: it is raised, on the
+// changing thread after the cell's mutex is released, when the value seen through this holder changes
+// by setVal or assignment on this holder. Other holders of the cell see the new value silently.
+//
+// T must be copyable and comparable with ==.
 template <typename T> class SharedProperty {
 public:
-    // The cell: the value and the recursive mutex that guards it.
+    // The cell: the value and the recursive mutex that guards it. Recursive, so that a comparison
+    // that ends a user's life (and so reaches listeners that read the cell) cannot block itself.
     struct Val {
         T value{};
         std::recursive_mutex mutex;
@@ -29,15 +40,20 @@ public:
     // A new cell holding value.
     explicit SharedProperty(T const& value) : m_cell(new Val) { m_cell->value = value; }
 
-    // Shares other's cell.
+    // Shares other's cell; this holder's `changed` starts with no connections.
     SharedProperty(SharedProperty const& other) : m_cell(other.m_cell) {}
 
-    // Shares other's cell from now on; this holder's previous cell goes when no holder is left.
-    // Assigning a holder to itself does nothing.
+    // Shares other's cell from now on; this holder's previous cell goes when no holder is left. When
+    // the value seen through this holder differs afterwards, `changed` is raised. Assigning a holder
+    // to itself does nothing.
     SharedProperty& operator=(SharedProperty const& other)
     {
-        if (this != &other)
-            m_cell = other.m_cell;
+        if (this == &other)
+            return *this;
+        T const before = getVal();
+        m_cell = other.m_cell;
+        if (!(getVal() == before))
+            changed.signal();
         return *this;
     }
 
@@ -51,43 +67,107 @@ public:
 
     T operator*() const { return getVal(); }
 
-    // Stores value under the cell's mutex; storing the value the cell already holds changes nothing.
+    // Stores value under the cell's mutex and then raises `changed`; storing the value the cell
+    // already holds changes and raises nothing.
     void setVal(T const& value)
     {
-        dvrSharedObject<Val> const cell = m_cell;
-        std::lock_guard lock(cell->mutex);
-        if (cell->value == value)
-            return;
-        cell->value = value;
+        {
+            dvrSharedObject<Val> const cell = m_cell;
+            std::lock_guard lock(cell->mutex);
+            if (cell->value == value)
+                return;
+            cell->value = value;
+        }
+        changed.signal();
     }
 
     // True when both holders share one cell.
     bool sharesCellWith(SharedProperty const& other) const { return m_cell == other.m_cell; }
 
+    // Raised when the value seen through this holder changed through this holder.
+    Signal<> changed;
+
 private:
     dvrSharedObject<Val> m_cell;
 };
 
+// What a login state needs of a user account: the account's end and whose permission changes concern
+// it. The account type of the users area derives from it; states hold accounts only through weak
+// handles (dvrWeakSharedObject<LoginUser>), so no state keeps an account alive.
+class LoginUser {
+public:
+    LoginUser(LoginUser const&) = delete;
+    LoginUser& operator=(LoginUser const&) = delete;
+    virtual ~LoginUser() = default;
+
+    // Whether an announced permission change of object (a user or a group; null when the set of
+    // users as a whole changed) concerns this account: object is this account, or it is the
+    // account's group, where no group matches a null object.
+    virtual bool isAffectedByPermissionChangeOf(dvrObject const* object) const = 0;
+
+    // Raised by the account's destructor, on the thread that released its last strong handle; weak
+    // handles to it resolve to nothing by then.
+    Signal<> destroyed;
+
+protected:
+    LoginUser() = default;
+};
+
 // The login context of a thread. Every thread has its own current state (current()), and rights
-// checks read the calling thread's. States are values: a copy shares the shared cells with the state
-// it was copied from, so a change made through one is seen through the other, while a detached copy
-// takes the values of the moment and goes its own way. A task keeps a detached copy of its creator's
-// state and its worker makes the thread's current state share it for the run.
+// checks read the calling thread's. States are values: a copy shares the `user` and `dualAuthorized`
+// cells with the state it was copied from, so a change made through one is seen through the other,
+// while a detached copy takes the values of the moment and goes its own way. A task keeps a detached
+// copy of its creator's state and its worker makes the thread's current state share it for the run.
+//
+// A state starts unwired: only the `changed` signals of its two properties are raised. The first call
+// of permissionsChangedSignal wires it for good: from then on its permissions-changed signal is
+// raised when its user or flag changes through it, when its user is destroyed, and when
+// s_globalPermissionChangeSignal names its user or the user's group.
 //
 // A state object has no lock: a thread's current state is read and assigned only on that thread;
 // copies handed to other threads are separate objects that share cells, which are locked.
-//
-// FIXME: the users and rights work completes this class: the `user` cell (the logged-in user as a
-// weak handle), the permissions-changed signal with its wiring and member slots, and the
-// process-wide permission-change signal. The user cell needs the user type complete wherever a state
-// is destroyed, which this layer cannot see; see the layering note in that work.
 class LoginState {
 public:
     // The calling thread's state, default-constructed on the thread's first call and destroyed when
     // the thread ends. After the first call it costs one thread-local lookup and no lock.
     static LoginState& current();
 
-    // Two-person authorisation has been granted. Shared between copies.
+    // Announces that the rights of a user or group changed (null: the set of users as a whole).
+    // One for the process; may be raised on any thread.
+    static Signal<dvrObject const*> s_globalPermissionChangeSignal;
+
+    // No user, dualAuthorized false, forceAdminMode false; nothing shared with any other state;
+    // unwired.
+    LoginState();
+
+    // Shares source's cells and takes its forceAdminMode; unwired.
+    LoginState(LoginState const& source);
+
+    // Takes other's forceAdminMode and, unless other is this state, shares other's cells from now
+    // on, raising this state's `changed` signals for the values that differ. Other raises nothing.
+    LoginState& operator=(LoginState const& other);
+
+    // Disconnects the state's slots, waiting for calls running on other threads, then releases its
+    // hold on the cells.
+    ~LoginState();
+
+    // An independent state with this state's values of the moment (forceAdminMode included) that
+    // shares no cell with it: later changes on either side are not seen by the other.
+    LoginState createDetachedCopy() const;
+
+    // Wires the state on first use and returns its permissions-changed signal.
+    Signal<>& permissionsChangedSignal();
+
+    // The member slots' targets.
+    void onUserUpdated();
+    void onDualAuthUpdated();
+    void onUserDestroyed();
+    void onPermissionsChangedBy(dvrObject const* object);
+
+    // The logged-in user; a handle that resolves to nothing means nobody is logged in.
+    SharedProperty<dvrWeakSharedObject<LoginUser>> user;
+
+    // Two-person authorisation has been granted.
     SharedProperty<bool> dualAuthorized;
 
     // The thread works on behalf of the system and every rights check passes. A plain member of each
@@ -95,20 +175,18 @@ public:
     // current state.
     bool forceAdminMode = false;
 
-    // No user, dualAuthorized false, forceAdminMode false; nothing shared with any other state.
-    LoginState() = default;
+private:
+    // Connects the user-gone slot to the destroyed signal of the user seen now, if any.
+    void followCurrentUser();
 
-    // Shares source's cells and takes its forceAdminMode.
-    LoginState(LoginState const& source);
-
-    // Takes other's forceAdminMode and, unless other is this state, shares other's cells from now on.
-    LoginState& operator=(LoginState const& other);
-
-    ~LoginState() = default;
-
-    // An independent state with this state's values of the moment (forceAdminMode included) that
-    // shares no cell with it: later changes on either side are not seen by the other.
-    LoginState createDetachedCopy() const;
+    Signal<> m_permissionsChanged;
+    MemberSlot<LoginState> m_userChangedSlot{this, &LoginState::onUserUpdated};
+    MemberSlot<LoginState> m_flagChangedSlot{this, &LoginState::onDualAuthUpdated};
+    MemberSlot<LoginState> m_userGoneSlot{this, &LoginState::onUserDestroyed};
+    MemberSlot<LoginState, dvrObject const*> m_permissionSlot{this, &LoginState::onPermissionsChangedBy};
+    // The thread that is delivering the user's end to this state, if any: a change of user made from
+    // inside that delivery must not wait for the delivery to finish.
+    std::atomic<std::thread::id> m_userGoneThread{};
 };
 
 } // namespace dvr

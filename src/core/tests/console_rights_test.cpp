@@ -1,0 +1,168 @@
+// Tests of the rights the console asks before it runs a built-in verb, for each kind of login:
+// the system, god mode, nobody logged in, and users holding one right each.
+#include "core/console.h"
+
+#include "console_fixture.h"
+#include "core/neighbours.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+#include "users/user.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <string>
+#include <vector>
+
+using dvr::UString;
+using dvr::testing::LogCapture;
+using dvr::testing::StandInCore;
+using dvr::testing::SystemLogin;
+
+namespace {
+
+int s_hookRuns = 0;
+
+// The verbs whose work lies outside the core report through these hooks.
+struct CountingHooks {
+    CountingHooks()
+    {
+        dvr::neighbours::connectPostEvent([](dvrCommand const&) { ++s_hookRuns; });
+        dvr::neighbours::connectCreateRule([](dvrCommand const&) { ++s_hookRuns; });
+        dvr::neighbours::connectStopOkThread([] { ++s_hookRuns; });
+    }
+    ~CountingHooks()
+    {
+        dvr::neighbours::connectPostEvent(nullptr);
+        dvr::neighbours::connectCreateRule(nullptr);
+        dvr::neighbours::connectStopOkThread(nullptr);
+    }
+};
+
+struct RightsCase {
+    char const* line;
+    char const* right;         // the one right that lets a user run it; "" when it is open to all
+    bool cameraDevice = false; // the device named by the line is itself a camera
+};
+
+enum class Account {
+    none,
+    administrator,
+    withoutGroup,
+};
+
+// The kinds of login: the system flag, god mode, a real user account, and users holding the rights
+// listed (granted by the stand-in core).
+struct Login {
+    char const* name;
+    bool system;
+    bool godMode;
+    std::vector<std::string> rights;
+    Account account = Account::none;
+};
+
+// Logs a new account in on the calling thread for its scope.
+class LoggedIn {
+public:
+    explicit LoggedIn(Account account)
+    {
+        if (account == Account::none)
+            return;
+        dvrSharedObject<dvrUser> const user(new dvrUser(nullptr));
+        if (account == Account::administrator)
+            user->makeAdmin();
+        m_user = user;
+        dvrUser::setLoggedIn(dvr::LoginState::current(), user);
+    }
+    ~LoggedIn() { dvrUser::setLoggedIn(dvr::LoginState::current(), dvrSharedObject<dvrUser>()); }
+    LoggedIn(LoggedIn const&) = delete;
+    LoggedIn& operator=(LoggedIn const&) = delete;
+
+private:
+    dvrSharedObject<dvrUser> m_user;
+};
+
+} // namespace
+
+SUITE(ConsoleRights)
+{
+    TEST(EachVerbRunsOnlyForLoginsWithItsRight)
+    {
+        RightsCase const cases[] = {
+            {"quit", "c_quit"},
+            {"adddevice rtsp cam1", "c_camsetup"},
+            {"adddevice modbus io1", "c_devsetup"},
+            {"adddevice nosuchtype x", "c_devsetup"},
+            {"deldevice io1", "c_devsetup"},
+            {"deldevice cam1", "c_camsetup", true},
+            {"deldevices", "c_devsetup"},
+            {"addcamera dev 0 cam", "c_camsetup"},
+            {"delcamera cam", "c_camsetup"},
+            {"delcameras", "c_camsetup"},
+            {"adduser anna", "c_users"},
+            {"deluser anna", "c_users"},
+            {"delusers", "c_users"},
+            {"addgroup staff", "c_groups"},
+            {"delgroup staff", "c_groups"},
+            {"addrule r1", "c_rules"},
+            {"addrulenode r1 1 2 3 4 text", "c_rules"},
+            {"touchurl http://127.0.0.1/", "c_rules"},
+            {"serialwrite port=a text=b eol=c", "c_rules"},
+            {"add motiondetector m1", "c_setup"},
+            {"addparent m1 cam1", "c_setup"},
+            {"del m1", "c_setup"},
+            {"set motiondetector m1 sensitivity int 5", "c_setup"},
+            {"set tripwire w1 name string Gate", "c_setup"},
+            {"set object o1 name string x", "c_setup"},
+            {"set internalbutton b1 name string x", "c_setup"},
+            // Open to every login: the handlers check what they need themselves, or only report.
+            {"set camera cam1 name string x", ""},
+            {"get camera cam1 name", ""},
+            {"event media cam1 1 start", ""},
+            {"userrecord cam1 30", ""},
+            {"bookmark gate", ""},
+            {"pressbutton b1", ""},
+            {"email recipients=a subject=b message=c", ""},
+            {"logout", ""},
+            {"dome cam1 preset 1", ""},
+            {"refresh", ""},
+        };
+        Login const logins[] = {
+            {"system", true, false, {}},
+            {"god mode", false, true, {}},
+            {"nobody", false, false, {}},
+            {"viewer", false, false, {"c_view", "c_rec"}},
+            {"rule maker", false, false, {"c_rules"}},
+            {"device setup", false, false, {"c_devsetup"}},
+            {"camera setup", false, false, {"c_camsetup"}},
+            {"setup", false, false, {"c_setup"}},
+            {"user admin", false, false, {"c_users", "c_groups", "c_quit"}},
+            {"administrator account", false, false, {}, Account::administrator},
+            {"account without a group", false, false, {}, Account::withoutGroup},
+        };
+
+        CountingHooks const hooks;
+        for (RightsCase const& test : cases) {
+            for (Login const& login : logins) {
+                StandInCore core;
+                core.godMode = login.godMode;
+                core.cameraDevice = test.cameraDevice;
+                core.granted.insert(login.rights.begin(), login.rights.end());
+                SystemLogin const flag(login.system);
+                LoggedIn const account(login.account);
+                dvrConsole console;
+                LogCapture const log;
+                s_hookRuns = 0;
+
+                console.parseLine(UString::fromUTF8(test.line));
+
+                std::string const right = test.right;
+                bool const expected = login.system || login.godMode || login.account == Account::administrator ||
+                                      right.empty() || core.granted.count(right) > 0;
+                bool const ran = !core.calls.empty() || s_hookRuns > 0;
+                std::string const name = std::string(test.line) + " / " + login.name;
+                CHECK_CASE_EQUAL(name, expected, ran);
+                CHECK_CASE(name, log.messages().empty());
+            }
+        }
+    }
+}

@@ -1,0 +1,374 @@
+// Tests of the console's dispatch: the built-in verbs and their parameter minimums, unknown verbs,
+// the registry of run-time verbs, the entity verbs, "quit" and several lines at once.
+#include "core/console.h"
+
+#include "console_fixture.h"
+#include "core/command_parser.h"
+#include "core/neighbours.h"
+#include "objects/entity_manager.h"
+#include "objects/error.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+
+#include <UnitTest++/UnitTestPP.h>
+#include <wx/log.h>
+
+#include <string>
+#include <vector>
+
+using dvr::UString;
+using dvr::testing::LogCapture;
+using dvr::testing::StandInCore;
+using dvr::testing::SystemLogin;
+
+namespace {
+
+std::vector<std::string> s_hooked;
+
+void recordEvent(dvrCommand const& command)
+{
+    s_hooked.push_back("postEvent " + command.param[0].getUTF8());
+}
+
+void recordRule(dvrCommand const& command)
+{
+    s_hooked.push_back("createRule " + command.command.getUTF8());
+}
+
+// The hooks of the events and rules areas, recording into s_hooked for one test.
+struct HookedNeighbours {
+    HookedNeighbours()
+    {
+        s_hooked.clear();
+        dvr::neighbours::connectPostEvent(&recordEvent);
+        dvr::neighbours::connectCreateRule(&recordRule);
+    }
+    ~HookedNeighbours()
+    {
+        dvr::neighbours::connectPostEvent(nullptr);
+        dvr::neighbours::connectCreateRule(nullptr);
+    }
+};
+
+// A registered handler that notes its verb in the stand-in core's calls.
+void registeredHandler(dvrCommand const& command)
+{
+    static_cast<StandInCore*>(g_core)->calls.push_back("registered " + command.command.getUTF8());
+}
+
+std::vector<std::string> warnings(LogCapture const& log)
+{
+    std::vector<std::string> texts;
+    for (auto const& message : log.messages())
+        if (message.level == wxLOG_Warning)
+            texts.push_back(message.text);
+    return texts;
+}
+
+std::string joined(std::vector<std::string> const& texts)
+{
+    std::string all;
+    for (auto const& text : texts)
+        all += "[" + text + "]";
+    return all;
+}
+
+} // namespace
+
+namespace {
+
+int s_watchdogStops = 0;
+int s_captureStops = 0;
+int s_interfaceDeletions = 0;
+bool s_interfaceExists = false;
+
+// The application object's and the device model's hooks, counting for one test.
+struct QuitHooks {
+    QuitHooks()
+    {
+        s_watchdogStops = s_captureStops = s_interfaceDeletions = 0;
+        s_interfaceExists = true;
+        dvr::neighbours::connectStopOkThread([] { ++s_watchdogStops; });
+        dvr::neighbours::connectRequestGlobalCaptureStop([] {
+            ++s_captureStops;
+            return dvr::RequestHandle();
+        });
+        dvr::neighbours::connectDeleteInterface([] {
+            bool const existed = s_interfaceExists;
+            if (existed)
+                ++s_interfaceDeletions;
+            s_interfaceExists = false;
+            return existed;
+        });
+    }
+    ~QuitHooks()
+    {
+        dvr::neighbours::connectStopOkThread(nullptr);
+        dvr::neighbours::connectRequestGlobalCaptureStop(nullptr);
+        dvr::neighbours::connectDeleteInterface(nullptr);
+    }
+};
+
+std::vector<std::string> s_lines;
+
+void recordLine(dvrCommand const& command)
+{
+    s_lines.push_back(command.command.getUTF8());
+}
+
+} // namespace
+
+SUITE(Console)
+{
+    TEST(BuiltInVerbsReachTheirHandlers)
+    {
+        struct Case {
+            char const* line;
+            char const* expected;
+        } const cases[] = {
+            {"refresh", "[refresh (system)]"},
+            {"set camera cam1 name string Front door", "[set (system)]"},
+            {"dome cam1 preset", "[dome (system)]"},
+            {"event media cam1 1 start", "[postEvent media]"},
+            {"quit", ""},
+            {"adddevice rtsp cam1", "[adddevice (system)]"},
+            {"deldevice cam1", "[deldevice (system)]"},
+            {"deldevices", "[deldevices (system)]"},
+            {"userrecord cam1 30", "[userrecord (system)]"},
+            {"addcamera dev 0 cam", "[addcamera (system)]"},
+            {"delcamera cam", "[delcamera (system)]"},
+            {"delcameras", "[delcameras (system)]"},
+            {"adduser anna", "[adduser (system)]"},
+            {"deluser anna", "[deluser (system)]"},
+            {"delusers", "[delusers (system)]"},
+            {"addgroup staff", "[addgroup (system)]"},
+            {"delgroup staff", "[delgroup (system)]"},
+            {"get global global name", "[get (system)]"},
+            {"logout", "[logout (system)]"},
+            {"addrule r1", "[createRule addrule]"},
+            {"addrulenode r1 1 2 3 4 text", "[createRule addrulenode]"},
+            {"bookmark gate", "[bookmark (system)]"},
+            {"touchurl http://127.0.0.1/", "[touchurl (system)]"},
+            {"serialwrite port=a text=b eol=c", "[serialwrite (system)]"},
+            {"email recipients=a subject=b message=c", "[email (system)]"},
+            {"add tripwire w1", "[add (system)]"},
+            {"addparent w1 cam1", "[addparent (system)]"},
+            {"del w1", "[del (system)]"},
+            {"pressbutton b1", "[pressbutton (system)]"},
+        };
+        HookedNeighbours const hooks;
+        SystemLogin const system;
+        for (auto const& test : cases) {
+            StandInCore core;
+            dvrConsole console;
+            LogCapture const log;
+            s_hooked.clear();
+            console.parseLine(UString::fromUTF8(test.line));
+            std::vector<std::string> seen = core.calls;
+            seen.insert(seen.end(), s_hooked.begin(), s_hooked.end());
+            CHECK_CASE_EQUAL(test.line, std::string(test.expected), joined(seen));
+            CHECK_CASE(test.line, log.messages().empty());
+        }
+    }
+
+    TEST(TooFewParametersWarnAndRunNothing)
+    {
+        char const* const lines[] = {
+            "set global global recordername string",
+            "setproperty errors/x",
+            "dome cam1",
+            "event media cam1 1",
+            "adddevice rtsp",
+            "addcamera dev 0",
+            "serialwrite port=a text=b",
+            "email a b",
+            "get global global",
+            "add tripwire",
+            "addparent w1",
+            "del",
+            "userrecord",
+            "addrule",
+            "adduser",
+        };
+        HookedNeighbours const hooks;
+        SystemLogin const system;
+        dvrEntityManager manager;
+        dvr::EntityManagerOverride const useManager(&manager);
+        for (char const* line : lines) {
+            StandInCore core;
+            dvrConsole console;
+            console.registerCommand("dome", &registeredHandler, 0);
+            LogCapture const log;
+            s_hooked.clear();
+            dvrCommand const command = parseCommand(UString::fromUTF8(line));
+            console.runCommand(command);
+            CHECK_CASE(line, core.calls.empty());
+            CHECK_CASE(line, s_hooked.empty());
+            CHECK_CASE_EQUAL(line, "[" + command.command.getUTF8() + ": not enough parameters.\n]",
+                             joined(warnings(log)));
+            CHECK_CASE(line, !log.contains("Unknown command"));
+        }
+    }
+
+    TEST(UnknownVerbsAreLoggedAndDoNothing)
+    {
+        struct Case {
+            char const* line;
+            char const* logged; // the debug message, or "" for nothing at all
+        } const cases[] = {
+            {"Quit", "Unknown command: Quit"},
+            {"SET global global a int 1", "Unknown command: SET"},
+            {"# Camera settings", "Unknown command: #"},
+            {"quit\r", "Unknown command: quit\r"},
+            {"setproperty a b", "Unknown command: setproperty"}, // no entity manager
+            {"", ""},
+            {" quit", ""},
+        };
+        SystemLogin const system;
+        for (auto const& test : cases) {
+            StandInCore core;
+            dvrConsole console;
+            LogCapture const log;
+            console.parseLine(UString::fromUTF8(test.line));
+            CHECK_CASE(test.line, core.calls.empty());
+            std::string const logged = test.logged;
+            CHECK_CASE_EQUAL(test.line, logged.empty() ? std::size_t{0} : std::size_t{1}, log.messages().size());
+            if (!logged.empty())
+                CHECK_CASE(test.line, log.contains(logged));
+        }
+    }
+
+    TEST(NothingRunsWithoutACore)
+    {
+        HookedNeighbours const hooks;
+        SystemLogin const system;
+        dvrConsole console;
+        LogCapture const log;
+        console.parseLine("event media cam1 1 start");
+        console.parseLine("set global global a");
+        CHECK(s_hooked.empty());
+        CHECK(warnings(log).empty());
+    }
+
+    TEST(RegisteredVerbsRunWithTheirMinimum)
+    {
+        StandInCore core;
+        dvrConsole console;
+        console.registerCommand("openportal", &registeredHandler, 1);
+
+        dvrConsoleRegistry registry;
+        registry["openportal"] = {&registeredHandler, 1};
+        dvrCommand setup("openportal");
+        setup << UString("setup");
+        dvrCommand lol("lol");
+        lol << UString("nonsense");
+        CHECK(matchAndExecuteCommand(registry, setup));
+        CHECK(!matchAndExecuteCommand(registry, lol));
+        CHECK_EQUAL("[registered openportal]", joined(core.calls));
+
+        core.calls.clear();
+        LogCapture const log;
+        console.parseLine("openportal");
+        CHECK(core.calls.empty());
+        CHECK_EQUAL("[openportal: not enough parameters.\n]", joined(warnings(log)));
+        CHECK(!log.contains("Unknown command"));
+        CHECK(matchAndExecuteCommand(registry, dvrCommand("openportal")));
+
+        registry["negative"] = {&registeredHandler, -1};
+        CHECK(matchAndExecuteCommand(registry, setup));
+        CHECK(matchAndExecuteCommand(registry, dvrCommand("negative")));
+        CHECK_EQUAL("[registered openportal]", joined(core.calls));
+    }
+
+    TEST(TheLastRegistrationWinsAndBuiltInVerbsRunAfterRegisteredOnes)
+    {
+        StandInCore core;
+        dvrConsole console;
+        console.registerCommand("bookmark", &registeredHandler, 9);
+        console.registerCommand("bookmark", &registeredHandler, 1);
+        console.parseLine("bookmark gate");
+        CHECK_EQUAL("[registered bookmark][bookmark]", joined(core.calls));
+
+        // A registered "dome", "set" or "refresh" is never reached: those verbs are handled first.
+        core.calls.clear();
+        console.registerCommand("refresh", &registeredHandler, 0);
+        console.parseLine("refresh");
+        CHECK_EQUAL("[refresh]", joined(core.calls));
+    }
+
+    TEST(EntityVerbsGoToTheEntityManager)
+    {
+        StandInCore core;
+        dvrConsole console;
+        dvrEntityManager manager;
+        dvr::EntityManagerOverride const useManager(&manager);
+        dvr::systemError("disk", "Disk full", "", nullptr, &manager);
+        UString const errorPath =
+            manager.errors.getPath().getPathText() + "/" + dvrEntityId("disk", dvrEntityId::getLocalHostId()).str();
+
+        SystemLogin const system;
+        console.parseLine("setproperty " + errorPath + "/description Disk_nearly_full");
+        auto const error = manager.errors.getElements()->begin()->second;
+        CHECK_EQUAL("Disk_nearly_full", error->description.getValue().getUTF8());
+
+        console.parseLine("removeentity " + errorPath);
+        CHECK(manager.errors.getElements()->empty());
+        console.parseLine("addentity " + errorPath);
+        CHECK_EQUAL(1u, manager.errors.getElements()->size());
+        CHECK(core.calls.empty());
+    }
+
+    TEST(AddingAnEntityNeedsTheRightToChangeIt)
+    {
+        StandInCore core;
+        dvrConsole console;
+        dvrEntityManager manager;
+        dvr::EntityManagerOverride const useManager(&manager);
+        UString const path = manager.errors.getPath().getPathText() + "/fake";
+
+        console.parseLine("addentity " + path);
+        CHECK(manager.errors.getElements()->empty());
+        core.granted = {"c_viewsystemerrors"};
+        console.parseLine("addentity " + path);
+        CHECK(manager.errors.getElements()->empty());
+
+        core.granted = {"c_viewsystemerrors", "c_acksystemerrors"};
+        console.parseLine("addentity " + path);
+        CHECK_EQUAL(1u, manager.errors.getElements()->size());
+    }
+
+    TEST(QuitStopsTheWatchdogHoldsCaptureOnceAndEndsTheInterface)
+    {
+        QuitHooks const hooks;
+        StandInCore core;
+        dvrConsole console;
+        SystemLogin const system;
+
+        console.parseLine("quit");
+        CHECK_EQUAL(1, s_watchdogStops);
+        CHECK_EQUAL(1, s_captureStops);
+        CHECK_EQUAL(1, s_interfaceDeletions);
+
+        console.parseLine("quit");
+        CHECK_EQUAL(2, s_watchdogStops);
+        CHECK_EQUAL(1, s_captureStops);
+        CHECK_EQUAL(1, s_interfaceDeletions);
+    }
+
+    TEST(SeveralLinesRunOneByOne)
+    {
+        StandInCore core;
+        dvrConsole console;
+        for (char const* verb : {"a", "a\r", "b", "c", "d"})
+            console.registerCommand(UString::fromUTF8(verb), &recordLine, 0);
+
+        s_lines.clear();
+        CHECK(console.parseMultiLine(UString::fromUTF8("a\r\nb\n\rc\n")));
+        CHECK_EQUAL("[a\r][b][c]", joined(s_lines));
+
+        // The text ends at its first zero byte, together with the line that holds it.
+        s_lines.clear();
+        CHECK(console.parseMultiLine(UString::fromUTF8(std::string("a\nc\0d\nb", 7))));
+        CHECK_EQUAL("[a]", joined(s_lines));
+    }
+}

@@ -1,0 +1,171 @@
+// The group manager: adding, creating and deleting groups, lookups, and the two records of the
+// default group.
+#include "users/group_manager.h"
+
+#include "testing/case_check.h"
+#include "users/group.h"
+#include "users/tests/users_fixture.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <functional>
+
+namespace {
+
+using dvr::UString;
+using users_fixture::Environment;
+
+bool isDefault(std::shared_ptr<dvrGroup> const& group)
+{
+    return group->getSettingSet()->getB(dvr::US("isdefault"));
+}
+
+TEST(DefaultGroupRecordsStayEqual)
+{
+    Environment environment;
+    dvrGroupManager& manager = *environment.groupManager;
+    CHECK(environment.globals.getS(dvr::US("defaultgroup")).empty());
+    CHECK(!manager.getDefaultGroup());
+
+    std::shared_ptr<dvrGroup> const g1 = manager.createGroup(dvr::US("Group1"));
+    std::shared_ptr<dvrGroup> const g2 = manager.createGroup(dvr::US("Group2"));
+    CHECK(g1->getSettingSet()->getS(dvr::US("name")) == dvr::US("Group1"));
+
+    struct Step {
+        char const* name;
+        std::function<void()> action;
+        std::shared_ptr<dvrGroup> expected; // null: no default group
+    };
+    auto setMark = [](std::shared_ptr<dvrGroup> const& group, int value) {
+        return [group, value] { group->getSettingSet()->setB(dvr::US("isdefault"), value); };
+    };
+    auto setGlobal = [&](UString const& name) {
+        return [&environment, name] { environment.globals.setS(dvr::US("defaultgroup"), name); };
+    };
+    Step const steps[] = {
+        {"the first group created", [] {}, g1},
+        {"setDefaultGroup of the default", [&] { manager.setDefaultGroup(g1->getName()); }, g1},
+        {"setDefaultGroup of another", [&] { manager.setDefaultGroup(g2->getName()); }, g2},
+        {"setDefaultGroup of nothing", [&] { manager.setDefaultGroup(UString()); }, nullptr},
+        {"setDefaultGroup of nothing again", [&] { manager.setDefaultGroup(UString()); }, nullptr},
+        {"mark set on a group", setMark(g1, 1), g1},
+        {"mark set on another group", setMark(g2, 1), g2},
+        {"mark set on the default again", setMark(g2, 1), g2},
+        {"mark cleared on another group", setMark(g1, 0), g2},
+        {"mark cleared on the default", setMark(g2, 0), nullptr},
+        {"global setting names a group", setGlobal(g1->getName()), g1},
+        {"global setting names no group", setGlobal(dvr::US("unknown")), nullptr},
+        {"global setting names a group again", setGlobal(g2->getName()), g2},
+        {"global setting emptied", setGlobal(UString()), nullptr},
+    };
+    for (Step const& step : steps) {
+        step.action();
+        CHECK_CASE(step.name, manager.getDefaultGroup() == step.expected);
+        CHECK_CASE_EQUAL(step.name, step.expected == g1, isDefault(g1));
+        CHECK_CASE_EQUAL(step.name, step.expected == g2, isDefault(g2));
+        if (step.expected)
+            CHECK_CASE(step.name, environment.globals.getS(dvr::US("defaultgroup")) == step.expected->getName());
+    }
+}
+
+TEST(DeletingGroups)
+{
+    Environment environment;
+    dvrGroupManager& manager = *environment.groupManager;
+    std::shared_ptr<dvrGroup> const g1 = manager.createGroup(dvr::US("Group1"));
+    std::shared_ptr<dvrGroup> const g2 = manager.createGroup(dvr::US("Group2"));
+    users_fixture::NotifyCounter changes(manager, DVR_NOTIFY_CHANGED);
+
+    CHECK(!manager.delGroup(dvr::US("no such group")));
+    CHECK(!manager.delGroup(dvr::US("Group1"))); // a display name is no object name
+    CHECK_EQUAL(0, changes.count);
+
+    // The deleted default group stays named, and names nothing.
+    CHECK(manager.delGroup(g1->getName()));
+    CHECK_EQUAL(1, changes.count);
+    CHECK(environment.globals.getS(dvr::US("defaultgroup")) == g1->getName());
+    CHECK(!manager.getDefaultGroup());
+    CHECK(!manager.group(g1->getName()));
+
+    CHECK(manager.delGroup(g2->getName()));
+    std::shared_ptr<dvrGroup> const g3 = manager.createGroup(dvr::US("Group3"));
+    CHECK(manager.getDefaultGroup() == g3);
+    CHECK(isDefault(g3));
+    CHECK_EQUAL(3, changes.count);
+}
+
+TEST(GroupsAddedFromTheSettingsFile)
+{
+    Environment environment;
+    dvrGroupManager& manager = *environment.groupManager;
+    UString const uuid = dvr::US("01234567-89ab-cdef-0123-456789abcdef");
+    users_fixture::NotifyCounter changes(manager, DVR_NOTIFY_CHANGED);
+
+    CHECK(manager.addGroup(uuid));
+    CHECK(manager.group(uuid));
+    CHECK(!manager.addGroup(uuid));
+
+    CHECK(manager.addGroup(dvr::US("oldgroup")));
+    std::shared_ptr<dvrGroup> const old = manager.groups().back();
+    CHECK(old->hasUUID());
+    CHECK(old->getLegacyName() == dvr::US("oldgroup"));
+    CHECK(manager.group(old->getName()) == old);
+    CHECK(!manager.addGroup(dvr::US("oldgroup")));
+    CHECK_EQUAL(2u, manager.groups().size());
+    CHECK_EQUAL(2, changes.count);
+
+    // "defaultgroup" holding a legacy name is rewritten to the UUID of the group it names.
+    environment.globals.setSn(dvr::US("defaultgroup"), dvr::US("legacy"));
+    CHECK(manager.addGroup(dvr::US("legacy")));
+    std::shared_ptr<dvrGroup> const legacy = manager.groups().back();
+    CHECK(manager.getDefaultGroup() == legacy);
+    CHECK(isDefault(legacy));
+    CHECK(environment.globals.getS(dvr::US("defaultgroup")) == legacy->getName());
+}
+
+TEST(MembershipChangesReachTheManagersObservers)
+{
+    Environment environment;
+    dvrGroupManager& manager = *environment.groupManager;
+    std::shared_ptr<dvrGroup> const group = manager.createGroup(dvr::US("Team"));
+    dvrSharedObject<dvrUser> const user = environment.looseUser(dvr::US("u"));
+    users_fixture::NotifyCounter changes(manager, DVR_NOTIFY_CHANGED);
+    group->addMember(user);
+    CHECK(changes.count >= 1);
+    int const joined = changes.count;
+    group->removeMember(user);
+    CHECK(changes.count > joined);
+
+    // A deleted group is no longer followed.
+    CHECK(manager.delGroup(group->getName()));
+    int const deleted = changes.count;
+    group->notify(DVR_NOTIFY_GROUP_CHANGED);
+    CHECK_EQUAL(deleted, changes.count);
+}
+
+TEST(AddingAGroupWhileALoginStateFollowsItsUsersGroup)
+{
+    Environment environment;
+    dvrGroupManager& manager = *environment.groupManager;
+    std::shared_ptr<dvrGroup> const group = manager.createGroup(dvr::US("Team"));
+    dvrSharedObject<dvrUser> const user = environment.looseUser(dvr::US("u"));
+    group->addMember(user);
+    dvr::LoginState state;
+    dvrUser::setLoggedIn(state, user);
+    state.permissionsChangedSignal();
+
+    // Building the group announces permission changes; the state then looks its user's group up
+    // here, so the manager's lock must not be held meanwhile.
+    CHECK(manager.addGroup(dvr::US("added")));
+    CHECK(manager.createGroup(dvr::US("created")));
+    CHECK_EQUAL(3u, manager.groups().size());
+}
+
+TEST(LabelOfAConvertedUsersGroup)
+{
+    dvrUser user(nullptr);
+    user.setLoginName(dvr::US("kim"));
+    CHECK_EQUAL("Permission Group kim", dvrGroupManager::defaultGroupLabel(user).getUTF8());
+}
+
+} // namespace
