@@ -26,8 +26,6 @@ constexpr unsigned decodeBufferSize = 2048;
 constexpr char saltCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 static_assert(sizeof(saltCharacters) == 64 + 1);
 
-constexpr char storedMark = '}';
-constexpr char legacyMark = ']';
 
 // The SHAKE-128 stream cipher keyed with the salt and the key tail; null when the library cannot
 // provide it. May throw the library's exceptions.
@@ -50,7 +48,7 @@ boost::optional<std::string> suppliedSalt(boost::optional<dvr::UString> const& s
     if (!salt)
         return boost::none;
     std::string bytes = salt->getUTF8();
-    if (!bytes.empty() && bytes[0] == storedMark)
+    if (!bytes.empty() && bytes[0] == dvr::storedPasswordMark)
         bytes.erase(0, 1);
     if (bytes.size() < saltLength)
         return boost::none;
@@ -92,7 +90,7 @@ dvr::UString encryptPassword(dvr::UString const& text, boost::optional<dvr::UStr
         if (bytes.size() < leastPayload)
             bytes.resize(leastPayload, 0);
         cipher->cipher1(bytes.data(), bytes.size());
-        std::string stored(1, storedMark);
+        std::string stored(1, dvr::storedPasswordMark);
         stored += chosen;
         stored += dvr::base64encode(bytes.data(), static_cast<unsigned>(bytes.size()));
         return dvr::UString::fromASCII(std::move(stored));
@@ -106,9 +104,9 @@ dvr::UString decryptPassword(dvr::UString const& stored)
     std::string const& bytes = stored.getUTF8();
     if (bytes.empty())
         return dvr::UString();
-    if (bytes[0] == legacyMark)
+    if (bytes[0] == dvr::legacyPasswordMark)
         return decryptTraditionalRemoteProtocolPassword(stored);
-    std::size_t const start = bytes[0] == storedMark ? 1 : 0;
+    std::size_t const start = bytes[0] == dvr::storedPasswordMark ? 1 : 0;
     if (bytes.size() - start < saltLength)
         return dvr::UString();
     std::string const salt = bytes.substr(start, saltLength);
@@ -141,11 +139,11 @@ dvr::UString decryptPassword(dvr::UString const& stored)
 dvr::UString encryptTraditionalRemoteProtocolPassword(dvr::UString const& text)
 {
     std::string const& bytes = text.getUTF8();
-    if (!bytes.empty() && bytes[0] == legacyMark)
+    if (!bytes.empty() && bytes[0] == dvr::legacyPasswordMark)
         return text;
     static constexpr char digits[] = "0123456789abcdef";
     std::uint8_t const mask = dvr::InstallationSettings::instance().legacyPasswordMask();
-    std::string legacy(1, legacyMark);
+    std::string legacy(1, dvr::legacyPasswordMark);
     for (char const c : bytes) {
         auto const byte = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ mask);
         legacy += digits[byte >> 4];

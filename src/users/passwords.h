@@ -44,6 +44,11 @@ dvr::UString decryptTraditionalRemoteProtocolPassword(dvr::UString const& legacy
 
 namespace dvr {
 
+// The first character of a stored password ("}" and the salted scrambled form) and of the legacy
+// form of the recorder-protocol login ("]" and hexadecimal pairs).
+inline constexpr char storedPasswordMark = '}';
+inline constexpr char legacyPasswordMark = ']';
+
 // Connects encryptPassword to the object model's password hook, so that password settings of every
 // object are held scrambled. Connects nothing and answers false when the cipher library cannot
 // provide SHAKE-128; the object model then refuses plain passwords instead of storing them empty.

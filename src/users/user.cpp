@@ -14,13 +14,6 @@
 #include <cstdint>
 #include <limits>
 
-namespace {
-
-constexpr char storedMark = '}';
-constexpr char legacyMark = ']';
-
-} // namespace
-
 dvrUser::dvrUser(dvrCore* core) : dvrObject(core)
 {
     dvrSettingSet* const settings = getSettingSet();
@@ -140,12 +133,12 @@ void dvrUser::handleCommand(dvrCommand const& command)
     }
 
     dvr::UString value = command.param[4];
-    if (command.isIdent(dvr::US("pass")) && !value.empty() && value[0] != storedMark) {
+    if (command.isIdent(dvr::US("pass")) && !value.empty() && value[0] != dvr::storedPasswordMark) {
         // A password arrives scrambled. A plain text here would read as a broken stored form and
         // become the empty password, so it is refused instead; the legacy form is converted.
         dvr::UString const plain =
-            value[0] == legacyMark ? decryptTraditionalRemoteProtocolPassword(value) : dvr::UString();
-        bool const readable = value[0] == legacyMark && (!plain.empty() || value.length() == 1);
+            value[0] == dvr::legacyPasswordMark ? decryptTraditionalRemoteProtocolPassword(value) : dvr::UString();
+        bool const readable = value[0] == dvr::legacyPasswordMark && (!plain.empty() || value.length() == 1);
         dvr::UString const stored = encryptPassword(plain);
         if (!readable || (stored.empty() && !plain.empty())) {
             wxLogError("The password of user %s was not changed: a password must be given in its scrambled form.",
