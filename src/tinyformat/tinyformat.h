@@ -1,11 +1,11 @@
 // A small printf-style formatter over standard streams, forgiving about formats and arguments that
 // disagree: it never throws and never stops the program.
 //
-// A conversion specification is "%", any of the flags - + space # 0, an optional width (digits or
+// A conversion is "%", any of the flags - + space # 0, an optional width (digits or
 // "*"), an optional precision ("." and digits or "*"), any of the length modifiers h l L j z t
 // (read and ignored: the argument's own type decides), and one conversion letter of
 // d i u o x X e E f F g G a A c s p. Each argument is written with the stream's own insertion
-// operator after the specification has set the stream's base, notation, case, sign, width, fill,
+// operator after the conversion has set the stream's base, notation, case, sign, width, fill,
 // adjustment and precision, so widths and precisions count the characters the stream writes (for
 // byte strings, bytes). Beyond printf:
 //   - Any conversion letter accepts any argument: text under "%d" is written as text, a number
