@@ -2,6 +2,7 @@
 #include "text/checksum_file.h"
 
 #include "basics/sha1.h"
+#include "text/digest.h"
 #include "text/ustring.h"
 
 #include <wx/crt.h>
@@ -12,19 +13,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
-
-// The 40 lower-case hexadecimal digits of a 20-byte SHA-1 digest, each byte taken unsigned.
-static std::string digestToHex(unsigned char const* digest)
-{
-    static char const hexDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(40);
-    for (int i = 0; i < 20; ++i) {
-        hex += hexDigits[digest[i] >> 4];
-        hex += hexDigits[digest[i] & 0x0F];
-    }
-    return hex;
-}
 
 namespace dvr {
 namespace {
@@ -116,7 +104,7 @@ bool writeSHA1sumFileForContent(UString const& path, std::string const& content)
 
     // A name that does not convert to UTF-8 is written empty; the check never reads the name.
     wxCharBuffer const name = wxFileName(path.getWX()).GetFullName().utf8_str();
-    std::string line = digestToHex(digest);
+    std::string line = dvr::toLowerHex(digest, sizeof digest);
     line += " *";
     if (name.data() != nullptr)
         line += name.data();
@@ -159,7 +147,7 @@ bool checkSHA1sumForFile(UString const& path)
     SHA1Final(digest, &context);
     if (readError)
         return false;
-    return digestToHex(digest) == std::string(expected, digestTextLength);
+    return dvr::toLowerHex(digest, sizeof digest) == std::string(expected, digestTextLength);
 }
 
 } // namespace dvr

@@ -27,12 +27,17 @@ std::string MD5(char const* text)
 {
     unsigned char digest[16];
     MD5(digest, text, static_cast<unsigned>(std::strlen(text)));
+    return toLowerHex(digest, sizeof digest);
+}
+
+std::string toLowerHex(unsigned char const* bytes, std::size_t count)
+{
     static char const hexDigits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(32);
-    for (unsigned char byte : digest) {
-        hex += hexDigits[byte >> 4];
-        hex += hexDigits[byte & 0x0F];
+    hex.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        hex += hexDigits[bytes[i] >> 4];
+        hex += hexDigits[bytes[i] & 0x0F];
     }
     return hex;
 }
