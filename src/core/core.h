@@ -26,35 +26,10 @@ public:
     dvrCore(dvrCore const&) = delete;
     dvrCore& operator=(dvrCore const&) = delete;
 
-    // The handlers of the built-in console verbs, each given the whole command with at least the
-    // parameters the console requires. Results tell the caller whether something was done; the
-    // console does not use them.
+    // ==== Section A: construction, ownership, shut-down, exit kind, record sources, choice fillers,
+    // ==== rights checks and the current login (core.cpp, core_rights.cpp, choice fillers).
 
-    virtual void refresh(dvrCommand const& command);
-    virtual void set(dvrCommand const& command);
-    virtual void get(dvrCommand const& command) const;
-    virtual bool controlDome(dvrCommand const& command);
-    virtual bool addDevice(dvrCommand const& command);
-    virtual bool delDevice(dvrCommand const& command);
-    virtual bool delDevices(dvrCommand const& command);
-    virtual bool controlUserRecording(dvrCommand const& command);
-    virtual bool addCamera(dvrCommand const& command);
-    virtual bool delCamera(dvrCommand const& command);
-    virtual bool delCameras(dvrCommand const& command);
-    virtual bool addUser(dvrCommand const& command);
-    virtual bool delUser(dvrCommand const& command);
-    virtual bool delUsers(dvrCommand const& command);
-    virtual bool addGroup(dvrCommand const& command);
-    virtual bool delGroup(dvrCommand const& command);
     virtual void logout(dvrCommand const& command);
-    virtual bool bookmark(dvrCommand const& command);
-    virtual bool touchurl(dvrCommand const& command);
-    virtual bool serialWrite(dvrCommand const& command);
-    virtual void email(dvrCommand const& command);
-    virtual bool add(dvrCommand const& command);
-    virtual bool addParent(dvrCommand const& command);
-    virtual bool del(dvrCommand const& command);
-    virtual bool pressButton(dvrCommand const& command);
 
     // Rights questions about the calling thread's login.
     //
@@ -92,6 +67,47 @@ public:
     // "c_camsetup" instead of "c_devsetup". FIXME: answered by the device container once it exists;
     // until then no device is known and the answer is false.
     virtual bool deviceIsCamera(dvr::UString const& name) const;
+
+    // ==== Section B: the object tree and the generic object verbs; user and group verbs
+    // ==== (core_objects.cpp).
+    // The console handlers get the whole command with at least the parameters the console requires;
+    // results tell the caller whether something was done (the console does not use them).
+
+    virtual void set(dvrCommand const& command);
+    virtual void get(dvrCommand const& command) const;
+    virtual bool add(dvrCommand const& command);
+    virtual bool addParent(dvrCommand const& command);
+    virtual bool del(dvrCommand const& command);
+    virtual bool addUser(dvrCommand const& command);
+    virtual bool delUser(dvrCommand const& command);
+    virtual bool delUsers(dvrCommand const& command);
+    virtual bool addGroup(dvrCommand const& command);
+    virtual bool delGroup(dvrCommand const& command);
+
+    // ==== Section C: devices and cameras, backups opened as devices, action verbs
+    // ==== (core_devices.cpp, core_actions.cpp).
+
+    virtual bool addDevice(dvrCommand const& command);
+    virtual bool delDevice(dvrCommand const& command);
+    virtual bool delDevices(dvrCommand const& command);
+    virtual bool addCamera(dvrCommand const& command);
+    virtual bool delCamera(dvrCommand const& command);
+    virtual bool delCameras(dvrCommand const& command);
+    virtual bool controlDome(dvrCommand const& command);
+    virtual bool controlUserRecording(dvrCommand const& command);
+    virtual bool pressButton(dvrCommand const& command);
+    virtual bool bookmark(dvrCommand const& command);
+    virtual bool touchurl(dvrCommand const& command);
+    virtual bool serialWrite(dvrCommand const& command);
+    virtual void email(dvrCommand const& command);
+
+    // ==== Section D: the settings file, written and read back (settings_file*.cpp).
+
+    // ==== Section E: the main-loop refresh and incoming events (core_refresh.cpp).
+
+    virtual void refresh(dvrCommand const& command);
+
+    // ==== End of sections.
 };
 
 // The process-wide core: null before the start-up creates it and after the shut-down destroys it.
