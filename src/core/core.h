@@ -5,6 +5,9 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 
+#include <cstdint>
+#include <optional>
+
 class dvrCommand;
 class dvrUser;
 
@@ -102,6 +105,22 @@ public:
     virtual void email(dvrCommand const& command);
 
     // ==== Section D: the settings file, written and read back (settings_file*.cpp).
+
+    // A settings import waiting for the core's destruction: the imported file's text and the OR of
+    // the chosen categories (1 everything, 2 users and groups, 4 storages).
+    struct SettingsImportDirective {
+        dvr::UString text;
+        std::uint16_t parts = 0;
+    };
+
+    // Appends the whole configuration as a script of console commands; false (nothing appended)
+    // when the calling thread's login lacks "c_setup".
+    bool createSettings(dvr::UString& text, std::optional<SettingsImportDirective> const& import) const;
+    // createSettings into an empty text, then writeSettings of it.
+    bool saveSettings(dvr::UString const& file, bool makeBackup, std::optional<SettingsImportDirective> const& import);
+    // Stores the text as the file's content with its checksum companion (and a daily backup when
+    // asked); false when the file already held the text, and false on failure.
+    bool writeSettings(dvr::UString const& file, dvr::UString const& text, bool makeBackup);
 
     // ==== Section E: the main-loop refresh and incoming events (core_refresh.cpp).
 
