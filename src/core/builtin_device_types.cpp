@@ -66,7 +66,6 @@ constexpr BuiltinType s_builtinTypes[] = {
     {0, "smtpserver", "SMTP alarm receiver", Cameraness::NotCamera, DeviceCategory::Service},
     {0, "onvifdevice", "ONVIF server", Cameraness::NotCamera, DeviceCategory::Service},
     {0, "rtspserver", "RTSP server", Cameraness::NotCamera, DeviceCategory::Service},
-    {0, "backup", "%s backup", Cameraness::NotCamera, DeviceCategory::Service},
 };
 
 // The capture board models in model order (0 to 16), all shown under one name.

@@ -1,73 +1,366 @@
-// The core's console handlers and rights questions, in the form the console relies on.
+// The core object: what it owns, how it is built and torn down, its reactions to its managers'
+// notifications, the record sources with their plate objects, and the hooks through which the lower
+// areas reach it.
 #include "core/core.h"
 
+#include "core/camera.h"
+#include "core/camera_container.h"
+#include "core/choice_fillers.h"
+#include "core/device.h"
+#include "core/device_client.h"
+#include "core/device_container.h"
+#include "core/save_settings_task.h"
+#include "core/user_removed_event.h"
 #include "objects/neighbours.h"
+#include "objects/setting_set.h"
+#include "plates/plate_groups.h"
+#include "plates/vehicle_area.h"
+#include "rules/rule.h"
 #include "runtime/login_state.h"
+#include "runtime/task_scheduler.h"
+#include "serial/serial_port.h"
 #include "tools/command.h"
+#include "users/abstract_user_manager.h"
+#include "users/group_manager.h"
+#include "users/neighbours.h"
 #include "users/user.h"
+#include "users/user_manager.h"
 
-#include <array>
+#include <wx/filename.h>
+
+#include <utility>
 
 dvrCore* g_core = nullptr;
 
 namespace {
 
-// The kinds of "set" lines that address objects of the core's object list.
-constexpr std::array<char const*, 12> s_listObjectKinds{
-    "object",         "floorplan",       "floorplanitem_camera", "floorplanitem_link", "map",      "mapitem",
-    "internalbutton", "internalcounter", "motiondetector",       "motionanalyzer",     "tripwire", "tamperdetector",
-};
+using RecordSourceList = std::vector<dvrRecordSource>;
 
-bool isListObjectKind(dvr::UString const& kind)
+// The settings file of a configuration folder: the folder joined with the name, as a full path.
+dvr::UString settingsFile(dvr::UString const& folder, char const* name)
 {
-    for (char const* listKind : s_listObjectKinds)
-        if (kind.getUTF8() == listKind)
-            return true;
-    return false;
+    wxFileName file(folder.getWX(), wxString::FromUTF8(name));
+    file.MakeAbsolute();
+    return dvr::UString::fromWX(file.GetFullPath());
 }
 
-// The settings sets and the entity tree ask the core's rights questions through the object model.
-bool currentLoginHasRights(dvr::UString const& right)
+// What the users area asks of the process's core.
+std::shared_ptr<dvrGroupManager> groupManagerOf(dvrCore* core)
+{
+    return core != nullptr ? core->groupManager : nullptr;
+}
+
+dvrAbstractUserManager* coreUserManager()
 {
     dvrCore const* const core = g_core;
-    return core != nullptr && core->hasRights(right);
+    return core != nullptr ? core->userManager : nullptr;
 }
 
-struct RightsConnection {
-    RightsConnection() { dvr::neighbours::connectHasRights(&currentLoginHasRights); }
+std::vector<dvrSharedObject<dvrUser>> coreUsers()
+{
+    dvrAbstractUserManager const* const manager = coreUserManager();
+    return manager != nullptr ? manager->getUsers() : std::vector<dvrSharedObject<dvrUser>>();
+}
+
+std::vector<dvrSharedObject<dvrObject>> coreCameras()
+{
+    std::vector<dvrSharedObject<dvrObject>> cameras;
+    dvrCore const* const core = g_core;
+    if (core == nullptr || core->cameraContainer == nullptr)
+        return cameras;
+    for (dvrSharedObject<dvrCamera> const& camera : *core->cameraContainer->getCameras())
+        cameras.emplace_back(camera);
+    return cameras;
+}
+
+std::vector<dvrSharedObject<dvrObject>> coreDevices()
+{
+    std::vector<dvrSharedObject<dvrObject>> devices;
+    dvrCore const* const core = g_core;
+    if (core == nullptr || core->deviceContainer == nullptr)
+        return devices;
+    for (dvrSharedObject<dvrDevice> const& device : *core->deviceContainer->getDevices())
+        devices.emplace_back(device);
+    return devices;
+}
+
+dvrSharedObject<dvrObject> coreDeviceByType(dvr::UString const& type)
+{
+    for (dvrSharedObject<dvrObject> const& device : coreDevices())
+        if (device && device->getType() == type)
+            return device;
+    return {};
+}
+
+dvrSharedObject<dvrObject> coreDevice(dvr::UString const& name)
+{
+    dvrCore const* const core = g_core;
+    if (core == nullptr || core->deviceContainer == nullptr)
+        return {};
+    return core->deviceContainer->getDevice(name);
+}
+
+dvr::UString coreDatabasePath()
+{
+    dvrCore const* const core = g_core;
+    return core != nullptr ? dvr::UString::fromWX(core->databasePath) : dvr::UString();
+}
+
+bool isCamera(dvrObject const& object)
+{
+    return dynamic_cast<dvrCamera const*>(&object) != nullptr;
+}
+
+struct NeighbourConnections {
+    NeighbourConnections()
+    {
+        dvr::neighbours::connectGroupManagerOf(&groupManagerOf);
+        dvr::neighbours::connectCoreUserManager(&coreUserManager);
+        dvr::neighbours::connectCoreUsers(&coreUsers);
+        dvr::neighbours::connectCoreCameras(&coreCameras);
+        dvr::neighbours::connectCoreDeviceByType(&coreDeviceByType);
+        dvr::neighbours::connectCoreDevice(&coreDevice);
+        dvr::neighbours::connectCoreDevices(&coreDevices);
+        dvr::neighbours::connectCoreDatabasePath(&coreDatabasePath);
+        dvr::neighbours::connectIsCamera(&isCamera);
+    }
 };
 
-RightsConnection const s_rightsConnection;
+NeighbourConnections const s_neighbourConnections;
 
 } // namespace
 
-bool dvrCore::hasRights(dvr::UString const& right) const
+dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFolder_)
+    : settings(settings_), configFolder(std::move(configFolder_))
 {
-    if (dvr::LoginState::current().forceAdminMode || isGodMode())
-        return true;
-    dvrSharedObject<dvrUser const> const user = getCurrentUser();
-    return user && user->canDo(right);
+    deviceContainer = new dvrDeviceContainer;
+    cameraContainer = new dvrCameraContainer;
+
+    userManager = new dvrUserManager(this);
+    userManager->setModificationCheck([this](dvrUser const& target) { return mayModifyUser(&target); });
+    userManager->addObserver(this, DVR_NOTIFY_CHILD_ADDED);
+    userManager->addObserver(this, DVR_NOTIFY_CHILD_REMOVED);
+
+    groupManager = std::make_shared<dvrGroupManager>(settings);
+    groupManager->addObserver(this, DVR_NOTIFY_CHANGED);
+
+    if (configFolder) {
+        // The task keeps a copy of this login: every later background save runs as the system.
+        dvr::LoginState::SystemScope const system;
+        saveTask = dvrSharedObject<dvr::Task>(new dvr::SaveSettingsTask(0, this, settingsFile(*configFolder, "dvr.conf")));
+    }
+
+    userFiller = new UserFiller(this);
+    groupFiller = new GroupFiller(this);
+    remoteFiller = new RemoteFiller(this);
+
+    recordSources = dvrSharedObject<RecordSourceList const>(new RecordSourceList);
+
+    scheduler = new dvr::TaskScheduler(4);
+    dvr::neighbours::connectTaskScheduler(scheduler);
+
+    Bind(dvrEVT_USER_REMOVED, &dvrCore::onUserRemoved, this);
+
+    addObserver(this, DVR_NOTIFY_CHANGED);
 }
 
-dvrSharedObject<dvrUser const> dvrCore::getCurrentUser() const
+dvrCore::~dvrCore()
 {
-    return dvrUser::getLoggedIn(dvr::LoginState::current());
+    // The final save (or the pending import), while the scheduler still runs.
+    saveSettingsAtDestruction();
+
+    notify(DVR_NOTIFY_DESTROYED);
+    detachObservers();
+    // Nothing the core observes matters any more while it is torn down.
+    detachNotifiers();
+
+    scheduler->stop();
+
+    {
+        std::lock_guard lock(vehicleAreasMutex);
+        for (auto& [source, area] : vehicleAreas)
+            delete area;
+        vehicleAreas.clear();
+    }
+    {
+        std::lock_guard lock(plateGroupsMutex);
+        for (auto& [source, groups] : plateGroups)
+            delete groups;
+        plateGroups.clear();
+    }
+
+    // Servers close before anything else goes; links to other recorders drop their connections and
+    // go with the container.
+    std::vector<dvr::UString> servers;
+    for (dvrSharedObject<dvrDevice> const& device : *deviceContainer->getDevices()) {
+        if (!device)
+            continue;
+        if (device->isServer())
+            servers.push_back(device->getName());
+        else if (dvrSharedObject<dvrDevice_client> const link = device.dynamicCast<dvrDevice_client>())
+            link->getSettingSet()->setI(dvr::US("disconnect"), 1);
+    }
+    for (dvr::UString const& name : servers)
+        deviceContainer->delDevice(name);
+
+    delete cameraContainer;
+    cameraContainer = nullptr;
+    delete deviceContainer;
+    deviceContainer = nullptr;
+
+    delete userFiller;
+    userFiller = nullptr;
+    delete groupFiller;
+    groupFiller = nullptr;
+    delete remoteFiller;
+    remoteFiller = nullptr;
+    groupManager.reset();
+    delete userManager;
+    userManager = nullptr;
+    delete eventSerialPort;
+    eventSerialPort = nullptr;
+
+    if (dvr::neighbours::taskScheduler() == scheduler)
+        dvr::neighbours::connectTaskScheduler(nullptr);
+    scheduler->destroy();
+    scheduler = nullptr;
+
+    settingsSavedSignal.disconnectAll(dvr::WaitMode::Wait);
+    eventSignal.disconnectAll(dvr::WaitMode::Wait);
 }
 
-bool dvrCore::isGodMode() const
+void dvrCore::scheduleOrRun(dvr::Task* task)
 {
-    return false;
+    if (task == nullptr)
+        return;
+    dvrCore* const core = g_core;
+    if (core != nullptr && core->scheduler != nullptr && core->scheduler->pushTask(task))
+        return;
+    task->execute();
+    delete task;
 }
 
-bool dvrCore::hasObjectRights(dvrCommand const& command) const
+dvrMutex* dvrCore::getDeviceAlterationMutex() const
 {
-    dvr::UString const& verb = command.command;
-    bool const objectVerb =
-        verb == dvr::UString("add") || verb == dvr::UString("addparent") || verb == dvr::UString("del");
-    bool const objectSet = verb == dvr::UString("set") && isListObjectKind(command.param[0]);
-    if (!objectVerb && !objectSet)
-        return true;
-    return hasRights("c_setup");
+    return &deviceContainer->getMutex();
+}
+
+void dvrCore::setDatabasePath(wxString const& path)
+{
+    databasePath = path;
+    // Flag 20 from the core means the recording database path changed.
+    notify(DVR_NOTIFY_PROPERTY_UPDATED);
+}
+
+void dvrCore::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
+{
+    if (notifier != nullptr && notifier == groupManager.get() && flag == DVR_NOTIFY_CHANGED) {
+        notify(DVR_NOTIFY_CHANGED, data);
+        dvr::neighbours::pleaseSaveSettings();
+        return;
+    }
+    if (notifier == static_cast<dvrNotifier*>(this) || flag == DVR_NOTIFY_CHANGED) {
+        dvr::neighbours::pleaseSaveSettings();
+        return;
+    }
+    if (notifier != nullptr && notifier == static_cast<dvrNotifier*>(userManager)) {
+        if (flag == DVR_NOTIFY_CHILD_REMOVED) {
+            auto const* const deleted = dynamic_cast<dvrUserDeleted const*>(data);
+            dvrUserRemovedEvent const event(deleted != nullptr ? deleted->user : dvrSharedObject<dvrUser>());
+            QueueEvent(event.Clone());
+        }
+        notify(DVR_NOTIFY_CHANGED, data);
+        return;
+    }
+    if (flag == DVR_NOTIFY_DESTROYED) {
+        if (auto* const rule = dynamic_cast<dvrRule*>(notifier)) {
+            wxMutexLocker const lock(ruleStatesMutex);
+            ruleStates.erase(rule);
+        }
+    }
+}
+
+dvrSharedObject<std::vector<dvrRecordSource> const> dvrCore::getRecordSources() const
+{
+    return recordSources;
+}
+
+bool dvrCore::addRecordSource(dvrRecordSource const& source)
+{
+    {
+        wxMutexLocker const lock(recordSourcesMutex);
+        dvrSharedObject<RecordSourceList const> const current = recordSources;
+        auto* const list = new RecordSourceList;
+        if (current) {
+            for (dvrRecordSource const& listed : *current) {
+                if (listed == source) {
+                    delete list;
+                    return false;
+                }
+            }
+            *list = *current;
+        }
+        list->push_back(source);
+        recordSources.attach(list);
+    }
+    notify(DVR_NOTIFY_RECORDSOURCE_ADDED);
+    return true;
+}
+
+bool dvrCore::removeRecordSource(dvrRecordSource const& source)
+{
+    bool removed = false;
+    {
+        wxMutexLocker const lock(recordSourcesMutex);
+        dvrSharedObject<RecordSourceList const> const current = recordSources;
+        auto* const list = new RecordSourceList;
+        if (current)
+            for (dvrRecordSource const& listed : *current) {
+                if (listed == source)
+                    removed = true;
+                else
+                    list->push_back(listed);
+            }
+        if (removed)
+            recordSources.attach(list);
+        else
+            delete list;
+    }
+    notify(DVR_NOTIFY_RECORDSOURCE_REMOVED);
+    return removed;
+}
+
+bool dvrCore::removeRecordSources()
+{
+    wxMutexLocker const lock(recordSourcesMutex);
+    dvrSharedObject<RecordSourceList const> const current = recordSources;
+    if (!current || current->empty())
+        return false;
+    recordSources.attach(new RecordSourceList);
+    return true;
+}
+
+dvr::VehicleArea* dvrCore::getVehicleArea(dvrRecordSource const& source)
+{
+    std::lock_guard lock(vehicleAreasMutex);
+    auto const found = vehicleAreas.find(source);
+    if (found != vehicleAreas.end())
+        return found->second;
+    bool const forUnknown = settings != nullptr && settings->getB(dvr::US("anprareastay_for_unknown"));
+    dvr::VehicleArea* const area = dvr::VehicleArea::create(source, forUnknown ? 1 : 0);
+    vehicleAreas.emplace(source, area);
+    return area;
+}
+
+dvr::PlateGroups* dvrCore::getPlateGroups(dvrRecordSource const& source)
+{
+    std::lock_guard lock(plateGroupsMutex);
+    auto const found = plateGroups.find(source);
+    if (found != plateGroups.end())
+        return found->second;
+    auto* const groups = new dvr::PlateGroups(source);
+    plateGroups.emplace(source, groups);
+    return groups;
 }
 
 bool dvrCore::deviceIsCamera(dvr::UString const&) const

@@ -1,38 +1,140 @@
-// dvrCore: the centre of the recorder. Here: the handlers that the console reaches for its built-in
-// verbs and the rights questions the console asks before it runs one.
+// dvrCore: the centre of the recorder. It owns the object tree (devices, cameras, users, groups and
+// the other configurable objects), the task scheduler and the record sources, answers the rights
+// questions of every subsystem and serves the console's verbs.
 #pragma once
 
+#include "playback/record_source.h"
+#include "runtime/notifier.h"
+#include "runtime/observer.h"
 #include "runtime/shared_object.h"
+#include "runtime/signal.h"
+#include "runtime/safe_container.h"
 #include "text/ustring.h"
 
+#include <boost/core/noncopyable.hpp>
+#include <wx/event.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
+class dvrAbstractUserManager;
+class dvrCamera;
+class dvrCameraContainer;
+class dvrCameraID;
+class dvrDevice;
+class dvrDevice_client;
 class dvrCommand;
+class dvrDeviceContainer;
+class dvrGroup;
+class dvrGroupManager;
+class dvrMutex;
+class dvrObject;
+class dvrRecordSearch;
+class dvrRule;
+class dvrSettingSet;
 class dvrUser;
+class dvrUserRemovedEvent;
+class GroupFiller;
+class RemoteFiller;
+class UserFiller;
 
-// The core object. One process-wide instance, g_core, created and destroyed by the start-up; code on
-// other threads tests g_core for null.
+template <typename T> class PeripheralFactory;
+
+namespace dvr {
+class Event;
+class PlateGroups;
+class SerialPort;
+class Task;
+class TaskScheduler;
+class VehicleArea;
+} // namespace dvr
+
+// The core object. One process-wide instance, g_core: the start-up creates it with the global settings
+// and the user configuration folder, sets g_core after the constructor has returned and deletes it
+// during the shut-down; code on other threads tests g_core for null. Not copyable.
 //
-// FIXME: the core's later work fills in this class: the object tree and the generic object verbs,
-// the device, camera, user and group verbs, the action verbs, the main-loop refresh and the rights
-// checks beyond the current login's named rights. Until then each handler does nothing and answers
-// false.
+// The core is a framework event handler (events queued to it are handled on the main thread), a
+// notifier (flags: 0 the core goes, 8 a main-loop pass ended, 10 the configuration changed, 15 the
+// calling thread's login changed, 20 the recording database path changed, 42 a record source was
+// added, 43 a record-source removal ran) and an observer of its user and group managers, of itself
+// and of the rules it evaluates.
 //
-// The console handlers and the rights questions are virtual so that a stand-in core (a reduced
-// daemon, the tests of the console) can serve them. They run on the thread that runs the console
-// command, under its login.
-class dvrCore {
+// The console handlers and the rights questions are virtual so that a stand-in core (the tests of the
+// console) can serve them. They run on the thread that runs the console command, under its login.
+class dvrCore : public wxEvtHandler, private boost::noncopyable, public dvrNotifier, public dvrObserver {
 public:
-    dvrCore() = default;
-    virtual ~dvrCore() = default;
-    dvrCore(dvrCore const&) = delete;
-    dvrCore& operator=(dvrCore const&) = delete;
+    // How the process is to end; the main loop maps it to the exit status (0, 1, 72; any other value
+    // gives 1).
+    enum KindOfExit : std::int32_t {
+        Normal = 0,      // exit status 0
+        Interrupted = 1, // SIGINT or SIGTERM; exit status 1
+        Restart = 2,     // a restart was confirmed; exit status 72
+    };
+
+    // Builds the containers, the managers, the choice fillers, the task scheduler and, when a
+    // configuration folder is given, the settings save task. settings (the global settings) is not
+    // owned and must outlive the core. Must not use g_core, which is set only afterwards.
+    dvrCore(dvrSettingSet* settings, std::optional<dvr::UString> configFolder);
+    // With a configuration folder, saves the settings file first (or writes a pending import in its
+    // place); then notifies flag 0, stops the task scheduler and deletes what the core owns, server
+    // devices first. Runs on the main thread with the login's system flag set.
+    ~dvrCore() override;
 
     // ==== Section A: construction, ownership, shut-down, exit kind, record sources, choice fillers,
     // ==== rights checks and the current login (core.cpp, core_rights.cpp, choice fillers).
 
-    virtual void logout(dvrCommand const& command);
+    KindOfExit whatKindOfExit() const { return kindOfExit.load(); }
+    // A plain store, safe in a signal handler.
+    void setKindOfExit(KindOfExit kind) { kindOfExit.store(kind); }
+
+    // Runs the task on g_core's scheduler; when there is no core or the scheduler refuses (it has been
+    // stopped), executes it at once on the calling thread. Either way the task is taken over: it is
+    // deleted after it has run.
+    static void scheduleOrRun(dvr::Task* task);
+
+    // The device container's list lock (re-entrant): held by code that adds or removes devices in
+    // several steps.
+    dvrMutex* getDeviceAlterationMutex() const;
+
+    // Stores the location of the recording index database, then notifies flag 20 (no data).
+    void setDatabasePath(wxString const& path);
+
+    using dvrObserver::receiveNotify;
+    // Requests settings saves on configuration changes, relays the managers' changes as flag 10, posts
+    // the deleted-user event and forgets destroyed rules.
+    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
+
+    // Record sources. The list is copy-on-write: a handle taken by getRecordSources never changes.
+    // Sources are the same when their text forms are equal.
+    dvrSharedObject<std::vector<dvrRecordSource> const> getRecordSources() const;
+    // Appends the source and notifies flag 42; false, changing nothing, when it is listed already.
+    bool addRecordSource(dvrRecordSource const& source);
+    // Unlists the source; false when it was not listed. Notifies flag 43 either way.
+    bool removeRecordSource(dvrRecordSource const& source);
+    // Empties the list; false when it was empty. No notification.
+    bool removeRecordSources();
+
+    // The tracker of vehicles in the area of the source, made on first request with the mode of the
+    // global setting "anprareastay_for_unknown" (1 on, 0 off). Owned by the core; same object for
+    // equal sources.
+    dvr::VehicleArea* getVehicleArea(dvrRecordSource const& source);
+    // The permit groups of the source, made on first request. Owned by the core.
+    dvr::PlateGroups* getPlateGroups(dvrRecordSource const& source);
+
+    // The choice fillers of user accounts, permission groups and remote-recorder links; the same
+    // object on every call, owned by the core.
+    UserFiller* getUserFiller() const { return userFiller; }
+    GroupFiller* getGroupFiller() const { return groupFiller; }
+    RemoteFiller* getRemoteFiller() const { return remoteFiller; }
 
     // Rights questions about the calling thread's login.
     //
@@ -41,29 +143,59 @@ public:
     // settings-file replay, the main-loop refresh, rule actions), and god mode, which holds while no
     // user account exists. God mode is meant for the local machine and the system: a network front end
     // never treats a remote peer that has not authenticated as logged in, so it neither runs nor
-    // queues a console command for such a peer, whatever god mode would allow.
+    // queues a console command for such a peer, nor answers it as the current login, whatever god mode
+    // would allow.
 
     // Whether the current login holds the right (a name beginning "c_"): the system flag and god mode
     // pass; otherwise the logged-in user decides (dvrUser::canDo), and nobody logged in holds nothing.
     virtual bool hasRights(dvr::UString const& right) const;
+    // Whether the given user holds the right: the system flag passes, god mode does not count, an
+    // empty handle holds nothing.
+    bool hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const;
+    // Whether the current login may see the camera: the system flag and god mode pass (also for a null
+    // camera); otherwise a null camera or nobody logged in gives false and the user decides.
+    bool hasCamRights(dvrCamera const* camera) const;
+    // The same for the camera of this object name (an unknown name counts as a null camera).
+    bool hasCamRights(dvr::UString const& cameraId) const;
+    // The same for the camera on this device id and channel.
+    bool hasCamRights(unsigned deviceId, unsigned channel) const;
+    // Writes the current login's camera permissions into the search: allCameras tells that every
+    // camera is permitted (system flag or god mode; the search is left alone); otherwise every camera
+    // the login may see gets an unrestricted entry (no area, both masks -1).
+    void getCamRights(dvrRecordSearch* search, bool& allCameras) const;
+    // Whether the current login may change the target account: an empty target and the system flag
+    // pass; otherwise the logged-in user needs "c_users" (god mode does not count), and for an admin
+    // target must be an admin too. With prompt, a refusal asks the interface object for a login with
+    // "c_users" and checks again after each login it reports.
+    bool hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const;
+    // Whether no user account exists: the core's user manager is the local one and lists no user.
+    virtual bool isGodMode() const;
 
     // The user logged in on the calling thread, or an empty handle.
     dvrSharedObject<dvrUser const> getCurrentUser() const;
+    dvrSharedObject<dvrUser> getCurrentUser();
 
-    // Whether no user account exists. FIXME: answered by the user manager once the core owns one;
-    // until then there is no account list to consult and the answer is false.
-    virtual bool isGodMode() const;
+    // Logs the user in on the calling thread: notifies flag 15 and writes "Logged in", also when the
+    // user was logged in already.
+    void loginAs(dvrSharedObject<dvrUser> const& user);
+    // The verb "logout" (parameters not read): ends the calling thread's login, notifies flag 15 and
+    // writes "Logged out"; nothing at all when nobody is logged in.
+    virtual void logout(dvrCommand const& command);
+    // On the main thread: logs out when the deleted user is the one logged in on this thread.
+    void onUserRemoved(dvrUserRemovedEvent& event);
 
     // Whether the current login may change configured objects as the command asks: "add" (a new
     // object of the type key param[0]), "addparent" (the object param[0] linked to param[1]), "del"
     // (the object param[0]) and "set" of the kinds of listed objects (the analytics objects
     // "motiondetector", "motionanalyzer", "tripwire", "tamperdetector", and "object", "floorplan",
     // "floorplanitem_camera", "floorplanitem_link", "map", "mapitem", "internalbutton",
-    // "internalcounter"). They need "c_setup". Windows and rules that change analytics of a camera
-    // keep working: an analytics object bound to a camera needs "c_camadjust" and the right to see
-    // that camera instead. Any other "set" kind and any other verb answer true here; their checks
-    // are elsewhere. FIXME: the binding to a camera is known once the object tree exists; until then
-    // every object counts as unbound.
+    // "internalcounter"; judged by the listed object's own type, whatever the kind word says). They
+    // need "c_setup". Windows and rules that change analytics of a camera keep working: an analytics
+    // object bound to a camera (its "analytic_camera" setting or a camera among its ancestors), or
+    // being bound to one (by "addparent" or by a "set" of "analytic_camera"), needs "c_camadjust" and
+    // the right to see each camera concerned instead; one bound to no camera, and a new one, needs
+    // "c_setup" or "c_camadjust". Any other "set" kind and any other verb answer true here; their
+    // checks are elsewhere (core_objects.cpp).
     virtual bool hasObjectRights(dvrCommand const& command) const;
 
     // Whether the device of this name is itself a camera (a network camera), whose deletion needs
@@ -72,37 +204,240 @@ public:
     virtual bool deviceIsCamera(dvr::UString const& name) const;
 
     // ==== Section B: the object tree and the generic object verbs; user and group verbs
-    // ==== (core_objects.cpp).
+    // ==== (core_objects.cpp, core_users.cpp).
     // The console handlers get the whole command with at least the parameters the console requires;
-    // results tell the caller whether something was done (the console does not use them).
+    // results tell the caller whether something was done (the console does not use them). Failures
+    // log nothing: a refused or impossible command simply does nothing.
 
-    virtual void set(dvrCommand const& command);
-    virtual void get(dvrCommand const& command) const;
+    // The list of every configurable object that is neither a device, a camera nor a user (analytics
+    // objects, buttons, counters, speakers, dewarpers, maps...), in order of addition. Copy-on-write:
+    // readers walk a snapshot without a lock; add, del and removeChildren publish whole new vectors.
+    using ObjectList = std::vector<dvrSharedObject<dvrObject>>;
+    dvr::SafeContainer<ObjectList> objects;
+
+    // Registers the object where it belongs: a device in the device container (which numbers it), a
+    // camera in the camera container, anything else at the end of the object list (no check for
+    // duplicates); then notifies flag 10 with a dvrObjectAdded, after the list's lock is let go. A
+    // user (users belong to the user manager) or an empty handle: false, nothing added or told.
+    bool add(dvrSharedObject<dvrObject> const& object);
+    // "add <type key> <id>": an object of the registered type key carrying the id (a UUID text its
+    // UUID, other text its legacy name), added as above. False for an unregistered key or without the
+    // rights of hasObjectRights.
     virtual bool add(dvrCommand const& command);
+    // "addparent <child> <parent>": links the listed object to the camera of that name, else to the
+    // listed object of that name (a new parent replaces the old). False, the child unchanged, when
+    // either is unknown or the rights of hasObjectRights are missing.
     virtual bool addParent(dvrCommand const& command);
+    // "del <name>": takes the first listed object answering to the name out of the list together with
+    // its descendants, then notifies flag 10 (no data). False when no object answers or the rights of
+    // hasObjectRights are missing.
     virtual bool del(dvrCommand const& command);
+    // Takes the listed descendants of the object (a device, camera, user or listed object) and the
+    // object itself, if listed, out of the list; nothing changes when it has none. Nothing is told.
+    void removeChildren(dvrObject const& object);
+
+    // A snapshot of the list.
+    dvrSharedObject<ObjectList const> getObjects() const;
+    // A new vector with the listed objects of that type key, in list order.
+    dvrSharedObject<ObjectList const> getObjects(dvr::UString const& typeKey) const;
+    // The first listed object that answers to the name (UUID text or legacy name); empty for the empty
+    // name or when none answers.
+    dvrSharedObject<dvrObject> getObject(dvr::UString const& name) const;
+
+    // "set <kind> <id> <setting> <int|string> <value>": hands the command to the target's handler
+    // when the target exists and the calling thread's login may change it: "global" (the global
+    // settings; "c_setup", and "c_recspaces" too for recording-space settings), "device"
+    // ("c_devadjust"), "camera" ("c_camadjust" and the right to see that camera), "user" (the right to
+    // change that account, hasUserModRights), "group" ("c_groups"), the kinds of listed objects (the
+    // rights of hasObjectRights; the object is found by name whatever its type). Other kinds do
+    // nothing.
+    virtual void set(dvrCommand const& command);
+    // "get", with three or more parameters: as "set" for the kinds "global", "device", "camera" and
+    // "user"; other kinds do nothing.
+    virtual void get(dvrCommand const& command) const;
+
+    // The handler of "set" and "get" lines of kind "global": the start-up area connects its global
+    // command handling (which applies side effects of some settings). Until it is connected, or with a
+    // null handler, the value is stored silently in the global settings ("int" as a number, "string"
+    // as text) and nothing else happens.
+    using GlobalCommandHandler = void (*)(dvrCommand const& command);
+    static void connectGlobalCommandHandler(GlobalCommandHandler handler);
+
+    // Replaces each non-empty, non-UUID value of an object-link setting of the set by the name of the
+    // object it refers to (looked up as a listed object, then as a device, a camera, a user); values
+    // nothing answers to stay. A replaced value is stored with the set's own lock and only when the
+    // setting still holds the old value; the set's observers hear of it like of any change.
+    void resolveLegacyObjectLinks(dvrSettingSet* settings) const;
+
+    // The objects whose settings the object's settings may be copied to, appended to compatible and
+    // other (neither is cleared): for a device, every device of its type key (itself included); for a
+    // camera on a device, every other camera on a device of the same type key, where cameras of
+    // another recorder are compatible only with the cameras of the same link and go to other else;
+    // cameras on a device of another type go to other. Anything else appends nothing.
+    void objectsWithCopyCompatibleSettings(dvrObject const* object, ObjectList& compatible, ObjectList& other) const;
+
+    // "adduser <id> [password]": the user manager's account of that id, created when none answers (the
+    // id is also its first login name; the first account of an empty list is the administrator). True
+    // when an account of that id exists afterwards.
     virtual bool addUser(dvrCommand const& command);
+    // "deluser <id>": deletes the account when the calling thread's login may change it
+    // (hasUserModRights) and the user manager agrees (it keeps the first account while it is an
+    // administrator and others exist). Only then are the account's descendant objects taken out of
+    // the object list. True when the account was deleted.
     virtual bool delUser(dvrCommand const& command);
+    // "delusers": "deluser" for every account in list order; true when any was deleted.
     virtual bool delUsers(dvrCommand const& command);
+    // "addgroup <id>": a new permission group of that id (the default group when "defaultgroup" names
+    // it); false when a group answers to the id already.
     virtual bool addGroup(dvrCommand const& command);
+    // "delgroup <name>": deletes the group of that object name; false when there is none.
     virtual bool delGroup(dvrCommand const& command);
+
+    // Lookups of accounts and groups, answered by the managers at the moment of the call; copies and
+    // handles, empty without a manager or when nothing answers.
+    std::vector<dvrSharedObject<dvrUser>> getUsers() const;
+    dvrSharedObject<dvrUser> getUserById(dvr::UString const& id);
+    dvrSharedObject<dvrUser const> getUserById(dvr::UString const& id) const;
+    // The first account whose login name equals the text byte for byte.
+    dvrSharedObject<dvrUser> getUserByLoginName(dvr::UString const& loginName);
+    dvrSharedObject<dvrUser const> getUserByLoginName(dvr::UString const& loginName) const;
+    std::shared_ptr<dvrGroup> getGroup(dvr::UString const& name) const;
+    std::vector<std::shared_ptr<dvrGroup>> getGroups() const;
 
     // ==== Section C: devices and cameras, backups opened as devices, action verbs
     // ==== (core_devices.cpp, core_actions.cpp).
 
+    // Lists of the containers' snapshots: they never change and keep their objects alive.
+    using CameraList = std::vector<dvrSharedObject<dvrCamera>>;
+    using DeviceList = std::vector<dvrSharedObject<dvrDevice>>;
+
+    // The console verbs of devices and cameras. Each gets the whole command with at least the
+    // parameters the console requires; names are matched byte for byte, numbers read as the decimal
+    // digits at the start of the text (none reads as 0). Additions and deletions notify flag 10
+    // (with a dvrObjectAdded record after an addition, without data after a deletion).
+
+    // "adddevice <type key> <id text>": addDevice with no position; whether a device was made.
     virtual bool addDevice(dvrCommand const& command);
+    // "deldevice <name>": writes "Deleted device", deletes the device's cameras and child objects,
+    // then the device; false when no device has the name.
     virtual bool delDevice(dvrCommand const& command);
+    // "deldevices": deletes the cameras without a device, then every device as "deldevice" does
+    // (with its cameras and child objects). False, with "Device delete failed!" logged, when there
+    // was no device.
     virtual bool delDevices(dvrCommand const& command);
+    // "addcamera <device name> <channel> <id text>": a camera of the device's type on that channel,
+    // initialised; false when there is no such device or no camera was made.
     virtual bool addCamera(dvrCommand const& command);
+    // "delcamera <name>": removes the camera's child objects, then the camera; false when none has
+    // the name.
     virtual bool delCamera(dvrCommand const& command);
+    // "delcameras": deletes every camera without a device; whether any was deleted.
     virtual bool delCameras(dvrCommand const& command);
+    // "dome <camera> ...": hands the whole line to the camera's dome; false when no camera has the
+    // name.
     virtual bool controlDome(dvrCommand const& command);
+    // "userrecord <camera> [seconds]": records for the seconds when above 0, otherwise stops; false
+    // when no camera has the name.
     virtual bool controlUserRecording(dvrCommand const& command);
+    // "pressbutton <object>": presses the listed object when it is an internal button; anything else
+    // is ignored. Always true.
     virtual bool pressButton(dvrCommand const& command);
+
+    // The action verbs (core_actions.cpp). They never wait for the outside world: the work goes to
+    // the scheduler as a task.
+
+    // "bookmark <text>": a bookmark now with the text, when the bookmark collection exists. Always
+    // true.
     virtual bool bookmark(dvrCommand const& command);
+    // "touchurl <url>": queues one HTTP request to the URL. Always true.
     virtual bool touchurl(dvrCommand const& command);
+    // "serialwrite port=<spec> text=<text> eol=<ending>": queues the write on the port's one write
+    // task; false when a key is missing, the port is empty or a write to that port is still pending.
     virtual bool serialWrite(dvrCommand const& command);
+    // "email recipients=... subject=... message=... cameras=...": queues a mail with a JPEG picture
+    // of each named camera. Only for work the system does itself (the login's system flag); from any
+    // other login nothing happens. A parameter that is no parameter-string entry logs "Syntax error:
+    // %s" with the command line and sends nothing.
     virtual void email(dvrCommand const& command);
+
+    // Device and camera operations (core_devices.cpp). Without the containers (during construction
+    // and destruction) lookups answer empty results and changes do nothing.
+
+    // Creates a device of the type with the identity (an empty text gives a new UUID) at the list
+    // position (the end when none is given or it is past the end), writes "Added device",
+    // initialises it and notifies flag 10. A device that is at the same time a camera is listed as a
+    // camera too. Empty when no device was made.
+    dvrSharedObject<dvrDevice> addDevice(dvr::UString const& typeKey, dvr::UString const& idText,
+                                         std::optional<unsigned> position = std::nullopt);
+    // Lists an existing camera (not initialised) and notifies flag 10 with it.
+    void addCamera(dvrSharedObject<dvrCamera> camera);
+    // Makes count cameras of the device's type on the first channels they accept, with new UUIDs,
+    // and initialises them. No notification.
+    void addCamerasToDevice(dvrSharedObject<dvrDevice> const& device, unsigned count);
+    // Replaces the camera of this name (a network camera, its own device) by a device of the new type
+    // at the same list position with the same identity, carrying over its settings except the hidden
+    // ones ("ID" and those beginning "area" are carried over too). The device list stays locked
+    // throughout. Nothing when no camera has the name.
+    void replaceCamera(dvr::UString const& name, dvr::UString const& typeKey);
+    // Deletes the cameras of the device (null: the cameras without a device) and notifies flag 10;
+    // false without a camera container.
+    bool delCameras(dvrDevice const* device);
+
+    dvrSharedObject<dvrCamera> getCamera(dvr::UString const& name);
+    dvrSharedObject<dvrCamera const> getCamera(dvr::UString const& name) const;
+    // The camera of this name on the device of this name (also by its "original" name on a remote
+    // recorder); an empty device name is the plain lookup.
+    dvrSharedObject<dvrCamera> getCamera(dvr::UString const& name, dvr::UString const& deviceName);
+    dvrSharedObject<dvrCamera const> getCamera(dvr::UString const& name, dvr::UString const& deviceName) const;
+    // A snapshot of the camera list; empty handle without a camera container.
+    dvrSharedObject<CameraList const> getCameras() const;
+    // Appends the listed cameras that are not cameras of a remote recorder, in list order.
+    void getLocalCameras(CameraList* cameras) const;
+    // The cameras by label, digit runs compared as numbers and case ignored; equal labels in reverse
+    // list order.
+    CameraList getCamerasAlphabetically() const;
+    // The first camera whose getDeviceID and getChannel are these.
+    dvrSharedObject<dvrCamera> findCamera(int deviceId, int channel);
+    // The first camera whose "host" is exactly this text.
+    dvrSharedObject<dvrCamera> getCameraByIp(dvr::UString const& host);
+    // The cameras of the device of this name (by its numeric id); empty when there is no such device.
+    CameraList getCamerasByDevice(dvr::UString const& deviceName) const;
+    // The same by the device's numeric id; -1 gives every listed camera.
+    CameraList getCamerasByDevice(int deviceId) const;
+    // The camera's "number"; the site (the link's "sitenumber" for a remote recorder's camera, else
+    // the global "sitenumber") into site when given. -1, site untouched, for a null camera.
+    int getCameraNumber(dvrCamera const* camera, int* site) const;
+    // The camera of that number in that site. Direction 0: exact match only. Positive: the exact
+    // match, else the next higher number, wrapping to the lowest; negative: the exact match, else the
+    // next lower, wrapping to the highest. number becomes the found camera's number.
+    dvrSharedObject<dvrCamera> getCameraByNumber(int& number, int site, int direction) const;
+    dvrSharedObject<dvrCamera> getCameraByNumber(int number, int site) const;
+
+    // The device answering to the name (UUID text or legacy name).
+    dvrSharedObject<dvrDevice> getDevice(dvr::UString const& name) const;
+    // The device at the 0-based list position; empty past the end.
+    dvrSharedObject<dvrDevice> getDevice(unsigned position) const;
+    // A snapshot of the device list; empty handle without a device container.
+    dvrSharedObject<DeviceList const> getDevices() const;
+    // The devices whose type key is the record's, in list order.
+    DeviceList getDevices(PeripheralFactory<dvrDevice> const* record) const;
+    dvrSharedObject<dvrDevice> getDeviceByType(std::string const& typeKey) const;
+    // The first device whose numeric id ("ID") is this.
+    dvrSharedObject<dvrDevice> findDevice(int id) const;
+    DeviceList getDevicesAlphabetically() const;
+    std::vector<dvrSharedObject<dvrDevice_client>> getClientDevices() const;
+    // The link to the recorder of that serial number that is best connected (and has the named
+    // camera, which adds 5 to its score); the first wins among equals. For this recorder's own serial
+    // only a link that has the named camera can win, and never when the camera is one of ours.
+    dvrSharedObject<dvrDevice> findClientBySerialNumber(int serial, std::optional<dvr::UString> const& cameraName);
+
+    // Opens the backup folder as a "backup" device with one backup camera per recorded camera of its
+    // index ("index.db"), on channels 0, 1, ... in the order of the recorded cameras' ids. Empty when
+    // the folder has no index or no backup device could be made.
+    dvrSharedObject<dvrDevice> openBackup(dvr::UString const& folder);
+    // The same with the stream list (every media source id with rows in the index) given instead of
+    // read from the folder's index; the index must still exist.
+    dvrSharedObject<dvrDevice> openBackup(dvr::UString const& folder, std::set<dvrCameraID> const& streams);
 
     // ==== Section D: the settings file, written and read back (settings_file*.cpp).
 
@@ -121,13 +456,89 @@ public:
     // Stores the text as the file's content with its checksum companion (and a daily backup when
     // asked); false when the file already held the text, and false on failure.
     bool writeSettings(dvr::UString const& file, dvr::UString const& text, bool makeBackup);
+    // Keeps an imported settings text and its categories for the core's destruction, replacing one
+    // queued before. Any thread.
+    void queueImportSettings(dvr::UString const& text, std::uint16_t parts);
+    // The final save of the destructor, first thing while the scheduler still runs: without a
+    // configuration folder nothing; without a pending import the settings file is saved with its
+    // backup; with one, "dvr.conf" gets the import (as it is for "everything" or no category, merged
+    // for users and groups or storages, without backup) and "dvr-preimport.conf" the settings before
+    // the import.
+    void saveSettingsAtDestruction();
 
     // ==== Section E: the main-loop refresh and incoming events (core_refresh.cpp).
 
+    // One main-loop pass ("refresh"; the command is not read), on the main thread with the login's
+    // system flag set by the main loop: queues the signal handler's commands, rotates the log, refreshes
+    // every device, evaluates the rules, pushes the save task when a save was requested and the task
+    // is idle, turns event serial port lines into events, checks the RAID state every 1800 s, runs the
+    // queued commands and notifies flag 8.
     virtual void refresh(dvrCommand const& command);
+    // Evaluates every rule of g_ruleset and runs its action when its truth value changed since the
+    // last pass (a rule seen for the first time counts as false before). Rules removed meanwhile are
+    // skipped. Main thread.
+    void refreshRules();
+    // Opens the serial port named by the global setting "eventserialport" once; true when a port is
+    // open afterwards. Called once near the end of the start-up.
+    bool openEventSerialPort();
+    // An event handed over by a plate reader or the HTTP handler, on the caller's thread: a plate event
+    // starts an 8 s user recording on its camera and sets the camera's text overlay; a text event is
+    // queued for the recording index (or raises "recordingconf" outside the start-up when there is no
+    // store); then eventSignal is emitted.
+    void processEvent(dvrSharedObject<dvr::Event const> const& event);
+
+private:
+    // Reads the waiting bytes of the event serial port and posts each ended line as a plain text event.
+    void handleSerialEventSomehow();
+
+    std::mutex pendingImportMutex; // guards pendingImport
+
+public:
+
+    // ==== Section A, continued: what the core owns, in construction order (core.cpp).
+
+    dvrSettingSet* const settings;                 // the global settings; not owned
+    std::optional<dvr::UString> const configFolder; // none: no save task, no settings file written
+    dvrDeviceContainer* deviceContainer = nullptr; // owned; its lock is the device alteration mutex
+    dvrCameraContainer* cameraContainer = nullptr; // owned
+    dvrAbstractUserManager* userManager = nullptr; // owned; the local dvrUserManager
+    std::shared_ptr<dvrGroupManager> groupManager; // on the global settings
+    dvr::TaskScheduler* scheduler = nullptr;       // owned; 4 workers; every subsystem pushes tasks here
+    wxString databasePath;                         // the recording index database; empty without storage
+    dvr::Signal<dvrSharedObject<dvr::Event const> const&> eventSignal; // every event the core processed
+    dvr::Signal<> settingsSavedSignal; // after each background save that wrote the file
+
+private:
+    // hasUserModRights without prompt for a target given by pointer (null: no target).
+    bool mayModifyUser(dvrUser const* target) const;
+
+    wxMutex ruleStatesMutex{wxMUTEX_RECURSIVE};
+    std::map<dvrRule*, bool> ruleStates; // last truth value seen per rule; guarded by ruleStatesMutex
+    dvr::SerialPort* eventSerialPort = nullptr; // owned; null until opened
+    UserFiller* userFiller = nullptr;           // owned
+    GroupFiller* groupFiller = nullptr;         // owned
+    RemoteFiller* remoteFiller = nullptr;       // owned
+    wxMutex recordSourcesMutex{wxMUTEX_RECURSIVE}; // serialises the writers of recordSources
+    dvrSharedObject<std::vector<dvrRecordSource> const> recordSources;
+    std::mutex vehicleAreasMutex;
+    std::map<dvrRecordSource, dvr::VehicleArea*> vehicleAreas; // owned values
+    std::mutex plateGroupsMutex;
+    std::map<dvrRecordSource, dvr::PlateGroups*> plateGroups; // owned values
+    std::optional<SettingsImportDirective> pendingImport;     // written by the destructor when set
+    dvrSharedObject<dvr::Task> saveTask;                       // empty without a configuration folder
+    std::atomic<KindOfExit> kindOfExit{Normal};
+    std::string serialEventBuffer; // event serial port text not yet ended by a line break
 
     // ==== End of sections.
 };
 
 // The process-wide core: null before the start-up creates it and after the shut-down destroys it.
 extern dvrCore* g_core;
+
+// Whether the calling thread's login holds the right through g_core (false without a core); when not,
+// the answer of the interface object's login prompt (always false in the daemon).
+bool checkRights(dvr::UString const& right, bool prompt);
+
+// Whether a "set" command needs the recording-space right (the core passes "c_recspaces" as right):
+// a "global" setting whose name begins with "recordingspace", or is "usenewrecordingspacesettings".
+bool requiresRights(dvrCommand const& command, dvr::UString const& right);

@@ -1,21 +1,87 @@
-// Action verbs: e-mail with camera pictures, URL touches, bookmarks and serial writes.
+// Action verbs: e-mail with camera pictures, URL touches, bookmarks and serial writes. Each hands its
+// work to the core's scheduler, except the bookmark, which is written at once.
 #include "core/core.h"
 
-bool dvrCore::bookmark(dvrCommand const&)
+#include "core/email_task.h"
+#include "network/url_task.h"
+#include "playback/bookmark_collection.h"
+#include "runtime/login_state.h"
+#include "runtime/task_scheduler.h"
+#include "serial/serial_port_task.h"
+#include "tools/command.h"
+#include "tools/serializable_parameters.h"
+#include "tools/time.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// One write task per port specification, reused for the life of the process, so that at most one
+// write per port is pending or running. The mutex guards the map and the check-and-push of a write.
+std::mutex s_serialWriteMutex;
+std::map<std::string, dvrSharedObject<dvr::Task>> s_serialWriteTasks;
+
+// The first value of the key; empty when the key has none.
+dvr::UString firstValue(dvr::SerializableStringVector const& values)
 {
-    return false;
+    return values.empty() ? dvr::UString() : values.front();
 }
 
-bool dvrCore::touchurl(dvrCommand const&)
+// Hands the task to the scheduler, which then owns it; without a scheduler, or when it refuses (it
+// has been stopped), the task is dropped unrun: running it here would make the caller wait for the
+// outside world.
+void pushOrDrop(dvr::TaskScheduler* scheduler, std::unique_ptr<dvr::Task> task)
 {
-    return false;
+    if (task && scheduler != nullptr && scheduler->pushTask(task.get()))
+        static_cast<void>(task.release());
 }
 
-bool dvrCore::serialWrite(dvrCommand const&)
+} // namespace
+
+bool dvrCore::bookmark(dvrCommand const& command)
 {
-    return false;
+    if (dvrBookmarkCollection* const bookmarks = g_bookmarks)
+        bookmarks->addBookmark(dvrTime::now(), command.param[0]);
+    return true;
 }
 
-void dvrCore::email(dvrCommand const&)
+bool dvrCore::touchurl(dvrCommand const& command)
 {
+    pushOrDrop(scheduler,
+               std::make_unique<dvr::URLTask>(command.param[0], dvr::UString(), dvr::UString(), dvr::UString()));
+    return true;
+}
+
+bool dvrCore::serialWrite(dvrCommand const& command)
+{
+    dvr::SerializableParameters parameters;
+    for (unsigned index = 0; index < 3; ++index)
+        parameters.deserialize(command.param[index].getLegacy());
+    auto const port = parameters.try_find(dvr::US("port"));
+    auto const text = parameters.try_find(dvr::US("text"));
+    auto const lineEnding = parameters.try_find(dvr::US("eol"));
+    if (!port || !text || !lineEnding)
+        return false;
+    dvr::UString const portName = firstValue(*port);
+    if (portName.empty() || scheduler == nullptr)
+        return false;
+
+    std::lock_guard<std::mutex> const locker(s_serialWriteMutex);
+    dvrSharedObject<dvr::Task>& task = s_serialWriteTasks[portName.getUTF8()];
+    if (!task)
+        task = dvrSharedObject<dvr::Task>(new SerialPortTask);
+    if (task->executing())
+        return false;
+    static_cast<SerialPortTask&>(*task).setParameters(portName, firstValue(*text), firstValue(*lineEnding));
+    return scheduler->pushTask(task);
+}
+
+void dvrCore::email(dvrCommand const& command)
+{
+    if (!dvr::LoginState::current().forceAdminMode)
+        return;
+    pushOrDrop(scheduler, std::unique_ptr<dvr::Task>(dvr::EmailTask::fromCommand(command)));
 }

@@ -1,50 +1,409 @@
-// The object tree: the generic object verbs "add", "addparent", "del", "set" and "get", and the user and group verbs.
+// The core's object tree: the list of configurable objects and its verbs "add", "addparent" and
+// "del", the "set" and "get" lines dispatched by kind with their rights, the lookup of one setting,
+// old name references turned into object names, and the objects whose settings may be copied.
 #include "core/core.h"
 
-void dvrCore::set(dvrCommand const&)
+#include "core/camera.h"
+#include "core/camera_container.h"
+#include "core/device.h"
+#include "core/device_container.h"
+#include "core/object_tree.h"
+#include "objects/setting.h"
+#include "objects/setting_set.h"
+#include "runtime/mutex.h"
+#include "tools/command.h"
+#include "users/abstract_user_manager.h"
+#include "users/group.h"
+#include "users/group_manager.h"
+#include "users/user.h"
+
+#include <array>
+#include <atomic>
+#include <set>
+
+namespace {
+
+using ObjectList = dvrCore::ObjectList;
+
+// The kinds of "set" lines that address objects of the object list.
+constexpr std::array<char const*, 12> s_listObjectKinds{
+    "object",         "floorplan",       "floorplanitem_camera", "floorplanitem_link", "map",      "mapitem",
+    "internalbutton", "internalcounter", "motiondetector",       "motionanalyzer",     "tripwire", "tamperdetector",
+};
+
+// The analytics kinds: objects that work on the pictures of one camera.
+constexpr std::array<char const*, 4> s_analyticsKinds{"motiondetector", "motionanalyzer", "tripwire", "tamperdetector"};
+
+// The setting of an analytics object that names its camera.
+dvr::UString analyticsCameraSetting()
 {
+    return dvr::US("analytic_camera");
 }
 
-void dvrCore::get(dvrCommand const&) const
+template <std::size_t N> bool isOneOf(dvr::UString const& text, std::array<char const*, N> const& words)
 {
-}
-
-bool dvrCore::add(dvrCommand const&)
-{
+    for (char const* word : words)
+        if (text.getUTF8() == word)
+            return true;
     return false;
 }
 
-bool dvrCore::addParent(dvrCommand const&)
+std::atomic<dvrCore::GlobalCommandHandler> s_globalCommandHandler{nullptr};
+
+// The camera the object works on: the camera its analytics setting names, else the nearest camera
+// among its ancestors. Empty when neither names a camera that exists.
+dvrSharedObject<dvrCamera> boundCamera(dvrCore const& core, dvrObject const& object)
 {
+    if (core.cameraContainer == nullptr)
+        return {};
+    dvr::UString const named = object.getSettingSet()->getS(analyticsCameraSetting());
+    if (!named.empty())
+        if (dvrSharedObject<dvrCamera> camera = core.cameraContainer->getCamera(named))
+            return camera;
+    std::set<dvrObject const*> seen{&object};
+    for (dvrSharedObject<dvrObject> ancestor = object.getParent(); ancestor; ancestor = ancestor->getParent()) {
+        if (dvrSharedObject<dvrCamera> camera = ancestor.dynamicCast<dvrCamera>())
+            return camera;
+        if (!seen.insert(ancestor.operator->()).second)
+            break; // a cycle of parent links
+    }
+    return {};
+}
+
+// Whether the current login may change an analytics object (object: none for a new one) and bind it
+// to newCamera (none: no new binding). Bound to no camera it needs "c_setup" or "c_camadjust", which
+// lets the windows of camera adjusters make analytics for their cameras; bound to a camera, or being
+// bound to one, it needs "c_camadjust" and the right to see each camera concerned.
+bool mayChangeAnalytics(dvrCore const& core, dvrObject const* object, dvrSharedObject<dvrCamera> const& newCamera)
+{
+    dvrSharedObject<dvrCamera> const current = object != nullptr ? boundCamera(core, *object) : dvrSharedObject<dvrCamera>();
+    if (!current && !newCamera)
+        return core.hasRights(dvr::US("c_setup")) || core.hasRights(dvr::US("c_camadjust"));
+    if (!core.hasRights(dvr::US("c_camadjust")))
+        return false;
+    if (current && !core.hasCamRights(current.operator->()))
+        return false;
+    return !newCamera || core.hasCamRights(newCamera.operator->());
+}
+
+// May the current login change the listed object (none: nothing of that name is listed) in a way
+// that may bind it to newCamera.
+bool mayChangeListObject(dvrCore const& core, dvrSharedObject<dvrObject> const& object,
+                         dvrSharedObject<dvrCamera> const& newCamera)
+{
+    if (object && isOneOf(object->getType(), s_analyticsKinds))
+        return mayChangeAnalytics(core, object.operator->(), newCamera);
+    return core.hasRights(dvr::US("c_setup"));
+}
+
+// The object list without the elements of the set, in order.
+ObjectList without(ObjectList const& list, std::set<ObjectList::const_iterator> const& removed)
+{
+    ObjectList kept;
+    kept.reserve(list.size() - std::min(list.size(), removed.size()));
+    for (auto element = list.begin(); element != list.end(); ++element)
+        if (removed.find(element) == removed.end())
+            kept.push_back(*element);
+    return kept;
+}
+
+// The global settings' handling of a "set" or "get" line when the start-up has connected none.
+void storeGlobalSetting(dvrSettingSet* settings, dvrCommand const& command)
+{
+    if (settings == nullptr)
+        return;
+    if (command.isType(dvr::US("int")))
+        settings->setIn(command.param[2], atoi(command.param[4]));
+    else if (command.isType(dvr::US("string")))
+        settings->setSn(command.param[2], command.param[4]);
+}
+
+// The target of a "set" or "get" line of kind "global", "device", "camera" or "user" that the
+// current login may change, handed the command. False when the kind is another one.
+bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
+{
+    dvr::UString const& kind = command.param[0];
+    dvr::UString const& id = command.param[1];
+    if (kind == dvr::US("global")) {
+        if (!core.hasRights(dvr::US("c_setup")))
+            return true;
+        if (requiresRights(command, dvr::US("c_recspaces")) && !core.hasRights(dvr::US("c_recspaces")))
+            return true;
+        if (dvrCore::GlobalCommandHandler const handler = s_globalCommandHandler.load())
+            handler(command);
+        else
+            storeGlobalSetting(core.settings, command);
+        return true;
+    }
+    if (kind == dvr::US("device")) {
+        dvrSharedObject<dvrDevice> const device =
+            core.deviceContainer != nullptr ? core.deviceContainer->getDevice(id) : dvrSharedObject<dvrDevice>();
+        if (device && core.hasRights(dvr::US("c_devadjust")))
+            device->handleCommand(command);
+        return true;
+    }
+    if (kind == dvr::US("camera")) {
+        dvrSharedObject<dvrCamera> const camera =
+            core.cameraContainer != nullptr ? core.cameraContainer->getCamera(id) : dvrSharedObject<dvrCamera>();
+        if (camera && core.hasCamRights(camera.operator->()) && core.hasRights(dvr::US("c_camadjust")))
+            camera->handleCommand(command);
+        return true;
+    }
+    if (kind == dvr::US("user")) {
+        dvrSharedObject<dvrUser const> const found = core.getUserById(id);
+        if (found && core.hasUserModRights(found, false))
+            found.constCast<dvrUser>()->handleCommand(command);
+        return true;
+    }
     return false;
 }
 
-bool dvrCore::del(dvrCommand const&)
+} // namespace
+
+void dvrCore::connectGlobalCommandHandler(GlobalCommandHandler handler)
 {
-    return false;
+    s_globalCommandHandler.store(handler);
 }
 
-bool dvrCore::addUser(dvrCommand const&)
+bool dvrCore::add(dvrSharedObject<dvrObject> const& object)
 {
-    return false;
+    if (!object)
+        return false;
+    if (dvrSharedObject<dvrDevice> const device = object.dynamicCast<dvrDevice>()) {
+        if (deviceContainer == nullptr)
+            return false;
+        deviceContainer->addDevice(device);
+    } else if (dvrSharedObject<dvrCamera> const camera = object.dynamicCast<dvrCamera>()) {
+        if (cameraContainer == nullptr)
+            return false;
+        cameraContainer->addCamera(camera);
+    } else if (object.dynamicCast<dvrUser>()) {
+        return false;
+    } else {
+        dvr::SafeContainer<ObjectList>::Mutator list(objects);
+        list->push_back(object);
+        list.detach();
+    }
+    dvrObjectAdded added(object.operator->());
+    notify(DVR_NOTIFY_CHANGED, &added);
+    return true;
 }
 
-bool dvrCore::delUser(dvrCommand const&)
+bool dvrCore::add(dvrCommand const& command)
 {
-    return false;
+    if (!hasObjectRights(command))
+        return false;
+    dvrObject* const created = dvrObject::create(command.param[0], command.param[1]);
+    if (created == nullptr)
+        return false;
+    return add(dvrSharedObject<dvrObject>(created));
 }
 
-bool dvrCore::delUsers(dvrCommand const&)
+bool dvrCore::addParent(dvrCommand const& command)
 {
-    return false;
+    if (!hasObjectRights(command))
+        return false;
+    dvrSharedObject<dvrObject> const child = getObject(command.param[0]);
+    if (!child)
+        return false;
+    if (cameraContainer != nullptr) {
+        if (dvrSharedObject<dvrCamera> const camera = cameraContainer->getCamera(command.param[1])) {
+            child->setParent(camera);
+            return true;
+        }
+    }
+    dvrSharedObject<dvrObject> const parent = getObject(command.param[1]);
+    if (!parent)
+        return false;
+    child->setParent(parent);
+    return true;
 }
 
-bool dvrCore::addGroup(dvrCommand const&)
+bool dvrCore::del(dvrCommand const& command)
 {
-    return false;
+    if (!hasObjectRights(command))
+        return false;
+    {
+        dvr::SafeContainer<ObjectList>::Mutator list(objects);
+        ObjectList const& current = *list.previous();
+        auto const target = std::find_if(current.begin(), current.end(), [&](dvrSharedObject<dvrObject> const& object) {
+            return object && object->nameMatches(command.param[0]);
+        });
+        if (target == current.end())
+            return false;
+        std::set<ObjectList::const_iterator> removed;
+        findDescendants(**target, current.begin(), current.end(), removed);
+        removed.insert(target);
+        *list = without(current, removed);
+        list.detach();
+    }
+    notify(DVR_NOTIFY_CHANGED);
+    return true;
 }
 
-bool dvrCore::delGroup(dvrCommand const&)
+void dvrCore::removeChildren(dvrObject const& object)
 {
-    return false;
+    dvr::SafeContainer<ObjectList>::Mutator list(objects);
+    ObjectList const& current = *list.previous();
+    std::set<ObjectList::const_iterator> removed;
+    findDescendants(object, current.begin(), current.end(), removed);
+    if (removed.empty())
+        return;
+    for (auto element = current.begin(); element != current.end(); ++element)
+        if (element->operator->() == &object)
+            removed.insert(element);
+    *list = without(current, removed);
+    list.detach();
+}
+
+dvrSharedObject<dvrCore::ObjectList const> dvrCore::getObjects() const
+{
+    return objects.get();
+}
+
+dvrSharedObject<dvrCore::ObjectList const> dvrCore::getObjects(dvr::UString const& typeKey) const
+{
+    auto* const matching = new ObjectList;
+    dvrSharedObject<ObjectList const> const result(matching);
+    for (dvrSharedObject<dvrObject> const& object : *objects.get())
+        if (object && object->getType() == typeKey)
+            matching->push_back(object);
+    return result;
+}
+
+dvrSharedObject<dvrObject> dvrCore::getObject(dvr::UString const& name) const
+{
+    if (name.empty())
+        return {};
+    for (dvrSharedObject<dvrObject> const& object : *objects.get())
+        if (object && object->nameMatches(name))
+            return object;
+    return {};
+}
+
+void dvrCore::set(dvrCommand const& command)
+{
+    if (dispatchOwnerCommand(*this, command))
+        return;
+    dvr::UString const& kind = command.param[0];
+    if (kind == dvr::US("group")) {
+        std::shared_ptr<dvrGroup> const group = getGroup(command.param[1]);
+        if (group && hasRights(dvr::US("c_groups")))
+            group->handleCommand(command);
+        return;
+    }
+    if (isOneOf(kind, s_listObjectKinds)) {
+        dvrSharedObject<dvrObject> const object = getObject(command.param[1]);
+        if (object && hasObjectRights(command))
+            object->handleCommand(command);
+    }
+}
+
+void dvrCore::get(dvrCommand const& command) const
+{
+    dispatchOwnerCommand(*this, command);
+}
+
+bool dvrCore::hasObjectRights(dvrCommand const& command) const
+{
+    dvr::UString const& verb = command.command;
+    if (verb == dvr::US("add")) {
+        if (isOneOf(command.param[0], s_analyticsKinds))
+            return mayChangeAnalytics(*this, nullptr, {});
+        return hasRights(dvr::US("c_setup"));
+    }
+    if (verb == dvr::US("del"))
+        return mayChangeListObject(*this, getObject(command.param[0]), {});
+    if (verb == dvr::US("addparent")) {
+        dvr::UString const& parentName = command.param[1];
+        dvrSharedObject<dvrCamera> newCamera =
+            cameraContainer != nullptr ? cameraContainer->getCamera(parentName) : dvrSharedObject<dvrCamera>();
+        if (!newCamera)
+            if (dvrSharedObject<dvrObject> const parent = getObject(parentName))
+                newCamera = boundCamera(*this, *parent);
+        return mayChangeListObject(*this, getObject(command.param[0]), newCamera);
+    }
+    if (verb == dvr::US("set") && isOneOf(command.param[0], s_listObjectKinds)) {
+        dvrSharedObject<dvrCamera> newCamera;
+        if (command.isIdent(analyticsCameraSetting()) && cameraContainer != nullptr)
+            newCamera = cameraContainer->getCamera(command.param[4]);
+        return mayChangeListObject(*this, getObject(command.param[1]), newCamera);
+    }
+    return true;
+}
+
+std::shared_ptr<dvrSetting> findSetting(dvr::UString const& kind, dvr::UString const& id, dvr::UString const& name)
+{
+    dvrCore* const core = g_core;
+    if (core == nullptr)
+        return nullptr;
+    dvrSettingSet* settings = nullptr;
+    dvrSharedObject<dvrObject> owner; // keeps the owner of the set alive meanwhile
+    if (kind == dvr::US("global")) {
+        settings = core->settings;
+    } else if (kind == dvr::US("device") && core->deviceContainer != nullptr) {
+        owner = core->deviceContainer->getDevice(id);
+    } else if (kind == dvr::US("camera") && core->cameraContainer != nullptr) {
+        owner = core->cameraContainer->getCamera(id);
+    } else if (kind == dvr::US("user")) {
+        owner = core->getUserById(id);
+    }
+    if (owner)
+        settings = owner->getSettingSet();
+    if (settings == nullptr || settings->getNum(name) < 0)
+        return nullptr;
+    return settings->get(name);
+}
+
+void dvrCore::resolveLegacyObjectLinks(dvrSettingSet* settings) const
+{
+    if (settings == nullptr)
+        return;
+    for (unsigned index = 0; index < settings->getCount(); ++index) {
+        if ((settings->getFlags(index) & DVR_SETTING_OBJECT_LINK) == 0)
+            continue;
+        dvr::UString const value = settings->getS(index);
+        if (value.empty() || dvrObject::isValidUUID(value))
+            continue;
+        dvrSharedObject<dvrObject> target = getObject(value);
+        if (!target && deviceContainer != nullptr)
+            target = deviceContainer->getDevice(value);
+        if (!target && cameraContainer != nullptr)
+            target = cameraContainer->getCamera(value);
+        if (!target)
+            target = getUserById(value).constCast<dvrUser>();
+        if (target)
+            settings->setSn(index, target->getName(), value);
+    }
+}
+
+void dvrCore::objectsWithCopyCompatibleSettings(dvrObject const* object, ObjectList& compatible, ObjectList& other) const
+{
+    // A network camera is its own device: its settings are a camera's, so the camera test comes first.
+    if (auto const* camera = dynamic_cast<dvrCamera const*>(object)) {
+        dvrDevice const* const device = camera->getDevice();
+        if (device == nullptr || cameraContainer == nullptr)
+            return;
+        dvr::UString const deviceType = device->getType();
+        bool const remote = deviceType == dvr::US("client");
+        for (dvrSharedObject<dvrCamera> const& candidate : *cameraContainer->getCameras()) {
+            if (!candidate || candidate.operator->() == camera || candidate->getDevice() == nullptr)
+                continue;
+            dvrDevice const* const candidateDevice = candidate->getDevice();
+            bool const sameType = candidateDevice->getType() == deviceType;
+            if (sameType && (!remote || candidateDevice == device))
+                compatible.emplace_back(candidate);
+            else
+                other.emplace_back(candidate);
+        }
+        return;
+    }
+    if (auto const* device = dynamic_cast<dvrDevice const*>(object)) {
+        if (deviceContainer == nullptr)
+            return;
+        dvrReadOnlyMutexLocker lock(deviceContainer->getMutex());
+        for (dvrSharedObject<dvrDevice> const& candidate : *deviceContainer->getDevices())
+            if (candidate && candidate->getType() == device->getType())
+                compatible.emplace_back(candidate);
+    }
 }

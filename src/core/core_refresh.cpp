@@ -1,6 +1,231 @@
 // The main-loop refresh pass and incoming events.
 #include "core/core.h"
 
+#include "core/camera.h"
+#include "core/console.h"
+#include "core/device.h"
+#include "core/device_container.h"
+#include "core/log_rotation.h"
+#include "core/refresh_tools.h"
+#include "core/save_request.h"
+#include "core/signal_command.h"
+#include "core/system_errors.h"
+#include "objects/setting_set.h"
+#include "rules/event.h"
+#include "rules/rule_set.h"
+#include "runtime/task.h"
+#include "runtime/task_scheduler.h"
+#include "serial/serial_port.h"
+#include "store/file_system.h"
+#include "tools/command.h"
+#include "tools/time.h"
+#include "users/neighbours.h"
+
+#include <wx/log.h>
+
+#include <fstream>
+
+namespace {
+
+// The RAID check runs at most once every 30 minutes (s).
+constexpr std::int32_t s_raidCheckPeriod = 1800;
+std::int32_t lastRaidCheck = 0;
+dvr::UString s_raidStatusPath = dvr::US("/proc/mdstat");
+
+} // namespace
+
+namespace dvr {
+
+void splitSerialEventText(std::string& pending, char const* data, std::size_t count,
+                          std::function<void(std::string const&)> const& onLine)
+{
+    std::size_t lineStart = 0;
+    for (std::size_t position = 0; position <= count; ++position) {
+        char const c = position < count ? data[position] : '\0';
+        if (c == '\0') {
+            pending.append(data + lineStart, position - lineStart);
+            return;
+        }
+        if (c == '\r' || c == '\n') {
+            pending.append(data + lineStart, position - lineStart);
+            if (!pending.empty())
+                onLine(pending);
+            pending.clear();
+            lineStart = position + 1;
+        }
+    }
+}
+
+void checkRaidArrays(UString const& statusPath,
+                     std::function<void(UString const& name, std::string const& statusLines)> const& onDegraded)
+{
+    std::ifstream status(statusPath.getUTF8());
+    if (!status)
+        return;
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 2, "md") != 0)
+            continue;
+        std::string name = line.substr(0, line.find(':'));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        std::string statusLine;
+        if (!std::getline(status, statusLine))
+            break;
+        if (statusLine.find('_') != std::string::npos)
+            onDegraded(UString::fromLegacy(name), line + statusLine);
+    }
+}
+
+UString raidStatusPath()
+{
+    return s_raidStatusPath;
+}
+
+void setRaidStatusPath(UString const& path)
+{
+    s_raidStatusPath = path;
+}
+
+void setLastRaidCheck(std::int32_t time)
+{
+    lastRaidCheck = time;
+}
+
+} // namespace dvr
+
 void dvrCore::refresh(dvrCommand const&)
 {
+    // Commands the signal handler left: copy both slots first, clear a slot only after queuing it.
+    char slots[dvr::signalCommandSlots][dvr::signalCommandSlotSize];
+    for (std::size_t slot = 0; slot < dvr::signalCommandSlots; ++slot)
+        for (std::size_t byte = 0; byte < dvr::signalCommandSlotSize; ++byte)
+            slots[slot][byte] = g_signalCommand[slot][byte];
+    for (std::size_t slot = 0; slot < dvr::signalCommandSlots; ++slot) {
+        if (slots[slot][0] == '\0')
+            continue;
+        std::size_t length = 0;
+        while (length < dvr::signalCommandSlotSize && slots[slot][length] != '\0')
+            ++length;
+        ::parseAndQueue(dvr::UString::fromUTF8(std::string(slots[slot], length)));
+        g_signalCommand[slot][0] = '\0';
+    }
+
+    checkAndRotateLog(60, 3, 1000);
+
+    if (deviceContainer != nullptr) {
+        dvrSharedObject<dvrDeviceContainer::DeviceList const> const devices = deviceContainer->getDevices();
+        for (dvrSharedObject<dvrDevice> const& device : *devices)
+            if (device)
+                device->refresh();
+    }
+
+    refreshRules();
+
+    // A request is consumed only while the task is idle, so one made during a save waits for a later
+    // pass instead of being lost.
+    if (saveTask && !saveTask->executing() && shouldSaveSettings() && scheduler != nullptr)
+        scheduler->pushTask(saveTask);
+
+    if (eventSerialPort != nullptr)
+        handleSerialEventSomehow();
+
+    std::int32_t const now = dvrTime::now().secs();
+    if (now >= lastRaidCheck + s_raidCheckPeriod) {
+        lastRaidCheck = now;
+        dvr::checkRaidArrays(s_raidStatusPath, [](dvr::UString const& name, std::string const& statusLines) {
+            dvr::raiseRaidDegraded(name, dvr::UString::fromLegacy(statusLines));
+        });
+    }
+
+    ::runQueue();
+
+    notify(DVR_NOTIFY_REFRESH);
+}
+
+void dvrCore::refreshRules()
+{
+    dvrRuleSet const* const rules = g_ruleset;
+    if (rules == nullptr)
+        return;
+    std::size_t const count = rules->ruleCount();
+    wxMutexLocker const lock(ruleStatesMutex);
+    for (std::size_t index = 0; index < count; ++index) {
+        // The handle keeps the rule alive through its evaluation and actions; a rule removed since the
+        // count was read is simply not there any more.
+        dvrSharedObject<dvrRule> const rule = rules->getRule(index);
+        if (!rule)
+            continue;
+        bool const value = rule->isTrue(64);
+        dvrRule* const key = &*rule;
+        auto state = ruleStates.find(key);
+        if (state == ruleStates.end()) {
+            state = ruleStates.emplace(key, false).first;
+            rule->addObserver(this, DVR_NOTIFY_DESTROYED);
+        }
+        if (state->second != value) {
+            state->second = value;
+            rule->action(value);
+        }
+    }
+}
+
+bool dvrCore::openEventSerialPort()
+{
+    if (eventSerialPort == nullptr && settings != nullptr) {
+        dvr::UString const specification = settings->getS(dvr::US("eventserialport"));
+        if (!specification.empty())
+            eventSerialPort = dvr::SerialPort::create(specification);
+    }
+    return eventSerialPort != nullptr;
+}
+
+void dvrCore::handleSerialEventSomehow()
+{
+    char buffer[1024];
+    int const count = eventSerialPort->recvData(buffer, sizeof buffer - 1);
+    if (count <= 0)
+        return;
+    buffer[count] = '\0';
+    dvr::splitSerialEventText(serialEventBuffer, buffer, static_cast<std::size_t>(count), [](std::string const& line) {
+        unsigned char head[4] = {};
+        for (std::size_t i = 0; i < 4 && i < line.size(); ++i)
+            head[i] = static_cast<unsigned char>(line[i]);
+        wxLogDebug("(%u) buffer: %02x %02x %02x %02x", static_cast<unsigned>(line.size()), head[0], head[1], head[2],
+                   head[3]);
+        dvr::Event::postEvent(dvrSharedObject<dvr::Event const>(
+            new dvr::PlainTextEvent(dvrTime::now().secs(), dvr::UString::fromLegacy(line), dvr::UString())));
+    });
+}
+
+void dvrCore::processEvent(dvrSharedObject<dvr::Event const> const& event)
+{
+    if (!event)
+        return;
+    if (auto const* const plate = dynamic_cast<dvr::PlateEvent const*>(&*event)) {
+        dvrSharedObject<dvrCamera> const camera = getCamera(plate->getCameraName());
+        if (camera) {
+            camera->startUserRecord(8);
+            if (dvrSettingSet* const cameraSettings = camera->getSettingSet()) {
+                std::string corners;
+                for (int corner = 1; corner <= 4; ++corner) {
+                    dvr::PlateEvent::Corner const point = plate->getCoord(corner);
+                    corners +=
+                        (corner == 1 ? "" : " ") + std::to_string(point.first) + " " + std::to_string(point.second);
+                }
+                cameraSettings->setSn(dvr::US("visualtextevent"), plate->get());
+                cameraSettings->setIn(dvr::US("visualtexteventtime"), static_cast<int>(plate->getTime()));
+                cameraSettings->setIn(dvr::US("visualtexteventhilight"), 1);
+                cameraSettings->setSn(dvr::US("visualtexteventcoords"), dvr::UString::fromUTF8(corners));
+            }
+        }
+    }
+    if (auto const* const text = dynamic_cast<dvr::TextEvent const*>(&*event)) {
+        if (dvrFileSystem* const store = g_filesystem) {
+            store->pushTextEvent(text->getTime(), text->getText(), text->getExtraText(), text->getLink());
+            dvr::resolveRecordingConfigurationError();
+        } else if (!dvr::neighbours::isInitializing()) {
+            dvr::raiseRecordingConfigurationError();
+        }
+    }
+    eventSignal.signal(event);
 }

@@ -1,6 +1,187 @@
-// Rights checks and the current login.
+// Rights checks and the current login: the questions every subsystem asks about the calling thread's
+// login, logging in and out, and the logout of a deleted user.
 #include "core/core.h"
+
+#include "core/camera.h"
+#include "core/camera_container.h"
+#include "core/device.h"
+#include "core/query_login.h"
+#include "core/user_removed_event.h"
+#include "objects/neighbours.h"
+#include "playback/record_search.h"
+#include "runtime/login_state.h"
+#include "tools/camera_id.h"
+#include "tools/command.h"
+#include "users/user.h"
+#include "users/user_log.h"
+#include "users/user_manager.h"
+
+namespace {
+
+// The settings sets and the entity tree ask the core's rights questions through the object model.
+bool currentLoginHasRights(dvr::UString const& right)
+{
+    dvrCore const* const core = g_core;
+    return core != nullptr && core->hasRights(right);
+}
+
+bool currentLoginHasCamRights(dvr::UString const& objectName)
+{
+    dvrCore const* const core = g_core;
+    return core != nullptr && core->hasCamRights(objectName);
+}
+
+struct RightsConnection {
+    RightsConnection()
+    {
+        dvr::neighbours::connectHasRights(&currentLoginHasRights);
+        dvr::neighbours::connectHasCamRights(&currentLoginHasCamRights);
+    }
+};
+
+RightsConnection const s_rightsConnection;
+
+bool systemFlag()
+{
+    return dvr::LoginState::current().forceAdminMode;
+}
+
+// The key of the camera in a recording search: its device id and channel.
+dvrCameraID cameraKey(dvrCamera const& camera)
+{
+    return dvrCameraID(camera.getDeviceID(), camera.getChannel());
+}
+
+} // namespace
+
+bool dvrCore::hasRights(dvr::UString const& right) const
+{
+    if (systemFlag() || isGodMode())
+        return true;
+    dvrSharedObject<dvrUser const> const user = getCurrentUser();
+    return user && user->canDo(right);
+}
+
+bool dvrCore::hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const
+{
+    if (systemFlag())
+        return true;
+    return user && user->canDo(right);
+}
+
+bool dvrCore::hasCamRights(dvrCamera const* camera) const
+{
+    if (systemFlag() || isGodMode())
+        return true;
+    if (camera == nullptr)
+        return false;
+    dvrSharedObject<dvrUser const> const user = getCurrentUser();
+    return user && user->hasRights(*camera);
+}
+
+bool dvrCore::hasCamRights(dvr::UString const& cameraId) const
+{
+    if (systemFlag() || isGodMode())
+        return true;
+    dvrSharedObject<dvrCamera> const camera =
+        cameraContainer != nullptr ? cameraContainer->getCamera(cameraId) : dvrSharedObject<dvrCamera>();
+    return hasCamRights(camera.operator->());
+}
+
+bool dvrCore::hasCamRights(unsigned deviceId, unsigned channel) const
+{
+    if (systemFlag() || isGodMode())
+        return true;
+    // findCamera only reads the camera list.
+    dvrSharedObject<dvrCamera> const camera =
+        const_cast<dvrCore*>(this)->findCamera(static_cast<int>(deviceId), static_cast<int>(channel));
+    return hasCamRights(camera.operator->());
+}
+
+void dvrCore::getCamRights(dvrRecordSearch* search, bool& allCameras) const
+{
+    allCameras = hasCamRights(static_cast<dvrCamera const*>(nullptr));
+    if (search == nullptr || cameraContainer == nullptr)
+        return;
+    for (dvrSharedObject<dvrCamera> const& camera : *cameraContainer->getCameras())
+        if (camera && hasCamRights(camera.operator->()) != allCameras)
+            search->getCameras()[cameraKey(*camera)] = dvrRecordSearch::SearchArea{false, -1, -1};
+}
+
+bool dvrCore::mayModifyUser(dvrUser const* target) const
+{
+    if (target == nullptr || systemFlag())
+        return true;
+    dvrSharedObject<dvrUser const> const user = getCurrentUser();
+    if (!user || !hasRights(user, dvr::US("c_users")))
+        return false;
+    return !target->isAdmin() || user->isAdmin();
+}
+
+bool dvrCore::hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const
+{
+    while (true) {
+        if (mayModifyUser(target.operator->()))
+            return true;
+        if (!prompt || !dvr::neighbours::queryLogin(dvr::US("c_users"), true, nullptr))
+            return false;
+    }
+}
+
+bool dvrCore::isGodMode() const
+{
+    auto const* const local = dynamic_cast<dvrUserManager const*>(userManager);
+    return local != nullptr && local->getUsers().empty();
+}
+
+dvrSharedObject<dvrUser const> dvrCore::getCurrentUser() const
+{
+    return dvrUser::getLoggedIn(dvr::LoginState::current());
+}
+
+dvrSharedObject<dvrUser> dvrCore::getCurrentUser()
+{
+    return dvrUser::getLoggedIn(dvr::LoginState::current());
+}
+
+void dvrCore::loginAs(dvrSharedObject<dvrUser> const& user)
+{
+    dvrUser::setLoggedIn(dvr::LoginState::current(), user);
+    notify(DVR_NOTIFY_LOGIN);
+    dvr::logUserAction(dvr::ActionLoggedIn, dvr::SourceDesktop, user);
+}
 
 void dvrCore::logout(dvrCommand const&)
 {
+    dvrSharedObject<dvrUser> const user = getCurrentUser();
+    if (!user)
+        return;
+    dvrUser::setLoggedIn(dvr::LoginState::current(), dvrSharedObject<dvrUser>());
+    notify(DVR_NOTIFY_LOGIN);
+    dvr::logUserAction(dvr::ActionLoggedOut, dvr::SourceDesktop, user);
+}
+
+void dvrCore::onUserRemoved(dvrUserRemovedEvent& event)
+{
+    dvrSharedObject<dvrUser> const current = getCurrentUser();
+    if (current && current == event.getUser())
+        logout(dvrCommand(dvr::US("logout")));
+}
+
+bool checkRights(dvr::UString const& right, bool prompt)
+{
+    dvrCore const* const core = g_core;
+    if (core != nullptr && core->hasRights(right))
+        return true;
+    return dvr::neighbours::queryLogin(right, prompt, nullptr);
+}
+
+bool requiresRights(dvrCommand const& command, dvr::UString const&)
+{
+    if (command.param[0].getUTF8() != "global")
+        return false;
+    std::string const& name = command.param[2].getUTF8();
+    if (name.size() >= 14 && name.compare(0, 14, "recordingspace") == 0)
+        return true;
+    return name == "usenewrecordingspacesettings";
 }

@@ -8,6 +8,7 @@
 dvrDevice::dvrDevice(dvrCore* core) : dvrObject(core)
 {
     dvrSettingSet& settings = *getSettingSet();
+    settings.setType(dvr::US("device"));
     settings.addHidden(dvr::US("ID"), DVR_VALUE_INT);
     settings.setIn(dvr::US("ID"), -1);
 }

@@ -8,7 +8,8 @@
 
 // A device: a capture board, an I/O unit, a link to another recorder, a server the recorder offers,
 // a network camera (whose camera object is at the same time its device). Its setting set always has
-// the hidden integer "ID", the device's numeric id, -1 until the device container numbers it.
+// the hidden integer "ID", the device's numeric id, -1 until the device container numbers it, and the
+// type word "device" (a network camera's set takes the word "camera" from its camera base).
 //
 // FIXME: the device model replaces this with the full base class (capture state, driver hooks,
 // camera inputs of capture hardware); until then it holds only what the core uses.

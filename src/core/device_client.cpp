@@ -1,8 +1,12 @@
 // The remote-recorder link device, as far as the core uses it.
 #include "core/device_client.h"
 
+#include "core/core.h"
 #include "objects/setting_set.h"
 #include "tools/command.h"
+
+#include <cstdlib>
+#include <utility>
 
 dvrDevice_client::dvrDevice_client(dvrCore* core, Mode mode) : dvrObject(core), dvrDevice(core), m_mode(mode)
 {
@@ -22,8 +26,10 @@ dvr::UString dvrDevice_client::getType() const
 
 void dvrDevice_client::handleCommand(dvrCommand const& command)
 {
-    // No connection exists yet, so "disconnect" has nothing to close.
     dvrDevice::handleCommand(command);
+    if (command.isIdent(dvr::US("disconnect")) && command.isType(dvr::US("int")) &&
+        std::atoi(command.param[4].getUTF8().c_str()) != 0)
+        closeLink();
 }
 
 int dvrDevice_client::getServerSerial() const
@@ -33,5 +39,38 @@ int dvrDevice_client::getServerSerial() const
 
 dvrSharedObject<dvrConnection> dvrDevice_client::getConnection() const
 {
-    return {};
+    std::lock_guard lock(m_connectionLock);
+    return m_connection;
+}
+
+void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
+{
+    bool wasConnected = false;
+    bool const connected = static_cast<bool>(connection);
+    {
+        std::lock_guard lock(m_connectionLock);
+        wasConnected = static_cast<bool>(m_connection);
+        m_connection = std::move(connection);
+    }
+    dvrCore* const core = getCore();
+    if (core == nullptr || wasConnected == connected)
+        return;
+    if (connected)
+        core->addRecordSource(getRecordSource());
+    else
+        core->removeRecordSource(getRecordSource());
+}
+
+dvrRecordSource dvrDevice_client::getRecordSource() const
+{
+    return dvrRecordSource(getName(), dvr::UString());
+}
+
+void dvrDevice_client::closeLink()
+{
+    if (!getConnection())
+        return;
+    setConnection(dvrSharedObject<dvrConnection>());
+    if (dvrCore* const core = getCore())
+        core->delCameras(this);
 }

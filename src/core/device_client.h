@@ -2,7 +2,10 @@
 #pragma once
 
 #include "core/device.h"
+#include "playback/record_source.h"
 #include "runtime/shared_object.h"
+
+#include <mutex>
 
 // One connection to another recorder. FIXME: the recorder protocol client replaces this with the real
 // connection (socket, handshake, sessions); until then a connection only has its state.
@@ -27,7 +30,11 @@ public:
 
 // A link to a remote recorder. Settings: "name" (text), "sernr" (int, the remote recorder's serial
 // number), "host" (text), "port" (int), "sitenumber" (int, the site of the remote recorder's cameras)
-// and "disconnect" (int, not saved: set through the announcing setter, it closes the link).
+// and "disconnect" (int, not saved: set to non-zero through the announcing setter, it closes the
+// link).
+//
+// While connected, the remote recorder's recordings are one of the core's record sources (location:
+// the link's object name).
 //
 // FIXME: the recorder protocol client completes this class (connecting, the remote cameras and record
 // source, the login); until then it is the configured link without a connection.
@@ -47,6 +54,11 @@ public:
     int getServerSerial() const;
     // The current connection; empty when none.
     dvrSharedObject<dvrConnection> getConnection() const;
+    // Installs the connection (empty: none). A link that becomes connected adds its record source to
+    // the core; one that loses its connection removes it. Without a core only the connection changes.
+    void setConnection(dvrSharedObject<dvrConnection> connection);
+    // The record source of the remote recorder's recordings.
+    dvrRecordSource getRecordSource() const;
     Mode getMode() const { return m_mode; }
 
     // True for a link made ad hoc rather than configured; such links are not written to the settings
@@ -54,5 +66,10 @@ public:
     bool adHoc = false;
 
 private:
+    // Drops the connection and deletes the link's cameras; nothing without a connection.
+    void closeLink();
+
     Mode const m_mode;
+    mutable std::mutex m_connectionLock; // guards m_connection
+    dvrSharedObject<dvrConnection> m_connection;
 };

@@ -6,9 +6,12 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 
+#include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
+class dvrAbortChecker;
 class dvrDevice;
 
 // The list of every device in the system, in list order. The core owns exactly one; everything else
@@ -74,6 +77,20 @@ public:
 
     // The lock: re-entrant, shared for readers, exclusive for writers (the device alteration mutex).
     dvrMutex& getMutex() { return m_lock; }
+
+    // ==== LAN discovery (lan_discovery.cpp) ====
+
+    // Searches the local network for other recorders: broadcasts one query to UDP port 9191 at the
+    // broadcast address (dotted IPv4 text; empty for 255.255.255.255) and appends one initialised
+    // remote-recorder link device per recorder that answers with a valid proof, in order of arrival,
+    // to result. Listens until 1000 ms have passed since the query or the last accepted answer, or
+    // until the abort checker (may be null) reports an abort; devices found so far stay. Nothing at
+    // all happens when result is null. The devices belong to no container. Runs on the calling
+    // thread, takes no container lock. See core/lan_discovery.h.
+    static void findServers(std::deque<dvrSharedObject<dvrDevice>>* result, dvrAbortChecker* abortChecker,
+                            std::string const& broadcastAddress);
+
+    // ==== End of LAN discovery ====
 
 private:
     // The current list; empty handle never (an empty vector when no device is listed).

@@ -37,6 +37,19 @@ dvr::UString const& nilUUIDText()
     return text;
 }
 
+// The keys of the identity settings, read on every lookup by name.
+dvr::UString const& uuidKey()
+{
+    static dvr::UString const key = dvr::US("uuid");
+    return key;
+}
+
+dvr::UString const& legacyNameKey()
+{
+    static dvr::UString const key = dvr::US("legacyname");
+    return key;
+}
+
 boost::optional<boost::uuids::uuid> readUUID(dvr::UString const& text)
 {
     return dvr::tryFromString<boost::uuids::uuid>(text, dvr::g_CLocale);
@@ -83,10 +96,10 @@ dvrObject::~dvrObject()
 
 dvr::UString dvrObject::getName() const
 {
-    dvr::UString const uuid = m_settings->getS(dvr::US("uuid"));
+    dvr::UString const uuid = m_settings->getS(uuidKey());
     if (!uuid.empty() && uuid != nilUUIDText())
         return uuid;
-    dvr::UString const legacyName = m_settings->getS(dvr::US("legacyname"));
+    dvr::UString const legacyName = getLegacyName();
     if (!legacyName.empty())
         return legacyName;
     return nilUUIDText();
@@ -96,7 +109,12 @@ bool dvrObject::nameMatches(dvr::UString const& id) const
 {
     if (id.empty())
         return false;
-    return id == getName() || id == getLegacyName();
+    // The object name is the UUID, else the legacy name, else the nil UUID; each setting is read once.
+    dvr::UString const uuid = m_settings->getS(uuidKey());
+    dvr::UString const legacyName = getLegacyName();
+    if (!uuid.empty() && uuid != nilUUIDText())
+        return id == uuid || id == legacyName;
+    return id == legacyName || (legacyName.empty() && id == nilUUIDText());
 }
 
 boost::uuids::uuid dvrObject::getUUID() const
@@ -136,7 +154,7 @@ void dvrObject::parseId(dvr::UString const& id)
 
 dvr::UString dvrObject::getLegacyName() const
 {
-    return m_settings->getS(dvr::US("legacyname"));
+    return m_settings->getS(legacyNameKey());
 }
 
 bool dvrObject::hasLegacyName() const

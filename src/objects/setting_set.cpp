@@ -119,9 +119,13 @@ dvr::UString dvrSettingSet::getS(unsigned index) const
 
 dvr::UString dvrSettingSet::getS(dvr::UString const& name) const
 {
+    // Looked up under one lock level: object names are read this way on every search by name.
     dvrReadOnlyMutexLocker lock(m_lock);
-    int const index = getNum(name);
-    return index < 0 ? dvr::UString() : getS(static_cast<unsigned>(index));
+    auto const found = m_index.find(name.getUTF8());
+    if (found == m_index.end())
+        return dvr::UString();
+    dvrSetting const* const entry = found->second < m_entries.size() ? m_entries[found->second].get() : nullptr;
+    return entry != nullptr ? entry->getS() : dvr::UString();
 }
 
 bool dvrSettingSet::getB(dvr::UString const& name) const

@@ -132,7 +132,15 @@ private:
     // detached, so a link that may still be live is never lost from this table.
     void keepLink(dvrDataNotifier<T> const& notifier, dvrSharedObject<Link> const& link);
 
+    // The sweep run on every registration: only once the table has grown well beyond its size after
+    // the last sweep, so that an observer of many notifiers registers in constant time on average
+    // while its dead entries stay bounded.
+    void cleanUpWhenGrown();
+    // Sweeps the table; the caller holds the own lock.
+    void sweepLocked();
+
     std::multimap<dvrDataNotifier<T> const*, dvrSharedObject<Link>> m_notifiers;
+    std::size_t m_sizeAfterSweep = 0; // guarded by the own lock
     std::mutex m_ownLock;
 };
 
@@ -193,7 +201,7 @@ template <typename T> void dvrDataNotifier<T>::addObserver(dvrDataObserverInterf
         dvr::detail::reportNotifierMisuse("an observer was added to the notifier that is delivering to it");
         return;
     }
-    observer.cleanUp();
+    observer.cleanUpWhenGrown();
     cleanUp();
 
     dvrSharedObject<Link> added;
@@ -318,13 +326,25 @@ template <typename T> void dvrDataObserverInterface<T>::detachNotifiers()
             own.lock();
         }
     }
+    m_sizeAfterSweep = 0;
 }
 
 template <typename T> void dvrDataObserverInterface<T>::cleanUp()
 {
     std::unique_lock own(m_ownLock, std::try_to_lock);
-    if (!own.owns_lock())
-        return;
+    if (own.owns_lock())
+        sweepLocked();
+}
+
+template <typename T> void dvrDataObserverInterface<T>::cleanUpWhenGrown()
+{
+    std::unique_lock own(m_ownLock, std::try_to_lock);
+    if (own.owns_lock() && m_notifiers.size() >= 2 * m_sizeAfterSweep + 8)
+        sweepLocked();
+}
+
+template <typename T> void dvrDataObserverInterface<T>::sweepLocked()
+{
     for (auto entry = m_notifiers.begin(); entry != m_notifiers.end();) {
         bool erase = !entry->second;
         if (!erase) {
@@ -336,6 +356,7 @@ template <typename T> void dvrDataObserverInterface<T>::cleanUp()
         }
         entry = erase ? m_notifiers.erase(entry) : std::next(entry);
     }
+    m_sizeAfterSweep = m_notifiers.size();
 }
 
 template <typename T>

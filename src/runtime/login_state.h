@@ -175,6 +175,21 @@ public:
     // current state.
     bool forceAdminMode = false;
 
+    // Work on behalf of the system: sets the calling thread's forceAdminMode for the scope's lifetime
+    // and puts the saved value back when the scope ends, also when an exception leaves it. The scope
+    // must end on the thread that opened it.
+    class SystemScope {
+    public:
+        SystemScope() : m_state(current()), m_saved(m_state.forceAdminMode) { m_state.forceAdminMode = true; }
+        ~SystemScope() { m_state.forceAdminMode = m_saved; }
+        SystemScope(SystemScope const&) = delete;
+        SystemScope& operator=(SystemScope const&) = delete;
+
+    private:
+        LoginState& m_state;
+        bool const m_saved;
+    };
+
 private:
     // Connects the user-gone slot to the destroyed signal of the user seen now, if any.
     void followCurrentUser();

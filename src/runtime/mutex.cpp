@@ -4,11 +4,20 @@
 #include <wx/debug.h>
 #include <wx/thread.h>
 
+#include <algorithm>
+
 dvrMutex::dvrMutex(bool reentrant) : m_reentrant(reentrant), m_writerWakeUp(std::make_unique<wxSemaphore>(0, 1))
 {
 }
 
 dvrMutex::~dvrMutex() = default;
+
+dvrMutex::ThreadLevels::iterator dvrMutex::findThisThread() const
+{
+    std::thread::id const self = std::this_thread::get_id();
+    return std::find_if(m_threadTable.begin(), m_threadTable.end(),
+                        [&](std::pair<std::thread::id, unsigned> const& entry) { return entry.first == self; });
+}
 
 bool dvrMutex::lock(bool tryOnly, bool ro)
 {
@@ -16,7 +25,7 @@ bool dvrMutex::lock(bool tryOnly, bool ro)
         bool held = false;
         {
             std::lock_guard table(m_threadTableLock);
-            auto const entry = m_threadTable.find(std::this_thread::get_id());
+            auto const entry = findThisThread();
             if (entry != m_threadTable.end() && entry->second != 0) {
                 ++entry->second;
                 held = true;
@@ -45,13 +54,16 @@ bool dvrMutex::lock(bool tryOnly, bool ro)
     if (!ro) {
         // The entry lock keeps later arrivals out; wait for the readers inside to leave.
         while (m_status != DVR_MUTEX_UNLOCKED) {
-            state.unlock();
             if (tryOnly) {
+                state.unlock();
                 m_entryLock.unlock();
                 return false;
             }
+            m_writerWaiting = true;
+            state.unlock();
             m_writerWakeUp->Wait();
             state.lock();
+            m_writerWaiting = false;
         }
     }
     ++m_holderCount;
@@ -66,7 +78,11 @@ bool dvrMutex::lock(bool tryOnly, bool ro)
 
     if (m_reentrant) {
         std::lock_guard table(m_threadTableLock);
-        ++m_threadTable[std::this_thread::get_id()];
+        auto const entry = findThisThread();
+        if (entry != m_threadTable.end())
+            ++entry->second;
+        else
+            m_threadTable.emplace_back(std::this_thread::get_id(), 1);
     }
     return true;
 }
@@ -75,7 +91,7 @@ void dvrMutex::unlock()
 {
     if (m_reentrant) {
         std::lock_guard table(m_threadTableLock);
-        auto const entry = m_threadTable.find(std::this_thread::get_id());
+        auto const entry = findThisThread();
         if (entry == m_threadTable.end() || entry->second == 0) {
             wxFAIL_MSG("unlock of a dvrMutex that this thread does not hold");
             return;
@@ -97,8 +113,10 @@ void dvrMutex::unlock()
     if (previous == DVR_MUTEX_WRITE)
         m_entryLock.unlock();
     // A post while the semaphore already stands at its maximum changes nothing, and the waiting
-    // writer re-checks the status after every wake-up.
-    m_writerWakeUp->Post();
+    // writer re-checks the status after every wake-up. The flag is set under the state lock before
+    // the writer sleeps, so no wake-up is lost.
+    if (m_writerWaiting)
+        m_writerWakeUp->Post();
 }
 
 bool dvrMutex::changeToReadOnly()
@@ -117,7 +135,7 @@ int dvrMutex::thisThreadLockStatus() const
         return DVR_MUTEX_UNLOCKED;
     {
         std::lock_guard table(m_threadTableLock);
-        auto const entry = m_threadTable.find(std::this_thread::get_id());
+        auto const entry = findThisThread();
         if (entry == m_threadTable.end() || entry->second == 0)
             return DVR_MUTEX_UNLOCKED;
     }

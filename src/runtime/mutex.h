@@ -2,10 +2,11 @@
 // every subsystem, and its scope lockers dvrMutexLocker and dvrReadOnlyMutexLocker.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 class wxSemaphore;
 
@@ -58,15 +59,20 @@ public:
     static void runUnitTest();
 
 private:
-    void forgetThreadIfIdle();
+    using ThreadLevels = std::vector<std::pair<std::thread::id, unsigned>>;
+    // The calling thread's entry, or end(); the caller holds the thread table lock.
+    ThreadLevels::iterator findThisThread() const;
 
     mutable std::mutex m_threadTableLock;
-    std::map<std::thread::id, unsigned> m_threadTable; // re-entrant only: lock levels per thread
+    // Re-entrant only: lock levels per thread holding the mutex. A short list searched in place: its
+    // storage is kept when threads leave, so taking and releasing the mutex allocates nothing.
+    mutable ThreadLevels m_threadTable;
     int m_holderCount = 0;                              // readers inside, or 1 for the writer
     int m_status = DVR_MUTEX_UNLOCKED;
     bool const m_reentrant;
     std::mutex m_entryLock; // every first-level lock passes it; a writer keeps it while it holds
-    mutable std::mutex m_stateLock; // guards m_holderCount and m_status
+    mutable std::mutex m_stateLock; // guards m_holderCount, m_status and m_writerWaiting
+    bool m_writerWaiting = false;   // the releasing holder wakes the writer only when it waits
     std::unique_ptr<wxSemaphore> m_writerWakeUp; // the one writer waiting for readers sleeps here
 };
 

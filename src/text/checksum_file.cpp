@@ -3,6 +3,7 @@
 
 #include "basics/sha1.h"
 #include "text/digest.h"
+#include "text/file_writing.h"
 #include "text/ustring.h"
 
 #include <wx/crt.h>
@@ -32,31 +33,6 @@ void sha1Append(SHA1State& context, char const* data, std::size_t size)
     }
 }
 
-bool writeAll(int fd, std::string const& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t const written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Makes a rename inside `folder` durable. File systems that cannot sync a folder count as done.
-bool syncFolder(std::string const& folder)
-{
-    int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool const synced = ::fsync(fd) == 0 || errno == EINVAL;
-    return ::close(fd) == 0 && synced;
-}
-
 // Replaces `target` with a file holding `bytes`: written to "<target>.tmp" beside it, synced, then
 // renamed over the target. A stale twin from an interrupted earlier run is removed first; the twin
 // is created exclusively, so a link put in its place is never followed. New files get the process's
@@ -68,7 +44,7 @@ bool replaceFile(std::string const& target, std::string const& bytes)
     int const fd = ::open(twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool const written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool const written = dvr::writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
     bool const closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(twin.c_str(), target.c_str()) != 0) {
         ::unlink(twin.c_str());
@@ -76,7 +52,7 @@ bool replaceFile(std::string const& target, std::string const& bytes)
     }
     std::size_t const slash = target.rfind('/');
     std::string const folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    return syncFolder(folder);
+    return dvr::syncFolder(folder);
 }
 
 } // namespace

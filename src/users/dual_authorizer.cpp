@@ -108,6 +108,14 @@ RequestHandle DualAuthorizer::tryAuthorize(Callback callback, UString const& sou
                                                       passwordB);
     }
 
+    // The grant marks the calling thread's login state (a connection's, for a remote peer). A state
+    // that nobody is logged in on is refused, so a peer that has not logged in can neither learn which
+    // accounts are the designated pair nor carry a grant into a later login.
+    if (!dvrUser::getLoggedIn(LoginState::current())) {
+        failed(callback, sourceDevice, "Not logged in");
+        return {};
+    }
+
     dvrAbstractUserManager* const users = neighbours::coreUserManager();
     dvrSharedObject<dvrUser> userA;
     dvrSharedObject<dvrUser> userB;

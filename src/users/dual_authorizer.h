@@ -47,7 +47,8 @@ public:
 
     // Grants authorisation for the source when the two users (login names with passwords) are the
     // designated pair, in either order. Locally the calling thread's login state is marked and the
-    // callback runs before this returns; an empty handle then. For a remote source the request is sent
+    // callback runs before this returns; an empty handle then. Locally, a login state without a
+    // logged-in user is refused ("Not logged in") before any account is checked. For a remote source the request is sent
     // and the handle keeps the callback armed: releasing its last copy before the answer withdraws the
     // request, and the callback is never called.
     static RequestHandle tryAuthorize(Callback callback, UString const& sourceDevice, UString const& loginA,

@@ -24,6 +24,8 @@ std::atomic<CoreCamerasFunction> g_coreCameras{nullptr};
 std::atomic<CoreDeviceFunction> g_coreDeviceByType{nullptr};
 std::atomic<CoreDeviceFunction> g_coreDevice{nullptr};
 std::atomic<CoreDevicesFunction> g_coreDevices{nullptr};
+std::atomic<CoreDatabasePathFunction> g_coreDatabasePath{nullptr};
+std::atomic<IsCameraFunction> g_isCamera{nullptr};
 std::atomic<GlobalSettingsFunction> g_globalSettings{nullptr};
 std::atomic<InitializingFunction> g_initializing{nullptr};
 
@@ -116,6 +118,33 @@ std::vector<dvrSharedObject<dvrObject>> coreDevices()
     if (function == nullptr)
         return {};
     return function();
+}
+
+void connectCoreDatabasePath(CoreDatabasePathFunction function)
+{
+    g_coreDatabasePath.store(function);
+}
+
+UString coreDatabasePath()
+{
+    CoreDatabasePathFunction const function = g_coreDatabasePath.load();
+    return function == nullptr ? UString() : function();
+}
+
+void connectIsCamera(IsCameraFunction function)
+{
+    g_isCamera.store(function);
+}
+
+bool isCamera(dvrObject const& object)
+{
+    IsCameraFunction const function = g_isCamera.load();
+    if (function != nullptr)
+        return function(object);
+    for (dvrSharedObject<dvrObject> const& camera : coreCameras())
+        if (camera.operator->() == &object)
+            return true;
+    return false;
 }
 
 void connectGlobalSettings(GlobalSettingsFunction function)

@@ -58,6 +58,18 @@ using CoreDevicesFunction = std::vector<dvrSharedObject<dvrObject>> (*)();
 void connectCoreDevices(CoreDevicesFunction function);
 std::vector<dvrSharedObject<dvrObject>> coreDevices();
 
+// The path of the recording index database that the core last set (dvrCore::setDatabasePath), or
+// empty when there is none. Connected by the core; empty without it.
+using CoreDatabasePathFunction = UString (*)();
+void connectCoreDatabasePath(CoreDatabasePathFunction function);
+UString coreDatabasePath();
+
+// Whether the object is a camera (dvrCamera, which lives above this area). Connected by the core;
+// until then an object counts as a camera when it is one of coreCameras().
+using IsCameraFunction = bool (*)(dvrObject const& object);
+void connectIsCamera(IsCameraFunction function);
+bool isCamera(dvrObject const& object);
+
 // The process-wide global settings. Connected by start-up; null before the global settings exist.
 using GlobalSettingsFunction = dvrSettingSet* (*)();
 void connectGlobalSettings(GlobalSettingsFunction function);

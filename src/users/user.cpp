@@ -120,14 +120,22 @@ void dvrUser::handleCommand(dvrCommand const& command)
 {
     dvrSettingSet* const settings = getSettingSet();
     dvr::UString const& identifier = command.param[2];
+    bool const typed = command.isType(dvr::US("int")) || command.isType(dvr::US("string"));
+    // Making or unmaking an administrator is for administrators and for the system's own work, whichever
+    // value type the line names (a "string" line stores a number in "admin" too).
+    if (typed && command.isIdent(dvr::US("admin")) && (atoi(command.param[4]) != 0) != isAdmin() &&
+        !callerIsAdministrator()) {
+        wxLogError("The administrator flag of user %s was not changed: only an administrator may change it.",
+                   getLoginName().getWX());
+        return;
+    }
+    // An "int" line would store the password as its plain decimal text.
+    if (command.isType(dvr::US("int")) && command.isIdent(dvr::US("pass"))) {
+        wxLogError("The password of user %s was not changed: a password must be given in its scrambled form.",
+                   getLoginName().getWX());
+        return;
+    }
     if (!command.isType(dvr::US("string"))) {
-        // Making or unmaking an administrator is for administrators and for the system's own work.
-        if (command.isType(dvr::US("int")) && command.isIdent(dvr::US("admin")) &&
-            (atoi(command.param[4]) != 0) != isAdmin() && !callerIsAdministrator()) {
-            wxLogError("The administrator flag of user %s was not changed: only an administrator may change it.",
-                       getLoginName().getWX());
-            return;
-        }
         dvrObject::handleCommand(command);
         return;
     }

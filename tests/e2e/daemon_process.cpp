@@ -5,28 +5,41 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
+#include <iterator>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace dvr::e2e {
 
-DaemonProcess::DaemonProcess(std::vector<std::string> const& args)
+DaemonProcess::DaemonProcess(std::vector<std::string> const& args) : DaemonProcess(args, Options{})
+{
+}
+
+DaemonProcess::DaemonProcess(std::vector<std::string> const& args, Options const& options)
+    : homePath_(options.home.empty() ? ownHome_.path() : options.home)
 {
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
-    bool const dropPrivileges = uid == 0;
+    bool const dropPrivileges = uid == 0 && !options.asRoot;
     if (dropPrivileges) {
         passwd const* user = ::getpwnam("vorelt");
         if (user == nullptr)
             return; // the install script creates the user; started() tells the test
         uid = user->pw_uid;
         gid = user->pw_gid;
-        if (::chown(home_.path().c_str(), uid, gid) != 0)
+        // The whole home, with what a test put there beforehand, belongs to that user.
+        if (::chown(homePath_.c_str(), uid, gid) != 0)
             return;
+        std::error_code error;
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(homePath_, error))
+            if (::lchown(entry.path().c_str(), uid, gid) != 0)
+                return;
     }
 
     int fds[2];
@@ -38,7 +51,6 @@ DaemonProcess::DaemonProcess(std::vector<std::string> const& args)
     for (std::string& text : argvText)
         argv.push_back(text.data());
     argv.push_back(nullptr);
-    std::string const homeVariable = "HOME=" + home_.path().string();
 
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -46,8 +58,10 @@ DaemonProcess::DaemonProcess(std::vector<std::string> const& args)
         ::dup2(fds[1], STDERR_FILENO);
         if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
             ::_exit(127);
-        ::setenv("HOME", home_.path().c_str(), 1);
-        ::chdir(home_.path().c_str());
+        ::setenv("HOME", homePath_.c_str(), 1);
+        ::umask(022);
+        if (::chdir(homePath_.c_str()) != 0)
+            ::_exit(127);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -91,6 +105,32 @@ bool DaemonProcess::waitForOutput(std::string const& text, std::chrono::millisec
         readAvailable(50);
     }
     return true;
+}
+
+bool DaemonProcess::waitForFile(std::filesystem::path const& file, std::string const& text,
+                                std::chrono::milliseconds timeout)
+{
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    while (readFile(file).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (outputFd_ >= 0)
+            readAvailable(10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool DaemonProcess::runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+std::string readFile(std::filesystem::path const& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void DaemonProcess::signal(int number)

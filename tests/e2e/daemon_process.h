@@ -4,6 +4,7 @@
 #include "testing/temp_folder.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -12,33 +13,53 @@
 namespace dvr::e2e {
 
 // One run of the daemon. When the tests run as root (as CI does) the child drops to the
-// unprivileged user "vorelt"; its home is a temporary folder that user owns. Owned by one test.
+// unprivileged user "vorelt" unless asked to stay root; its home is a temporary folder that user
+// owns, or the home of an earlier run. Owned by one test.
 class DaemonProcess {
 public:
+    struct Options {
+        // The home folder to run in; empty: a temporary folder of this run.
+        std::filesystem::path home;
+        // Stay the superuser when the tests run as root.
+        bool asRoot = false;
+    };
+
     // Starts the daemon with the arguments; standard output and error go to one captured pipe.
     explicit DaemonProcess(std::vector<std::string> const& args);
+    DaemonProcess(std::vector<std::string> const& args, Options const& options);
     ~DaemonProcess();
     DaemonProcess(DaemonProcess const&) = delete;
     DaemonProcess& operator=(DaemonProcess const&) = delete;
 
     bool started() const { return pid_ > 0; }
-    std::filesystem::path const& home() const { return home_.path(); }
+    std::filesystem::path const& home() const { return homePath_; }
+    // The daemon's log file in its home ("Vorelt/vorelt.log").
+    std::filesystem::path logFile() const { return homePath_ / "Vorelt" / "vorelt.log"; }
 
     // Waits until the output contains the text or the time runs out; true when it appeared.
     bool waitForOutput(std::string const& text, std::chrono::milliseconds timeout);
+    // Waits until the file holds the text or the time runs out; true when it appeared.
+    bool waitForFile(std::filesystem::path const& file, std::string const& text, std::chrono::milliseconds timeout);
     void signal(int number);
     // Waits for the process to end; its exit status, or nothing when it was still running at the
     // end of the time (it is then killed) or ended by a signal.
     std::optional<int> wait(std::chrono::milliseconds timeout);
     std::string const& output() const { return output_; }
 
+    // Whether the tests run as the superuser.
+    static bool runningAsRoot();
+
 private:
     void readAvailable(int timeoutMs);
 
-    testing::TempFolder home_;
+    testing::TempFolder ownHome_;
+    std::filesystem::path homePath_;
     pid_t pid_ = -1;
     int outputFd_ = -1;
     std::string output_;
 };
+
+// The whole text of a file; empty when it cannot be read.
+std::string readFile(std::filesystem::path const& file);
 
 } // namespace dvr::e2e

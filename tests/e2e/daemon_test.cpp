@@ -1,28 +1,156 @@
-// The daemon as an outsider sees it: started, asked, stopped.
+// The daemon as an outsider sees it: started with its options, refused where it must refuse, run
+// with its folders and settings file, stopped by a signal.
 #include "daemon_process.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
+using dvr::e2e::DaemonProcess;
+
+namespace {
+
+// The text the daemon logs when its global start-up is complete.
+std::string const startedLine = "Vorelt (" VORELT_VERSION ") started.";
+
+int modeOf(std::filesystem::path const& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+// Starts the daemon in home (its own temporary one when empty) and waits for its start line.
+void startAndWait(DaemonProcess& daemon)
+{
+    REQUIRE CHECK(daemon.started());
+    REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+}
+
+// Stops the daemon with SIGTERM; its exit status.
+int stop(DaemonProcess& daemon)
+{
+    daemon.signal(SIGTERM);
+    return daemon.wait(120s).value_or(-1);
+}
+
+} // namespace
 
 SUITE(Daemon)
 {
     TEST(VersionIsPrintedAndTheDaemonEnds)
     {
-        dvr::e2e::DaemonProcess daemon({"--version"});
+        DaemonProcess daemon({"--version", "--tonly"});
         REQUIRE CHECK(daemon.started());
-        CHECK_EQUAL(0, daemon.wait(30s).value_or(-1));
-        CHECK_EQUAL(std::string("voreltd ") + VORELT_VERSION + "\n", daemon.output());
+        CHECK_EQUAL(0, daemon.wait(60s).value_or(-1));
+        CHECK_EQUAL(std::string(VORELT_VERSION) + "\n", daemon.output());
+        CHECK(!std::filesystem::exists(daemon.home() / ".vorelt"));
     }
 
-    TEST(RunsUntilAskedToStop)
+    TEST(HelpAndUnknownOptionsPrintTheUsageAndEndWithOne)
     {
-        dvr::e2e::DaemonProcess daemon({});
+        for (std::vector<std::string> const& args :
+             {std::vector<std::string>{"--help"}, {"--no-such-option"}, {"extra-word"}}) {
+            DaemonProcess daemon(args);
+            REQUIRE CHECK(daemon.started());
+            CHECK_EQUAL(1, daemon.wait(60s).value_or(-1));
+            CHECK(daemon.output().find("--enable-watchdog") != std::string::npos);
+            CHECK(!std::filesystem::exists(daemon.home() / ".vorelt"));
+        }
+    }
+
+    TEST(TheSuperuserIsRefusedBeforeAnythingIsCreated)
+    {
+        if (!DaemonProcess::runningAsRoot())
+            return; // only a root test run can start the daemon as root
+        DaemonProcess daemon({"--disable-watchdog"}, {{}, true});
         REQUIRE CHECK(daemon.started());
-        CHECK(daemon.waitForOutput("running", 30s));
-        daemon.signal(SIGTERM);
-        CHECK_EQUAL(0, daemon.wait(30s).value_or(-1));
+        CHECK_EQUAL(255, daemon.wait(60s).value_or(-1));
+        CHECK(daemon.output().find("The VMS must not be run as the super user (root). Exiting.") != std::string::npos);
+        CHECK(!std::filesystem::exists(daemon.home() / ".vorelt"));
+        CHECK(!std::filesystem::exists(daemon.home() / "Vorelt"));
+    }
+
+    TEST(RunsWithItsFoldersAndEndsWithOneOnSigterm)
+    {
+        DaemonProcess daemon({"--disable-watchdog"});
+        startAndWait(daemon);
+        std::filesystem::path const home = daemon.home();
+        struct {
+            char const* folder;
+            int mode;
+        } const folders[] = {
+            {"Vorelt", 0755},          {".vorelt", 0700},           {".vorelt/Plugins", 0755}, {"Vorelt/Gallery", 0755},
+            {".vorelt/Layouts", 0755}, {".vorelt/Bookmarks", 0755}, {".vorelt/Cache", 0755},   {".vorelt/Images", 0755},
+        };
+        for (auto const& f : folders)
+            CHECK_EQUAL(f.mode, modeOf(home / f.folder));
+        CHECK_EQUAL(1, stop(daemon));
+        CHECK_EQUAL("die", dvr::e2e::readFile(home / ".vorelt" / "__poll"));
+        CHECK(dvr::e2e::readFile(daemon.logFile()).find("Exiting.") != std::string::npos);
+    }
+
+    TEST(ASecondInstanceOfTheSameUserIsRefused)
+    {
+        DaemonProcess first({"--disable-watchdog"});
+        startAndWait(first);
+        DaemonProcess second({"--disable-watchdog"}, {first.home(), false});
+        REQUIRE CHECK(second.started());
+        CHECK_EQUAL(255, second.wait(60s).value_or(-1));
+        CHECK(dvr::e2e::readFile(first.logFile()).find("Program already running") != std::string::npos);
+        CHECK_EQUAL(1, stop(first));
+    }
+
+    TEST(TheSettingsFileIsReplayedAndWrittenBackAcrossARestart)
+    {
+        dvr::testing::TempFolder home;
+        std::filesystem::create_directories(home.path() / ".vorelt");
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
+            << "# Global settings\nset global global recordername string Front door\n";
+        for (int run = 0; run < 2; ++run) {
+            // The start line of this run is then the only one.
+            std::filesystem::remove(home.path() / "Vorelt" / "vorelt.log");
+            DaemonProcess daemon({"--disable-watchdog"}, {home.path(), false});
+            startAndWait(daemon);
+            CHECK_EQUAL(1, stop(daemon));
+            // Written back by the daemon: with its checksum companion, the replayed value kept.
+            std::string const settings = dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf");
+            CHECK(settings.find("set global global recordername string Front door") != std::string::npos);
+            CHECK(std::filesystem::exists(home.path() / ".vorelt" / ".dvr.conf.SHA1SUM"));
+        }
+    }
+
+    TEST(DashDDetachesAndTheDetachedDaemonRunsUntilStopped)
+    {
+        DaemonProcess launcher({"-D", "--disable-watchdog"});
+        REQUIRE CHECK(launcher.started());
+        CHECK_EQUAL(0, launcher.wait(60s).value_or(-1));
+        REQUIRE CHECK(launcher.waitForFile(launcher.logFile(), startedLine, 120s));
+        CHECK_EQUAL("", launcher.output());
+        // The single-instance lock file names the detached process.
+        passwd const* user = DaemonProcess::runningAsRoot() ? ::getpwnam("vorelt") : ::getpwuid(::geteuid());
+        REQUIRE CHECK(user != nullptr);
+        std::string const lock = dvr::e2e::readFile(std::string("/dev/shm/vorelt-") + user->pw_name);
+        pid_t const detached = static_cast<pid_t>(std::atol(lock.c_str()));
+        REQUIRE CHECK(detached > 0);
+        ::kill(detached, SIGTERM);
+        CHECK(launcher.waitForFile(launcher.home() / ".vorelt" / "__poll", "die", 120s));
+        CHECK(launcher.waitForFile(launcher.logFile(), "Exiting.", 120s));
+    }
+
+    TEST(TheBuiltInSelfChecksPass)
+    {
+        DaemonProcess daemon({"--utdata", VORELT_UTDATA, "--tonly"});
+        REQUIRE CHECK(daemon.started());
+        CHECK_EQUAL(0, daemon.wait(600s).value_or(-1));
+        CHECK(!std::filesystem::exists(daemon.home() / ".vorelt"));
     }
 }

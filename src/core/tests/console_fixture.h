@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/core.h"
+#include "objects/setting_set.h"
 #include "runtime/login_state.h"
 #include "tools/command.h"
 
@@ -12,9 +13,15 @@
 
 namespace dvr::testing {
 
-class StandInCore : public dvrCore {
+// The global settings of a stand-in core: a base, so that they exist before the core is built on them
+// and go after it.
+struct StandInSettings {
+    dvrSettingSet globalSettings;
+};
+
+class StandInCore : private StandInSettings, public dvrCore {
 public:
-    StandInCore() : m_previous(g_core) { g_core = this; }
+    StandInCore() : dvrCore(&globalSettings, std::nullopt), m_previous(g_core) { g_core = this; }
     ~StandInCore() override { g_core = m_previous; }
 
     // The verbs whose handlers ran, with " (system)" added when the thread's login had the system flag.

@@ -318,4 +318,30 @@ TEST(EachThreadHasItsOwnCurrentState)
     mine.forceAdminMode = false;
 }
 
+TEST(SystemScopeRestoresTheSavedFlagAlsoOnExceptions)
+{
+    dvr::LoginState& mine = dvr::LoginState::current();
+    for (bool const before : {false, true}) {
+        mine.forceAdminMode = before;
+        {
+            dvr::LoginState::SystemScope const outer;
+            CHECK(mine.forceAdminMode);
+            mine.forceAdminMode = false; // work inside may clear it; the nested scope still restores
+            {
+                dvr::LoginState::SystemScope const inner;
+                CHECK(mine.forceAdminMode);
+            }
+            CHECK(!mine.forceAdminMode);
+        }
+        CHECK_EQUAL(before, mine.forceAdminMode);
+        try {
+            dvr::LoginState::SystemScope const thrown;
+            throw 1;
+        } catch (int) {
+        }
+        CHECK_EQUAL(before, mine.forceAdminMode);
+    }
+    mine.forceAdminMode = false;
+}
+
 } // namespace

@@ -145,6 +145,7 @@ TEST(LocalGrantNeedsTheDesignatedPair)
     };
     for (Case const& c : cases) {
         dvr::LoginState::current() = dvr::LoginState();
+        dvrUser::setLoggedIn(dvr::LoginState::current(), pair.c);
         Outcomes outcomes;
         dvr::RequestHandle const handle = DualAuthorizer::tryAuthorize(
             outcomes.callback(), UString(), UString::fromASCII(c.loginA), UString::fromASCII(c.passwordA),
@@ -156,6 +157,14 @@ TEST(LocalGrantNeedsTheDesignatedPair)
         CHECK_CASE_EQUAL(c.name, !granted, DualAuthorizer::hasLimitedPermission(UString()));
     }
     DualAuthorizer::deauthorize();
+    CHECK(DualAuthorizer::hasLimitedPermission(UString()));
+
+    // Nobody logged in (a connection that has not logged in): refused even for the designated pair.
+    dvr::LoginState::current() = dvr::LoginState();
+    Outcomes anonymous;
+    DualAuthorizer::tryAuthorize(anonymous.callback(), UString(), dvr::US("a"), dvr::US("aa"), dvr::US("b"),
+                                 dvr::US("bb"));
+    CHECK((anonymous.errors == std::vector<std::string>{"Not logged in"}));
     CHECK(DualAuthorizer::hasLimitedPermission(UString()));
 
     // As the logged-in user.

@@ -1,0 +1,185 @@
+// Timing of writing and replaying settings files of growing size.
+//
+// Usage: bench_settings_file   prints, for object trees of 10, 100 and 1,000 capture devices, 1,000
+// cameras (one per device) and users, the time to build the script, to save it (temporary file,
+// flush, rename and checksum companion) and to replay it into a fresh core, beside the file's size,
+// each with its cost per object so that linear growth shows as a flat column. The baseline, measured
+// in the same run on the same bytes, writes the file with plain buffered output and cuts it into
+// lines without running them.
+#include "core/camera.h"
+#include "core/camera_container.h"
+#include "core/core.h"
+#include "core/device.h"
+#include "core/device_container.h"
+#include "core/settings_file.h"
+#include "core/settings_file_reader.h"
+#include "objects/setting_set.h"
+#include "rules/rule_set.h"
+#include "runtime/login_state.h"
+#include "testing/temp_folder.h"
+#include "tools/command.h"
+
+#include <wx/init.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::size_t sink = 0;
+
+class Board : public dvrDevice {
+public:
+    Board() : dvrObject(nullptr), dvrDevice(nullptr)
+    {
+        getSettingSet()->addHidden(dvr::US("name"), DVR_VALUE_STRING);
+        getSettingSet()->addHidden(dvr::US("address"), DVR_VALUE_STRING);
+    }
+    dvr::UString getType() const override { return dvr::US("board"); }
+};
+
+class BoardCamera : public dvrCamera {
+public:
+    explicit BoardCamera(dvrDevice* device) : dvrObject(nullptr), dvrCamera(nullptr, device)
+    {
+        getSettingSet()->addHidden(dvr::US("framerate"), DVR_VALUE_INT);
+    }
+    dvr::UString getType() const override { return dvr::US("board"); }
+};
+
+DeviceTypeList benchTypes()
+{
+    return DeviceTypeList{
+        {0, "board", "Board", [](char const*, void*) -> dvrDevice* { return new Board; },
+         [](dvrDevice* device) -> dvrCamera* { return new BoardCamera(device); }, nullptr, dvr::Cameraness::NotCamera,
+         dvr::DeviceCategory::CaptureBoard},
+    };
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void print(char const* what, std::size_t objects, double ms, std::size_t bytes)
+{
+    std::printf("%-22s %6zu objects %10.2f ms %9.3f us/object %10zu bytes\n", what, objects, ms,
+                ms * 1000.0 / static_cast<double>(objects), bytes);
+}
+
+// A core with the benchmark's device types, installed as g_core with a rule set.
+struct BenchCore {
+    BenchCore()
+    {
+        delete core.cameraContainer;
+        core.cameraContainer = new dvrCameraContainer(&types);
+        delete core.deviceContainer;
+        core.deviceContainer = new dvrDeviceContainer(&types);
+        g_core = &core;
+        g_ruleset = &rules;
+    }
+    ~BenchCore()
+    {
+        g_ruleset = nullptr;
+        g_core = nullptr;
+    }
+
+    DeviceTypeList types = benchTypes();
+    dvrSettingSet globals;
+    dvrRuleSet rules;
+    dvrCore core{&globals, std::nullopt};
+};
+
+std::string uuid(unsigned kind, std::size_t index)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012zx", kind, index);
+    return text;
+}
+
+// The script that builds count devices, each with one camera, and count users.
+std::string treeScript(std::size_t count)
+{
+    std::string script;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string const device = uuid(1, i);
+        std::string const camera = uuid(2, i);
+        script += "adddevice board " + device + "\n";
+        script += "set device " + device + " name string Board " + std::to_string(i) + "\n";
+        script += "set device " + device + " address string 10.0." + std::to_string(i / 250) + "." +
+                  std::to_string(i % 250) + "\n";
+        script += "addcamera " + device + " 0 " + camera + " 12\n";
+        script += "adduser " + uuid(3, i) + "\n";
+    }
+    return script;
+}
+
+std::size_t replay(std::string const& bytes)
+{
+    std::vector<dvrCommand> commands;
+    parseSettingsFile(bytes, commands);
+    replaySettings(commands);
+    return commands.size();
+}
+
+void run(std::size_t count, dvr::testing::TempFolder const& folder)
+{
+    std::size_t const objects = 3 * count;
+    dvr::UString text;
+    std::string bytes;
+    {
+        BenchCore tree;
+        replay(treeScript(count));
+
+        auto start = Clock::now();
+        tree.core.createSettings(text, std::nullopt);
+        print("build script", objects, msSince(start), text.getUTF8().size());
+
+        dvr::UString const file = dvr::UString::fromUTF8(folder.file("dvr.conf").string());
+        start = Clock::now();
+        tree.core.writeSettings(file, text, false);
+        double const saved = msSince(start);
+        bytes = dvr::testing::TempFolder::read(folder.file("dvr.conf"));
+        print("save", objects, saved, bytes.size());
+    }
+    {
+        BenchCore fresh;
+        auto const start = Clock::now();
+        std::size_t const lines = replay(bytes);
+        print("replay", objects, msSince(start), bytes.size());
+        sink = sink + lines;
+    }
+
+    auto start = Clock::now();
+    {
+        std::ofstream out(folder.file("plain.conf"), std::ios::binary);
+        out << bytes;
+    }
+    print("baseline: plain write", objects, msSince(start), bytes.size());
+    start = Clock::now();
+    std::size_t lines = 0;
+    for (char c : dvr::testing::TempFolder::read(folder.file("plain.conf")))
+        lines += c == '\n' ? 1 : 0;
+    sink = sink + lines;
+    print("baseline: read, split", objects, msSince(start), bytes.size());
+    std::printf("\n");
+}
+
+} // namespace
+
+int main()
+{
+    std::setlocale(LC_ALL, "C.UTF-8");
+    wxInitializer const framework;
+    dvr::LoginState::current().forceAdminMode = true;
+    dvr::testing::TempFolder const folder;
+    for (std::size_t count : {10, 100, 1000})
+        run(count, folder);
+    return 0;
+}

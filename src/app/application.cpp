@@ -1,0 +1,140 @@
+// The application object, its main loop and exit status, and the daemon's build hooks.
+#include "app/application.h"
+
+#include "app/build_info.h"
+#include "app/interface.h"
+#include "app/resources.h"
+#include "app/signals.h"
+#include "core/console.h"
+#include "core/core.h"
+#include "core/device.h"
+#include "runtime/login_state.h"
+#include "tools/command.h"
+#include "tools/installation_layout.h"
+
+#include <wx/cmdline.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <array>
+
+wxIMPLEMENT_APP_NO_MAIN(DVR);
+
+namespace {
+
+// Exit status by exit kind 0, 1 and 2.
+constexpr std::array<std::int32_t, 3> exitStatusTable = {0, 1, 72};
+
+} // namespace
+
+int exitStatusOfKind(int kind)
+{
+    if (kind < 0 || static_cast<std::size_t>(kind) >= exitStatusTable.size())
+        return 1;
+    return exitStatusTable[static_cast<std::size_t>(kind)];
+}
+
+void runMainLoopRefresh()
+{
+    dvr::LoginState::SystemScope const system;
+    runCommand(dvrCommand("refresh"));
+}
+
+bool DVR::OnInit()
+{
+    s_instance = this;
+    // The installation's files lie where the build installed them (or, run from the build tree, beside
+    // the executable's folder).
+    dvr::InstallationLayout layout = dvr::installationLayout();
+    layout.sharedDataRoot = dvr::UString::fromWX(dvr::installedDataRoot());
+    dvr::setInstallationLayout(layout);
+    resources::File::initAll();
+    SplashHelper splash;
+    if (!OnInit_impl(splash))
+        return false;
+    if (g_core == nullptr)
+        return true;
+    dvrSharedObject<dvrCore::DeviceList const> const devices = g_core->getDevices();
+    if (devices.isValid()) {
+        for (dvrSharedObject<dvrDevice> const& device : *devices) {
+            if (device.isValid() && device->getType() == "httpserver")
+                return true;
+        }
+    }
+    g_core->addDevice(dvr::UString("httpserver"), dvr::UString());
+    return true;
+}
+
+int DVR::OnExit()
+{
+    return OnExit_impl();
+}
+
+int DVR::OnRun()
+{
+    while (g_inter != nullptr) {
+        g_inter->refresh();
+        wxMilliSleep(100);
+        wxWakeUpIdle();
+        ProcessPendingEvents();
+        // The signal handler may not log: what it only noted is logged here, before the flush.
+        dvr::logPendingSignals();
+        wxLog::FlushActive();
+        runMainLoopRefresh();
+    }
+    return exitStatusOfKind(g_core ? static_cast<int>(g_core->whatKindOfExit()) : 0);
+}
+
+void DVR::OnEventLoopEnter(wxEventLoopBase*)
+{
+    OnEventLoopEnter_impl();
+}
+
+void DVR::OnUnhandledException()
+{
+    OnUnhandledException_impl();
+}
+
+bool DVR::OnExceptionInMainLoop()
+{
+    OnUnhandledException_impl();
+}
+
+void addAdditionalGUIorDaemonArguments(wxCmdLineParser& parser)
+{
+    parser.AddSwitch("D", wxEmptyString, wxEmptyString, 0);
+}
+
+bool shouldStartWatchdog()
+{
+    return true;
+}
+
+dvrDevice* constructPluginDev(char const*, void*)
+{
+    return nullptr;
+}
+
+void enableIdleEvents()
+{
+}
+
+void postLoadSettings()
+{
+}
+
+void postInit()
+{
+}
+
+void addUISettings(dvrSettingSet*)
+{
+}
+
+void addLoginSettings(dvrSettingSet*)
+{
+}
+
+void handleGlobalGUICommand(dvrCommand const&)
+{
+}

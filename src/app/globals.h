@@ -1,0 +1,53 @@
+// The ordered start and shut-down of the process-wide objects: rule set, global settings, core,
+// entity manager and its file, interface object, user log, bookmarks; the replay of the settings file
+// with the one-off conversions of older settings. (The settings-save request is the core's:
+// core/save_request.h.)
+#pragma once
+
+#include "text/ustring.h"
+
+#include <utility>
+#include <vector>
+
+class wxDateTime;
+class wxStopWatch;
+
+class dvrSettingSet;
+
+// The global settings; null before initGlobals made them and after destroyGlobals.
+extern dvrSettingSet* g_settings;
+// True from program load until the end of initGlobals (the settings file is being replayed).
+extern bool g_initializing;
+
+// The ordered start of every process-wide object, once, on the main thread, after the application
+// has taken the lock and started the watchdog. Runs the settings file's commands in file order with
+// the system flag set (a failing command does not stop the replay). An exception from a step passes
+// to the caller; what was made stays for destroyGlobals, and the thread's system flag and the capture
+// hold are restored or released on the way out.
+void initGlobals();
+// Destroys the process-wide objects in reverse order of their start: entity file and manager,
+// bookmarks, core (which saves a pending settings change), rule set, global settings. Every step
+// tests its object, so it is safe after a start that stopped part way. Main thread.
+void destroyGlobals();
+
+// Clears the 26 recording-space slots of settings ("recordingspaceid%d" empty, "recordingspacesize%d"
+// and "recordingspaceisdb%d" 0) and fills slot k from the k-th drive of the legacy list: its letter,
+// its pages (512 MiB each) in whole gigabytes rounded down, and 1 when its recording database exists.
+// Through the ordinary setters, so each change issues its "set" command.
+void convertDrvToRecordingSpaceSettings(dvrSettingSet& settings, std::vector<std::pair<char, int>> const& driveList);
+
+// Gives every non-administrator user a permission group of its own holding the rights ("c_..." and
+// "group..." integer settings) that its old "set user" lines in settingsText gave it, then sets the
+// global flag "converteduserstogroups". Main thread, during the start-up.
+void convertUsersToGroups(dvr::UString const& settingsText);
+
+// Started when the program is loaded: the time since start (ms, µs) that playback reads.
+extern wxStopWatch g_sw;
+
+// The display label of the calling thread's current user; the translated "Not logged in" when nobody
+// is logged in on it; the empty text without a core. Any thread.
+dvr::UString getCurrentUserName();
+// The first and the last moment the timeline seeks to: 1 January 2000 and 31 December 2037, both at
+// 00:00:00.000 local time.
+wxDateTime getFirstSupportedDate();
+wxDateTime getLastSupportedDate();

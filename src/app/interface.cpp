@@ -1,0 +1,119 @@
+// The daemon interface object and its console verbs.
+#include "app/interface.h"
+
+#include "app/build_info.h"
+#include "app/language.h"
+#include "core/console.h"
+#include "objects/neighbours.h"
+#include "objects/object.h"
+#include "tools/brand.h"
+#include "tools/command.h"
+#include "tools/serializable_parameters.h"
+#include "tools/string_conversion.h"
+#include "users/neighbours.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+
+dvrInterface* g_inter = nullptr;
+
+namespace {
+
+void languageVerb(dvrCommand const& command)
+{
+    selectLanguage(std::atoi(command.param[0].getUTF8().c_str()));
+}
+
+void certificateDialogVerb(dvrCommand const&)
+{
+    dvrSharedObject<dvrObject> const server = dvr::neighbours::coreDeviceByType("httpserver");
+    if (!server.isValid())
+        return;
+    // FIXME: the web server device shows the certificate warning (changed when param[1] is not
+    // empty, else unknown; fingerprint param[2], device param[0], address param[3]) on every open
+    // page through sendCertificateWarnings once the web server exists.
+}
+
+// FIXME: the counter verbs act on the software counter objects of the device model (dvrCounter:
+// increment, setValue, clearCount) once it exists; until then no object is a counter, so a
+// well-formed command finds nothing to change.
+void incrementCounterVerb(dvrCommand const& command)
+{
+    dvr::readCounterCommand(command, true);
+}
+
+void clearCounterVerb(dvrCommand const& command)
+{
+    dvr::readCounterCommand(command, false);
+}
+
+void setCounterVerb(dvrCommand const& command)
+{
+    dvr::readCounterCommand(command, true);
+}
+
+} // namespace
+
+dvrInterface::dvrInterface() : wxTimer(this, wxID_ANY)
+{
+    registerAlwaysEnabledCommands();
+    wxLogMessage(_("%s (%s) started."), getProductName().getWX(), getVersionText());
+}
+
+dvrInterface::~dvrInterface()
+{
+    detachNotifiers();
+    notify(DVR_NOTIFY_DESTROYED);
+    detachObservers();
+    wxLogMessage(_("Exiting."));
+}
+
+void dvrInterface::registerAlwaysEnabledCommands()
+{
+    registerCommand("language", &languageVerb, 1);
+}
+
+void dvrInterface::init()
+{
+    registerCommand("certdialog", &certificateDialogVerb, 4);
+    registerCommand("incrementcounter", &incrementCounterVerb, 2);
+    registerCommand("clearcounter", &clearCounterVerb, 1);
+    registerCommand("setcounter", &setCounterVerb, 2);
+}
+
+void dvrInterface::refresh()
+{
+    notify(DVR_NOTIFY_REFRESH);
+}
+
+bool dvrInterface::queryLogin(dvr::UString const&, bool, dvrAbortChecker*)
+{
+    return false;
+}
+
+namespace dvr {
+
+std::optional<CounterCommand> readCounterCommand(dvrCommand const& command, bool needValue)
+{
+    SerializableParameters parameters;
+    for (std::uint32_t i = 0; i < command.params && i < 2; ++i)
+        parameters.deserialize(command.param[i].getUTF8());
+    auto const counter = parameters.try_find("counter");
+    if (!counter || counter->empty())
+        return std::nullopt;
+    CounterCommand result{counter->front(), std::nullopt};
+    if (!needValue)
+        return result;
+    auto const value = parameters.try_find("value");
+    if (!value || value->empty())
+        return std::nullopt;
+    boost::optional<int> const number = tryFromString<int>(value->front());
+    if (!number)
+        return std::nullopt;
+    result.value = *number;
+    return result;
+}
+
+} // namespace dvr

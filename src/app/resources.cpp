@@ -1,0 +1,307 @@
+// Registry, reading, signing and checking of the built-in resource files.
+#include "app/resources.h"
+
+#include "app/app_base.h"
+#include "app/resource_signing_key.h"
+#include "text/message_text.h"
+
+#include <botan/hex.h>
+#include <botan/mac.h>
+#include <wx/cmdline.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace resources {
+
+namespace {
+
+using Registry = std::map<dvr::UString, File*>;
+
+Registry& registry()
+{
+    static Registry s_registry;
+    return s_registry;
+}
+
+bool g_signing = false;
+FatalErrorHandler g_fatalErrorHandler = nullptr;
+
+constexpr std::size_t signatureLength = 64;
+
+// The first 64 bytes of the file at path; nothing when it cannot be opened.
+std::optional<std::string> readSignatureFile(dvr::UString const& path)
+{
+    std::ifstream in(path.getUTF8(), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes(signatureLength, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(signatureLength));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+std::string readWholeFile(dvr::UString const& path)
+{
+    std::ifstream in(path.getUTF8(), std::ios::binary);
+    if (!in)
+        return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Replaces every occurrence of what in text by with.
+std::string replaceAll(std::string const& text, std::string const& what, std::string const& with)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
+        out.append(text, from, at - from);
+        out += with;
+        from = at + what.size();
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+[[noreturn]] void wxLogFlushingFatalError(dvr::UString const& message)
+{
+    if (g_fatalErrorHandler != nullptr)
+        g_fatalErrorHandler(message);
+    wxLog::FlushActive();
+    wxLogError("%s", message.getWX());
+    wxLog::FlushActive();
+    std::fprintf(stderr, "Fatal error: %s\n", message.getUTF8().c_str());
+    std::fflush(stderr);
+    std::exit(File::fatalExitStatus);
+}
+
+void setFatalErrorHandler(FatalErrorHandler handler)
+{
+    g_fatalErrorHandler = handler;
+}
+
+dvr::UString findProjectDirRuntime()
+{
+    return exeDirectory() + "/..";
+}
+
+File::File(dvrPathWithParams id, dvr::UString const& name) : m_id(id), m_name(name)
+{
+    registry()[name] = this;
+}
+
+File::~File()
+{
+    Registry& entries = registry();
+    auto const entry = entries.find(m_name);
+    if (entry != entries.end() && entry->second == this)
+        entries.erase(entry);
+}
+
+dvr::UString File::getFullPath() const
+{
+    return getPathWithParams(m_id, 1, m_name, {}, {});
+}
+
+dvr::UString File::signatureFilePath(dvr::UString const& path)
+{
+    std::string const& bytes = path.getUTF8();
+    std::size_t const slash = bytes.rfind('/');
+    std::string const folder = slash == std::string::npos ? std::string() : bytes.substr(0, slash + 1);
+    std::string const name = slash == std::string::npos ? bytes : bytes.substr(slash + 1);
+    return dvr::UString::fromUTF8(folder + "." + name + ".hmac");
+}
+
+dvr::UString File::sign(std::vector<std::uint8_t> const& bytes)
+{
+    std::unique_ptr<Botan::MessageAuthenticationCode> mac = Botan::MessageAuthenticationCode::create("HMAC(SHA-256)");
+    if (!mac)
+        return {};
+    try {
+        mac->set_key(Botan::hex_decode(SigningKey::instance().hex()));
+        mac->update(bytes.data(), bytes.size());
+        return dvr::UString::fromUTF8(Botan::hex_encode(mac->final(), true));
+    } catch (std::exception const&) {
+        return {};
+    }
+}
+
+bool File::signingRequested(std::optional<dvr::UString> const& keyFile)
+{
+    if (!keyFile || keyFile->empty())
+        return false;
+    std::ifstream in(keyFile->getUTF8(), std::ios::binary);
+    if (!in)
+        return false;
+    std::string const text = readWholeFile(*keyFile);
+    std::size_t const first = text.find('"');
+    std::size_t const last = text.rfind('"');
+    if (first == std::string::npos || last == first)
+        return false;
+    return text.substr(first + 1, last - first - 1) == SigningKey::instance().hex();
+}
+
+void File::setSigning(bool on)
+{
+    g_signing = on;
+}
+
+std::vector<std::uint8_t> File::doReadContents(dvr::UString const& path) const
+{
+    std::ifstream in(path.getUTF8(), std::ios::binary);
+    if (!in)
+        wxLogFlushingFatalError(dvr::UString::format("Failed to open %s", dvr::quote(m_name)));
+    in.seekg(0, std::ios::end);
+    std::streamoff const length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (length <= 0)
+        wxLogFlushingFatalError(dvr::UString::format("Invalid resource file: %s", dvr::quote(m_name)));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+    if (in.gcount() != length)
+        wxLogFlushingFatalError(dvr::UString::format("Failed to read %s", dvr::quote(m_name)));
+    return bytes;
+}
+
+void File::init()
+{
+    m_contents = doReadContents(getFullPath());
+    m_signature = sign(m_contents);
+    if (!g_signing)
+        return;
+    dvr::UString const signatureFile = signatureFilePath(getFullPath());
+    std::optional<std::string> const current = readSignatureFile(signatureFile);
+    if (current && *current == m_signature.getUTF8())
+        return;
+    std::string const text = m_signature.getUTF8() + "\r\n";
+    std::FILE* out = std::fopen(signatureFile.getUTF8().c_str(), "wb");
+    bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out != nullptr && std::fclose(out) != 0)
+        written = false;
+    if (!written)
+        wxLogFlushingFatalError(dvr::UString::format("Failed to write signature for %s", dvr::quote(m_name)));
+}
+
+bool File::verify()
+{
+    std::optional<std::string> const stored = readSignatureFile(signatureFilePath(getFullPath()));
+    if (m_signature.empty() || !stored || *stored != m_signature.getUTF8())
+        wxLogFlushingFatalError(dvr::UString::format("%s: Signature mismatch", getFullPath()));
+    return true;
+}
+
+void File::initAll()
+{
+    wxString keyFile;
+    bool const signOption = DVR_base::getCmdLineParser().Found("signresourceswith", &keyFile);
+    setSigning(signOption && signingRequested(dvr::UString::fromWX(keyFile)));
+
+    File* brand = find("brand.json");
+    if (brand != nullptr)
+        brand->init();
+    // A frame's name sorts after its sheet's ("." before "["), so sheets are decoded first.
+    for (auto const& [name, resource] : registry()) {
+        if (resource != brand)
+            resource->init();
+    }
+    if (signOption)
+        std::exit(0);
+}
+
+void File::verifyAll()
+{
+    std::vector<dvr::UString> failed;
+    for (auto const& [name, resource] : registry()) {
+        if (!resource->verify())
+            failed.push_back(name);
+    }
+    if (failed.empty())
+        return;
+    dvr::UString joined;
+    for (dvr::UString const& name : failed)
+        joined += (joined.empty() ? dvr::UString() : dvr::UString(", ")) + name;
+    wxLogFlushingFatalError(dvr::UString::format("Invalid signature for: %s", joined));
+}
+
+File* File::find(dvr::UString const& name)
+{
+    Registry const& entries = registry();
+    auto const entry = entries.find(name);
+    return entry == entries.end() ? nullptr : entry->second;
+}
+
+std::vector<dvr::UString> File::names()
+{
+    std::vector<dvr::UString> result;
+    for (auto const& entry : registry())
+        result.push_back(entry.first);
+    return result;
+}
+
+std::vector<std::uint8_t> TextFile::doReadContents(dvr::UString const& path) const
+{
+    std::vector<std::uint8_t> const bytes = File::doReadContents(path);
+    dvr::UString const text = dvr::UString::fromUTF8(std::string(bytes.begin(), bytes.end()));
+    std::string const normalised = replaceAll(replaceAll(text.getUTF8(), "\n", "\r\n"), "\r\r\n", "\r\n");
+    return std::vector<std::uint8_t>(normalised.begin(), normalised.end());
+}
+
+ImageFile::ImageFile(dvrPathWithParams id, dvr::UString const& name, dvr::Icon::Style style,
+                     math::Size_template<int> const& size)
+    : File(id, name), dvr::Icon(style, size)
+{
+}
+
+ImageFile::ImageFile(dvr::UString const& name, dvrPathWithParams id, dvr::Icon::Style style)
+    : File(id, name), dvr::Icon(style, math::Size_template<int>(1, 1))
+{
+}
+
+void ImageFile::init()
+{
+    File::init();
+    if (getName().endsWith(".png")) {
+        m_image = dvrImage::fromPNG(m_contents.data(), m_contents.size());
+    } else if (getName().endsWith(".jpg")) {
+        m_image = dvrImage::fromJPEG(m_contents.data(), m_contents.size());
+        if (!m_image.isOk())
+            wxLogFlushingFatalError(dvr::UString::format("Failed to decode %s", dvr::quote(getName())));
+    }
+}
+
+Sprite::Sprite(ImageFile const& sheet, unsigned index)
+    : ImageFile(dvr::UString::format("%s[%d].png", sheet.getName().beforeLast('.'), index), sheet.getPathId(),
+                sheet.getStyle()),
+      m_sheet(sheet), m_index(index)
+{
+}
+
+bool Sprite::verify()
+{
+    return true;
+}
+
+void Sprite::init()
+{
+    dvrImage const& sheet = m_sheet.getImage();
+    math::Size_template<int> const& grid = m_sheet.getSize();
+    if (!sheet.isOk() || grid.GetWidth() <= 0 || grid.GetHeight() <= 0)
+        return;
+    int const frameWidth = sheet.width() / grid.GetWidth();
+    int const frameHeight = sheet.height() / grid.GetHeight();
+    int const column = static_cast<int>(m_index % static_cast<unsigned>(grid.GetWidth()));
+    int const row = static_cast<int>(m_index / static_cast<unsigned>(grid.GetWidth()));
+    m_image = sheet.crop(column * frameWidth, row * frameHeight, frameWidth, frameHeight);
+    std::vector<std::uint8_t> png;
+    png.reserve(1024);
+    if (m_image.isOk() && m_image.encodePNG(png))
+        m_contents = std::move(png);
+}
+
+} // namespace resources

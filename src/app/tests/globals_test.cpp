@@ -1,0 +1,51 @@
+// Tests of the pieces of the global start-up that stand alone: the conversion of the legacy drive
+// list, the current user's name without a core and the timeline's first and last supported dates.
+#include "app/globals.h"
+
+#include "objects/setting.h"
+#include "objects/setting_set.h"
+
+#include <UnitTest++/UnitTestPP.h>
+#include <wx/datetime.h>
+
+SUITE(Globals)
+{
+    TEST(TheLegacyDriveListFillsTheFirstSlotsAndClearsTheRest)
+    {
+        dvrSettingSet settings;
+        for (int i = 0; i < 26; ++i) {
+            settings.addHidden(dvr::UString::format("recordingspaceid%d", i), DVR_VALUE_STRING);
+            settings.addHidden(dvr::UString::format("recordingspacesize%d", i), DVR_VALUE_INT);
+            settings.addHidden(dvr::UString::format("recordingspaceisdb%d", i), DVR_VALUE_INT);
+        }
+        settings.setSn(dvr::UString("recordingspaceid5"), dvr::UString("x"));
+        settings.setIn(dvr::UString("recordingspacesize5"), 99);
+        convertDrvToRecordingSpaceSettings(settings, {{'a', 123}, {'c', 456}});
+        CHECK_EQUAL(78u, settings.getCount());
+        CHECK_EQUAL("a", settings.getS(dvr::UString("recordingspaceid0")).getUTF8());
+        CHECK_EQUAL(61, settings.getI(dvr::UString("recordingspacesize0")));
+        CHECK_EQUAL("c", settings.getS(dvr::UString("recordingspaceid1")).getUTF8());
+        CHECK_EQUAL(228, settings.getI(dvr::UString("recordingspacesize1")));
+        for (int i = 2; i < 26; ++i) {
+            CHECK(settings.getS(dvr::UString::format("recordingspaceid%d", i)).empty());
+            CHECK_EQUAL(0, settings.getI(dvr::UString::format("recordingspacesize%d", i)));
+            CHECK_EQUAL(0, settings.getI(dvr::UString::format("recordingspaceisdb%d", i)));
+        }
+    }
+
+    TEST(WithoutACoreNobodyIsNamed)
+    {
+        CHECK(getCurrentUserName().empty());
+    }
+
+    TEST(TheTimelineSpansTheYears2000To2037InLocalTime)
+    {
+        wxDateTime const first = getFirstSupportedDate();
+        wxDateTime const last = getLastSupportedDate();
+        CHECK_EQUAL(2000, first.GetYear());
+        CHECK(first.GetMonth() == wxDateTime::Jan && first.GetDay() == 1 && first.GetHour() == 0);
+        CHECK_EQUAL(2037, last.GetYear());
+        CHECK(last.GetMonth() == wxDateTime::Dec && last.GetDay() == 31 && last.GetHour() == 0);
+        CHECK_EQUAL(0, last.GetMinute() + last.GetSecond() + last.GetMillisecond());
+    }
+}

@@ -1,0 +1,142 @@
+// The search for other recorders on the local network: the device container's findServers, and its
+// connection to the LAN search task of the network area.
+#include "core/lan_discovery.h"
+
+#include "core/core.h"
+#include "core/device_client.h"
+#include "core/device_container.h"
+#include "network/lan_broadcaster.h"
+#include "network/parameter_escaping.h"
+#include "network/search_proof.h"
+#include "network/server_search_task.h"
+#include "objects/local_host.h"
+#include "objects/setting_set.h"
+#include "text/string_tools.h"
+#include "text/utf8.h"
+#include "tools/abort_checker.h"
+
+#include <wx/log.h>
+
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace {
+
+std::int64_t steadyNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool aborted(dvrAbortChecker* abortChecker)
+{
+    return abortChecker != nullptr && abortChecker->checkForAbort();
+}
+
+// A challenge number in 0 to 2147483647, as every recorder version sends them. Drawn from the
+// system's random source rather than a fixed-seed generator, so that an answer overheard once cannot
+// be replayed to a later search.
+std::uint32_t drawChallengeNumber()
+{
+    static std::mutex s_lock;
+    static std::random_device s_source;
+    std::lock_guard lock(s_lock);
+    return std::uniform_int_distribution<std::uint32_t>(0, 0x7FFFFFFFu)(s_source);
+}
+
+// A datagram's text for the log: as UTF-8 when it is, else byte by byte.
+wxString loggable(std::string const& text)
+{
+    if (utf8_check(text.c_str()) == nullptr)
+        return wxString::FromUTF8(text);
+    return wxString::From8BitData(text.c_str());
+}
+
+dvrSharedObject<dvrDevice> makeFoundDevice(dvr::SearchAnswer const& answer, std::string const& host)
+{
+    auto* const client = new dvrDevice_client(g_core, dvrDevice_client::Mode::Ordinary);
+    dvrSharedObject<dvrDevice> device(client);
+    dvrSettingSet& settings = *client->getSettingSet();
+    dvr::UString name;
+    if (utf8_check(answer.name.c_str()) == nullptr)
+        name = dvr::UString::fromWX(stringToParameter(wxString::FromUTF8(answer.name)));
+    settings.setSn(dvr::US("name"), name);
+    settings.setIn(dvr::US("sernr"), static_cast<std::int32_t>(answer.serial));
+    settings.setSn(dvr::US("host"), dvr::UString::fromASCII(host));
+    settings.setIn(dvr::US("port"), answer.port);
+    client->setUUID(dvrObject::generateUUID());
+    client->init();
+    return device;
+}
+
+// The LAN search task's search: the found links handed over as objects.
+void searchForTask(dvrServerSearchTask::FoundList* found, dvrAbortChecker* abortChecker,
+                   std::string const& broadcastAddress)
+{
+    std::deque<dvrSharedObject<dvrDevice>> devices;
+    dvrDeviceContainer::findServers(&devices, abortChecker, broadcastAddress);
+    for (dvrSharedObject<dvrDevice> const& device : devices)
+        found->push_back(device);
+}
+
+struct ConnectSearchTask {
+    ConnectSearchTask() { dvrServerSearchTask::connectSearch(&searchForTask); }
+} const s_connectSearchTask;
+
+} // namespace
+
+namespace dvr {
+
+void searchLan(std::deque<dvrSharedObject<dvrDevice>>* result, dvrAbortChecker* abortChecker,
+               std::string const& broadcastAddress, LanSearchOptions const& options)
+{
+    if (result == nullptr)
+        return;
+    auto const now = [&options] { return options.clock ? options.clock() : steadyNowMs(); };
+    std::uint32_t const ownSerial = options.ownSerial.value_or(static_cast<std::uint32_t>(LocalHost::getNumber()));
+    SearchKey const key = LanSearchSettings::instance().searchKey();
+
+    SearchBlock const challenge{drawChallengeNumber(), drawChallengeNumber()};
+    dvrLANBroadcaster* const broadcaster =
+        dvrLANBroadcaster::create(options.queryPort, options.answerPort, broadcastAddress, searchQuery(challenge));
+    if (broadcaster == nullptr)
+        return;
+    broadcaster->broadcastNow();
+    std::int64_t quietSince = now();
+
+    while (!aborted(abortChecker) && now() < quietSince + lanSearchQuietPeriodMs) {
+        std::optional<dvrLANReply> const reply = broadcaster->receive(false);
+        if (!reply) {
+            if (options.sleep)
+                options.sleep(lanSearchPollPauseMs);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(lanSearchPollPauseMs));
+            continue;
+        }
+        std::string const text = reply->message.data();
+        std::optional<SearchAnswer> const answer = parseSearchAnswer(text);
+        if (!answer) {
+            if (!st::startsWith(text, "DVRSEARCH"))
+                wxLogDebug("Received invalid server UDP reply: %s", loggable(text));
+            continue;
+        }
+        if (answer->serial == ownSerial)
+            continue;
+        if (!answerProvesChallenge(*answer, challenge, key)) {
+            wxLogDebug("Received an unauthorized server UDP reply: %s", loggable(text));
+            continue;
+        }
+        result->push_back(makeFoundDevice(*answer, reply->host.data()));
+        quietSince = now();
+    }
+}
+
+} // namespace dvr
+
+void dvrDeviceContainer::findServers(std::deque<dvrSharedObject<dvrDevice>>* result, dvrAbortChecker* abortChecker,
+                                     std::string const& broadcastAddress)
+{
+    dvr::searchLan(result, abortChecker, broadcastAddress, dvr::LanSearchOptions());
+}

@@ -1,0 +1,11 @@
+// The settings-save request of the whole process.
+#pragma once
+
+// Marks the settings file for rewriting and returns at once. Any thread: every settings setter, every
+// rule edit and the core's reactions to object, user and group changes call it (the object model's
+// save hook is connected to it at program load).
+void pleaseSaveSettings();
+
+// Reads and clears the mark in one step; true when it was set and the daemon interface object exists.
+// Called by the main-loop refresh only, which then pushes the save task unless it is running.
+bool shouldSaveSettings();

@@ -1,0 +1,234 @@
+// Writing settings-kind files: safe replacement, checksum companions, daily backups and the per-file
+// write lock.
+#include "core/settings_file.h"
+
+#include "core/system_errors.h"
+#include "text/checksum_file.h"
+#include "text/file_reading.h"
+#include "text/file_writing.h"
+#include "tools/time.h"
+
+#include <boost/optional/optional.hpp>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <regex.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char s_byteOrderMark[] = "\xEF\xBB\xBF";
+
+std::string fileSystemName(wxString const& path)
+{
+    wxCharBuffer const name = path.fn_str();
+    return name.data() == nullptr ? std::string() : std::string(name.data(), name.length());
+}
+
+// Makes a rename inside the file's folder durable; file systems that cannot sync a folder count as
+// done.
+bool syncFolderOf(std::string const& file)
+{
+    std::size_t const slash = file.rfind('/');
+    return dvr::syncFolder(slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1));
+}
+
+std::mutex s_versionLock;
+dvr::UString s_versionText; // guarded by s_versionLock
+
+} // namespace
+
+std::optional<dvr::UString> ReplaceFileContents(dvr::UString const& file, std::string const& bytes)
+{
+    wxString const temporary = file.getWX() + ".tmp";
+    std::string const target = fileSystemName(file.getWX());
+    std::string const twin = fileSystemName(temporary);
+    // A stale twin of an interrupted run goes first; the twin is then created exclusively, so a link
+    // put in its place is never followed, and only the owner may read it.
+    ::unlink(twin.c_str());
+    int const fd = target.empty() ? -1 : ::open(twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        wxLogSysError("Failed to open tempFileName %s", temporary);
+        return dvr::US("Failed to open temporary settings file!");
+    }
+    bool const written = dvr::writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    bool const closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        wxLogSysError("Failed to write or close tempFileName %s", temporary);
+        ::unlink(twin.c_str());
+        return dvr::US("Failed to write to settings file!");
+    }
+    if (::rename(twin.c_str(), target.c_str()) != 0) {
+        ::unlink(twin.c_str());
+        return dvr::US("Failed to rename settings file!");
+    }
+    if (!syncFolderOf(target))
+        return dvr::US("Failed to write to settings file!");
+    return std::nullopt;
+}
+
+bool mustBeComment(dvr::UString& out, dvr::UString const& text)
+{
+    std::wstring line = text.getWX().ToStdWstring();
+    if (line.empty()) {
+        out = dvr::UString();
+        return false;
+    }
+    bool changed = false;
+    auto const keepsStart = [](wchar_t c) { return c == L'\0' || c == L'\n' || c == L'\f' || c == L'\r' || c == L'#'; };
+    for (std::size_t start = 0; start < line.size();) {
+        if (!keepsStart(line[start])) {
+            line[start] = L'#';
+            changed = true;
+        }
+        std::size_t const feed = line.find(L'\n', start);
+        if (feed == std::wstring::npos)
+            break;
+        start = feed + 1;
+    }
+    wchar_t& last = line.back();
+    if (last != L'\n' && last != L'\f' && last != L'\r') {
+        last = L'\n';
+        changed = true;
+    }
+    out = dvr::UString::fromWX(wxString(line));
+    return !changed;
+}
+
+wxString generateBackupName(wxString const& file, std::time_t t)
+{
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    wxString const slot = wxString::Format(".%02d", utc.tm_yday % 14);
+    std::size_t const slash = file.find_last_of('/');
+    std::size_t const nameStart = slash == wxString::npos ? 0 : slash + 1;
+    wxString name = file.substr(nameStart);
+    if (name.Replace(".conf", slot + ".conf") == 0)
+        name += slot;
+    return file.substr(0, nameStart) + name;
+}
+
+dvr::UString selectImportedLines(dvr::UString const& pattern, dvr::UString const& importText)
+{
+    regex_t expression;
+    if (::regcomp(&expression, pattern.getUTF8().c_str(), REG_EXTENDED | REG_NOSUB) != 0)
+        return dvr::UString();
+    std::string const& text = importText.getUTF8();
+    std::string selected;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string const line = text.substr(start, end - start);
+        if (!line.empty() && ::regexec(&expression, line.c_str(), 0, nullptr, 0) == 0) {
+            selected += line;
+            selected += '\n';
+        }
+        start = end + 1;
+    }
+    ::regfree(&expression);
+    return dvr::UString::fromUTF8(std::move(selected));
+}
+
+std::mutex SettingsLocker::s_mapMutex;
+std::map<wxString, dvrSharedObject<std::mutex>> SettingsLocker::s_fileMutexes;
+
+SettingsLocker::SettingsLocker(wxString const& file)
+{
+    wxFileName path(file);
+    path.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
+    m_key = std::make_unique<wxString>(path.GetFullName());
+    {
+        std::lock_guard lock(s_mapMutex);
+        dvrSharedObject<std::mutex>& entry = s_fileMutexes[*m_key];
+        if (!entry)
+            entry.attach(new std::mutex);
+        m_mutex = entry;
+    }
+    m_mutex->lock();
+}
+
+SettingsLocker::~SettingsLocker()
+{
+    {
+        std::lock_guard lock(s_mapMutex);
+        m_mutex->unlock();
+        // Only the map entry and this locker hold it: nobody else holds or waits for the file.
+        if (m_mutex.referenceCount() == 2)
+            s_fileMutexes.erase(*m_key);
+    }
+    m_mutex = dvrSharedObject<std::mutex>();
+}
+
+std::size_t SettingsLocker::entryCount()
+{
+    std::lock_guard lock(s_mapMutex);
+    return s_fileMutexes.size();
+}
+
+namespace dvr {
+
+UString settingsLineSafe(UString const& text)
+{
+    std::string const& bytes = text.getUTF8();
+    if (bytes.find_first_of(std::string("\r\n\0", 3)) == std::string::npos)
+        return text;
+    std::string safe = bytes;
+    std::erase_if(safe, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return UString::fromUTF8(std::move(safe));
+}
+
+void setSettingsVersionText(UString const& version)
+{
+    std::lock_guard lock(s_versionLock);
+    s_versionText = version;
+}
+
+UString settingsVersionText()
+{
+    std::lock_guard lock(s_versionLock);
+    return s_versionText;
+}
+
+bool writeSettingsFile(UString const& file, UString const& text, bool makeBackup)
+{
+    SettingsLocker const locker(file.getWX());
+
+    if (wxFileExists(file.getWX())) {
+        std::string current = readFile(file, 0, -1);
+        if (current.compare(0, 3, s_byteOrderMark) == 0)
+            current.erase(0, 3);
+        boost::optional<UString> const decoded = UString::tryFromUTF8(std::move(current));
+        if (decoded && *decoded == text)
+            return false;
+    }
+
+    std::string const bytes = s_byteOrderMark + text.getUTF8();
+    if (std::optional<UString> const failure = ReplaceFileContents(file, bytes)) {
+        raiseSettingsFileFailure(file, *failure);
+        return false;
+    }
+    if (!writeSHA1sumFileForContent(file, bytes)) {
+        raiseSettingsFileFailure(file, US("Failed to write the checksum file of the settings file!"));
+        return false;
+    }
+    resolveSettingsFileFailure(file);
+
+    if (makeBackup) {
+        // The backup is written from the bytes just stored, through the same safe replacement, so it
+        // gets the same owner-only mode and can never be a torn copy.
+        UString const backup = UString::fromWX(generateBackupName(file.getWX(), dvrTime::now().secs()));
+        if (!ReplaceFileContents(backup, bytes) && writeSHA1sumFileForContent(backup, bytes))
+            resolveSettingsBackupFailure(file);
+        else
+            raiseSettingsBackupFailure(file, backup);
+    }
+    return true;
+}
+
+} // namespace dvr

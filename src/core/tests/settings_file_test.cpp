@@ -1,0 +1,301 @@
+// Tests of the settings writer's tools, the safe replacement of files and the start-up reading and
+// recovery of the settings file.
+#include "core/settings_file.h"
+#include "core/settings_file_reader.h"
+#include "settings_errors_fixture.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+#include "testing/temp_folder.h"
+#include "text/checksum_file.h"
+#include "tools/clock.h"
+#include "tools/command.h"
+
+#include <UnitTest++/UnitTest++.h>
+#include <wx/string.h>
+
+#include <atomic>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <utime.h>
+
+using dvr::UString;
+namespace fs = std::filesystem;
+
+namespace {
+
+UString path(fs::path const& file)
+{
+    return UString::fromUTF8(file.string());
+}
+
+unsigned mode(fs::path const& file)
+{
+    struct stat status {};
+    ::stat(file.c_str(), &status);
+    return status.st_mode & 0777;
+}
+
+void setModified(fs::path const& file, std::time_t time)
+{
+    utimbuf const times{time, time};
+    ::utime(file.c_str(), &times);
+}
+
+std::string commandText(dvrCommand const& command)
+{
+    std::string text = command.command.getUTF8();
+    for (std::uint32_t p = 0; p < command.params; ++p)
+        text += "|" + command.param[p].getUTF8();
+    return text;
+}
+
+} // namespace
+
+SUITE(SettingsFile)
+{
+    TEST(MustBeCommentMakesEveryLineAComment)
+    {
+        struct Case {
+            char const* text;
+            bool unchanged;
+            char const* out;
+        } const cases[] = {
+            {"#comment\n", true, "#comment\n"},
+            {"# comment\n", true, "# comment\n"},
+            {"#no-eol", false, "#no-eo\n"},
+            {" ## comment\n", false, "### comment\n"},
+            {"not comment", false, "#ot commen\n"},
+            {"    indented", false, "#   indente\n"},
+            {"#a\nb\n\n#c\n", false, "#a\n#\n\n#c\n"},
+            {"#\xC3\xA4\xC3\xB6", false, "#\xC3\xA4\n"},
+            {"", false, ""},
+        };
+        for (Case const& test : cases) {
+            UString out = UString::fromUTF8("stale");
+            bool const unchanged = mustBeComment(out, UString::fromUTF8(test.text));
+            CHECK_CASE_EQUAL(test.text, test.unchanged, unchanged);
+            CHECK_CASE_EQUAL(test.text, std::string(test.out), out.getUTF8());
+        }
+    }
+
+    TEST(BackupNamesChangeOnlyTheFileName)
+    {
+        struct Case {
+            char const* file;
+            std::time_t time;
+            char const* backup;
+        } const cases[] = {
+            {"/home/u/.vorelt/dvr.conf", 1341909605, "/home/u/.vorelt/dvr.09.conf"}, // day 191
+            {"/home/u/.vorelt/dvr.conf", 1338714812, "/home/u/.vorelt/dvr.00.conf"}, // day 154
+            {"/etc/x.conf.d/dvr.conf", 1341909605, "/etc/x.conf.d/dvr.09.conf"},
+            {"/a/entities.conf", 1356912000, "/a/entities.01.conf"}, // 31 Dec 2012, day 365
+            {"/a/entities.conf", 1356825600, "/a/entities.00.conf"}, // 30 Dec 2012, day 364
+            {"dvr.conf", 1357012800, "dvr.00.conf"},                 // 1 Jan 2013, day 0
+            {"/a.conf/plain", 1341909605, "/a.conf/plain.09"},
+        };
+        for (Case const& test : cases)
+            CHECK_CASE_EQUAL(test.file, std::string(test.backup),
+                             generateBackupName(wxString::FromUTF8(test.file), test.time).utf8_string());
+    }
+
+    TEST(ImportedLinesEndAtCarriageReturnsToo)
+    {
+        UString const import = UString::fromUTF8("adduser a\r\n"
+                                                 "set user a name string A\r"
+                                                 "quit\n"
+                                                 "set global global recordingspaceid0 string a\n"
+                                                 " adduser b\n"
+                                                 "addgroup g\n"
+                                                 "adduser c");
+        CHECK_EQUAL("adduser a\nset user a name string A\nadduser c\n",
+                    selectImportedLines(UString::fromUTF8("^(adduser|set user )"), import).getUTF8());
+        CHECK_EQUAL("set global global recordingspaceid0 string a\n",
+                    selectImportedLines(UString::fromUTF8("^(set global global recordingspace)"), import).getUTF8());
+        CHECK_EQUAL("", selectImportedLines(UString::fromUTF8("^(("), import).getUTF8());
+    }
+
+    TEST(WritingStoresTheTextWithCompanionAndBackup)
+    {
+        dvr::testing::TempFolder folder;
+        dvr::testing::ProcessErrors errors;
+        dvr::FixedClock clock(dvrTime(1341909605));
+        fs::path const file = folder.file("dvr.conf");
+        fs::path const backup = folder.file("dvr.09.conf");
+        std::string const id = "settingsfilefail-" + file.string();
+
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set a\n"), true));
+        CHECK_EQUAL("\xEF\xBB\xBFset a\n", dvr::testing::TempFolder::read(file));
+        CHECK(dvr::checkSHA1sumForFile(path(file)));
+        CHECK_EQUAL("\xEF\xBB\xBFset a\n", dvr::testing::TempFolder::read(backup));
+        CHECK(dvr::checkSHA1sumForFile(path(backup)));
+        CHECK(!fs::exists(folder.file("dvr.conf.tmp")));
+        CHECK_EQUAL(0600u, mode(file));
+        CHECK_EQUAL(0600u, mode(backup));
+        CHECK_EQUAL("", errors.state(id));
+
+        // The same text again: nothing is written, not even the backup.
+        fs::remove(backup);
+        CHECK(!dvr::writeSettingsFile(path(file), UString::fromUTF8("set a\n"), true));
+        CHECK(!fs::exists(backup));
+
+        // An existing file with wider rights is replaced by an owner-only one.
+        fs::permissions(file, fs::perms(0644));
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set b\n"), false));
+        CHECK_EQUAL("\xEF\xBB\xBFset b\n", dvr::testing::TempFolder::read(file));
+        CHECK_EQUAL(0600u, mode(file));
+        CHECK(dvr::checkSHA1sumForFile(path(file)));
+        CHECK(!fs::exists(backup));
+    }
+
+    TEST(FailedWritesAreReportedAndLeaveNoPartialFile)
+    {
+        dvr::testing::TempFolder folder;
+        dvr::testing::ProcessErrors errors;
+        dvr::testing::LogCapture log;
+
+        // No folder: the temporary file cannot be opened.
+        fs::path const missing = folder.file("gone") / "dvr.conf";
+        CHECK(!dvr::writeSettingsFile(path(missing), UString::fromUTF8("set a\n"), false));
+        CHECK_EQUAL("raised: Failed to open temporary settings file!",
+                    errors.state("settingsfilefail-" + missing.string()));
+        CHECK(log.contains("Failed to open tempFileName"));
+
+        // A folder in the file's place: the rename fails and the temporary file goes.
+        fs::path const blocked = folder.file("blocked.conf");
+        fs::create_directory(blocked);
+        CHECK(!dvr::writeSettingsFile(path(blocked), UString::fromUTF8("set a\n"), false));
+        CHECK_EQUAL("raised: Failed to rename settings file!", errors.state("settingsfilefail-" + blocked.string()));
+        CHECK(!fs::exists(folder.file("blocked.conf.tmp")));
+
+        // The next good write resolves the error; a stale temporary file is no obstacle.
+        fs::remove(blocked);
+        folder.write("blocked.conf.tmp", "partial");
+        CHECK(dvr::writeSettingsFile(path(blocked), UString::fromUTF8("set a\n"), false));
+        CHECK_EQUAL("resolved: Failed to rename settings file!", errors.state("settingsfilefail-" + blocked.string()));
+        CHECK(!fs::exists(folder.file("blocked.conf.tmp")));
+
+        // A backup slot that cannot be written: the save counts, the backup error is raised.
+        dvr::FixedClock clock(dvrTime(1341909605));
+        fs::create_directory(folder.file("dvr.09.conf"));
+        CHECK(dvr::writeSettingsFile(path(folder.file("dvr.conf")), UString::fromUTF8("set c\n"), true));
+        CHECK_EQUAL("raised: Failed to create a backup of settings file!",
+                    errors.state("settingsfilebackupfail-" + folder.file("dvr.conf").string()));
+    }
+
+    TEST(WritersOfTheSameFileNameTakeTurns)
+    {
+        std::atomic<bool> secondHolds = false;
+        std::thread second;
+        {
+            SettingsLocker const first(wxString("/one/x.conf"));
+            second = std::thread([&] {
+                SettingsLocker const other(wxString("/two/./x.conf"));
+                secondHolds = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            CHECK(!secondHolds.load());
+            SettingsLocker const unrelated(wxString("/one/y.conf"));
+            CHECK_EQUAL(2u, SettingsLocker::entryCount());
+        }
+        second.join();
+        CHECK(secondHolds.load());
+        CHECK_EQUAL(0u, SettingsLocker::entryCount());
+    }
+
+    TEST(EveryLineFormParsesToTheSameCommands)
+    {
+        std::string const expected = "adddevice|simulated|d1,set|device|d1|name|string|Hall A";
+        struct Case {
+            char const* name;
+            std::string bytes;
+        } const cases[] = {
+            {"written form", "\xEF\xBB\xBF# head\n\nadddevice simulated d1\nset device d1 name string Hall A\n"},
+            {"CR LF, no mark", "# head\r\nadddevice simulated d1\r\n\r\nset device d1 name string Hall A\r\n"},
+            {"CR only", "adddevice simulated d1\rset device d1 name string Hall A"},
+            {"mark before a command", "\xEF\xBB\xBF"
+                                      "adddevice simulated d1\n#x\nset device d1 name string Hall A"},
+        };
+        for (Case const& test : cases) {
+            std::vector<dvrCommand> commands;
+            parseSettingsFile(test.bytes, commands);
+            std::string got;
+            for (dvrCommand const& command : commands)
+                got += (got.empty() ? "" : ",") + commandText(command);
+            CHECK_CASE_EQUAL(test.name, expected, got);
+        }
+
+        std::vector<dvrCommand> commands;
+        parseSettingsFile(" #not a comment\n", commands);
+        CHECK_EQUAL(1u, commands.size());
+    }
+
+    TEST(ReadingRecoversTheNewestIntactBackup)
+    {
+        dvr::testing::TempFolder folder;
+        UString const dir = path(folder.path());
+        fs::path const file = folder.file("dvr.conf");
+        auto const writeChecked = [&](char const* name, std::string const& bytes) {
+            folder.write(name, bytes);
+            dvr::writeSHA1sumFileForContent(path(folder.file(name)), bytes);
+        };
+
+        // Intact, and without companion: read as they are.
+        writeChecked("dvr.conf", "adduser good\n");
+        std::vector<dvrCommand> commands;
+        SettingsFileCheck check = SettingsFileCheck::NoBackup;
+        readSettingsFile(dir, commands, &check);
+        CHECK(check == SettingsFileCheck::Intact);
+        CHECK_EQUAL(1u, commands.size());
+        fs::remove(folder.file(".dvr.conf.SHA1SUM"));
+        folder.write("dvr.conf", "adduser changed\n");
+        commands.clear();
+        readSettingsFile(dir, commands, &check);
+        CHECK(check == SettingsFileCheck::Intact);
+        CHECK_EQUAL("adduser|changed", commandText(commands.at(0)));
+
+        // Damaged with two intact backups and one damaged newer one: the newer intact one wins.
+        writeChecked("dvr.conf", "adduser current\n");
+        folder.write("dvr.conf", "adduser torn");
+        writeChecked("dvr.03.conf", "adduser older\n");
+        writeChecked("dvr.04.conf", "adduser newer\n");
+        writeChecked("dvr.05.conf", "adduser newest\n");
+        folder.write("dvr.05.conf", "adduser broken\n");
+        setModified(folder.file("dvr.03.conf"), 1000000000);
+        setModified(folder.file("dvr.04.conf"), 1000000100);
+        setModified(folder.file("dvr.05.conf"), 1000000200);
+        commands.clear();
+        readSettingsFile(dir, commands, &check);
+        CHECK(check == SettingsFileCheck::ReplacedByBackup);
+        CHECK_EQUAL("adduser|newer", commandText(commands.at(0)));
+        CHECK_EQUAL("adduser torn", dvr::testing::TempFolder::read(folder.file("dvr-corruption-suspected.conf")));
+        CHECK(dvr::checkSHA1sumForFile(path(file)));
+        CHECK_EQUAL(0600u, mode(file));
+
+        // Damaged without any intact backup: replayed as it is.
+        for (char const* name : {"dvr.03.conf", "dvr.04.conf", "dvr.05.conf"})
+            fs::remove(folder.file(name));
+        folder.write("dvr.conf", "adduser torn again");
+        commands.clear();
+        readSettingsFile(dir, commands, &check);
+        CHECK(check == SettingsFileCheck::NoBackup);
+        CHECK_EQUAL("adduser|torn|again", commandText(commands.at(0)));
+    }
+
+    TEST(ReadingCompletesAnInterruptedReplacement)
+    {
+        dvr::testing::TempFolder folder;
+        folder.write("dvr.conf.tmp", "\xEF\xBB\xBF"
+                                     "adduser fromtemp\n");
+        std::vector<dvrCommand> commands;
+        readSettingsFile(path(folder.path()), commands);
+        CHECK(fs::exists(folder.file("dvr.conf")));
+        CHECK(!fs::exists(folder.file("dvr.conf.tmp")));
+        CHECK_EQUAL(1u, commands.size());
+
+        dvr::testing::TempFolder empty;
+        commands.clear();
+        readSettingsFile(path(empty.path()), commands);
+        CHECK(commands.empty());
+    }
+}

@@ -1,0 +1,247 @@
+// SQL connections: opening and creating files, scripts with rows, transactions, the connection's own
+// insert id, quoting of text in statements, stopping a running statement and the table-rights check.
+#include "database/db_sql.h"
+
+#include "database/db_query.h"
+#include "database/db_transaction.h"
+#include "objects/neighbours.h"
+#include "runtime/login_state.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+#include "testing/temp_folder.h"
+#include "tools/abort_checker.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using dvr::UString;
+
+UString pathOf(dvr::testing::TempFolder const& folder, char const* name)
+{
+    return UString::fromUTF8(folder.file(name).string());
+}
+
+dvrSharedObject<dvrDB_sql> open(UString const& path, bool authorizer = false)
+{
+    return dvrDB_sql::doCreate(dvrDBPurpose::UserLog, dvr::US("sqlite3"), path, authorizer, false);
+}
+
+bool run(dvrDB_sql& db, char const* text)
+{
+    dvrDBCustomQuery query(UString::fromUTF8(text));
+    return db.executeQuery(query);
+}
+
+std::vector<dvrDBRow> rows(dvrDB_sql& db, char const* text)
+{
+    dvrDBCustomQuery query(UString::fromUTF8(text));
+    db.executeQuery(query);
+    return query.getRows();
+}
+
+TEST(OpenAndCreateFollowTheCreateFlag)
+{
+    dvr::testing::TempFolder folder;
+    UString const file = pathOf(folder, "a.db");
+
+    CHECK_CASE("opening a missing file fails and makes nothing", !open(file));
+    CHECK_CASE("nothing was made", !std::filesystem::exists(folder.file("a.db")));
+    CHECK_CASE("creating a missing file works",
+               dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), file));
+    CHECK_CASE("creating an existing file fails",
+               !dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), file));
+    CHECK_CASE("opening the existing file works", open(file));
+    CHECK_CASE("an empty path gives nothing", !open(UString()));
+    CHECK_CASE("a missing folder gives nothing",
+               !dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"),
+                                                  pathOf(folder, "no/such.db")));
+
+    dvr::testing::LogCapture log;
+    CHECK(!dvrDB_sql::doCreate(dvrDBPurpose::UserLog, dvr::US("mysql"), file, false, false));
+    CHECK(log.contains("Unknown database type mysql."));
+}
+
+TEST(ScriptsHandOverRowsAndStopAtTheFirstFailure)
+{
+    dvr::testing::TempFolder folder;
+    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), pathOf(folder, "a.db"));
+    REQUIRE CHECK(db);
+
+    dvrDBCustomQuery script(dvr::US("\nBEGIN TRANSACTION;\nCREATE TABLE t(\n\tid INTEGER,\n\tv STRING\n);\n"
+                                    "INSERT INTO t VALUES(1, 'one');\nINSERT INTO t VALUES(2, NULL);\nCOMMIT;\n"
+                                    "SELECT id, v FROM t ORDER BY id;\n"));
+    CHECK(db->executeQuery(script));
+    REQUIRE CHECK_EQUAL(2u, script.getRows().size());
+    CHECK_EQUAL("1", script.getRows()[0].get(dvr::US("id")));
+    CHECK_EQUAL("one", script.getRows()[0].get(dvr::US("v")));
+    CHECK(!script.getRows()[1].find(dvr::US("v")));
+    CHECK(script.getRows()[1].has(dvr::US("v")));
+
+    // A script that fails inside its transaction leaves nothing of it behind and the connection usable.
+    CHECK(!run(*db, "BEGIN TRANSACTION; INSERT INTO t VALUES(3, 'x'); INSERT INTO nowhere VALUES(1); COMMIT;"));
+    CHECK_EQUAL(2u, rows(*db, "SELECT id FROM t").size());
+    CHECK(run(*db, "INSERT INTO t VALUES(4, 'y')"));
+
+    // Foreign keys are enforced on every connection.
+    CHECK(run(*db, "CREATE TABLE p(id INTEGER PRIMARY KEY); CREATE TABLE c(p INT REFERENCES p(id));"));
+    auto again = open(pathOf(folder, "a.db"));
+    CHECK(!run(*again, "INSERT INTO c VALUES(7)"));
+}
+
+TEST(TransactionsAreAllOrNothing)
+{
+    dvr::testing::TempFolder folder;
+    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), pathOf(folder, "a.db"));
+    REQUIRE CHECK(db && run(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY)"));
+
+    dvrDBTransaction good;
+    good.add(dvr::US("INSERT INTO t VALUES(1)"));
+    good.add(dvr::US("INSERT INTO t VALUES(2)"));
+    CHECK(db->executeTransaction(good));
+
+    dvrDBTransaction bad;
+    bad.add(dvr::US("INSERT INTO t VALUES(3)"));
+    bad.add(dvr::US("INSERT INTO t VALUES(1)")); // duplicate key
+    CHECK(!db->executeTransaction(bad));
+    CHECK_EQUAL(2u, rows(*db, "SELECT id FROM t").size());
+    CHECK(db->executeTransaction(dvrDBTransaction()));
+    CHECK(db->executeTransaction(good) == false); // the rows exist: no partial effect either
+    CHECK_EQUAL(2u, rows(*db, "SELECT id FROM t").size());
+}
+
+TEST(LastInsertIdBelongsToTheConnection)
+{
+    dvr::testing::TempFolder folder;
+    UString const file = pathOf(folder, "a.db");
+    auto first = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), file);
+    REQUIRE CHECK(first && run(*first, "CREATE TABLE t(id INTEGER PRIMARY KEY, name STRING UNIQUE)"));
+    auto second = open(file);
+    REQUIRE CHECK(second);
+
+    CHECK(run(*first, "INSERT INTO t(name) VALUES('a')"));
+    CHECK(run(*second, "INSERT INTO t(name) VALUES('b')"));
+    CHECK(run(*second, "INSERT INTO t(name) VALUES('c')"));
+    CHECK_EQUAL(1, first->lastInsertId());
+    CHECK_EQUAL(3, second->lastInsertId());
+    // A failed insert changes nothing: the id still names the connection's last added row.
+    CHECK(!run(*first, "INSERT INTO t(name) VALUES('c')"));
+    CHECK_EQUAL(1, first->lastInsertId());
+}
+
+TEST(QuotedTextStaysInsideItsLiteral)
+{
+    struct Case {
+        char const* name;
+        char const* text;
+        char const* sanitized;
+    };
+    Case const cases[] = {
+        {"plain", "camera 1", "camera 1"},
+        {"one quote", "Bob's", "Bob''s"},
+        {"quotes at the ends", "'x'", "''x''"},
+        {"statement end", "x'); DROP TABLE t; --", "x''); DROP TABLE t; --"},
+        {"not ASCII", "Kamera \xc3\xa4'", "Kamera \xc3\xa4''"},
+        {"empty", "", ""},
+    };
+    dvr::testing::TempFolder folder;
+    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), pathOf(folder, "a.db"));
+    REQUIRE CHECK(db && run(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v STRING)"));
+    for (Case const& c : cases) {
+        UString const text = UString::fromUTF8(c.text);
+        CHECK_CASE_EQUAL(c.name, c.sanitized, dvrDB_sql::sanitize(text, '\'', '\'').getUTF8());
+        dvrDBCustomQuery insert(dvrDB_sql::formatStatement("INSERT INTO t(v) VALUES('%q')", text));
+        CHECK_CASE(c.name, db->executeQuery(insert));
+        dvrDBCustomQuery select(
+            dvrDB_sql::formatStatement("SELECT v FROM t WHERE id = %lld", static_cast<long long>(db->lastInsertId())));
+        db->executeQuery(select);
+        CHECK_CASE(c.name, select.getRows().size() == 1 && select.getRows()[0].get(dvr::US("v")) == text);
+    }
+    CHECK_EQUAL(6u, rows(*db, "SELECT id FROM t").size());
+    CHECK_EQUAL("a\\\"b", dvrDB_sql::sanitize(dvr::US("a\"b"), '"', '\\').getUTF8());
+    CHECK_EQUAL("'x''y' 100% 7", dvrDB_sql::formatStatement("'%q' 100%% %d", dvr::US("x'y"), 7).getUTF8());
+}
+
+// Answers true once asked after stop is set.
+class StopFlag : public dvrAbortChecker {
+public:
+    bool checkForAbort() override { return stop.load(); }
+    std::atomic<bool> stop{false};
+};
+
+TEST(RunningStatementsCanBeStopped)
+{
+    dvr::testing::TempFolder folder;
+    UString const file = pathOf(folder, "a.db");
+    REQUIRE CHECK(dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), file));
+    char const* const endless = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                                "SELECT count(*) FROM n";
+
+    // By interrupt from another thread.
+    auto db = open(file);
+    std::atomic<bool> done{false};
+    bool result = true;
+    std::thread worker([&] {
+        result = run(*db, endless);
+        done = true;
+    });
+    for (int i = 0; i < 2000 && !done; ++i) {
+        db->interrupt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    CHECK(!result);
+
+    // By the abort checker given at opening.
+    StopFlag flag;
+    flag.stop = true;
+    auto checked = dvrDB_sql::doCreate(dvrDBPurpose::UserLog, dvr::US("sqlite3"), file, false, false, &flag);
+    CHECK(!run(*checked, endless));
+}
+
+bool s_userMayViewLog = false;
+
+TEST(UserLogTablesNeedTheRightToViewTheLog)
+{
+    dvr::testing::TempFolder folder;
+    UString const file = pathOf(folder, "a.db");
+    auto plain = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), file);
+    REQUIRE CHECK(plain && run(*plain, "CREATE TABLE UserLog(id INTEGER); CREATE TABLE Object(id INTEGER); "
+                                       "CREATE TABLE UserLogTarget(id INTEGER); CREATE TABLE other(id INTEGER);"));
+    auto checked = open(file, true);
+    REQUIRE CHECK(checked);
+    dvr::neighbours::connectHasRights([](UString const& right) { return s_userMayViewLog && right == "c_viewuserlog"; });
+
+    struct Case {
+        char const* name;
+        char const* statement;
+    };
+    Case const guarded[] = {
+        {"read UserLog", "SELECT id FROM UserLog"},
+        {"read Object, any case", "SELECT id FROM oBJECT"},
+        {"insert UserLogTarget", "INSERT INTO UserLogTarget VALUES(1)"},
+        {"update Object", "UPDATE Object SET id = 2"},
+        {"delete UserLog", "DELETE FROM UserLog WHERE id = 1"},
+        {"attached under another schema", "SELECT id FROM main.UserLog"},
+    };
+    for (Case const& c : guarded) {
+        s_userMayViewLog = false;
+        CHECK_CASE(c.name, !run(*checked, c.statement));
+        CHECK_CASE(c.name, run(*plain, c.statement)); // without the authorizer
+        s_userMayViewLog = true;
+        CHECK_CASE(c.name, run(*checked, c.statement));
+        s_userMayViewLog = false;
+        dvr::LoginState::current().forceAdminMode = true;
+        CHECK_CASE(c.name, run(*checked, c.statement));
+        dvr::LoginState::current().forceAdminMode = false;
+    }
+    CHECK(run(*checked, "SELECT id FROM other"));
+    dvr::neighbours::connectHasRights(nullptr);
+}
+
+} // namespace

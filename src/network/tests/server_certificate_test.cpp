@@ -1,0 +1,95 @@
+// Tests of the recorder's own key and certificate file.
+#include "network/server_certificate.h"
+
+#include "testing/temp_folder.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The standard output of a shell command; nothing when it cannot run or fails.
+std::optional<std::string> runCommand(std::string const& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return std::nullopt;
+    std::string output;
+    char buffer[512];
+    while (std::size_t const count = std::fread(buffer, 1, sizeof(buffer), pipe.get()))
+        output.append(buffer, count);
+    if (::pclose(pipe.release()) != 0)
+        return std::nullopt;
+    return output;
+}
+
+bool haveOpenSSL()
+{
+    return std::system("openssl version >/dev/null 2>&1") == 0;
+}
+
+} // namespace
+
+SUITE(ServerCertificate)
+{
+    TEST(MissingFileGetsAnOwnerOnlyKeyAndCertificate)
+    {
+        dvr::testing::TempFolder folder;
+        std::filesystem::path const file = folder.file("server.pem");
+        generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(file.string()));
+
+        struct stat status {};
+        CHECK_EQUAL(0, ::stat(file.c_str(), &status));
+        CHECK_EQUAL(0600u, status.st_mode & 0777u);
+        std::string const text = dvr::testing::TempFolder::read(file);
+        std::size_t const keyAt = text.find("-----BEGIN PRIVATE KEY-----");
+        std::size_t const certificateAt = text.find("-----BEGIN CERTIFICATE-----");
+        CHECK_EQUAL(0u, keyAt);
+        CHECK(certificateAt != std::string::npos && certificateAt > keyAt);
+
+        // The file as another TLS implementation reads it.
+        if (!haveOpenSSL())
+            return;
+        std::string const path = "'" + file.string() + "'";
+        std::optional<std::string> const dates = runCommand("openssl x509 -in " + path + " -noout -dates -subject");
+        CHECK(dates.has_value());
+        std::string const shown = dates.value_or("");
+        CHECK(shown.find("notBefore=Jul  1 00:00:00 2016 GMT") != std::string::npos);
+        CHECK(shown.find("notAfter=Jan  1 00:00:00 2040 GMT") != std::string::npos);
+        CHECK(shown.find("C = FI") != std::string::npos || shown.find("C=FI") != std::string::npos);
+        std::optional<std::string> const extensions = runCommand("openssl x509 -in " + path + " -noout -text");
+        CHECK(extensions.value_or("").find("CA:TRUE, pathlen:1") != std::string::npos);
+        CHECK(extensions.value_or("").find("sha256WithRSAEncryption") != std::string::npos);
+        CHECK(extensions.value_or("").find("2048 bit") != std::string::npos);
+        std::optional<std::string> const keyModulus =
+            runCommand("openssl rsa -in " + path + " -noout -modulus 2>/dev/null");
+        std::optional<std::string> const certificateModulus =
+            runCommand("openssl x509 -in " + path + " -noout -modulus");
+        CHECK(keyModulus.has_value() && keyModulus == certificateModulus);
+    }
+
+    TEST(ExistingOrUncreatableFileIsLeftAlone)
+    {
+        dvr::testing::TempFolder folder;
+        std::filesystem::path const existing = folder.write("server.pem", "mine");
+        generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(existing.string()));
+        CHECK_EQUAL("mine", dvr::testing::TempFolder::read(existing));
+
+        // A dangling link is not followed to create its target.
+        std::filesystem::path const link = folder.file("link.pem");
+        std::filesystem::create_symlink(folder.file("target.pem"), link);
+        generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(link.string()));
+        CHECK(!std::filesystem::exists(folder.file("target.pem")));
+
+        std::filesystem::path const nowhere = folder.file("missing/server.pem");
+        generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(nowhere.string()));
+        CHECK(!std::filesystem::exists(nowhere));
+    }
+}

@@ -1,0 +1,97 @@
+// Tests of the least rule set and the event kinds: the lines that recreate the rules, the destruction
+// notice of a rule, save requests on edits and events built from console lines.
+#include "objects/neighbours.h"
+#include "rules/event.h"
+#include "rules/rule_set.h"
+#include "runtime/observer.h"
+#include "tools/command.h"
+
+#include <UnitTest++/UnitTest++.h>
+
+#include <stdexcept>
+
+using dvr::UString;
+
+namespace {
+
+int s_saveRequests = 0;
+
+dvrCommand line(char const* verb, std::initializer_list<char const*> params)
+{
+    dvrCommand command(UString::fromUTF8(verb));
+    for (char const* param : params)
+        command << UString::fromUTF8(param);
+    return command;
+}
+
+// Remembers whether the destroyed notifier was still a rule when it said so.
+class RuleWatcher : public dvrObserver {
+public:
+    using dvrObserver::receiveNotify;
+    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData*) override
+    {
+        if (flag == DVR_NOTIFY_DESTROYED && dynamic_cast<dvrRule*>(notifier) != nullptr)
+            ++ruleGone;
+    }
+    int ruleGone = 0;
+};
+
+class EventCatcher : public dvr::EventSlot {
+public:
+    void receiveSignal(dvrSharedObject<dvr::Event const> const& event) override { events.push_back(event); }
+    std::vector<dvrSharedObject<dvr::Event const>> events;
+};
+
+} // namespace
+
+SUITE(Rules)
+{
+    TEST(RuleLinesRecreateTheRulesWithoutLineBreaks)
+    {
+        dvr::neighbours::connectPleaseSaveSettings([] { ++s_saveRequests; });
+        s_saveRequests = 0;
+        dvrRuleSet rules;
+        CHECK(rules.Create(line("addrule", {"night", "1", "0"})));
+        CHECK(rules.Create(line("addrulenode", {"night", "2", "0", "1", "0", "touchurl http://x/\r\nquit"})));
+        CHECK(!rules.Create(line("addrulenode", {"day", "2", "0", "1", "0", "x"})));
+        CHECK(!rules.Create(line("addrule", {})));
+        CHECK_EQUAL("addrule night 1 0\naddrulenode night 2 0 1 0 touchurl http://x/quit\n",
+                    rules.getCreateString().getUTF8());
+        CHECK_EQUAL(2, s_saveRequests);
+
+        RuleWatcher watcher;
+        dvrSharedObject<dvrRule> held = rules.getRule(0);
+        held->addObserver(&watcher, DVR_NOTIFY_DESTROYED);
+        CHECK(rules.removeRule(&*held));
+        CHECK(!rules.getRule(0));
+        CHECK_EQUAL(0, watcher.ruleGone); // still held
+        held = dvrSharedObject<dvrRule>();
+        CHECK_EQUAL(1, watcher.ruleGone);
+        dvr::neighbours::connectPleaseSaveSettings(nullptr);
+    }
+
+    TEST(EventLinesPostEvents)
+    {
+        EventCatcher catcher;
+        dvr::Event::getSignal().connect(catcher);
+        dvr::Event::postEvent(line("event", {"text", "1341909605", "door", "open"}));
+        dvr::Event::postEvent(line("event", {"plate", "1341909606", "cam", "ABC", "1", "2", "3", "4"}));
+        dvr::Event::postEvent(line("event", {"text", "soon", "door", "open"}));
+        dvr::Event::postEvent(line("event", {"media", "1341909607", "x", "y"}));
+        dvr::Event::getSignal().disconnect(catcher, dvr::WaitMode::Wait);
+
+        REQUIRE CHECK_EQUAL(2u, catcher.events.size());
+        auto const* const text = dynamic_cast<dvr::PlainTextEvent const*>(&*catcher.events[0]);
+        REQUIRE CHECK(text != nullptr);
+        CHECK_EQUAL(1341909605, text->getTime());
+        CHECK_EQUAL("door", text->getText().getUTF8());
+        CHECK_EQUAL("open", text->getExtraText().getUTF8());
+        auto const* const plate = dynamic_cast<dvr::PlateEvent const*>(&*catcher.events[1]);
+        REQUIRE CHECK(plate != nullptr);
+        CHECK_EQUAL("cam", plate->getCameraName().getUTF8());
+        CHECK(plate->getCoord(1) == (dvr::PlateEvent::Corner{1, 2}));
+        CHECK(plate->getCoord(4) == (dvr::PlateEvent::Corner{0, 0}));
+        CHECK_THROW(plate->getCoord(5), std::out_of_range);
+        CHECK_THROW(plate->getCoord(0), std::out_of_range);
+    }
+}

@@ -1,0 +1,87 @@
+// dvr::SerialPort: a serial line opened from its text specification, the list of the ports known
+// now, and the choice filler that offers them.
+#pragma once
+
+#include "objects/setting.h"
+#include "text/ustring.h"
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+class dvrSettingSet;
+
+namespace dvr {
+
+// One open serial line. Made by create, owned by the caller, closed by the destructor.
+//
+// A specification is the path of a local device ("/dev/ttyUSB0"); the device is opened
+// non-blocking, without becoming the controlling terminal, in raw mode. Its speed comes from the
+// global setting named after the specification (bits per second; 9600 when the setting is missing or
+// not a standard speed) and its parity from the global setting of the specification + "-parity"
+// (0 none, 1 odd, 2 even; none when missing), read when the port opens.
+//
+// FIXME: ports reached over the network (RFC 2217 hosts, "rfc2217://host:port") and ports announced
+// by other devices are not opened yet: create answers null for them.
+//
+// Threads: any thread; reads and writes of one port are serialised by the port's lock.
+class SerialPort {
+public:
+    // A port known to the system, as getList reports it.
+    struct Info {
+        UString name; // the device path of a local port
+        bool readable = false;
+        bool writable = false;
+    };
+
+    // The global settings that speeds and parities are read from; connected by the start-up. Without
+    // it (or with a null answer) every port opens at 9600 bits per second without parity.
+    using GlobalSettingsFunction = dvrSettingSet const* (*)();
+    static void connectGlobalSettings(GlobalSettingsFunction function);
+
+    // The opened port, or null when the specification is empty, names no openable device or a kind
+    // of port not supported yet.
+    static SerialPort* create(UString const& specification);
+
+    virtual ~SerialPort();
+    SerialPort(SerialPort const&) = delete;
+    SerialPort& operator=(SerialPort const&) = delete;
+
+    // Reads at most size bytes that are waiting, without waiting for more. The count read; 0 or a
+    // negative value when nothing could be read (nothing waiting, or the line failed).
+    virtual int recvData(void* buffer, std::size_t size);
+
+    // Writes the bytes, waiting for the line to take them for at most timeoutMs ms in all. True when
+    // every byte was written; false when the line failed or the time ran out (some bytes may then
+    // have gone out).
+    virtual bool sendData(void const* data, std::size_t size, int timeoutMs = 5000);
+
+    // The specification the port was opened from.
+    UString const& getSpecification() const { return m_specification; }
+
+    // Replaces the list with the ports known now: the local devices "/dev/ttyS?", "/dev/ttyUSB?",
+    // "/dev/ttyACM?" and "/dev/tty.usbserial*" (one character for "?"), in name order, each with
+    // whether this process may read and write it. FIXME: announced ports come first once they exist.
+    static void getList(std::vector<Info>* list);
+
+protected:
+    SerialPort(UString specification, int fd);
+
+private:
+    UString const m_specification;
+    int m_fd = -1;
+    std::mutex m_lock;
+};
+
+// The process-wide choice filler of the serial ports: one choice per port of SerialPort::getList,
+// the name as label and value. Any thread.
+class SerialPortFiller : public OptionFiller {
+public:
+    static SerialPortFiller& getInstance();
+    void fill(ChoiceList& list) const override;
+
+private:
+    SerialPortFiller() = default;
+};
+
+} // namespace dvr

@@ -1,0 +1,136 @@
+// Helpers for the tests of the user action log: a core with a recording index path in a temporary
+// folder, a one-worker task scheduler that the tests wait on, a main-loop tick, and plain SQL access
+// to "logs.db".
+#pragma once
+
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "objects/entity_link.h"
+#include "objects/neighbours.h"
+#include "runtime/task_scheduler.h"
+#include "testing/temp_folder.h"
+#include "users/tests/users_fixture.h"
+#include "users/user_log_database.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace user_log_fixture {
+
+// Runs once and fulfils a promise: pushed behind the tasks under test, at a lower priority, on a
+// one-worker scheduler, it runs after all of them have.
+class Sentinel : public dvr::Task {
+public:
+    Sentinel() : dvr::Task(-1) {}
+    void execute() override { done.set_value(); }
+    std::promise<void> done;
+};
+
+// A linked recorder's client device that keeps the messages queued for it.
+class Recorder : public users_fixture::Device, public dvrEntityLinkDevice {
+public:
+    explicit Recorder(dvr::UString const& name) : Device(dvr::US("client"), name) {}
+    dvrNotifier& getDeviceNotifier() override { return *this; }
+    dvrNotifier& getSettingsNotifier() override { return *getSettingSet(); }
+    int getServerSerial() const override { return 0; }
+    bool hasReceivedCameras() const override { return true; }
+    boost::optional<int> getConnectionState() const override { return 4; }
+    unsigned processRequest(dvrSharedObject<dvrResponseHandler> const&, dvr::UString const&, int, bool, bool,
+                            bool) override
+    {
+        return 0;
+    }
+    bool deleteRequests(unsigned) override { return false; }
+    bool queueMessage(dvr::UString const& message, dvr::UString const& key) override
+    {
+        messages.push_back(message.getUTF8());
+        keys.push_back(key.getUTF8());
+        return true;
+    }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> keys;
+};
+
+// The users' environment with the user log's neighbours: the core's database path "<folder>/index.db",
+// the task scheduler, the main-loop tick and the two global settings of the log.
+class LogEnvironment : public users_fixture::Environment {
+public:
+    LogEnvironment() : m_scheduler(new dvr::TaskScheduler(1))
+    {
+        s_path = dvr::UString::fromUTF8(folder.file("index.db").string());
+        dvr::neighbours::connectCoreDatabasePath([] { return s_path; });
+        dvr::neighbours::connectTaskScheduler(m_scheduler);
+        dvr::neighbours::connectInterface(&tick);
+        globals.add(dvr::US("userlogautomaticclear"), dvr::US("Clear"), dvr::UString(),
+                    {DVR_CHECKBOX, DVR_VALUE_INT});
+        globals.add(dvr::US("userlogkeepdates"), dvr::US("Days"), dvr::UString(), {DVR_NUMBER, DVR_VALUE_INT});
+        globals.setIn(dvr::US("userlogkeepdates"), 30);
+    }
+
+    ~LogEnvironment()
+    {
+        dvr::neighbours::connectInterface(nullptr);
+        dvr::neighbours::connectTaskScheduler(nullptr);
+        dvr::neighbours::connectCoreDatabasePath(nullptr);
+        dvr::neighbours::connectIsCamera(nullptr);
+        m_scheduler->destroy();
+    }
+
+    // Waits (at most 10 s) until every task pushed so far has run.
+    void drain()
+    {
+        auto* const sentinel = new Sentinel;
+        std::future<void> done = sentinel->done.get_future();
+        dvrSharedObject<dvr::Task> const handle(sentinel);
+        CHECK(m_scheduler->pushTask(handle));
+        CHECK(done.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+    }
+
+    dvr::UString logPath() const { return dvr::UString::fromUTF8(folder.file("logs.db").string()); }
+    void setDatabasePath(dvr::UString const& path) { s_path = path; }
+
+    // A connection to "logs.db" without the rights check; empty when the file is missing.
+    dvrSharedObject<dvrDB_sql> database() const
+    {
+        return dvrDB_sql::doCreate(dvrDBPurpose::UserLog, dvr::US("sqlite3"), logPath(), false, false);
+    }
+
+    // The rows of a query on "logs.db" (none when it cannot run).
+    std::vector<dvrDBRow> rows(char const* sql) const
+    {
+        dvrDBCustomQuery query(dvr::UString::fromUTF8(sql));
+        if (dvrSharedObject<dvrDB_sql> const db = database())
+            db->executeQuery(query);
+        return query.getRows();
+    }
+    bool run(char const* sql) const
+    {
+        dvrDBCustomQuery query(dvr::UString::fromUTF8(sql));
+        dvrSharedObject<dvrDB_sql> const db = database();
+        return db && db->executeQuery(query);
+    }
+
+    // "logs.db" made with its schema, as the start-up does.
+    void createLog() const
+    {
+        auto const db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), logPath());
+        REQUIRE CHECK(db);
+        dvrDBCustomQuery schema(dvr::userlog::schemaScript());
+        CHECK(db->executeQuery(schema));
+    }
+
+    dvr::testing::TempFolder folder;
+    dvrNotifier tick;
+
+private:
+    static inline dvr::UString s_path;
+    dvr::TaskScheduler* m_scheduler;
+};
+
+} // namespace user_log_fixture
