@@ -80,6 +80,8 @@ function(vorelt_area_tests area)
     add_executable(${exe} ${T_SOURCES})
     # Test files each keep helpers of the same names in anonymous namespaces: never merge them.
     set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
+    # The area's test data folder, absolute: __FILE__ is relative when the compiler cache rewrites paths.
+    target_compile_definitions(${exe} PRIVATE "VORELT_TEST_DATA_DIR=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/data\"")
     target_link_libraries(${exe} PRIVATE vorelt_${id} ${extra_ITEMS} vorelt_testing_main)
     vorelt_warnings(${exe})
     add_test(NAME ${area} COMMAND ${exe})

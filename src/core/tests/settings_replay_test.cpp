@@ -69,7 +69,7 @@ DeviceTypeList testTypes()
 
 fs::path dataFile(char const* name)
 {
-    return fs::path(__FILE__).parent_path() / "data" / name;
+    return fs::path(VORELT_TEST_DATA_DIR) / name;
 }
 
 std::string readBytes(fs::path const& file)
@@ -140,6 +140,7 @@ SUITE(SettingsReplay)
         {
             TreeFixture tree;
             tree.replay(readBytes(dataFile("settings_tree.in")));
+            REQUIRE CHECK(!tree.core.getDevices()->empty());
             // A value that tries to smuggle a command of its own onto the next line.
             tree.core.getDevices()->front()->getSettingSet()->setS(dvr::US("name"), UString::fromUTF8("Hall\r\nquit"));
             CHECK(tree.core.saveSettings(path(file), true, std::nullopt));
