@@ -19,7 +19,7 @@
 
 namespace {
 
-// One write task per port specification, reused for the life of the process, so that at most one
+// One write task per port description, reused for the life of the process, so that at most one
 // write per port is pending or running. The mutex guards the map and the check-and-push of a write.
 std::mutex s_serialWriteMutex;
 std::map<std::string, dvrSharedObject<dvr::Task>> s_serialWriteTasks;

@@ -172,9 +172,9 @@ void dvrCore::refreshRules()
 bool dvrCore::openEventSerialPort()
 {
     if (eventSerialPort == nullptr && settings != nullptr) {
-        dvr::UString const specification = settings->getS(dvr::US("eventserialport"));
-        if (!specification.empty())
-            eventSerialPort = dvr::SerialPort::create(specification);
+        dvr::UString const portSpec = settings->getS(dvr::US("eventserialport"));
+        if (!portSpec.empty())
+            eventSerialPort = dvr::SerialPort::create(portSpec);
     }
     return eventSerialPort != nullptr;
 }

@@ -43,15 +43,15 @@ speed_t speedConstant(int bitsPerSecond)
 
 // Raw 8-bit mode with the speed and parity of the global settings. False when the device is no
 // terminal or refuses the mode.
-bool configure(int fd, UString const& specification)
+bool configure(int fd, UString const& portSpec)
 {
     int bitsPerSecond = 9600;
     int parity = 0;
     SerialPort::GlobalSettingsFunction const function = s_globalSettings.load();
     if (dvrSettingSet const* const settings = function != nullptr ? function() : nullptr) {
-        if (settings->has(specification))
-            bitsPerSecond = settings->getI(specification);
-        UString const parityName = specification + US("-parity");
+        if (settings->has(portSpec))
+            bitsPerSecond = settings->getI(portSpec);
+        UString const parityName = portSpec + US("-parity");
         if (settings->has(parityName))
             parity = settings->getI(parityName);
     }
@@ -79,7 +79,7 @@ void SerialPort::connectGlobalSettings(GlobalSettingsFunction function)
     s_globalSettings.store(function);
 }
 
-SerialPort::SerialPort(UString specification, int fd) : m_specification(std::move(specification)), m_fd(fd)
+SerialPort::SerialPort(UString portSpec, int fd) : m_portSpec(std::move(portSpec)), m_fd(fd)
 {
 }
 
@@ -89,22 +89,22 @@ SerialPort::~SerialPort()
         ::close(m_fd);
 }
 
-SerialPort* SerialPort::create(UString const& specification)
+SerialPort* SerialPort::create(UString const& portSpec)
 {
-    std::string const path = specification.getUTF8();
+    std::string const path = portSpec.getUTF8();
     if (path.empty() || path.front() != '/')
         return nullptr;
     int const fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        wxLogDebug("Serial port %s cannot be opened: errno %d", specification.getWX(), errno);
+        wxLogDebug("Serial port %s cannot be opened: errno %d", portSpec.getWX(), errno);
         return nullptr;
     }
-    if (!configure(fd, specification)) {
-        wxLogDebug("Serial port %s is no serial line", specification.getWX());
+    if (!configure(fd, portSpec)) {
+        wxLogDebug("Serial port %s is no serial line", portSpec.getWX());
         ::close(fd);
         return nullptr;
     }
-    return new SerialPort(specification, fd);
+    return new SerialPort(portSpec, fd);
 }
 
 int SerialPort::recvData(void* buffer, std::size_t size)

@@ -1,4 +1,4 @@
-// dvr::SerialPort: a serial line opened from its text specification, the list of the ports known
+// dvr::SerialPort: a serial line opened from its port text, the list of the ports known
 // now, and the choice filler that offers them.
 #pragma once
 
@@ -15,10 +15,10 @@ namespace dvr {
 
 // One open serial line. Made by create, owned by the caller, closed by the destructor.
 //
-// A specification is the path of a local device ("/dev/ttyUSB0"); the device is opened
+// A port text is the path of a local device ("/dev/ttyUSB0"); the device is opened
 // non-blocking, without becoming the controlling terminal, in raw mode. Its speed comes from the
-// global setting named after the specification (bits per second; 9600 when the setting is missing or
-// not a standard speed) and its parity from the global setting of the specification + "-parity"
+// global setting named after the port text (bits per second; 9600 when the setting is missing or
+// not a standard speed) and its parity from the global setting of the port text + "-parity"
 // (0 none, 1 odd, 2 even; none when missing), read when the port opens.
 //
 // FIXME: ports reached over the network (RFC 2217 hosts, "rfc2217://host:port") and ports announced
@@ -39,9 +39,9 @@ public:
     using GlobalSettingsFunction = dvrSettingSet const* (*)();
     static void connectGlobalSettings(GlobalSettingsFunction function);
 
-    // The opened port, or null when the specification is empty, names no openable device or a kind
+    // The opened port, or null when the port text is empty, names no openable device or a kind
     // of port not supported yet.
-    static SerialPort* create(UString const& specification);
+    static SerialPort* create(UString const& portSpec);
 
     virtual ~SerialPort();
     SerialPort(SerialPort const&) = delete;
@@ -56,8 +56,8 @@ public:
     // have gone out).
     virtual bool sendData(void const* data, std::size_t size, int timeoutMs = 5000);
 
-    // The specification the port was opened from.
-    UString const& getSpecification() const { return m_specification; }
+    // The port text the port was opened from.
+    UString const& getSpecification() const { return m_portSpec; }
 
     // Replaces the list with the ports known now: the local devices "/dev/ttyS?", "/dev/ttyUSB?",
     // "/dev/ttyACM?" and "/dev/tty.usbserial*" (one character for "?"), in name order, each with
@@ -65,10 +65,10 @@ public:
     static void getList(std::vector<Info>* list);
 
 protected:
-    SerialPort(UString specification, int fd);
+    SerialPort(UString portSpec, int fd);
 
 private:
-    UString const m_specification;
+    UString const m_portSpec;
     int m_fd = -1;
     std::mutex m_lock;
 };

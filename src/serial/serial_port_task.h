@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-// Opens the port from its specification (dvr::SerialPort::create), writes the text followed by the
+// Opens the port from its port text (dvr::SerialPort::create), writes the text followed by the
 // line ending, and closes the port again. A port that cannot be opened or a write that fails is
 // logged at error level; nothing is retried.
 //

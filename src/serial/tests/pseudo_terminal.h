@@ -1,5 +1,5 @@
 // A pseudo terminal for tests of serial lines: the master end stands for the device at the other
-// end of the line; the slave path serves as the serial port specification.
+// end of the line; the slave path serves as the serial port description.
 #pragma once
 
 #include "text/ustring.h"

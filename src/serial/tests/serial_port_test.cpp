@@ -1,4 +1,4 @@
-// Tests of serial ports over a pseudo terminal: opening, non-blocking reads, refused specifications
+// Tests of serial ports over a pseudo terminal: opening, non-blocking reads, refused port texts
 // and the background write with its line endings.
 #include "serial/serial_port.h"
 #include "serial/serial_port_task.h"
@@ -51,8 +51,8 @@ SUITE(SerialPort)
 
     TEST(RefusesWhatItCannotOpen)
     {
-        for (char const* specification : {"", "/nonexistent/ttyS9", "rfc2217://127.0.0.1:7000", "ttyS0", "/dev/null"})
-            CHECK_CASE(specification, dvr::SerialPort::create(dvr::UString::fromUTF8(specification)) == nullptr);
+        for (char const* portSpec : {"", "/nonexistent/ttyS9", "rfc2217://127.0.0.1:7000", "ttyS0", "/dev/null"})
+            CHECK_CASE(portSpec, dvr::SerialPort::create(dvr::UString::fromUTF8(portSpec)) == nullptr);
     }
 
     TEST(TheWriteTaskAppendsTheLineEnding)
