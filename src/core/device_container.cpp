@@ -57,6 +57,7 @@ dvrSharedObject<dvrDeviceContainer::DeviceList const> dvrDeviceContainer::getDev
 
 dvrDeviceContainer::DeviceList& dvrDeviceContainer::writableList()
 {
+    ++m_listVersion;
     if (!m_list.unique())
         m_list.attach(new DeviceList(*m_list));
     return *m_list;
@@ -64,11 +65,15 @@ dvrDeviceContainer::DeviceList& dvrDeviceContainer::writableList()
 
 dvrSharedObject<dvrDevice> dvrDeviceContainer::getDevice(dvr::UString const& name) const
 {
-    dvrSharedObject<DeviceList const> const devices = snapshot();
-    for (dvrSharedObject<dvrDevice> const& device : *devices)
-        if (device && device->nameMatches(name))
-            return device;
-    return dvrSharedObject<dvrDevice>();
+    dvrSharedObject<DeviceList const> devices;
+    std::uint64_t version = 0;
+    {
+        dvrReadOnlyMutexLocker locker(m_lock);
+        devices = m_list;
+        version = m_listVersion;
+    }
+    std::size_t const position = m_names.find(*devices, version, name);
+    return position != dvrNameIndex::npos ? (*devices)[position] : dvrSharedObject<dvrDevice>();
 }
 
 int dvrDeviceContainer::getNextID(short typeId) const
@@ -185,8 +190,10 @@ bool dvrDeviceContainer::delDevices()
     {
         dvrMutexLocker locker(m_lock);
         old = m_list;
-        if (!old->empty())
+        if (!old->empty()) {
             m_list.attach(new DeviceList);
+            ++m_listVersion;
+        }
     }
     deinitialiseAll(*old);
     return !old->empty();

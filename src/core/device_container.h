@@ -2,10 +2,12 @@
 #pragma once
 
 #include "core/type_registry.h"
+#include "objects/name_index.h"
 #include "runtime/mutex.h"
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -105,4 +107,7 @@ private:
     DeviceTypeList const* const m_types;
     mutable dvrMutex m_lock{true};
     dvrSharedObject<DeviceList> m_list;
+    // The number of the current list for the name index; every change of the list counts one more.
+    std::uint64_t m_listVersion = 0;
+    dvrNameIndex m_names;
 };

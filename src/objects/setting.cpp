@@ -5,6 +5,7 @@
 
 #include <wx/debug.h>
 
+#include <atomic>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,8 @@ boost::optional<std::int32_t> parseNumber(dvr::UString text)
         return boost::none;
     return static_cast<std::int32_t>(*number);
 }
+
+std::atomic<std::uint64_t> g_identityChanges{0};
 
 dvr::UString decimal(std::int32_t value)
 {
@@ -85,6 +88,22 @@ dvrSetting::dvrSetting(dvrSetting const& other)
     m_cachedInt = other.m_cachedInt;
 }
 
+std::uint64_t dvrSetting::identityChanges()
+{
+    return g_identityChanges.load(std::memory_order_acquire);
+}
+
+void dvrSetting::watchIdentity() const
+{
+    m_watched.store(true, std::memory_order_release);
+}
+
+void dvrSetting::noteTextStored() const
+{
+    if (m_watched.load(std::memory_order_acquire))
+        g_identityChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
 dvrSetting& dvrSetting::operator=(dvrSetting const& other)
 {
     if (this == &other)
@@ -98,9 +117,12 @@ dvrSetting& dvrSetting::operator=(dvrSetting const& other)
     flags = other.flags;
     limits = other.limits;
     options = other.options;
+    bool const hadText = !m_text.empty();
     m_text = other.m_text;
     m_int = other.m_int;
     m_name = other.m_name;
+    if (hadText || !m_text.empty())
+        noteTextStored();
     boost::optional<dvr::UString> cachedText;
     boost::optional<std::int32_t> cachedInt;
     {
@@ -155,6 +177,7 @@ bool dvrSetting::setS(dvr::UString const& text)
             return false;
         m_text = text;
         dropCaches();
+        noteTextStored();
         return true;
     case DVR_VALUE_INT:
         if (boost::optional<std::int32_t> const number = parseNumber(text))

@@ -7,6 +7,7 @@
 
 #include <boost/optional/optional.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -249,6 +250,13 @@ public:
     // option's label is read afresh.
     void dropCaches();
 
+    // Name lookups that cache object names (dvrNameIndex) watch the "uuid" and "legacyname" settings
+    // of the objects they index. identityChanges counts, process-wide, every text stored into a
+    // watched setting (by setS, setI or assignment), so that such a lookup can tell whether a name it
+    // read may have changed since.
+    void watchIdentity() const;
+    static std::uint64_t identityChanges();
+
     dvr::UString label;
     dvr::UString tooltip;
     Dependency depend;
@@ -261,6 +269,8 @@ public:
 
 private:
     static void appendListItem(std::string& text, dvr::UString const& item);
+    // Counts one more identity change when the setting is watched.
+    void noteTextStored() const;
 
     dvr::UString m_text;
     std::int32_t m_int = 0;
@@ -269,4 +279,5 @@ private:
     mutable std::mutex m_cacheLock; // guards the two caches only
     mutable boost::optional<dvr::UString> m_cachedText;
     mutable boost::optional<std::int32_t> m_cachedInt;
+    mutable std::atomic<bool> m_watched{false}; // see watchIdentity; a copy is not watched
 };

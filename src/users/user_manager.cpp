@@ -21,6 +21,7 @@ dvrUserManager::~dvrUserManager()
     {
         std::lock_guard lock(m_lock);
         released.swap(m_users);
+        ++m_usersVersion;
     }
 }
 
@@ -67,9 +68,8 @@ dvrSharedObject<dvrUser> dvrUserManager::getUserByLoginName(dvr::UString const& 
 dvrSharedObject<dvrUser> dvrUserManager::getUserById(dvr::UString const& id) const
 {
     std::lock_guard lock(m_lock);
-    auto const found = std::find_if(m_users.begin(), m_users.end(),
-                                    [&](dvrSharedObject<dvrUser> const& user) { return user->nameMatches(id); });
-    return found == m_users.end() ? dvrSharedObject<dvrUser>() : *found;
+    std::size_t const position = m_names.find(m_users, m_usersVersion, id);
+    return position == dvrNameIndex::npos ? dvrSharedObject<dvrUser>() : m_users[position];
 }
 
 std::vector<dvrSharedObject<dvrUser>> dvrUserManager::getUsers() const
@@ -93,6 +93,7 @@ dvrSharedObject<dvrUser> dvrUserManager::onAddUser(dvr::UString const& loginName
         user->setPassword(password);
         wasEmpty = m_users.empty();
         m_users.push_back(user);
+        ++m_usersVersion;
         if (wasEmpty) {
             user->getSettingSet()->setSn(dvr::US("name"), dvr::users::translated("Administrator"));
             user->makeAdmin();
@@ -123,6 +124,7 @@ dvrSharedObject<dvrUser> dvrUserManager::onDelUser(dvr::UString const& id, dvr::
             return {};
         removed = *found;
         m_users.erase(found);
+        ++m_usersVersion;
         nowEmpty = m_users.empty();
     }
     if (nowEmpty)

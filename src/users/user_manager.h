@@ -1,8 +1,10 @@
 // dvrUserManager: the registry of user accounts, with the administrator rules and the login check.
 #pragma once
 
+#include "objects/name_index.h"
 #include "users/abstract_user_manager.h"
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -39,4 +41,6 @@ protected:
 private:
     mutable std::recursive_mutex m_lock; // guards m_users
     std::vector<dvrSharedObject<dvrUser>> m_users;
+    std::uint64_t m_usersVersion = 0; // one more for every change of m_users, for the name index
+    dvrNameIndex m_names;
 };
