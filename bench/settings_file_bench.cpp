@@ -98,7 +98,7 @@ struct BenchCore {
 
 std::string uuid(unsigned kind, std::size_t index)
 {
-    char text[40];
+    char text[48];
     std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012zx", kind, index);
     return text;
 }

@@ -53,14 +53,6 @@ wxStopWatch g_sw;
 
 namespace {
 
-std::string readWholeFile(dvr::UString const& path)
-{
-    std::ifstream in(path.getUTF8(), std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // What the lower areas ask of the application: its logging, its watchdog, its interface object,
 // its global settings and whether it is initialising.
 void connectNeighbours()
@@ -179,7 +171,7 @@ void initGlobals()
     SettingsFileCheck check = SettingsFileCheck::Intact;
     readSettingsFile(getPath(dvrPath::ConfigFolder), commands, &check);
     // Read after the recovery, for the conversion of per-user rights below.
-    dvr::UString const settingsText = dvr::UString::fromUTF8(readWholeFile(getPath(dvrPath::SettingsFile)));
+    dvr::UString const settingsText = dvr::UString::fromUTF8(dvr::readWholeFile(getPath(dvrPath::SettingsFile)));
 
     enableIdleEvents();
     dvr::installSignalHandlers();

@@ -3,6 +3,7 @@
 
 #include "app/app_base.h"
 #include "app/resource_signing_key.h"
+#include "text/file_reading.h"
 #include "text/message_text.h"
 
 #include <botan/hex.h>
@@ -43,28 +44,6 @@ std::optional<std::string> readSignatureFile(dvr::UString const& path)
     in.read(bytes.data(), static_cast<std::streamsize>(signatureLength));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
-}
-
-std::string readWholeFile(dvr::UString const& path)
-{
-    std::ifstream in(path.getUTF8(), std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Replaces every occurrence of what in text by with.
-std::string replaceAll(std::string const& text, std::string const& what, std::string const& with)
-{
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
-        out.append(text, from, at - from);
-        out += with;
-        from = at + what.size();
-    }
-    out.append(text, from, std::string::npos);
-    return out;
 }
 
 } // namespace
@@ -139,7 +118,7 @@ bool File::signingRequested(std::optional<dvr::UString> const& keyFile)
     std::ifstream in(keyFile->getUTF8(), std::ios::binary);
     if (!in)
         return false;
-    std::string const text = readWholeFile(*keyFile);
+    std::string const text = dvr::readWholeFile(*keyFile);
     std::size_t const first = text.find('"');
     std::size_t const last = text.rfind('"');
     if (first == std::string::npos || last == first)
@@ -248,7 +227,7 @@ std::vector<std::uint8_t> TextFile::doReadContents(dvr::UString const& path) con
 {
     std::vector<std::uint8_t> const bytes = File::doReadContents(path);
     dvr::UString const text = dvr::UString::fromUTF8(std::string(bytes.begin(), bytes.end()));
-    std::string const normalised = replaceAll(replaceAll(text.getUTF8(), "\n", "\r\n"), "\r\r\n", "\r\n");
+    std::string const normalised = st::unix2dos(text).getUTF8();
     return std::vector<std::uint8_t>(normalised.begin(), normalised.end());
 }
 

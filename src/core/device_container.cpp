@@ -9,7 +9,6 @@
 #include <wx/log.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 
 namespace {
@@ -78,15 +77,7 @@ dvrSharedObject<dvrDevice> dvrDeviceContainer::getDevice(dvr::UString const& nam
 
 int dvrDeviceContainer::getNextID(short typeId) const
 {
-    DeviceList const& devices = *m_list;
-    std::set<int> taken;
-    for (dvrSharedObject<dvrDevice> const& device : devices)
-        if (device)
-            taken.insert(device->getID());
-    int candidate = typeId * 65536 + 1;
-    while (taken.count(candidate) != 0)
-        ++candidate;
-    return candidate;
+    return m_ledger.nextId(typeId);
 }
 
 void dvrDeviceContainer::addDevice(dvrSharedObject<dvrDevice> device, std::optional<unsigned> position)
@@ -101,6 +92,7 @@ void dvrDeviceContainer::addDevice(dvrSharedObject<dvrDevice> device, std::optio
                                                           : 0;
         device->getSettingSet()->setI(dvr::US("ID"), getNextID(static_cast<short>(typeId)));
     }
+    m_ledger.list(*device);
     DeviceList& devices = writableList();
     auto const where = position && *position < devices.size() ? devices.begin() + *position : devices.end();
     devices.insert(where, std::move(device));
@@ -119,21 +111,14 @@ dvrSharedObject<dvrDevice> dvrDeviceContainer::addDevice(dvr::UString const& typ
         return dvrSharedObject<dvrDevice>();
     }
 
-    // The name is chosen on a snapshot, without the exclusive lock: two additions at the same moment
-    // may choose the same name.
+    // The name is chosen under the lock but given after it: two additions at the same moment may
+    // choose the same name.
     dvrSettingSet& settings = *device->getSettingSet();
     if (settings.has(dvr::US("name"))) {
-        dvrSharedObject<DeviceList const> const devices = snapshot();
-        std::set<std::string> names;
-        for (dvrSharedObject<dvrDevice> const& listed : *devices)
-            if (listed)
-                names.insert(listed->getSettingSet()->getS(dvr::US("name")).getUTF8());
-        dvr::UString const base = dvr::UString::fromWX(record->getName());
         dvr::UString name;
-        for (int n = 1;; ++n) {
-            name = dvr::UString::format(dvr::US("%s %d"), base, n);
-            if (names.count(name.getUTF8()) == 0)
-                break;
+        {
+            dvrMutexLocker locker(m_lock);
+            name = m_ledger.nextName(dvr::UString::fromWX(record->getName()));
         }
         settings.setS(dvr::US("name"), name);
     }
@@ -173,6 +158,7 @@ bool dvrDeviceContainer::delDevice(dvr::UString const& name)
         });
         if (found != current.end()) {
             removed = *found;
+            m_ledger.unlist(*removed);
             auto const index = found - current.begin();
             DeviceList& devices = writableList();
             devices.erase(devices.begin() + index);
@@ -193,6 +179,7 @@ bool dvrDeviceContainer::delDevices()
         if (!old->empty()) {
             m_list.attach(new DeviceList);
             ++m_listVersion;
+            m_ledger.clear();
         }
     }
     deinitialiseAll(*old);

@@ -1,6 +1,7 @@
 // dvrDeviceContainer: the core's list of every device object.
 #pragma once
 
+#include "core/device_ledger.h"
 #include "core/type_registry.h"
 #include "objects/name_index.h"
 #include "runtime/mutex.h"
@@ -49,7 +50,8 @@ public:
     dvrSharedObject<dvrDevice> getDevice(dvr::UString const& name) const;
 
     // The first free numeric id of the type id: typeId * 65536 + 1, 2, ..., the lowest that no listed
-    // device has (a negative type id gives negative ids). The caller holds the lock exclusively.
+    // device has (a negative type id gives negative ids), also after listed devices changed their
+    // "ID". The caller holds the lock exclusively.
     int getNextID(short typeId) const;
 
     // Lists the device at the position (the end when none is given or it is past the end). A device
@@ -110,4 +112,7 @@ private:
     // The number of the current list for the name index; every change of the list counts one more.
     std::uint64_t m_listVersion = 0;
     dvrNameIndex m_names;
+    // The numbers and names of the listed devices, for numbering and naming new ones; guarded by
+    // m_lock (exclusive).
+    mutable dvrDeviceLedger m_ledger;
 };

@@ -11,6 +11,7 @@
 #include "runtime/task_scheduler.h"
 #include "text/checksum_file.h"
 #include "tools/time.h"
+#include "text/file_reading.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -60,16 +61,6 @@ private:
     dvrEntitySynchronizer_file* m_owner; // guarded by m_ownerLock; not owned
     dvrNotifier* const m_ownerNotifier;
 };
-
-// The whole file, or nothing when it is missing or unreadable.
-std::string readWholeFile(dvr::UString const& fileName)
-{
-    std::ifstream in(fileName.getUTF8(), std::ios::binary);
-    if (!in)
-        return std::string();
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return in.bad() ? std::string() : bytes;
-}
 
 // Writes all of bytes to a new file at path and flushes it to disk; false with errno set on failure.
 bool writeDurably(std::string const& path, std::string const& bytes)
@@ -142,7 +133,7 @@ dvrEntitySynchronizer_file::dvrEntitySynchronizer_file(dvr::UString const& fileN
 
     // The rows applied below reach this object as changes and mark the file dirty, so the first save
     // rewrites the file only when the tree no longer matches it.
-    dvr::UString const text = dvr::UString::fromUTF8(readWholeFile(m_fileName));
+    dvr::UString const text = dvr::UString::fromUTF8(dvr::readWholeFile(m_fileName));
     std::string const& bytes = text.getLegacy();
     parseEntityCmd(bytes.c_str(), static_cast<unsigned>(bytes.size()), boost::none, m_localPrefix, m_remotePrefix,
                    nullptr);
@@ -216,7 +207,7 @@ bool writeSettingsFile(UString const& fileName, UString const& text)
     std::lock_guard const lock(writeLock);
 
     std::string const& path = fileName.getUTF8();
-    std::string current = readWholeFile(fileName);
+    std::string current = dvr::readWholeFile(fileName);
     if (current.starts_with(g_byteOrderMark))
         current.erase(0, g_byteOrderMark.size());
     if (::access(path.c_str(), F_OK) == 0 && current == text.getUTF8())

@@ -1,6 +1,8 @@
 // One setting: value conversions, choices, list texts, and the change record.
 #include "objects/setting.h"
 
+#include "objects/setting_journal.h"
+
 #include "tools/string_conversion.h"
 
 #include <wx/debug.h>
@@ -104,6 +106,29 @@ void dvrSetting::noteTextStored() const
         g_identityChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
+void dvrSetting::keepJournal(std::shared_ptr<dvr::SettingJournal> journal, void const* token) const
+{
+    std::lock_guard guard(m_cacheLock);
+    m_journaled.store(journal != nullptr, std::memory_order_release);
+    m_journal = std::move(journal);
+    m_journalToken = token;
+}
+
+void dvrSetting::noteJournal() const
+{
+    if (!m_journaled.load(std::memory_order_acquire))
+        return;
+    std::shared_ptr<dvr::SettingJournal> journal;
+    void const* token = nullptr;
+    {
+        std::lock_guard guard(m_cacheLock);
+        journal = m_journal;
+        token = m_journalToken;
+    }
+    if (journal)
+        journal->note(token);
+}
+
 dvrSetting& dvrSetting::operator=(dvrSetting const& other)
 {
     if (this == &other)
@@ -123,6 +148,7 @@ dvrSetting& dvrSetting::operator=(dvrSetting const& other)
     m_name = other.m_name;
     if (hadText || !m_text.empty())
         noteTextStored();
+    noteJournal();
     boost::optional<dvr::UString> cachedText;
     boost::optional<std::int32_t> cachedInt;
     {
@@ -210,9 +236,12 @@ bool dvrSetting::setI(int value)
 
 void dvrSetting::dropCaches()
 {
-    std::lock_guard guard(m_cacheLock);
-    m_cachedText.reset();
-    m_cachedInt.reset();
+    {
+        std::lock_guard guard(m_cacheLock);
+        m_cachedText.reset();
+        m_cachedInt.reset();
+    }
+    noteJournal();
 }
 
 int dvrSetting::fillOptions(dvr::ChoiceList& list) const

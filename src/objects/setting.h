@@ -13,6 +13,7 @@
 #include <functional>
 #include <iosfwd>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -88,6 +89,8 @@ private:
 };
 
 namespace dvr {
+
+class SettingJournal;
 
 // The choices an editor offers: (label, value) pairs in display order. Editors show the label and
 // store the value.
@@ -257,6 +260,11 @@ public:
     void watchIdentity() const;
     static std::uint64_t identityChanges();
 
+    // From now on, every new value the setting takes (setS, setI, assignment, a change of its options
+    // that can change how it reads) notes token in journal; a null journal ends that. A setting keeps
+    // one journal at a time, the last one given; a copy keeps none.
+    void keepJournal(std::shared_ptr<dvr::SettingJournal> journal, void const* token) const;
+
     dvr::UString label;
     dvr::UString tooltip;
     Dependency depend;
@@ -271,6 +279,8 @@ private:
     static void appendListItem(std::string& text, dvr::UString const& item);
     // Counts one more identity change when the setting is watched.
     void noteTextStored() const;
+    // Notes the new value in the journal the setting keeps, if any.
+    void noteJournal() const;
 
     dvr::UString m_text;
     std::int32_t m_int = 0;
@@ -280,4 +290,7 @@ private:
     mutable boost::optional<dvr::UString> m_cachedText;
     mutable boost::optional<std::int32_t> m_cachedInt;
     mutable std::atomic<bool> m_watched{false}; // see watchIdentity; a copy is not watched
+    mutable std::atomic<bool> m_journaled{false};        // a journal is kept: m_journal is set
+    mutable std::shared_ptr<dvr::SettingJournal> m_journal; // guarded by m_cacheLock
+    mutable void const* m_journalToken = nullptr;          // guarded by m_cacheLock
 };

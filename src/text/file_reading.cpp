@@ -9,6 +9,8 @@
 #include <wx/log.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <vector>
 
@@ -52,6 +54,15 @@ std::string readFile(UString const& path, int offset, int length)
     if (got <= 0)
         return {};
     return std::string(buffer.data(), static_cast<std::size_t>(got));
+}
+
+std::string readWholeFile(UString const& path)
+{
+    std::ifstream in(path.getUTF8(), std::ios::binary);
+    if (!in)
+        return {};
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return in.bad() ? std::string() : bytes;
 }
 
 } // namespace dvr

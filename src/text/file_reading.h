@@ -16,4 +16,8 @@ class UString;
 // that must know test for the file first. Files below 2 GiB.
 std::string readFile(UString const& path, int offset, int length);
 
+// The whole file as raw bytes; empty, with nothing logged, when the file is missing, cannot be opened
+// or fails to read. For files whose absence is normal (an optional settings or signature file).
+std::string readWholeFile(UString const& path);
+
 } // namespace dvr

@@ -80,6 +80,52 @@ SUITE(DeviceContainer)
         CHECK_EQUAL(5u, container.getDevices()->size());
     }
 
+    TEST_FIXTURE(Fixture, NumberingAndNamingFollowChangesOfListedDevices)
+    {
+        // Each step changes a listed device's "ID" or "name" through its settings (as a settings file
+        // replay does after adding it) or removes it, then adds one more device and checks what it got.
+        struct Step {
+            char const* what;
+            int device;       // index into the devices added so far
+            char const* key;  // "ID", "name" or "-" for removal
+            char const* value;
+            int id;
+            char const* name;
+        };
+        Step const steps[] = {
+            {"renumbered away frees its id", 0, "ID", "7", s_rtspBase + 1, "Generic RTSP camera 5"},
+            {"renamed away frees its name", 1, "name", "Hall", s_rtspBase + 5, "Generic RTSP camera 2"},
+            {"renumbered onto the next free id", 2, "ID", "", s_rtspBase + 3, "Generic RTSP camera 6"},
+            {"renamed onto the next free name", 3, "name", "Generic RTSP camera 7", s_rtspBase + 7,
+             "Generic RTSP camera 4"},
+            {"removal frees both", 2, "-", "", s_rtspBase + 6, "Generic RTSP camera 3"},
+            {"ids and names taken by changes stay taken", 0, "ID", "7", s_rtspBase + 8, "Generic RTSP camera 8"},
+        };
+        std::vector<dvrSharedObject<dvrDevice>> devices;
+        for (int i = 0; i < 4; ++i)
+            devices.push_back(container.addDevice(UString("rtsp"), {}));
+        for (Step const& step : steps) {
+            dvrSharedObject<dvrDevice> const& target = devices.at(static_cast<std::size_t>(step.device));
+            std::string const key = step.key;
+            if (key == "-") {
+                CHECK_CASE(step.what, container.delDevice(target->getName()));
+            } else {
+                // An empty value stands for the id the next device would get.
+                std::string value = step.value;
+                if (*step.value == '\0') {
+                    dvrMutexLocker locker(container.getMutex());
+                    value = std::to_string(container.getNextID(1399));
+                }
+                target->getSettingSet()->setS(UString::fromASCII(key), UString::fromASCII(value));
+            }
+            dvrSharedObject<dvrDevice> const added = container.addDevice(UString("rtsp"), {});
+            REQUIRE CHECK(added.isValid());
+            devices.push_back(added);
+            CHECK_CASE_EQUAL(step.what, step.id, added->getID());
+            CHECK_CASE_EQUAL(step.what, std::string(step.name), asTest(added).name());
+        }
+    }
+
     TEST_FIXTURE(Fixture, FreeIdsOfNegativeAndUnknownTypes)
     {
         dvrMutexLocker locker(container.getMutex());
