@@ -3,6 +3,7 @@
 // questions of every subsystem and serves the console's verbs.
 #pragma once
 
+#include "objects/name_index.h"
 #include "playback/record_source.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
@@ -528,6 +529,7 @@ private:
     dvrSharedObject<dvr::Task> saveTask;                       // empty without a configuration folder
     std::atomic<KindOfExit> kindOfExit{Normal};
     std::string serialEventBuffer; // event serial port text not yet ended by a line break
+    dvrNameIndex objectNames;      // getObject's index over the numbered snapshots of objects
 
     // ==== End of sections.
 };

@@ -275,10 +275,9 @@ dvrSharedObject<dvrObject> dvrCore::getObject(dvr::UString const& name) const
 {
     if (name.empty())
         return {};
-    for (dvrSharedObject<dvrObject> const& object : *objects.get())
-        if (object && object->nameMatches(name))
-            return object;
-    return {};
+    auto const [list, version] = objects.getVersioned();
+    std::size_t const position = objectNames.find(*list, version, name);
+    return position != dvrNameIndex::npos ? (*list)[position] : dvrSharedObject<dvrObject>();
 }
 
 void dvrCore::set(dvrCommand const& command)

@@ -18,7 +18,8 @@
 // A hash index over a list of objects (handles to dvrObject or a class derived from it) that maps
 // each object's name (getName) and legacy name to the first list position that has it. find answers
 // exactly what a walk of the list in order asking nameMatches would: the first object that answers to
-// the name, or none.
+// the name, or none. Made with Match::NameOnly, it maps the object names alone and answers what a walk
+// asking getName() == name would, so a legacy name finds nothing unless it is also the object name.
 //
 // The list's owner numbers its lists: a given number always stands for the same, unchanged list.
 // After the number changes, objects appended to the list the index knows are added to it; any other
@@ -33,6 +34,14 @@ class dvrNameIndex
 {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // What a name must equal for an object to answer to it.
+    enum class Match {
+        NameOrLegacy, // nameMatches: the object name or the legacy name
+        NameOnly,     // getName() alone
+    };
+
+    explicit dvrNameIndex(Match match = Match::NameOrLegacy) : m_match(match) {}
 
     // The position in list of the first object (empty handles skipped) that answers to name; npos
     // when none does or name is empty. version: the owner's number of this list.
@@ -60,7 +69,7 @@ public:
         }
         if (!indexed) {
             std::size_t const from = state == State::Appended ? known : 0;
-            std::vector<Names> const names = readNames(list, from);
+            std::vector<Names> const names = readNames(list, from, m_match);
             std::lock_guard guard(m_lock);
             if (state == State::Stale) {
                 Table table;
@@ -82,11 +91,11 @@ public:
         if (indexed && dvrSetting::identityChanges() == changes) {
             if (position == npos)
                 return npos;
-            if (position < list.size() && list[position] && list[position]->nameMatches(name))
+            if (position < list.size() && matches(list[position], name))
                 return position;
         }
         for (std::size_t index = 0; index < list.size(); ++index)
-            if (list[index] && list[index]->nameMatches(name))
+            if (matches(list[index], name))
                 return index;
         return npos;
     }
@@ -113,6 +122,13 @@ private:
         return handle ? static_cast<void const*>(handle.operator->()) : nullptr;
     }
 
+    template <typename Handle> bool matches(Handle const& handle, dvr::UString const& name) const
+    {
+        if (!handle)
+            return false;
+        return m_match == Match::NameOnly ? handle->getName() == name : handle->nameMatches(name);
+    }
+
     // Under the lock.
     template <typename List> State classify(List const& list, std::uint64_t version, std::uint64_t changes) const
     {
@@ -136,8 +152,9 @@ private:
     }
 
     // Without the lock: the settings are watched before they are read, so that a change after the
-    // read is counted.
-    template <typename List> static std::vector<Names> readNames(List const& list, std::size_t from)
+    // read is counted. Both settings are watched in either mode: the object name falls back on the
+    // legacy name when there is no UUID.
+    template <typename List> static std::vector<Names> readNames(List const& list, std::size_t from, Match match)
     {
         static dvr::UString const uuidKey = dvr::US("uuid");
         static dvr::UString const legacyNameKey = dvr::US("legacyname");
@@ -152,7 +169,8 @@ private:
             Names& entry = names[index - from];
             entry.listed = true;
             entry.name = object.getName().getUTF8();
-            entry.legacyName = object.getLegacyName().getUTF8();
+            if (match == Match::NameOrLegacy)
+                entry.legacyName = object.getLegacyName().getUTF8();
         }
         return names;
     }
@@ -172,6 +190,7 @@ private:
         }
     }
 
+    Match const m_match;
     mutable std::mutex m_lock;
     mutable Table m_table;
 };

@@ -3,6 +3,7 @@
 
 #include "runtime/shared_object.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -13,7 +14,10 @@ namespace dvr {
 //
 // Readers copy the handle (get): that snapshot never changes and keeps its value alive; copying takes
 // only the handle's own short lock, never the writers' lock, so readers are never held up by a writer
-// that is building a new value.
+// that is building a new value. The container numbers its values: every value published counts one
+// more, starting from 0 for the first value, and getVersioned answers a snapshot together with its
+// number (under a small lock of its own that publishing holds only to swap the handle), so a cache
+// built on a snapshot can tell whether the current value is still the one it saw.
 //
 // Writers go through a Mutator: it takes the writers' lock and holds a new value, which starts as a
 // copy of the current one; the writer changes it freely and detach publishes it as the current value.
@@ -56,7 +60,11 @@ public:
         {
             if (m_container == nullptr)
                 return;
-            m_container->m_current.attach(m_value.release());
+            {
+                std::lock_guard guard(m_container->m_publishLock);
+                m_container->m_current.attach(m_value.release());
+                ++m_container->m_version;
+            }
             m_container = nullptr;
             m_lock.unlock();
             m_previous = Snapshot(); // the old value goes now, outside the lock
@@ -76,10 +84,18 @@ public:
 
     // A snapshot of the current value; never empty.
     Snapshot get() const { return m_current; }
+    // A snapshot of the current value and its number: the count of values published before it.
+    std::pair<Snapshot, std::uint64_t> getVersioned() const
+    {
+        std::lock_guard guard(m_publishLock);
+        return {m_current, m_version};
+    }
 
 private:
     Snapshot m_current;
     std::mutex m_writeLock;
+    mutable std::mutex m_publishLock; // pairs m_current with m_version for getVersioned; innermost
+    std::uint64_t m_version = 0;      // guarded by m_publishLock
 };
 
 } // namespace dvr

@@ -6,7 +6,7 @@
 #include "users/translated.h"
 #include "users/user.h"
 
-#include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -37,6 +37,7 @@ dvrGroupManager::~dvrGroupManager()
     {
         std::lock_guard lock(m_lock);
         released.swap(m_groups);
+        ++m_groupsVersion;
     }
 }
 
@@ -54,9 +55,14 @@ std::shared_ptr<dvrGroup> dvrGroupManager::group(dvr::UString const& name) const
 
 std::shared_ptr<dvrGroup> dvrGroupManager::groupNoLock(dvr::UString const& name) const
 {
-    auto const found = std::find_if(m_groups.begin(), m_groups.end(),
-                                    [&](std::shared_ptr<dvrGroup> const& group) { return group->getName() == name; });
-    return found == m_groups.end() ? nullptr : *found;
+    std::size_t const position = positionNoLock(name);
+    return position == dvrNameIndex::npos ? nullptr : m_groups[position];
+}
+
+std::size_t dvrGroupManager::positionNoLock(dvr::UString const& name) const
+{
+    // Only the object name counts: a group's legacy name is kept for the settings file alone.
+    return m_objectNames.find(m_groups, m_groupsVersion, name);
 }
 
 bool dvrGroupManager::addGroup(dvr::UString const& id)
@@ -72,6 +78,7 @@ bool dvrGroupManager::addGroup(dvr::UString const& id)
         if (answersToNoLock(id))
             return false;
         m_groups.push_back(added);
+        ++m_groupsVersion;
         onGroupAdded(added);
     }
     // "defaultgroup" may still hold the legacy name; the mark makes the manager rewrite it.
@@ -89,8 +96,7 @@ bool dvrGroupManager::answersTo(dvr::UString const& id) const
 
 bool dvrGroupManager::answersToNoLock(dvr::UString const& id) const
 {
-    return std::any_of(m_groups.begin(), m_groups.end(),
-                       [&](std::shared_ptr<dvrGroup> const& group) { return group->nameMatches(id); });
+    return m_anyNames.find(m_groups, m_groupsVersion, id) != dvrNameIndex::npos;
 }
 
 std::shared_ptr<dvrGroup> dvrGroupManager::createGroup(dvr::UString const& label)
@@ -101,6 +107,7 @@ std::shared_ptr<dvrGroup> dvrGroupManager::createGroup(dvr::UString const& label
     {
         std::lock_guard lock(m_lock);
         m_groups.push_back(created);
+        ++m_groupsVersion;
         onGroupAdded(created);
         only = m_groups.size() == 1;
     }
@@ -115,13 +122,12 @@ bool dvrGroupManager::delGroup(dvr::UString const& name)
     std::shared_ptr<dvrGroup> removed;
     {
         std::lock_guard lock(m_lock);
-        auto const found = std::find_if(m_groups.begin(), m_groups.end(), [&](std::shared_ptr<dvrGroup> const& group) {
-            return group->getName() == name;
-        });
-        if (found == m_groups.end())
+        std::size_t const position = positionNoLock(name);
+        if (position == dvrNameIndex::npos)
             return false;
-        removed = *found;
-        m_groups.erase(found);
+        removed = m_groups[position];
+        m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(position));
+        ++m_groupsVersion;
         onGroupRemoved(removed);
     }
     notify(DVR_NOTIFY_CHANGED);

@@ -2,10 +2,13 @@
 // for new users.
 #pragma once
 
+#include "objects/name_index.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
 #include "text/ustring.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,7 +24,9 @@ class dvrUser;
 //
 // Made by the core over the global settings (not owned, may be null: then there is never a default
 // group). Any thread may call it. One non-recursive lock guards the list and is never held while
-// notifications run, so observers may call back in. Notifies DVR_NOTIFY_CHANGED (no data) when a
+// notifications run, so observers may call back in. Lookups search name indexes while holding it;
+// they read the groups' settings under the sets' own locks, which are never held while a set
+// notifies, so the lock order is always this lock first. Notifies DVR_NOTIFY_CHANGED (no data) when a
 // group is added, created or deleted, or a group's members change.
 class dvrGroupManager : public dvrNotifier, public dvrObserver {
 public:
@@ -70,7 +75,13 @@ private:
     bool answersTo(dvr::UString const& id) const;
     bool answersToNoLock(dvr::UString const& id) const;
 
-    mutable std::mutex m_lock; // guards m_groups
+    // The position of the first group of that object name in the list, or npos; under the lock.
+    std::size_t positionNoLock(dvr::UString const& name) const;
+
+    mutable std::mutex m_lock; // guards m_groups and m_groupsVersion
     std::vector<std::shared_ptr<dvrGroup>> m_groups;
-    dvrSettingSet* m_globalSettings = nullptr; // not owned
+    std::uint64_t m_groupsVersion = 0; // one more for every change of m_groups, for the name indexes
+    dvrNameIndex m_objectNames{dvrNameIndex::Match::NameOnly}; // group, delGroup
+    dvrNameIndex m_anyNames;                                   // answersTo: object or legacy name
+    dvrSettingSet* m_globalSettings = nullptr;                 // not owned
 };

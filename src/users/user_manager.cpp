@@ -8,6 +8,7 @@
 #include "users/user.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 dvrUserManager::dvrUserManager(dvrCore* core) : dvrAbstractUserManager(core)
@@ -118,12 +119,11 @@ dvrSharedObject<dvrUser> dvrUserManager::onDelUser(dvr::UString const& id, dvr::
             error = dvr::users::translated("Administrator account cannot be removed if other users exist!");
             return {};
         }
-        auto const found = std::find_if(m_users.begin(), m_users.end(),
-                                        [&](dvrSharedObject<dvrUser> const& user) { return user->nameMatches(id); });
-        if (found == m_users.end())
+        std::size_t const position = m_names.find(m_users, m_usersVersion, id);
+        if (position == dvrNameIndex::npos)
             return {};
-        removed = *found;
-        m_users.erase(found);
+        removed = m_users[position];
+        m_users.erase(m_users.begin() + static_cast<std::ptrdiff_t>(position));
         ++m_usersVersion;
         nowEmpty = m_users.empty();
     }

@@ -263,6 +263,37 @@ SUITE(ObjectTree)
         CHECK(core->getObject(dvr::US("same"))->getType() == dvr::US("tripwire"));
     }
 
+    TEST(LookupsFollowRenamesAndListChanges)
+    {
+        TestCore core;
+        SystemLogin const system;
+        addObject(*core.core, "tripwire", "a");
+        addObject(*core.core, "tripwire", "b");
+        std::string const uuid = "0b1c2d3e-4f50-4617-8899-aabbccddeeff";
+        auto setUuid = [&](char const* object, std::string const& value) {
+            return [&core, object, value] { core->set(line({"set", "tripwire", object, "uuid", "string", value})); };
+        };
+        struct Step {
+            char const* name;
+            std::function<void()> action;
+            std::string lookedUp;
+            std::string expected; // the legacy name of the object found; empty: none
+        };
+        Step const steps[] = {
+            {"a UUID set by a line", setUuid("b", uuid), uuid, "b"},
+            {"the same UUID on an earlier object", setUuid("a", uuid), uuid, "a"},
+            {"the legacy name still answers", [] {}, "b", "b"},
+            {"deleting the first of two", [&] { CHECK(core->del(line({"del", "a"}))); }, uuid, "b"},
+            {"an object added after lookups", [&] { CHECK(core->add(line({"add", "gadget", "c"}))); }, "c", "c"},
+            {"a dropped UUID", setUuid("b", "fedcba98-7654-3210-fedc-ba9876543210"), uuid, ""},
+        };
+        for (Step const& step : steps) {
+            step.action();
+            dvrSharedObject<dvrObject> const found = core->getObject(dvr::UString::fromUTF8(step.lookedUp));
+            CHECK_CASE_EQUAL(step.name, step.expected, found ? str(found->getLegacyName()) : std::string());
+        }
+    }
+
     TEST(RemoveChildrenOfACamera)
     {
         World world;

@@ -21,20 +21,26 @@ namespace {
 
 using List = std::vector<dvrSharedObject<Sample>>;
 
+using Match = dvrNameIndex::Match;
+
 // What the index replaces: the first listed object that answers to the name.
-std::size_t walk(List const& list, dvr::UString const& name)
+std::size_t walk(List const& list, dvr::UString const& name, Match match = Match::NameOrLegacy)
 {
-    for (std::size_t index = 0; index < list.size(); ++index)
-        if (list[index] && list[index]->nameMatches(name))
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        if (!list[index] || name.empty())
+            continue;
+        if (match == Match::NameOnly ? list[index]->getName() == name : list[index]->nameMatches(name))
             return index;
+    }
     return dvrNameIndex::npos;
 }
 
-void checkAgainstWalk(dvrNameIndex const& index, List const& list, std::uint64_t version)
+void checkAgainstWalk(dvrNameIndex const& index, List const& list, std::uint64_t version,
+                      Match match = Match::NameOrLegacy)
 {
     for (dvr::UString const& name : {uuidText, otherUUIDText, nilText, dvr::US("cam"), dvr::US("door"), dvr::US(""),
                                      dvr::US("unknown")})
-        CHECK_CASE_EQUAL(name.getUTF8(), walk(list, name), index.find(list, version, name));
+        CHECK_CASE_EQUAL(name.getUTF8(), walk(list, name, match), index.find(list, version, name));
 }
 
 } // namespace
@@ -91,5 +97,46 @@ SUITE(NameIndex)
         list[2]->parseId(otherUUIDText);
         CHECK_EQUAL(std::size_t{1}, index.find(list, 2, dvr::US("cam")));
         checkAgainstWalk(index, list, 2);
+    }
+
+    TEST(ObjectNamesOnlyIgnoreLegacyNamesBesideAUUID)
+    {
+        List list{makeSample(), makeSample(), makeSample(), makeSample(), makeSample()};
+        list[0]->parseId(uuidText);
+        list[0]->setLegacyName(dvr::US("cam")); // named by its UUID; "cam" is only its legacy name
+        list[1]->setLegacyName(dvr::US("cam")); // no UUID: named "cam"
+        list[2]->parseId(otherUUIDText);
+        // list[3] has no name at all: it is named by the nil UUID
+        list[4]->parseId(uuidText); // a duplicate, never found first
+        dvrNameIndex index(Match::NameOnly);
+        struct Case {
+            char const* name;
+            dvr::UString text;
+            std::size_t expected;
+        };
+        Case const cases[] = {
+            {"legacy name beside a UUID", dvr::US("cam"), 1},
+            {"UUID", uuidText, 0},
+            {"other UUID", otherUUIDText, 2},
+            {"nil UUID", nilText, 3},
+            {"empty", dvr::US(""), dvrNameIndex::npos},
+        };
+        for (Case const& c : cases)
+            CHECK_CASE_EQUAL(c.name, c.expected, index.find(list, 1, c.text));
+
+        // The UUID of list[1] hides its legacy name; an earlier object taking a name wins; a name
+        // dropped by one object leaves the next one that has it.
+        list[1]->getSettingSet()->setS(dvr::US("uuid"), otherUUIDText);
+        CHECK_EQUAL(dvrNameIndex::npos, index.find(list, 1, dvr::US("cam")));
+        CHECK_EQUAL(std::size_t{1}, index.find(list, 1, otherUUIDText));
+        list[0]->getSettingSet()->setS(dvr::US("uuid"), dvr::UString());
+        CHECK_EQUAL(std::size_t{0}, index.find(list, 1, dvr::US("cam")));
+        CHECK_EQUAL(std::size_t{4}, index.find(list, 1, uuidText));
+        checkAgainstWalk(index, list, 1, Match::NameOnly);
+
+        list.push_back(makeSample());
+        list[5]->setLegacyName(dvr::US("door"));
+        CHECK_EQUAL(std::size_t{5}, index.find(list, 2, dvr::US("door")));
+        checkAgainstWalk(index, list, 2, Match::NameOnly);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -79,6 +81,50 @@ SUITE(SafeContainer)
         for (std::thread& thread : threads)
             thread.join();
         CHECK_EQUAL(800u, container.get()->size());
+    }
+
+    TEST(EveryPublishedValueHasTheNextNumber)
+    {
+        dvr::SafeContainer<IntList> container;
+        CHECK_EQUAL(std::uint64_t{0}, container.getVersioned().second);
+        {
+            dvr::SafeContainer<IntList>::Mutator writer(container);
+            writer->push_back(1);
+        }
+        CHECK_EQUAL(std::uint64_t{0}, container.getVersioned().second); // nothing published
+        {
+            dvr::SafeContainer<IntList>::Mutator writer(container); // published unchanged: still new
+            writer.detach();
+        }
+        CHECK_EQUAL(std::uint64_t{1}, container.getVersioned().second);
+
+        // Each writer appends one element, so a snapshot's size must equal its number.
+        std::atomic<bool> done{false};
+        std::atomic<int> mismatches{0};
+        std::thread reader([&] {
+            while (!done.load()) {
+                auto const [snapshot, version] = container.getVersioned();
+                if (snapshot->size() + 1 != version)
+                    ++mismatches;
+            }
+        });
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 2; ++t)
+            writers.emplace_back([&container] {
+                for (int i = 0; i < 300; ++i) {
+                    dvr::SafeContainer<IntList>::Mutator writer(container);
+                    writer->push_back(i);
+                    writer.detach();
+                }
+            });
+        for (std::thread& writer : writers)
+            writer.join();
+        done = true;
+        reader.join();
+        CHECK_EQUAL(0, mismatches.load());
+        auto const [last, version] = container.getVersioned();
+        CHECK(last == container.get());
+        CHECK_EQUAL(std::uint64_t{601}, version);
     }
 
     TEST(OldValueDiesAfterTheLockIsReleased)

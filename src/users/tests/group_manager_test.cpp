@@ -123,6 +123,52 @@ TEST(GroupsAddedFromTheSettingsFile)
     CHECK(environment.globals.getS(dvr::US("defaultgroup")) == legacy->getName());
 }
 
+TEST(LookupsFollowRenamesAndKeepListOrder)
+{
+    Environment environment;
+    dvrGroupManager& manager = *environment.groupManager;
+    UString const uuid = dvr::US("01234567-89ab-cdef-0123-456789abcdef");
+    UString const otherUuid = dvr::US("fedcba98-7654-3210-fedc-ba9876543210");
+    CHECK(manager.addGroup(dvr::US("old"))); // a UUID of its own and the legacy name "old"
+    std::shared_ptr<dvrGroup> const old = manager.groups().back();
+    std::shared_ptr<dvrGroup> const g1 = manager.createGroup(dvr::US("Group1"));
+    std::shared_ptr<dvrGroup> const g2 = manager.createGroup(dvr::US("Group2"));
+    auto setUuid = [](std::shared_ptr<dvrGroup> const& group, UString const& text) {
+        return [group, text] { group->getSettingSet()->setS(dvr::US("uuid"), text); };
+    };
+
+    struct Step {
+        char const* name;
+        std::function<void()> action;
+        UString lookedUp;
+        std::shared_ptr<dvrGroup> expected; // what group answers; null: none
+    };
+    Step const steps[] = {
+        {"a legacy name is no object name", [] {}, dvr::US("old"), nullptr},
+        {"a display name is no object name", [] {}, dvr::US("Group2"), nullptr},
+        {"a new UUID", setUuid(g2, uuid), uuid, g2},
+        {"the same UUID on an earlier group", setUuid(g1, uuid), uuid, g1},
+        {"the earlier group renamed again", setUuid(g1, otherUuid), uuid, g2},
+        {"no UUID: the legacy name becomes the object name", setUuid(old, UString()), dvr::US("old"), old},
+        {"a display name set to a UUID", [&] { g1->getSettingSet()->setS(dvr::US("name"), uuid); }, uuid, g2},
+        {"two groups of one name: the first", setUuid(g2, otherUuid), otherUuid, g1},
+        {"deleting takes the first", [&] { CHECK(manager.delGroup(otherUuid)); }, otherUuid, g2},
+    };
+    for (Step const& step : steps) {
+        step.action();
+        CHECK_CASE(step.name, manager.group(step.lookedUp) == step.expected);
+    }
+
+    // Adding checks legacy names too, deleting only object names.
+    CHECK(manager.addGroup(dvr::US("legacy")));
+    std::shared_ptr<dvrGroup> const legacy = manager.groups().back();
+    CHECK(!manager.addGroup(dvr::US("legacy")));
+    CHECK(!manager.delGroup(dvr::US("legacy")));
+    CHECK(manager.delGroup(legacy->getName()));
+    CHECK(manager.addGroup(dvr::US("legacy")));
+    CHECK_EQUAL(3u, manager.groups().size());
+}
+
 TEST(MembershipChangesReachTheManagersObservers)
 {
     Environment environment;
