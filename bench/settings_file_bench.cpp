@@ -13,6 +13,7 @@
 #include "core/device_container.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
+#include "core/tests/core_device_fixture.h"
 #include "objects/setting_set.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
@@ -77,10 +78,7 @@ void print(char const* what, std::size_t objects, double ms, std::size_t bytes)
 struct BenchCore {
     BenchCore()
     {
-        delete core.cameraContainer;
-        core.cameraContainer = new dvrCameraContainer(&types);
-        delete core.deviceContainer;
-        core.deviceContainer = new dvrDeviceContainer(&types);
+        device_fixture::useDeviceTypes(core, types);
         g_core = &core;
         g_ruleset = &rules;
     }

@@ -129,14 +129,21 @@ inline dvrCommand command(char const* verb, std::initializer_list<std::string> p
     return built;
 }
 
+// Gives the core new, empty device and camera containers that create devices and cameras of the
+// types, which must outlive the core.
+inline void useDeviceTypes(dvrCore& core, DeviceTypeList const& types)
+{
+    delete core.cameraContainer;
+    core.cameraContainer = new dvrCameraContainer(&types);
+    delete core.deviceContainer;
+    core.deviceContainer = new dvrDeviceContainer(&types);
+}
+
 struct CoreFixture {
     CoreFixture() : previous(g_core)
     {
         globals.addHidden(dvr::US("sitenumber"), DVR_VALUE_INT);
-        delete core.cameraContainer;
-        core.cameraContainer = new dvrCameraContainer(&deviceTypes);
-        delete core.deviceContainer;
-        core.deviceContainer = new dvrDeviceContainer(&deviceTypes);
+        device_fixture::useDeviceTypes(core, deviceTypes);
         g_core = &core;
         core.addObserver(&observer, DVR_NOTIFY_CHANGED);
     }

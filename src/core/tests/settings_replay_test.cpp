@@ -12,6 +12,7 @@
 #include "core/rules_connection.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
+#include "core/tests/core_device_fixture.h"
 #include "objects/setting_set.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
@@ -93,10 +94,7 @@ struct TreeFixture {
         dvr::connectRulesAndEvents();
         dvr::setSettingsVersionText(UString::fromUTF8("9.8.7"));
         globals.addHidden(dvr::US("sitenumber"), DVR_VALUE_INT);
-        delete core.cameraContainer;
-        core.cameraContainer = new dvrCameraContainer(&deviceTypes);
-        delete core.deviceContainer;
-        core.deviceContainer = new dvrDeviceContainer(&deviceTypes);
+        device_fixture::useDeviceTypes(core, deviceTypes);
         g_core = &core;
         g_ruleset = &rules;
         login.forceAdminMode = true;
