@@ -219,11 +219,15 @@ SUITE(SettingsReplay)
         UString users;
         CHECK(tree.core.createSettings(users, dvrCore::SettingsImportDirective{UString::fromUTF8(import), 2}));
         std::string const& text = users.getUTF8();
-        CHECK(text.find("adduser 0000000a-0000-4000-8000-00000000000a\n"
-                        "set user 0000000a-0000-4000-8000-00000000000a comment string x\n\n\n") != std::string::npos);
+        // Each imported line keeps its own ending; a carriage return inside a line is dropped, so
+        // "quit" stays part of the value and never becomes a command.
+        CHECK(text.find("adduser 0000000a-0000-4000-8000-00000000000a\r\n"
+                        "set user 0000000a-0000-4000-8000-00000000000a comment string xquit\n\n\n") !=
+              std::string::npos);
         CHECK(text.find("addgroup 0000000b-0000-4000-8000-00000000000b\n\n\n") != std::string::npos);
         CHECK(text.find("05e40000-0000-4000-8000-000000000004") == std::string::npos);
         CHECK(text.find("\nquit") == std::string::npos);
+        CHECK(text.find("\rquit") == std::string::npos);
         CHECK(text.find("0000000c") == std::string::npos);
         CHECK(text.find("recordingspaceid0") == std::string::npos);
 
