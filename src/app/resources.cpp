@@ -5,6 +5,7 @@
 #include "app/resource_signing_key.h"
 #include "text/file_reading.h"
 #include "text/message_text.h"
+#include "tools/brand.h"
 
 #include <botan/hex.h>
 #include <botan/mac.h>
@@ -181,9 +182,8 @@ void File::initAll()
     bool const signOption = DVR_base::getCmdLineParser().Found("signresourceswith", &keyFile);
     setSigning(signOption && signingRequested(dvr::UString::fromWX(keyFile)));
 
-    File* brand = find("brand.json");
-    if (brand != nullptr)
-        brand->init();
+    initBrand();
+    File const* brand = find("brand.json");
     // A frame's name sorts after its sheet's ("." before "["), so sheets are decoded first.
     for (auto const& [name, resource] : registry()) {
         if (resource != brand)
@@ -191,6 +191,16 @@ void File::initAll()
     }
     if (signOption)
         std::exit(0);
+}
+
+void File::initBrand()
+{
+    File* brand = find("brand.json");
+    if (brand == nullptr)
+        return;
+    brand->init();
+    std::vector<std::uint8_t> const& bytes = brand->getContents();
+    dvr::useBrandFileContents(std::string(bytes.begin(), bytes.end()));
 }
 
 void File::verifyAll()

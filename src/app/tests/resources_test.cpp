@@ -8,6 +8,7 @@
 #include "home_installation.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
+#include "tools/brand.h"
 #include "tools/path.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -232,6 +233,21 @@ SUITE(Resources)
 
 SUITE(BuiltinResources)
 {
+    TEST_FIXTURE(ResourceFixture, BrandTextsAreReadOnceFromTheCheckedBytes)
+    {
+        write("brand.json", "{\"productname\": \"Checked\", \"configdirname\": \"checked\"}\n");
+        struct BrandFromDiskAfterwards {
+            ~BrandFromDiskAfterwards() { dvr::useBrandFileContents(std::nullopt); }
+        } const restore;
+        resources::File::initBrand();
+
+        // Changed on disk after it was read and signed: the brand keeps the bytes that were checked.
+        write("brand.json", "{\"productname\": \"Changed\", \"configdirname\": \"changed\"}");
+        CHECK(resources::brand.verify());
+        CHECK_EQUAL("Checked", getProductName().getUTF8());
+        CHECK_EQUAL(dvr::UString::fromUTF8(home.home() + "/.checked"), userConfigDirectory());
+    }
+
     TEST(EveryFileAndFrameIsRegisteredOnceUnderItsName)
     {
         std::vector<dvr::UString> const names = resources::File::names();
