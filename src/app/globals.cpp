@@ -20,6 +20,7 @@
 #include "network/server_certificate.h"
 #include "objects/entity_file.h"
 #include "objects/entity_manager.h"
+#include "objects/local_host.h"
 #include "objects/neighbours.h"
 #include "objects/setting_set.h"
 #include "playback/bookmark_collection.h"
@@ -166,6 +167,7 @@ void initGlobals()
     dvr::setSettingsVersionText(dvr::UString::fromWX(getVersionText()));
 
     generateServerCertificateIfMissing();
+    dvr::LocalHost::setUp(getPath(dvrPath::ConfigFolder));
 
     std::vector<dvrCommand> commands;
     SettingsFileCheck check = SettingsFileCheck::Intact;
