@@ -2,8 +2,8 @@
 // one camera per recorded camera.
 #pragma once
 
-#include "core/camera.h"
-#include "core/device.h"
+#include "devices/camera.h"
+#include "devices/device.h"
 #include "playback/record_source.h"
 
 #include <mutex>

@@ -1,8 +1,8 @@
 // The backup device and camera, and the "backup" device type record that makes them.
-#include "core/backup_device.h"
+#include "devices/device_backup.h"
 
-#include "core/core.h"
-#include "core/type_registry.h"
+#include "devices/device_services.h"
+#include "devices/type_registry.h"
 #include "objects/setting_set.h"
 
 #include <limits>
@@ -11,12 +11,12 @@ namespace {
 
 dvrDevice* createBackupDevice(char const*, void*)
 {
-    return new dvrDevice_backup(g_core);
+    return new dvrDevice_backup(dvr::deviceServices().core());
 }
 
 dvrCamera* createBackupCamera(dvrDevice* device)
 {
-    return new dvrCamera_backup(g_core, device);
+    return new dvrCamera_backup(dvr::deviceServices().core(), device);
 }
 
 dvr::DeviceAdder const s_backupAdder(PeripheralFactory<dvrDevice>(0, "backup", "%s backup", &createBackupDevice,
