@@ -3,6 +3,7 @@
 #include "core/core.h"
 
 #include "core/console.h"
+#include "devices/camera_backup.h"
 #include "devices/device_backup.h"
 #include "objects/setting_set.h"
 #include "playback/record_source.h"

@@ -3,6 +3,7 @@
 
 #include "core/settings_file.h"
 #include "devices/camera.h"
+#include "devices/camera_backup.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"
 #include "devices/device_backup.h"

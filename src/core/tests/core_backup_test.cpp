@@ -4,6 +4,7 @@
 
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_device_fixture.h"
+#include "devices/camera_backup.h"
 #include "devices/device_backup.h"
 #include "testing/temp_folder.h"
 #include "tools/camera_id.h"

@@ -7,6 +7,7 @@
 #include "core/settings_file_reader.h"
 #include "core/tests/core_device_fixture.h"
 #include "devices/camera.h"
+#include "devices/camera_backup.h"
 #include "devices/camera_client.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"

@@ -3,6 +3,7 @@
 #include "devices/device_services.h"
 
 #include "devices/camera.h"
+#include "devices/camera_backup.h"
 #include "devices/device.h"
 #include "devices/device_backup.h"
 #include "devices/device_client.h"
