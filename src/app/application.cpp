@@ -7,7 +7,7 @@
 #include "app/signals.h"
 #include "core/console.h"
 #include "core/core.h"
-#include "core/device.h"
+#include "devices/device.h"
 #include "runtime/login_state.h"
 #include "tools/command.h"
 #include "tools/installation_layout.h"

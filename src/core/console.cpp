@@ -4,7 +4,7 @@
 #include "core/command_parser.h"
 #include "core/core.h"
 #include "core/neighbours.h"
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 #include "objects/entity_group_interface.h"
 #include "objects/entity_manager.h"
 #include "objects/neighbours.h"

@@ -3,11 +3,11 @@
 // old name references turned into object names, and the objects whose settings may be copied.
 #include "core/core.h"
 
-#include "core/camera.h"
-#include "core/camera_container.h"
-#include "core/device.h"
-#include "core/device_container.h"
 #include "core/object_tree.h"
+#include "devices/camera.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_container.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "runtime/mutex.h"

@@ -5,9 +5,9 @@
 
 #include "core/console.h"
 #include "core/device_commands.h"
-#include "core/internal_button.h"
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_device_fixture.h"
+#include "devices/internal_button.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 

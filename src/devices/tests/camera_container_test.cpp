@@ -1,8 +1,8 @@
 // Tests of the camera container: creation by type with channels and identities, lookups by name and
 // legacy name, indexes that follow renames, deletion that stops cameras, and snapshots.
-#include "core/camera_container.h"
+#include "devices/camera_container.h"
 
-#include "core/tests/container_fixture.h"
+#include "devices/tests/container_fixture.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>

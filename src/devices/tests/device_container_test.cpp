@@ -1,8 +1,8 @@
 // Tests of the device container: numbering by type id, default names, identities and lookups,
 // positions, the single-instance types, refused duplicates and removal with deinitialisation.
-#include "core/device_container.h"
+#include "devices/device_container.h"
 
-#include "core/tests/container_fixture.h"
+#include "devices/tests/container_fixture.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 

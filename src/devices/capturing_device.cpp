@@ -1,5 +1,5 @@
 // The initialised state shared by devices and cameras.
-#include "core/capturing_device.h"
+#include "devices/capturing_device.h"
 
 namespace dvr {
 
