@@ -181,6 +181,9 @@ void File::initAll()
     wxString keyFile;
     bool const signOption = DVR_base::getCmdLineParser().Found("signresourceswith", &keyFile);
     setSigning(signOption && signingRequested(dvr::UString::fromWX(keyFile)));
+    if (signOption && !g_signing)
+        wxLogWarning("No signature file is written: the signing option's file does not hold the resource "
+                     "signing key in force between double quotes");
 
     initBrand();
     File const* brand = find("brand.json");
@@ -189,8 +192,10 @@ void File::initAll()
         if (resource != brand)
             resource->init();
     }
-    if (signOption)
+    if (signOption) {
+        wxLog::FlushActive();
         std::exit(0);
+    }
 }
 
 void File::initBrand()

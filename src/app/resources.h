@@ -50,7 +50,8 @@ public:
     std::vector<std::uint8_t> const& getContents() const { return m_contents; }
 
     // Initialises the brand file first (initBrand), then every other registered resource in name
-    // order; ends the process with status 0 afterwards when the option "signresourceswith" was given.
+    // order; ends the process with status 0 afterwards when the option "signresourceswith" was given,
+    // with a warning (never the key) when its file did not turn signing on.
     static void initAll();
     // Initialises the brand file "brand.json" and makes the bytes it read, the ones its signature is
     // checked on, the source of the brand texts (dvr::useBrandFileContents): the brand file is read

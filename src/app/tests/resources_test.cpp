@@ -1,7 +1,9 @@
 // Tests of the built-in resource files: signing and checking (letter case, line ends of text files,
-// altered bytes, empty files), the signing option's key file, pictures that do not decode, frames cut
-// from picture sheets, and the registry of the built-in list.
+// altered bytes, empty files), the signing option's key file, a signing key from the installation
+// settings file, pictures that do not decode, frames cut from picture sheets, and the registry of the
+// built-in list.
 #include "app/builtin_resources.h"
+#include "app/installation_file.h"
 #include "app/resource_signing_key.h"
 #include "app/resources.h"
 
@@ -13,6 +15,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -196,6 +199,41 @@ SUITE(Resources)
             CHECK_CASE_EQUAL(c.name, c.signs, resources::File::signingRequested(dvr::UString::fromUTF8(file)));
         }
         CHECK(!resources::File::signingRequested(std::nullopt));
+    }
+
+    TEST_FIXTURE(ResourceFixture, ResourcesAreSignedAndCheckedUnderTheInstallationsKey)
+    {
+        struct DefaultKeyAfterwards {
+            ~DefaultKeyAfterwards() { resources::SigningKey::instance().restoreDefault(); }
+        } const restore;
+        std::string const key = "0F1E2D3C4B5A69788796A5B4C3D2E1F00F1E2D3C4B5A69788796A5B4C3D2E1F0";
+        std::filesystem::create_directories(std::filesystem::path(home.installationFile()).parent_path());
+        std::ofstream(home.installationFile()) << "resourcesigningkey=" << key << "\n";
+        std::filesystem::permissions(home.installationFile(), std::filesystem::perms::owner_read);
+        dvr::UString error;
+        REQUIRE CHECK(dvr::loadInstallationSettings(error));
+
+        // The build's signing option works with the key the installation file gives, and only with it.
+        dvr::testing::TempFolder keys;
+        std::string const keyFile = keys.write("key", "\"" + key + "\"\n").string();
+        std::string const defaultKeyFile =
+            keys.write("default", "\"" + std::string(resources::SigningKey::defaultKeyHex) + "\"\n").string();
+        CHECK(resources::File::signingRequested(dvr::UString::fromUTF8(keyFile)));
+        CHECK(!resources::File::signingRequested(dvr::UString::fromUTF8(defaultKeyFile)));
+
+        write("icons/b.png", "not a picture either");
+        resources::ImageFile signer(dvrPathWithParams::ResourceIcon, "b.png", dvr::Icon::Style::Single, {1, 1});
+        signer.init();
+        CHECK_EQUAL(signer.getSignature().getUTF8() + "\r\n", read("icons/.b.png.hmac"));
+        CHECK_EQUAL("", fatalMessage([&] { signer.verify(); }));
+
+        // Under the built-in key the same bytes sign otherwise, and the file signed above fails.
+        resources::File::setSigning(false);
+        resources::SigningKey::instance().restoreDefault();
+        resources::ImageFile checked(dvrPathWithParams::ResourceIcon, "b.png", dvr::Icon::Style::Single, {1, 1});
+        checked.init();
+        CHECK(checked.getSignature() != signer.getSignature());
+        CHECK_EQUAL(resourcePath("icons/b.png") + ": Signature mismatch", fatalMessage([&] { checked.verify(); }));
     }
 
     TEST_FIXTURE(ResourceFixture, FramesAreCutRowByRowFromTheSheetAndKeptAsPNG)
