@@ -1,10 +1,12 @@
 // Tests of the console's dispatch: the built-in verbs and their parameter minimums, unknown verbs,
-// the registry of run-time verbs, the entity verbs, "quit" and several lines at once.
+// the registry of run-time verbs, the entity verbs, "quit" (not run by the settings replay) and several
+// lines at once.
 #include "core/console.h"
 
 #include "console_fixture.h"
 #include "core/command_parser.h"
 #include "core/neighbours.h"
+#include "core/settings_file_reader.h"
 #include "objects/entity_manager.h"
 #include "objects/error.h"
 #include "testing/case_check.h"
@@ -353,6 +355,22 @@ SUITE(Console)
         CHECK_EQUAL(2, s_watchdogStops);
         CHECK_EQUAL(1, s_captureStops);
         CHECK_EQUAL(1, s_interfaceDeletions);
+    }
+
+    TEST(TheSettingsReplayDoesNotRunQuit)
+    {
+        QuitHooks const hooks;
+        StandInCore core;
+        std::vector<dvrCommand> commands;
+        parseSettingsFile("quit\nbookmark gate\nquit\n", commands);
+        LogCapture const log;
+        replaySettings(commands);
+        CHECK_EQUAL(0, s_watchdogStops);
+        CHECK_EQUAL(0, s_captureStops);
+        CHECK_EQUAL(0, s_interfaceDeletions);
+        CHECK_EQUAL("[bookmark (system)]", joined(core.calls));
+        CHECK_EQUAL(2u, warnings(log).size());
+        CHECK(log.contains("The line \"quit\" of the settings file is not run at start-up."));
     }
 
     TEST(SeveralLinesRunOneByOne)
