@@ -363,7 +363,8 @@ dvr::PlateGroups* dvrCore::getPlateGroups(dvrRecordSource const& source)
     return groups;
 }
 
-bool dvrCore::deviceIsCamera(dvr::UString const&) const
+bool dvrCore::deviceIsCamera(dvr::UString const& name) const
 {
-    return false;
+    dvrSharedObject<dvrDevice> const device = getDevice(name);
+    return device && dynamic_cast<dvrCamera const*>(device.operator->()) != nullptr;
 }
