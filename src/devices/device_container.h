@@ -79,6 +79,10 @@ public:
     // was empty.
     bool delDevices();
 
+    // The record of the type key in the device types in use (the first with that key); null when none
+    // has it. Valid until the next registration of a type.
+    PeripheralFactory<dvrDevice> const* findType(dvr::UString const& typeKey) const;
+
     // The lock: re-entrant, shared for readers, exclusive for writers (the device alteration mutex).
     dvrMutex& getMutex() { return m_lock; }
 
@@ -104,9 +108,6 @@ private:
     // The vector to edit under the exclusive lock: the current one when no snapshot shares it, else a
     // fresh copy that has been attached as the list.
     DeviceList& writableList();
-
-    // The record of the type key in the device types in use; null when none has it.
-    PeripheralFactory<dvrDevice> const* findType(dvr::UString const& typeKey) const;
 
     DeviceTypeList const* const m_types;
     mutable dvrMutex m_lock{true};
