@@ -120,10 +120,10 @@ std::string treeScript(std::size_t count)
 
 std::size_t replay(std::string const& bytes)
 {
-    std::vector<dvrCommand> commands;
-    parseSettingsFile(bytes, commands);
-    replaySettings(commands);
-    return commands.size();
+    std::vector<SettingsFileLine> lines;
+    parseSettingsFile(bytes, lines);
+    replaySettings(lines);
+    return lines.size();
 }
 
 void run(std::size_t count, dvr::testing::TempFolder const& folder)

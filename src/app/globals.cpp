@@ -177,7 +177,7 @@ void initGlobals()
     generateServerCertificateIfMissing();
     dvr::LocalHost::setUp(getPath(dvrPath::ConfigFolder));
 
-    std::vector<dvrCommand> commands;
+    std::vector<SettingsFileLine> commands;
     SettingsFileCheck check = SettingsFileCheck::Intact;
     readSettingsFile(getPath(dvrPath::ConfigFolder), commands, &check);
     // Read after the recovery, for the conversion of per-user rights below.

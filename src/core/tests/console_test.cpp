@@ -392,7 +392,7 @@ SUITE(Console)
     {
         QuitHooks const hooks;
         StandInCore core;
-        std::vector<dvrCommand> commands;
+        std::vector<SettingsFileLine> commands;
         parseSettingsFile("quit\nbookmark gate\nquit\n", commands);
         LogCapture const log;
         replaySettings(commands);

@@ -215,11 +215,11 @@ SUITE(SettingsFile)
         CHECK(log.contains("Failed to sync the folder of"));
 
         // The next start reads the new file as it is, without going back to a backup.
-        std::vector<dvrCommand> commands;
+        std::vector<SettingsFileLine> commands;
         SettingsFileCheck check = SettingsFileCheck::NoBackup;
         readSettingsFile(path(folder.path()), commands, &check);
         CHECK(check == SettingsFileCheck::Intact);
-        CHECK_EQUAL("set|new", commands.empty() ? std::string() : commandText(commands.front()));
+        CHECK_EQUAL("set|new", commands.empty() ? std::string() : commandText(commands.front().command));
 
         // A durable save resolves the error.
         CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set newer\n"), false));
@@ -276,15 +276,20 @@ SUITE(SettingsFile)
                                       "adddevice simulated d1\n#x\nset device d1 name string Hall A"},
         };
         for (Case const& test : cases) {
-            std::vector<dvrCommand> commands;
+            std::vector<SettingsFileLine> commands;
             parseSettingsFile(test.bytes, commands);
             std::string got;
-            for (dvrCommand const& command : commands)
-                got += (got.empty() ? "" : ",") + commandText(command);
+            std::string texts;
+            for (SettingsFileLine const& line : commands) {
+                got += (got.empty() ? "" : ",") + commandText(line.command);
+                texts += (texts.empty() ? "" : "|") + line.text.getUTF8();
+            }
             CHECK_CASE_EQUAL(test.name, expected, got);
+            // Each line's text is kept as read, without its ending or the byte-order mark.
+            CHECK_CASE_EQUAL(test.name, "adddevice simulated d1|set device d1 name string Hall A", texts);
         }
 
-        std::vector<dvrCommand> commands;
+        std::vector<SettingsFileLine> commands;
         parseSettingsFile(" #not a comment\n", commands);
         CHECK_EQUAL(1u, commands.size());
     }
@@ -301,7 +306,7 @@ SUITE(SettingsFile)
 
         // Intact, and without companion: read as they are.
         writeChecked("dvr.conf", "adduser good\n");
-        std::vector<dvrCommand> commands;
+        std::vector<SettingsFileLine> commands;
         SettingsFileCheck check = SettingsFileCheck::NoBackup;
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::Intact);
@@ -311,7 +316,7 @@ SUITE(SettingsFile)
         commands.clear();
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::Intact);
-        CHECK_EQUAL("adduser|changed", commandText(commands.at(0)));
+        CHECK_EQUAL("adduser|changed", commandText(commands.at(0).command));
 
         // Damaged with two intact backups and one damaged newer one: the newer intact one wins.
         writeChecked("dvr.conf", "adduser current\n");
@@ -326,7 +331,7 @@ SUITE(SettingsFile)
         commands.clear();
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::ReplacedByBackup);
-        CHECK_EQUAL("adduser|newer", commandText(commands.at(0)));
+        CHECK_EQUAL("adduser|newer", commandText(commands.at(0).command));
         CHECK_EQUAL("adduser torn", dvr::testing::TempFolder::read(folder.file("dvr-corruption-suspected.conf")));
         CHECK(dvr::checkSHA1sumForFile(path(file)));
         CHECK_EQUAL(0600u, mode(file));
@@ -338,7 +343,7 @@ SUITE(SettingsFile)
         commands.clear();
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::NoBackup);
-        CHECK_EQUAL("adduser|torn|again", commandText(commands.at(0)));
+        CHECK_EQUAL("adduser|torn|again", commandText(commands.at(0).command));
     }
 
     TEST(ReadingCompletesAnInterruptedReplacement)
@@ -346,7 +351,7 @@ SUITE(SettingsFile)
         dvr::testing::TempFolder folder;
         folder.write("dvr.conf.tmp", "\xEF\xBB\xBF"
                                      "adduser fromtemp\n");
-        std::vector<dvrCommand> commands;
+        std::vector<SettingsFileLine> commands;
         readSettingsFile(path(folder.path()), commands);
         CHECK(fs::exists(folder.file("dvr.conf")));
         CHECK(!fs::exists(folder.file("dvr.conf.tmp")));

@@ -111,9 +111,9 @@ struct TreeFixture {
 
     void replay(std::string const& bytes)
     {
-        std::vector<dvrCommand> commands;
-        parseSettingsFile(bytes, commands);
-        replaySettings(commands);
+        std::vector<SettingsFileLine> lines;
+        parseSettingsFile(bytes, lines);
+        replaySettings(lines);
     }
 
     dvr::FixedClock clock{dvrTime(1341909605)};
@@ -165,7 +165,7 @@ SUITE(SettingsReplay)
         }
         {
             TreeFixture fresh;
-            std::vector<dvrCommand> commands;
+            std::vector<SettingsFileLine> commands;
             readSettingsFile(path(first.path()), commands);
             replaySettings(commands);
             CHECK(fresh.core.saveSettings(path(second.file("dvr.conf")), false, std::nullopt));
