@@ -79,6 +79,35 @@ bool isSavedCamera(dvrCamera const& camera)
 }
 
 using ImportDirective = std::optional<dvrCore::SettingsImportDirective>;
+using KeptGroups = std::vector<dvr::KeptSettingsLines::Group>;
+using KeptSection = dvr::KeptSettingsLines::Section;
+
+// The kept lines of the section, unchanged and in their order, each group's followed by the
+// separator, for the groups the test picks.
+template <typename Test>
+void appendKeptLines(std::string& script, KeptGroups const& kept, KeptSection section, char const* separator,
+                     Test const& picks)
+{
+    for (dvr::KeptSettingsLines::Group const& group : kept) {
+        if (!picks(group))
+            continue;
+        bool any = false;
+        for (dvr::KeptSettingsLines::Line const& line : group.lines) {
+            if (line.section != section)
+                continue;
+            script += line.text.getUTF8();
+            script += '\n';
+            any = true;
+        }
+        if (any)
+            script += separator;
+    }
+}
+
+bool anyGroup(dvr::KeptSettingsLines::Group const&)
+{
+    return true;
+}
 
 // Whether the import takes over or adds to the section of this category.
 bool importHas(ImportDirective const& import, std::uint16_t part)
@@ -120,44 +149,47 @@ void writeGlobalSection(std::string& script, dvrCore const& core, dvrSettingSet*
 }
 
 // One "adddevice" line and the settings of each device in list order, leaving out backup folders
-// and links made for one occasion.
-void writeDeviceSection(std::string& script, dvrCore const& core)
+// and links made for one occasion; then the kept devices, whose type this recorder cannot make.
+void writeDeviceSection(std::string& script, dvrCore const& core, KeptGroups const& kept)
 {
     appendComment(script, "# Capturing device settings\n");
-    dvrSharedObject<dvrCore::DeviceList const> const devices = core.getDevices();
-    if (!devices)
-        return;
-    for (dvrSharedObject<dvrDevice> const& device : *devices) {
-        if (!device || !isSavedDevice(*device))
-            continue;
-        appendLine(script, "adddevice", {device->getType(), device->getName()});
-        appendSettings(script, core, device->getSettingSet());
-        script += "\n\n\n\n";
+    if (dvrSharedObject<dvrCore::DeviceList const> const devices = core.getDevices()) {
+        for (dvrSharedObject<dvrDevice> const& device : *devices) {
+            if (!device || !isSavedDevice(*device))
+                continue;
+            appendLine(script, "adddevice", {device->getType(), device->getName()});
+            appendSettings(script, core, device->getSettingSet());
+            script += "\n\n\n\n";
+        }
     }
+    appendKeptLines(script, kept, KeptSection::Devices, "\n\n\n\n", &anyGroup);
 }
 
-// One "addcamera" line (device, input, name, frame rate) and the settings of each camera in list
-// order, leaving out network cameras (saved as devices), backup cameras and cameras their device
-// makes itself.
-void writeCameraSection(std::string& script, dvrCore const& core)
+// One "addcamera" line (device, input, name, frame rate) and the settings of the camera.
+void appendCamera(std::string& script, dvrCore const& core, dvrCamera& camera)
+{
+    dvrDevice const* const device = camera.getDevice();
+    dvrSettingSet* const cameraSettings = camera.getSettingSet();
+    int const framerate = cameraSettings == nullptr ? 0 : cameraSettings->getI(dvr::US("framerate"));
+    appendLine(script, "addcamera",
+               {device == nullptr ? dvr::UString() : device->getName(),
+                dvr::UString::fromUTF8(std::to_string(camera.getSettings().input)), camera.getName(),
+                dvr::UString::fromUTF8(std::to_string(framerate))});
+    appendSettings(script, core, cameraSettings);
+    script += "\n\n\n\n";
+}
+
+// Each camera in list order, leaving out network cameras (saved as devices), backup cameras and
+// cameras their device makes itself; then the kept cameras, after every device line, so that their
+// devices exist when a later start replays them.
+void writeCameraSection(std::string& script, dvrCore const& core, KeptGroups const& kept)
 {
     appendComment(script, "# Camera settings\n");
-    dvrSharedObject<dvrCore::CameraList const> const cameras = core.getCameras();
-    if (!cameras)
-        return;
-    for (dvrSharedObject<dvrCamera> const& camera : *cameras) {
-        if (!camera || !isSavedCamera(*camera))
-            continue;
-        dvrDevice const* const device = camera->getDevice();
-        dvrSettingSet* const cameraSettings = camera->getSettingSet();
-        int const framerate = cameraSettings == nullptr ? 0 : cameraSettings->getI(dvr::US("framerate"));
-        appendLine(script, "addcamera",
-                   {device == nullptr ? dvr::UString() : device->getName(),
-                    dvr::UString::fromUTF8(std::to_string(camera->getSettings().input)), camera->getName(),
-                    dvr::UString::fromUTF8(std::to_string(framerate))});
-        appendSettings(script, core, cameraSettings);
-        script += "\n\n\n\n";
-    }
+    if (dvrSharedObject<dvrCore::CameraList const> const cameras = core.getCameras())
+        for (dvrSharedObject<dvrCamera> const& camera : *cameras)
+            if (camera && isSavedCamera(*camera))
+                appendCamera(script, core, *camera);
+    appendKeptLines(script, kept, KeptSection::Cameras, "\n\n\n\n", &anyGroup);
 }
 
 // The user accounts, or in their place the import's account lines when the import takes over users
@@ -216,20 +248,35 @@ bool isLocalObject(dvrObject const& object)
     return object.getDeviceHost() == dvr::US("local");
 }
 
-// The type names of the listed objects, in ascending order of their UTF-8 bytes.
-std::set<std::string> objectTypes(dvrCore::ObjectList const& listed)
+// The type names of the listed objects and the kinds of the kept objects, in ascending order of
+// their UTF-8 bytes.
+std::set<std::string> objectTypes(dvrCore::ObjectList const& listed, KeptGroups const& kept)
 {
     std::set<std::string> types;
     for (dvrSharedObject<dvrObject> const& object : listed)
         if (object)
             types.insert(object->getType().getUTF8());
+    for (dvr::KeptSettingsLines::Group const& group : kept)
+        if (group.kind == dvr::KeptSettingsLines::Kind::Object)
+            types.insert(group.type.getUTF8());
     return types;
 }
 
+// Whether a kept parent link of this child is still to be written: the child is kept itself, or it
+// is listed and has found no other parent.
+bool parentLinkWaits(dvrCore const& core, KeptGroups const& kept, dvr::UString const& child)
+{
+    for (dvr::KeptSettingsLines::Group const& group : kept)
+        if (group.kind == dvr::KeptSettingsLines::Kind::Object && group.name == child)
+            return true;
+    dvrSharedObject<dvrObject> const listed = core.getObject(child);
+    return listed && !listed->getParent();
+}
+
 // Per type, under a comment naming it: one "add" line and the settings of each local object of the
-// type, in list order.
+// type, in list order, then the kept objects of that kind.
 void writeObjectSection(std::string& script, dvrCore const& core, dvrCore::ObjectList const& listed,
-                        std::set<std::string> const& types)
+                        std::set<std::string> const& types, KeptGroups const& kept)
 {
     for (std::string const& type : types) {
         dvr::UString const typeText = dvr::settingsLineSafe(dvr::UString::fromUTF8(type));
@@ -241,13 +288,17 @@ void writeObjectSection(std::string& script, dvrCore const& core, dvrCore::Objec
             appendSettings(script, core, object->getSettingSet());
             script += "\n";
         }
+        appendKeptLines(script, kept, KeptSection::Objects, "\n", [&](dvr::KeptSettingsLines::Group const& group) {
+            return group.kind == dvr::KeptSettingsLines::Kind::Object && group.type.getUTF8() == type;
+        });
         script += "\n";
     }
 }
 
-// Per type again: one "addparent" line for each local object of the type that has a parent.
-void writeObjectParentSection(std::string& script, dvrCore::ObjectList const& listed,
-                              std::set<std::string> const& types)
+// Per type again: one "addparent" line for each local object of the type that has a parent, then
+// the kept parent links of children of the type that still wait for their parent.
+void writeObjectParentSection(std::string& script, dvrCore const& core, dvrCore::ObjectList const& listed,
+                              std::set<std::string> const& types, KeptGroups const& kept)
 {
     for (std::string const& type : types) {
         script += "\n# " + dvr::settingsLineSafe(dvr::UString::fromUTF8(type)).getUTF8() + "\n";
@@ -258,6 +309,11 @@ void writeObjectParentSection(std::string& script, dvrCore::ObjectList const& li
             if (parent)
                 appendLine(script, "addparent", {object->getName(), parent->getName()});
         }
+        for (dvr::KeptSettingsLines::Group const& group : kept)
+            for (dvr::KeptSettingsLines::Line const& line : group.lines)
+                if (line.section == KeptSection::ParentLinks && line.title.getUTF8() == type &&
+                    parentLinkWaits(core, kept, line.child))
+                    script += line.text.getUTF8() + "\n";
         script += "\n";
     }
     script += "\n";
@@ -272,8 +328,10 @@ bool dvrCore::createSettings(dvr::UString& text, std::optional<SettingsImportDir
     std::string script;
     writeHeader(script);
     writeGlobalSection(script, *this, settings, import);
-    writeDeviceSection(script, *this);
-    writeCameraSection(script, *this);
+    // A device, camera or object the replay could not make is written back as its lines were read.
+    KeptGroups const kept = keptLines.groups();
+    writeDeviceSection(script, *this, kept);
+    writeCameraSection(script, *this, kept);
     writeUserSection(script, *this, userManager, import);
     writeGroupSection(script, *this, groupManager.get(), import);
     writeRuleSection(script);
@@ -283,9 +341,9 @@ bool dvrCore::createSettings(dvr::UString& text, std::optional<SettingsImportDir
     dvrSharedObject<ObjectList const> listed = getObjects();
     if (!listed)
         listed = dvrSharedObject<ObjectList const>(new ObjectList);
-    std::set<std::string> const types = objectTypes(*listed);
-    writeObjectSection(script, *this, *listed, types);
-    writeObjectParentSection(script, *listed, types);
+    std::set<std::string> const types = objectTypes(*listed, kept);
+    writeObjectSection(script, *this, *listed, types, kept);
+    writeObjectParentSection(script, *this, *listed, types, kept);
 
     text += dvr::UString::fromUTF8(std::move(script));
     return true;

@@ -3,6 +3,7 @@
 
 #include "core/command_parser.h"
 #include "core/console.h"
+#include "core/core.h"
 #include "core/settings_file.h"
 #include "runtime/login_state.h"
 #include "text/checksum_file.h"
@@ -119,6 +120,7 @@ void readSettingsFile(dvr::UString const& folder, std::vector<SettingsFileLine>&
 void replaySettings(std::vector<SettingsFileLine> const& lines)
 {
     dvr::LoginState::SystemScope const system;
+    dvrCore* const core = g_core;
     for (SettingsFileLine const& line : lines) {
         // The writer never writes "quit". Run here, it would stop the watchdog and hold capture for
         // good before the interface object exists, so the start-up would go on to run a recorder that
@@ -127,6 +129,10 @@ void replaySettings(std::vector<SettingsFileLine> const& lines)
             wxLogWarning("The line \"quit\" of the settings file is not run at start-up.");
             continue;
         }
+        if (core != nullptr && core->keptSettingsLines().keep(line.text, line.command, *core))
+            continue;
         runCommand(line.command);
     }
+    if (core != nullptr)
+        core->keptSettingsLines().report();
 }

@@ -53,5 +53,8 @@ void readSettingsFile(dvr::UString const& folder, std::vector<SettingsFileLine>&
 // Runs each line's command in order through the console on the calling thread (the main thread) with
 // the login's system flag set, restored afterwards. Results are not checked: a failing line does not
 // stop the replay. A "quit" line is not run (stopping belongs to the running recorder, not to its
-// configuration): it is skipped with a warning and the replay goes on.
+// configuration): it is skipped with a warning and the replay goes on. With a core (g_core), each
+// line is first offered to the core's kept lines (dvr::KeptSettingsLines::keep): a line that adds a
+// device, camera or object the core cannot make, and the lines that belong to it, are kept instead
+// of run, and reported once the replay is done.
 void replaySettings(std::vector<SettingsFileLine> const& lines);
