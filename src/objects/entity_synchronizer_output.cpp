@@ -70,8 +70,11 @@ dvrEntitySynchronizerOutput::dvrEntitySynchronizerOutput(dvrEntityPath const& lo
     }
     if (node == nullptr)
         return;
-    dvrMutexLocker const own(m_lock);
-    m_watched = node;
+    {
+        dvrMutexLocker const own(m_lock);
+        m_watched = node;
+    }
+    // Registered outside the own lock: a delivery holds the node's locks and then takes the own lock.
     for (dvrNotifyFlag const flag :
          {DVR_NOTIFY_CHILD_ADDED, DVR_NOTIFY_CHILD_REMOVED, DVR_NOTIFY_PROPERTY_UPDATED, DVR_NOTIFY_DESTROYED})
         node->addObserver(this, flag);
@@ -85,14 +88,20 @@ dvrEntitySynchronizerOutput::~dvrEntitySynchronizerOutput()
 void dvrEntitySynchronizerOutput::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
 {
     if (flag == DVR_NOTIFY_DESTROYED) {
-        dvrMutexLocker const lock(m_lock);
         wxLogMessage("Entity destroyed, detaching from %s", isClientLink() ? "client" : "server");
+        dvrMutexLocker const lock(m_lock);
         if (m_watched != nullptr && notifier == static_cast<dvrNotifier*>(m_watched))
             m_watched = nullptr;
         return;
     }
     if (flag != DVR_NOTIFY_CHILD_ADDED && flag != DVR_NOTIFY_CHILD_REMOVED && flag != DVR_NOTIFY_PROPERTY_UPDATED)
         return;
+    {
+        // A stopped output keeps its registrations until it is destroyed and ignores what they bring.
+        dvrReadOnlyMutexLocker const lock(m_lock);
+        if (m_watched == nullptr)
+            return;
+    }
     if (auto const* const node = dynamic_cast<dvrEntityNode const*>(data))
         sendChange(flag, *node);
 }
@@ -151,10 +160,9 @@ void dvrEntitySynchronizerOutput::sendChange(dvrNotifyFlag flag, dvrEntityNode c
 
 void dvrEntitySynchronizerOutput::stop()
 {
-    dvrMutexLocker const lock(m_lock);
     wxLogMessage("Entity synchronizer (%s) stopped", isClientLink() ? "client" : "server");
-    if (m_watched == nullptr)
-        return;
-    m_watched->removeObservers(this);
+    // Only forgets the node: removing the registrations here would wait, under the own lock, for a
+    // delivery that may itself be waiting for that lock (the node's destruction notice).
+    dvrMutexLocker const lock(m_lock);
     m_watched = nullptr;
 }

@@ -22,10 +22,12 @@ class dvrEntityNode;
 // (permissions 0, for a property the owning entity's) is not sent. A change the row parser is applying
 // on this thread for rows that came through the peer's host is not sent back to it.
 //
-// Notifications arrive synchronously on the thread that changed the tree, any thread; they take no
-// lock of this object's. The output's lock guards the watched-node pointer: stop and the node's
-// destruction notice change it under the write lock, a save walks it under the read lock. Lock order:
-// the entity manager's mutex before the output's lock.
+// Notifications arrive synchronously on the thread that changed the tree, any thread. The output's
+// lock guards the watched-node pointer: stop and the node's destruction notice change it under the
+// write lock, a change notice checks it and a save walks it under the read lock; an output whose
+// pointer is null (stopped, or its node gone) ignores changes. Lock order: the entity manager's mutex,
+// then the node's notifier locks (a delivery holds them), then the output's lock; the output's lock is
+// never held while registering, removing or notifying.
 class dvrEntitySynchronizerOutput : public dvrObserver {
 public:
     // Finds the node at localPrefix in the entity manager's tree (creating an initialised entity there

@@ -79,8 +79,8 @@ bool dvrGroupManager::addGroup(dvr::UString const& id)
             return false;
         m_groups.push_back(added);
         ++m_groupsVersion;
-        onGroupAdded(added);
     }
+    onGroupAdded(added);
     // "defaultgroup" may still hold the legacy name; the mark makes the manager rewrite it.
     if (added->nameMatches(defaultGroupName()))
         added->getSettingSet()->setB(isDefaultKey(), 1);
@@ -108,9 +108,9 @@ std::shared_ptr<dvrGroup> dvrGroupManager::createGroup(dvr::UString const& label
         std::lock_guard lock(m_lock);
         m_groups.push_back(created);
         ++m_groupsVersion;
-        onGroupAdded(created);
         only = m_groups.size() == 1;
     }
+    onGroupAdded(created);
     if (only)
         setDefaultGroup(created->getName());
     notify(DVR_NOTIFY_CHANGED);
@@ -128,8 +128,8 @@ bool dvrGroupManager::delGroup(dvr::UString const& name)
         removed = m_groups[position];
         m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(position));
         ++m_groupsVersion;
-        onGroupRemoved(removed);
     }
+    onGroupRemoved(removed);
     notify(DVR_NOTIFY_CHANGED);
     return true;
 }

@@ -24,7 +24,8 @@ class dvrUser;
 //
 // Made by the core over the global settings (not owned, may be null: then there is never a default
 // group). Any thread may call it. One non-recursive lock guards the list and is never held while
-// notifications run, so observers may call back in. Lookups search name indexes while holding it;
+// notifications run or while observers are registered or removed (a delivery to this manager holds
+// the notifier's locks and then takes this lock), so observers may call back in. Lookups search name indexes while holding it;
 // they read the groups' settings under the sets' own locks, which are never held while a set
 // notifies, so the lock order is always this lock first. Notifies DVR_NOTIFY_CHANGED (no data) when a
 // group is added, created or deleted, or a group's members change.
@@ -65,7 +66,8 @@ public:
     // translated "Permission Group %s" with the user's label.
     static dvr::UString defaultGroupLabel(dvrUser const& user);
 
-    // Start and stop observing one group (its membership changes and its settings).
+    // Start and stop observing one group (its membership changes and its settings); called without
+    // the lock.
     void onGroupAdded(std::shared_ptr<dvrGroup> const& group);
     void onGroupRemoved(std::shared_ptr<dvrGroup> const& group);
 
