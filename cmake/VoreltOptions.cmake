@@ -45,10 +45,11 @@ function(vorelt_warnings target)
     endif()
 endfunction()
 
-# Environment every test runs in: a UTF-8 locale, sanitizers that stop at the first fault.
+# Environment every test runs in: a UTF-8 locale, sanitizers that stop at the first fault. The thread
+# sanitizer's suppressions cover system libraries alone (see the file).
 set(VORELT_TEST_ENVIRONMENT
     "LANG=en_US.UTF-8"
     "LC_ALL=en_US.UTF-8"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan-suppressions.txt")
