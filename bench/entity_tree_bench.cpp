@@ -11,6 +11,7 @@
 #include "objects/entity_serializer.h"
 #include "objects/property.h"
 #include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
 
 #include <chrono>
 #include <cstdio>
@@ -130,6 +131,8 @@ void settingSet(std::size_t members)
 
 int main()
 {
+    // A program without a core: the silent setters' save requests go nowhere.
+    objects_fixture::CoreServicesFake const withoutCore;
     for (std::size_t members : {10U, 1'000U, 100'000U})
         entityTree(members);
     for (std::size_t members : {10U, 1'000U, 100'000U})

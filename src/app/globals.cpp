@@ -3,29 +3,27 @@
 
 #include "app/application.h"
 #include "app/build_info.h"
-#include "app/global_commands.h"
 #include "app/global_settings.h"
 #include "app/interface.h"
-#include "app/log_file.h"
-#include "app/ok_thread.h"
+#include "app/service_installation.h"
 #include "app/signals.h"
+#include "core/capturing_device.h"
 #include "core/console.h"
 #include "core/core.h"
-#include "core/neighbours.h"
 #include "core/plugins.h"
-#include "core/query_login.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/system_errors.h"
 #include "network/server_certificate.h"
 #include "objects/entity_file.h"
 #include "objects/entity_manager.h"
-#include "objects/neighbours.h"
 #include "objects/setting_set.h"
 #include "playback/bookmark_collection.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
 #include "runtime/mutex.h"
+#include "runtime/request_handler.h"
+#include "runtime/service.h"
 #include "store/file_system.h"
 #include "store/recording_spaces.h"
 #include "text/file_reading.h"
@@ -33,7 +31,7 @@
 #include "tools/path.h"
 #include "users/group.h"
 #include "users/group_manager.h"
-#include "users/neighbours.h"
+#include "users/directory.h"
 #include "users/user.h"
 #include "users/user_log_database.h"
 
@@ -46,38 +44,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 
 dvrSettingSet* g_settings = nullptr;
 bool g_initializing = true;
 wxStopWatch g_sw;
 
 namespace {
-
-// What the lower areas ask of the application: its logging, its watchdog, its interface object,
-// its global settings and whether it is initialising.
-void connectNeighbours()
-{
-    dvr::neighbours::connectStopOkThread(&stopOkThread);
-    dvr::neighbours::connectDeleteInterface([]() -> bool {
-        if (g_inter == nullptr)
-            return false;
-        dvr::neighbours::connectQueryLogin(nullptr);
-        dvr::neighbours::connectInterface(nullptr);
-        delete g_inter;
-        g_inter = nullptr;
-        return true;
-    });
-    dvr::neighbours::connectLogging([] { directLogToStderr(); }, [] { setupLogging(); });
-    dvr::neighbours::connectGlobalSettings([] { return g_settings; });
-    dvr::neighbours::connectInitializing([] { return g_initializing; });
-    dvr::connectPluginDeviceCreator(&constructPluginDev);
-}
-
-// The interface object's login prompt, connected while the object exists.
-bool queryLoginOfInterface(dvr::UString const& right, bool flag, dvrAbortChecker* abortChecker)
-{
-    return g_inter != nullptr && g_inter->queryLogin(right, flag, abortChecker);
-}
 
 void generateServerCertificateIfMissing()
 {
@@ -121,10 +95,10 @@ void convertDrvToRecordingSpaceSettings(dvrSettingSet& settings, std::vector<std
 
 void convertUsersToGroups(dvr::UString const& settingsText)
 {
-    std::shared_ptr<dvrGroupManager> const groups = dvr::neighbours::groupManagerOf(g_core);
+    std::shared_ptr<dvrGroupManager> const groups = dvr::directory().groupManagerOf(g_core);
     std::string const& text = settingsText.getUTF8();
     if (groups) {
-        for (dvrSharedObject<dvrUser> const& user : dvr::neighbours::coreUsers()) {
+        for (dvrSharedObject<dvrUser> const& user : dvr::directory().users()) {
             if (!user.isValid() || user->isAdmin())
                 continue;
             std::shared_ptr<dvrGroup> const group = groups->createGroup(dvrGroupManager::defaultGroupLabel(*user));
@@ -159,10 +133,24 @@ void convertUsersToGroups(dvr::UString const& settingsText)
         g_settings->setI(dvr::UString("converteduserstogroups"), 1);
 }
 
+bool installServices(std::unique_ptr<dvr::ServiceInstallation>& installation)
+{
+    if (!installation)
+        installation = std::make_unique<dvr::ServiceInstallation>();
+    return checkServices();
+}
+
+bool checkServices()
+{
+    std::vector<std::string> const missing = dvr::missingServices();
+    for (std::string const& name : missing)
+        wxLogError("Start-up stopped: the service \"%s\" is not installed.", wxString::FromUTF8(name));
+    return missing.empty();
+}
+
 void initGlobals()
 {
-    dvr::RequestHandle const captureHold = dvr::neighbours::requestGlobalCaptureStop();
-    connectNeighbours();
+    dvr::RequestHandle const captureHold = dvr::CapturingDevice::requestGlobalCaptureStop();
     dvr::setSettingsVersionText(dvr::UString::fromWX(getVersionText()));
 
     generateServerCertificateIfMissing();
@@ -190,7 +178,6 @@ void initGlobals()
     if (check != SettingsFileCheck::Intact)
         dvr::raiseConfigurationCorruption(check == SettingsFileCheck::ReplacedByBackup);
 
-    dvr::connectGlobalCommandHandling();
     initGlobalSettingSet(*g_settings);
     // FIXME: the YUV tables are built here once that subsystem exists.
     refreshPlugins();
@@ -247,8 +234,6 @@ void initGlobals()
     }
 
     g_inter = new dvrInterface;
-    dvr::neighbours::connectInterface(g_inter);
-    dvr::neighbours::connectQueryLogin(&queryLoginOfInterface);
     g_inter->init();
     dvr::initUserLog();
     // FIXME: the counter database is cleaned here once the device model's counters exist.
@@ -267,7 +252,7 @@ void initGlobals()
 void destroyGlobals()
 {
     dvr::LoginState::current().forceAdminMode = true;
-    dvr::RequestHandle const captureHold = dvr::neighbours::requestGlobalCaptureStop();
+    dvr::RequestHandle const captureHold = dvr::CapturingDevice::requestGlobalCaptureStop();
     {
         dvrMutexLocker lock(g_entityManagerMutex);
         delete g_entityManagerWriter;

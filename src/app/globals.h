@@ -1,11 +1,12 @@
-// The ordered start and shut-down of the process-wide objects: rule set, global settings, core,
-// entity manager and its file, interface object, user log, bookmarks; the replay of the settings file
-// with the one-off conversions of older settings. (The settings-save request is the core's:
-// core/save_request.h.)
+// The ordered start and shut-down of the process-wide objects: the services the lower areas ask
+// for, rule set, global settings, core, entity manager and its file, interface object, user log,
+// bookmarks; the replay of the settings file with the one-off conversions of older settings. (The
+// settings-save request is the core's: core/save_request.h.)
 #pragma once
 
 #include "text/ustring.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,10 +15,23 @@ class wxStopWatch;
 
 class dvrSettingSet;
 
+namespace dvr {
+class ServiceInstallation;
+}
+
 // The global settings; null before initGlobals made them and after destroyGlobals.
 extern dvrSettingSet* g_settings;
 // True from program load until the end of initGlobals (the settings file is being replayed).
 extern bool g_initializing;
+
+// Start-up's first step, before anything else runs: installs every service the lower areas ask of
+// the core, the users area and the application into installation (a dvr::ServiceInstallation, made
+// when installation is empty; start-up keeps it until the process ends), then checks them with
+// checkServices. Main thread.
+bool installServices(std::unique_ptr<dvr::ServiceInstallation>& installation);
+// Whether every service a call may not go without is installed; for each one that is not, logs the
+// error "Start-up stopped: the service "<name>" is not installed." and answers false.
+bool checkServices();
 
 // The ordered start of every process-wide object, once, on the main thread, after the application
 // has taken the lock and started the watchdog. Runs the settings file's commands in file order with

@@ -1,17 +1,72 @@
-// Tests of the pieces of the global start-up that stand alone: the conversion of the legacy drive
-// list, the current user's name without a core and the timeline's first and last supported dates.
+// Tests of the pieces of the global start-up that stand alone: the installation and check of the
+// services, the conversion of the legacy drive list, the current user's name without a core and the
+// timeline's first and last supported dates.
 #include "app/globals.h"
 
+#include "app/service_installation.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
+#include "testing/log_capture.h"
+#include "users/directory.h"
 
 #include <UnitTest++/UnitTestPP.h>
 #include <wx/datetime.h>
 
+namespace {
+
+// A service some area would ask for that nobody installs.
+class Unwired {
+public:
+    static constexpr char serviceName[] = "unwired test service";
+    static constexpr dvr::ServiceAbsence absence = dvr::ServiceAbsence::Fails;
+
+protected:
+    ~Unwired() = default;
+};
+
+// A service a program may lack.
+class MayBeMissing {
+public:
+    static constexpr char serviceName[] = "optional test service";
+    static constexpr dvr::ServiceAbsence absence = dvr::ServiceAbsence::Allowed;
+
+protected:
+    ~MayBeMissing() = default;
+};
+
+} // namespace
+
 SUITE(Globals)
 {
+    TEST(StartUpInstallsEveryServiceAndStopsNamingOneThatIsMissing)
+    {
+        dvr::testing::LogCapture const log;
+        dvr::ServiceRegistration const optional = dvr::ServiceRegistration::of<MayBeMissing>();
+        {
+            // Every service the program's areas ask for is installed, the optional one aside.
+            dvr::ServiceInstallation const installed;
+            CHECK(checkServices());
+            CHECK(dvr::missingServices().empty());
+
+            // One of them taken away.
+            dvr::ScopedService<dvr::Directory> const gone(nullptr);
+            CHECK(!checkServices());
+            CHECK(log.contains("Start-up stopped: the service \"directory of users, cameras and devices\" is not "
+                               "installed."));
+        }
+
+        // A service an area asks for and start-up does not install: the start-up step fails.
+        dvr::ServiceRegistration const unwired = dvr::ServiceRegistration::of<Unwired>();
+        std::unique_ptr<dvr::ServiceInstallation> installation;
+        CHECK(!installServices(installation));
+        CHECK(installation != nullptr);
+        CHECK(log.contains("Start-up stopped: the service \"unwired test service\" is not installed."));
+        CHECK(dvr::missingServices() == std::vector<std::string>{"unwired test service"});
+    }
+
     TEST(TheLegacyDriveListFillsTheFirstSlotsAndClearsTheRest)
     {
+        dvr::ServiceInstallation const services;
         dvrSettingSet settings;
         for (int i = 0; i < 26; ++i) {
             settings.addHidden(dvr::UString::format("recordingspaceid%d", i), DVR_VALUE_STRING);

@@ -3,6 +3,7 @@
 #include "core/camera_container.h"
 
 #include "core/tests/container_fixture.h"
+#include "core/tests/services_fixture.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -24,6 +25,7 @@ TestCamera& asTest(dvrSharedObject<dvrCamera> const& camera)
 }
 
 struct Fixture {
+    core_fixture::CoreServicesInstalled const services;
     DeviceTypeList types = container_fixture::cameraTypes();
     dvrCameraContainer container{&types};
     dvrSharedObject<dvrDevice> device{new TestDevice("board")};
@@ -185,6 +187,7 @@ SUITE(CameraContainer)
 
     TEST(ANetworkCameraSelectsChannelZeroWhenListed)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvrCameraContainer container(nullptr);
         dvrSharedObject<container_fixture::CameraDevice> const both(new container_fixture::CameraDevice);
         dvrSharedObject<dvrCamera> const camera = both;

@@ -10,6 +10,7 @@
 #include "core/device.h"
 #include "core/device_client.h"
 #include "core/device_container.h"
+#include "core/tests/services_fixture.h"
 #include "core/type_registry.h"
 #include "objects/setting_set.h"
 #include "runtime/observer.h"
@@ -139,7 +140,7 @@ inline void useDeviceTypes(dvrCore& core, DeviceTypeList const& types)
     core.deviceContainer = new dvrDeviceContainer(&types);
 }
 
-struct CoreFixture {
+struct CoreFixture : private core_fixture::CoreServicesInstalled {
     CoreFixture() : previous(g_core)
     {
         globals.addHidden(dvr::US("sitenumber"), DVR_VALUE_INT);

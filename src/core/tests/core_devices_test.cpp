@@ -36,10 +36,11 @@ void setNumber(dvrSharedObject<dvrCamera> const& camera, int number)
     camera->getSettingSet()->setIn(dvr::US("number"), number);
 }
 
-int serialOfThisRecorder()
-{
-    return 4711;
-}
+// This recorder's serial number is 4711.
+class ThisRecorder : public core_fixture::ApplicationFake {
+public:
+    int unitSerial() override { return 4711; }
+};
 
 } // namespace
 
@@ -305,7 +306,7 @@ SUITE(CoreDevices)
 
     TEST_FIXTURE(CoreFixture, TheLinkToARecorderBySerialNumber)
     {
-        dvr::connectUnitSerial(&serialOfThisRecorder);
+        ThisRecorder serial;
         dvrSharedObject<dvrDevice> const first = makeDevice("client");
         dvrSharedObject<dvrDevice> const second = makeDevice("client");
         dvrSharedObject<dvrDevice> const other = makeDevice("client");
@@ -326,7 +327,6 @@ SUITE(CoreDevices)
         CHECK(!core.findClientBySerialNumber(4711, dvr::US("local")));
         CHECK(!core.findClientBySerialNumber(4711, dvr::US("nothere")));
         CHECK(core.findClientBySerialNumber(4711, dvr::US("yard")) == other);
-        dvr::connectUnitSerial(nullptr);
     }
 
     TEST_FIXTURE(CoreFixture, FreeInputsOfADevice)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/core.h"
+#include "core/tests/services_fixture.h"
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
 #include "runtime/observer.h"
@@ -13,9 +14,10 @@
 
 namespace core_object_fixture {
 
-// Global settings and a core built on them; g_core points to the core until the fixture goes (or
-// destroy is called), and the calling thread's login is reset on both ends.
-class TestCore {
+// Global settings and a core built on them, with the core's services installed; g_core points to the
+// core until the fixture goes (or destroy is called), and the calling thread's login is reset on both
+// ends.
+class TestCore : private core_fixture::CoreServicesInstalled {
 public:
     explicit TestCore(std::optional<dvr::UString> configFolder = std::nullopt)
         : core(std::make_unique<dvrCore>(&globals, std::move(configFolder))), m_previous(g_core)

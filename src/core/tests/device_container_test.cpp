@@ -3,6 +3,7 @@
 #include "core/device_container.h"
 
 #include "core/tests/container_fixture.h"
+#include "core/tests/services_fixture.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 
@@ -33,6 +34,7 @@ std::vector<std::string> typesInOrder(dvrDeviceContainer const& container)
 }
 
 struct Fixture {
+    core_fixture::CoreServicesInstalled const services;
     DeviceTypeList types = container_fixture::deviceTypes();
     dvrDeviceContainer container{&types};
 };

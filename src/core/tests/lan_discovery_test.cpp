@@ -5,6 +5,7 @@
 
 #include "core/device.h"
 #include "core/device_client.h"
+#include "core/tests/services_fixture.h"
 #include "network/lan_broadcaster.h"
 #include "network/search_proof.h"
 #include "network/tests/udp_loopback.h"
@@ -107,6 +108,7 @@ SUITE(LanDiscovery)
 {
     TEST(FindsARecorderAnsweringThroughTheBroadcaster)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::LanSearchOptions const options = loopbackOptions();
         std::string const answerTemplate = dvr::searchAnswerTemplate(0x1234, "Front office", 9191);
         dvrLANBroadcaster* const answering =
@@ -148,6 +150,7 @@ SUITE(LanDiscovery)
 
     TEST(EachKindOfDatagramIsTreatedAsItShouldBe)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::LanSearchOptions options = loopbackOptions();
         LoopbackPeer peer(options.queryPort);
         TestClock clock;
@@ -203,6 +206,7 @@ SUITE(LanDiscovery)
 
     TEST(AnAcceptedAnswerStartsTheQuietPeriodAgain)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::LanSearchOptions options = loopbackOptions();
         LoopbackPeer peer(options.queryPort);
         TestClock clock;
@@ -250,6 +254,7 @@ SUITE(LanDiscovery)
 
     TEST(AnAbortEndsTheSearchKeepingWhatWasFound)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::LanSearchOptions options = loopbackOptions();
         LoopbackPeer peer(options.queryPort);
         TestClock clock;

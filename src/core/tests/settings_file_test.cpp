@@ -2,6 +2,7 @@
 // recovery of the settings file.
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
+#include "core/tests/services_fixture.h"
 #include "settings_errors_fixture.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -150,6 +151,7 @@ SUITE(SettingsFile)
 
     TEST(FailedWritesAreReportedAndLeaveNoPartialFile)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::testing::TempFolder folder;
         dvr::testing::ProcessErrors errors;
         dvr::testing::LogCapture log;

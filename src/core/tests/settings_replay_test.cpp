@@ -9,10 +9,10 @@
 #include "core/core.h"
 #include "core/device.h"
 #include "core/device_container.h"
-#include "core/rules_connection.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/tests/core_device_fixture.h"
+#include "core/tests/services_fixture.h"
 #include "objects/setting_set.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
@@ -88,10 +88,9 @@ UString path(fs::path const& file)
 
 // A core with the test device types, a rule set and the system flag, installed as g_core; the
 // settings file's header shows a fixed version and the clock stands at 10 July 2012.
-struct TreeFixture {
+struct TreeFixture : private core_fixture::CoreServicesInstalled {
     TreeFixture() : previousCore(g_core), previousRules(g_ruleset)
     {
-        dvr::connectRulesAndEvents();
         dvr::setSettingsVersionText(UString::fromUTF8("9.8.7"));
         globals.addHidden(dvr::US("sitenumber"), DVR_VALUE_INT);
         device_fixture::useDeviceTypes(core, deviceTypes);

@@ -2,8 +2,8 @@
 // peer with the per-minute limit and the status line.
 #include "mail/email.h"
 
-#include "mail/neighbours.h"
-#include "objects/neighbours.h"
+#include "mail/mail_services.h"
+#include "objects/tests/core_services_fake.h"
 #include "objects/setting_set.h"
 #include "runtime/task_scheduler.h"
 #include "tools/base64.h"
@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,15 +28,9 @@ SUITE(Email)
 
 using dvr::UString;
 
-dvrSettingSet* s_settings = nullptr;
-
-dvrSettingSet* testSettings()
-{
-    return s_settings;
-}
-
-// The mail settings as the global schema declares them, found by mail sending while it lives.
-struct MailSettings {
+// The mail settings as the global schema declares them, installed as mail sending's settings while
+// it lives (in a program without a core, and without unscrambling of stored passwords).
+struct MailSettings : dvr::MailServices {
     MailSettings()
     {
         for (char const* key : {"email_smtpserver", "email_security", "email_username", "email_password",
@@ -48,16 +43,14 @@ struct MailSettings {
         set.setIn("email_max60min", 60);
         set.setSn("email_from", "Recorder <recorder@example.com>");
         set.setSn("email_defaultrcpt", "guard@example.com, office@example.com");
-        s_settings = &set;
-        dvr::neighbours::connectMailSettings(&testSettings);
-    }
-    ~MailSettings()
-    {
-        dvr::neighbours::connectMailSettings(nullptr);
-        s_settings = nullptr;
     }
 
+    dvrSettingSet* mailSettings() override { return &set; }
+    std::optional<UString> decryptPassword(UString const&) override { return std::nullopt; }
+
+    objects_fixture::CoreServicesFake withoutCore;
     dvrSettingSet set;
+    dvr::ScopedService<dvr::MailServices> const installed{this};
 };
 
 // Polls condition for at most 20 s (only a hang gets that far).
@@ -172,15 +165,15 @@ private:
     std::thread m_thread;
 };
 
-// A task scheduler connected as the core's for the test's duration.
+// A task scheduler installed as the core's for the test's duration; taken away before it goes.
 struct Scheduler {
-    Scheduler() { dvr::neighbours::connectTaskScheduler(scheduler); }
     ~Scheduler()
     {
-        dvr::neighbours::connectTaskScheduler(nullptr);
+        installed.reset();
         scheduler->destroy();
     }
     dvr::TaskScheduler* scheduler = new dvr::TaskScheduler(1);
+    std::optional<objects_fixture::SchedulerFake> installed{std::in_place, scheduler};
 };
 
 TEST_FIXTURE(MailSettings, DefaultHeaderTakesSenderAndDefaultRecipients)

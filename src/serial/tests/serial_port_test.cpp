@@ -3,6 +3,9 @@
 #include "serial/serial_port.h"
 #include "serial/serial_port_task.h"
 
+#include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
+#include "serial/serial_settings.h"
 #include "serial/tests/pseudo_terminal.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -33,11 +36,24 @@ std::string readPort(dvr::SerialPort& port, std::size_t expected)
     return received;
 }
 
+// Global settings, empty unless a test adds to them, installed as the ports' settings while it lives
+// (in a program without a core).
+class GlobalSettings : public dvr::SerialSettings {
+public:
+    dvrSettingSet const* globalSettings() override { return &settings; }
+
+    objects_fixture::CoreServicesFake withoutCore;
+    dvrSettingSet settings;
+
+private:
+    dvr::ScopedService<dvr::SerialSettings> const m_installed{this};
+};
+
 } // namespace
 
 SUITE(SerialPort)
 {
-    TEST(ReadsWhatArrivesWithoutWaiting)
+    TEST_FIXTURE(GlobalSettings, ReadsWhatArrivesWithoutWaiting)
     {
         PseudoTerminal terminal;
         std::unique_ptr<dvr::SerialPort> port(dvr::SerialPort::create(terminal.path()));
@@ -49,13 +65,13 @@ SUITE(SerialPort)
         CHECK_EQUAL("alarm 1\n", readPort(*port, 8));
     }
 
-    TEST(RefusesWhatItCannotOpen)
+    TEST_FIXTURE(GlobalSettings, RefusesWhatItCannotOpen)
     {
         for (char const* portSpec : {"", "/nonexistent/ttyS9", "rfc2217://127.0.0.1:7000", "ttyS0", "/dev/null"})
             CHECK_CASE(portSpec, dvr::SerialPort::create(dvr::UString::fromUTF8(portSpec)) == nullptr);
     }
 
-    TEST(TheWriteTaskAppendsTheLineEnding)
+    TEST_FIXTURE(GlobalSettings, TheWriteTaskAppendsTheLineEnding)
     {
         struct Case {
             char const* ending;
