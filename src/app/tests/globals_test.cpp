@@ -1,16 +1,26 @@
 // Tests of the pieces of the global start-up that stand alone: the installation and check of the
-// services, the conversion of the legacy drive list, the current user's name without a core and the
-// timeline's first and last supported dates.
+// services (and the global settings they give the serial ports), the conversion of the legacy drive
+// list, the current user's name without a core and the timeline's first and last supported dates.
 #include "app/globals.h"
 
 #include "app/service_installation.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
+#include "serial/serial_port.h"
+#include "serial/tests/pseudo_terminal.h"
 #include "testing/log_capture.h"
 #include "users/directory.h"
 
 #include <UnitTest++/UnitTestPP.h>
 #include <wx/datetime.h>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +72,25 @@ SUITE(Globals)
         CHECK(installation != nullptr);
         CHECK(log.contains("Start-up stopped: the service \"unwired test service\" is not installed."));
         CHECK(dvr::missingServices() == std::vector<std::string>{"unwired test service"});
+    }
+
+    TEST(SerialPortsReadTheGlobalSettingsThroughTheInstalledServices)
+    {
+        dvr::ServiceInstallation const services;
+        dvr::testing::PseudoTerminal terminal(true);
+        dvrSettingSet settings;
+        settings.add(terminal.path(), dvr::US("Speed"), dvr::UString(), {DVR_NUMBER, DVR_VALUE_INT});
+        settings.setIn(terminal.path(), 19200);
+        g_settings = &settings;
+        std::unique_ptr<dvr::SerialPort> const port(dvr::SerialPort::create(terminal.path()));
+        g_settings = nullptr;
+        REQUIRE CHECK(port != nullptr);
+        int const line = ::open(terminal.pathText().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios mode{};
+        CHECK(line >= 0 && ::tcgetattr(line, &mode) == 0);
+        CHECK(::cfgetospeed(&mode) == B19200);
+        if (line >= 0)
+            ::close(line);
     }
 
     TEST(TheLegacyDriveListFillsTheFirstSlotsAndClearsTheRest)
