@@ -63,7 +63,7 @@ dvrSettingSet* DaemonGlobalState::globalSettings()
 
 bool DaemonGlobalState::isInitializing()
 {
-    return g_initializing;
+    return g_initializing.load();
 }
 
 dvrNotifier* DaemonMainLoop::interfaceNotifier()

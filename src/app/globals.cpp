@@ -48,7 +48,7 @@
 #include <string>
 
 dvrSettingSet* g_settings = nullptr;
-bool g_initializing = true;
+std::atomic<bool> g_initializing = true;
 wxStopWatch g_sw;
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "text/ustring.h"
 
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,8 +22,9 @@ class ServiceInstallation;
 
 // The global settings; null before initGlobals made them and after destroyGlobals.
 extern dvrSettingSet* g_settings;
-// True from program load until the end of initGlobals (the settings file is being replayed).
-extern bool g_initializing;
+// True from program load until the end of initGlobals (the settings file is being replayed). Written
+// on the main thread, read on any thread.
+extern std::atomic<bool> g_initializing;
 
 // Start-up's first step, before anything else runs: installs every service the lower areas ask of
 // the core, the users area and the application into installation (a dvr::ServiceInstallation, made

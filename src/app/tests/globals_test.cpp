@@ -1,6 +1,7 @@
 // Tests of the pieces of the global start-up that stand alone: the installation and check of the
-// services (and the global settings they give the serial ports), the conversion of the legacy drive
-// list, the current user's name without a core and the timeline's first and last supported dates.
+// services (the global settings they give the serial ports, the start-up state on any thread), the
+// conversion of the legacy drive list, the current user's name without a core and the timeline's
+// first and last supported dates.
 #include "app/globals.h"
 
 #include "app/service_installation.h"
@@ -10,6 +11,7 @@
 #include "serial/tests/pseudo_terminal.h"
 #include "testing/log_capture.h"
 #include "users/directory.h"
+#include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
 #include <wx/datetime.h>
@@ -18,8 +20,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +96,26 @@ SUITE(Globals)
         CHECK(::cfgetospeed(&mode) == B19200);
         if (line >= 0)
             ::close(line);
+    }
+
+    TEST(TheStartUpStateIsReadOnAnyThread)
+    {
+        dvr::ServiceInstallation const services;
+        bool const before = g_initializing;
+        g_initializing = true;
+        std::atomic<bool> seenEnd = false;
+        std::thread reader([&seenEnd] {
+            for (int i = 0; i < 2000 && !seenEnd; ++i) {
+                if (!dvr::globalState().isInitializing())
+                    seenEnd = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        g_initializing = false;
+        reader.join();
+        CHECK(seenEnd);
+        g_initializing = before;
     }
 
     TEST(TheLegacyDriveListFillsTheFirstSlotsAndClearsTheRest)
