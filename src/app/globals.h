@@ -1,15 +1,13 @@
 // The ordered start and shut-down of the process-wide objects: the services the lower areas ask
 // for, rule set, global settings, core, entity manager and its file, interface object, user log,
-// bookmarks; the replay of the settings file with the one-off conversions of older settings. (The
-// settings-save request is the core's: core/save_request.h.)
+// bookmarks; the replay of the settings file with the one-off conversions of older settings
+// (app/settings_migrations.h). (The settings-save request is the core's: core/save_request.h.)
 #pragma once
 
 #include "text/ustring.h"
 
 #include <atomic>
 #include <memory>
-#include <utility>
-#include <vector>
 
 class wxDateTime;
 class wxStopWatch;
@@ -45,17 +43,6 @@ void initGlobals();
 // bookmarks, core (which saves a pending settings change), rule set, global settings. Every step
 // tests its object, so it is safe after a start that stopped part way. Main thread.
 void destroyGlobals();
-
-// Clears the 26 recording-space slots of settings ("recordingspaceid%d" empty, "recordingspacesize%d"
-// and "recordingspaceisdb%d" 0) and fills slot k from the k-th drive of the legacy list: its letter,
-// its pages (512 MiB each) in whole gigabytes rounded down, and 1 when its recording database exists.
-// Through the ordinary setters, so each change issues its "set" command.
-void convertDrvToRecordingSpaceSettings(dvrSettingSet& settings, std::vector<std::pair<char, int>> const& driveList);
-
-// Gives every non-administrator user a permission group of its own holding the rights ("c_..." and
-// "group..." integer settings) that its old "set user" lines in settingsText gave it, then sets the
-// global flag "converteduserstogroups". Main thread, during the start-up.
-void convertUsersToGroups(dvr::UString const& settingsText);
 
 // Started when the program is loaded: the time since start (ms, µs) that playback reads.
 extern wxStopWatch g_sw;

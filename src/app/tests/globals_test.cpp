@@ -5,6 +5,7 @@
 #include "app/globals.h"
 
 #include "app/service_installation.h"
+#include "app/settings_migrations.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "serial/serial_port.h"
