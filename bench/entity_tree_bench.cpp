@@ -132,7 +132,7 @@ void settingSet(std::size_t members)
 int main()
 {
     // A program without a core: the silent setters' save requests go nowhere.
-    objects_fixture::CoreServicesFake const withoutCore;
+    objects_fixture::WithoutCore const withoutCore;
     for (std::size_t members : {10U, 1'000U, 100'000U})
         entityTree(members);
     for (std::size_t members : {10U, 1'000U, 100'000U})

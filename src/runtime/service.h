@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dvr {
@@ -74,6 +75,23 @@ public:
 
 private:
     Service* const m_previous;
+};
+
+// An implementation that installs itself once it is wholly built and puts the previous one back before
+// any of it is torn down, so that no call on another thread meets it half made or half gone (an
+// implementation that installed itself from a base class would be called while a derived class is
+// still being built or already being torn down). Final for the same reason. What tests make their
+// fakes as: Installed<dvr::CoreServices, MyFake> fake(arguments...).
+template <typename Service, typename Implementation>
+class Installed final : public Implementation {
+public:
+    template <typename... Arguments>
+    explicit Installed(Arguments&&... arguments) : Implementation(std::forward<Arguments>(arguments)...)
+    {
+    }
+
+private:
+    ScopedService<Service> const m_installed{this};
 };
 
 // One row of the process-wide table of services, listed while the object lives: a static object in

@@ -98,7 +98,7 @@ private:
 // g_ruleset, which starts with the rule "r1" ("createRule addrule" for a new rule, "createRule
 // addrulenode" for a new node of one), and the watchdog stops asked of the application
 // ("stopOkThread"). Made before the stand-in cores of a test and kept after them.
-class OutsideEffects : public core_fixture::ApplicationFake, public EventSlot {
+class OutsideEffects final : public core_fixture::ApplicationFake, public EventSlot {
 public:
     OutsideEffects() : m_previousRules(g_ruleset)
     {
@@ -148,12 +148,13 @@ private:
         m_ruleText = text;
     }
 
-    objects_fixture::CoreServicesFake m_withoutCore;
+    objects_fixture::WithoutCore m_withoutCore;
     dvrRuleSet m_rules;
     dvrRuleSet* const m_previousRules;
     std::size_t m_ruleCount = 1;
     UString m_ruleText;
     std::vector<std::string> m_seen;
+    ScopedService<ApplicationServices> const m_installed{this};
 };
 
 } // namespace dvr::testing

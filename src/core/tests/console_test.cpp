@@ -301,7 +301,7 @@ SUITE(Console)
 
     TEST(QuitStopsTheWatchdogHoldsCaptureOnceAndEndsTheInterface)
     {
-        QuitCounter application;
+        core_fixture::InstalledApplication<QuitCounter> application;
         StandInCore core;
         SystemLogin const system;
         unsigned const holdsBefore = dvr::CapturingDevice::globalCaptureHolds();

@@ -306,7 +306,7 @@ SUITE(CoreDevices)
 
     TEST_FIXTURE(CoreFixture, TheLinkToARecorderBySerialNumber)
     {
-        ThisRecorder serial;
+        core_fixture::InstalledApplication<ThisRecorder> serial;
         dvrSharedObject<dvrDevice> const first = makeDevice("client");
         dvrSharedObject<dvrDevice> const second = makeDevice("client");
         dvrSharedObject<dvrDevice> const other = makeDevice("client");

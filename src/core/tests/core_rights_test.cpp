@@ -214,7 +214,7 @@ SUITE(CoreRights)
         Accounts accounts;
         dvrCore& core = *accounts.core.core;
         {
-            Prompt prompt;
+            core_fixture::InstalledApplication<Prompt> prompt;
             core.loginAs(accounts.guest);
 
             CHECK(!core.hasUserModRights(accounts.admin, true));

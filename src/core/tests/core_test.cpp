@@ -108,13 +108,14 @@ public:
 
 // Counts the settings-save requests in place of the core's while it lives, which then takes them
 // again.
-class SaveRequestCounter : public objects_fixture::CoreServicesFake {
+class SaveRequestCounter final : public objects_fixture::CoreServicesFake {
 public:
     void pleaseSaveSettings() override { ++m_count; }
     int count() const { return m_count; }
 
 private:
     std::atomic<int> m_count = 0;
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 } // namespace

@@ -22,7 +22,7 @@ namespace {
 
 // A home folder of its own, the log file's folder in it, and the application's two logging steps
 // recorded (the reopening creates the new empty log file, as the real set-up does).
-class LogFolder : public core_fixture::ApplicationFake {
+class LogFolder final : public core_fixture::ApplicationFake {
 public:
     LogFolder() : m_previous(dvr::installationLayout())
     {
@@ -31,7 +31,7 @@ public:
         dvr::setInstallationLayout(layout);
         std::filesystem::create_directories(std::filesystem::path(log()).parent_path());
     }
-    ~LogFolder() override { dvr::setInstallationLayout(m_previous); }
+    ~LogFolder() { dvr::setInstallationLayout(m_previous); }
 
     void directLogToStderr() override { loggingSteps.push_back("stderr"); }
     void setupLogging() override
@@ -71,6 +71,7 @@ public:
 private:
     dvr::InstallationLayout m_previous;
     dvr::testing::TempFolder m_folder;
+    dvr::ScopedService<dvr::ApplicationServices> const m_installed{this};
 };
 
 } // namespace

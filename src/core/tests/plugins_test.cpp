@@ -199,7 +199,8 @@ SUITE(Plugins)
                     return nullptr;
                 }
                 void* userData = nullptr;
-            } creator;
+            };
+            core_fixture::InstalledApplication<Creator> creator;
             CHECK(record.creator("vlxfixture", record.userData) == nullptr);
             CHECK(creator.userData == record.userData);
         }

@@ -50,12 +50,12 @@ private:
     dvr::ScopedService<dvr::SerialSettings> const m_noSerialSettings{installedOrStandIn<dvr::SerialSettings>()};
 };
 
-// The application's services, installed for the fake's lifetime; what a subclass does not override
-// is answered by the implementation it replaced (or the stand-in, when there was none).
+// A fake of the application's services: what a subclass does not override is answered by the
+// implementation installed when it was made (or the stand-in, when there was none). Installed as
+// InstalledApplication<Fake>.
 class ApplicationFake : public dvr::ApplicationServices {
 public:
     ApplicationFake() = default;
-    virtual ~ApplicationFake() = default;
     ApplicationFake(ApplicationFake const&) = delete;
     ApplicationFake& operator=(ApplicationFake const&) = delete;
 
@@ -75,14 +75,15 @@ public:
     int unitSerial() override { return outer().unitSerial(); }
 
 protected:
-    dvr::ApplicationServices& outer() const
-    {
-        dvr::ApplicationServices* const previous = m_installed.previous();
-        return previous != nullptr ? *previous : dvr::ApplicationServices::standIn();
-    }
+    ~ApplicationFake() = default;
+
+    dvr::ApplicationServices& outer() const { return m_outer; }
 
 private:
-    dvr::ScopedService<dvr::ApplicationServices> const m_installed{this};
+    dvr::ApplicationServices& m_outer = *installedOrStandIn<dvr::ApplicationServices>();
 };
+
+// A fake of the application's services, installed while it lives.
+template <typename Fake> using InstalledApplication = dvr::Installed<dvr::ApplicationServices, Fake>;
 
 } // namespace core_fixture

@@ -9,7 +9,7 @@
 
 namespace database_fixture {
 
-class DatabaseRightsFake : public dvr::DatabaseRights {
+class DatabaseRightsFake final : public dvr::DatabaseRights {
 public:
     using Answer = std::function<bool(dvr::UString const& right)>;
 

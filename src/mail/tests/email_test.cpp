@@ -28,9 +28,21 @@ SUITE(Email)
 
 using dvr::UString;
 
+// Mail sending's services: the given settings, no unscrambling of stored passwords.
+class SettingsOnly final : public dvr::MailServices {
+public:
+    explicit SettingsOnly(dvrSettingSet& settings) : m_settings(settings) {}
+    dvrSettingSet* mailSettings() override { return &m_settings; }
+    std::optional<UString> decryptPassword(UString const&) override { return std::nullopt; }
+
+private:
+    dvrSettingSet& m_settings;
+    dvr::ScopedService<dvr::MailServices> const m_installed{this};
+};
+
 // The mail settings as the global schema declares them, installed as mail sending's settings while
-// it lives (in a program without a core, and without unscrambling of stored passwords).
-struct MailSettings : dvr::MailServices {
+// it lives (in a program without a core).
+struct MailSettings {
     MailSettings()
     {
         for (char const* key : {"email_smtpserver", "email_security", "email_username", "email_password",
@@ -45,12 +57,9 @@ struct MailSettings : dvr::MailServices {
         set.setSn("email_defaultrcpt", "guard@example.com, office@example.com");
     }
 
-    dvrSettingSet* mailSettings() override { return &set; }
-    std::optional<UString> decryptPassword(UString const&) override { return std::nullopt; }
-
-    objects_fixture::CoreServicesFake withoutCore;
+    objects_fixture::WithoutCore withoutCore;
     dvrSettingSet set;
-    dvr::ScopedService<dvr::MailServices> const installed{this};
+    SettingsOnly services{set};
 };
 
 // Polls condition for at most 20 s (only a hang gets that far).
@@ -173,7 +182,7 @@ struct Scheduler {
         scheduler->destroy();
     }
     dvr::TaskScheduler* scheduler = new dvr::TaskScheduler(1);
-    std::optional<objects_fixture::SchedulerFake> installed{std::in_place, scheduler};
+    std::optional<objects_fixture::InstalledCoreServices<objects_fixture::SchedulerFake>> installed{std::in_place, scheduler};
 };
 
 TEST_FIXTURE(MailSettings, DefaultHeaderTakesSenderAndDefaultRecipients)

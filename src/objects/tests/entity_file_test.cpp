@@ -52,7 +52,7 @@ public:
     dvrEntityManager& manager() { return *m_recorder.manager; }
 
 private:
-    objects_fixture::CoreServicesFake m_withoutCore;
+    objects_fixture::WithoutCore m_withoutCore;
     objects_fixture::MainLoopFake m_withoutMainLoop;
     Recorder m_recorder;
     Recorder::Scope m_scope;
@@ -94,11 +94,11 @@ public:
 
 private:
     dvr::TaskScheduler* const m_scheduler = new dvr::TaskScheduler(1);
-    std::optional<objects_fixture::SchedulerFake> m_installed{std::in_place, m_scheduler};
+    std::optional<objects_fixture::InstalledCoreServices<objects_fixture::SchedulerFake>> m_installed{std::in_place, m_scheduler};
 };
 
 // The core's settings writer replaced by one that counts the texts it is given.
-class CountingWriter : public objects_fixture::CoreServicesFake {
+class CountingWriter final : public objects_fixture::CoreServicesFake {
 public:
     std::size_t count() const
     {
@@ -122,6 +122,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_texts; // guarded by m_lock
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 TEST(EntityFileLoadSaveReopen)

@@ -603,7 +603,7 @@ public:
 };
 
 // The playback area's maker of sessions, installed while it lives.
-class PlaybackSessions : public dvr::SessionMaker {
+class PlaybackSessions final : public dvr::SessionMaker {
 public:
     std::unique_ptr<dvrEntity> makeSession(dvrEntityPath const& p, bool init) override
     {

@@ -50,7 +50,7 @@ SUITE(NameIndex)
 {
     TEST(FirstMatchInListOrderWinsForUUIDLegacyAndNilNames)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         List list{makeSample(), makeSample(), dvrSharedObject<Sample>(), makeSample(), makeSample()};
         list[0]->setLegacyName(dvr::US("cam"));              // no UUID: answers to "cam" only
         list[1]->parseId(uuidText);                           // answers to the UUID
@@ -68,7 +68,7 @@ SUITE(NameIndex)
 
     TEST(NamesChangedBehindTheIndexAreSeen)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         List list{makeSample(), makeSample(), makeSample()};
         list[1]->parseId(uuidText);
         list[2]->setLegacyName(dvr::US("cam"));
@@ -90,7 +90,7 @@ SUITE(NameIndex)
 
     TEST(ANewListNumberRebuildsTheIndex)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         List list{makeSample()};
         list[0]->setLegacyName(dvr::US("cam"));
         dvrNameIndex index;
@@ -105,7 +105,7 @@ SUITE(NameIndex)
 
     TEST(ObjectNamesOnlyIgnoreLegacyNamesBesideAUUID)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         List list{makeSample(), makeSample(), makeSample(), makeSample(), makeSample()};
         list[0]->parseId(uuidText);
         list[0]->setLegacyName(dvr::US("cam")); // named by its UUID; "cam" is only its legacy name

@@ -81,7 +81,7 @@ SUITE(Object)
 
     TEST(ParseIdCases)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         struct Case {
             char const* id;
             char const* name; // expected name; null: a fresh random UUID text
@@ -339,7 +339,7 @@ SUITE(Object)
 
     TEST(PasswordIsNotStoredWithoutAScrambler)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         // Passwords cannot be scrambled here (the cipher is missing): the scrambler answers no value.
         dvr::ScopedService<dvr::PasswordScrambler> const cannotScramble(&dvr::PasswordScrambler::standIn());
         auto const object = makeSample();

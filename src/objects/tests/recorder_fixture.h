@@ -37,7 +37,7 @@ struct Recorder {
 
     dvr::UString hostText() const { return dvr::UString::format("%d", host); }
 
-    objects_fixture::CoreServicesFake withoutCore;
+    objects_fixture::WithoutCore withoutCore;
     std::int32_t host;
     std::unique_ptr<dvrEntityManager> manager = std::make_unique<dvrEntityManager>();
 };
@@ -60,7 +60,7 @@ private:
 // The rights every login without the system flag holds while it is alive, and the cameras such
 // logins may see, answered in place of the core's. Nested ones answer with their own rights and give
 // the outer ones back when they go.
-class Rights : public objects_fixture::CoreServicesFake {
+class Rights final : public objects_fixture::CoreServicesFake {
 public:
     explicit Rights(std::set<std::string> rights, std::set<std::string> cameras = {})
         : m_rights(std::move(rights)), m_cameras(std::move(cameras))
@@ -73,6 +73,7 @@ public:
 private:
     std::set<std::string> const m_rights;
     std::set<std::string> const m_cameras;
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 // One text event as the recording store received it.
@@ -94,7 +95,7 @@ inline std::ostream& operator<<(std::ostream& out, TextEvent const& event)
 
 // Stands in for the recording store while alive: collects the text events pushed to it, from any
 // thread.
-class EventStore : public objects_fixture::CoreServicesFake {
+class EventStore final : public objects_fixture::CoreServicesFake {
 public:
     std::vector<TextEvent> take()
     {
@@ -115,6 +116,7 @@ public:
 private:
     std::mutex m_lock;
     std::vector<TextEvent> m_events; // guarded by m_lock
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 // The tree below the root as lines: "+path" for each entity (" ro" when it is read-only) and

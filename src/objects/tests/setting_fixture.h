@@ -91,10 +91,9 @@ inline std::string commandText(dvrCommand const& command)
 // place of the core's and the users area's: commands and save requests are counted, and passwords
 // are "scrambled" as "}salt" followed by the plain text reversed. One at a time; any thread may call
 // the services.
-class Services : public objects_fixture::CoreServicesFake, public dvr::PasswordScrambler {
+class Services final : public objects_fixture::CoreServicesFake, public dvr::PasswordScrambler {
 public:
     Services() = default;
-    ~Services() override = default;
 
     std::vector<std::string> commands() const
     {
@@ -135,7 +134,8 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_commands; // guarded by m_lock
     int m_saves = 0;                     // guarded by m_lock
-    dvr::ScopedService<dvr::PasswordScrambler> const m_scrambler{this};
+    dvr::ScopedService<dvr::CoreServices> const m_coreInstalled{this};
+    dvr::ScopedService<dvr::PasswordScrambler> const m_scramblerInstalled{this};
 };
 
 } // namespace setting_fixture

@@ -203,7 +203,7 @@ SUITE(SettingSetChanges)
 
     TEST(SettingsLines)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         dvrSettingSet set;
         set.setType("camera");
         set.add("s0", "", "", {DVR_NUMBER, DVR_VALUE_INT});
@@ -283,7 +283,7 @@ SUITE(SettingSetChanges)
 
     TEST(PasswordIsRefusedWhenItCannotBeScrambled)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         // Passwords cannot be scrambled here (the cipher is missing): the scrambler answers no value.
         dvr::ScopedService<dvr::PasswordScrambler> const cannotScramble(&dvr::PasswordScrambler::standIn());
         dvr::testing::LogCapture log;

@@ -166,7 +166,7 @@ SUITE(SettingSetOptions)
     // Two threads select different items of one list at the same time: neither selection is lost.
     TEST(ConcurrentSelectionsAreAllKept)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         dvrSettingSet set;
         set.add("list", "", "", {DVR_MULTICHOICE, DVR_VALUE_STRING});
         constexpr int kThreads = 4;

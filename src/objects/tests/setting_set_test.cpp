@@ -223,7 +223,7 @@ SUITE(SettingSetStructure)
 
     TEST(FillersAreStoredWithTheirEntry)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         struct Filler : dvr::OptionFiller {
             void fill(dvr::ChoiceList& list) const override { list.emplace_back("One", "1"); }
         } const filler;

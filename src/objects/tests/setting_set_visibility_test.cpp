@@ -119,7 +119,7 @@ SUITE(SettingSetVisibility)
 
     TEST_FIXTURE(FirstGroup, GuiHiddenAndDependencyGates)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         set.setFlag("C", DVR_SETTING_GUI_FLAGGED, 1);
         CHECK(!set.isVisible("C", 0) && !set.isVisible("G", 0));
         CHECK(set.isVisible("C", Set::SHOW_GUI_FLAGGED) && set.isVisible("G", Set::SHOW_GUI_FLAGGED));
@@ -149,7 +149,7 @@ SUITE(SettingSetVisibility)
 
     TEST_FIXTURE(FirstGroup, DependencyOnAHiddenText)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         set.addHidden("T", DVR_VALUE_STRING);
         set.setDepend("C", "T");
         struct Case {
@@ -197,7 +197,7 @@ SUITE(SettingSetVisibility)
 
     TEST(NestedGroupsWithDependencies)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         Set set;
         for (char const* name : {"A1", "A2", "A3"})
             set.add(u(name), u(name), "", {DVR_NUMBER, DVR_VALUE_INT});

@@ -18,7 +18,7 @@
 namespace {
 
 // The console lines that settings without an owner issue, recorded in place of the core's console.
-class RecordedCommands : public objects_fixture::CoreServicesFake {
+class RecordedCommands final : public objects_fixture::CoreServicesFake {
 public:
     void runCommand(dvrCommand const& command) override
     {
@@ -29,6 +29,9 @@ public:
     }
 
     std::vector<std::string> lines;
+
+private:
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 } // namespace

@@ -15,10 +15,13 @@ using dvr::UString;
 namespace {
 
 // Counts the settings-save requests in place of the core's.
-class SaveRequests : public objects_fixture::CoreServicesFake {
+class SaveRequests final : public objects_fixture::CoreServicesFake {
 public:
     void pleaseSaveSettings() override { ++count; }
     int count = 0;
+
+private:
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 dvrCommand line(char const* verb, std::initializer_list<char const*> params)

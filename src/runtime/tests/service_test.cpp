@@ -38,7 +38,7 @@ protected:
     ~Optional() = default;
 };
 
-template <typename Service> class Fixed final : public Service {
+template <typename Service> class Fixed : public Service {
 public:
     explicit Fixed(int value) : m_value(value) {}
     int value() override { return m_value; }
@@ -80,6 +80,11 @@ SUITE(Service)
                 CHECK(dvr::installedService<Counter>() == nullptr);
             }
             CHECK_EQUAL(3, dvr::service<Counter>().value());
+        }
+        CHECK_EQUAL(2, dvr::service<Counter>().value());
+        {
+            dvr::Installed<Counter, Fixed<Counter>> const four(4);
+            CHECK(dvr::installedService<Counter>() == &four);
         }
         CHECK_EQUAL(2, dvr::service<Counter>().value());
         CHECK(dvr::installService<Counter>(nullptr) == &two);

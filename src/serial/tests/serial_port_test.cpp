@@ -40,17 +40,23 @@ std::string readPort(dvr::SerialPort& port, std::size_t expected)
     return received;
 }
 
-// Global settings, empty unless a test adds to them, installed as the ports' settings while it lives
-// (in a program without a core).
-class GlobalSettings : public dvr::SerialSettings {
+// The serial ports' services: the given settings.
+class SettingsOnly final : public dvr::SerialSettings {
 public:
-    dvrSettingSet const* globalSettings() override { return &settings; }
-
-    objects_fixture::CoreServicesFake withoutCore;
-    dvrSettingSet settings;
+    explicit SettingsOnly(dvrSettingSet const& settings) : m_settings(settings) {}
+    dvrSettingSet const* globalSettings() override { return &m_settings; }
 
 private:
+    dvrSettingSet const& m_settings;
     dvr::ScopedService<dvr::SerialSettings> const m_installed{this};
+};
+
+// Global settings, empty unless a test adds to them, installed as the ports' settings while it lives
+// (in a program without a core).
+struct GlobalSettings {
+    objects_fixture::WithoutCore withoutCore;
+    dvrSettingSet settings;
+    SettingsOnly services{settings};
 };
 
 // The speed (bits per second) the line at the path is set to now, as another opener of the line sees

@@ -39,7 +39,7 @@ SUITE(Store)
 
     TEST(RecordingSpaceSlotsRoundTrip)
     {
-        objects_fixture::CoreServicesFake const withoutCore;
+        objects_fixture::WithoutCore const withoutCore;
         dvrSettingSet settings;
         for (int slot = 0; slot < 3; ++slot) {
             settings.addHidden(UString::fromUTF8("recordingspaceid" + std::to_string(slot)), DVR_VALUE_STRING);

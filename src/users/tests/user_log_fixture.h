@@ -127,7 +127,7 @@ public:
 
 private:
     dvr::TaskScheduler* const m_scheduler = new dvr::TaskScheduler(1);
-    std::optional<objects_fixture::SchedulerFake> m_schedulerInstalled{std::in_place, m_scheduler};
+    std::optional<objects_fixture::InstalledCoreServices<objects_fixture::SchedulerFake>> m_schedulerInstalled{std::in_place, m_scheduler};
     objects_fixture::MainLoopFake m_tickInstalled{&tick};
     database_fixture::DatabaseRightsFake m_nobodyHasRights;
 };

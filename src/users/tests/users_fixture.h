@@ -95,6 +95,8 @@ public:
     std::vector<dvrSharedObject<dvrObject>> devices;
     dvrSharedObject<dvrObject> server;
     bool initializing = false;
+    // The path of the recording index database the directory reports.
+    dvr::UString databasePath;
     // The directory's test whether an object is a camera; empty: whether it is one of cameras.
     std::function<bool(dvrObject const&)> cameraTest;
 
@@ -139,12 +141,8 @@ private:
         Environment& m_environment;
     };
 
-protected:
-    // The path of the recording index database the directory reports; empty here.
-    dvr::UString databasePath;
-
 private:
-    objects_fixture::CoreServicesFake m_withoutCore;
+    objects_fixture::WithoutCore m_withoutCore;
     dvr::PasswordScrambling m_scrambling;
     dvr::ScopedService<dvr::PasswordScrambler> const m_scramblingInstalled{&m_scrambling};
     Answers m_answers{*this};
