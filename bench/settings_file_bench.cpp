@@ -6,15 +6,15 @@
 // each with its cost per object so that linear growth shows as a flat column. The baseline, measured
 // in the same run on the same bytes, writes the file with plain buffered output and cuts it into
 // lines without running them.
-#include "core/camera.h"
-#include "core/camera_container.h"
 #include "core/core.h"
-#include "core/device.h"
-#include "core/device_container.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/tests/core_device_fixture.h"
 #include "core/tests/services_fixture.h"
+#include "devices/camera.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_container.h"
 #include "objects/setting_set.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"

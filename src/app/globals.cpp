@@ -8,16 +8,17 @@
 #include "app/service_installation.h"
 #include "app/settings_migrations.h"
 #include "app/signals.h"
-#include "core/capturing_device.h"
 #include "core/console.h"
 #include "core/core.h"
 #include "core/plugins.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/system_errors.h"
+#include "devices/capturing_device.h"
 #include "network/server_certificate.h"
 #include "objects/entity_file.h"
 #include "objects/entity_manager.h"
+#include "objects/local_host.h"
 #include "objects/setting_set.h"
 #include "playback/bookmark_collection.h"
 #include "rules/rule_set.h"
@@ -289,6 +290,7 @@ void initGlobals()
     dvr::setSettingsVersionText(dvr::UString::fromWX(getVersionText()));
 
     generateServerCertificateIfMissing();
+    dvr::LocalHost::setUp(getPath(dvrPath::ConfigFolder));
     SettingsFileContents const settingsFile = readSettings();
     enableIdleEvents();
     dvr::installSignalHandlers();

@@ -9,6 +9,7 @@ struct ServiceInstallation::Installed {
     CoreDirectory directory;
     CoreDatabaseRights databaseRights;
     CoreServerSearch serverSearch;
+    CoreDeviceServices deviceServices;
     PasswordScrambling passwordScrambling;
     DaemonApplicationServices applicationServices;
     DaemonGlobalState globalState;
@@ -20,6 +21,7 @@ struct ServiceInstallation::Installed {
     ScopedService<Directory> directoryInstaller{&directory};
     ScopedService<DatabaseRights> databaseRightsInstaller{&databaseRights};
     ScopedService<ServerSearch> serverSearchInstaller{&serverSearch};
+    ScopedService<DeviceServices> deviceServicesInstaller{&deviceServices};
     ScopedService<PasswordScrambler> passwordScramblerInstaller{&passwordScrambling};
     ScopedService<ApplicationServices> applicationServicesInstaller{&applicationServices};
     ScopedService<GlobalState> globalStateInstaller{&globalState};

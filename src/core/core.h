@@ -199,9 +199,9 @@ public:
     // checks are elsewhere (core_objects.cpp).
     virtual bool hasObjectRights(dvrCommand const& command) const;
 
-    // Whether the device of this name is itself a camera (a network camera), whose deletion needs
-    // "c_camsetup" instead of "c_devsetup". FIXME: answered by the device container once it exists;
-    // until then no device is known and the answer is false.
+    // Whether the device container's device of this name (UUID text or legacy name) is itself a
+    // camera, listed in the camera container too (a network camera), whose deletion needs "c_camsetup"
+    // instead of "c_devsetup". False for an unknown name and without a device container.
     virtual bool deviceIsCamera(dvr::UString const& name) const;
 
     // ==== Section B: the object tree and the generic object verbs; user and group verbs

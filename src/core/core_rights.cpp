@@ -3,10 +3,10 @@
 #include "core/core.h"
 
 #include "core/application_services.h"
-#include "core/camera.h"
-#include "core/camera_container.h"
-#include "core/device.h"
 #include "core/user_removed_event.h"
+#include "devices/camera.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
 #include "playback/record_search.h"
 #include "runtime/login_state.h"
 #include "tools/camera_id.h"

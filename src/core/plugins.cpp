@@ -2,7 +2,7 @@
 #include "core/plugins.h"
 
 #include "core/application_services.h"
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 #include "tools/path.h"
 
 #include <wx/evtloop.h>

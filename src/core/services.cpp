@@ -1,14 +1,14 @@
 // The core's answers to the lower areas' service questions.
 #include "core/services.h"
 
-#include "core/camera.h"
-#include "core/camera_container.h"
 #include "core/console.h"
 #include "core/core.h"
-#include "core/device.h"
-#include "core/device_container.h"
 #include "core/save_request.h"
 #include "core/settings_file.h"
+#include "devices/camera.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_container.h"
 #include "store/file_system.h"
 #include "users/abstract_user_manager.h"
 #include "users/user.h"

@@ -10,6 +10,7 @@
 #include "tools/command.h"
 
 #include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/string.h>
 
 #include <cstdio>
@@ -117,6 +118,14 @@ void readSettingsFile(dvr::UString const& folder, std::vector<dvrCommand>& comma
 void replaySettings(std::vector<dvrCommand> const& commands)
 {
     dvr::LoginState::SystemScope const system;
-    for (dvrCommand const& command : commands)
+    for (dvrCommand const& command : commands) {
+        // The writer never writes "quit". Run here, it would stop the watchdog and hold capture for
+        // good before the interface object exists, so the start-up would go on to run a recorder that
+        // neither records nor reports that it is alive.
+        if (command.command == dvr::US("quit")) {
+            wxLogWarning("The line \"quit\" of the settings file is not run at start-up.");
+            continue;
+        }
         runCommand(command);
+    }
 }

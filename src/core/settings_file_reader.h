@@ -45,5 +45,6 @@ void readSettingsFile(dvr::UString const& folder, std::vector<dvrCommand>& comma
 
 // Runs each command in order through the console on the calling thread (the main thread) with the
 // login's system flag set, restored afterwards. Results are not checked: a failing line does not stop
-// the replay.
+// the replay. A "quit" line is not run (stopping belongs to the running recorder, not to its
+// configuration): it is skipped with a warning and the replay goes on.
 void replaySettings(std::vector<dvrCommand> const& commands);

@@ -119,6 +119,7 @@ SUITE(Daemon)
         std::filesystem::create_directories(home.path() / ".vorelt");
         std::ofstream(home.path() / ".vorelt" / "dvr.conf")
             << "# Global settings\nset global global recordername string Front door\n";
+        std::string hostNumber;
         for (int run = 0; run < 2; ++run) {
             // The start line of this run is then the only one.
             std::filesystem::remove(home.path() / "Vorelt" / "vorelt.log");
@@ -129,6 +130,13 @@ SUITE(Daemon)
             std::string const settings = dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf");
             CHECK(settings.find("set global global recordername string Front door") != std::string::npos);
             CHECK(std::filesystem::exists(home.path() / ".vorelt" / ".dvr.conf.SHA1SUM"));
+            // The host number drawn at the first start is kept, owner-only, for every later one.
+            std::filesystem::path const hostFile = home.path() / ".vorelt" / "hostnumber";
+            CHECK_EQUAL(0600, modeOf(hostFile));
+            std::string const number = dvr::e2e::readFile(hostFile);
+            CHECK(!number.empty() && number != "0\n");
+            CHECK_EQUAL(run == 0 ? number : hostNumber, number);
+            hostNumber = number;
         }
     }
 

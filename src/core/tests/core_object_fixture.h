@@ -14,9 +14,9 @@
 
 namespace core_object_fixture {
 
-// Global settings and a core built on them, with the core's services installed; g_core points to the
-// core until the fixture goes (or destroy is called), and the calling thread's login is reset on both
-// ends.
+// Global settings and a core built on them, with the core's services (its device services among
+// them) installed; g_core points to the core until the fixture goes (or destroy is called), and the
+// calling thread's login is reset on both ends.
 class TestCore : private core_fixture::CoreServicesInstalled {
 public:
     explicit TestCore(std::optional<dvr::UString> configFolder = std::nullopt)

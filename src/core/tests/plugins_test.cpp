@@ -6,8 +6,7 @@
 #include "core/plugins.h"
 
 #include "core/tests/services_fixture.h"
-
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 

@@ -1,5 +1,4 @@
 // Tests of the main-loop refresh pass and of the events handed to the core.
-#include "core/camera.h"
 #include "core/console.h"
 #include "core/core.h"
 #include "core/refresh_tools.h"
@@ -7,6 +6,7 @@
 #include "core/settings_file.h"
 #include "core/signal_command.h"
 #include "core/tests/services_fixture.h"
+#include "devices/camera.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "rules/event.h"

@@ -1,9 +1,10 @@
 // What the core's tests install in place of start-up's services: the core's own answers to the lower
-// areas, the users area's password scrambling, and the application's parts answered as a program
+// areas (its device services among them), the users area's password scrambling, and the application's parts answered as a program
 // without an application; and a fake of the application's services that tests build on.
 #pragma once
 
 #include "core/application_services.h"
+#include "core/core_device_services.h"
 #include "core/services.h"
 #include "mail/mail_services.h"
 #include "objects/main_loop.h"
@@ -36,12 +37,14 @@ private:
     dvr::CoreDirectory m_directory;
     dvr::CoreDatabaseRights m_databaseRights;
     dvr::CoreServerSearch m_serverSearch;
+    dvr::CoreDeviceServices m_deviceServices;
     dvr::PasswordScrambling m_passwordScrambling;
 
     dvr::ScopedService<dvr::CoreServices> const m_coreServicesInstalled{&m_coreServices};
     dvr::ScopedService<dvr::Directory> const m_directoryInstalled{&m_directory};
     dvr::ScopedService<dvr::DatabaseRights> const m_databaseRightsInstalled{&m_databaseRights};
     dvr::ScopedService<dvr::ServerSearch> const m_serverSearchInstalled{&m_serverSearch};
+    dvr::ScopedService<dvr::DeviceServices> const m_deviceServicesInstalled{&m_deviceServices};
     dvr::ScopedService<dvr::PasswordScrambler> const m_passwordScramblerInstalled{&m_passwordScrambling};
     dvr::ScopedService<dvr::ApplicationServices> const m_noApplication{installedOrStandIn<dvr::ApplicationServices>()};
     dvr::ScopedService<dvr::GlobalState> const m_noGlobalState{installedOrStandIn<dvr::GlobalState>()};

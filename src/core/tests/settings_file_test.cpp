@@ -8,6 +8,7 @@
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "text/checksum_file.h"
+#include "text/file_writing.h"
 #include "tools/clock.h"
 #include "tools/command.h"
 
@@ -15,6 +16,7 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -100,19 +102,25 @@ SUITE(SettingsFile)
                              generateBackupName(wxString::FromUTF8(test.file), test.time).utf8_string());
     }
 
-    TEST(ImportedLinesEndAtCarriageReturnsToo)
+    TEST(ImportedLinesKeepTheirEndingsAndCannotCarryASecondCommand)
     {
-        UString const import = UString::fromUTF8("adduser a\r\n"
-                                                 "set user a name string A\r"
-                                                 "quit\n"
-                                                 "set global global recordingspaceid0 string a\n"
-                                                 " adduser b\n"
-                                                 "addgroup g\n"
-                                                 "adduser c");
-        CHECK_EQUAL("adduser a\nset user a name string A\nadduser c\n",
+        std::string text = "adduser a\r\n"
+                           "set user a name string A\rquit\n"
+                           "quit\radduser hidden\n"
+                           "set global global recordingspaceid0 string a\n"
+                           " adduser b\n"
+                           "addgroup g\r\n"
+                           "set user a note string x";
+        text += '\0';
+        text += "y\r\n"
+                "adduser c";
+        UString const import = UString::fromUTF8(text);
+        CHECK_EQUAL("adduser a\r\nset user a name string Aquit\nset user a note string xy\r\nadduser c\n",
                     selectImportedLines(UString::fromUTF8("^(adduser|set user )"), import).getUTF8());
         CHECK_EQUAL("set global global recordingspaceid0 string a\n",
                     selectImportedLines(UString::fromUTF8("^(set global global recordingspace)"), import).getUTF8());
+        CHECK_EQUAL("addgroup g\r\n",
+                    selectImportedLines(UString::fromUTF8("^(addgroup|set group )"), import).getUTF8());
         CHECK_EQUAL("", selectImportedLines(UString::fromUTF8("^(("), import).getUTF8());
     }
 
@@ -183,6 +191,58 @@ SUITE(SettingsFile)
         CHECK(dvr::writeSettingsFile(path(folder.file("dvr.conf")), UString::fromUTF8("set c\n"), true));
         CHECK_EQUAL("raised: Failed to create a backup of settings file!",
                     errors.state("settingsfilebackupfail-" + folder.file("dvr.conf").string()));
+    }
+
+    TEST(AFailedFolderSyncKeepsTheNewFileWithItsCompanionAndIsReported)
+    {
+        core_fixture::CoreServicesInstalled const services;
+        dvr::testing::TempFolder folder;
+        dvr::testing::ProcessErrors errors;
+        dvr::testing::LogCapture log;
+        dvr::FixedClock clock(dvrTime(1341909605));
+        fs::path const file = folder.file("dvr.conf");
+        std::string const id = "settingsfilefail-" + file.string();
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set old\n"), true));
+
+        dvr::FolderSync const previous = dvr::setFolderSync([](std::string const&) {
+            errno = EIO;
+            return false;
+        });
+        bool const written = dvr::writeSettingsFile(path(file), UString::fromUTF8("set new\n"), true);
+        dvr::setFolderSync(previous);
+        CHECK(written);
+        CHECK_EQUAL("\xEF\xBB\xBFset new\n", dvr::testing::TempFolder::read(file));
+        CHECK(dvr::checkSHA1sumForFile(path(file)));
+        CHECK(dvr::checkSHA1sumForFile(path(folder.file("dvr.09.conf"))));
+        CHECK_EQUAL("raised: Failed to sync the settings folder to the disk!", errors.state(id));
+        CHECK(log.contains("Failed to sync the folder of"));
+
+        // The next start reads the new file as it is, without going back to a backup.
+        std::vector<dvrCommand> commands;
+        SettingsFileCheck check = SettingsFileCheck::NoBackup;
+        readSettingsFile(path(folder.path()), commands, &check);
+        CHECK(check == SettingsFileCheck::Intact);
+        CHECK_EQUAL("set|new", commands.empty() ? std::string() : commandText(commands.front()));
+
+        // A durable save resolves the error.
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set newer\n"), false));
+        CHECK_EQUAL("resolved: Failed to sync the settings folder to the disk!", errors.state(id));
+    }
+
+    TEST(TheSettingsFileCompanionIsOwnerOnly)
+    {
+        dvr::testing::TempFolder folder;
+        dvr::testing::ProcessErrors errors;
+        mode_t const savedMask = ::umask(022);
+        fs::path const file = folder.file("dvr.conf");
+        fs::path const companion = folder.file(".dvr.conf.SHA1SUM");
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set a\n"), false));
+        CHECK_EQUAL(0600u, mode(companion));
+        // A companion left readable by others (by an older version) is narrowed at the next save.
+        fs::permissions(companion, fs::perms(0644));
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set b\n"), false));
+        CHECK_EQUAL(0600u, mode(companion));
+        ::umask(savedMask);
     }
 
     TEST(WritersOfTheSameFileNameTakeTurns)

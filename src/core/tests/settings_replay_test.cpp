@@ -1,18 +1,19 @@
 // Tests of the settings file written from a known object tree: the golden file with its companion and
 // backup, replay into a fresh core, the safe forms of names and values, and the final save with a
 // pending import.
-#include "core/backup_device.h"
-#include "core/camera.h"
-#include "core/camera_client.h"
-#include "core/device_client.h"
-#include "core/camera_container.h"
 #include "core/core.h"
-#include "core/device.h"
-#include "core/device_container.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/tests/core_device_fixture.h"
 #include "core/tests/services_fixture.h"
+#include "devices/camera.h"
+#include "devices/camera_backup.h"
+#include "devices/camera_client.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_backup.h"
+#include "devices/device_client.h"
+#include "devices/device_container.h"
 #include "objects/setting_set.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
@@ -218,11 +219,15 @@ SUITE(SettingsReplay)
         UString users;
         CHECK(tree.core.createSettings(users, dvrCore::SettingsImportDirective{UString::fromUTF8(import), 2}));
         std::string const& text = users.getUTF8();
-        CHECK(text.find("adduser 0000000a-0000-4000-8000-00000000000a\n"
-                        "set user 0000000a-0000-4000-8000-00000000000a comment string x\n\n\n") != std::string::npos);
+        // Each imported line keeps its own ending; a carriage return inside a line is dropped, so
+        // "quit" stays part of the value and never becomes a command.
+        CHECK(text.find("adduser 0000000a-0000-4000-8000-00000000000a\r\n"
+                        "set user 0000000a-0000-4000-8000-00000000000a comment string xquit\n\n\n") !=
+              std::string::npos);
         CHECK(text.find("addgroup 0000000b-0000-4000-8000-00000000000b\n\n\n") != std::string::npos);
         CHECK(text.find("05e40000-0000-4000-8000-000000000004") == std::string::npos);
         CHECK(text.find("\nquit") == std::string::npos);
+        CHECK(text.find("\rquit") == std::string::npos);
         CHECK(text.find("0000000c") == std::string::npos);
         CHECK(text.find("recordingspaceid0") == std::string::npos);
 

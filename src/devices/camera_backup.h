@@ -1,35 +1,10 @@
-// dvrDevice_backup and dvrCamera_backup: a folder of backed-up recordings opened as a device with
-// one camera per recorded camera.
+// dvrCamera_backup: one recorded camera of a backup folder opened as a device (dvrDevice_backup).
 #pragma once
 
-#include "core/camera.h"
-#include "core/device.h"
+#include "devices/camera.h"
 #include "playback/record_source.h"
 
 #include <mutex>
-
-// The device of type "backup": stands for one backup folder (its recordings and their index
-// "index.db"). The core's openBackup makes it and its cameras. Setting "name" (its display name).
-//
-// FIXME: the backup subsystem completes the device (clip export and the backup window's views);
-// until then it remembers its folder.
-//
-// Any thread; the folder is guarded by the device's own lock.
-class dvrDevice_backup : public dvrDevice {
-public:
-    explicit dvrDevice_backup(dvrCore* core);
-
-    dvr::UString getType() const override;
-    // A backup holds as many cameras as were recorded.
-    int numCameraInputs() const override;
-
-    void setPath(dvr::UString const& folder);
-    dvr::UString getPath() const;
-
-private:
-    mutable std::mutex m_lock;
-    dvr::UString m_path;
-};
 
 // The camera of type "backupcam": plays the recordings of one recorded camera (its device id and
 // channel in the backup's index) from the backup folder. Int setting "audiosupport" (1 when the

@@ -1,8 +1,8 @@
 // The camera base class: its common settings, channel, capture record, user recording and dome
 // command gate.
-#include "core/camera.h"
+#include "devices/camera.h"
 
-#include "core/device.h"
+#include "devices/device.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
 #include "tools/command.h"

@@ -1,5 +1,5 @@
 // The device and dome type registries.
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 
 #include "tools/brand.h"
 

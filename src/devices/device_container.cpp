@@ -1,8 +1,8 @@
 // The core's device list: creation by type, naming, numbering, lookups and removal.
-#include "core/device_container.h"
+#include "devices/device_container.h"
 
-#include "core/device.h"
-#include "core/type_registry.h"
+#include "devices/device.h"
+#include "devices/type_registry.h"
 #include "objects/setting_set.h"
 #include "text/message_text.h"
 

@@ -1,7 +1,7 @@
 // dvrDevice_client: a device that links this recorder to another recorder, and the state of its link.
 #pragma once
 
-#include "core/device.h"
+#include "devices/device.h"
 #include "playback/record_source.h"
 #include "runtime/shared_object.h"
 
@@ -55,7 +55,8 @@ public:
     // The current connection; empty when none.
     dvrSharedObject<dvrConnection> getConnection() const;
     // Installs the connection (empty: none). A link that becomes connected adds its record source to
-    // the core; one that loses its connection removes it. Without a core only the connection changes.
+    // its core (through dvr::deviceServices); one that loses its connection removes it. Without a core
+    // only the connection changes.
     void setConnection(dvrSharedObject<dvrConnection> connection);
     // The record source of the remote recorder's recordings.
     dvrRecordSource getRecordSource() const;

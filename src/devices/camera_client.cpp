@@ -1,7 +1,7 @@
 // The remote recorder's camera, as far as the core uses it.
-#include "core/camera_client.h"
+#include "devices/camera_client.h"
 
-#include "core/device_client.h"
+#include "devices/device_client.h"
 #include "objects/setting_set.h"
 
 dvrCamera_client::dvrCamera_client(dvrCore* core, dvrDevice_client* link) : dvrObject(core), dvrCamera(core, link)

@@ -2,7 +2,7 @@
 // through which drivers register their device types before main runs.
 #pragma once
 
-#include "core/peripheral_factory.h"
+#include "devices/peripheral_factory.h"
 
 #include <vector>
 

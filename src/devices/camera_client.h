@@ -1,7 +1,7 @@
 // dvrCamera_client: a camera of a remote recorder, reached through a link device.
 #pragma once
 
-#include "core/camera.h"
+#include "devices/camera.h"
 
 class dvrDevice_client;
 

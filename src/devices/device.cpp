@@ -1,5 +1,5 @@
 // The device base class and the creation of devices by type key.
-#include "core/device.h"
+#include "devices/device.h"
 
 #include "objects/setting_set.h"
 

@@ -2,9 +2,9 @@
 // often they are stopped, and device type lists whose records create them.
 #pragma once
 
-#include "core/camera.h"
-#include "core/device.h"
-#include "core/type_registry.h"
+#include "devices/camera.h"
+#include "devices/device.h"
+#include "devices/type_registry.h"
 #include "objects/setting_set.h"
 
 #include <atomic>

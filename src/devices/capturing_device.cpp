@@ -1,5 +1,5 @@
 // The initialised state shared by devices and cameras, and the process-wide capture hold.
-#include "core/capturing_device.h"
+#include "devices/capturing_device.h"
 
 #include "runtime/request_handler.h"
 

@@ -1,6 +1,6 @@
 // Tests of the device and dome type registries: the built-in records, display order, lookups by
 // type key, type ids, the types offered to users and the display names.
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 
 #include "testing/case_check.h"
 

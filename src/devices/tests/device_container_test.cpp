@@ -1,9 +1,9 @@
 // Tests of the device container: numbering by type id, default names, identities and lookups,
 // positions, the single-instance types, refused duplicates and removal with deinitialisation.
-#include "core/device_container.h"
+#include "devices/device_container.h"
 
-#include "core/tests/container_fixture.h"
-#include "core/tests/services_fixture.h"
+#include "devices/tests/container_fixture.h"
+#include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 
@@ -34,7 +34,7 @@ std::vector<std::string> typesInOrder(dvrDeviceContainer const& container)
 }
 
 struct Fixture {
-    core_fixture::CoreServicesInstalled const services;
+    objects_fixture::WithoutCore const withoutCore;
     DeviceTypeList types = container_fixture::deviceTypes();
     dvrDeviceContainer container{&types};
 };

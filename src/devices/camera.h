@@ -1,7 +1,7 @@
 // dvrCamera: the base of every camera object the core lists.
 #pragma once
 
-#include "core/capturing_device.h"
+#include "devices/capturing_device.h"
 #include "objects/object.h"
 #include "tools/time.h"
 

@@ -1,9 +1,9 @@
 // Tests of the camera container: creation by type with channels and identities, lookups by name and
 // legacy name, indexes that follow renames, deletion that stops cameras, and snapshots.
-#include "core/camera_container.h"
+#include "devices/camera_container.h"
 
-#include "core/tests/container_fixture.h"
-#include "core/tests/services_fixture.h"
+#include "devices/tests/container_fixture.h"
+#include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -25,7 +25,7 @@ TestCamera& asTest(dvrSharedObject<dvrCamera> const& camera)
 }
 
 struct Fixture {
-    core_fixture::CoreServicesInstalled const services;
+    objects_fixture::WithoutCore const withoutCore;
     DeviceTypeList types = container_fixture::cameraTypes();
     dvrCameraContainer container{&types};
     dvrSharedObject<dvrDevice> device{new TestDevice("board")};
@@ -187,7 +187,7 @@ SUITE(CameraContainer)
 
     TEST(ANetworkCameraSelectsChannelZeroWhenListed)
     {
-        core_fixture::CoreServicesInstalled const services;
+        objects_fixture::WithoutCore const withoutCore;
         dvrCameraContainer container(nullptr);
         dvrSharedObject<container_fixture::CameraDevice> const both(new container_fixture::CameraDevice);
         dvrSharedObject<dvrCamera> const camera = both;

@@ -1,8 +1,8 @@
 // dvrDeviceContainer: the core's list of every device object.
 #pragma once
 
-#include "core/device_ledger.h"
-#include "core/type_registry.h"
+#include "devices/device_ledger.h"
+#include "devices/type_registry.h"
 #include "objects/name_index.h"
 #include "runtime/mutex.h"
 #include "runtime/shared_object.h"
@@ -82,7 +82,9 @@ public:
     // The lock: re-entrant, shared for readers, exclusive for writers (the device alteration mutex).
     dvrMutex& getMutex() { return m_lock; }
 
-    // ==== LAN discovery (lan_discovery.cpp) ====
+    // ==== LAN discovery (defined by the core in core/lan_discovery.cpp) ====
+    // The search speaks the network area's protocol and makes its links for the core, so the area
+    // above defines it; nothing in this area calls it.
 
     // Searches the local network for other recorders: broadcasts one query to UDP port 9191 at the
     // broadcast address (dotted IPv4 text; empty for 255.255.255.255) and appends one initialised

@@ -1,9 +1,9 @@
 // The core's camera registry: listing, creation by type, lookups by name and deletion.
-#include "core/camera_container.h"
+#include "devices/camera_container.h"
 
-#include "core/camera.h"
-#include "core/device.h"
-#include "core/type_registry.h"
+#include "devices/camera.h"
+#include "devices/device.h"
+#include "devices/type_registry.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 

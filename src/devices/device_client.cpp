@@ -1,7 +1,7 @@
 // The remote-recorder link device, as far as the core uses it.
-#include "core/device_client.h"
+#include "devices/device_client.h"
 
-#include "core/core.h"
+#include "devices/device_services.h"
 #include "objects/setting_set.h"
 #include "tools/command.h"
 
@@ -56,9 +56,9 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
     if (core == nullptr || wasConnected == connected)
         return;
     if (connected)
-        core->addRecordSource(getRecordSource());
+        dvr::deviceServices().addRecordSource(*core, getRecordSource());
     else
-        core->removeRecordSource(getRecordSource());
+        dvr::deviceServices().removeRecordSource(*core, getRecordSource());
 }
 
 dvrRecordSource dvrDevice_client::getRecordSource() const
@@ -72,5 +72,5 @@ void dvrDevice_client::closeLink()
         return;
     setConnection(dvrSharedObject<dvrConnection>());
     if (dvrCore* const core = getCore())
-        core->delCameras(this);
+        dvr::deviceServices().delCameras(*core, this);
 }

@@ -1,7 +1,7 @@
 // dvrCameraContainer: the core's registry of every camera object, with its name indexes.
 #pragma once
 
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 #include "runtime/mutex.h"
 #include "runtime/observer.h"
 #include "runtime/shared_object.h"

@@ -1,8 +1,8 @@
 // dvrDevice: the base of every device object the core lists, and createDeviceOfType.
 #pragma once
 
-#include "core/capturing_device.h"
-#include "core/type_registry.h"
+#include "devices/capturing_device.h"
+#include "devices/type_registry.h"
 #include "objects/object.h"
 #include "text/ustring.h"
 

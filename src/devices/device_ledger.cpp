@@ -1,7 +1,7 @@
 // The numbers and names the listed devices hold, kept current as they change.
-#include "core/device_ledger.h"
+#include "devices/device_ledger.h"
 
-#include "core/device.h"
+#include "devices/device.h"
 #include "objects/setting.h"
 #include "objects/setting_journal.h"
 #include "objects/setting_set.h"

@@ -3,7 +3,7 @@
 // FIXME: the drivers live in their own areas. Until a driver is linked in, its record stands here
 // without creators, so that configured devices of the type keep their key, their type id and their
 // place in the lists. A driver that brings its own dvr::DeviceAdder takes its line out of this table.
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 
 #include <cstddef>
 

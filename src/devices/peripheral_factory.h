@@ -36,7 +36,7 @@ wxString peripheralDisplayName(wxString const& displayName);
 } // namespace dvr
 
 // The record of one type the recorder can drive: a device type (T = dvrDevice) or a dome protocol
-// (T = dvrDome). A plain value, copied member by member; the registries (core/type_registry.h) own
+// (T = dvrDome). A plain value, copied member by member; the registries (devices/type_registry.h) own
 // their records by value.
 template <typename T> class PeripheralFactory {
 public:

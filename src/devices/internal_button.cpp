@@ -1,5 +1,5 @@
 // The software button.
-#include "core/internal_button.h"
+#include "devices/internal_button.h"
 
 #include "objects/object_type_registry.h"
 #include "objects/setting_set.h"

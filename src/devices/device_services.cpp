@@ -1,0 +1,44 @@
+// The installed device services and the stand-in answered while none are installed.
+#include "devices/device_services.h"
+
+namespace dvr {
+
+namespace {
+
+// Answered in place of missing services, after the assertion: nothing reaches a core.
+class MissingDeviceServices final : public DeviceServices {
+public:
+    dvrCore* core() override { return nullptr; }
+    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
+    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
+    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
+};
+
+ServiceRegistration const s_registration = ServiceRegistration::of<DeviceServices>();
+
+} // namespace
+
+DeviceServices& DeviceServices::standIn()
+{
+    static MissingDeviceServices s_missing;
+    return s_missing;
+}
+
+DeviceServices* installDeviceServices(DeviceServices* services)
+{
+    return installService<DeviceServices>(services);
+}
+
+DeviceServices& deviceServices()
+{
+    return service<DeviceServices>();
+}
+
+ScopedDeviceServices::ScopedDeviceServices(DeviceServices& services) : m_previous(installDeviceServices(&services)) {}
+
+ScopedDeviceServices::~ScopedDeviceServices()
+{
+    installDeviceServices(m_previous);
+}
+
+} // namespace dvr
