@@ -19,6 +19,7 @@
 #include "objects/entity_serializer.h"
 #include "objects/property.h"
 #include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
 
 #include <chrono>
 #include <climits>
@@ -182,6 +183,8 @@ void settingSet(std::size_t members)
 
 int main()
 {
+    // A program without a core: the silent setters' save requests go nowhere.
+    objects_fixture::WithoutCore const withoutCore;
     for (std::size_t members : {10U, 1'000U, 100'000U})
         entityTree(members);
     for (std::size_t members : {10U, 1'000U, 100'000U})

@@ -10,6 +10,7 @@
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/tests/core_device_fixture.h"
+#include "core/tests/services_fixture.h"
 #include "devices/camera.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"
@@ -74,8 +75,8 @@ void print(char const* what, std::size_t objects, double ms, std::size_t bytes)
                 ms * 1000.0 / static_cast<double>(objects), bytes);
 }
 
-// A core with the benchmark's device types, installed as g_core with a rule set.
-struct BenchCore {
+// A core with the benchmark's device types and its services, installed as g_core with a rule set.
+struct BenchCore : private core_fixture::CoreServicesInstalled {
     BenchCore()
     {
         device_fixture::useDeviceTypes(core, types);

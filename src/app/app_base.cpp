@@ -10,6 +10,7 @@
 #include "app/log_file.h"
 #include "app/ok_thread.h"
 #include "app/resources.h"
+#include "app/service_installation.h"
 #include "core/core.h"
 #include "core/plugins.h"
 #include "runtime/self_check_options.h"
@@ -91,6 +92,11 @@ wxCmdLineParser& DVR_base::getCmdLineParser()
 
 bool DVR_base::OnInit_impl(SplashHelper& splash)
 {
+    // The self-checks already set settings, which issue their lines through the core's services. Kept
+    // until the process ends: threads may ask a service until then.
+    static std::unique_ptr<dvr::ServiceInstallation>& s_services = *new std::unique_ptr<dvr::ServiceInstallation>;
+    if (!installServices(s_services))
+        return false;
     wxCmdLineParser& parser = getCmdLineParser();
     resources::File::verifyAll();
     onBeginParsingArguments();

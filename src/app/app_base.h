@@ -16,7 +16,8 @@ class DVR_base {
 public:
     virtual ~DVR_base() = default;
 
-    // The start-up sequence: reads the command line (its first use may end the process: help or a
+    // The start-up sequence: installs and checks the services (installServices; one missing makes
+    // the initialisation fail), reads the command line (its first use may end the process: help or a
     // parse error with status 1), verifies the built-in resources, answers "version" (status 0), runs
     // the timing runs and self-checks asked for ("utdata" failures end with 1, "tonly" with 0), sets
     // the locale, refuses the superuser, creates the folders, opens the log file, takes the

@@ -10,7 +10,6 @@
 #include "devices/device_container.h"
 #include "devices/type_registry.h"
 #include "mail/email.h"
-#include "mail/neighbours.h"
 #include "objects/setting_set.h"
 #include "plates/plate_compare.h"
 #include "runtime/login_state.h"
@@ -133,11 +132,6 @@ void applyIntegerSideEffect(dvrSettingSet* settings, dvrCommand const& command, 
     }
 }
 
-dvrSettingSet* globalSettingsForMail()
-{
-    return g_settings;
-}
-
 } // namespace
 
 void handleGlobalCommand(dvrCommand const& command)
@@ -164,14 +158,3 @@ void handleGlobalCommand(dvrCommand const& command)
     }
     handleGlobalGUICommand(command);
 }
-
-namespace dvr {
-
-void connectGlobalCommandHandling()
-{
-    dvrCore::connectGlobalCommandHandler(&handleGlobalCommand);
-    neighbours::connectMailSettings(&globalSettingsForMail);
-    neighbours::connectDecryptMailPassword(&decryptPassword);
-}
-
-} // namespace dvr

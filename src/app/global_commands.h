@@ -21,12 +21,3 @@ class dvrCommand;
 // Without global settings nothing is stored. Runs on the calling thread (main, web or task threads) and takes no
 // lock of its own.
 void handleGlobalCommand(dvrCommand const& command);
-
-namespace dvr {
-
-// Connects handleGlobalCommand to the core, whose "set" and "get" handlers hand it every command of
-// kind "global" after their rights checks, and gives mail sending the global settings (g_settings)
-// and the password store's unscrambling. Called by the start-up.
-void connectGlobalCommandHandling();
-
-} // namespace dvr

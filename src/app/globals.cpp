@@ -1,41 +1,36 @@
-// The ordered start and shut-down of the process-wide objects.
+// The ordered start and shut-down of the process-wide objects, one named step after the other.
 #include "app/globals.h"
 
 #include "app/application.h"
 #include "app/build_info.h"
-#include "app/global_commands.h"
 #include "app/global_settings.h"
 #include "app/interface.h"
-#include "app/log_file.h"
-#include "app/ok_thread.h"
+#include "app/service_installation.h"
+#include "app/settings_migrations.h"
 #include "app/signals.h"
 #include "core/console.h"
 #include "core/core.h"
-#include "core/core_device_services.h"
-#include "core/neighbours.h"
 #include "core/plugins.h"
-#include "core/query_login.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/system_errors.h"
+#include "devices/capturing_device.h"
 #include "network/server_certificate.h"
 #include "objects/entity_file.h"
 #include "objects/entity_manager.h"
 #include "objects/local_host.h"
-#include "objects/neighbours.h"
 #include "objects/setting_set.h"
 #include "playback/bookmark_collection.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
 #include "runtime/mutex.h"
+#include "runtime/request_handler.h"
+#include "runtime/service.h"
 #include "store/file_system.h"
 #include "store/recording_spaces.h"
 #include "text/file_reading.h"
 #include "tools/command.h"
 #include "tools/path.h"
-#include "users/group.h"
-#include "users/group_manager.h"
-#include "users/neighbours.h"
 #include "users/user.h"
 #include "users/user_log_database.h"
 
@@ -46,46 +41,23 @@
 #include <wx/stopwatch.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
 
 dvrSettingSet* g_settings = nullptr;
-bool g_initializing = true;
+std::atomic<bool> g_initializing = true;
 wxStopWatch g_sw;
 
 namespace {
 
-// What the devices ask of the core, installed from the start of initGlobals to the end of
-// destroyGlobals.
-dvr::CoreDeviceServices s_deviceServices;
-std::optional<dvr::ScopedDeviceServices> s_deviceServicesInstalled;
-
-// What the lower areas ask of the application: its logging, its watchdog, its interface object,
-// its global settings and whether it is initialising.
-void connectNeighbours()
-{
-    dvr::neighbours::connectStopOkThread(&stopOkThread);
-    dvr::neighbours::connectDeleteInterface([]() -> bool {
-        if (g_inter == nullptr)
-            return false;
-        dvr::neighbours::connectQueryLogin(nullptr);
-        dvr::neighbours::connectInterface(nullptr);
-        delete g_inter;
-        g_inter = nullptr;
-        return true;
-    });
-    dvr::neighbours::connectLogging([] { directLogToStderr(); }, [] { setupLogging(); });
-    dvr::neighbours::connectGlobalSettings([] { return g_settings; });
-    dvr::neighbours::connectInitializing([] { return g_initializing; });
-    dvr::connectPluginDeviceCreator(&constructPluginDev);
-}
-
-// The interface object's login prompt, connected while the object exists.
-bool queryLoginOfInterface(dvr::UString const& right, bool flag, dvrAbortChecker* abortChecker)
-{
-    return g_inter != nullptr && g_inter->queryLogin(right, flag, abortChecker);
-}
+// What start-up reads of the settings file before anything runs: its commands, the outcome of its
+// check and recovery, and its whole text for the conversion of per-user rights.
+struct SettingsFileContents {
+    std::vector<SettingsFileLine> commands;
+    SettingsFileCheck check = SettingsFileCheck::Intact;
+    dvr::UString text;
+};
 
 void generateServerCertificateIfMissing()
 {
@@ -101,95 +73,28 @@ void generateServerCertificateIfMissing()
     generateServerCertificateIfMissing_impl(path);
 }
 
-} // namespace
-
-void convertDrvToRecordingSpaceSettings(dvrSettingSet& settings, std::vector<std::pair<char, int>> const& driveList)
+// Puts the temporary twin in place of a missing settings file, checks the file against its checksum
+// companion (restoring the newest good backup on a mismatch) and parses it. Nothing runs yet.
+SettingsFileContents readSettings()
 {
-    constexpr int slots = 26;
-    for (int i = 0; i < slots; ++i) {
-        settings.setS(dvr::UString::format("recordingspaceid%d", i), dvr::UString());
-        settings.setI(dvr::UString::format("recordingspacesize%d", i), 0);
-        settings.setI(dvr::UString::format("recordingspaceisdb%d", i), 0);
-    }
-    int slot = 0;
-    for (auto const& [letter, pages] : driveList) {
-        if (slot >= slots)
-            break;
-        dvr::UString const id = dvr::UString::fromUTF8(std::string(1, letter));
-        // Pages are 512 MiB: two make a gigabyte.
-        int const gigabytes = static_cast<int>((static_cast<std::int64_t>(pages) * 512) / 1024);
-        bool const database =
-            wxFileName::FileExists(getPathWithParams(dvrPathWithParams::DefaultSpaceIndex, 1, id, {}, {}).getWX());
-        settings.setS(dvr::UString::format("recordingspaceid%d", slot), id);
-        settings.setI(dvr::UString::format("recordingspacesize%d", slot), gigabytes);
-        settings.setI(dvr::UString::format("recordingspaceisdb%d", slot), database ? 1 : 0);
-        ++slot;
-    }
+    SettingsFileContents contents;
+    readSettingsFile(getPath(dvrPath::ConfigFolder), contents.commands, &contents.check);
+    // Read after the recovery, for the conversion of per-user rights.
+    contents.text = dvr::UString::fromUTF8(dvr::readWholeFile(getPath(dvrPath::SettingsFile)));
+    return contents;
 }
 
-void convertUsersToGroups(dvr::UString const& settingsText)
+void createRuleSetSettingsAndCore()
 {
-    std::shared_ptr<dvrGroupManager> const groups = dvr::neighbours::groupManagerOf(g_core);
-    std::string const& text = settingsText.getUTF8();
-    if (groups) {
-        for (dvrSharedObject<dvrUser> const& user : dvr::neighbours::coreUsers()) {
-            if (!user.isValid() || user->isAdmin())
-                continue;
-            std::shared_ptr<dvrGroup> const group = groups->createGroup(dvrGroupManager::defaultGroupLabel(*user));
-            if (!group)
-                continue;
-            group->addMember(user);
-            std::string prefix = "set user " + user->getName().getUTF8() + " ";
-            if (text.find(prefix) == std::string::npos)
-                prefix = "set user " + user->getSettingSet()->getS(dvr::UString("loginname")).getUTF8() + " ";
-            for (std::size_t at = text.find(prefix); at != std::string::npos;) {
-                std::size_t const lineEnd = text.find('\n', at);
-                std::string line = text.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at);
-                while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
-                    line.pop_back();
-                char key[51] = {};
-                int value = 0;
-                if (std::sscanf(line.c_str(), "set user %*40s %50s int %d", key, &value) == 2) {
-                    std::string const name = key;
-                    if (name.starts_with("c_") || name.starts_with("group")) {
-                        dvrCommand set("set");
-                        set << "group" << group->getName() << dvr::UString::fromUTF8(name) << "int" << value;
-                        group->handleCommand(set);
-                    }
-                }
-                if (lineEnd == std::string::npos)
-                    break;
-                at = text.find(prefix, lineEnd);
-            }
-        }
-    }
-    if (g_settings != nullptr)
-        g_settings->setI(dvr::UString("converteduserstogroups"), 1);
-}
-
-void initGlobals()
-{
-    dvr::RequestHandle const captureHold = dvr::neighbours::requestGlobalCaptureStop();
-    s_deviceServicesInstalled.emplace(s_deviceServices);
-    connectNeighbours();
-    dvr::setSettingsVersionText(dvr::UString::fromWX(getVersionText()));
-
-    generateServerCertificateIfMissing();
-    dvr::LocalHost::setUp(getPath(dvrPath::ConfigFolder));
-
-    std::vector<SettingsFileLine> commands;
-    SettingsFileCheck check = SettingsFileCheck::Intact;
-    readSettingsFile(getPath(dvrPath::ConfigFolder), commands, &check);
-    // Read after the recovery, for the conversion of per-user rights below.
-    dvr::UString const settingsText = dvr::UString::fromUTF8(dvr::readWholeFile(getPath(dvrPath::SettingsFile)));
-
-    enableIdleEvents();
-    dvr::installSignalHandlers();
-
     g_ruleset = new dvrRuleSet;
     g_settings = new dvrSettingSet;
     g_core = new dvrCore(g_settings, getPath(dvrPath::ConfigFolder));
+}
 
+// The entity manager and its file, which loads into it; then the system error of a damaged settings
+// file, once there is a manager to hold it.
+void createEntityManager(SettingsFileCheck check)
+{
     {
         dvrMutexLocker lock(g_entityManagerMutex);
         g_entityManager = new dvrEntityManager;
@@ -199,106 +104,227 @@ void initGlobals()
     }
     if (check != SettingsFileCheck::Intact)
         dvr::raiseConfigurationCorruption(check == SettingsFileCheck::ReplacedByBackup);
+}
 
-    dvr::connectGlobalCommandHandling();
+// What the replayed commands need: the global settings' schema and the plug-in device types.
+void prepareReplay()
+{
     initGlobalSettingSet(*g_settings);
     // FIXME: the YUV tables are built here once that subsystem exists.
     refreshPlugins();
+}
 
-    {
-        dvr::LoginState::SystemScope const system;
-        replaySettings(commands);
-        postLoadSettings();
+// Runs every command of the settings file in file order; a failing command does not stop the replay.
+void replaySettingsFile(std::vector<SettingsFileLine> const& commands)
+{
+    replaySettings(commands);
+    postLoadSettings();
+}
 
-        if (!g_settings->getB(dvr::UString("avoidautoconnections")))
-            g_settings->setB(dvr::UString("avoidautoconnections"), true);
-        if (!g_settings->getB(dvr::UString("usenewrecordingspacesettings")))
-            convertDrvToRecordingSpaceSettings(*g_settings, loadDrvSettings(dvr::UString()));
-        if (!g_settings->getB(dvr::UString("converteduserstogroups")))
-            convertUsersToGroups(settingsText);
+void switchOnAvoidAutoConnections()
+{
+    if (!g_settings->getB(dvr::UString("avoidautoconnections")))
+        g_settings->setB(dvr::UString("avoidautoconnections"), true);
+}
 
-        std::unique_ptr<RecordingSpaceContainer> const spaces(RecordingSpaceContainer::fromSettings(*g_settings));
-        if (spaces)
-            spaces->applyToSettings();
-        // FIXME: the test is the core's recording database path once the core offers it; the store
-        // exists exactly when a recording space holds the database today.
-        if (g_filesystem != nullptr)
-            g_core->addRecordSource(dvrRecordSource(dvr::UString(), dvr::UString()));
-        else
-            wxLogWarning(_("No filesystem found, working in passive mode."));
-        // FIXME: the "autoplay" folder of the resources opens as a backup device once backups can be
-        // opened as devices.
+void convertOlderSettings(dvr::UString const& settingsText)
+{
+    if (!g_settings->getB(dvr::UString("usenewrecordingspacesettings")))
+        convertDrvToRecordingSpaceSettings(*g_settings, loadDrvSettings(dvr::UString()));
+    if (!g_settings->getB(dvr::UString("converteduserstogroups")))
+        convertUsersToGroups(settingsText);
+}
 
-        g_core->resolveLegacyObjectLinks(g_settings);
-        dvrSharedObject<dvrCore::ObjectList const> const objects = g_core->getObjects();
-        if (objects.isValid()) {
-            for (dvrSharedObject<dvrObject> const& object : *objects) {
-                if (object.isValid())
-                    g_core->resolveLegacyObjectLinks(object->getSettingSet());
-            }
-            for (dvrSharedObject<dvrObject> const& object : *objects) {
-                if (object.isValid() && object->getType().startsWith("speaker_") && !object->getParent().isValid()) {
-                    dvrCommand del("del");
-                    del << object->getName();
-                    runCommand(del);
-                }
-            }
+// Applying the recording spaces makes or re-targets the recording store and sets the core's
+// recording database path.
+void applyRecordingSpaces()
+{
+    std::unique_ptr<RecordingSpaceContainer> const spaces(RecordingSpaceContainer::fromSettings(*g_settings));
+    if (spaces)
+        spaces->applyToSettings();
+}
+
+void addLocalRecordSource()
+{
+    // FIXME: the test is the core's recording database path once the core offers it; the store
+    // exists exactly when a recording space holds the database today.
+    if (g_filesystem != nullptr)
+        g_core->addRecordSource(dvrRecordSource(dvr::UString(), dvr::UString()));
+    else
+        wxLogWarning(_("No filesystem found, working in passive mode."));
+    // FIXME: the "autoplay" folder of the resources opens as a backup device once backups can be
+    // opened as devices.
+}
+
+void resolveLegacyObjectLinks()
+{
+    g_core->resolveLegacyObjectLinks(g_settings);
+    dvrSharedObject<dvrCore::ObjectList const> const objects = g_core->getObjects();
+    if (!objects.isValid())
+        return;
+    for (dvrSharedObject<dvrObject> const& object : *objects) {
+        if (object.isValid())
+            g_core->resolveLegacyObjectLinks(object->getSettingSet());
+    }
+}
+
+// Speakers belong to a camera; one whose camera is gone is deleted through the console.
+void deleteOrphanSpeakers()
+{
+    dvrSharedObject<dvrCore::ObjectList const> const objects = g_core->getObjects();
+    if (!objects.isValid())
+        return;
+    for (dvrSharedObject<dvrObject> const& object : *objects) {
+        if (object.isValid() && object->getType().startsWith("speaker_") && !object->getParent().isValid()) {
+            dvrCommand del("del");
+            del << object->getName();
+            runCommand(del);
         }
     }
+}
 
+// The user the global setting "loginas" names logs in on the main thread; an unknown one is ignored.
+void logInAutomatically()
+{
     dvr::UString const loginAs = g_settings->getS(dvr::UString("loginas"));
-    if (!loginAs.empty()) {
-        for (dvrSharedObject<dvrUser> const& user : g_core->getUsers()) {
-            if (user.isValid() && user->getName() == loginAs) {
-                g_core->loginAs(user);
-                break;
-            }
+    if (loginAs.empty())
+        return;
+    for (dvrSharedObject<dvrUser> const& user : g_core->getUsers()) {
+        if (user.isValid() && user->getName() == loginAs) {
+            g_core->loginAs(user);
+            return;
         }
     }
+}
 
+void createInterface()
+{
     g_inter = new dvrInterface;
-    dvr::neighbours::connectInterface(g_inter);
-    dvr::neighbours::connectQueryLogin(&queryLoginOfInterface);
     g_inter->init();
+}
+
+void openUserLog()
+{
     dvr::initUserLog();
     // FIXME: the counter database is cleaned here once the device model's counters exist.
-    {
-        dvrMutexLocker lock(g_entityManagerMutex);
-        if (g_entityManagerWriter != nullptr)
-            g_inter->addObserver(g_entityManagerWriter, DVR_NOTIFY_REFRESH);
-    }
-    g_bookmarks = new dvrBookmarkCollection(getPath(dvrPath::Bookmarks));
-    g_core->openEventSerialPort();
+}
 
+// The entity file schedules its saves on the main loop's tick.
+void tickEntityFile()
+{
+    dvrMutexLocker lock(g_entityManagerMutex);
+    if (g_entityManagerWriter != nullptr)
+        g_inter->addObserver(g_entityManagerWriter, DVR_NOTIFY_REFRESH);
+}
+
+void createBookmarks()
+{
+    g_bookmarks = new dvrBookmarkCollection(getPath(dvrPath::Bookmarks));
+}
+
+void finishInitializing()
+{
     g_initializing = false;
     postInit();
 }
 
-void destroyGlobals()
+// The objects destroyed in reverse order of their start.
+
+void deleteEntityManager()
 {
-    dvr::LoginState::current().forceAdminMode = true;
-    dvr::RequestHandle const captureHold = dvr::neighbours::requestGlobalCaptureStop();
-    {
-        dvrMutexLocker lock(g_entityManagerMutex);
-        delete g_entityManagerWriter;
-        g_entityManagerWriter = nullptr;
-        delete g_entityManager;
-        g_entityManager = nullptr;
-    }
+    dvrMutexLocker lock(g_entityManagerMutex);
+    delete g_entityManagerWriter;
+    g_entityManagerWriter = nullptr;
+    delete g_entityManager;
+    g_entityManager = nullptr;
+}
+
+void stopRecordingWriter()
+{
     if (g_filesystem != nullptr)
         g_filesystem->stopFileWrite();
+}
+
+void deleteBookmarksCoreAndStore()
+{
     delete g_bookmarks;
     g_bookmarks = nullptr;
+    // The core writes the settings file when a save is pending.
     delete g_core;
     g_core = nullptr;
-    s_deviceServicesInstalled.reset();
     delete g_filesystem;
     g_filesystem = nullptr;
+}
+
+// The global settings are taken out of reach before the rule set goes, and deleted last.
+void deleteRuleSetAndSettings()
+{
     dvrSettingSet* const settings = g_settings;
     g_settings = nullptr;
     delete g_ruleset;
     g_ruleset = nullptr;
     delete settings;
+}
+
+} // namespace
+
+bool installServices(std::unique_ptr<dvr::ServiceInstallation>& installation)
+{
+    if (!installation)
+        installation = std::make_unique<dvr::ServiceInstallation>();
+    return checkServices();
+}
+
+bool checkServices()
+{
+    std::vector<std::string> const missing = dvr::missingServices();
+    for (std::string const& name : missing)
+        wxLogError("Start-up stopped: the service \"%s\" is not installed.", wxString::FromUTF8(name));
+    return missing.empty();
+}
+
+void initGlobals()
+{
+    // No device starts capturing while the object tree is built; released when this returns.
+    dvr::RequestHandle const captureHold = dvr::CapturingDevice::requestGlobalCaptureStop();
+    dvr::setSettingsVersionText(dvr::UString::fromWX(getVersionText()));
+
+    generateServerCertificateIfMissing();
+    dvr::LocalHost::setUp(getPath(dvrPath::ConfigFolder));
+    SettingsFileContents const settingsFile = readSettings();
+    enableIdleEvents();
+    dvr::installSignalHandlers();
+    createRuleSetSettingsAndCore();
+    createEntityManager(settingsFile.check);
+    prepareReplay();
+    {
+        // The replay and what builds on it run with every right.
+        dvr::LoginState::SystemScope const system;
+        replaySettingsFile(settingsFile.commands);
+        switchOnAvoidAutoConnections();
+        convertOlderSettings(settingsFile.text);
+        applyRecordingSpaces();
+        addLocalRecordSource();
+        resolveLegacyObjectLinks();
+        deleteOrphanSpeakers();
+    }
+    logInAutomatically();
+    createInterface();
+    openUserLog();
+    tickEntityFile();
+    createBookmarks();
+    g_core->openEventSerialPort();
+    finishInitializing();
+}
+
+void destroyGlobals()
+{
+    dvr::LoginState::current().forceAdminMode = true;
+    dvr::RequestHandle const captureHold = dvr::CapturingDevice::requestGlobalCaptureStop();
+    deleteEntityManager();
+    stopRecordingWriter();
+    deleteBookmarksCoreAndStore();
+    deleteRuleSetAndSettings();
 }
 
 dvr::UString getCurrentUserName()

@@ -1,23 +1,37 @@
-// The ordered start and shut-down of the process-wide objects: rule set, global settings, core,
-// entity manager and its file, interface object, user log, bookmarks; the replay of the settings file
-// with the one-off conversions of older settings. (The settings-save request is the core's:
-// core/save_request.h.)
+// The ordered start and shut-down of the process-wide objects: the services the lower areas ask
+// for, rule set, global settings, core, entity manager and its file, interface object, user log,
+// bookmarks; the replay of the settings file with the one-off conversions of older settings
+// (app/settings_migrations.h). (The settings-save request is the core's: core/save_request.h.)
 #pragma once
 
 #include "text/ustring.h"
 
-#include <utility>
-#include <vector>
+#include <atomic>
+#include <memory>
 
 class wxDateTime;
 class wxStopWatch;
 
 class dvrSettingSet;
 
+namespace dvr {
+class ServiceInstallation;
+}
+
 // The global settings; null before initGlobals made them and after destroyGlobals.
 extern dvrSettingSet* g_settings;
-// True from program load until the end of initGlobals (the settings file is being replayed).
-extern bool g_initializing;
+// True from program load until the end of initGlobals (the settings file is being replayed). Written
+// on the main thread, read on any thread.
+extern std::atomic<bool> g_initializing;
+
+// Start-up's first step, before anything else runs: installs every service the lower areas ask of
+// the core, the users area and the application into installation (a dvr::ServiceInstallation, made
+// when installation is empty; start-up keeps it until the process ends), then checks them with
+// checkServices. Main thread.
+bool installServices(std::unique_ptr<dvr::ServiceInstallation>& installation);
+// Whether every service a call may not go without is installed; for each one that is not, logs the
+// error "Start-up stopped: the service "<name>" is not installed." and answers false.
+bool checkServices();
 
 // The ordered start of every process-wide object, once, on the main thread, after the application
 // has taken the lock and started the watchdog. Runs the settings file's commands in file order with
@@ -29,17 +43,6 @@ void initGlobals();
 // bookmarks, core (which saves a pending settings change), rule set, global settings. Every step
 // tests its object, so it is safe after a start that stopped part way. Main thread.
 void destroyGlobals();
-
-// Clears the 26 recording-space slots of settings ("recordingspaceid%d" empty, "recordingspacesize%d"
-// and "recordingspaceisdb%d" 0) and fills slot k from the k-th drive of the legacy list: its letter,
-// its pages (512 MiB each) in whole gigabytes rounded down, and 1 when its recording database exists.
-// Through the ordinary setters, so each change issues its "set" command.
-void convertDrvToRecordingSpaceSettings(dvrSettingSet& settings, std::vector<std::pair<char, int>> const& driveList);
-
-// Gives every non-administrator user a permission group of its own holding the rights ("c_..." and
-// "group..." integer settings) that its old "set user" lines in settingsText gave it, then sets the
-// global flag "converteduserstogroups". Main thread, during the start-up.
-void convertUsersToGroups(dvr::UString const& settingsText);
 
 // Started when the program is loaded: the time since start (ms, µs) that playback reads.
 extern wxStopWatch g_sw;

@@ -4,13 +4,12 @@
 #include "app/build_info.h"
 #include "app/language.h"
 #include "core/console.h"
-#include "objects/neighbours.h"
 #include "objects/object.h"
 #include "tools/brand.h"
 #include "tools/command.h"
 #include "tools/serializable_parameters.h"
 #include "tools/string_conversion.h"
-#include "users/neighbours.h"
+#include "users/directory.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -28,7 +27,7 @@ void languageVerb(dvrCommand const& command)
 
 void certificateDialogVerb(dvrCommand const&)
 {
-    dvrSharedObject<dvrObject> const server = dvr::neighbours::coreDeviceByType("httpserver");
+    dvrSharedObject<dvrObject> const server = dvr::directory().deviceByType("httpserver");
     if (!server.isValid())
         return;
     // FIXME: the web server device shows the certificate warning (changed when param[1] is not

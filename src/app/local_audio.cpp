@@ -1,18 +1,37 @@
-// The daemon's local audio, keys and microphone: forwarding to hooks nobody installs.
+// The daemon's local audio, keys and microphone: forwarding to a service nobody installs.
 #include "app/local_audio.h"
 
 #include "objects/object.h"
 #include "objects/setting_set.h"
-#include "users/neighbours.h"
-
-void (*impl_outputAudio)(int, int, audio::AudioClip const&, int) = nullptr;
-void (*impl_toggleInputAudio)(bool) = nullptr;
-bool (*impl_captureSpeakMic)(audio::AudioClip*) = nullptr;
-void (*impl_stopAllAudioOutput)() = nullptr;
-int (*impl_reserveAudioSource)() = nullptr;
-bool (*impl_getKeyState)(int) = nullptr;
+#include "users/directory.h"
 
 std::optional<bool> inputAudioDelayedToggle;
+
+namespace dvr {
+
+namespace {
+
+class StandIn final : public LocalAudio {
+public:
+    void outputAudio(int, int, audio::AudioClip const&, int) override {}
+    void toggleInputAudio(bool on) override { inputAudioDelayedToggle = on; }
+    bool captureSpeakMic(audio::AudioClip*) override { return false; }
+    void stopAllAudioOutput() override {}
+    int reserveAudioSource() override { return -1; }
+    bool getKeyState(int) override { return false; }
+};
+
+StandIn s_standIn;
+ServiceRegistration const s_registration = ServiceRegistration::of<LocalAudio>();
+
+} // namespace
+
+LocalAudio& LocalAudio::standIn()
+{
+    return s_standIn;
+}
+
+} // namespace dvr
 
 namespace audio {
 
@@ -28,42 +47,37 @@ void unregisterSpeaker(Speaker*)
 
 void outputAudio(int device, int channel, audio::AudioClip const& clip, int volume)
 {
-    if (impl_outputAudio != nullptr)
-        impl_outputAudio(device, channel, clip, volume);
+    dvr::service<dvr::LocalAudio>().outputAudio(device, channel, clip, volume);
 }
 
 void toggleInputAudio(bool on)
 {
-    if (impl_toggleInputAudio != nullptr)
-        impl_toggleInputAudio(on);
-    else
-        inputAudioDelayedToggle = on;
+    dvr::service<dvr::LocalAudio>().toggleInputAudio(on);
 }
 
 bool captureSpeakMic(audio::AudioClip* clip)
 {
-    return impl_captureSpeakMic != nullptr && impl_captureSpeakMic(clip);
+    return dvr::service<dvr::LocalAudio>().captureSpeakMic(clip);
 }
 
 void stopAllAudioOutput()
 {
-    if (impl_stopAllAudioOutput != nullptr)
-        impl_stopAllAudioOutput();
+    dvr::service<dvr::LocalAudio>().stopAllAudioOutput();
 }
 
 int reserveAudioSource()
 {
-    return impl_reserveAudioSource != nullptr ? impl_reserveAudioSource() : -1;
+    return dvr::service<dvr::LocalAudio>().reserveAudioSource();
 }
 
 bool getKeyState(int key)
 {
-    return impl_getKeyState != nullptr && impl_getKeyState(key);
+    return dvr::service<dvr::LocalAudio>().getKeyState(key);
 }
 
 int getLocalMicSamplingRate()
 {
-    dvrSharedObject<dvrObject> const microphone = dvr::neighbours::coreDeviceByType("localmic");
+    dvrSharedObject<dvrObject> const microphone = dvr::directory().deviceByType("localmic");
     if (!microphone.isValid())
         return 8000;
     return microphone->getSettingSet()->getI(dvr::UString("localmic_rate"));

@@ -1,13 +1,15 @@
 // The console: dispatch of built-in and registered verbs, the queue to the main loop, and "quit".
 #include "core/console.h"
 
+#include "core/application_services.h"
 #include "core/command_parser.h"
 #include "core/core.h"
-#include "core/neighbours.h"
+#include "devices/capturing_device.h"
 #include "devices/type_registry.h"
 #include "objects/entity_group_interface.h"
 #include "objects/entity_manager.h"
-#include "objects/neighbours.h"
+#include "rules/event.h"
+#include "rules/rule_set.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -20,6 +22,13 @@ namespace {
 void logNotEnoughParameters(dvrCommand const& command)
 {
     wxLogWarning(wxGetTranslation("%s: not enough parameters.\n"), command.command.getWX());
+}
+
+// "addrule" and "addrulenode" read into the process-wide rule set; without one the line goes nowhere.
+void createRule(dvrCommand const& command)
+{
+    if (dvrRuleSet* const rules = g_ruleset)
+        rules->Create(command);
 }
 
 bool hasParams(dvrCommand const& command, unsigned minimum)
@@ -104,7 +113,7 @@ constexpr BuiltinVerb s_builtinVerbs[] = {
     {"addentity", 1, nullptr, &entityAddAllowed, &runEntityVerb, false, true},
     {"removeentity", 1, nullptr, nullptr, &runEntityVerb, false, true},
     {"dome", 2, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.controlDome(c); }, false},
-    {"event", 4, nullptr, nullptr, [](dvrConsole&, dvrCore&, dvrCommand const& c) { dvr::neighbours::postEvent(c); }},
+    {"event", 4, nullptr, nullptr, [](dvrConsole&, dvrCore&, dvrCommand const& c) { dvr::Event::postEvent(c); }},
     {"quit", 0, "c_quit", nullptr, [](dvrConsole& console, dvrCore&, dvrCommand const& c) { console.closeApp(c); }},
     {"adddevice", 2, nullptr, &deviceTypeAllowed,
      [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.addDevice(c); }},
@@ -126,9 +135,9 @@ constexpr BuiltinVerb s_builtinVerbs[] = {
     {"get", 3, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.get(c); }},
     {"logout", 0, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.logout(c); }},
     {"addrule", 1, "c_rules", nullptr,
-     [](dvrConsole&, dvrCore&, dvrCommand const& c) { dvr::neighbours::createRule(c); }},
+     [](dvrConsole&, dvrCore&, dvrCommand const& c) { createRule(c); }},
     {"addrulenode", 1, "c_rules", nullptr,
-     [](dvrConsole&, dvrCore&, dvrCommand const& c) { dvr::neighbours::createRule(c); }},
+     [](dvrConsole&, dvrCore&, dvrCommand const& c) { createRule(c); }},
     {"bookmark", 1, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.bookmark(c); }},
     {"touchurl", 1, "c_rules", nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.touchurl(c); }},
     {"serialwrite", 3, "c_rules", nullptr,
@@ -321,26 +330,10 @@ std::shared_ptr<dvrConsoleRegistry const> dvrConsole::registry() const
 
 void dvrConsole::closeApp(dvrCommand const&)
 {
-    dvr::neighbours::stopOkThread();
-    std::call_once(m_captureStopAsked, [this] { m_captureStop = dvr::neighbours::requestGlobalCaptureStop(); });
-    dvr::neighbours::deleteInterface();
+    dvr::applicationServices().stopOkThread();
+    std::call_once(m_captureStopAsked, [this] { m_captureStop = dvr::CapturingDevice::requestGlobalCaptureStop(); });
+    dvr::applicationServices().deleteInterface();
 }
-
-namespace {
-
-// The console exists before main runs; settings sets without an owner issue their "set" lines
-// through it.
-struct ConsoleConnection {
-    ConsoleConnection()
-    {
-        getConsole();
-        dvr::neighbours::connectRunCommand(&runCommand);
-    }
-};
-
-ConsoleConnection const s_consoleConnection;
-
-} // namespace
 
 dvrConsole& getConsole()
 {

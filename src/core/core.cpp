@@ -1,6 +1,5 @@
 // The core object: what it owns, how it is built and torn down, its reactions to its managers'
-// notifications, the record sources with their plate objects, and the hooks through which the lower
-// areas reach it.
+// notifications, and the record sources with their plate objects.
 #include "core/core.h"
 
 #include "core/choice_fillers.h"
@@ -11,7 +10,7 @@
 #include "devices/device.h"
 #include "devices/device_client.h"
 #include "devices/device_container.h"
-#include "objects/neighbours.h"
+#include "objects/core_services.h"
 #include "objects/setting_set.h"
 #include "plates/plate_groups.h"
 #include "plates/vehicle_area.h"
@@ -22,7 +21,6 @@
 #include "tools/command.h"
 #include "users/abstract_user_manager.h"
 #include "users/group_manager.h"
-#include "users/neighbours.h"
 #include "users/user.h"
 #include "users/user_manager.h"
 
@@ -43,90 +41,6 @@ dvr::UString settingsFile(dvr::UString const& folder, char const* name)
     file.MakeAbsolute();
     return dvr::UString::fromWX(file.GetFullPath());
 }
-
-// What the users area asks of the process's core.
-std::shared_ptr<dvrGroupManager> groupManagerOf(dvrCore* core)
-{
-    return core != nullptr ? core->groupManager : nullptr;
-}
-
-dvrAbstractUserManager* coreUserManager()
-{
-    dvrCore const* const core = g_core;
-    return core != nullptr ? core->userManager : nullptr;
-}
-
-std::vector<dvrSharedObject<dvrUser>> coreUsers()
-{
-    dvrAbstractUserManager const* const manager = coreUserManager();
-    return manager != nullptr ? manager->getUsers() : std::vector<dvrSharedObject<dvrUser>>();
-}
-
-std::vector<dvrSharedObject<dvrObject>> coreCameras()
-{
-    std::vector<dvrSharedObject<dvrObject>> cameras;
-    dvrCore const* const core = g_core;
-    if (core == nullptr || core->cameraContainer == nullptr)
-        return cameras;
-    for (dvrSharedObject<dvrCamera> const& camera : *core->cameraContainer->getCameras())
-        cameras.emplace_back(camera);
-    return cameras;
-}
-
-std::vector<dvrSharedObject<dvrObject>> coreDevices()
-{
-    std::vector<dvrSharedObject<dvrObject>> devices;
-    dvrCore const* const core = g_core;
-    if (core == nullptr || core->deviceContainer == nullptr)
-        return devices;
-    for (dvrSharedObject<dvrDevice> const& device : *core->deviceContainer->getDevices())
-        devices.emplace_back(device);
-    return devices;
-}
-
-dvrSharedObject<dvrObject> coreDeviceByType(dvr::UString const& type)
-{
-    for (dvrSharedObject<dvrObject> const& device : coreDevices())
-        if (device && device->getType() == type)
-            return device;
-    return {};
-}
-
-dvrSharedObject<dvrObject> coreDevice(dvr::UString const& name)
-{
-    dvrCore const* const core = g_core;
-    if (core == nullptr || core->deviceContainer == nullptr)
-        return {};
-    return core->deviceContainer->getDevice(name);
-}
-
-dvr::UString coreDatabasePath()
-{
-    dvrCore const* const core = g_core;
-    return core != nullptr ? dvr::UString::fromWX(core->databasePath) : dvr::UString();
-}
-
-bool isCamera(dvrObject const& object)
-{
-    return dynamic_cast<dvrCamera const*>(&object) != nullptr;
-}
-
-struct NeighbourConnections {
-    NeighbourConnections()
-    {
-        dvr::neighbours::connectGroupManagerOf(&groupManagerOf);
-        dvr::neighbours::connectCoreUserManager(&coreUserManager);
-        dvr::neighbours::connectCoreUsers(&coreUsers);
-        dvr::neighbours::connectCoreCameras(&coreCameras);
-        dvr::neighbours::connectCoreDeviceByType(&coreDeviceByType);
-        dvr::neighbours::connectCoreDevice(&coreDevice);
-        dvr::neighbours::connectCoreDevices(&coreDevices);
-        dvr::neighbours::connectCoreDatabasePath(&coreDatabasePath);
-        dvr::neighbours::connectIsCamera(&isCamera);
-    }
-};
-
-NeighbourConnections const s_neighbourConnections;
 
 } // namespace
 
@@ -157,7 +71,6 @@ dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFol
     recordSources = dvrSharedObject<RecordSourceList const>(new RecordSourceList);
 
     scheduler = new dvr::TaskScheduler(4);
-    dvr::neighbours::connectTaskScheduler(scheduler);
 
     Bind(dvrEVT_USER_REMOVED, &dvrCore::onUserRemoved, this);
 
@@ -220,10 +133,10 @@ dvrCore::~dvrCore()
     delete eventSerialPort;
     eventSerialPort = nullptr;
 
-    if (dvr::neighbours::taskScheduler() == scheduler)
-        dvr::neighbours::connectTaskScheduler(nullptr);
-    scheduler->destroy();
+    // Cleared before it goes, so that nobody who asks for the core's scheduler meanwhile finds it.
+    dvr::TaskScheduler* const ending = scheduler;
     scheduler = nullptr;
+    ending->destroy();
 
     settingsSavedSignal.disconnectAll(dvr::WaitMode::Wait);
     eventSignal.disconnectAll(dvr::WaitMode::Wait);
@@ -256,11 +169,11 @@ void dvrCore::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
 {
     if (notifier != nullptr && notifier == groupManager.get() && flag == DVR_NOTIFY_CHANGED) {
         notify(DVR_NOTIFY_CHANGED, data);
-        dvr::neighbours::pleaseSaveSettings();
+        dvr::coreServices().pleaseSaveSettings();
         return;
     }
     if (notifier == static_cast<dvrNotifier*>(this) || flag == DVR_NOTIFY_CHANGED) {
-        dvr::neighbours::pleaseSaveSettings();
+        dvr::coreServices().pleaseSaveSettings();
         return;
     }
     if (notifier != nullptr && notifier == static_cast<dvrNotifier*>(userManager)) {

@@ -247,8 +247,9 @@ public:
     dvrSharedObject<dvrObject> getObject(dvr::UString const& name) const;
 
     // "set <kind> <id> <setting> <int|string> <value>": hands the command to the target's handler
-    // when the target exists and the calling thread's login may change it: "global" (the global
-    // settings; "c_setup", and "c_recspaces" too for recording-space settings), "device"
+    // when the target exists and the calling thread's login may change it: "global" (the
+    // application's handling of the global settings, dvr::ApplicationServices::handleGlobalCommand;
+    // "c_setup", and "c_recspaces" too for recording-space settings), "device"
     // ("c_devadjust"), "camera" ("c_camadjust" and the right to see that camera), "user" (the right to
     // change that account, hasUserModRights), "group" ("c_groups"), the kinds of listed objects (the
     // rights of hasObjectRights; the object is found by name whatever its type). Other kinds do
@@ -257,13 +258,6 @@ public:
     // "get", with three or more parameters: as "set" for the kinds "global", "device", "camera" and
     // "user"; other kinds do nothing.
     virtual void get(dvrCommand const& command) const;
-
-    // The handler of "set" and "get" lines of kind "global": the start-up area connects its global
-    // command handling (which applies side effects of some settings). Until it is connected, or with a
-    // null handler, the value is stored silently in the global settings ("int" as a number, "string"
-    // as text) and nothing else happens.
-    using GlobalCommandHandler = void (*)(dvrCommand const& command);
-    static void connectGlobalCommandHandler(GlobalCommandHandler handler);
 
     // Replaces each non-empty, non-UUID value of an object-link setting of the set by the name of the
     // object it refers to (looked up as a listed object, then as a device, a camera, a user); values

@@ -2,6 +2,7 @@
 // lookup of a device or camera.
 #include "core/core.h"
 
+#include "core/application_services.h"
 #include "core/console.h"
 #include "core/device_commands.h"
 #include "devices/camera.h"
@@ -24,13 +25,10 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdlib>
 
 namespace {
-
-std::atomic<dvr::UnitSerialFunction> s_unitSerial{nullptr};
 
 // A console number: the decimal digits at the start of the text, 0 without any.
 int readNumber(dvr::UString const& text)
@@ -80,17 +78,6 @@ void notifyAdded(dvrCore& core, dvrObject* object)
 }
 
 } // namespace
-
-void dvr::connectUnitSerial(UnitSerialFunction function)
-{
-    s_unitSerial.store(function);
-}
-
-int dvr::unitSerial()
-{
-    UnitSerialFunction const function = s_unitSerial.load();
-    return function != nullptr ? function() : dvr::LocalHost::getNumber();
-}
 
 // ---- Console verbs.
 
@@ -541,7 +528,7 @@ std::vector<dvrSharedObject<dvrDevice_client>> dvrCore::getClientDevices() const
 dvrSharedObject<dvrDevice> dvrCore::findClientBySerialNumber(int serial, std::optional<dvr::UString> const& cameraName)
 {
     int best = 0;
-    if (serial == dvr::unitSerial()) {
+    if (serial == dvr::applicationServices().unitSerial()) {
         if (!cameraName || getCamera(*cameraName))
             return {};
         best = 4;

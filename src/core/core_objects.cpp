@@ -3,6 +3,7 @@
 // old name references turned into object names, and the objects whose settings may be copied.
 #include "core/core.h"
 
+#include "core/application_services.h"
 #include "core/object_tree.h"
 #include "devices/camera.h"
 #include "devices/camera_container.h"
@@ -18,7 +19,6 @@
 #include "users/user.h"
 
 #include <array>
-#include <atomic>
 #include <set>
 
 namespace {
@@ -47,8 +47,6 @@ template <std::size_t N> bool isOneOf(dvr::UString const& text, std::array<char 
             return true;
     return false;
 }
-
-std::atomic<dvrCore::GlobalCommandHandler> s_globalCommandHandler{nullptr};
 
 // The camera the object works on: the camera its analytics setting names, else the nearest camera
 // among its ancestors. Empty when neither names a camera that exists.
@@ -107,17 +105,6 @@ ObjectList without(ObjectList const& list, std::set<ObjectList::const_iterator> 
     return kept;
 }
 
-// The global settings' handling of a "set" or "get" line when the start-up has connected none.
-void storeGlobalSetting(dvrSettingSet* settings, dvrCommand const& command)
-{
-    if (settings == nullptr)
-        return;
-    if (command.isType(dvr::US("int")))
-        settings->setIn(command.param[2], atoi(command.param[4]));
-    else if (command.isType(dvr::US("string")))
-        settings->setSn(command.param[2], command.param[4]);
-}
-
 // The target of a "set" or "get" line of kind "global", "device", "camera" or "user" that the
 // current login may change, handed the command. False when the kind is another one.
 bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
@@ -129,10 +116,7 @@ bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
             return true;
         if (requiresRights(command, dvr::US("c_recspaces")) && !core.hasRights(dvr::US("c_recspaces")))
             return true;
-        if (dvrCore::GlobalCommandHandler const handler = s_globalCommandHandler.load())
-            handler(command);
-        else
-            storeGlobalSetting(core.settings, command);
+        dvr::applicationServices().handleGlobalCommand(command);
         return true;
     }
     if (kind == dvr::US("device")) {
@@ -159,11 +143,6 @@ bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
 }
 
 } // namespace
-
-void dvrCore::connectGlobalCommandHandler(GlobalCommandHandler handler)
-{
-    s_globalCommandHandler.store(handler);
-}
 
 bool dvrCore::add(dvrSharedObject<dvrObject> const& object)
 {

@@ -19,7 +19,7 @@
 #include "store/file_system.h"
 #include "tools/command.h"
 #include "tools/time.h"
-#include "users/neighbours.h"
+#include "users/global_state.h"
 
 #include <wx/log.h>
 
@@ -223,7 +223,7 @@ void dvrCore::processEvent(dvrSharedObject<dvr::Event const> const& event)
         if (dvrFileSystem* const store = g_filesystem) {
             store->pushTextEvent(text->getTime(), text->getText(), text->getExtraText(), text->getLink());
             dvr::resolveRecordingConfigurationError();
-        } else if (!dvr::neighbours::isInitializing()) {
+        } else if (!dvr::globalState().isInitializing()) {
             dvr::raiseRecordingConfigurationError();
         }
     }

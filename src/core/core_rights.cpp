@@ -2,12 +2,11 @@
 // login, logging in and out, and the logout of a deleted user.
 #include "core/core.h"
 
-#include "core/query_login.h"
+#include "core/application_services.h"
 #include "core/user_removed_event.h"
 #include "devices/camera.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"
-#include "objects/neighbours.h"
 #include "playback/record_search.h"
 #include "runtime/login_state.h"
 #include "tools/camera_id.h"
@@ -17,29 +16,6 @@
 #include "users/user_manager.h"
 
 namespace {
-
-// The settings sets and the entity tree ask the core's rights questions through the object model.
-bool currentLoginHasRights(dvr::UString const& right)
-{
-    dvrCore const* const core = g_core;
-    return core != nullptr && core->hasRights(right);
-}
-
-bool currentLoginHasCamRights(dvr::UString const& objectName)
-{
-    dvrCore const* const core = g_core;
-    return core != nullptr && core->hasCamRights(objectName);
-}
-
-struct RightsConnection {
-    RightsConnection()
-    {
-        dvr::neighbours::connectHasRights(&currentLoginHasRights);
-        dvr::neighbours::connectHasCamRights(&currentLoginHasCamRights);
-    }
-};
-
-RightsConnection const s_rightsConnection;
 
 bool systemFlag()
 {
@@ -123,7 +99,7 @@ bool dvrCore::hasUserModRights(dvrSharedObject<dvrUser const> const& target, boo
     while (true) {
         if (mayModifyUser(target.operator->()))
             return true;
-        if (!prompt || !dvr::neighbours::queryLogin(dvr::US("c_users"), true, nullptr))
+        if (!prompt || !dvr::applicationServices().queryLogin(dvr::US("c_users"), true, nullptr))
             return false;
     }
 }
@@ -173,7 +149,7 @@ bool checkRights(dvr::UString const& right, bool prompt)
     dvrCore const* const core = g_core;
     if (core != nullptr && core->hasRights(right))
         return true;
-    return dvr::neighbours::queryLogin(right, prompt, nullptr);
+    return dvr::applicationServices().queryLogin(right, prompt, nullptr);
 }
 
 bool requiresRights(dvrCommand const& command, dvr::UString const&)

@@ -1,6 +1,5 @@
 // The free functions around the core's device and camera commands: the camera inputs left on a
-// device, the removal of a camera or device by name for the settings windows, and this recorder's
-// own serial number as the device lookups need it.
+// device and the removal of a camera or device by name for the settings windows.
 #pragma once
 
 #include "text/ustring.h"
@@ -16,13 +15,3 @@ int getMaxCamerasToAdd(dvrDevice const& device);
 // another camera by "closewindow camera <name>" and then "delcamera", a device by "deldevice".
 // False when no camera and no device has the name. Needs g_core.
 bool removeCameraOrDevice(dvr::UString const& name);
-
-namespace dvr {
-
-// This recorder's own serial number, the one it reports to its peers: the connected function's
-// answer, else the local host number (dvr::LocalHost::getNumber), which the LAN search also uses.
-using UnitSerialFunction = int (*)();
-void connectUnitSerial(UnitSerialFunction function);
-int unitSerial();
-
-} // namespace dvr

@@ -1,5 +1,4 @@
-// The search for other recorders on the local network: the device container's findServers, and its
-// connection to the LAN search task of the network area.
+// The search for other recorders on the local network: the device container's findServers.
 #include "core/lan_discovery.h"
 
 #include "core/core.h"
@@ -8,7 +7,6 @@
 #include "network/lan_broadcaster.h"
 #include "network/parameter_escaping.h"
 #include "network/search_proof.h"
-#include "network/server_search_task.h"
 #include "objects/local_host.h"
 #include "objects/setting_set.h"
 #include "text/string_tools.h"
@@ -70,20 +68,6 @@ dvrSharedObject<dvrDevice> makeFoundDevice(dvr::SearchAnswer const& answer, std:
     client->init();
     return device;
 }
-
-// The LAN search task's search: the found links handed over as objects.
-void searchForTask(dvrServerSearchTask::FoundList* found, dvrAbortChecker* abortChecker,
-                   std::string const& broadcastAddress)
-{
-    std::deque<dvrSharedObject<dvrDevice>> devices;
-    dvrDeviceContainer::findServers(&devices, abortChecker, broadcastAddress);
-    for (dvrSharedObject<dvrDevice> const& device : devices)
-        found->push_back(device);
-}
-
-struct ConnectSearchTask {
-    ConnectSearchTask() { dvrServerSearchTask::connectSearch(&searchForTask); }
-} const s_connectSearchTask;
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // Moving the log file into its numbered copies.
 #include "core/log_rotation.h"
 
-#include "core/neighbours.h"
+#include "core/application_services.h"
 #include "text/ustring.h"
 #include "tools/path.h"
 #include "tools/time.h"
@@ -46,14 +46,14 @@ void LogRotation::checkAndRotate(std::int32_t period, std::int32_t copies, std::
         return;
 
     wxLogMessage("Log size exceeded (%ld kB), rotating the log.", static_cast<long>(maxKB));
-    neighbours::directLogToStderr();
+    applicationServices().directLogToStderr();
 
     std::remove(copyPath(copies).c_str());
     for (std::int32_t n = copies; n >= 2; --n)
         std::rename(copyPath(n - 1).c_str(), copyPath(n).c_str());
     std::rename(logPath.c_str(), copyPath(1).c_str());
 
-    neighbours::setupLogging();
+    applicationServices().setupLogging();
 }
 
 } // namespace dvr

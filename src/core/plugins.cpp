@@ -1,6 +1,7 @@
 // Loading of device type plug-ins and the watcher of the plug-in folders.
 #include "core/plugins.h"
 
+#include "core/application_services.h"
 #include "devices/type_registry.h"
 #include "tools/path.h"
 
@@ -11,7 +12,6 @@
 #include <dlfcn.h>
 #include <fnmatch.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -63,21 +63,9 @@ bool usableTypeKey(char const* key)
 
 namespace dvr {
 
-namespace {
-
-std::atomic<PluginDeviceCreator> s_pluginDeviceCreator = nullptr;
-
-} // namespace
-
-void connectPluginDeviceCreator(PluginDeviceCreator creator)
-{
-    s_pluginDeviceCreator.store(creator);
-}
-
 dvrDevice* createPluginDevice(char const* typeKey, void* userData)
 {
-    PluginDeviceCreator const creator = s_pluginDeviceCreator.load();
-    return creator != nullptr ? creator(typeKey, userData) : nullptr;
+    return applicationServices().createPluginDevice(typeKey, userData);
 }
 
 PluginLoader::PluginLoader(UString systemFolder, UString userFolder, Registration registration)

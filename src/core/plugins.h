@@ -17,14 +17,10 @@ class dvrDevice;
 
 namespace dvr {
 
-// The build's creator of plug-in devices (the application's constructPluginDev), given the type key
-// and the plug-in's "devConstructor" address. The application object connects it; in the daemon it
-// makes no device.
-using PluginDeviceCreator = dvrDevice* (*)(char const* typeKey, void* userData);
-void connectPluginDeviceCreator(PluginDeviceCreator creator);
-
-// The creator every plug-in record carries: the connected creator's device, null while none is
-// connected (plug-in types can then be listed and named but not instantiated). Any thread.
+// The creator every plug-in record carries: the device of the build's creator of plug-in devices
+// (dvr::ApplicationServices::createPluginDevice), given the type key and the plug-in's
+// "devConstructor" address. The daemon makes none, so plug-in types can be listed and named but not
+// instantiated: null. Any thread.
 dvrDevice* createPluginDevice(char const* typeKey, void* userData);
 
 // The plug-in library file names, "lib" + "VlxPlug_*" + ".so", as a wildcard pattern.

@@ -1,29 +1,13 @@
-// The settings-save request flag and the object model's hooks that lead to the settings writer.
+// The settings-save request flag.
 #include "core/save_request.h"
 
-#include "core/settings_file.h"
-#include "objects/neighbours.h"
+#include "objects/main_loop.h"
 
 #include <atomic>
 
 namespace {
 
 std::atomic<bool> s_saveSettingsRequested = false;
-
-void writeSettingsForObjects(dvr::UString const& fileName, dvr::UString const& text, bool backup)
-{
-    dvr::writeSettingsFile(fileName, text, backup);
-}
-
-struct SaveHooks {
-    SaveHooks()
-    {
-        dvr::neighbours::connectPleaseSaveSettings(&pleaseSaveSettings);
-        dvr::neighbours::connectWriteSettings(&writeSettingsForObjects);
-    }
-};
-
-SaveHooks const s_saveHooks;
 
 } // namespace
 
@@ -35,5 +19,5 @@ void pleaseSaveSettings()
 bool shouldSaveSettings()
 {
     bool const requested = s_saveSettingsRequested.exchange(false);
-    return requested && dvr::neighbours::interfaceNotifier() != nullptr;
+    return requested && dvr::mainLoop().interfaceNotifier() != nullptr;
 }

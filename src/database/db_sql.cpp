@@ -2,10 +2,10 @@
 // and the table-rights authorizer.
 #include "database/db_sql.h"
 
+#include "database/database_rights.h"
 #include "database/db_query.h"
 #include "database/db_row.h"
 #include "database/db_transaction.h"
-#include "objects/neighbours.h"
 #include "tools/abort_checker.h"
 
 #include <sqlite3.h>
@@ -222,7 +222,7 @@ bool dvrDB_sql::mayAccessTable(char const* table) const
         return true;
     for (TableRight const& entry : tableRights)
         if (::strcasecmp(table, entry.table) == 0)
-            return dvr::neighbours::hasRights(dvr::UString::fromASCII(entry.right));
+            return dvr::databaseLoginHasRights(dvr::UString::fromASCII(entry.right));
     return true;
 }
 

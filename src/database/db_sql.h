@@ -24,7 +24,7 @@ enum class dvrDBPurpose : std::int32_t {
 //
 // Every connection enforces foreign keys and waits up to 5000 ms for a busy database. With the
 // authorizer on, every access to a table that needs a right is checked against the login of the
-// thread that prepares the statement (dvr::neighbours::hasRights: the system flag
+// thread that prepares the statement (dvr::databaseLoginHasRights: the system flag
 // dvr::LoginState::forceAdminMode passes, otherwise the logged-in user decides): the user log tables
 // "UserLog", "Object" and "UserLogTarget" need "c_viewuserlog", in any schema they are attached
 // under. A refused access makes the statement fail.

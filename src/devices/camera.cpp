@@ -3,7 +3,7 @@
 #include "devices/camera.h"
 
 #include "devices/device.h"
-#include "objects/neighbours.h"
+#include "objects/core_services.h"
 #include "objects/setting_set.h"
 #include "tools/command.h"
 
@@ -89,5 +89,5 @@ bool dvrCamera::handleDomeCommand(dvrCommand const& command)
 {
     std::string const word = command.param[1].getUTF8();
     bool const preset = word.find("preset") != std::string::npos || word.find("patrol") != std::string::npos;
-    return dvr::neighbours::hasRights(preset ? dvr::US("c_preset") : dvr::US("c_ptz"));
+    return dvr::loginHasRights(preset ? dvr::US("c_preset") : dvr::US("c_ptz"));
 }

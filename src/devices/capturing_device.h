@@ -5,13 +5,16 @@
 
 namespace dvr {
 
+class RequestHandle;
+
 // The part of a device or camera that the core starts and stops. init runs the object's own
 // initialisation (initialise) and, when it succeeds, marks the object initialised; deinit marks it
 // deinitialised and runs its own stopping (deinitialise), which ends its pending capture requests.
 //
-// FIXME: the device model fills in the capture state: the process-wide capture hold, the capture
-// requests and the re-evaluation of capturing when the state changes. Until then this is only the
-// flag and the two hooks.
+// The process-wide capture hold: while any handle of requestGlobalCaptureStop lives, no device
+// captures. FIXME: the device model fills in the rest of the capture state: the capture requests
+// and the re-evaluation of capturing when the state or the hold changes. Until then this is the
+// flag, the two hooks and the hold, which no device reads yet.
 //
 // Devices and cameras inherit it virtually, so a network camera that is its own device has one state.
 // Any thread may call init and deinit; the flag is atomic, the hooks guard their own state.
@@ -27,6 +30,12 @@ public:
     // Marks the object deinitialised and runs deinitialise, also when it was never initialised.
     void deinit();
     bool isInitialised() const { return m_initialised.load(); }
+
+    // Holds every device's capture stopped while any copy of the handle lives (start-up, shut-down
+    // and "quit" take one). Any thread.
+    static RequestHandle requestGlobalCaptureStop();
+    // The number of capture holds alive now; no device captures while it is above 0.
+    static unsigned globalCaptureHolds();
 
 protected:
     // The object's own start; true when it is ready. The base has nothing to start.

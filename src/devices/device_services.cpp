@@ -1,15 +1,9 @@
 // The installed device services and the stand-in answered while none are installed.
 #include "devices/device_services.h"
 
-#include <wx/debug.h>
-
-#include <atomic>
-
 namespace dvr {
 
 namespace {
-
-std::atomic<DeviceServices*> s_installed = nullptr;
 
 // Answered in place of missing services, after the assertion: nothing reaches a core.
 class MissingDeviceServices final : public DeviceServices {
@@ -20,20 +14,24 @@ public:
     bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
 };
 
+ServiceRegistration const s_registration = ServiceRegistration::of<DeviceServices>();
+
 } // namespace
+
+DeviceServices& DeviceServices::standIn()
+{
+    static MissingDeviceServices s_missing;
+    return s_missing;
+}
 
 DeviceServices* installDeviceServices(DeviceServices* services)
 {
-    return s_installed.exchange(services);
+    return installService<DeviceServices>(services);
 }
 
 DeviceServices& deviceServices()
 {
-    if (DeviceServices* const services = s_installed.load())
-        return *services;
-    wxFAIL_MSG("the device services are not installed");
-    static MissingDeviceServices s_missing;
-    return s_missing;
+    return service<DeviceServices>();
 }
 
 ScopedDeviceServices::ScopedDeviceServices(DeviceServices& services) : m_previous(installDeviceServices(&services)) {}

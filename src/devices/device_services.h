@@ -2,6 +2,8 @@
 // this area, and how the core's implementation is installed.
 #pragma once
 
+#include "runtime/service.h"
+
 class dvrCore;
 class dvrDevice;
 class dvrRecordSource;
@@ -17,6 +19,11 @@ namespace dvr {
 // thread while no device calls in.
 class DeviceServices {
 public:
+    static constexpr char serviceName[] = "device services of the core";
+    static constexpr ServiceAbsence absence = ServiceAbsence::Fails;
+    // Services that do nothing: no core, and false for the rest.
+    static DeviceServices& standIn();
+
     DeviceServices() = default;
     virtual ~DeviceServices() = default;
     DeviceServices(DeviceServices const&) = delete;
@@ -40,8 +47,8 @@ DeviceServices* installDeviceServices(DeviceServices* services);
 // rest.
 DeviceServices& deviceServices();
 
-// Installs the services for its lifetime, then puts back the ones it found. Scopes must end in the
-// reverse order of their start.
+// Installs the services for its lifetime, then puts back the ones it found (dvr::ScopedService).
+// Scopes must end in the reverse order of their start.
 class ScopedDeviceServices {
 public:
     explicit ScopedDeviceServices(DeviceServices& services);

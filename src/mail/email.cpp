@@ -2,8 +2,8 @@
 // scheduler, within the per-minute and per-hour limits of the global settings.
 #include "mail/email.h"
 
-#include "mail/neighbours.h"
-#include "objects/neighbours.h"
+#include "mail/mail_services.h"
+#include "objects/core_services.h"
 #include "objects/setting_set.h"
 #include "runtime/task.h"
 #include "runtime/task_scheduler.h"
@@ -144,7 +144,7 @@ bool takeSendingPlace(std::int64_t now, int maxPerMinute, int maxPerHour, UStrin
 
 void writeStatus(UString const& status)
 {
-    if (dvrSettingSet* const settings = neighbours::mailSettings())
+    if (dvrSettingSet* const settings = mailServices().mailSettings())
         settings->setSn("email_status", status);
 }
 
@@ -227,7 +227,7 @@ public:
 private:
     void send()
     {
-        dvrSettingSet* const settings = neighbours::mailSettings();
+        dvrSettingSet* const settings = mailServices().mailSettings();
         std::string const when = mailDate(dvrTime::now().secs());
         if (settings == nullptr) {
             wxLogError("Email not sent: there are no mail settings.");
@@ -238,7 +238,7 @@ private:
             writeStatus(UString::format("%s: not sent, no outgoing mail server is set.", when));
             return;
         }
-        boost::optional<UString> const password = neighbours::decryptMailPassword(server.storedPassword);
+        std::optional<UString> const password = decryptMailPassword(server.storedPassword);
         if (!password) {
             writeStatus(UString::format("%s: not sent, the SMTP password cannot be read.", when));
             return;
@@ -316,7 +316,7 @@ EmailHeader generateDefaultEmailHeader(UString const& subject, UString const& re
     EmailHeader header;
     header.subject = subject;
     header.recipients = recipients;
-    if (dvrSettingSet const* const settings = neighbours::mailSettings()) {
+    if (dvrSettingSet const* const settings = mailServices().mailSettings()) {
         header.from = settings->getS("email_from");
         if (recipients.empty())
             header.recipients = settings->getS("email_defaultrcpt");
@@ -326,7 +326,7 @@ EmailHeader generateDefaultEmailHeader(UString const& subject, UString const& re
 
 bool sendEmail(EmailMessage const& message)
 {
-    TaskScheduler* const scheduler = neighbours::taskScheduler();
+    TaskScheduler* const scheduler = coreServices().taskScheduler();
     if (scheduler == nullptr) {
         writeStatus("Not sent: the recorder is not ready to send emails.");
         return false;

@@ -1,17 +1,6 @@
 // The LAN search as a scheduler task.
 #include "network/server_search_task.h"
 
-namespace {
-
-std::atomic<dvrServerSearchTask::SearchFunction> s_search = nullptr;
-
-} // namespace
-
-void dvrServerSearchTask::connectSearch(SearchFunction search)
-{
-    s_search.store(search);
-}
-
 dvrServerSearchTask::dvrServerSearchTask(std::string const& broadcastAddress)
     : dvr::Task(0), m_broadcastAddress(broadcastAddress)
 {
@@ -20,9 +9,7 @@ dvrServerSearchTask::dvrServerSearchTask(std::string const& broadcastAddress)
 void dvrServerSearchTask::execute()
 {
     std::lock_guard lock(m_lock);
-    SearchFunction const search = s_search.load();
-    if (search != nullptr)
-        search(&m_found, this, m_broadcastAddress);
+    dvr::service<dvr::ServerSearch>().search(&m_found, this, m_broadcastAddress);
 }
 
 void dvrServerSearchTask::abort()

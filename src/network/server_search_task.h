@@ -1,6 +1,7 @@
 // dvrServerSearchTask: one LAN search for other recorders, run as a task of the task scheduler.
 #pragma once
 
+#include "network/server_search.h"
 #include "objects/object.h"
 #include "runtime/shared_object.h"
 #include "runtime/task.h"
@@ -15,23 +16,16 @@
 // link device per answering recorder, in order of arrival, for whoever started it (the network
 // settings window) to offer.
 //
-// The search itself belongs to the core's device container, above this area: the core connects it
-// with connectSearch at start-up. Without it the task finds nothing. The found devices are handed
-// out as objects; they are remote-recorder link devices (FIXME: typed as devices once the device
-// model lives below the network area).
+// The search itself belongs to the core's device container, above this area: the task asks the
+// service dvr::ServerSearch (network/server_search.h). The found devices are handed out as objects;
+// they are remote-recorder link devices (FIXME: typed as devices once the device model lives below
+// the network area).
 //
 // Threads: execute runs on a worker; abort, checkForAbort and getFoundDevices on any thread.
 // getFoundDevices waits while execute runs, so nobody sees a half-filled list.
 class dvrServerSearchTask : public dvr::Task, public dvrAbortChecker, public dvr::Abortable {
 public:
-    using FoundList = std::deque<dvrSharedObject<dvrObject>>;
-    // Appends the found devices to found (never null), polls abortChecker (never null) and sends the
-    // query to broadcastAddress (dotted IPv4 text; empty for 255.255.255.255).
-    using SearchFunction = void (*)(FoundList* found, dvrAbortChecker* abortChecker,
-                                    std::string const& broadcastAddress);
-
-    // Installs the search all tasks run; null takes it away again.
-    static void connectSearch(SearchFunction search);
+    using FoundList = dvr::ServerSearch::FoundList;
 
     // A task with an empty result list that will search through the broadcast address.
     explicit dvrServerSearchTask(std::string const& broadcastAddress);

@@ -2,16 +2,17 @@
 // writer of settings-kind files.
 #include "objects/entity_file.h"
 
+#include "objects/core_services.h"
 #include "objects/entity_manager.h"
 #include "objects/entity_parser.h"
 #include "objects/entity_serializer.h"
 #include "objects/error.h"
-#include "objects/neighbours.h"
+#include "objects/main_loop.h"
 #include "runtime/task.h"
 #include "runtime/task_scheduler.h"
 #include "text/checksum_file.h"
-#include "tools/time.h"
 #include "text/file_reading.h"
+#include "tools/time.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -138,7 +139,7 @@ dvrEntitySynchronizer_file::dvrEntitySynchronizer_file(dvr::UString const& fileN
     parseEntityCmd(bytes.c_str(), static_cast<unsigned>(bytes.size()), boost::none, m_localPrefix, m_remotePrefix,
                    nullptr);
 
-    if (dvrNotifier* const tick = dvr::neighbours::interfaceNotifier())
+    if (dvrNotifier* const tick = dvr::mainLoop().interfaceNotifier())
         tick->addObserver(this, DVR_NOTIFY_REFRESH);
 }
 
@@ -166,7 +167,7 @@ void dvrEntitySynchronizer_file::saveNow()
             m_watched->for_each(serializer);
     }
     dvr::UString const text = dvr::UString::fromLegacy(rows.str());
-    if (!dvr::neighbours::writeSettings(m_fileName, text, true))
+    if (!dvr::coreServices().writeSettings(m_fileName, text, true))
         dvr::writeSettingsFile(m_fileName, text);
 }
 
@@ -194,7 +195,7 @@ void dvrEntitySynchronizer_file::receiveNotify(dvrNotifier* notifier, dvrNotifyF
     dvrSharedObject<dvr::Task> const task = m_saveTask;
     if (!task || task->executing())
         return;
-    if (dvr::TaskScheduler* const scheduler = dvr::neighbours::taskScheduler())
+    if (dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler())
         scheduler->pushTask(task);
 }
 

@@ -1,9 +1,9 @@
 // The entity manager: operations by path, the console verbs of the tree and the text events of errors.
 #include "objects/entity_manager.h"
 
-#include "objects/entity_neighbours.h"
-#include "objects/neighbours.h"
+#include "objects/core_services.h"
 #include "objects/property_interface.h"
+#include "objects/session_maker.h"
 #include "runtime/login_state.h"
 #include "tools/command.h"
 #include "tools/time.h"
@@ -22,7 +22,7 @@ thread_local std::optional<dvrEntityManager*> t_managerOverride;
 } // namespace
 
 dvrEntityManager::dvrEntityManager()
-    : dvrEntity(dvrEntityPath(), true), sessions(this, "sessions", &dvr::neighbours::makeSession)
+    : dvrEntity(dvrEntityPath(), true), sessions(this, "sessions", &dvr::makeSession)
 {
 }
 
@@ -131,7 +131,7 @@ void dvrEntityManager::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, 
 
     dvr::UString const text =
         dvr::UString::format("%s: ", dvr::UString::fromWX(prefix)) + error->description.getValue();
-    dvr::neighbours::pushTextEvent(dvrTime::now().secs(), text, error->details.getValue(), error->objectid.getValue());
+    dvr::coreServices().pushTextEvent(dvrTime::now().secs(), text, error->details.getValue(), error->objectid.getValue());
 }
 
 namespace dvr {

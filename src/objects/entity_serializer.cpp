@@ -2,9 +2,9 @@
 #include "objects/entity_serializer.h"
 
 #include "basics/url_encoding.h"
+#include "objects/core_services.h"
 #include "objects/entity.h"
 #include "objects/error.h"
-#include "objects/neighbours.h"
 #include "objects/property_interface.h"
 
 #include <ostream>
@@ -50,7 +50,7 @@ dvrEntityPath dvrEntitySerializer::translatePath(dvrEntityPath const& path, dvrE
 
 void dvrRemoteEntitySerializer::onAboutToFinishEntity(dvrEntity const* entity, std::ostream& stream) const
 {
-    if (dynamic_cast<dvr::Error const*>(entity) != nullptr && !dvr::neighbours::hasRights("c_acksystemerrors"))
+    if (dynamic_cast<dvr::Error const*>(entity) != nullptr && !dvr::loginHasRights("c_acksystemerrors"))
         stream << "=readOnly";
 }
 

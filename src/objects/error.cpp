@@ -1,8 +1,8 @@
 // System errors: their rights, and raising and resolving them by id.
 #include "objects/error.h"
 
+#include "objects/core_services.h"
 #include "objects/entity_manager.h"
-#include "objects/neighbours.h"
 #include "objects/object.h"
 #include "tools/time.h"
 
@@ -43,16 +43,16 @@ Error::Error(dvrEntityPath const& path, bool initialized) : dvrEntity(path, init
 
 int Error::permissions() const
 {
-    if (!neighbours::hasRights("c_viewsystemerrors"))
+    if (!loginHasRights("c_viewsystemerrors"))
         return DVR_ENTITY_HIDDEN;
     if (dvrEntity::permissions() == DVR_ENTITY_READ_ONLY)
         return DVR_ENTITY_READ_ONLY;
     if (getPath().getHost() == dvrEntityId::getLocalHostId()) {
         UString const object = objectid.getValue();
-        if (!object.empty() && !neighbours::hasCamRights(object))
+        if (!object.empty() && !loginHasCamRights(object))
             return DVR_ENTITY_HIDDEN;
     }
-    return neighbours::hasRights("c_acksystemerrors") ? DVR_ENTITY_CHANGEABLE : DVR_ENTITY_READ_ONLY;
+    return loginHasRights("c_acksystemerrors") ? DVR_ENTITY_CHANGEABLE : DVR_ENTITY_READ_ONLY;
 }
 
 void systemError(UString const& id, UString const& description, UString const& details, dvrObject const* object,

@@ -2,7 +2,7 @@
 // "set" lines an object applies to its settings.
 #include "objects/object.h"
 
-#include "objects/neighbours.h"
+#include "objects/password_scrambler.h"
 #include "objects/setting_set.h"
 #include "text/uuid.h"
 #include "tools/command.h"
@@ -228,7 +228,7 @@ void dvrObject::handleCommand(dvrCommand const& command)
     if (command.isIdent(dvr::US("password")) && !value.empty() && value[0] != '}') {
         if (!m_settings->has(name))
             return;
-        boost::optional<dvr::UString> const scrambled = dvr::neighbours::encryptPassword(value);
+        std::optional<dvr::UString> const scrambled = dvr::scramblePassword(value);
         if (!scrambled) {
             wxLogError("The password of %s was not changed: passwords cannot be scrambled here.", getName().getWX());
             return;

@@ -18,6 +18,7 @@
 #include <iosfwd>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -262,7 +263,7 @@ private:
     int enclosingGroup(int index) const;
 
     // Prepares a text for a setting that holds only scrambled passwords; none when it must be refused.
-    boost::optional<dvr::UString> protectText(unsigned index, dvr::UString const& value) const;
+    std::optional<dvr::UString> protectText(unsigned index, dvr::UString const& value) const;
     void issueCommand(dvrCommand const& command);
     dvrCommand setCommand(dvr::UString const& name, dvr::UString const& kind, dvr::UString const& value) const;
 

@@ -2,7 +2,8 @@
 // "set" commands, list item selection, limits, labels, and the settings lines of a whole set.
 #include "objects/setting_set.h"
 
-#include "objects/neighbours.h"
+#include "objects/core_services.h"
+#include "objects/password_scrambler.h"
 #include "text/message_text.h"
 
 #include <wx/log.h>
@@ -36,7 +37,7 @@ dvrCommand dvrSettingSet::setCommand(dvr::UString const& name, dvr::UString cons
     return command;
 }
 
-boost::optional<dvr::UString> dvrSettingSet::protectText(unsigned index, dvr::UString const& value) const
+std::optional<dvr::UString> dvrSettingSet::protectText(unsigned index, dvr::UString const& value) const
 {
     if (!isPlainPassword(value))
         return value;
@@ -49,7 +50,7 @@ boost::optional<dvr::UString> dvrSettingSet::protectText(unsigned index, dvr::US
         name = entry->name();
     }
     // Scrambled outside the lock: the scrambler belongs to another area.
-    boost::optional<dvr::UString> scrambled = dvr::neighbours::encryptPassword(value);
+    std::optional<dvr::UString> scrambled = dvr::scramblePassword(value);
     if (!scrambled)
         wxLogError("The password setting \"%s\" was not changed: passwords cannot be scrambled here.",
                    name.getWX());
@@ -76,7 +77,7 @@ dvrSettingSet::SetResult dvrSettingSet::setIn(unsigned index, int value, boost::
     }
     notify(DVR_NOTIFY_SETTING_CHANGE, &change);
     if ((flags & DVR_SETTING_NOSAVE) == 0)
-        dvr::neighbours::pleaseSaveSettings();
+        dvr::coreServices().pleaseSaveSettings();
     return SetResult::SUCCESS;
 }
 
@@ -91,7 +92,7 @@ dvrSettingSet::SetResult dvrSettingSet::setIn(dvr::UString const& name, int valu
 dvrSettingSet::SetResult dvrSettingSet::setSn(unsigned index, dvr::UString const& value,
                                               boost::optional<dvr::UString> const& expected)
 {
-    boost::optional<dvr::UString> const text = protectText(index, value);
+    std::optional<dvr::UString> const text = protectText(index, value);
     dvrChangedSetting change;
     std::uint32_t flags = 0;
     {
@@ -113,7 +114,7 @@ dvrSettingSet::SetResult dvrSettingSet::setSn(unsigned index, dvr::UString const
     }
     notify(DVR_NOTIFY_SETTING_CHANGE, &change);
     if ((flags & DVR_SETTING_NOSAVE) == 0)
-        dvr::neighbours::pleaseSaveSettings();
+        dvr::coreServices().pleaseSaveSettings();
     return SetResult::SUCCESS;
 }
 

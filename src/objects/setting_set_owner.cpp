@@ -1,7 +1,7 @@
 // Where a setting set meets its owner object: the id of its "set" lines and where they go.
 #include "objects/setting_set.h"
 
-#include "objects/neighbours.h"
+#include "objects/core_services.h"
 #include "objects/object.h"
 
 // A set with an owner is named by the owner and hands its "set" commands to it; a set without one
@@ -18,5 +18,5 @@ void dvrSettingSet::issueCommand(dvrCommand const& command)
     if (m_object != nullptr)
         m_object->handleCommand(command);
     else
-        dvr::neighbours::runCommand(command);
+        dvr::coreServices().runCommand(command);
 }

@@ -1,7 +1,7 @@
 // The least rule: its create text and node lines.
 #include "rules/rule.h"
 
-#include "objects/neighbours.h"
+#include "objects/core_services.h"
 
 dvrRule::dvrRule(dvr::UString createText) : m_createText(std::move(createText))
 {
@@ -38,7 +38,7 @@ void dvrRule::addNode(dvrRuleNodeLine node)
         std::lock_guard lock(m_lock);
         m_nodes.push_back(std::move(node));
     }
-    dvr::neighbours::pleaseSaveSettings();
+    dvr::coreServices().pleaseSaveSettings();
 }
 
 std::vector<dvrRuleNodeLine> dvrRule::getNodes() const

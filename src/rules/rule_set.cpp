@@ -1,7 +1,7 @@
 // The rule set's list, its console lines and its create text.
 #include "rules/rule_set.h"
 
-#include "objects/neighbours.h"
+#include "objects/core_services.h"
 #include "tools/command.h"
 
 #include <charconv>
@@ -78,7 +78,7 @@ void dvrRuleSet::addRule(dvrSharedObject<dvrRule> const& rule)
         std::unique_lock lock(m_lock);
         m_rules.push_back(rule);
     }
-    dvr::neighbours::pleaseSaveSettings();
+    dvr::coreServices().pleaseSaveSettings();
 }
 
 bool dvrRuleSet::removeRule(dvrRule const* rule)
@@ -96,7 +96,7 @@ bool dvrRuleSet::removeRule(dvrRule const* rule)
     }
     if (!removed)
         return false;
-    dvr::neighbours::pleaseSaveSettings();
+    dvr::coreServices().pleaseSaveSettings();
     return true; // the rule itself goes with the last handle, outside the lock
 }
 
@@ -107,7 +107,7 @@ void dvrRuleSet::clear()
         std::unique_lock lock(m_lock);
         removed.swap(m_rules);
     }
-    dvr::neighbours::pleaseSaveSettings();
+    dvr::coreServices().pleaseSaveSettings();
 }
 
 dvr::UString dvrRuleSet::getCreateString() const

@@ -3,11 +3,11 @@
 #include "serial/serial_port.h"
 
 #include "objects/setting_set.h"
+#include "serial/serial_settings.h"
 
 #include <wx/log.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -22,8 +22,6 @@
 namespace dvr {
 
 namespace {
-
-std::atomic<SerialPort::GlobalSettingsFunction> s_globalSettings{nullptr};
 
 speed_t speedConstant(int bitsPerSecond)
 {
@@ -47,8 +45,7 @@ bool configure(int fd, UString const& portSpec)
 {
     int bitsPerSecond = 9600;
     int parity = 0;
-    SerialPort::GlobalSettingsFunction const function = s_globalSettings.load();
-    if (dvrSettingSet const* const settings = function != nullptr ? function() : nullptr) {
+    if (dvrSettingSet const* const settings = service<SerialSettings>().globalSettings()) {
         if (settings->has(portSpec))
             bitsPerSecond = settings->getI(portSpec);
         UString const parityName = portSpec + US("-parity");
@@ -73,11 +70,6 @@ bool configure(int fd, UString const& portSpec)
 }
 
 } // namespace
-
-void SerialPort::connectGlobalSettings(GlobalSettingsFunction function)
-{
-    s_globalSettings.store(function);
-}
 
 SerialPort::SerialPort(UString portSpec, int fd) : m_portSpec(std::move(portSpec)), m_fd(fd)
 {

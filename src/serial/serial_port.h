@@ -9,8 +9,6 @@
 #include <mutex>
 #include <vector>
 
-class dvrSettingSet;
-
 namespace dvr {
 
 // One open serial line. Made by create, owned by the caller, closed by the destructor.
@@ -19,7 +17,8 @@ namespace dvr {
 // non-blocking, without becoming the controlling terminal, in raw mode. Its speed comes from the
 // global setting named after the port text (bits per second; 9600 when the setting is missing or
 // not a standard speed) and its parity from the global setting of the port text + "-parity"
-// (0 none, 1 odd, 2 even; none when missing), read when the port opens.
+// (0 none, 1 odd, 2 even; none when missing), read when the port opens from the global settings of
+// the serial settings service (serial/serial_settings.h).
 //
 // FIXME: ports reached over the network (RFC 2217 hosts, "rfc2217://host:port") and ports announced
 // by other devices are not opened yet: create answers null for them.
@@ -33,11 +32,6 @@ public:
         bool readable = false;
         bool writable = false;
     };
-
-    // The global settings that speeds and parities are read from; connected by the start-up. Without
-    // it (or with a null answer) every port opens at 9600 bits per second without parity.
-    using GlobalSettingsFunction = dvrSettingSet const* (*)();
-    static void connectGlobalSettings(GlobalSettingsFunction function);
 
     // The opened port, or null when the port text is empty, names no openable device or a kind
     // of port not supported yet.

@@ -1,35 +1,9 @@
 // The recording store's text-event queue and writer state.
 #include "store/file_system.h"
 
-#include "objects/neighbours.h"
-
 dvrFileSystem* g_filesystem = nullptr;
 
 dvr::UString const dvrFileSystem::sc_recordingConfigurationError = dvr::US("recordingconf");
-
-namespace {
-
-bool pushToProcessStore(std::int64_t time, dvr::UString const& text, dvr::UString const& extraText,
-                        dvr::UString const& link)
-{
-    dvrFileSystem* const store = g_filesystem;
-    if (store == nullptr || !store->isWriting())
-        return false;
-    store->pushTextEvent(time, text, extraText, link);
-    return true;
-}
-
-} // namespace
-
-dvrFileSystem::dvrFileSystem()
-{
-    dvr::neighbours::connectPushTextEvent(&pushToProcessStore);
-}
-
-dvrFileSystem::~dvrFileSystem()
-{
-    dvr::neighbours::connectPushTextEvent(nullptr);
-}
 
 void dvrFileSystem::pushTextEvent(std::int64_t time, dvr::UString const& text, dvr::UString const& extraText,
                                   dvr::UString const& link)

@@ -9,8 +9,8 @@
 #include <vector>
 
 // The recording store. One process-wide instance, g_filesystem, exists while storage is configured.
-// While it exists it takes the text events of the whole process (it connects the object model's
-// text-event hook in its constructor and disconnects it in its destructor).
+// While it exists it takes the text events of the whole process (the core's answer to the object
+// model's dvr::CoreServices::pushTextEvent queues them here).
 //
 // FIXME: the recording store replaces the least behaviour here: page files, the index database with
 // its TextEvent table, the writer and inserter threads. Until then text events wait in a queue that
@@ -30,8 +30,8 @@ public:
     // The system-error id "recordingconf": storage has not been set up.
     static dvr::UString const sc_recordingConfigurationError;
 
-    dvrFileSystem();
-    ~dvrFileSystem();
+    dvrFileSystem() = default;
+    ~dvrFileSystem() = default;
     dvrFileSystem(dvrFileSystem const&) = delete;
     dvrFileSystem& operator=(dvrFileSystem const&) = delete;
 

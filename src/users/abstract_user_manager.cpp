@@ -2,9 +2,9 @@
 // and setting up new accounts.
 #include "users/abstract_user_manager.h"
 
+#include "users/directory.h"
 #include "users/group.h"
 #include "users/group_manager.h"
-#include "users/neighbours.h"
 #include "users/translated.h"
 #include "users/user.h"
 
@@ -94,7 +94,7 @@ dvrSharedObject<dvrUser> dvrAbstractUserManager::createNewUser(dvr::UString cons
     }
     if (user->isAdmin())
         return user;
-    std::shared_ptr<dvrGroupManager> const groups = dvr::neighbours::groupManagerOf(m_core);
+    std::shared_ptr<dvrGroupManager> const groups = dvr::directory().groupManagerOf(m_core);
     if (!groups)
         return user;
     if (std::shared_ptr<dvrGroup> const group = groups->getDefaultGroup()) {

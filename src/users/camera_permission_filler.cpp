@@ -3,7 +3,7 @@
 
 #include "objects/object.h"
 #include "objects/setting_set.h"
-#include "users/neighbours.h"
+#include "users/directory.h"
 
 CameraPermissionFiller const& CameraPermissionFiller::instance()
 {
@@ -13,9 +13,9 @@ CameraPermissionFiller const& CameraPermissionFiller::instance()
 
 void CameraPermissionFiller::fill(dvr::ChoiceList& choices) const
 {
-    dvrSharedObject<dvrObject> const server = dvr::neighbours::coreDeviceByType(dvr::US("server"));
+    dvrSharedObject<dvrObject> const server = dvr::directory().deviceByType(dvr::US("server"));
     bool const offerRemote = server && server->getSettingSet()->getB(dvr::US("allowconnectionforwarding"));
-    for (dvrSharedObject<dvrObject> const& camera : dvr::neighbours::coreCameras()) {
+    for (dvrSharedObject<dvrObject> const& camera : dvr::directory().cameras()) {
         if (!camera || (!offerRemote && camera->getType() == dvr::US("clientcam")))
             continue;
         choices.emplace_back(camera->getLabel(), camera->getName());

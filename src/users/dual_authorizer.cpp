@@ -6,9 +6,10 @@
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
 #include "users/abstract_user_manager.h"
+#include "users/directory.h"
 #include "users/dual_auth_remote.h"
 #include "users/dual_auth_response_handler.h"
-#include "users/neighbours.h"
+#include "users/global_state.h"
 #include "users/passwords.h"
 #include "users/user.h"
 
@@ -19,7 +20,7 @@ namespace {
 // The linked remote recorder of a non-empty source device, or an empty handle.
 dvrSharedObject<dvrDualAuthRemote> remoteOf(UString const& sourceDevice)
 {
-    return neighbours::coreDevice(sourceDevice).dynamicCast<dvrDualAuthRemote>();
+    return dvr::directory().device(sourceDevice).dynamicCast<dvrDualAuthRemote>();
 }
 
 // The settings that rule a source: the local global settings or the remote recorder's report. Null
@@ -27,7 +28,7 @@ dvrSharedObject<dvrDualAuthRemote> remoteOf(UString const& sourceDevice)
 dvrSettingSet const* rulesOf(UString const& sourceDevice, dvrSharedObject<dvrDualAuthRemote>& remote)
 {
     if (sourceDevice.empty())
-        return neighbours::globalSettings();
+        return dvr::globalState().globalSettings();
     remote = remoteOf(sourceDevice);
     return remote ? &remote->getServerSettingSet() : nullptr;
 }
@@ -116,7 +117,7 @@ RequestHandle DualAuthorizer::tryAuthorize(Callback callback, UString const& sou
         return {};
     }
 
-    dvrAbstractUserManager* const users = neighbours::coreUserManager();
+    dvrAbstractUserManager* const users = dvr::directory().userManager();
     dvrSharedObject<dvrUser> userA;
     dvrSharedObject<dvrUser> userB;
     if (users != nullptr) {
@@ -132,7 +133,7 @@ RequestHandle DualAuthorizer::tryAuthorize(Callback callback, UString const& sou
         failed(callback, sourceDevice, "Cannot dual-authorize using the same user twice.");
         return {};
     }
-    dvrSettingSet const* const global = neighbours::globalSettings();
+    dvrSettingSet const* const global = dvr::globalState().globalSettings();
     UString const designatedA = global != nullptr ? global->getS(US("dualauth_user_a")) : UString();
     UString const designatedB = global != nullptr ? global->getS(US("dualauth_user_b")) : UString();
     UString const nameA = userA->getName();
@@ -174,7 +175,7 @@ void DualAuthorizer::deauthorize(dvrDualAuthRemote* client)
 void DualAuthorizer::deauthorize()
 {
     deauthorize(nullptr);
-    for (dvrSharedObject<dvrObject> const& device : neighbours::coreDevices())
+    for (dvrSharedObject<dvrObject> const& device : dvr::directory().devices())
         if (dvrSharedObject<dvrDualAuthRemote> const remote = device.dynamicCast<dvrDualAuthRemote>())
             deauthorize(remote.operator->());
 }

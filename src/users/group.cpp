@@ -4,7 +4,9 @@
 
 #include "objects/setting_set.h"
 #include "users/camera_permission_filler.h"
-#include "users/neighbours.h"
+#include "users/directory.h"
+#include "users/global_state.h"
+#include "users/legacy_camera_access_groups.h"
 #include "users/translated.h"
 #include "users/user.h"
 
@@ -161,9 +163,9 @@ dvrGroup::~dvrGroup()
 void dvrGroup::addSettings()
 {
     dvrSettingSet& set = *getSettingSet();
-    dvrSettingSet const* const global = dvr::neighbours::globalSettings();
+    dvrSettingSet const* const global = dvr::globalState().globalSettings();
     bool const plateControlsShown = global != nullptr && global->getB(dvr::US("showanprcontrols"));
-    bool const initialising = dvr::neighbours::isInitializing();
+    bool const initialising = dvr::globalState().isInitializing();
 
     set.add(dvr::US("name"), dvr::users::translated("Permission group name"), dvr::UString(),
             dvrSetting::Type{DVR_TEXT, DVR_VALUE_STRING}, 0);
@@ -255,7 +257,7 @@ void dvrGroup::removeMember(dvrSharedObject<dvrUser> const& user)
 std::vector<dvrSharedObject<dvrUser>> dvrGroup::members() const
 {
     std::vector<dvrSharedObject<dvrUser>> result;
-    for (dvrSharedObject<dvrUser> const& user : dvr::neighbours::coreUsers())
+    for (dvrSharedObject<dvrUser> const& user : dvr::directory().users())
         if (user && isMember(*user))
             result.push_back(user);
     return result;

@@ -6,7 +6,7 @@
 #include "runtime/login_state.h"
 #include "tools/command.h"
 #include "tools/string_conversion.h"
-#include "users/neighbours.h"
+#include "users/legacy_camera_access_groups.h"
 
 #include <algorithm>
 

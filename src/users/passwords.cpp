@@ -1,7 +1,6 @@
 // Scrambling and unscrambling of stored passwords and of the legacy recorder-protocol form.
 #include "users/passwords.h"
 
-#include "objects/neighbours.h"
 #include "tools/base64.h"
 #include "users/installation_settings.h"
 
@@ -171,16 +170,15 @@ dvr::UString decryptTraditionalRemoteProtocolPassword(dvr::UString const& legacy
 
 namespace dvr {
 
-bool connectPasswordScrambling()
+std::optional<UString> PasswordScrambling::encryptPassword(UString const& plain, std::optional<UString> const& salt)
 {
     try {
         if (!Botan::StreamCipher::create("SHAKE-128"))
-            return false;
+            return std::nullopt;
     } catch (std::exception const&) {
-        return false;
+        return std::nullopt;
     }
-    dvr::neighbours::connectEncryptPassword(&encryptPassword);
-    return true;
+    return ::encryptPassword(plain, salt ? boost::optional<UString>(*salt) : boost::none);
 }
 
 } // namespace dvr

@@ -13,9 +13,12 @@
 // other than by answering the empty text.
 #pragma once
 
+#include "objects/password_scrambler.h"
 #include "text/ustring.h"
 
 #include <boost/optional/optional.hpp>
+
+#include <optional>
 
 // The stored form of text, the empty text for the empty text. A salt whose UTF-8 form, after a leading
 // "}" is dropped, has at least four bytes gives its first four (7-bit, non-zero) bytes as the salt, so
@@ -49,10 +52,13 @@ namespace dvr {
 inline constexpr char storedPasswordMark = '}';
 inline constexpr char legacyPasswordMark = ']';
 
-// Connects encryptPassword to the object model's password hook, so that password settings of every
-// object are held scrambled. Connects nothing and answers false when the cipher library cannot
-// provide SHAKE-128; the object model then refuses plain passwords instead of storing them empty.
-// The user manager calls it when it is made; calling it again does no harm.
-bool connectPasswordScrambling();
+// The object model's password scrambler: encryptPassword, so that password settings of every object
+// are held scrambled. Answers no value when the cipher library cannot provide SHAKE-128; the object
+// model then refuses plain passwords instead of storing them empty. Start-up installs it; it has no
+// state, so any thread may call it.
+class PasswordScrambling final : public PasswordScrambler {
+public:
+    std::optional<UString> encryptPassword(UString const& plain, std::optional<UString> const& salt) override;
+};
 
 } // namespace dvr

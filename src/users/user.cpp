@@ -3,9 +3,9 @@
 
 #include "objects/setting_set.h"
 #include "tools/command.h"
+#include "users/directory.h"
 #include "users/group.h"
 #include "users/group_manager.h"
-#include "users/neighbours.h"
 #include "users/passwords.h"
 #include "users/translated.h"
 
@@ -101,7 +101,7 @@ bool dvrUser::hasRights(dvrObject const& camera) const
 
 std::shared_ptr<dvrGroup> dvrUser::getGroup() const
 {
-    std::shared_ptr<dvrGroupManager> const manager = dvr::neighbours::groupManagerOf(getCore());
+    std::shared_ptr<dvrGroupManager> const manager = dvr::directory().groupManagerOf(getCore());
     if (!manager)
         return nullptr;
     return manager->group(getSettingSet()->getS(dvr::US("group")));

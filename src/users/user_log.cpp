@@ -5,14 +5,14 @@
 #include "database/db_query.h"
 #include "database/db_sql.h"
 #include "database/db_transaction.h"
+#include "objects/core_services.h"
 #include "objects/entity_link.h"
-#include "objects/neighbours.h"
 #include "objects/object.h"
 #include "runtime/task_scheduler.h"
 #include "tools/serializable_parameters.h"
 #include "tools/string_conversion.h"
 #include "tools/time.h"
-#include "users/neighbours.h"
+#include "users/directory.h"
 #include "users/translated.h"
 #include "users/user.h"
 #include "users/user_log_database.h"
@@ -64,7 +64,7 @@ UString remoteMessage(UserAction action, UserActionSource source, RemoteGroup co
 
 void sendToRecorder(UString const& host, UString const& message)
 {
-    dvrSharedObject<dvrEntityLinkDevice> const link = neighbours::coreDevice(host).dynamicCast<dvrEntityLinkDevice>();
+    dvrSharedObject<dvrEntityLinkDevice> const link = dvr::directory().device(host).dynamicCast<dvrEntityLinkDevice>();
     if (link)
         link->queueMessage(message, UString());
 }
@@ -102,7 +102,7 @@ std::optional<std::int64_t> findOrCreateObjectId(dvrObject const& object, dvrDB_
         return readId(lookup);
 
     LogObjectType type = ObjectOther;
-    if (neighbours::isCamera(object))
+    if (dvr::directory().isCamera(object))
         type = ObjectCamera;
     else if (dynamic_cast<dvrUser const*>(&object) != nullptr)
         type = ObjectUser;
@@ -231,7 +231,7 @@ void logUserAction(UserAction action, UserActionSource source, dvrSharedObject<d
     if (!database)
         return;
     dvrSharedObject<Task> const task(new UserLogTask(std::move(database), message, 0));
-    if (TaskScheduler* const scheduler = neighbours::taskScheduler())
+    if (TaskScheduler* const scheduler = dvr::coreServices().taskScheduler())
         scheduler->pushTask(task);
 }
 
@@ -260,7 +260,7 @@ void generateRandomLog()
     }
     std::vector<dvrSharedObject<dvrObject>> targets;
     std::vector<LogMessageExtraData> extraData;
-    for (dvrSharedObject<dvrObject> const& camera : neighbours::coreCameras()) {
+    for (dvrSharedObject<dvrObject> const& camera : dvr::directory().cameras()) {
         targets.push_back(camera);
         int const r1 = std::rand();
         int const r2 = std::rand();

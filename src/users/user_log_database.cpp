@@ -5,13 +5,15 @@
 #include "database/db_query.h"
 #include "database/db_sql.h"
 #include "database/db_transaction.h"
-#include "objects/neighbours.h"
+#include "objects/core_services.h"
+#include "objects/main_loop.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
 #include "runtime/task_scheduler.h"
 #include "tools/time.h"
-#include "users/neighbours.h"
+#include "users/directory.h"
+#include "users/global_state.h"
 #include "users/user.h"
 
 #include <filesystem>
@@ -31,7 +33,7 @@ std::int32_t nowSeconds()
 void pushTask(dvr::Task* task)
 {
     dvrSharedObject<dvr::Task> const handle(task);
-    if (dvr::TaskScheduler* const scheduler = dvr::neighbours::taskScheduler())
+    if (dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler())
         scheduler->pushTask(handle);
 }
 
@@ -39,7 +41,7 @@ void pushTask(dvr::Task* task)
 
 dvr::UString userLogDatabasePath()
 {
-    std::string const path = dvr::neighbours::coreDatabasePath().getUTF8();
+    std::string const path = dvr::directory().databasePath().getUTF8();
     std::size_t const slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0)
         return {};
@@ -151,10 +153,10 @@ void LogManager::start()
     updateObjectLabels(updateDbLabels());
     // The settings file was replayed before this runs, so a stored "userlogautomaticclear" that is on
     // never reached receiveNotify: arm from it here, as a change would.
-    dvrSettingSet* const settings = dvr::neighbours::globalSettings();
+    dvrSettingSet* const settings = dvr::globalState().globalSettings();
     if (settings != nullptr && settings->getB(dvr::US("userlogautomaticclear")))
         arm();
-    if (dvrNotifier* const tick = dvr::neighbours::interfaceNotifier())
+    if (dvrNotifier* const tick = dvr::mainLoop().interfaceNotifier())
         tick->addObserver(this, DVR_NOTIFY_REFRESH);
     if (settings != nullptr)
         settings->addObserver(this, DVR_NOTIFY_SETTING_CHANGE);
@@ -194,10 +196,10 @@ dvr::userlog::LabelMap LogManager::updateDbLabels()
         cached->second = label;
         changed[name] = label;
     };
-    for (dvrSharedObject<dvrObject> const& camera : dvr::neighbours::coreCameras())
+    for (dvrSharedObject<dvrObject> const& camera : dvr::directory().cameras())
         if (camera && camera->getDeviceHost() == dvr::US("local"))
             follow(*camera);
-    for (dvrSharedObject<dvrUser> const& user : dvr::neighbours::coreUsers())
+    for (dvrSharedObject<dvrUser> const& user : dvr::directory().users())
         if (user)
             follow(*user);
     return changed;
@@ -219,7 +221,7 @@ void LogManager::receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData* 
         std::int32_t const now = nowSeconds();
         std::int32_t const next = m_nextClear.load();
         if (next != 0 && next < now) {
-            dvrSettingSet* const settings = dvr::neighbours::globalSettings();
+            dvrSettingSet* const settings = dvr::globalState().globalSettings();
             int const days = settings != nullptr ? settings->getI(dvr::US("userlogkeepdates")) : 0;
             clearLogs(static_cast<long>(now) - static_cast<long>(days) * secondsPerDay);
             m_nextClear.store(now + clearInterval);
@@ -242,7 +244,7 @@ void LogManager::receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData* 
         else
             arm();
     } else if (change->getName() == dvr::US("userlogkeepdates")) {
-        dvrSettingSet* const settings = dvr::neighbours::globalSettings();
+        dvrSettingSet* const settings = dvr::globalState().globalSettings();
         if (settings != nullptr && settings->getB(dvr::US("userlogautomaticclear")))
             arm();
     }

@@ -13,7 +13,6 @@
 
 dvrUserManager::dvrUserManager(dvrCore* core) : dvrAbstractUserManager(core)
 {
-    dvr::connectPasswordScrambling();
 }
 
 dvrUserManager::~dvrUserManager()

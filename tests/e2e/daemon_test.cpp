@@ -95,7 +95,11 @@ SUITE(Daemon)
             CHECK_EQUAL(f.mode, modeOf(home / f.folder));
         CHECK_EQUAL(1, stop(daemon));
         CHECK_EQUAL("die", dvr::e2e::readFile(home / ".vorelt" / "__poll"));
-        CHECK(dvr::e2e::readFile(daemon.logFile()).find("Exiting.") != std::string::npos);
+        std::string const log = dvr::e2e::readFile(daemon.logFile());
+        CHECK(log.find("Exiting.") != std::string::npos);
+        // Every service was installed at start and none was found missing on the way.
+        CHECK(log.find("not installed") == std::string::npos);
+        CHECK(daemon.output().find("not installed") == std::string::npos);
     }
 
     TEST(ASecondInstanceOfTheSameUserIsRefused)

@@ -4,8 +4,9 @@
 
 #include "app/global_settings.h"
 #include "app/globals.h"
+#include "app/service_installation.h"
 #include "core/core.h"
-#include "mail/neighbours.h"
+#include "mail/mail_services.h"
 #include "objects/setting_set.h"
 #include "plates/plate_compare.h"
 #include "testing/case_check.h"
@@ -21,22 +22,15 @@ SUITE(GlobalCommands)
 
 using dvr::UString;
 
-// The schema built into a set of the test's own, which the handler and mail sending find as the
-// global settings while the fixture lives.
+// The services as start-up installs them, and the schema built into a set of the test's own, which
+// the handler and mail sending find as the global settings while the fixture lives.
 struct GlobalFixture {
     GlobalFixture()
     {
         dvr::initGlobalSettingSet(set, {});
         g_settings = &set;
-        dvr::connectGlobalCommandHandling();
     }
-    ~GlobalFixture()
-    {
-        dvrCore::connectGlobalCommandHandler(nullptr);
-        dvr::neighbours::connectMailSettings(nullptr);
-        dvr::neighbours::connectDecryptMailPassword(nullptr);
-        g_settings = nullptr;
-    }
+    ~GlobalFixture() { g_settings = nullptr; }
 
     static dvrCommand setCommand(char const* key, char const* type, std::string const& value)
     {
@@ -47,6 +41,7 @@ struct GlobalFixture {
     }
     static void setInt(char const* key, std::string const& value) { handleGlobalCommand(setCommand(key, "int", value)); }
 
+    dvr::ServiceInstallation const services;
     dvrSettingSet set;
 };
 
@@ -109,7 +104,7 @@ TEST_FIXTURE(GlobalFixture, MailPasswordIsStoredScrambled)
     UString const stored = set.getS("email_password");
     CHECK(stored.startsWith("}"));
     CHECK_EQUAL("secret word", decryptPassword(stored).getUTF8());
-    CHECK_EQUAL("secret word", dvr::neighbours::decryptMailPassword(stored).value_or(UString()).getUTF8());
+    CHECK_EQUAL("secret word", dvr::decryptMailPassword(stored).value_or(UString()).getUTF8());
 
     // A value in the scrambled form already is stored as it stands.
     handleGlobalCommand(setCommand("email_password", "string", stored.getUTF8()));

@@ -2,6 +2,7 @@
 // settings, what the settings file writes, visibility rules and a second build.
 #include "app/global_settings.h"
 
+#include "app/service_installation.h"
 #include "mail/email.h"
 #include "objects/setting_set.h"
 #include "testing/case_check.h"
@@ -26,6 +27,8 @@ UString U(char const* text)
 
 std::vector<dvr::SerialPort::Info> const twoPorts = {{"/dev/ttyS0", true, true}, {"/dev/ttyUSB0", true, true}};
 
+// The global settings' schema built into a set of the test's own, with the services as start-up
+// installs them.
 struct SchemaFixture {
     explicit SchemaFixture(std::vector<dvr::SerialPort::Info> const& ports = {})
     {
@@ -69,6 +72,7 @@ struct SchemaFixture {
         return result;
     }
 
+    dvr::ServiceInstallation const services;
     dvrSettingSet set;
 };
 

@@ -4,6 +4,7 @@
 #include "app/local_audio.h"
 #include "app/progress_indicator.h"
 
+#include "app/service_installation.h"
 #include "testing/case_check.h"
 #include "tools/command.h"
 
@@ -109,6 +110,7 @@ SUITE(Interface)
 
     TEST(TheDaemonHasNoLocalLoginAudioKeysOrMicrophone)
     {
+        dvr::ServiceInstallation const services;
         dvrInterface inter;
         CHECK(!inter.queryLogin("c_setup", false, nullptr));
         CHECK_EQUAL(0, inter.getDisplayCount());

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "core/core.h"
+#include "core/tests/services_fixture.h"
+#include "objects/tests/core_services_fake.h"
+#include "rules/event.h"
+#include "rules/rule_set.h"
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
 #include "tools/command.h"
@@ -19,7 +23,7 @@ struct StandInSettings {
     dvrSettingSet globalSettings;
 };
 
-class StandInCore : private StandInSettings, public dvrCore {
+class StandInCore : private core_fixture::CoreServicesInstalled, private StandInSettings, public dvrCore {
 public:
     StandInCore() : dvrCore(&globalSettings, std::nullopt), m_previous(g_core) { g_core = this; }
     ~StandInCore() override { g_core = m_previous; }
@@ -87,6 +91,70 @@ public:
 
 private:
     bool m_previous;
+};
+
+// What the verbs whose work lies outside the core leave behind while it lives, in order: events posted
+// on the process-wide event signal ("postEvent <kind>"), lines read into the rule set it installs as
+// g_ruleset, which starts with the rule "r1" ("createRule addrule" for a new rule, "createRule
+// addrulenode" for a new node of one), and the watchdog stops asked of the application
+// ("stopOkThread"). Made before the stand-in cores of a test and kept after them.
+class OutsideEffects final : public core_fixture::ApplicationFake, public EventSlot {
+public:
+    OutsideEffects() : m_previousRules(g_ruleset)
+    {
+        dvrCommand first(US("addrule"));
+        first << US("r1");
+        m_rules.Create(first);
+        m_ruleText = m_rules.getCreateString();
+        g_ruleset = &m_rules;
+        Event::getSignal().connect(*this);
+    }
+    ~OutsideEffects() override
+    {
+        disconnectAll(WaitMode::Wait);
+        g_ruleset = m_previousRules;
+    }
+
+    // The effects since the last call.
+    std::vector<std::string> take()
+    {
+        noteRuleChanges();
+        std::vector<std::string> taken;
+        taken.swap(m_seen);
+        return taken;
+    }
+
+    void receiveSignal(dvrSharedObject<Event const> const& event) override
+    {
+        noteRuleChanges();
+        m_seen.push_back("postEvent " + event->getKind().getUTF8());
+    }
+    void stopOkThread() override
+    {
+        noteRuleChanges();
+        m_seen.push_back("stopOkThread");
+    }
+
+private:
+    void noteRuleChanges()
+    {
+        std::size_t const rules = m_rules.ruleCount();
+        UString const text = m_rules.getCreateString();
+        if (rules != m_ruleCount)
+            m_seen.push_back("createRule addrule");
+        else if (text != m_ruleText)
+            m_seen.push_back("createRule addrulenode");
+        m_ruleCount = rules;
+        m_ruleText = text;
+    }
+
+    objects_fixture::WithoutCore m_withoutCore;
+    dvrRuleSet m_rules;
+    dvrRuleSet* const m_previousRules;
+    std::size_t m_ruleCount = 1;
+    UString m_ruleText;
+    std::vector<std::string> m_seen;
+    ScopedService<ApplicationServices> const m_installed{this};
 };
 
 } // namespace dvr::testing

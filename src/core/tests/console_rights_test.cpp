@@ -3,7 +3,6 @@
 #include "core/console.h"
 
 #include "console_fixture.h"
-#include "core/neighbours.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "users/user.h"
@@ -15,28 +14,11 @@
 
 using dvr::UString;
 using dvr::testing::LogCapture;
+using dvr::testing::OutsideEffects;
 using dvr::testing::StandInCore;
 using dvr::testing::SystemLogin;
 
 namespace {
-
-int s_hookRuns = 0;
-
-// The verbs whose work lies outside the core report through these hooks.
-struct CountingHooks {
-    CountingHooks()
-    {
-        dvr::neighbours::connectPostEvent([](dvrCommand const&) { ++s_hookRuns; });
-        dvr::neighbours::connectCreateRule([](dvrCommand const&) { ++s_hookRuns; });
-        dvr::neighbours::connectStopOkThread([] { ++s_hookRuns; });
-    }
-    ~CountingHooks()
-    {
-        dvr::neighbours::connectPostEvent(nullptr);
-        dvr::neighbours::connectCreateRule(nullptr);
-        dvr::neighbours::connectStopOkThread(nullptr);
-    }
-};
 
 struct RightsCase {
     char const* line;
@@ -117,7 +99,7 @@ SUITE(ConsoleRights)
             // Open to every login: the handlers check what they need themselves, or only report.
             {"set camera cam1 name string x", ""},
             {"get camera cam1 name", ""},
-            {"event media cam1 1 start", ""},
+            {"event text 1341909605 door open", ""},
             {"userrecord cam1 30", ""},
             {"bookmark gate", ""},
             {"pressbutton b1", ""},
@@ -140,7 +122,8 @@ SUITE(ConsoleRights)
             {"account without a group", false, false, {}, Account::withoutGroup},
         };
 
-        CountingHooks const hooks;
+        // The verbs whose work lies outside the core leave their effects here.
+        OutsideEffects effects;
         for (RightsCase const& test : cases) {
             for (Login const& login : logins) {
                 StandInCore core;
@@ -151,14 +134,14 @@ SUITE(ConsoleRights)
                 LoggedIn const account(login.account);
                 dvrConsole console;
                 LogCapture const log;
-                s_hookRuns = 0;
+                effects.take();
 
                 console.parseLine(UString::fromUTF8(test.line));
 
                 std::string const right = test.right;
                 bool const expected = login.system || login.godMode || login.account == Account::administrator ||
                                       right.empty() || core.granted.count(right) > 0;
-                bool const ran = !core.calls.empty() || s_hookRuns > 0;
+                bool const ran = !core.calls.empty() || !effects.take().empty();
                 std::string const name = std::string(test.line) + " / " + login.name;
                 CHECK_CASE_EQUAL(name, expected, ran);
                 CHECK_CASE(name, log.messages().empty());

@@ -5,8 +5,8 @@
 
 #include "console_fixture.h"
 #include "core/command_parser.h"
-#include "core/neighbours.h"
 #include "core/settings_file_reader.h"
+#include "devices/capturing_device.h"
 #include "objects/entity_manager.h"
 #include "objects/error.h"
 #include "testing/case_check.h"
@@ -20,37 +20,11 @@
 
 using dvr::UString;
 using dvr::testing::LogCapture;
+using dvr::testing::OutsideEffects;
 using dvr::testing::StandInCore;
 using dvr::testing::SystemLogin;
 
 namespace {
-
-std::vector<std::string> s_hooked;
-
-void recordEvent(dvrCommand const& command)
-{
-    s_hooked.push_back("postEvent " + command.param[0].getUTF8());
-}
-
-void recordRule(dvrCommand const& command)
-{
-    s_hooked.push_back("createRule " + command.command.getUTF8());
-}
-
-// The hooks of the events and rules areas, recording into s_hooked for one test.
-struct HookedNeighbours {
-    HookedNeighbours()
-    {
-        s_hooked.clear();
-        dvr::neighbours::connectPostEvent(&recordEvent);
-        dvr::neighbours::connectCreateRule(&recordRule);
-    }
-    ~HookedNeighbours()
-    {
-        dvr::neighbours::connectPostEvent(nullptr);
-        dvr::neighbours::connectCreateRule(nullptr);
-    }
-};
 
 // A registered handler that notes its verb in the stand-in core's calls.
 void registeredHandler(dvrCommand const& command)
@@ -79,36 +53,23 @@ std::string joined(std::vector<std::string> const& texts)
 
 namespace {
 
-int s_watchdogStops = 0;
-int s_captureStops = 0;
-int s_interfaceDeletions = 0;
-bool s_interfaceExists = false;
+// The application's parts of "quit", counting for one test: the watchdog stops and the deletions of
+// an interface object that exists until the first one.
+class QuitCounter : public core_fixture::ApplicationFake {
+public:
+    void stopOkThread() override { ++watchdogStops; }
+    bool deleteInterface() override
+    {
+        bool const existed = interfaceExists;
+        if (existed)
+            ++interfaceDeletions;
+        interfaceExists = false;
+        return existed;
+    }
 
-// The application object's and the device model's hooks, counting for one test.
-struct QuitHooks {
-    QuitHooks()
-    {
-        s_watchdogStops = s_captureStops = s_interfaceDeletions = 0;
-        s_interfaceExists = true;
-        dvr::neighbours::connectStopOkThread([] { ++s_watchdogStops; });
-        dvr::neighbours::connectRequestGlobalCaptureStop([] {
-            ++s_captureStops;
-            return dvr::RequestHandle();
-        });
-        dvr::neighbours::connectDeleteInterface([] {
-            bool const existed = s_interfaceExists;
-            if (existed)
-                ++s_interfaceDeletions;
-            s_interfaceExists = false;
-            return existed;
-        });
-    }
-    ~QuitHooks()
-    {
-        dvr::neighbours::connectStopOkThread(nullptr);
-        dvr::neighbours::connectRequestGlobalCaptureStop(nullptr);
-        dvr::neighbours::connectDeleteInterface(nullptr);
-    }
+    int watchdogStops = 0;
+    int interfaceDeletions = 0;
+    bool interfaceExists = true;
 };
 
 std::vector<std::string> s_lines;
@@ -131,8 +92,8 @@ SUITE(Console)
             {"refresh", "[refresh (system)]"},
             {"set camera cam1 name string Front door", "[set (system)]"},
             {"dome cam1 preset", "[dome (system)]"},
-            {"event media cam1 1 start", "[postEvent media]"},
-            {"quit", ""},
+            {"event text 1341909605 door open", "[postEvent text]"},
+            {"quit", "[stopOkThread]"},
             {"adddevice rtsp cam1", "[adddevice (system)]"},
             {"deldevice cam1", "[deldevice (system)]"},
             {"deldevices", "[deldevices (system)]"},
@@ -158,16 +119,17 @@ SUITE(Console)
             {"del w1", "[del (system)]"},
             {"pressbutton b1", "[pressbutton (system)]"},
         };
-        HookedNeighbours const hooks;
+        OutsideEffects effects;
         SystemLogin const system;
         for (auto const& test : cases) {
             StandInCore core;
             dvrConsole console;
             LogCapture const log;
-            s_hooked.clear();
+            effects.take();
             console.parseLine(UString::fromUTF8(test.line));
             std::vector<std::string> seen = core.calls;
-            seen.insert(seen.end(), s_hooked.begin(), s_hooked.end());
+            std::vector<std::string> const outside = effects.take();
+            seen.insert(seen.end(), outside.begin(), outside.end());
             CHECK_CASE_EQUAL(test.line, std::string(test.expected), joined(seen));
             CHECK_CASE(test.line, log.messages().empty());
         }
@@ -179,7 +141,7 @@ SUITE(Console)
             "set global global recordername string",
             "setproperty errors/x",
             "dome cam1",
-            "event media cam1 1",
+            "event text 1341909605 door",
             "adddevice rtsp",
             "addcamera dev 0",
             "serialwrite port=a text=b",
@@ -192,7 +154,7 @@ SUITE(Console)
             "addrule",
             "adduser",
         };
-        HookedNeighbours const hooks;
+        OutsideEffects effects;
         SystemLogin const system;
         dvrEntityManager manager;
         dvr::EntityManagerOverride const useManager(&manager);
@@ -200,11 +162,11 @@ SUITE(Console)
             StandInCore core;
             dvrConsole console; // a registered "dome" cannot exist (EachCommandRunsOneHandler)
             LogCapture const log;
-            s_hooked.clear();
+            effects.take();
             dvrCommand const command = parseCommand(UString::fromUTF8(line));
             console.runCommand(command);
             CHECK_CASE(line, core.calls.empty());
-            CHECK_CASE(line, s_hooked.empty());
+            CHECK_CASE(line, effects.take().empty());
             CHECK_CASE_EQUAL(line, "[" + command.command.getUTF8() + ": not enough parameters.\n]",
                              joined(warnings(log)));
             CHECK_CASE(line, !log.contains("Unknown command"));
@@ -241,13 +203,13 @@ SUITE(Console)
 
     TEST(NothingRunsWithoutACore)
     {
-        HookedNeighbours const hooks;
+        OutsideEffects effects;
         SystemLogin const system;
         dvrConsole console;
         LogCapture const log;
-        console.parseLine("event media cam1 1 start");
+        console.parseLine("event text 1341909605 door open");
         console.parseLine("set global global a");
-        CHECK(s_hooked.empty());
+        CHECK(effects.take().empty());
         CHECK(warnings(log).empty());
     }
 
@@ -302,7 +264,7 @@ SUITE(Console)
             {"dome", "dome cam1 preset", "[dome (system)]", 1, "\"dome\" is built in"},
             {"setproperty", "setproperty a b", "", 1, "Unknown command: setproperty"}, // no entity manager
         };
-        QuitHooks const hooks;
+        core_fixture::InstalledApplication<QuitCounter> application;
         SystemLogin const system;
         for (auto const& test : cases) {
             StandInCore core;
@@ -318,7 +280,7 @@ SUITE(Console)
             else
                 CHECK_CASE(test.line, log.contains(test.logged));
         }
-        CHECK_EQUAL(0, s_watchdogStops);
+        CHECK_EQUAL(0, application.watchdogStops);
 
         // The last registration of a verb wins.
         StandInCore core;
@@ -372,33 +334,38 @@ SUITE(Console)
 
     TEST(QuitStopsTheWatchdogHoldsCaptureOnceAndEndsTheInterface)
     {
-        QuitHooks const hooks;
+        core_fixture::InstalledApplication<QuitCounter> application;
         StandInCore core;
-        dvrConsole console;
         SystemLogin const system;
+        unsigned const holdsBefore = dvr::CapturingDevice::globalCaptureHolds();
+        {
+            dvrConsole console;
+            console.parseLine("quit");
+            CHECK_EQUAL(1, application.watchdogStops);
+            CHECK_EQUAL(holdsBefore + 1, dvr::CapturingDevice::globalCaptureHolds());
+            CHECK_EQUAL(1, application.interfaceDeletions);
 
-        console.parseLine("quit");
-        CHECK_EQUAL(1, s_watchdogStops);
-        CHECK_EQUAL(1, s_captureStops);
-        CHECK_EQUAL(1, s_interfaceDeletions);
-
-        console.parseLine("quit");
-        CHECK_EQUAL(2, s_watchdogStops);
-        CHECK_EQUAL(1, s_captureStops);
-        CHECK_EQUAL(1, s_interfaceDeletions);
+            console.parseLine("quit");
+            CHECK_EQUAL(2, application.watchdogStops);
+            CHECK_EQUAL(holdsBefore + 1, dvr::CapturingDevice::globalCaptureHolds());
+            CHECK_EQUAL(1, application.interfaceDeletions);
+        }
+        // The console's hold goes with it.
+        CHECK_EQUAL(holdsBefore, dvr::CapturingDevice::globalCaptureHolds());
     }
 
     TEST(TheSettingsReplayDoesNotRunQuit)
     {
-        QuitHooks const hooks;
+        core_fixture::InstalledApplication<QuitCounter> application;
         StandInCore core;
+        unsigned const holdsBefore = dvr::CapturingDevice::globalCaptureHolds();
         std::vector<SettingsFileLine> commands;
         parseSettingsFile("quit\nbookmark gate\nquit\n", commands);
         LogCapture const log;
         replaySettings(commands);
-        CHECK_EQUAL(0, s_watchdogStops);
-        CHECK_EQUAL(0, s_captureStops);
-        CHECK_EQUAL(0, s_interfaceDeletions);
+        CHECK_EQUAL(0, application.watchdogStops);
+        CHECK_EQUAL(holdsBefore, dvr::CapturingDevice::globalCaptureHolds());
+        CHECK_EQUAL(0, application.interfaceDeletions);
         CHECK_EQUAL("[bookmark (system)]", joined(core.calls));
         CHECK_EQUAL(2u, warnings(log).size());
         CHECK(log.contains("The line \"quit\" of the settings file is not run at start-up."));

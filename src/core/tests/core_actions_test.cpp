@@ -108,6 +108,7 @@ SUITE(CoreActions)
 
     TEST(TheMailTakesItsPartsFromTheParameters)
     {
+        core_fixture::CoreServicesInstalled const services;
         struct Case {
             char const* name;
             dvrCommand line;

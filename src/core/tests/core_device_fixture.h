@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/core.h"
-#include "core/core_device_services.h"
+#include "core/tests/services_fixture.h"
 #include "devices/camera.h"
 #include "devices/camera_client.h"
 #include "devices/camera_container.h"
@@ -141,7 +141,7 @@ inline void useDeviceTypes(dvrCore& core, DeviceTypeList const& types)
     core.deviceContainer = new dvrDeviceContainer(&types);
 }
 
-struct CoreFixture {
+struct CoreFixture : private core_fixture::CoreServicesInstalled {
     CoreFixture() : previous(g_core)
     {
         globals.addHidden(dvr::US("sitenumber"), DVR_VALUE_INT);
@@ -171,8 +171,6 @@ struct CoreFixture {
     std::size_t deviceCount() const { return core.getDevices()->size(); }
     std::size_t cameraCount() const { return core.getCameras()->size(); }
 
-    dvr::CoreDeviceServices deviceServices;
-    dvr::ScopedDeviceServices deviceServicesInstalled{deviceServices};
     DeviceTypeList deviceTypes = types();
     dvrSettingSet globals;
     dvrCore core{&globals, std::nullopt};

@@ -37,10 +37,11 @@ void setNumber(dvrSharedObject<dvrCamera> const& camera, int number)
     camera->getSettingSet()->setIn(dvr::US("number"), number);
 }
 
-int serialOfThisRecorder()
-{
-    return 4711;
-}
+// This recorder's serial number is 4711.
+class ThisRecorder : public core_fixture::ApplicationFake {
+public:
+    int unitSerial() override { return 4711; }
+};
 
 // A real core whose login holds exactly the rights a test grants, installed as g_core for its life.
 class GrantingCore : public dvrCore {
@@ -114,6 +115,7 @@ SUITE(CoreDevices)
 
     TEST(DeletingANetworkCameraNeedsTheCameraRight)
     {
+        core_fixture::CoreServicesInstalled const services;
         struct Case {
             char const* type;
             char const* right;
@@ -354,7 +356,7 @@ SUITE(CoreDevices)
 
     TEST_FIXTURE(CoreFixture, TheLinkToARecorderBySerialNumber)
     {
-        dvr::connectUnitSerial(&serialOfThisRecorder);
+        core_fixture::InstalledApplication<ThisRecorder> serial;
         dvrSharedObject<dvrDevice> const first = makeDevice("client");
         dvrSharedObject<dvrDevice> const second = makeDevice("client");
         dvrSharedObject<dvrDevice> const other = makeDevice("client");
@@ -375,7 +377,6 @@ SUITE(CoreDevices)
         CHECK(!core.findClientBySerialNumber(4711, dvr::US("local")));
         CHECK(!core.findClientBySerialNumber(4711, dvr::US("nothere")));
         CHECK(core.findClientBySerialNumber(4711, dvr::US("yard")) == other);
-        dvr::connectUnitSerial(nullptr);
     }
 
     TEST_FIXTURE(CoreFixture, FreeInputsOfADevice)

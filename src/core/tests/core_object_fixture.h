@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/core.h"
-#include "core/core_device_services.h"
+#include "core/tests/services_fixture.h"
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
 #include "runtime/observer.h"
@@ -14,10 +14,10 @@
 
 namespace core_object_fixture {
 
-// Global settings and a core built on them; g_core points to the core until the fixture goes (or
-// destroy is called), the core's device services are installed while the fixture lives, and the
+// Global settings and a core built on them, with the core's services (its device services among
+// them) installed; g_core points to the core until the fixture goes (or destroy is called), and the
 // calling thread's login is reset on both ends.
-class TestCore {
+class TestCore : private core_fixture::CoreServicesInstalled {
 public:
     explicit TestCore(std::optional<dvr::UString> configFolder = std::nullopt)
         : core(std::make_unique<dvrCore>(&globals, std::move(configFolder))), m_previous(g_core)
@@ -41,8 +41,6 @@ public:
 
     dvrCore* operator->() const { return core.get(); }
 
-    dvr::CoreDeviceServices deviceServices;
-    dvr::ScopedDeviceServices deviceServicesInstalled{deviceServices};
     dvrSettingSet globals;
     std::unique_ptr<dvrCore> core;
 

@@ -2,9 +2,9 @@
 // rights, the modification of user accounts, logging in and out, and the recording-space settings.
 #include "core/core.h"
 
-#include "core/query_login.h"
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_object_fixture.h"
+#include "core/tests/services_fixture.h"
 #include "devices/camera_container.h"
 #include "devices/tests/container_fixture.h"
 #include "playback/record_search.h"
@@ -74,18 +74,23 @@ struct Accounts {
     std::shared_ptr<dvrGroup> group;
 };
 
-int s_prompts = 0;
-dvrSharedObject<dvrUser> s_promptLogin;
+// The interface object's login prompt: counts its prompts and logs the chosen user in when asked for
+// "c_users" with the flag.
+class Prompt : public core_fixture::ApplicationFake {
+public:
+    bool queryLogin(dvr::UString const& right, bool flag, dvrAbortChecker*) override
+    {
+        ++prompts;
+        if (right != dvr::US("c_users") || !flag || !login || g_core == nullptr)
+            return false;
+        g_core->loginAs(login);
+        login = dvrSharedObject<dvrUser>();
+        return true;
+    }
 
-bool prompt(dvr::UString const& right, bool flag, dvrAbortChecker*)
-{
-    ++s_prompts;
-    if (right != dvr::US("c_users") || !flag || !s_promptLogin || g_core == nullptr)
-        return false;
-    g_core->loginAs(s_promptLogin);
-    s_promptLogin = dvrSharedObject<dvrUser>();
-    return true;
-}
+    int prompts = 0;
+    dvrSharedObject<dvrUser> login;
+};
 
 } // namespace
 
@@ -208,27 +213,28 @@ SUITE(CoreRights)
     {
         Accounts accounts;
         dvrCore& core = *accounts.core.core;
-        dvr::neighbours::connectQueryLogin(&prompt);
-        core.loginAs(accounts.guest);
+        {
+            core_fixture::InstalledApplication<Prompt> prompt;
+            core.loginAs(accounts.guest);
 
-        s_prompts = 0;
-        CHECK(!core.hasUserModRights(accounts.admin, true));
-        CHECK_EQUAL(1, s_prompts);
-        CHECK(!core.hasUserModRights(accounts.admin, false));
-        CHECK_EQUAL(1, s_prompts);
+            CHECK(!core.hasUserModRights(accounts.admin, true));
+            CHECK_EQUAL(1, prompt.prompts);
+            CHECK(!core.hasUserModRights(accounts.admin, false));
+            CHECK_EQUAL(1, prompt.prompts);
 
-        // The prompt logs the administrator in: the check passes on the second round.
-        s_prompts = 0;
-        s_promptLogin = accounts.admin;
-        CHECK(core.hasUserModRights(accounts.admin, true));
-        CHECK_EQUAL(1, s_prompts);
-        CHECK(core.getCurrentUser() == accounts.admin);
+            // The prompt logs the administrator in: the check passes on the second round.
+            prompt.prompts = 0;
+            prompt.login = accounts.admin;
+            CHECK(core.hasUserModRights(accounts.admin, true));
+            CHECK_EQUAL(1, prompt.prompts);
+            CHECK(core.getCurrentUser() == accounts.admin);
 
-        // checkRights asks the prompt only when the current login lacks the right.
-        s_prompts = 0;
-        CHECK(checkRights(dvr::US("c_quit"), true));
-        CHECK_EQUAL(0, s_prompts);
-        dvr::neighbours::connectQueryLogin(nullptr);
+            // checkRights asks the prompt only when the current login lacks the right.
+            prompt.prompts = 0;
+            CHECK(checkRights(dvr::US("c_quit"), true));
+            CHECK_EQUAL(0, prompt.prompts);
+        }
+        // Without a prompt nobody can be asked.
         dvr::LoginState::current() = dvr::LoginState();
         CHECK(!checkRights(dvr::US("c_quit"), true));
     }

@@ -9,7 +9,7 @@
 #include "devices/camera_container.h"
 #include "devices/device_client.h"
 #include "devices/device_container.h"
-#include "objects/neighbours.h"
+#include "objects/tests/core_services_fake.h"
 #include "plates/plate_groups.h"
 #include "plates/vehicle_area.h"
 #include "runtime/task.h"
@@ -99,13 +99,6 @@ bool waitFor(std::atomic<bool> const& flag)
     return flag;
 }
 
-int s_saveRequests = 0;
-
-void countSaveRequest()
-{
-    ++s_saveRequests;
-}
-
 class SavedSlot : public dvr::Slot<> {
 public:
     ~SavedSlot() override { disconnectAll(dvr::WaitMode::Wait); }
@@ -113,15 +106,16 @@ public:
     std::atomic<int> count = 0;
 };
 
-// Counts the settings-save requests while it lives, then hands them back to the request flag.
-struct SaveRequestCounter {
-    SaveRequestCounter()
-    {
-        s_saveRequests = 0;
-        dvr::neighbours::connectPleaseSaveSettings(&countSaveRequest);
-    }
-    ~SaveRequestCounter() { dvr::neighbours::connectPleaseSaveSettings(&pleaseSaveSettings); }
-    int count() const { return s_saveRequests; }
+// Counts the settings-save requests in place of the core's while it lives, which then takes them
+// again.
+class SaveRequestCounter final : public objects_fixture::CoreServicesFake {
+public:
+    void pleaseSaveSettings() override { ++m_count; }
+    int count() const { return m_count; }
+
+private:
+    std::atomic<int> m_count = 0;
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 } // namespace
@@ -136,7 +130,7 @@ SUITE(Core)
         CHECK(core->userManager != nullptr);
         CHECK(core->groupManager != nullptr);
         CHECK(core->scheduler != nullptr);
-        CHECK(dvr::neighbours::taskScheduler() == core->scheduler);
+        CHECK(dvr::coreServices().taskScheduler() == core->scheduler);
         CHECK(core->getUserFiller() != nullptr && core->getUserFiller() == core->getUserFiller());
         CHECK(core->getGroupFiller() != nullptr && core->getRemoteFiller() != nullptr);
         CHECK(core->getDeviceAlterationMutex() == &core->deviceContainer->getMutex());
@@ -155,7 +149,7 @@ SUITE(Core)
         CHECK_EQUAL(1, pathChanged.count);
 
         core.destroy();
-        CHECK(dvr::neighbours::taskScheduler() == nullptr);
+        CHECK(dvr::coreServices().taskScheduler() == nullptr);
     }
 
     TEST(ShutDownClosesServersFirstAndTellsLinksToDisconnect)

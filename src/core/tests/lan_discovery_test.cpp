@@ -3,6 +3,7 @@
 // the query goes to 127.0.0.1, and the timing tests run on a test clock.
 #include "core/lan_discovery.h"
 
+#include "core/tests/services_fixture.h"
 #include "devices/device.h"
 #include "devices/device_client.h"
 #include "network/lan_broadcaster.h"
@@ -107,6 +108,7 @@ SUITE(LanDiscovery)
 {
     TEST(FindsARecorderAnsweringThroughTheBroadcaster)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::LanSearchOptions const options = loopbackOptions();
         std::string const answerTemplate = dvr::searchAnswerTemplate(0x1234, "Front office", 9191);
         dvrLANBroadcaster* const answering =
@@ -148,6 +150,7 @@ SUITE(LanDiscovery)
 
     TEST(EachKindOfDatagramIsTreatedAsItShouldBe)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::LanSearchOptions options = loopbackOptions();
         LoopbackPeer peer(options.queryPort);
         TestClock clock;
@@ -203,6 +206,7 @@ SUITE(LanDiscovery)
 
     TEST(AnAcceptedAnswerStartsTheQuietPeriodAgain)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::LanSearchOptions options = loopbackOptions();
         LoopbackPeer peer(options.queryPort);
         TestClock clock;
@@ -250,6 +254,7 @@ SUITE(LanDiscovery)
 
     TEST(AnAbortEndsTheSearchKeepingWhatWasFound)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::LanSearchOptions options = loopbackOptions();
         LoopbackPeer peer(options.queryPort);
         TestClock clock;

@@ -2,7 +2,7 @@
 // the message and a missing log file. A temporary home folder holds the log; the clock is fixed.
 #include "core/log_rotation.h"
 
-#include "core/neighbours.h"
+#include "core/tests/services_fixture.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "tools/clock.h"
@@ -20,11 +20,9 @@ using dvr::UString;
 
 namespace {
 
-std::vector<std::string> s_loggingSteps;
-
-// A home folder of its own, the log file's folder in it, and the logging set-up's two steps
+// A home folder of its own, the log file's folder in it, and the application's two logging steps
 // recorded (the reopening creates the new empty log file, as the real set-up does).
-class LogFolder {
+class LogFolder final : public core_fixture::ApplicationFake {
 public:
     LogFolder() : m_previous(dvr::installationLayout())
     {
@@ -32,17 +30,14 @@ public:
         layout.homeDirectory = UString::fromUTF8(m_folder.path().string());
         dvr::setInstallationLayout(layout);
         std::filesystem::create_directories(std::filesystem::path(log()).parent_path());
-        s_loggingSteps.clear();
-        dvr::neighbours::connectLogging([] { s_loggingSteps.push_back("stderr"); },
-                                        [] {
-                                            s_loggingSteps.push_back("reopen");
-                                            std::ofstream(LogFolder::log(), std::ios::app);
-                                        });
     }
-    ~LogFolder()
+    ~LogFolder() { dvr::setInstallationLayout(m_previous); }
+
+    void directLogToStderr() override { loggingSteps.push_back("stderr"); }
+    void setupLogging() override
     {
-        dvr::neighbours::connectLogging(nullptr, nullptr);
-        dvr::setInstallationLayout(m_previous);
+        loggingSteps.push_back("reopen");
+        std::ofstream(LogFolder::log(), std::ios::app);
     }
     LogFolder(LogFolder const&) = delete;
     LogFolder& operator=(LogFolder const&) = delete;
@@ -71,9 +66,12 @@ public:
         return text.substr(0, text.find('.'));
     }
 
+    std::vector<std::string> loggingSteps;
+
 private:
     dvr::InstallationLayout m_previous;
     dvr::testing::TempFolder m_folder;
+    dvr::ScopedService<dvr::ApplicationServices> const m_installed{this};
 };
 
 } // namespace
@@ -82,27 +80,27 @@ SUITE(LogRotation)
 {
     TEST(RotatesAtTheLimitAndNotBelowIt)
     {
-        LogFolder const folder;
+        LogFolder folder;
         dvr::FixedClock const clock(dvrTime(1700000000));
         dvr::testing::LogCapture const messages;
 
         LogFolder::writeLog("small", 1023999);
         dvr::LogRotation().checkAndRotate(60, 3, 1000);
         CHECK(!std::filesystem::exists(LogFolder::copy(1)));
-        CHECK(s_loggingSteps.empty());
+        CHECK(folder.loggingSteps.empty());
 
         LogFolder::writeLog("full", 1024000);
         dvr::LogRotation().checkAndRotate(60, 3, 1000);
         CHECK_EQUAL("full", LogFolder::firstLine(LogFolder::copy(1)));
         CHECK_EQUAL(1024000u, std::filesystem::file_size(LogFolder::copy(1)));
         CHECK_EQUAL(0u, std::filesystem::file_size(LogFolder::log()));
-        CHECK(s_loggingSteps == (std::vector<std::string>{"stderr", "reopen"}));
+        CHECK(folder.loggingSteps == (std::vector<std::string>{"stderr", "reopen"}));
         CHECK(messages.contains("Log size exceeded (1000 kB), rotating the log."));
     }
 
     TEST(ChecksAtMostOncePerPeriod)
     {
-        LogFolder const folder;
+        LogFolder folder;
         dvr::FixedClock clock(dvrTime(1700000000));
         dvr::LogRotation rotation;
         dvr::testing::LogCapture const messages;
@@ -121,7 +119,7 @@ SUITE(LogRotation)
 
     TEST(KeepsThreeCopiesNewestFirst)
     {
-        LogFolder const folder;
+        LogFolder folder;
         dvr::FixedClock clock(dvrTime(1700000000));
         dvr::LogRotation rotation;
         dvr::testing::LogCapture const messages;
@@ -141,7 +139,7 @@ SUITE(LogRotation)
 
     TEST(AMissingLogFileIsReportedOncePerPeriod)
     {
-        LogFolder const folder;
+        LogFolder folder;
         dvr::FixedClock clock(dvrTime(1700000000));
         dvr::LogRotation rotation;
         dvr::testing::LogCapture const messages;
@@ -159,6 +157,6 @@ SUITE(LogRotation)
         CHECK_EQUAL(2, errors);
         CHECK(!std::filesystem::exists(LogFolder::log()));
         CHECK(!std::filesystem::exists(LogFolder::copy(1)));
-        CHECK(s_loggingSteps.empty());
+        CHECK(folder.loggingSteps.empty());
     }
 }

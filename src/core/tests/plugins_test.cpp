@@ -5,6 +5,7 @@
 // VORELT_TEST_PLUGIN; without it the cases that need a loadable plug-in are skipped.
 #include "core/plugins.h"
 
+#include "core/tests/services_fixture.h"
 #include "devices/type_registry.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
@@ -188,15 +189,20 @@ SUITE(Plugins)
         CHECK(!record.isCamera);
         CHECK(record.category == dvr::DeviceCategory::IODevice);
         CHECK(record.userData != nullptr && reinterpret_cast<int (*)()>(record.userData)() == 7);
-        CHECK(record.creator("vlxfixture", record.userData) == nullptr);
-        static void* s_userData = nullptr;
-        dvr::connectPluginDeviceCreator([](char const*, void* userData) -> dvrDevice* {
-            s_userData = userData;
-            return nullptr;
-        });
-        record.creator("vlxfixture", record.userData);
-        dvr::connectPluginDeviceCreator(nullptr);
-        CHECK(s_userData == record.userData);
+        {
+            // The build's creator gets the plug-in's address; the daemon's makes no device.
+            struct Creator : core_fixture::ApplicationFake {
+                dvrDevice* createPluginDevice(char const*, void* data) override
+                {
+                    userData = data;
+                    return nullptr;
+                }
+                void* userData = nullptr;
+            };
+            core_fixture::InstalledApplication<Creator> creator;
+            CHECK(record.creator("vlxfixture", record.userData) == nullptr);
+            CHECK(creator.userData == record.userData);
+        }
 
         CHECK(log.contains("A plug-in by the same type (vlxfixture) is already loaded."));
         CHECK_EQUAL(2u, folders.loader.triedPluginPaths().size());

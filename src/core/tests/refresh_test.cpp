@@ -5,9 +5,10 @@
 #include "core/save_request.h"
 #include "core/settings_file.h"
 #include "core/signal_command.h"
+#include "core/tests/services_fixture.h"
 #include "devices/camera.h"
-#include "objects/neighbours.h"
 #include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
 #include "rules/event.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
@@ -62,13 +63,12 @@ public:
 
 // A core installed as g_core with a rule set, a daemon interface stand-in (so that save requests
 // count) and the main thread's system flag, as the main loop runs it.
-struct RefreshFixture {
+struct RefreshFixture : private core_fixture::CoreServicesInstalled {
     explicit RefreshFixture(std::optional<UString> folder = std::nullopt)
         : core(&globals, std::move(folder)), previousCore(g_core), previousRules(g_ruleset)
     {
         g_core = &core;
         g_ruleset = &rules;
-        dvr::neighbours::connectInterface(&interface);
         login.forceAdminMode = true;
         dvr::setLastRaidCheck(0);
         dvr::setRaidStatusPath(UString::fromUTF8("/nonexistent/mdstat"));
@@ -77,7 +77,6 @@ struct RefreshFixture {
     ~RefreshFixture()
     {
         login.forceAdminMode = wasSystem;
-        dvr::neighbours::connectInterface(nullptr);
         dvr::setRaidStatusPath(dvr::US("/proc/mdstat"));
         g_ruleset = previousRules;
         g_core = previousCore;
@@ -90,6 +89,7 @@ struct RefreshFixture {
     dvrSettingSet globals;
     dvrRuleSet rules;
     dvrNotifier interface;
+    objects_fixture::MainLoopFake interfaceInstalled{&interface};
     dvrCore core;
     dvrCore* const previousCore;
     dvrRuleSet* const previousRules;

@@ -2,6 +2,7 @@
 // recovery of the settings file.
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
+#include "core/tests/services_fixture.h"
 #include "settings_errors_fixture.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -158,6 +159,7 @@ SUITE(SettingsFile)
 
     TEST(FailedWritesAreReportedAndLeaveNoPartialFile)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::testing::TempFolder folder;
         dvr::testing::ProcessErrors errors;
         dvr::testing::LogCapture log;
@@ -193,6 +195,7 @@ SUITE(SettingsFile)
 
     TEST(AFailedFolderSyncKeepsTheNewFileWithItsCompanionAndIsReported)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvr::testing::TempFolder folder;
         dvr::testing::ProcessErrors errors;
         dvr::testing::LogCapture log;

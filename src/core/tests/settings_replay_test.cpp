@@ -4,11 +4,11 @@
 #include "core/command_parser.h"
 #include "core/console.h"
 #include "core/core.h"
-#include "core/rules_connection.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/system_errors.h"
 #include "core/tests/core_device_fixture.h"
+#include "core/tests/services_fixture.h"
 #include "core/tests/settings_errors_fixture.h"
 #include "devices/camera.h"
 #include "devices/camera_backup.h"
@@ -144,10 +144,9 @@ UString path(fs::path const& file)
 
 // A core with the test device types, a rule set and the system flag, installed as g_core; the
 // settings file's header shows a fixed version and the clock stands at 10 July 2012.
-struct TreeFixture {
+struct TreeFixture : private core_fixture::CoreServicesInstalled {
     TreeFixture() : previousCore(g_core), previousRules(g_ruleset)
     {
-        dvr::connectRulesAndEvents();
         dvr::setSettingsVersionText(UString::fromUTF8("9.8.7"));
         globals.addHidden(dvr::US("sitenumber"), DVR_VALUE_INT);
         device_fixture::useDeviceTypes(core, deviceTypes);

@@ -3,6 +3,7 @@
 #include "core/startup_registrations.h"
 
 #include "core/system_errors.h"
+#include "core/tests/services_fixture.h"
 #include "core/user_removed_event.h"
 #include "objects/entity_manager.h"
 #include "testing/case_check.h"
@@ -52,6 +53,7 @@ SUITE(StartupRegistrations)
 
     TEST(TheCoresSystemErrors)
     {
+        core_fixture::CoreServicesInstalled const services;
         dvrEntityManager manager;
         UString const file("/home/u/.vorelt/dvr.conf");
         struct Case {

@@ -4,7 +4,7 @@
 
 #include "database/db_query.h"
 #include "database/db_transaction.h"
-#include "objects/neighbours.h"
+#include "database/tests/database_rights_fake.h"
 #include "runtime/login_state.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -215,7 +215,8 @@ TEST(UserLogTablesNeedTheRightToViewTheLog)
                                        "CREATE TABLE UserLogTarget(id INTEGER); CREATE TABLE other(id INTEGER);"));
     auto checked = open(file, true);
     REQUIRE CHECK(checked);
-    dvr::neighbours::connectHasRights([](UString const& right) { return s_userMayViewLog && right == "c_viewuserlog"; });
+    database_fixture::DatabaseRightsFake const rights(
+        [](UString const& right) { return s_userMayViewLog && right == "c_viewuserlog"; });
 
     struct Case {
         char const* name;
@@ -241,7 +242,6 @@ TEST(UserLogTablesNeedTheRightToViewTheLog)
         dvr::LoginState::current().forceAdminMode = false;
     }
     CHECK(run(*checked, "SELECT id FROM other"));
-    dvr::neighbours::connectHasRights(nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "devices/camera_container.h"
 
 #include "devices/tests/container_fixture.h"
+#include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -24,6 +25,7 @@ TestCamera& asTest(dvrSharedObject<dvrCamera> const& camera)
 }
 
 struct Fixture {
+    objects_fixture::WithoutCore const withoutCore;
     DeviceTypeList types = container_fixture::cameraTypes();
     dvrCameraContainer container{&types};
     dvrSharedObject<dvrDevice> device{new TestDevice("board")};
@@ -185,6 +187,7 @@ SUITE(CameraContainer)
 
     TEST(ANetworkCameraSelectsChannelZeroWhenListed)
     {
+        objects_fixture::WithoutCore const withoutCore;
         dvrCameraContainer container(nullptr);
         dvrSharedObject<container_fixture::CameraDevice> const both(new container_fixture::CameraDevice);
         dvrSharedObject<dvrCamera> const camera = both;

@@ -3,6 +3,7 @@
 #include "devices/device_container.h"
 
 #include "devices/tests/container_fixture.h"
+#include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 
@@ -33,6 +34,7 @@ std::vector<std::string> typesInOrder(dvrDeviceContainer const& container)
 }
 
 struct Fixture {
+    objects_fixture::WithoutCore const withoutCore;
     DeviceTypeList types = container_fixture::deviceTypes();
     dvrDeviceContainer container{&types};
 };

@@ -9,6 +9,7 @@
 #include "devices/device_client.h"
 #include "devices/type_registry.h"
 #include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
 #include "playback/record_source.h"
 #include "testing/assert_capture.h"
 
@@ -54,7 +55,9 @@ private:
     dvrCore& m_b;
 };
 
+// Two cores and the services, in a program whose object model has no core services.
 struct Fixture {
+    objects_fixture::WithoutCore withoutCore;
     dvrCore a;
     dvrCore b;
     FakeServices services{a, b};
@@ -126,6 +129,7 @@ SUITE(DeviceServices)
 
     TEST(MissingServicesAreReportedAndReachNoCore)
     {
+        objects_fixture::WithoutCore const withoutCore;
         dvr::DeviceServices* const previous = dvr::installDeviceServices(nullptr);
         {
             dvr::testing::ExpectAsserts asserts;

@@ -2,8 +2,8 @@
 // peer with the per-minute limit and the status line.
 #include "mail/email.h"
 
-#include "mail/neighbours.h"
-#include "objects/neighbours.h"
+#include "mail/mail_services.h"
+#include "objects/tests/core_services_fake.h"
 #include "objects/setting_set.h"
 #include "runtime/task_scheduler.h"
 #include "tools/base64.h"
@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,14 +28,20 @@ SUITE(Email)
 
 using dvr::UString;
 
-dvrSettingSet* s_settings = nullptr;
+// Mail sending's services: the given settings, no unscrambling of stored passwords.
+class SettingsOnly final : public dvr::MailServices {
+public:
+    explicit SettingsOnly(dvrSettingSet& settings) : m_settings(settings) {}
+    dvrSettingSet* mailSettings() override { return &m_settings; }
+    std::optional<UString> decryptPassword(UString const&) override { return std::nullopt; }
 
-dvrSettingSet* testSettings()
-{
-    return s_settings;
-}
+private:
+    dvrSettingSet& m_settings;
+    dvr::ScopedService<dvr::MailServices> const m_installed{this};
+};
 
-// The mail settings as the global schema declares them, found by mail sending while it lives.
+// The mail settings as the global schema declares them, installed as mail sending's settings while
+// it lives (in a program without a core).
 struct MailSettings {
     MailSettings()
     {
@@ -48,16 +55,11 @@ struct MailSettings {
         set.setIn("email_max60min", 60);
         set.setSn("email_from", "Recorder <recorder@example.com>");
         set.setSn("email_defaultrcpt", "guard@example.com, office@example.com");
-        s_settings = &set;
-        dvr::neighbours::connectMailSettings(&testSettings);
-    }
-    ~MailSettings()
-    {
-        dvr::neighbours::connectMailSettings(nullptr);
-        s_settings = nullptr;
     }
 
+    objects_fixture::WithoutCore withoutCore;
     dvrSettingSet set;
+    SettingsOnly services{set};
 };
 
 // Polls condition for at most 20 s (only a hang gets that far).
@@ -172,15 +174,15 @@ private:
     std::thread m_thread;
 };
 
-// A task scheduler connected as the core's for the test's duration.
+// A task scheduler installed as the core's for the test's duration; taken away before it goes.
 struct Scheduler {
-    Scheduler() { dvr::neighbours::connectTaskScheduler(scheduler); }
     ~Scheduler()
     {
-        dvr::neighbours::connectTaskScheduler(nullptr);
+        installed.reset();
         scheduler->destroy();
     }
     dvr::TaskScheduler* scheduler = new dvr::TaskScheduler(1);
+    std::optional<objects_fixture::InstalledCoreServices<objects_fixture::SchedulerFake>> installed{std::in_place, scheduler};
 };
 
 TEST_FIXTURE(MailSettings, DefaultHeaderTakesSenderAndDefaultRecipients)

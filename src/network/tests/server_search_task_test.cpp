@@ -1,6 +1,8 @@
-// Tests of the LAN search task: it runs the connected search with itself as abort checker and keeps
-// what the search found.
+// Tests of the LAN search task: it runs the installed search with itself as abort checker and keeps
+// what the search found; without one it tells the assertion handler and finds nothing.
 #include "network/server_search_task.h"
+
+#include "testing/assert_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -14,38 +16,47 @@ public:
     dvr::UString getType() const override { return dvr::US("client"); }
 };
 
-std::string s_address;
-bool s_abortSeen = false;
+// Finds two recorders and notes what it was asked with.
+class FakeSearch : public dvr::ServerSearch {
+public:
+    void search(FoundList* found, dvrAbortChecker* abortChecker, std::string const& broadcastAddress) override
+    {
+        address = broadcastAddress;
+        abortSeen = abortChecker->checkForAbort();
+        found->push_back(dvrSharedObject<dvrObject>(new FoundObject));
+        found->push_back(dvrSharedObject<dvrObject>(new FoundObject));
+    }
 
-void fakeSearch(dvrServerSearchTask::FoundList* found, dvrAbortChecker* abortChecker, std::string const& address)
-{
-    s_address = address;
-    s_abortSeen = abortChecker->checkForAbort();
-    found->push_back(dvrSharedObject<dvrObject>(new FoundObject));
-    found->push_back(dvrSharedObject<dvrObject>(new FoundObject));
-}
+    std::string address;
+    bool abortSeen = false;
+};
 
 } // namespace
 
 SUITE(ServerSearchTask)
 {
-    TEST(RunsTheConnectedSearchAndOffersItsFinds)
+    TEST(RunsTheInstalledSearchAndOffersItsFinds)
     {
-        dvrServerSearchTask unconnected("");
-        unconnected.execute();
-        CHECK(unconnected.getFoundDevices().empty());
+        {
+            dvr::testing::ExpectAsserts const asserts;
+            dvrServerSearchTask uninstalled("");
+            uninstalled.execute();
+            CHECK(uninstalled.getFoundDevices().empty());
+            REQUIRE CHECK_EQUAL(1u, asserts.count());
+            CHECK(asserts.asserts()[0].find("LAN search for recorders") != std::string::npos);
+        }
 
-        dvrServerSearchTask::connectSearch(&fakeSearch);
+        FakeSearch search;
+        dvr::ScopedService<dvr::ServerSearch> const installed(&search);
         dvrServerSearchTask task("192.168.1.255");
         task.execute();
-        CHECK_EQUAL("192.168.1.255", s_address);
-        CHECK(!s_abortSeen);
+        CHECK_EQUAL("192.168.1.255", search.address);
+        CHECK(!search.abortSeen);
         CHECK_EQUAL(2u, task.getFoundDevices().size());
 
         dvrServerSearchTask aborted("");
         aborted.abort();
         aborted.execute();
-        CHECK(s_abortSeen);
-        dvrServerSearchTask::connectSearch(nullptr);
+        CHECK(search.abortSeen);
     }
 }

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -39,7 +40,8 @@ std::string const savedError = "+\n"
                                "=errors/conf-corruption@12345/time=0\n";
 
 // This process plays recorder `number` on every thread (the save runs on a worker of the scheduler),
-// with the recorder's tree as the manager of the calling thread and the system login there.
+// with the recorder's tree as the manager of the calling thread and the system login there, in a
+// program without a core (no scheduler, no settings writer) and without a main loop.
 class Setup {
 public:
     explicit Setup(std::int32_t number) : m_recorder(number), m_scope(m_recorder) { dvr::LocalHost::setNumber(number); }
@@ -50,6 +52,8 @@ public:
     dvrEntityManager& manager() { return *m_recorder.manager; }
 
 private:
+    objects_fixture::WithoutCore m_withoutCore;
+    objects_fixture::MainLoopFake m_withoutMainLoop;
     Recorder m_recorder;
     Recorder::Scope m_scope;
     Login m_system{true};
@@ -76,63 +80,49 @@ bool eventually(std::function<bool()> const& condition)
     return condition();
 }
 
-// A task scheduler connected as the core's for the test's duration.
+// A task scheduler installed as the core's for the test's duration; taken away before it goes.
 class Scheduler {
 public:
-    Scheduler() : m_scheduler(new dvr::TaskScheduler(1)) { dvr::neighbours::connectTaskScheduler(m_scheduler); }
+    Scheduler() = default;
     ~Scheduler()
     {
-        dvr::neighbours::connectTaskScheduler(nullptr);
+        m_installed.reset();
         m_scheduler->destroy();
     }
     Scheduler(Scheduler const&) = delete;
     Scheduler& operator=(Scheduler const&) = delete;
 
 private:
-    dvr::TaskScheduler* m_scheduler;
+    dvr::TaskScheduler* const m_scheduler = new dvr::TaskScheduler(1);
+    std::optional<objects_fixture::InstalledCoreServices<objects_fixture::SchedulerFake>> m_installed{std::in_place, m_scheduler};
 };
 
 // The core's settings writer replaced by one that counts the texts it is given.
-class CountingWriter {
+class CountingWriter final : public objects_fixture::CoreServicesFake {
 public:
-    CountingWriter()
-    {
-        std::lock_guard lock(mutex());
-        texts().clear();
-        dvr::neighbours::connectWriteSettings(&write);
-    }
-    ~CountingWriter() { dvr::neighbours::connectWriteSettings(nullptr); }
-    CountingWriter(CountingWriter const&) = delete;
-    CountingWriter& operator=(CountingWriter const&) = delete;
-
     std::size_t count() const
     {
-        std::lock_guard lock(mutex());
-        return texts().size();
+        std::lock_guard lock(m_lock);
+        return m_texts.size();
     }
     std::string last() const
     {
-        std::lock_guard lock(mutex());
-        return texts().empty() ? std::string() : texts().back();
+        std::lock_guard lock(m_lock);
+        return m_texts.empty() ? std::string() : m_texts.back();
+    }
+
+    bool writeSettings(UString const&, UString const& text, bool backup) override
+    {
+        CHECK(backup);
+        std::lock_guard lock(m_lock);
+        m_texts.push_back(text.getUTF8());
+        return true;
     }
 
 private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& texts()
-    {
-        static std::vector<std::string> t;
-        return t;
-    }
-    static void write(UString const&, UString const& text, bool backup)
-    {
-        CHECK(backup);
-        std::lock_guard lock(mutex());
-        texts().push_back(text.getUTF8());
-    }
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_texts; // guarded by m_lock
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 TEST(EntityFileLoadSaveReopen)

@@ -3,7 +3,7 @@
 #include "objects/entity_group.h"
 
 #include "objects/analytics_response.h"
-#include "objects/entity_neighbours.h"
+#include "objects/session_maker.h"
 #include "objects/tests/entity_fixture.h"
 #include "testing/case_check.h"
 
@@ -269,22 +269,27 @@ TEST(EntityGroupsOfTheManagersElementTypes)
     class Manager : public dvrEntity {
     public:
         Manager() : dvrEntity(dvrEntityPath(), true) {}
-        dvrEntityGroup<dvrEntity> sessions{this, "sessions", &dvr::neighbours::makeSession};
+        dvrEntityGroup<dvrEntity> sessions{this, "sessions", &dvr::makeSession};
         dvrEntityGroup<analytics::Response> responses{this, "analytics_responses"};
     };
     Manager manager;
 
-    // Without a connected maker a session is a plain entity.
+    // Without an installed maker a session is a plain entity.
     dvrSharedObject<dvrEntity> plain = manager.sessions.add(UString("1"), boost::none, true);
     CHECK(plain.isValid());
     CHECK_EQUAL("sessions/1", plain->getPath().getPathText().getUTF8());
 
     // The playback area's maker builds its own sessions.
-    dvr::neighbours::connectMakeSession([](dvrEntityPath const& path, bool initialized) -> std::unique_ptr<dvrEntity> {
-        return std::make_unique<Item>(path, initialized);
-    });
-    CHECK(manager.sessions.add(UString("2"), boost::none, true).dynamicCast<Item>().isValid());
-    dvr::neighbours::connectMakeSession(nullptr);
+    {
+        struct ItemMaker : dvr::SessionMaker {
+            std::unique_ptr<dvrEntity> makeSession(dvrEntityPath const& path, bool initialized) override
+            {
+                return std::make_unique<Item>(path, initialized);
+            }
+        } maker;
+        dvr::ScopedService<dvr::SessionMaker> const installed(&maker);
+        CHECK(manager.sessions.add(UString("2"), boost::none, true).dynamicCast<Item>().isValid());
+    }
 
     dvrSharedObject<dvrEntity> response = manager.responses.add(UString("r"), UString("5"), false);
     auto typed = response.dynamicCast<analytics::Response>();

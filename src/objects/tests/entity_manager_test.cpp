@@ -2,7 +2,6 @@
 // rights a user's change must pass.
 #include "objects/entity_manager.h"
 
-#include "objects/entity_neighbours.h"
 #include "objects/tests/entity_fixture.h"
 #include "objects/tests/recorder_fixture.h"
 #include "testing/case_check.h"

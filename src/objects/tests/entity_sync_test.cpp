@@ -5,10 +5,10 @@
 #include "objects/entity_synchronizer_output.h"
 
 #include "objects/entity_manager.h"
-#include "objects/entity_neighbours.h"
 #include "objects/entity_parser.h"
 #include "objects/entity_serializer.h"
 #include "objects/response_handler.h"
+#include "objects/session_maker.h"
 #include "objects/tests/recorder_fixture.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -602,23 +602,22 @@ public:
     dvrEntityGroup<SessionCamera> cameras{this, "cameras"};
 };
 
-class SessionMaker {
+// The playback area's maker of sessions, installed while it lives.
+class PlaybackSessions final : public dvr::SessionMaker {
 public:
-    SessionMaker()
+    std::unique_ptr<dvrEntity> makeSession(dvrEntityPath const& p, bool init) override
     {
-        dvr::neighbours::connectMakeSession([](dvrEntityPath const& p, bool init) -> std::unique_ptr<dvrEntity> {
-            return std::make_unique<Session>(p, init);
-        });
+        return std::make_unique<Session>(p, init);
     }
-    ~SessionMaker() { dvr::neighbours::connectMakeSession(nullptr); }
-    SessionMaker(SessionMaker const&) = delete;
-    SessionMaker& operator=(SessionMaker const&) = delete;
+
+private:
+    dvr::ScopedService<dvr::SessionMaker> const m_installed{this};
 };
 
 TEST(TwoRecordersShareASessionAndReadOnlyErrors)
 {
     dvr::testing::LogCapture const quiet;
-    SessionMaker const maker;
+    PlaybackSessions maker;
     TwoRecorders r;
     Rights const viewOnly({"c_viewsystemerrors"});
     for (Recorder* recorder : {&r.a, &r.b}) {

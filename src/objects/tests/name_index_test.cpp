@@ -4,6 +4,7 @@
 
 #include "object_fixture.h"
 #include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -49,6 +50,7 @@ SUITE(NameIndex)
 {
     TEST(FirstMatchInListOrderWinsForUUIDLegacyAndNilNames)
     {
+        objects_fixture::WithoutCore const withoutCore;
         List list{makeSample(), makeSample(), dvrSharedObject<Sample>(), makeSample(), makeSample()};
         list[0]->setLegacyName(dvr::US("cam"));              // no UUID: answers to "cam" only
         list[1]->parseId(uuidText);                           // answers to the UUID
@@ -66,6 +68,7 @@ SUITE(NameIndex)
 
     TEST(NamesChangedBehindTheIndexAreSeen)
     {
+        objects_fixture::WithoutCore const withoutCore;
         List list{makeSample(), makeSample(), makeSample()};
         list[1]->parseId(uuidText);
         list[2]->setLegacyName(dvr::US("cam"));
@@ -87,6 +90,7 @@ SUITE(NameIndex)
 
     TEST(ANewListNumberRebuildsTheIndex)
     {
+        objects_fixture::WithoutCore const withoutCore;
         List list{makeSample()};
         list[0]->setLegacyName(dvr::US("cam"));
         dvrNameIndex index;
@@ -101,6 +105,7 @@ SUITE(NameIndex)
 
     TEST(ObjectNamesOnlyIgnoreLegacyNamesBesideAUUID)
     {
+        objects_fixture::WithoutCore const withoutCore;
         List list{makeSample(), makeSample(), makeSample(), makeSample(), makeSample()};
         list[0]->parseId(uuidText);
         list[0]->setLegacyName(dvr::US("cam")); // named by its UUID; "cam" is only its legacy name

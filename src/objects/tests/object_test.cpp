@@ -3,6 +3,7 @@
 
 #include "object_fixture.h"
 #include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
 #include "setting_fixture.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -80,6 +81,7 @@ SUITE(Object)
 
     TEST(ParseIdCases)
     {
+        objects_fixture::WithoutCore const withoutCore;
         struct Case {
             char const* id;
             char const* name; // expected name; null: a fresh random UUID text
@@ -156,7 +158,7 @@ SUITE(Object)
 
     TEST(IdentityChangesReachTheObjectAsSetLines)
     {
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         auto const object = makeSample();
         object->parseId(uuidText);
         std::vector<dvrCommand> const commands = object->commands();
@@ -169,7 +171,7 @@ SUITE(Object)
                         "01234567-89ab-cdef-0123-456789abcdef",
                         commandText(commands[1]));
         }
-        CHECK(neighbours.commands().empty()); // an owned set sends nothing to the console
+        CHECK(services.commands().empty()); // an owned set sends nothing to the console
 
         object->getSettingSet()->setS(dvr::US("name"), dvr::US("Obj label"));
         CHECK_EQUAL(dvr::US("Obj label"), object->getLabel());
@@ -192,7 +194,7 @@ SUITE(Object)
 
     TEST(LegacyNameAndUUIDTogether)
     {
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         auto const object = makeSample();
         object->setLegacyName(dvr::US("Banaani"));
         CHECK_EQUAL(dvr::US("Banaani"), object->getName());
@@ -229,7 +231,7 @@ SUITE(Object)
 
     TEST(PlainSetterDeliversOneLineSilentSetterNone)
     {
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         auto const object = makeSample();
         object->parseId(uuidText);
         object->clearCommands();
@@ -274,7 +276,7 @@ SUITE(Object)
             {"missing", "string", "x", "name", "Before"},
             {"legacyname", "string", "Kamera", "identifier", "Kamera"},
         };
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         for (Case const& c : cases) {
             std::string const caseName = std::string(c.name) + " " + c.kind + " " + c.value;
             auto const object = makeSample();
@@ -284,13 +286,13 @@ SUITE(Object)
             command << dvr::US("sample") << dvr::US("ignored-id") << u(c.name) << u(c.kind) << u(c.value);
             object->handleCommand(command);
             CHECK_CASE_EQUAL(caseName, std::string(c.expected), object->setting(c.setting).getUTF8());
-            CHECK_CASE(caseName, neighbours.commands().empty());
+            CHECK_CASE(caseName, services.commands().empty());
         }
     }
 
     TEST(IdentifierIsRefreshedEvenWhenNothingChanged)
     {
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         auto const object = makeSample();
         object->getSettingSet()->setSn(dvr::US("legacyname"), dvr::US("Kamera"));
         CHECK(object->setting("identifier").empty());
@@ -302,7 +304,7 @@ SUITE(Object)
 
     TEST(PasswordsAreNeverStoredInTheClear)
     {
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         auto const object = makeSample();
         setting_fixture::ChangeRecorder recorder;
         object->getSettingSet()->addObserver(&recorder, DVR_NOTIFY_SETTING_CHANGE);
@@ -337,6 +339,9 @@ SUITE(Object)
 
     TEST(PasswordIsNotStoredWithoutAScrambler)
     {
+        objects_fixture::WithoutCore const withoutCore;
+        // Passwords cannot be scrambled here (the cipher is missing): the scrambler answers no value.
+        dvr::ScopedService<dvr::PasswordScrambler> const cannotScramble(&dvr::PasswordScrambler::standIn());
         auto const object = makeSample();
         object->getSettingSet()->setSn(dvr::US("password"), dvr::US("}saltold"));
         dvr::testing::LogCapture log;
@@ -425,7 +430,7 @@ SUITE(ObjectTree)
 {
     TEST(ParentAndChildren)
     {
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         auto const parent = makeSample();
         auto const child1 = makeSample();
         auto const child2 = makeSample();
@@ -466,7 +471,7 @@ SUITE(ObjectTree)
 
     TEST(ChildKeysAndReplacement)
     {
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         auto const parent = makeSample();
         auto const first = makeSample();
         auto const second = makeSample();
@@ -506,7 +511,7 @@ SUITE(ObjectTree)
 
     TEST(SnapshotsWhileAnotherThreadChangesChildren)
     {
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         auto const parent = makeSample();
         std::vector<dvrSharedObject<Sample>> pool;
         for (int i = 0; i < 8; ++i) {

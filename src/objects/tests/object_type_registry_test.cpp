@@ -65,7 +65,7 @@ SUITE(ObjectTypeRegistry)
             {"", "01234567-89ab-cdef-0123-456789abcdef", false, false},
             {"tripwire-unknown", "x", false, false},
         };
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         for (Case const& c : cases) {
             std::string const caseName = std::string(c.key) + " / " + c.id;
             std::unique_ptr<dvrObject> const object(dvrObject::create(u(c.key), u(c.id)));
@@ -98,7 +98,7 @@ SUITE(ObjectTypeRegistry)
 
     TEST(CreatedObjectKnowsItsTypeWhileItIsDestroyed)
     {
-        setting_fixture::Neighbours neighbours;
+        setting_fixture::Services services;
         dvrSharedObject<dvrObject> object(dvrObject::create(dvr::US("registered"), uuidText));
         CHECK(object.isValid());
         if (!object)

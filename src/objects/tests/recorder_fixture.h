@@ -6,8 +6,8 @@
 #include "objects/entity_manager.h"
 #include "objects/entity_processor.h"
 #include "objects/local_host.h"
-#include "objects/neighbours.h"
 #include "objects/property_interface.h"
+#include "objects/tests/core_services_fake.h"
 #include "runtime/login_state.h"
 
 #include <memory>
@@ -15,12 +15,14 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace recorder_fixture {
 
-// A recorder with its own entity tree and host number. While a Scope of it is alive the calling
-// thread works as that recorder.
+// A recorder with its own entity tree and host number, in a program without a core (nobody but the
+// system holds rights, text events go nowhere) unless a fake made before answers. While a Scope of it
+// is alive the calling thread works as that recorder.
 struct Recorder {
     explicit Recorder(std::int32_t number) : host(number) {}
 
@@ -35,6 +37,7 @@ struct Recorder {
 
     dvr::UString hostText() const { return dvr::UString::format("%d", host); }
 
+    objects_fixture::WithoutCore withoutCore;
     std::int32_t host;
     std::unique_ptr<dvrEntityManager> manager = std::make_unique<dvrEntityManager>();
 };
@@ -55,59 +58,22 @@ private:
 };
 
 // The rights every login without the system flag holds while it is alive, and the cameras such
-// logins may see. Connects the rights checks; nested ones give back the outer rights when they go,
-// the outermost disconnects.
-class Rights {
+// logins may see, answered in place of the core's. Nested ones answer with their own rights and give
+// the outer ones back when they go.
+class Rights final : public objects_fixture::CoreServicesFake {
 public:
     explicit Rights(std::set<std::string> rights, std::set<std::string> cameras = {})
+        : m_rights(std::move(rights)), m_cameras(std::move(cameras))
     {
-        std::lock_guard lock(mutex());
-        m_outer = state();
-        state() = State{std::move(rights), std::move(cameras), true};
-        dvr::neighbours::connectHasRights(&hasRight);
-        dvr::neighbours::connectHasCamRights(&hasCamera);
     }
-    ~Rights()
-    {
-        std::lock_guard lock(mutex());
-        state() = m_outer;
-        if (!m_outer.connected) {
-            dvr::neighbours::connectHasRights(nullptr);
-            dvr::neighbours::connectHasCamRights(nullptr);
-        }
-    }
-    Rights(Rights const&) = delete;
-    Rights& operator=(Rights const&) = delete;
+
+    bool hasRights(dvr::UString const& right) override { return m_rights.count(right.getUTF8()) != 0; }
+    bool hasCamRights(dvr::UString const& name) override { return m_cameras.count(name.getUTF8()) != 0; }
 
 private:
-    struct State {
-        std::set<std::string> rights;
-        std::set<std::string> cameras;
-        bool connected = false;
-    };
-
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static State& state()
-    {
-        static State s;
-        return s;
-    }
-    static bool hasRight(dvr::UString const& right)
-    {
-        std::lock_guard lock(mutex());
-        return state().rights.count(right.getUTF8()) != 0;
-    }
-    static bool hasCamera(dvr::UString const& name)
-    {
-        std::lock_guard lock(mutex());
-        return state().cameras.count(name.getUTF8()) != 0;
-    }
-
-    State m_outer;
+    std::set<std::string> const m_rights;
+    std::set<std::string> const m_cameras;
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 // One text event as the recording store received it.
@@ -127,43 +93,30 @@ inline std::ostream& operator<<(std::ostream& out, TextEvent const& event)
     return out << "'" << event.text << "' '" << event.extraText << "' '" << event.link << "'";
 }
 
-// Stands in for the recording store while alive: collects the text events pushed to it.
-class EventStore {
+// Stands in for the recording store while alive: collects the text events pushed to it, from any
+// thread.
+class EventStore final : public objects_fixture::CoreServicesFake {
 public:
-    EventStore()
-    {
-        events().clear();
-        dvr::neighbours::connectPushTextEvent(&push);
-    }
-    ~EventStore() { dvr::neighbours::connectPushTextEvent(nullptr); }
-    EventStore(EventStore const&) = delete;
-    EventStore& operator=(EventStore const&) = delete;
-
     std::vector<TextEvent> take()
     {
-        std::lock_guard lock(mutex());
+        std::lock_guard lock(m_lock);
         std::vector<TextEvent> taken;
-        taken.swap(events());
+        taken.swap(m_events);
         return taken;
     }
 
-private:
-    static std::mutex& mutex()
+    bool pushTextEvent(std::int64_t, dvr::UString const& text, dvr::UString const& extraText,
+                       dvr::UString const& link) override
     {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<TextEvent>& events()
-    {
-        static std::vector<TextEvent> v;
-        return v;
-    }
-    static bool push(std::int64_t, dvr::UString const& text, dvr::UString const& extraText, dvr::UString const& link)
-    {
-        std::lock_guard lock(mutex());
-        events().push_back({text.getUTF8(), extraText.getUTF8(), link.getUTF8()});
+        std::lock_guard lock(m_lock);
+        m_events.push_back({text.getUTF8(), extraText.getUTF8(), link.getUTF8()});
         return true;
     }
+
+private:
+    std::mutex m_lock;
+    std::vector<TextEvent> m_events; // guarded by m_lock
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
 };
 
 // The tree below the root as lines: "+path" for each entity (" ro" when it is read-only) and

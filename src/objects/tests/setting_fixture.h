@@ -1,14 +1,15 @@
 // Helpers for the tests of settings and setting sets: an observer that keeps copies of the change
-// records it receives, and the console, save and password services connected to recorders.
+// records it receives, and the console, save and password services as recorders.
 #pragma once
 
-#include "objects/neighbours.h"
+#include "objects/tests/core_services_fake.h"
 #include "objects/setting_set.h"
 #include "runtime/observer.h"
 #include "tools/command.h"
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,77 +87,55 @@ inline std::string commandText(dvrCommand const& command)
     return text;
 }
 
-// While alive, the console, the save request and the password scrambler are connected to recorders:
-// commands and save requests are counted, and passwords are "scrambled" as "}salt" followed by the
-// plain text reversed. One at a time.
-class Neighbours
-{
+// While alive, the console, the save request and the password scrambler are recorders installed in
+// place of the core's and the users area's: commands and save requests are counted, and passwords
+// are "scrambled" as "}salt" followed by the plain text reversed. One at a time; any thread may call
+// the services.
+class Services final : public objects_fixture::CoreServicesFake, public dvr::PasswordScrambler {
 public:
-    Neighbours()
-    {
-        std::lock_guard guard(lock());
-        state() = State{};
-        dvr::neighbours::connectRunCommand(&Neighbours::runCommand);
-        dvr::neighbours::connectPleaseSaveSettings(&Neighbours::pleaseSaveSettings);
-        dvr::neighbours::connectEncryptPassword(&Neighbours::encryptPassword);
-    }
-    ~Neighbours()
-    {
-        dvr::neighbours::connectRunCommand(nullptr);
-        dvr::neighbours::connectPleaseSaveSettings(nullptr);
-        dvr::neighbours::connectEncryptPassword(nullptr);
-    }
-    Neighbours(Neighbours const&) = delete;
-    Neighbours& operator=(Neighbours const&) = delete;
+    Services() = default;
 
     std::vector<std::string> commands() const
     {
-        std::lock_guard guard(lock());
-        return state().commands;
+        std::lock_guard guard(m_lock);
+        return m_commands;
     }
     int saves() const
     {
-        std::lock_guard guard(lock());
-        return state().saves;
+        std::lock_guard guard(m_lock);
+        return m_saves;
     }
     void clear()
     {
-        std::lock_guard guard(lock());
-        state() = State{};
+        std::lock_guard guard(m_lock);
+        m_commands.clear();
+        m_saves = 0;
     }
 
-private:
-    struct State {
-        std::vector<std::string> commands;
-        int saves = 0;
-    };
-    static std::mutex& lock()
+    void runCommand(dvrCommand const& command) override
     {
-        static std::mutex mutex;
-        return mutex;
+        std::lock_guard guard(m_lock);
+        m_commands.push_back(commandText(command));
     }
-    static State& state()
+    void pleaseSaveSettings() override
     {
-        static State value;
-        return value;
+        std::lock_guard guard(m_lock);
+        ++m_saves;
     }
-    static void runCommand(dvrCommand const& command)
-    {
-        std::lock_guard guard(lock());
-        state().commands.push_back(commandText(command));
-    }
-    static void pleaseSaveSettings()
-    {
-        std::lock_guard guard(lock());
-        ++state().saves;
-    }
-    static dvr::UString encryptPassword(dvr::UString const& plain, boost::optional<dvr::UString> const&)
+    std::optional<dvr::UString> encryptPassword(dvr::UString const& plain, std::optional<dvr::UString> const&) override
     {
         if (plain.empty())
             return plain;
         std::string reversed(plain.getUTF8().rbegin(), plain.getUTF8().rend());
         return dvr::UString::fromUTF8("}salt" + reversed);
     }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_commands; // guarded by m_lock
+    int m_saves = 0;                     // guarded by m_lock
+    dvr::ScopedService<dvr::CoreServices> const m_coreInstalled{this};
+    dvr::ScopedService<dvr::PasswordScrambler> const m_scramblerInstalled{this};
 };
 
 } // namespace setting_fixture

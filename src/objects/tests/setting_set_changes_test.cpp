@@ -17,7 +17,7 @@ namespace {
 
 using Result = dvrSettingSet::SetResult;
 using setting_fixture::ChangeRecorder;
-using setting_fixture::Neighbours;
+using setting_fixture::Services;
 using setting_fixture::u;
 
 std::string str(Result result)
@@ -35,7 +35,7 @@ struct ThreeSettings {
         set.add("s1", "title1", "", {DVR_TEXT, DVR_VALUE_STRING});
         set.add("s2", "title2", "", {DVR_CHECKBOX, DVR_VALUE_INT});
     }
-    Neighbours neighbours;
+    Services services;
     dvrSettingSet set;
 };
 
@@ -65,13 +65,13 @@ SUITE(SettingSetChanges)
         CHECK_EQUAL("s0", received.at(0).name.getUTF8());
         CHECK_EQUAL(123, set.getI("s0"));
         CHECK_EQUAL("123", set.getS("s0").getUTF8());
-        CHECK_EQUAL(1, neighbours.saves());
-        CHECK(neighbours.commands().empty());
+        CHECK_EQUAL(1, services.saves());
+        CHECK(services.commands().empty());
 
         CHECK_EQUAL(Result::ALREADY_SET, set.setIn("s0", 123));
         CHECK_EQUAL(Result::ALREADY_SET, set.setSn("s0", "12x")); // no number: not taken
         CHECK_EQUAL(1u, recorder.received().size());
-        CHECK_EQUAL(1, neighbours.saves());
+        CHECK_EQUAL(1, services.saves());
 
         CHECK_EQUAL(Result::SUCCESS, set.setSn("s0", " 9"));
         CHECK_EQUAL(dvrChangedSetting::SVALUE, recorder.received().back().changes);
@@ -112,7 +112,7 @@ SUITE(SettingSetChanges)
             "set global global s0 int 1", "set global global s1 string x",  "set global global s2 int 1",
             "set global global s0 int 2", "set global global s1 string xx", "set global global s2 int 0",
         };
-        CHECK(neighbours.commands() == commands);
+        CHECK(services.commands() == commands);
     }
 
     TEST_FIXTURE(ThreeSettings, MissingSettings)
@@ -125,8 +125,8 @@ SUITE(SettingSetChanges)
         CHECK_EQUAL(Result::NOT_FOUND, set.setSn(99u, "x"));
         CHECK(!set.setLimits("nope", {0, 1}));
         set.setLabel("nope", "x");
-        CHECK(neighbours.commands().empty());
-        CHECK_EQUAL(0, neighbours.saves());
+        CHECK(services.commands().empty());
+        CHECK_EQUAL(0, services.saves());
     }
 
     TEST_FIXTURE(ThreeSettings, CommandsOfThePlainSetters)
@@ -148,7 +148,7 @@ SUITE(SettingSetChanges)
             "set global global s2 int 1",   "set global global s1 string x",  "set global global s1 string x",
             "set global global s0 string 0", "set camera global s0 int -4",
         };
-        CHECK(neighbours.commands() == commands);
+        CHECK(services.commands() == commands);
     }
 
     TEST_FIXTURE(ThreeSettings, NoSaveSettingsAskForNoSave)
@@ -158,11 +158,11 @@ SUITE(SettingSetChanges)
         set.addObserver(&recorder, DVR_NOTIFY_SETTING_CHANGE);
         CHECK_EQUAL(Result::SUCCESS, set.setSn("status", "connected"));
         CHECK_EQUAL(1u, recorder.received().size());
-        CHECK_EQUAL(0, neighbours.saves());
+        CHECK_EQUAL(0, services.saves());
         // The set's own no-save switch keeps lines out of the file, not the save request.
         set.setNoSave(true);
         CHECK_EQUAL(Result::SUCCESS, set.setIn("s0", 5));
-        CHECK_EQUAL(1, neighbours.saves());
+        CHECK_EQUAL(1, services.saves());
     }
 
     TEST_FIXTURE(ThreeSettings, LimitsClampTheValue)
@@ -198,11 +198,12 @@ SUITE(SettingSetChanges)
         set.setLabel("s1", "Renamed");
         CHECK_EQUAL("Renamed", set.get("s1")->label.getUTF8());
         CHECK(recorder.received().empty());
-        CHECK_EQUAL(0, neighbours.saves());
+        CHECK_EQUAL(0, services.saves());
     }
 
     TEST(SettingsLines)
     {
+        objects_fixture::WithoutCore const withoutCore;
         dvrSettingSet set;
         set.setType("camera");
         set.add("s0", "", "", {DVR_NUMBER, DVR_VALUE_INT});
@@ -246,7 +247,7 @@ SUITE(SettingSetChanges)
     // A plain password is scrambled before it is stored, announced or handed on as a command.
     TEST(PasswordsAreHeldScrambled)
     {
-        Neighbours neighbours;
+        Services services;
         dvrSettingSet set;
         set.add("password", "Password", "", {DVR_TEXT, DVR_VALUE_STRING});
         set.add("pass", "", "", {DVR_TEXT, DVR_VALUE_STRING}, {4, 0}, DVR_SETTING_PASSWORD);
@@ -265,14 +266,14 @@ SUITE(SettingSetChanges)
         };
         for (auto const& c : cases) {
             recorder.clear();
-            neighbours.clear();
+            services.clear();
             set.setS(u(c.name), u(c.given));
             CHECK_CASE_EQUAL(c.name, std::string(c.stored), set.getS(u(c.name)).getUTF8());
             for (auto const& received : recorder.received())
                 CHECK_CASE_EQUAL(c.name, std::string(c.stored), received.text.getUTF8());
-            CHECK_CASE_EQUAL(c.name, 1u, neighbours.commands().size());
+            CHECK_CASE_EQUAL(c.name, 1u, services.commands().size());
             CHECK_CASE_EQUAL(c.name, "set global global " + std::string(c.name) + " string " + c.stored,
-                             neighbours.commands().at(0));
+                             services.commands().at(0));
         }
         // An integer would arrive as plain decimal text.
         set.setSn("password", "}stored");
@@ -282,6 +283,9 @@ SUITE(SettingSetChanges)
 
     TEST(PasswordIsRefusedWhenItCannotBeScrambled)
     {
+        objects_fixture::WithoutCore const withoutCore;
+        // Passwords cannot be scrambled here (the cipher is missing): the scrambler answers no value.
+        dvr::ScopedService<dvr::PasswordScrambler> const cannotScramble(&dvr::PasswordScrambler::standIn());
         dvr::testing::LogCapture log;
         dvrSettingSet set;
         set.add("password", "", "", {DVR_TEXT, DVR_VALUE_STRING});
@@ -295,7 +299,7 @@ SUITE(SettingSetChanges)
     // notification, and the console that receives the command, must not block.
     TEST(ObserversMayUseTheSetInsideTheirNotification)
     {
-        Neighbours neighbours;
+        Services services;
         dvrSettingSet set;
         set.add("a", "", "", {DVR_NUMBER, DVR_VALUE_INT});
         set.add("b", "", "", {DVR_NUMBER, DVR_VALUE_INT});
@@ -314,7 +318,7 @@ SUITE(SettingSetChanges)
         CHECK((seen == std::vector<int>{21, 42}));
         // The inner command is issued before the outer one: notifications come first.
         std::vector<std::string> const commands{"set global global b int 42", "set global global a int 21"};
-        CHECK(neighbours.commands() == commands);
+        CHECK(services.commands() == commands);
     }
 
     TEST(DestructionIsAnnounced)
@@ -332,7 +336,7 @@ SUITE(SettingSetChanges)
     // no increment may be lost, and every value is announced exactly once.
     TEST(ConcurrentSettersLoseNothing)
     {
-        Neighbours neighbours;
+        Services services;
         dvrSettingSet set;
         set.add("counter", "", "", {DVR_NUMBER, DVR_VALUE_INT});
         set.add("text", "", "", {DVR_TEXT, DVR_VALUE_STRING});

@@ -16,7 +16,7 @@ namespace {
 
 using Result = dvrSettingSet::SetResult;
 using setting_fixture::ChangeRecorder;
-using setting_fixture::Neighbours;
+using setting_fixture::Services;
 using setting_fixture::u;
 
 // Two list settings, each with the options Aa, Bee, Cee, Dee and a second "Dee" of value Ee.
@@ -31,12 +31,12 @@ struct Lists {
         }
         set.setS("list", "Aa,Bee,Bee,Cee,Cee,Cee,Aa,Bee,Dee");
         set.setS("multichoice", "Bee,Cee");
-        neighbours.clear();
+        services.clear();
     }
     int index(char const* name) const { return set.getNum(u(name)); }
     std::string text(char const* name) const { return set.getS(u(name)).getUTF8(); }
 
-    Neighbours neighbours;
+    Services services;
     dvrSettingSet set;
 };
 
@@ -104,10 +104,10 @@ SUITE(SettingSetOptions)
         set.addObserver(&recorder, DVR_NOTIFY_SETTING_CHANGE);
         CHECK_EQUAL(Result::ALREADY_SET, set.setSelected(index("multichoice"), "Bee", true));
         CHECK(recorder.received().empty());
-        CHECK_EQUAL(1u, neighbours.commands().size());
+        CHECK_EQUAL(1u, services.commands().size());
         CHECK_EQUAL(Result::SUCCESS, set.setSelected(index("multichoice"), "a b", true));
         CHECK_EQUAL("Bee,Cee,a%20b", text("multichoice"));
-        CHECK_EQUAL("set global global multichoice string Bee,Cee,a%20b", neighbours.commands().back());
+        CHECK_EQUAL("set global global multichoice string Bee,Cee,a%20b", services.commands().back());
         CHECK_EQUAL(1u, recorder.received().size());
     }
 
@@ -124,7 +124,7 @@ SUITE(SettingSetOptions)
         CHECK_EQUAL(Result::NOT_FOUND, set.setSelected(99, "x", true));
         CHECK_EQUAL(Result::NOT_FOUND, set.serializeList(-1, std::vector<dvr::UString>{"x"}));
         CHECK_EQUAL(Result::NOT_FOUND, set.serializeList(99, std::vector<dvr::UString>{"x"}));
-        CHECK(neighbours.commands().empty());
+        CHECK(services.commands().empty());
     }
 
     TEST_FIXTURE(Lists, StoringAListThroughTheSet)
@@ -132,8 +132,8 @@ SUITE(SettingSetOptions)
         std::set<dvr::UString> const items{"z", "a,b"};
         CHECK_EQUAL(Result::SUCCESS, set.serializeList(index("list"), items));
         CHECK_EQUAL("a%2cb,z", text("list"));
-        CHECK_EQUAL(1u, neighbours.commands().size());
-        CHECK_EQUAL(1, neighbours.saves());
+        CHECK_EQUAL(1u, services.commands().size());
+        CHECK_EQUAL(1, services.saves());
     }
 
     TEST(AddingAndReplacingOptions)
@@ -166,6 +166,7 @@ SUITE(SettingSetOptions)
     // Two threads select different items of one list at the same time: neither selection is lost.
     TEST(ConcurrentSelectionsAreAllKept)
     {
+        objects_fixture::WithoutCore const withoutCore;
         dvrSettingSet set;
         set.add("list", "", "", {DVR_MULTICHOICE, DVR_VALUE_STRING});
         constexpr int kThreads = 4;

@@ -1,6 +1,7 @@
 // The setting set as a container: lookups, where added entries land, groups and their navigation.
 #include "objects/setting_set.h"
 
+#include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -222,6 +223,7 @@ SUITE(SettingSetStructure)
 
     TEST(FillersAreStoredWithTheirEntry)
     {
+        objects_fixture::WithoutCore const withoutCore;
         struct Filler : dvr::OptionFiller {
             void fill(dvr::ChoiceList& list) const override { list.emplace_back("One", "1"); }
         } const filler;

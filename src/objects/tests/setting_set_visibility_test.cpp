@@ -2,6 +2,7 @@
 // groups, and the flag and dependency changes with their notifications.
 #include "objects/setting_set.h"
 
+#include "objects/tests/core_services_fake.h"
 #include "objects/tests/setting_fixture.h"
 #include "testing/case_check.h"
 
@@ -118,6 +119,7 @@ SUITE(SettingSetVisibility)
 
     TEST_FIXTURE(FirstGroup, GuiHiddenAndDependencyGates)
     {
+        objects_fixture::WithoutCore const withoutCore;
         set.setFlag("C", DVR_SETTING_GUI_FLAGGED, 1);
         CHECK(!set.isVisible("C", 0) && !set.isVisible("G", 0));
         CHECK(set.isVisible("C", Set::SHOW_GUI_FLAGGED) && set.isVisible("G", Set::SHOW_GUI_FLAGGED));
@@ -147,6 +149,7 @@ SUITE(SettingSetVisibility)
 
     TEST_FIXTURE(FirstGroup, DependencyOnAHiddenText)
     {
+        objects_fixture::WithoutCore const withoutCore;
         set.addHidden("T", DVR_VALUE_STRING);
         set.setDepend("C", "T");
         struct Case {
@@ -194,6 +197,7 @@ SUITE(SettingSetVisibility)
 
     TEST(NestedGroupsWithDependencies)
     {
+        objects_fixture::WithoutCore const withoutCore;
         Set set;
         for (char const* name : {"A1", "A2", "A3"})
             set.add(u(name), u(name), "", {DVR_NUMBER, DVR_VALUE_INT});

@@ -4,7 +4,7 @@
 #include "plates/plate_settings.h"
 #include "plates/vehicle_area.h"
 
-#include "objects/neighbours.h"
+#include "objects/tests/core_services_fake.h"
 #include "objects/setting_set.h"
 #include "testing/case_check.h"
 #include "tools/command.h"
@@ -17,15 +17,22 @@
 
 namespace {
 
-std::vector<std::string> s_commands;
+// The console lines that settings without an owner issue, recorded in place of the core's console.
+class RecordedCommands final : public objects_fixture::CoreServicesFake {
+public:
+    void runCommand(dvrCommand const& command) override
+    {
+        std::string line = command.command.getUTF8();
+        for (std::uint32_t i = 0; i < command.params; ++i)
+            line += " " + command.param[i].getUTF8();
+        lines.push_back(line);
+    }
 
-void recordCommand(dvrCommand const& command)
-{
-    std::string line = command.command.getUTF8();
-    for (std::uint32_t i = 0; i < command.params; ++i)
-        line += " " + command.param[i].getUTF8();
-    s_commands.push_back(line);
-}
+    std::vector<std::string> lines;
+
+private:
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
+};
 
 } // namespace
 
@@ -33,11 +40,13 @@ SUITE(Plates)
 {
     TEST(PlateSettingsComeFirstInTheirGroup)
     {
-        s_commands.clear();
-        dvr::neighbours::connectRunCommand(&recordCommand);
         dvrSettingSet settings;
-        initANPRSettings(settings);
-        dvr::neighbours::connectRunCommand(nullptr);
+        std::vector<std::string> announced;
+        {
+            RecordedCommands commands;
+            initANPRSettings(settings);
+            announced = commands.lines;
+        }
 
         CHECK_EQUAL(DVR_GROUP_BEGIN, settings.get(0u)->control_type);
         CHECK(settings.get(0u)->name() == dvr::US("anpr_label"));
@@ -65,7 +74,7 @@ SUITE(Plates)
 
         // Only the transliteration default is announced, as a console command.
         std::vector<std::string> const expected{"set global global anprtransliterate int 1"};
-        CHECK(expected == s_commands);
+        CHECK(expected == announced);
     }
 
     TEST(PlateComparison)

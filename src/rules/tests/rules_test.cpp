@@ -1,6 +1,6 @@
 // Tests of the least rule set and the event kinds: the lines that recreate the rules, the destruction
 // notice of a rule, save requests on edits and events built from console lines.
-#include "objects/neighbours.h"
+#include "objects/tests/core_services_fake.h"
 #include "rules/event.h"
 #include "rules/rule_set.h"
 #include "runtime/observer.h"
@@ -14,7 +14,15 @@ using dvr::UString;
 
 namespace {
 
-int s_saveRequests = 0;
+// Counts the settings-save requests in place of the core's.
+class SaveRequests final : public objects_fixture::CoreServicesFake {
+public:
+    void pleaseSaveSettings() override { ++count; }
+    int count = 0;
+
+private:
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
+};
 
 dvrCommand line(char const* verb, std::initializer_list<char const*> params)
 {
@@ -48,8 +56,7 @@ SUITE(Rules)
 {
     TEST(RuleLinesRecreateTheRulesWithoutLineBreaks)
     {
-        dvr::neighbours::connectPleaseSaveSettings([] { ++s_saveRequests; });
-        s_saveRequests = 0;
+        SaveRequests saves;
         dvrRuleSet rules;
         CHECK(rules.Create(line("addrule", {"night", "1", "0"})));
         CHECK(rules.Create(line("addrulenode", {"night", "2", "0", "1", "0", "touchurl http://x/\r\nquit"})));
@@ -57,7 +64,7 @@ SUITE(Rules)
         CHECK(!rules.Create(line("addrule", {})));
         CHECK_EQUAL("addrule night 1 0\naddrulenode night 2 0 1 0 touchurl http://x/quit\n",
                     rules.getCreateString().getUTF8());
-        CHECK_EQUAL(2, s_saveRequests);
+        CHECK_EQUAL(2, saves.count);
 
         RuleWatcher watcher;
         dvrSharedObject<dvrRule> held = rules.getRule(0);
@@ -67,7 +74,6 @@ SUITE(Rules)
         CHECK_EQUAL(0, watcher.ruleGone); // still held
         held = dvrSharedObject<dvrRule>();
         CHECK_EQUAL(1, watcher.ruleGone);
-        dvr::neighbours::connectPleaseSaveSettings(nullptr);
     }
 
     TEST(EventLinesPostEvents)

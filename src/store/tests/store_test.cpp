@@ -1,6 +1,7 @@
 // Tests of the least recording store: the legacy drive list, the recording-space slots and the
 // text-event queue.
 #include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
 #include "store/file_system.h"
 #include "store/recording_spaces.h"
 #include "testing/case_check.h"
@@ -38,6 +39,7 @@ SUITE(Store)
 
     TEST(RecordingSpaceSlotsRoundTrip)
     {
+        objects_fixture::WithoutCore const withoutCore;
         dvrSettingSet settings;
         for (int slot = 0; slot < 3; ++slot) {
             settings.addHidden(UString::fromUTF8("recordingspaceid" + std::to_string(slot)), DVR_VALUE_STRING);

@@ -209,6 +209,7 @@ TEST(AddingAGroupWhileALoginStateFollowsItsUsersGroup)
 
 TEST(LabelOfAConvertedUsersGroup)
 {
+    users_fixture::Environment const environment;
     dvrUser user(nullptr);
     user.setLoginName(dvr::US("kim"));
     CHECK_EQUAL("Permission Group kim", dvrGroupManager::defaultGroupLabel(user).getUTF8());

@@ -2,7 +2,6 @@
 // installation's key material, and independence from the C library's locale.
 #include "users/passwords.h"
 
-#include "objects/neighbours.h"
 #include "testing/case_check.h"
 #include "users/installation_settings.h"
 
@@ -229,10 +228,13 @@ TEST(InstallationValuesDecideBothForms)
 
 TEST(ScramblingReachesTheObjectModel)
 {
-    CHECK(dvr::connectPasswordScrambling());
-    boost::optional<UString> const stored = dvr::neighbours::encryptPassword(text("camera pass"));
+    dvr::PasswordScrambling scrambling;
+    dvr::ScopedService<dvr::PasswordScrambler> const installed(&scrambling);
+    std::optional<UString> const stored = dvr::scramblePassword(text("camera pass"));
     CHECK(stored && stored->startsWith(text("}")));
     CHECK(stored && decryptPassword(*stored) == text("camera pass"));
+    std::optional<UString> const salted = dvr::scramblePassword(text("camera pass"), *stored);
+    CHECK(salted && *salted == *stored);
 }
 
 } // namespace

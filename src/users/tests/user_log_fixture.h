@@ -5,8 +5,9 @@
 
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "database/tests/database_rights_fake.h"
 #include "objects/entity_link.h"
-#include "objects/neighbours.h"
+#include "objects/tests/core_services_fake.h"
 #include "runtime/task_scheduler.h"
 #include "testing/temp_folder.h"
 #include "users/tests/users_fixture.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,16 +59,14 @@ public:
     std::vector<std::string> keys;
 };
 
-// The users' environment with the user log's neighbours: the core's database path "<folder>/index.db",
-// the task scheduler, the main-loop tick and the two global settings of the log.
+// The users' environment with what the user log asks for besides: the core's database path
+// "<folder>/index.db", the task scheduler, the main-loop tick, a database where nobody holds a right
+// and the two global settings of the log.
 class LogEnvironment : public users_fixture::Environment {
 public:
-    LogEnvironment() : m_scheduler(new dvr::TaskScheduler(1))
+    LogEnvironment()
     {
-        s_path = dvr::UString::fromUTF8(folder.file("index.db").string());
-        dvr::neighbours::connectCoreDatabasePath([] { return s_path; });
-        dvr::neighbours::connectTaskScheduler(m_scheduler);
-        dvr::neighbours::connectInterface(&tick);
+        databasePath = dvr::UString::fromUTF8(folder.file("index.db").string());
         globals.add(dvr::US("userlogautomaticclear"), dvr::US("Clear"), dvr::UString(),
                     {DVR_CHECKBOX, DVR_VALUE_INT});
         globals.add(dvr::US("userlogkeepdates"), dvr::US("Days"), dvr::UString(), {DVR_NUMBER, DVR_VALUE_INT});
@@ -75,10 +75,7 @@ public:
 
     ~LogEnvironment()
     {
-        dvr::neighbours::connectInterface(nullptr);
-        dvr::neighbours::connectTaskScheduler(nullptr);
-        dvr::neighbours::connectCoreDatabasePath(nullptr);
-        dvr::neighbours::connectIsCamera(nullptr);
+        m_schedulerInstalled.reset();
         m_scheduler->destroy();
     }
 
@@ -93,7 +90,7 @@ public:
     }
 
     dvr::UString logPath() const { return dvr::UString::fromUTF8(folder.file("logs.db").string()); }
-    void setDatabasePath(dvr::UString const& path) { s_path = path; }
+    void setDatabasePath(dvr::UString const& path) { databasePath = path; }
 
     // A connection to "logs.db" without the rights check; empty when the file is missing.
     dvrSharedObject<dvrDB_sql> database() const
@@ -129,8 +126,10 @@ public:
     dvrNotifier tick;
 
 private:
-    static inline dvr::UString s_path;
-    dvr::TaskScheduler* m_scheduler;
+    dvr::TaskScheduler* const m_scheduler = new dvr::TaskScheduler(1);
+    std::optional<objects_fixture::InstalledCoreServices<objects_fixture::SchedulerFake>> m_schedulerInstalled{std::in_place, m_scheduler};
+    objects_fixture::MainLoopFake m_tickInstalled{&tick};
+    database_fixture::DatabaseRightsFake m_nobodyHasRights;
 };
 
 } // namespace user_log_fixture

@@ -145,7 +145,7 @@ TEST(AnEntryLeavesItsRows)
     dvr::logUserAction(dvr::ActionLoggedIn, dvr::SourceClient, l.user);
     l.log.setDatabasePath(UString::fromUTF8(l.log.folder.file("index.db").string()));
 
-    dvr::neighbours::connectIsCamera([](dvrObject const& object) { return object.getType() == dvr::US("camera"); });
+    l.log.cameraTest = [](dvrObject const& object) { return object.getType() == dvr::US("camera"); };
     l.first->getSettingSet()->setSn(dvr::US("name"), dvr::US("Bob's door"));
     dvrSharedObject<dvrObject> const device(new users_fixture::Device(dvr::US("generic"), dvr::US("dev1")));
     dvr::logUserAction(dvr::ActionWatchedRecordings, dvr::SourceWeb, l.user, Targets{l.first, l.second},

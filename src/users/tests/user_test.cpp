@@ -33,6 +33,7 @@ dvrCommand setString(dvrUser const& user, UString const& key, UString const& val
 
 TEST(NewUserHasNothing)
 {
+    Environment const environment;
     dvrUser const user(nullptr);
     CHECK(user.getType() == dvr::US("user"));
     CHECK(user.getLoginName().empty());
@@ -46,6 +47,7 @@ TEST(NewUserHasNothing)
 
 TEST(LabelShowsADifferentDisplayName)
 {
+    Environment const environment;
     struct Case {
         char const* name;
         char const* label;
@@ -61,6 +63,7 @@ TEST(LabelShowsADifferentDisplayName)
 
 TEST(PasswordsArriveScrambledOrAreRefused)
 {
+    Environment const environment;
     UString const previous = encryptPassword(dvr::US("before"));
     UString const stored = encryptPassword(dvr::US("stored"));
     struct Case {
@@ -101,6 +104,7 @@ TEST(PasswordsArriveScrambledOrAreRefused)
 
 TEST(SetPasswordDrawsAFreshSaltEachTime)
 {
+    Environment const environment;
     dvrUser user(nullptr);
     CHECK(user.setPassword(dvr::US("same")));
     UString const first = user.getPassword();

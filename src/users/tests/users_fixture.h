@@ -4,11 +4,15 @@
 
 #include "objects/object.h"
 #include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
 #include "runtime/login_state.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
+#include "users/directory.h"
+#include "users/global_state.h"
 #include "users/group_manager.h"
-#include "users/neighbours.h"
+#include "users/legacy_camera_access_groups.h"
+#include "users/passwords.h"
 #include "users/user.h"
 #include "users/user_manager.h"
 
@@ -44,13 +48,13 @@ inline dvrSharedObject<dvrObject> camera(dvr::UString const& name, dvr::UString 
     return dvrSharedObject<dvrObject>(new Device(type, name));
 }
 
-// One core with its global settings, group manager, user manager, cameras and server device, connected
-// to the users area's neighbour services for the fixture's lifetime. One at a time.
+// One core with its global settings, group manager, user manager, cameras and server device, installed
+// as the users area's directory and global state for the fixture's lifetime, with the password
+// store's scrambling and a core that runs no console line and requests saves nowhere. One at a time.
 class Environment {
 public:
     Environment()
     {
-        s_current = this;
         dvrSetting::Type const text{DVR_TEXT, DVR_VALUE_STRING};
         dvrSetting::Type const number{DVR_NUMBER, DVR_VALUE_INT};
         globals.addHidden(dvr::US("defaultgroup"), DVR_VALUE_STRING);
@@ -62,42 +66,14 @@ public:
         globals.setIn(dvr::US("dualauth_limitperiod"), 5);
         groupManager = std::make_shared<dvrGroupManager>(&globals);
         userManager = std::make_unique<dvrUserManager>(&core);
-        dvr::neighbours::connectGroupManagerOf(
-            [](dvrCore* owner) { return owner == &s_current->core ? s_current->groupManager : nullptr; });
-        dvr::neighbours::connectCoreUserManager(
-            []() -> dvrAbstractUserManager* { return s_current->userManager.get(); });
-        dvr::neighbours::connectCoreUsers([] { return s_current->userManager->getUsers(); });
-        dvr::neighbours::connectCoreCameras([] { return s_current->cameras; });
-        dvr::neighbours::connectCoreDeviceByType([](dvr::UString const& type) {
-            return type == dvr::US("server") ? s_current->server : dvrSharedObject<dvrObject>();
-        });
-        dvr::neighbours::connectCoreDevice([](dvr::UString const& name) {
-            for (dvrSharedObject<dvrObject> const& device : s_current->devices)
-                if (device->nameMatches(name))
-                    return device;
-            return dvrSharedObject<dvrObject>();
-        });
-        dvr::neighbours::connectCoreDevices([] { return s_current->devices; });
-        dvr::neighbours::connectGlobalSettings([] { return &s_current->globals; });
-        dvr::neighbours::connectInitializing([] { return s_current->initializing; });
     }
 
     ~Environment()
     {
-        dvr::neighbours::connectGroupManagerOf(nullptr);
-        dvr::neighbours::connectCoreUserManager(nullptr);
-        dvr::neighbours::connectCoreUsers(nullptr);
-        dvr::neighbours::connectCoreCameras(nullptr);
-        dvr::neighbours::connectCoreDeviceByType(nullptr);
-        dvr::neighbours::connectCoreDevice(nullptr);
-        dvr::neighbours::connectCoreDevices(nullptr);
-        dvr::neighbours::connectGlobalSettings(nullptr);
-        dvr::neighbours::connectInitializing(nullptr);
         dvr::legacyCameraAccessGroups.clear();
         dvr::LoginState::current() = dvr::LoginState();
         userManager.reset();
         groupManager.reset();
-        s_current = nullptr;
     }
 
     Environment(Environment const&) = delete;
@@ -119,9 +95,59 @@ public:
     std::vector<dvrSharedObject<dvrObject>> devices;
     dvrSharedObject<dvrObject> server;
     bool initializing = false;
+    // The path of the recording index database the directory reports.
+    dvr::UString databasePath;
+    // The directory's test whether an object is a camera; empty: whether it is one of cameras.
+    std::function<bool(dvrObject const&)> cameraTest;
 
 private:
-    static inline Environment* s_current = nullptr;
+    // The directory and the global state of this environment.
+    class Answers : public dvr::Directory, public dvr::GlobalState {
+    public:
+        explicit Answers(Environment& environment) : m_environment(environment) {}
+
+        std::shared_ptr<dvrGroupManager> groupManagerOf(dvrCore* owner) override
+        {
+            return owner == &m_environment.core ? m_environment.groupManager : nullptr;
+        }
+        dvrAbstractUserManager* userManager() override { return m_environment.userManager.get(); }
+        std::vector<dvrSharedObject<dvrUser>> users() override
+        {
+            dvrUserManager const* const manager = m_environment.userManager.get();
+            return manager != nullptr ? manager->getUsers() : std::vector<dvrSharedObject<dvrUser>>();
+        }
+        std::vector<dvrSharedObject<dvrObject>> cameras() override { return m_environment.cameras; }
+        std::vector<dvrSharedObject<dvrObject>> devices() override { return m_environment.devices; }
+        dvrSharedObject<dvrObject> deviceByType(dvr::UString const& type) override
+        {
+            return type == dvr::US("server") ? m_environment.server : dvrSharedObject<dvrObject>();
+        }
+        dvrSharedObject<dvrObject> device(dvr::UString const& name) override
+        {
+            for (dvrSharedObject<dvrObject> const& listed : m_environment.devices)
+                if (listed->nameMatches(name))
+                    return listed;
+            return {};
+        }
+        dvr::UString databasePath() override { return m_environment.databasePath; }
+        dvrSettingSet* globalSettings() override { return &m_environment.globals; }
+        bool isInitializing() override { return m_environment.initializing; }
+        bool isCamera(dvrObject const& object) override
+        {
+            return m_environment.cameraTest ? m_environment.cameraTest(object) : Directory::isCamera(object);
+        }
+
+    private:
+        Environment& m_environment;
+    };
+
+private:
+    objects_fixture::WithoutCore m_withoutCore;
+    dvr::PasswordScrambling m_scrambling;
+    dvr::ScopedService<dvr::PasswordScrambler> const m_scramblingInstalled{&m_scrambling};
+    Answers m_answers{*this};
+    dvr::ScopedService<dvr::Directory> const m_directoryInstalled{&m_answers};
+    dvr::ScopedService<dvr::GlobalState> const m_globalStateInstalled{&m_answers};
 };
 
 // Records the objects named by the process-wide permission-change signal while it lives.

@@ -1,0 +1,41 @@
+// The directory of the users area: its stand-in, its row and the camera test by list.
+#include "users/directory.h"
+
+#include "objects/object.h"
+#include "users/user.h"
+
+namespace dvr {
+
+namespace {
+
+class StandIn final : public Directory {
+public:
+    std::shared_ptr<dvrGroupManager> groupManagerOf(dvrCore*) override { return nullptr; }
+    dvrAbstractUserManager* userManager() override { return nullptr; }
+    std::vector<dvrSharedObject<dvrUser>> users() override { return {}; }
+    std::vector<dvrSharedObject<dvrObject>> cameras() override { return {}; }
+    std::vector<dvrSharedObject<dvrObject>> devices() override { return {}; }
+    dvrSharedObject<dvrObject> deviceByType(UString const&) override { return {}; }
+    dvrSharedObject<dvrObject> device(UString const&) override { return {}; }
+    UString databasePath() override { return {}; }
+};
+
+StandIn s_standIn;
+ServiceRegistration const s_registration = ServiceRegistration::of<Directory>();
+
+} // namespace
+
+Directory& Directory::standIn()
+{
+    return s_standIn;
+}
+
+bool Directory::isCamera(dvrObject const& object)
+{
+    for (dvrSharedObject<dvrObject> const& camera : cameras())
+        if (camera.operator->() == &object)
+            return true;
+    return false;
+}
+
+} // namespace dvr
