@@ -9,8 +9,11 @@
 #   vorelt_area_tests(text SOURCES tests/ustring_test.cpp [DEPENDS ...] [LABELS slow])
 #
 # Dependencies are other areas by folder name ("protocol/server") or imported targets ("dep::wx").
-# The library of area "a/b" is the target vorelt_a_b. Declared area dependencies are also written
-# to the layering graph that scripts/check-layering.py checks the includes against.
+# The library of area "a/b" is the target vorelt_a_b. PUBLIC names what the area's headers include
+# (each area directly, not through another area's PUBLIC list), PRIVATE what only its .cpp files
+# include. Declared area dependencies are written to the layering graph (build/<preset>/layering.txt,
+# "area: public | private | test") that scripts/check-layering.py checks the includes against: a
+# header may include only its area's PUBLIC areas, a .cpp file also its PRIVATE ones.
 
 function(_vorelt_area_id area out)
     string(REPLACE "/" "_" id "${area}")
@@ -34,6 +37,14 @@ function(_vorelt_link_items out)
     set(${out}_AREAS "${areas}" PARENT_SCOPE)
 endfunction()
 
+# Remembers an area and its declared PUBLIC and PRIVATE areas for the layering graph.
+function(_vorelt_record_area area public private)
+    _vorelt_area_id("${area}" id)
+    set_property(GLOBAL APPEND PROPERTY VORELT_AREAS "${area}")
+    set_property(GLOBAL PROPERTY VORELT_AREA_PUBLIC_${id} ${public})
+    set_property(GLOBAL PROPERTY VORELT_AREA_PRIVATE_${id} ${private})
+endfunction()
+
 function(vorelt_area area)
     cmake_parse_arguments(A "WHOLE" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
     _vorelt_area_id("${area}" id)
@@ -45,8 +56,7 @@ function(vorelt_area area)
         add_library(vorelt_${id} INTERFACE)
         target_include_directories(vorelt_${id} INTERFACE "${PROJECT_SOURCE_DIR}/src")
         target_link_libraries(vorelt_${id} INTERFACE ${pub_ITEMS} ${priv_ITEMS})
-        set_property(GLOBAL APPEND PROPERTY VORELT_AREAS "${area}")
-        set_property(GLOBAL PROPERTY VORELT_AREA_DEPS_${id} ${pub_AREAS} ${priv_AREAS})
+        _vorelt_record_area("${area}" "${pub_AREAS}" "${priv_AREAS}")
         return()
     endif()
 
@@ -65,8 +75,7 @@ function(vorelt_area area)
     target_link_libraries(${lib} PUBLIC ${pub_ITEMS} PRIVATE ${priv_ITEMS})
     vorelt_warnings(${lib})
 
-    set_property(GLOBAL APPEND PROPERTY VORELT_AREAS "${area}")
-    set_property(GLOBAL PROPERTY VORELT_AREA_DEPS_${id} ${pub_AREAS} ${priv_AREAS})
+    _vorelt_record_area("${area}" "${pub_AREAS}" "${priv_AREAS}")
 endfunction()
 
 function(vorelt_area_tests area)
@@ -111,18 +120,21 @@ function(vorelt_bench name)
     vorelt_warnings(bench_${name})
 endfunction()
 
-# Writes one line per area: the area, a colon, the areas it declares as dependencies. Tests of an
-# area may also include the areas named in their DEPENDS; those follow a "|" on the same line.
+# Writes one line per area: "area: public areas | private areas | test areas". The area's headers may
+# include its PUBLIC areas, its other files the PRIVATE ones too, and its tests also the areas named
+# in their DEPENDS.
 function(vorelt_write_layering_graph file)
     get_property(areas GLOBAL PROPERTY VORELT_AREAS)
     set(text "")
     foreach(area IN LISTS areas)
         _vorelt_area_id("${area}" id)
-        get_property(deps GLOBAL PROPERTY VORELT_AREA_DEPS_${id})
+        get_property(public GLOBAL PROPERTY VORELT_AREA_PUBLIC_${id})
+        get_property(private GLOBAL PROPERTY VORELT_AREA_PRIVATE_${id})
         get_property(test_deps GLOBAL PROPERTY VORELT_TEST_DEPS_${id})
-        list(JOIN deps " " deps_text)
+        list(JOIN public " " public_text)
+        list(JOIN private " " private_text)
         list(JOIN test_deps " " test_text)
-        string(APPEND text "${area}: ${deps_text} | ${test_text}\n")
+        string(APPEND text "${area}: ${public_text} | ${private_text} | ${test_text}\n")
     endforeach()
     file(WRITE "${file}" "${text}")
 endfunction()
