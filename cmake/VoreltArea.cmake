@@ -14,6 +14,14 @@
 # include. Declared area dependencies are written to the layering graph (build/<preset>/layering.txt,
 # "area: public | private | test") that scripts/check-layering.py checks the includes against: a
 # header may include only its area's PUBLIC areas, a .cpp file also its PRIVATE ones.
+#
+# The dev, asan and tsan presets build in unity batches (CMAKE_UNITY_BUILD): a few .cpp files of one
+# target, tests included, compiled as one, so the shared headers are parsed once per batch. A file
+# whose anonymous-namespace helpers clash with a neighbour's (same name) is kept out of the batches
+# with the source property SKIP_UNITY_BUILD_INCLUSION in its area's CMakeLists.txt, with a comment
+# naming the file it clashes with. The release preset builds every file on its own, so a file that
+# leans on an include of its batch neighbour fails there. Benchmarks (vorelt_bench) join "all" only
+# where VORELT_BENCH is on (dev, release); the sanitizer presets build them by target name only.
 
 function(_vorelt_area_id area out)
     string(REPLACE "/" "_" id "${area}")
@@ -87,12 +95,13 @@ function(vorelt_area_tests area)
     _vorelt_link_items(extra ${T_DEPENDS})
     set(exe vorelt_${id}_tests)
     add_executable(${exe} ${T_SOURCES})
-    # Test files each keep helpers of the same names in anonymous namespaces: never merge them.
-    set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
     # The area's test data folder, absolute: __FILE__ is relative when the compiler cache rewrites paths.
     target_compile_definitions(${exe} PRIVATE "VORELT_TEST_DATA_DIR=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/data\"")
     target_link_libraries(${exe} PRIVATE vorelt_${id} ${extra_ITEMS} vorelt_testing_main)
     vorelt_warnings(${exe})
+    # In a unity batch every test file but the first counts as a header to g++, which then warns of
+    # each test fixture (external linkage) built on a helper class of an anonymous namespace.
+    target_compile_options(${exe} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
     add_test(NAME ${area} COMMAND ${exe})
     set_tests_properties(${area} PROPERTIES
         ENVIRONMENT "${VORELT_TEST_ENVIRONMENT}"
@@ -110,7 +119,7 @@ function(vorelt_area_tests area)
     endif()
 endfunction()
 
-# A benchmark: built with everything else, run by hand or by scripts/bench.sh, never by ctest.
+# A benchmark: run by hand or by scripts/bench.sh (release preset), never by ctest.
 function(vorelt_bench name)
     cmake_parse_arguments(B "" "" "SOURCES;DEPENDS" ${ARGN})
     _vorelt_link_items(deps ${B_DEPENDS})
