@@ -102,6 +102,10 @@ function(vorelt_area_tests area)
     # In a unity batch every test file but the first counts as a header to g++, which then warns of
     # each test fixture (external linkage) built on a helper class of an anonymous namespace.
     target_compile_options(${exe} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+    # Debug builds compile the test files unoptimised: they are most of the build's compile time,
+    # and half as costly at -O0, while the code under test keeps its preset's optimisation (-O1 with
+    # the sanitizers) and the sanitizers check both alike.
+    target_compile_options(${exe} PRIVATE $<$<CONFIG:Debug>:-O0>)
     add_test(NAME ${area} COMMAND ${exe})
     set_tests_properties(${area} PROPERTIES
         ENVIRONMENT "${VORELT_TEST_ENVIRONMENT}"
