@@ -22,6 +22,7 @@
 # naming the file it clashes with. The release preset builds every file on its own, so a file that
 # leans on an include of its batch neighbour fails there. Benchmarks (vorelt_bench) join "all" only
 # where VORELT_BENCH is on (dev, release); the sanitizer presets build them by target name only.
+# In debug builds the test executables compile at -O0, the code under test at its preset's level.
 
 function(_vorelt_area_id area out)
     string(REPLACE "/" "_" id "${area}")
