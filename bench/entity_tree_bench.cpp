@@ -3,19 +3,31 @@
 // Usage: bench_entity_tree   prints, for trees of 10, 1,000 and 100,000 entities (groups of at most
 // 100 elements, each entity with two properties) the time to build the tree and to write it as entity
 // rows, and for setting sets of 10, 1,000 and 100,000 settings the time to build the set and to write
-// its "set" lines, each with the cost per member so that linear growth shows as a flat column. A last
-// block builds one flat group of 10, 100 and 1,000 entities: every addition copies the group's
-// map, so its cost per member grows with the group.
+// its "set" lines, each with the cost per member so that linear growth shows as a flat column.
+//
+// A last block fills one flat group. Adding one entity at a time copies the group's map for each,
+// so its cost per member grows with the group (the baseline, at 1,000 to 4,000 members); adding them
+// all with one addAll, and applying entity rows of a whole group (the entity file's load), copy the
+// map once and grow linearly up to 100,000 members. Entities are large (an error entity takes about
+// 30 KB), so the first touch of fresh memory can outweigh the work measured: addAll and the rows run
+// once untimed before each timed run, with the allocator told to keep freed memory, so every timed
+// run reuses memory already touched.
 #include "objects/entity.h"
 #include "objects/entity_group.h"
+#include "objects/entity_manager.h"
+#include "objects/entity_parser.h"
 #include "objects/entity_serializer.h"
 #include "objects/property.h"
 #include "objects/setting_set.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -89,13 +101,53 @@ void entityTree(std::size_t members)
     print("entity tree: write rows", members, writing, rows.str().size());
 }
 
-void flatGroup(std::size_t members)
+// The baseline: one add per entity, each copying the group's map.
+void flatGroupOneByOne(std::size_t members)
 {
     auto const start = Clock::now();
     auto root = std::make_unique<Root>();
     for (std::size_t i = 0; i < members; ++i)
         root->flat.add(dvr::UString::format("%d", static_cast<int>(i)), boost::none, true);
-    print("one flat group: build", members, msSince(start), 0);
+    sink = sink + root->flat.getElements()->size();
+    print("flat group: add one by one", members, msSince(start), 0);
+}
+
+// The same entities made first and put in with one addAll.
+void flatGroupAll(std::size_t members, bool report)
+{
+    auto const start = Clock::now();
+    auto root = std::make_unique<Root>();
+    std::vector<dvrSharedObject<Leaf>> leaves;
+    leaves.reserve(members);
+    for (std::size_t i = 0; i < members; ++i) {
+        dvrEntityId const id(dvr::UString::format("%d", static_cast<int>(i)), boost::none);
+        leaves.emplace_back(new Leaf(root->flat.getPath().getChild(id), true));
+    }
+    root->flat.addAll(leaves);
+    double const ms = msSince(start);
+    sink = sink + root->flat.getElements()->size();
+    if (report)
+        print("flat group: addAll", members, ms, 0);
+}
+
+// Entity rows of one group of errors, each with a property row, applied as the entity file's load
+// applies its rows.
+void flatGroupRows(std::size_t members, bool report)
+{
+    std::string rows;
+    for (std::size_t i = 0; i < members; ++i) {
+        std::string const path = "errors/e" + std::to_string(i);
+        rows += "+" + path + "\n=" + path + "/description=Disk%20full\n";
+    }
+    dvrEntityManager manager;
+    dvr::EntityManagerOverride const useManager(&manager);
+    auto const start = Clock::now();
+    parseEntityCmd(rows.c_str(), static_cast<unsigned>(rows.size()), boost::none, dvrEntityPath(), dvrEntityPath(),
+                   nullptr);
+    double const ms = msSince(start);
+    sink = sink + manager.errors.getElements()->size();
+    if (report)
+        print("flat group: entity rows", members, ms, rows.size());
 }
 
 // members settings, integers and texts by turns, with values set silently.
@@ -134,7 +186,17 @@ int main()
         entityTree(members);
     for (std::size_t members : {10U, 1'000U, 100'000U})
         settingSet(members);
-    for (std::size_t members : {10U, 100U, 1'000U})
-        flatGroup(members);
+
+    ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    for (std::size_t members : {1'000U, 2'000U, 4'000U})
+        flatGroupOneByOne(members);
+    for (std::size_t members : {1'000U, 10'000U, 100'000U}) {
+        flatGroupAll(members, false);
+        flatGroupAll(members, true);
+    }
+    for (std::size_t members : {1'000U, 10'000U, 100'000U}) {
+        flatGroupRows(members, false);
+        flatGroupRows(members, true);
+    }
     return 0;
 }

@@ -6,14 +6,14 @@
 // each with its cost per object so that linear growth shows as a flat column. The baseline, measured
 // in the same run on the same bytes, writes the file with plain buffered output and cuts it into
 // lines without running them.
-#include "core/camera.h"
-#include "core/camera_container.h"
 #include "core/core.h"
-#include "core/device.h"
-#include "core/device_container.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/tests/core_device_fixture.h"
+#include "devices/camera.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_container.h"
 #include "objects/setting_set.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
@@ -120,10 +120,10 @@ std::string treeScript(std::size_t count)
 
 std::size_t replay(std::string const& bytes)
 {
-    std::vector<dvrCommand> commands;
-    parseSettingsFile(bytes, commands);
-    replaySettings(commands);
-    return commands.size();
+    std::vector<SettingsFileLine> lines;
+    parseSettingsFile(bytes, lines);
+    replaySettings(lines);
+    return lines.size();
 }
 
 void run(std::size_t count, dvr::testing::TempFolder const& folder)

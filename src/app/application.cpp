@@ -2,12 +2,13 @@
 #include "app/application.h"
 
 #include "app/build_info.h"
+#include "app/installation_file.h"
 #include "app/interface.h"
 #include "app/resources.h"
 #include "app/signals.h"
 #include "core/console.h"
 #include "core/core.h"
-#include "core/device.h"
+#include "devices/device.h"
 #include "runtime/login_state.h"
 #include "tools/command.h"
 #include "tools/installation_layout.h"
@@ -48,6 +49,13 @@ bool DVR::OnInit()
     dvr::InstallationLayout layout = dvr::installationLayout();
     layout.sharedDataRoot = dvr::UString::fromWX(dvr::installedDataRoot());
     dvr::setInstallationLayout(layout);
+    // The installation's keys hold before the resources are signed and checked and before any password
+    // is read; a refused file stops the start, since other keys would misread every stored password.
+    if (dvr::UString error; !dvr::loadInstallationSettings(error)) {
+        wxLogError("Installation settings refused: %s", error.getWX());
+        wxLog::FlushActive();
+        return false;
+    }
     resources::File::initAll();
     SplashHelper splash;
     if (!OnInit_impl(splash))

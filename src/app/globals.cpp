@@ -11,6 +11,7 @@
 #include "app/signals.h"
 #include "core/console.h"
 #include "core/core.h"
+#include "core/core_device_services.h"
 #include "core/neighbours.h"
 #include "core/plugins.h"
 #include "core/query_login.h"
@@ -20,6 +21,7 @@
 #include "network/server_certificate.h"
 #include "objects/entity_file.h"
 #include "objects/entity_manager.h"
+#include "objects/local_host.h"
 #include "objects/neighbours.h"
 #include "objects/setting_set.h"
 #include "playback/bookmark_collection.h"
@@ -46,12 +48,18 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 dvrSettingSet* g_settings = nullptr;
 bool g_initializing = true;
 wxStopWatch g_sw;
 
 namespace {
+
+// What the devices ask of the core, installed from the start of initGlobals to the end of
+// destroyGlobals.
+dvr::CoreDeviceServices s_deviceServices;
+std::optional<dvr::ScopedDeviceServices> s_deviceServicesInstalled;
 
 // What the lower areas ask of the application: its logging, its watchdog, its interface object,
 // its global settings and whether it is initialising.
@@ -162,12 +170,14 @@ void convertUsersToGroups(dvr::UString const& settingsText)
 void initGlobals()
 {
     dvr::RequestHandle const captureHold = dvr::neighbours::requestGlobalCaptureStop();
+    s_deviceServicesInstalled.emplace(s_deviceServices);
     connectNeighbours();
     dvr::setSettingsVersionText(dvr::UString::fromWX(getVersionText()));
 
     generateServerCertificateIfMissing();
+    dvr::LocalHost::setUp(getPath(dvrPath::ConfigFolder));
 
-    std::vector<dvrCommand> commands;
+    std::vector<SettingsFileLine> commands;
     SettingsFileCheck check = SettingsFileCheck::Intact;
     readSettingsFile(getPath(dvrPath::ConfigFolder), commands, &check);
     // Read after the recovery, for the conversion of per-user rights below.
@@ -281,6 +291,7 @@ void destroyGlobals()
     g_bookmarks = nullptr;
     delete g_core;
     g_core = nullptr;
+    s_deviceServicesInstalled.reset();
     delete g_filesystem;
     g_filesystem = nullptr;
     dvrSettingSet* const settings = g_settings;

@@ -18,11 +18,16 @@ std::string SigningKey::hex() const
     return m_hex;
 }
 
+bool SigningKey::isValidHex(std::string const& hex)
+{
+    return hex.size() == keyLength * 2 && std::all_of(hex.begin(), hex.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
 bool SigningKey::setHex(std::string const& hex)
 {
-    bool const digits =
-        std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-    if (hex.size() != keyLength * 2 || !digits)
+    if (!isValidHex(hex))
         return false;
     std::string upper = hex;
     std::transform(upper.begin(), upper.end(), upper.begin(),

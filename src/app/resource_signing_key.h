@@ -8,9 +8,10 @@
 namespace resources {
 
 // The key of the resource signatures: 32 bytes held as 64 upper-case hexadecimal digits. The
-// built-in default serves until start-up (or a test) sets another; every signature file shipped with
-// the resources must be made with the key in force. One process-wide instance (instance()); any
-// thread may read and set it, under its own lock.
+// built-in default serves until start-up sets another from the installation settings file
+// (app/installation_file.h), or a test does; every signature file shipped with the resources must be
+// made with the key in force. One process-wide instance (instance()); any thread may read and set
+// it, under its own lock.
 //
 // The build reads defaultKeyHex from this header to sign the resources it lays out: keep it on one
 // line in this form.
@@ -24,10 +25,13 @@ public:
     // The process-wide key, made on first use with the default.
     static SigningKey& instance();
 
+    // Whether hex can be a key: exactly 64 hexadecimal digits, in either letter case.
+    static bool isValidHex(std::string const& hex);
+
     // The key as 64 upper-case hexadecimal digits.
     std::string hex() const;
-    // Takes the key when it is exactly 64 hexadecimal digits (stored in upper case) and answers true;
-    // otherwise changes nothing and answers false.
+    // Takes the key when it is valid (isValidHex; stored in upper case) and answers true; otherwise
+    // changes nothing and answers false.
     bool setHex(std::string const& hex);
     // Back to the built-in key.
     void restoreDefault();

@@ -5,6 +5,7 @@
 #include "app/resource_signing_key.h"
 #include "text/file_reading.h"
 #include "text/message_text.h"
+#include "tools/brand.h"
 
 #include <botan/hex.h>
 #include <botan/mac.h>
@@ -180,17 +181,31 @@ void File::initAll()
     wxString keyFile;
     bool const signOption = DVR_base::getCmdLineParser().Found("signresourceswith", &keyFile);
     setSigning(signOption && signingRequested(dvr::UString::fromWX(keyFile)));
+    if (signOption && !g_signing)
+        wxLogWarning("No signature file is written: the signing option's file does not hold the resource "
+                     "signing key in force between double quotes");
 
-    File* brand = find("brand.json");
-    if (brand != nullptr)
-        brand->init();
+    initBrand();
+    File const* brand = find("brand.json");
     // A frame's name sorts after its sheet's ("." before "["), so sheets are decoded first.
     for (auto const& [name, resource] : registry()) {
         if (resource != brand)
             resource->init();
     }
-    if (signOption)
+    if (signOption) {
+        wxLog::FlushActive();
         std::exit(0);
+    }
+}
+
+void File::initBrand()
+{
+    File* brand = find("brand.json");
+    if (brand == nullptr)
+        return;
+    brand->init();
+    std::vector<std::uint8_t> const& bytes = brand->getContents();
+    dvr::useBrandFileContents(std::string(bytes.begin(), bytes.end()));
 }
 
 void File::verifyAll()

@@ -49,9 +49,15 @@ public:
     // The bytes as read at start-up (for a frame of a picture sheet: the frame as PNG).
     std::vector<std::uint8_t> const& getContents() const { return m_contents; }
 
-    // Initialises the brand file first, then every other registered resource in name order; ends
-    // the process with status 0 afterwards when the option "signresourceswith" was given.
+    // Initialises the brand file first (initBrand), then every other registered resource in name
+    // order; ends the process with status 0 afterwards when the option "signresourceswith" was given,
+    // with a warning (never the key) when its file did not turn signing on.
     static void initAll();
+    // Initialises the brand file "brand.json" and makes the bytes it read, the ones its signature is
+    // checked on, the source of the brand texts (dvr::useBrandFileContents): the brand file is read
+    // once, and a file changed on disk after that cannot change the brand. Nothing when no brand file
+    // is registered.
+    static void initBrand();
     // Checks every registered resource in name order; the first failing file ends the process, and
     // so do resources whose check answered false ("Invalid signature for: %s", names joined by ", ").
     static void verifyAll();

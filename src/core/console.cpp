@@ -4,7 +4,7 @@
 #include "core/command_parser.h"
 #include "core/core.h"
 #include "core/neighbours.h"
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 #include "objects/entity_group_interface.h"
 #include "objects/entity_manager.h"
 #include "objects/neighbours.h"
@@ -49,12 +49,19 @@ bool mayAddEntity(dvrEntityManager& manager, dvrEntityPath const& path)
 
 // One verb of the fixed table. A verb runs when the command has at least `minimum` parameters and
 // the login passes `allowed` (when given) and holds `right` (when given).
+//
+// registrable: whether a verb registered under the same word replaces this one. The verbs that are
+// not ("refresh", "set", the entity verbs and "dome") cannot be registered at all.
+// entityVerb: the verb is the entity manager's; it runs under the manager's mutex held for reading,
+// and without a manager it is an unknown verb.
 struct BuiltinVerb {
     char const* verb;
     unsigned minimum;
     char const* right;
     bool (*allowed)(dvrCore const& core, dvrCommand const& command);
     void (*run)(dvrConsole& console, dvrCore& core, dvrCommand const& command);
+    bool registrable = true;
+    bool entityVerb = false;
 };
 
 bool deviceTypeAllowed(dvrCore const& core, dvrCommand const& command)
@@ -72,13 +79,31 @@ bool objectAllowed(dvrCore const& core, dvrCommand const& command)
     return core.hasObjectRights(command);
 }
 
-// The built-in verbs after "refresh", "set", the entity verbs and "dome", in the order they are
-// tested. "touchurl" and "serialwrite" reach outside the recorder, so they need the right to make
-// rules ("c_rules"), which their rule actions (run under the system flag) and windows of users who
-// may make rules have. The verbs that only report something ("event", "userrecord", "bookmark",
+// The dispatcher holds the entity manager's mutex and has seen the manager.
+bool entityAddAllowed(dvrCore const&, dvrCommand const& command)
+{
+    dvrEntityManager* const manager = dvr::getEntityManager();
+    return manager != nullptr && mayAddEntity(*manager, dvrEntityPath(command.param[0]));
+}
+
+void runEntityVerb(dvrConsole&, dvrCore&, dvrCommand const& command)
+{
+    if (dvrEntityManager* const manager = dvr::getEntityManager())
+        manager->handleCommand(command);
+}
+
+// Every built-in verb. "touchurl" and "serialwrite" reach outside the recorder, so they need the right
+// to make rules ("c_rules"), which their rule actions (run under the system flag) and windows of users
+// who may make rules have. The verbs that only report something ("event", "userrecord", "bookmark",
 // "pressbutton") are open to every login; "email" sends only under the system flag (its handler
 // checks), "get" checks by kind in its handler.
 constexpr BuiltinVerb s_builtinVerbs[] = {
+    {"refresh", 0, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.refresh(c); }, false},
+    {"set", 5, nullptr, &objectAllowed, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.set(c); }, false},
+    {"setproperty", 2, nullptr, nullptr, &runEntityVerb, false, true},
+    {"addentity", 1, nullptr, &entityAddAllowed, &runEntityVerb, false, true},
+    {"removeentity", 1, nullptr, nullptr, &runEntityVerb, false, true},
+    {"dome", 2, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.controlDome(c); }, false},
     {"event", 4, nullptr, nullptr, [](dvrConsole&, dvrCore&, dvrCommand const& c) { dvr::neighbours::postEvent(c); }},
     {"quit", 0, "c_quit", nullptr, [](dvrConsole& console, dvrCore&, dvrCommand const& c) { console.closeApp(c); }},
     {"adddevice", 2, nullptr, &deviceTypeAllowed,
@@ -115,6 +140,31 @@ constexpr BuiltinVerb s_builtinVerbs[] = {
     {"del", 1, nullptr, &objectAllowed, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.del(c); }},
     {"pressbutton", 1, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.pressButton(c); }},
 };
+
+BuiltinVerb const* findBuiltinVerb(dvr::UString const& verb)
+{
+    for (BuiltinVerb const& entry : s_builtinVerbs)
+        if (verb.getUTF8() == entry.verb)
+            return &entry;
+    return nullptr;
+}
+
+// Runs the built-in verb when the command has its parameters and the login may run it.
+void runBuiltinVerb(BuiltinVerb const& entry, dvrConsole& console, dvrCore& core, dvrCommand const& command)
+{
+    if (!hasParams(command, entry.minimum))
+        return;
+    if (entry.allowed != nullptr && !entry.allowed(core, command))
+        return;
+    if (entry.right != nullptr && !core.hasRights(dvr::UString::fromASCII(entry.right)))
+        return;
+    entry.run(console, core, command);
+}
+
+void logUnknownVerb(dvrCommand const& command)
+{
+    wxLogDebug("Unknown command: %s", command.command.getWX());
+}
 
 // Puts a thread's login back when a queued command's run ends, also by an exception.
 class LoginRestorer {
@@ -163,65 +213,36 @@ void dvrConsole::runCommand(dvrCommand const& command)
         return;
     }
 
-    dvr::UString const& verb = command.command;
-    if (verb == dvr::UString("refresh")) {
-        core->refresh(command);
-        return;
-    }
-    if (verb == dvr::UString("set")) {
-        if (hasParams(command, 5) && core->hasObjectRights(command))
-            core->set(command);
-        return;
-    }
-
-    {
-        dvrMutexLocker lock(g_entityManagerMutex, nullptr, true);
-        dvrEntityManager* const manager = dvr::getEntityManager();
-        if (manager != nullptr) {
-            bool const isSetProperty = verb == dvr::UString("setproperty");
-            bool const isAdd = verb == dvr::UString("addentity");
-            if (isSetProperty || isAdd || verb == dvr::UString("removeentity")) {
-                if (hasParams(command, isSetProperty ? 2 : 1) &&
-                    (!isAdd || mayAddEntity(*manager, dvrEntityPath(command.param[0]))))
-                    manager->handleCommand(command);
-                return;
+    BuiltinVerb const* const builtin = findBuiltinVerb(command.command);
+    if (builtin != nullptr && builtin->entityVerb) {
+        bool ran = false;
+        {
+            dvrMutexLocker lock(g_entityManagerMutex, nullptr, true);
+            if (dvr::getEntityManager() != nullptr) {
+                runBuiltinVerb(*builtin, *this, *core, command);
+                ran = true;
             }
         }
-    }
-
-    if (verb == dvr::UString("dome")) {
-        if (hasParams(command, 2))
-            core->controlDome(command);
+        if (!ran)
+            logUnknownVerb(command);
         return;
     }
-
-    runTableVerb(*core, command);
+    if (builtin != nullptr && !builtin->registrable) {
+        runBuiltinVerb(*builtin, *this, *core, command);
+        return;
+    }
+    // A registered handler takes the place of a built-in verb of the same word.
+    if (matchAndExecuteCommand(*registry(), command))
+        return;
+    if (builtin != nullptr)
+        runBuiltinVerb(*builtin, *this, *core, command);
+    else
+        logUnknownVerb(command);
 }
 
 void dvrConsole::runCommandImpl(dvrCommand const& command)
 {
     runCommand(command);
-}
-
-void dvrConsole::runTableVerb(dvrCore& core, dvrCommand const& command)
-{
-    bool const registered = matchAndExecuteCommand(*registry(), command);
-
-    for (BuiltinVerb const& entry : s_builtinVerbs) {
-        if (command.command.getUTF8() != entry.verb)
-            continue;
-        if (!hasParams(command, entry.minimum))
-            return;
-        if (entry.allowed != nullptr && !entry.allowed(core, command))
-            return;
-        if (entry.right != nullptr && !core.hasRights(dvr::UString::fromASCII(entry.right)))
-            return;
-        entry.run(*this, core, command);
-        return;
-    }
-
-    if (!registered)
-        wxLogDebug("Unknown command: %s", command.command.getWX());
 }
 
 void dvrConsole::parseLine(dvr::UString const& line)
@@ -282,6 +303,10 @@ void dvrConsole::runQueue()
 
 void dvrConsole::registerCommand(dvr::UString const& verb, dvrConsoleHandler handler, unsigned minimumParams)
 {
+    if (BuiltinVerb const* const builtin = findBuiltinVerb(verb); builtin != nullptr && !builtin->registrable) {
+        wxLogWarning("The console verb \"%s\" is built in and cannot be registered.", verb.getWX());
+        return;
+    }
     std::lock_guard lock(m_registryLock);
     auto changed = std::make_shared<dvrConsoleRegistry>(*m_registry);
     (*changed)[verb] = {handler, static_cast<std::int32_t>(minimumParams)};

@@ -22,10 +22,18 @@ using dvrConsoleHandler = void (*)(dvrCommand const& command);
 using dvrConsoleRegistry = std::map<dvr::UString, std::pair<dvrConsoleHandler, std::int32_t>>;
 
 // Runs console commands: the built-in verbs through the core (g_core) and the entity manager, and
-// the verbs other areas register. Verbs are matched byte for byte, case-sensitively. A command runs
-// under the login of the thread that runs it, and a built-in verb that needs a right runs only when
-// that login holds it (dvrCore::hasRights); a refused command does nothing and logs nothing. Too few
-// parameters log the warning "%s: not enough parameters.\n" (translated) with the verb; an unknown
+// the verbs other areas register. Verbs are matched byte for byte, case-sensitively.
+//
+// Every built-in verb is a row of one table (console.cpp), and each command runs exactly one
+// handler. "refresh", "set", "setproperty", "addentity", "removeentity" and "dome" always run their
+// built-in handler and cannot be registered (a registration of them is refused with a warning);
+// the entity verbs are unknown while there is no entity manager. For every other verb a registered
+// handler comes first: it takes the place of a built-in verb of the same word, with the registered
+// minimum and without the built-in verb's right.
+//
+// A command runs under the login of the thread that runs it, and a built-in verb that needs a right
+// runs only when that login holds it (dvrCore::hasRights); a refused command does nothing and logs
+// nothing. Too few parameters log the warning "%s: not enough parameters.\n" (translated) with the verb; an unknown
 // verb logs the debug message "Unknown command: %s". The console reports nothing to the sender.
 //
 // There is one process-wide console, reached through the free functions below; separate instances
@@ -79,7 +87,9 @@ public:
     void runQueue();
 
     // Sets the registry entry of the verb: the last registration of a verb wins; nothing is removed.
-    // A minimum beyond the parameter count a command can carry can never be met.
+    // A minimum beyond the parameter count a command can carry can never be met. The verbs that
+    // always run built in are refused with the warning "The console verb "%s" is built in and cannot
+    // be registered.".
     void registerCommand(dvr::UString const& verb, dvrConsoleHandler handler, unsigned minimumParams);
 
     // The handler of "quit": stops the watchdog thread; on the first "quit" of the process asks for a
@@ -88,8 +98,6 @@ public:
     void closeApp(dvrCommand const& command);
 
 private:
-    // Runs the built-in verb table and the registry (every verb but the few handled first).
-    void runTableVerb(dvrCore& core, dvrCommand const& command);
     std::shared_ptr<dvrConsoleRegistry const> registry() const;
 
     std::deque<QueuedCommand> m_queue;

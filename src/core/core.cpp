@@ -3,14 +3,14 @@
 // areas reach it.
 #include "core/core.h"
 
-#include "core/camera.h"
-#include "core/camera_container.h"
 #include "core/choice_fillers.h"
-#include "core/device.h"
-#include "core/device_client.h"
-#include "core/device_container.h"
 #include "core/save_settings_task.h"
 #include "core/user_removed_event.h"
+#include "devices/camera.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_client.h"
+#include "devices/device_container.h"
 #include "objects/neighbours.h"
 #include "objects/setting_set.h"
 #include "plates/plate_groups.h"
@@ -363,7 +363,8 @@ dvr::PlateGroups* dvrCore::getPlateGroups(dvrRecordSource const& source)
     return groups;
 }
 
-bool dvrCore::deviceIsCamera(dvr::UString const&) const
+bool dvrCore::deviceIsCamera(dvr::UString const& name) const
 {
-    return false;
+    dvrSharedObject<dvrDevice> const device = getDevice(name);
+    return device && dynamic_cast<dvrCamera const*>(device.operator->()) != nullptr;
 }

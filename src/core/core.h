@@ -3,6 +3,7 @@
 // questions of every subsystem and serves the console's verbs.
 #pragma once
 
+#include "core/kept_settings_lines.h"
 #include "objects/name_index.h"
 #include "playback/record_source.h"
 #include "runtime/notifier.h"
@@ -199,9 +200,9 @@ public:
     // checks are elsewhere (core_objects.cpp).
     virtual bool hasObjectRights(dvrCommand const& command) const;
 
-    // Whether the device of this name is itself a camera (a network camera), whose deletion needs
-    // "c_camsetup" instead of "c_devsetup". FIXME: answered by the device container once it exists;
-    // until then no device is known and the answer is false.
+    // Whether the device container's device of this name (UUID text or legacy name) is itself a
+    // camera, listed in the camera container too (a network camera), whose deletion needs "c_camsetup"
+    // instead of "c_devsetup". False for an unknown name and without a device container.
     virtual bool deviceIsCamera(dvr::UString const& name) const;
 
     // ==== Section B: the object tree and the generic object verbs; user and group verbs
@@ -230,8 +231,8 @@ public:
     // either is unknown or the rights of hasObjectRights are missing.
     virtual bool addParent(dvrCommand const& command);
     // "del <name>": takes the first listed object answering to the name out of the list together with
-    // its descendants, then notifies flag 10 (no data). False when no object answers or the rights of
-    // hasObjectRights are missing.
+    // its descendants, then notifies flag 10 (no data); a kept object of the name (keptSettingsLines)
+    // goes in its place. False when nothing answers or the rights of hasObjectRights are missing.
     virtual bool del(dvrCommand const& command);
     // Takes the listed descendants of the object (a device, camera, user or listed object) and the
     // object itself, if listed, out of the list; nothing changes when it has none. Nothing is told.
@@ -315,7 +316,10 @@ public:
     // The console verbs of devices and cameras. Each gets the whole command with at least the
     // parameters the console requires; names are matched byte for byte, numbers read as the decimal
     // digits at the start of the text (none reads as 0). Additions and deletions notify flag 10
-    // (with a dvrObjectAdded record after an addition, without data after a deletion).
+    // (with a dvrObjectAdded record after an addition, without data after a deletion). Deleting a
+    // kept device or camera (one the settings file adds but this recorder cannot make), or adding a
+    // live one of its name, drops its kept lines (keptSettingsLines); a device takes its kept
+    // cameras along.
 
     // "adddevice <type key> <id text>": addDevice with no position; whether a device was made.
     virtual bool addDevice(dvrCommand const& command);
@@ -466,6 +470,9 @@ public:
     // for users and groups or storages, without backup) and "dvr-preimport.conf" the settings before
     // the import.
     void saveSettingsAtDestruction();
+    // The lines of the settings file that the replay could not apply, written back at every save.
+    dvr::KeptSettingsLines& keptSettingsLines() { return keptLines; }
+    dvr::KeptSettingsLines const& keptSettingsLines() const { return keptLines; }
 
     // ==== Section E: the main-loop refresh and incoming events (core_refresh.cpp).
 
@@ -530,6 +537,8 @@ private:
     std::atomic<KindOfExit> kindOfExit{Normal};
     std::string serialEventBuffer; // event serial port text not yet ended by a line break
     dvrNameIndex objectNames;      // getObject's index over the numbered snapshots of objects
+    // The settings-file lines the replay could not apply, written back by every save.
+    dvr::KeptSettingsLines keptLines;
 
     // ==== End of sections.
 };

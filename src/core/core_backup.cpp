@@ -2,8 +2,9 @@
 // recorded in the folder's index.
 #include "core/core.h"
 
-#include "core/backup_device.h"
 #include "core/console.h"
+#include "devices/camera_backup.h"
+#include "devices/device_backup.h"
 #include "objects/setting_set.h"
 #include "playback/record_source.h"
 #include "tools/camera_id.h"

@@ -2,16 +2,16 @@
 // lookup of a device or camera.
 #include "core/core.h"
 
-#include "core/camera.h"
-#include "core/camera_client.h"
-#include "core/camera_container.h"
 #include "core/console.h"
-#include "core/device.h"
-#include "core/device_client.h"
 #include "core/device_commands.h"
-#include "core/device_container.h"
-#include "core/internal_button.h"
-#include "core/peripheral_factory.h"
+#include "devices/camera.h"
+#include "devices/camera_client.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_client.h"
+#include "devices/device_container.h"
+#include "devices/internal_button.h"
+#include "devices/peripheral_factory.h"
 #include "objects/local_host.h"
 #include "objects/setting_set.h"
 #include "runtime/mutex.h"
@@ -111,6 +111,8 @@ dvrSharedObject<dvrDevice> dvrCore::addDevice(dvr::UString const& typeKey, dvr::
         cameraContainer->addCamera(camera);
     dvr::logUserAction(dvr::ActionAddedDevice, dvr::SourceUnspecified, getCurrentUser(),
                        dvrSharedObject<dvrObject>(device));
+    // A device that takes the name of a kept one replaces it.
+    keptLines.forgetDevice(idText);
     device->init();
     notifyAdded(*this, device.operator->());
     return device;
@@ -120,9 +122,16 @@ bool dvrCore::delDevice(dvrCommand const& command)
 {
     if (deviceContainer == nullptr)
         return false;
+    // A kept device goes with its kept cameras; so do kept cameras on a live device.
+    bool const forgotten = keptLines.forgetDevice(command.param[0]);
     dvrSharedObject<dvrDevice> const device = deviceContainer->getDevice(command.param[0]);
-    if (!device)
-        return false;
+    if (!device) {
+        if (forgotten)
+            notify(DVR_NOTIFY_CHANGED);
+        return forgotten;
+    }
+    keptLines.forgetDevice(device->getName());
+    keptLines.forgetDevice(device->getLegacyName());
     dvr::logUserAction(dvr::ActionDeletedDevice, dvr::SourceUnspecified, getCurrentUser(),
                        dvrSharedObject<dvrObject>(device));
     delCameras(device.operator->());
@@ -150,6 +159,8 @@ bool dvrCore::delDevices(dvrCommand const& command)
             deleted = delDevice(single) || deleted;
         }
     }
+    if (keptLines.forgetDevices())
+        deleted = true;
     if (deleted) {
         notify(DVR_NOTIFY_CHANGED);
         wxLogMessage("%s", wxGetTranslation("All devices deleted.\n"));
@@ -170,6 +181,7 @@ bool dvrCore::addCamera(dvrCommand const& command)
         cameraContainer->addCamera(device->getType(), readNumber(command.param[1]), command.param[2], device);
     if (!camera)
         return false;
+    keptLines.forgetCamera(command.param[2]);
     camera->init();
     notifyAdded(*this, camera.operator->());
     return true;
@@ -181,7 +193,8 @@ bool dvrCore::delCamera(dvrCommand const& command)
         return false;
     if (dvrSharedObject<dvrCamera> const camera = cameraContainer->getCamera(command.param[0]))
         removeChildren(*camera);
-    bool const deleted = cameraContainer->delCamera(command.param[0]);
+    bool const forgotten = keptLines.forgetCamera(command.param[0]);
+    bool const deleted = cameraContainer->delCamera(command.param[0]) || forgotten;
     if (deleted)
         notify(DVR_NOTIFY_CHANGED);
     return deleted;

@@ -3,11 +3,11 @@
 // old name references turned into object names, and the objects whose settings may be copied.
 #include "core/core.h"
 
-#include "core/camera.h"
-#include "core/camera_container.h"
-#include "core/device.h"
-#include "core/device_container.h"
 #include "core/object_tree.h"
+#include "devices/camera.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_container.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "runtime/mutex.h"
@@ -169,20 +169,30 @@ bool dvrCore::add(dvrSharedObject<dvrObject> const& object)
 {
     if (!object)
         return false;
+    // A live thing that takes the name of a kept one replaces it.
+    dvr::UString const names[] = {object->getName(), object->getLegacyName()};
     if (dvrSharedObject<dvrDevice> const device = object.dynamicCast<dvrDevice>()) {
         if (deviceContainer == nullptr)
             return false;
         deviceContainer->addDevice(device);
+        for (dvr::UString const& name : names)
+            keptLines.forgetDevice(name);
     } else if (dvrSharedObject<dvrCamera> const camera = object.dynamicCast<dvrCamera>()) {
         if (cameraContainer == nullptr)
             return false;
         cameraContainer->addCamera(camera);
+        for (dvr::UString const& name : names)
+            keptLines.forgetCamera(name);
     } else if (object.dynamicCast<dvrUser>()) {
         return false;
     } else {
-        dvr::SafeContainer<ObjectList>::Mutator list(objects);
-        list->push_back(object);
-        list.detach();
+        {
+            dvr::SafeContainer<ObjectList>::Mutator list(objects);
+            list->push_back(object);
+            list.detach();
+        }
+        for (dvr::UString const& name : names)
+            keptLines.forgetObject(name);
     }
     dvrObjectAdded added(object.operator->());
     notify(DVR_NOTIFY_CHANGED, &added);
@@ -223,6 +233,10 @@ bool dvrCore::del(dvrCommand const& command)
 {
     if (!hasObjectRights(command))
         return false;
+    if (keptLines.forgetObject(command.param[0])) {
+        notify(DVR_NOTIFY_CHANGED);
+        return true;
+    }
     {
         dvr::SafeContainer<ObjectList>::Mutator list(objects);
         ObjectList const& current = *list.previous();

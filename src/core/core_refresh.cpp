@@ -1,15 +1,15 @@
 // The main-loop refresh pass and incoming events.
 #include "core/core.h"
 
-#include "core/camera.h"
 #include "core/console.h"
-#include "core/device.h"
-#include "core/device_container.h"
 #include "core/log_rotation.h"
 #include "core/refresh_tools.h"
 #include "core/save_request.h"
 #include "core/signal_command.h"
 #include "core/system_errors.h"
+#include "devices/camera.h"
+#include "devices/device.h"
+#include "devices/device_container.h"
 #include "objects/setting_set.h"
 #include "rules/event.h"
 #include "rules/rule_set.h"

@@ -2,11 +2,11 @@
 // login, logging in and out, and the logout of a deleted user.
 #include "core/core.h"
 
-#include "core/camera.h"
-#include "core/camera_container.h"
-#include "core/device.h"
 #include "core/query_login.h"
 #include "core/user_removed_event.h"
+#include "devices/camera.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
 #include "objects/neighbours.h"
 #include "playback/record_search.h"
 #include "runtime/login_state.h"

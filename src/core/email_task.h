@@ -2,7 +2,7 @@
 // built and sent on a worker thread.
 #pragma once
 
-#include "core/camera.h"
+#include "devices/camera.h"
 #include "mail/email.h"
 #include "runtime/task.h"
 #include "text/ustring.h"

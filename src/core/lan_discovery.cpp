@@ -3,8 +3,8 @@
 #include "core/lan_discovery.h"
 
 #include "core/core.h"
-#include "core/device_client.h"
-#include "core/device_container.h"
+#include "devices/device_client.h"
+#include "devices/device_container.h"
 #include "network/lan_broadcaster.h"
 #include "network/parameter_escaping.h"
 #include "network/search_proof.h"

@@ -1,7 +1,7 @@
 // Loading of device type plug-ins and the watcher of the plug-in folders.
 #include "core/plugins.h"
 
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 #include "tools/path.h"
 
 #include <wx/evtloop.h>

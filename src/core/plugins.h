@@ -2,7 +2,7 @@
 // the device type registry, loaded at start-up and whenever a new file appears in a watched folder.
 #pragma once
 
-#include "core/peripheral_factory.h"
+#include "devices/peripheral_factory.h"
 #include "text/ustring.h"
 
 #include <wx/fswatcher.h>

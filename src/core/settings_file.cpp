@@ -1,13 +1,14 @@
 // The settings file: the configuration written as a script of console commands.
 #include "core/core.h"
 
-#include "core/backup_device.h"
-#include "core/camera.h"
-#include "core/camera_container.h"
-#include "core/device.h"
-#include "core/device_client.h"
-#include "core/device_container.h"
 #include "core/settings_file.h"
+#include "devices/camera.h"
+#include "devices/camera_backup.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_backup.h"
+#include "devices/device_client.h"
+#include "devices/device_container.h"
 #include "objects/setting_set.h"
 #include "rules/rule_set.h"
 #include "tools/brand.h"
@@ -77,15 +78,53 @@ bool isSavedCamera(dvrCamera const& camera)
            dynamic_cast<dvrCamera_backup const*>(&camera) == nullptr && camera.getSettings().createdByDevice == 0;
 }
 
-} // namespace
+using ImportDirective = std::optional<dvrCore::SettingsImportDirective>;
+using KeptGroups = std::vector<dvr::KeptSettingsLines::Group>;
+using KeptSection = dvr::KeptSettingsLines::Section;
 
-bool dvrCore::createSettings(dvr::UString& text, std::optional<SettingsImportDirective> const& import) const
+// The kept lines of the section, unchanged and in their order, each group's followed by the
+// separator, for the groups the test picks.
+template <typename Test>
+void appendKeptLines(std::string& script, KeptGroups const& kept, KeptSection section, char const* separator,
+                     Test const& picks)
 {
-    if (!hasRights(dvr::US("c_setup")))
-        return false;
-    std::uint16_t const parts = import ? import->parts : 0;
-    std::string script;
+    for (dvr::KeptSettingsLines::Group const& group : kept) {
+        if (!picks(group))
+            continue;
+        bool any = false;
+        for (dvr::KeptSettingsLines::Line const& line : group.lines) {
+            if (line.section != section)
+                continue;
+            script += line.text.getUTF8();
+            script += '\n';
+            any = true;
+        }
+        if (any)
+            script += separator;
+    }
+}
 
+bool anyGroup(dvr::KeptSettingsLines::Group const&)
+{
+    return true;
+}
+
+// Whether the import takes over or adds to the section of this category.
+bool importHas(ImportDirective const& import, std::uint16_t part)
+{
+    return import && (import->parts & part) != 0;
+}
+
+// The import's lines that the pattern matches, then two line feeds.
+void appendImportedLines(std::string& script, dvr::UString const& pattern, dvr::UString const& importText)
+{
+    script += selectImportedLines(pattern, importText).getUTF8();
+    script += "\n\n";
+}
+
+// The translated header naming the product and its version, made a comment.
+void writeHeader(std::string& script)
+{
     wxString const product = wxString::Format("%s %s", getProductName().getWX(), dvr::settingsVersionText().getWX());
     wxString const header = wxString::Format(wxGetTranslation("###### Configuration file for %s\n"
                                                               "# Written automatically by the program, please do not\n"
@@ -95,112 +134,216 @@ bool dvrCore::createSettings(dvr::UString& text, std::optional<SettingsImportDir
     dvr::UString headerComment;
     mustBeComment(headerComment, dvr::UString::fromWX(header));
     script += headerComment.getUTF8();
+}
 
+// The global settings; an import of storages adds its recording-space lines after them, so that on
+// replay they override the current ones.
+void writeGlobalSection(std::string& script, dvrCore const& core, dvrSettingSet* settings,
+                        ImportDirective const& import)
+{
     appendComment(script, "# Global settings\n");
-    appendSettings(script, *this, settings);
-    if ((parts & s_partStorages) != 0) {
-        script += selectImportedLines(dvr::US("^(set global global recordingspace)"), import->text).getUTF8();
-        script += "\n\n";
-    }
+    appendSettings(script, core, settings);
+    if (importHas(import, s_partStorages))
+        appendImportedLines(script, dvr::US("^(set global global recordingspace)"), import->text);
     script += "\n\n\n";
+}
 
+// One "adddevice" line and the settings of each device in list order, leaving out backup folders
+// and links made for one occasion; then the kept devices, whose type this recorder cannot make.
+void writeDeviceSection(std::string& script, dvrCore const& core, KeptGroups const& kept)
+{
     appendComment(script, "# Capturing device settings\n");
-    if (deviceContainer != nullptr) {
-        dvrSharedObject<dvrDeviceContainer::DeviceList const> const devices = deviceContainer->getDevices();
+    if (dvrSharedObject<dvrCore::DeviceList const> const devices = core.getDevices()) {
         for (dvrSharedObject<dvrDevice> const& device : *devices) {
             if (!device || !isSavedDevice(*device))
                 continue;
             appendLine(script, "adddevice", {device->getType(), device->getName()});
-            appendSettings(script, *this, device->getSettingSet());
+            appendSettings(script, core, device->getSettingSet());
             script += "\n\n\n\n";
         }
     }
+    appendKeptLines(script, kept, KeptSection::Devices, "\n\n\n\n", &anyGroup);
+}
 
+// One "addcamera" line (device, input, name, frame rate) and the settings of the camera.
+void appendCamera(std::string& script, dvrCore const& core, dvrCamera& camera)
+{
+    dvrDevice const* const device = camera.getDevice();
+    dvrSettingSet* const cameraSettings = camera.getSettingSet();
+    int const framerate = cameraSettings == nullptr ? 0 : cameraSettings->getI(dvr::US("framerate"));
+    appendLine(script, "addcamera",
+               {device == nullptr ? dvr::UString() : device->getName(),
+                dvr::UString::fromUTF8(std::to_string(camera.getSettings().input)), camera.getName(),
+                dvr::UString::fromUTF8(std::to_string(framerate))});
+    appendSettings(script, core, cameraSettings);
+    script += "\n\n\n\n";
+}
+
+// Each camera in list order, leaving out network cameras (saved as devices), backup cameras and
+// cameras their device makes itself; then the kept cameras, after every device line, so that their
+// devices exist when a later start replays them.
+void writeCameraSection(std::string& script, dvrCore const& core, KeptGroups const& kept)
+{
     appendComment(script, "# Camera settings\n");
-    if (cameraContainer != nullptr) {
-        dvrSharedObject<dvrCameraContainer::CameraList const> const cameras = cameraContainer->getCameras();
-        for (dvrSharedObject<dvrCamera> const& camera : *cameras) {
-            if (!camera || !isSavedCamera(*camera))
-                continue;
-            dvrDevice const* const device = camera->getDevice();
-            dvrSettingSet* const cameraSettings = camera->getSettingSet();
-            int const framerate = cameraSettings == nullptr ? 0 : cameraSettings->getI(dvr::US("framerate"));
-            appendLine(script, "addcamera",
-                       {device == nullptr ? dvr::UString() : device->getName(),
-                        dvr::UString::fromUTF8(std::to_string(camera->getSettings().input)), camera->getName(),
-                        dvr::UString::fromUTF8(std::to_string(framerate))});
-            appendSettings(script, *this, cameraSettings);
-            script += "\n\n\n\n";
-        }
-    }
+    if (dvrSharedObject<dvrCore::CameraList const> const cameras = core.getCameras())
+        for (dvrSharedObject<dvrCamera> const& camera : *cameras)
+            if (camera && isSavedCamera(*camera))
+                appendCamera(script, core, *camera);
+    appendKeptLines(script, kept, KeptSection::Cameras, "\n\n\n\n", &anyGroup);
+}
 
+// The user accounts, or in their place the import's account lines when the import takes over users
+// and groups.
+void writeUserSection(std::string& script, dvrCore const& core, dvrAbstractUserManager const* users,
+                      ImportDirective const& import)
+{
     appendComment(script, "# User settings\n");
-    if ((parts & s_partUsers) != 0) {
-        script += selectImportedLines(dvr::US("^(adduser|set user )"), import->text).getUTF8();
-        script += "\n\n";
-    } else if (userManager != nullptr) {
-        for (dvrSharedObject<dvrUser> const& user : userManager->getUsers()) {
-            if (!user)
-                continue;
-            appendLine(script, "adduser", {user->getName()});
-            appendSettings(script, *this, user->getSettingSet());
-            script += "\n\n";
-        }
+    if (importHas(import, s_partUsers)) {
+        appendImportedLines(script, dvr::US("^(adduser|set user )"), import->text);
+        return;
     }
+    if (users == nullptr)
+        return;
+    for (dvrSharedObject<dvrUser> const& user : users->getUsers()) {
+        if (!user)
+            continue;
+        appendLine(script, "adduser", {user->getName()});
+        appendSettings(script, core, user->getSettingSet());
+        script += "\n\n";
+    }
+}
 
+// The permission groups, or in their place the import's group lines when the import takes over
+// users and groups.
+void writeGroupSection(std::string& script, dvrCore const& core, dvrGroupManager const* groups,
+                       ImportDirective const& import)
+{
     appendComment(script, "# Group settings\n");
-    if ((parts & s_partUsers) != 0) {
-        script += selectImportedLines(dvr::US("^(addgroup|set group )"), import->text).getUTF8();
-        script += "\n\n";
-    } else if (groupManager) {
-        for (std::shared_ptr<dvrGroup> const& group : groupManager->groups()) {
-            if (!group)
-                continue;
-            appendLine(script, "addgroup", {group->getName()});
-            appendSettings(script, *this, group->getSettingSet());
-            script += "\n\n";
-        }
+    if (importHas(import, s_partUsers)) {
+        appendImportedLines(script, dvr::US("^(addgroup|set group )"), import->text);
+        return;
     }
+    if (groups == nullptr)
+        return;
+    for (std::shared_ptr<dvrGroup> const& group : groups->groups()) {
+        if (!group)
+            continue;
+        appendLine(script, "addgroup", {group->getName()});
+        appendSettings(script, core, group->getSettingSet());
+        script += "\n\n";
+    }
+}
 
+// The rule set's own lines.
+void writeRuleSection(std::string& script)
+{
     appendComment(script, "# Rules\n");
     if (dvrRuleSet const* const rules = g_ruleset)
         script += rules->getCreateString().getUTF8();
     script += "\n\n";
+}
 
-    // The other objects, grouped by type in ascending order of the type names; all "add" lines come
-    // before all "addparent" lines, so a parent always exists when its link is replayed.
-    dvrSharedObject<ObjectList const> listed = getObjects();
-    if (!listed)
-        listed = dvrSharedObject<ObjectList const>(new ObjectList);
+bool isLocalObject(dvrObject const& object)
+{
+    return object.getDeviceHost() == dvr::US("local");
+}
+
+// The type names of the listed objects and the kinds of the kept objects, in ascending order of
+// their UTF-8 bytes.
+std::set<std::string> objectTypes(dvrCore::ObjectList const& listed, KeptGroups const& kept)
+{
     std::set<std::string> types;
-    for (dvrSharedObject<dvrObject> const& object : *listed)
+    for (dvrSharedObject<dvrObject> const& object : listed)
         if (object)
             types.insert(object->getType().getUTF8());
-    auto const isLocal = [](dvrObject const& object) { return object.getDeviceHost() == dvr::US("local"); };
+    for (dvr::KeptSettingsLines::Group const& group : kept)
+        if (group.kind == dvr::KeptSettingsLines::Kind::Object)
+            types.insert(group.type.getUTF8());
+    return types;
+}
+
+// Whether a kept parent link of this child is still to be written: the child is kept itself, or it
+// is listed and has found no other parent.
+bool parentLinkWaits(dvrCore const& core, KeptGroups const& kept, dvr::UString const& child)
+{
+    for (dvr::KeptSettingsLines::Group const& group : kept)
+        if (group.kind == dvr::KeptSettingsLines::Kind::Object && group.name == child)
+            return true;
+    dvrSharedObject<dvrObject> const listed = core.getObject(child);
+    return listed && !listed->getParent();
+}
+
+// Per type, under a comment naming it: one "add" line and the settings of each local object of the
+// type, in list order, then the kept objects of that kind.
+void writeObjectSection(std::string& script, dvrCore const& core, dvrCore::ObjectList const& listed,
+                        std::set<std::string> const& types, KeptGroups const& kept)
+{
     for (std::string const& type : types) {
         dvr::UString const typeText = dvr::settingsLineSafe(dvr::UString::fromUTF8(type));
         script += "\n# " + typeText.getUTF8() + "\n";
-        for (dvrSharedObject<dvrObject> const& object : *listed) {
-            if (!object || object->getType().getUTF8() != type || !isLocal(*object))
+        for (dvrSharedObject<dvrObject> const& object : listed) {
+            if (!object || object->getType().getUTF8() != type || !isLocalObject(*object))
                 continue;
             appendLine(script, "add", {typeText, object->getName()});
-            appendSettings(script, *this, object->getSettingSet());
+            appendSettings(script, core, object->getSettingSet());
             script += "\n";
         }
+        appendKeptLines(script, kept, KeptSection::Objects, "\n", [&](dvr::KeptSettingsLines::Group const& group) {
+            return group.kind == dvr::KeptSettingsLines::Kind::Object && group.type.getUTF8() == type;
+        });
         script += "\n";
     }
+}
+
+// Per type again: one "addparent" line for each local object of the type that has a parent, then
+// the kept parent links of children of the type that still wait for their parent.
+void writeObjectParentSection(std::string& script, dvrCore const& core, dvrCore::ObjectList const& listed,
+                              std::set<std::string> const& types, KeptGroups const& kept)
+{
     for (std::string const& type : types) {
         script += "\n# " + dvr::settingsLineSafe(dvr::UString::fromUTF8(type)).getUTF8() + "\n";
-        for (dvrSharedObject<dvrObject> const& object : *listed) {
-            if (!object || object->getType().getUTF8() != type || !isLocal(*object))
+        for (dvrSharedObject<dvrObject> const& object : listed) {
+            if (!object || object->getType().getUTF8() != type || !isLocalObject(*object))
                 continue;
             dvrSharedObject<dvrObject> const parent = object->getParent();
             if (parent)
                 appendLine(script, "addparent", {object->getName(), parent->getName()});
         }
+        for (dvr::KeptSettingsLines::Group const& group : kept)
+            for (dvr::KeptSettingsLines::Line const& line : group.lines)
+                if (line.section == KeptSection::ParentLinks && line.title.getUTF8() == type &&
+                    parentLinkWaits(core, kept, line.child))
+                    script += line.text.getUTF8() + "\n";
         script += "\n";
     }
     script += "\n";
+}
+
+} // namespace
+
+bool dvrCore::createSettings(dvr::UString& text, std::optional<SettingsImportDirective> const& import) const
+{
+    if (!hasRights(dvr::US("c_setup")))
+        return false;
+    std::string script;
+    writeHeader(script);
+    writeGlobalSection(script, *this, settings, import);
+    // A device, camera or object the replay could not make is written back as its lines were read.
+    KeptGroups const kept = keptLines.groups();
+    writeDeviceSection(script, *this, kept);
+    writeCameraSection(script, *this, kept);
+    writeUserSection(script, *this, userManager, import);
+    writeGroupSection(script, *this, groupManager.get(), import);
+    writeRuleSection(script);
+
+    // All "add" lines come before all "addparent" lines, so a parent always exists when its link is
+    // replayed.
+    dvrSharedObject<ObjectList const> listed = getObjects();
+    if (!listed)
+        listed = dvrSharedObject<ObjectList const>(new ObjectList);
+    std::set<std::string> const types = objectTypes(*listed, kept);
+    writeObjectSection(script, *this, *listed, types, kept);
+    writeObjectParentSection(script, *this, *listed, types, kept);
 
     text += dvr::UString::fromUTF8(std::move(script));
     return true;

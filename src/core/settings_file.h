@@ -18,11 +18,15 @@ class wxString;
 
 // Replaces the file's bytes: they go to the file's path + ".tmp" (created afresh, readable and
 // writable by the owner only), which is flushed to the disk, renamed over the file, and the folder is
-// flushed too, so the file holds either its old bytes or all the new ones. Empty on success; on a
-// failure the temporary file is removed, the file is as it was, and the answer is one of the fixed
-// messages "Failed to open temporary settings file!", "Failed to write to settings file!" or
-// "Failed to rename settings file!" (open and write failures are also logged as system errors).
-std::optional<dvr::UString> ReplaceFileContents(dvr::UString const& file, std::string const& bytes);
+// flushed too, so the file holds either its old bytes or all the new ones. Empty once the new bytes
+// are in place; on a failure before that the temporary file is removed, the file is as it was, and
+// the answer is one of the fixed messages "Failed to open temporary settings file!", "Failed to write
+// to settings file!" or "Failed to rename settings file!" (open and write failures are also logged as
+// system errors). A failed folder sync after the rename leaves the new file in place: it is logged as
+// a system error, the answer is empty, and synced (when given) is set false; synced is true only
+// when the replacement is durable.
+std::optional<dvr::UString> ReplaceFileContents(dvr::UString const& file, std::string const& bytes,
+                                                bool* synced = nullptr);
 
 // Copies the text to out with every line made a comment: each line start (position 0 and every
 // position after a line feed inside the text) that is not NUL, line feed, form feed, carriage return
@@ -36,9 +40,11 @@ bool mustBeComment(dvr::UString& out, dvr::UString const& text);
 // modulo 14, two digits. A name without ".conf" gets "." + NN appended.
 wxString generateBackupName(wxString const& file, std::time_t t);
 
-// The lines of the import text that the POSIX extended regular expression matches (case-sensitive),
-// each followed by a line feed. Lines end at carriage returns and line feeds alike, so no line taken
-// over can carry a second command; empty lines are dropped. An invalid pattern matches nothing.
+// The lines of the import text that the POSIX extended regular expression matches (case-sensitive).
+// Lines end at line feeds; each line taken keeps its own ending ("\r\n" when a carriage return stood
+// before its line feed, otherwise "\n", also for a last line without one). Any other carriage return
+// and every NUL inside a line are removed before the match, so no line taken over can carry a second
+// command. An invalid pattern matches nothing.
 dvr::UString selectImportedLines(dvr::UString const& pattern, dvr::UString const& importText);
 
 // The per-file write lock: writers of files with the same bare name (after the path is normalised)
@@ -69,8 +75,10 @@ namespace dvr {
 // when makeBackup is set, the daily backup of the current day (dvrTime::now) with its own companion.
 // False without writing anything when the file already holds the text; false when a step failed,
 // with the system error "settingsfilefail-" + file raised; true when file and companion are in place
-// (the error is then resolved). A failed backup raises "settingsfilebackupfail-" + file and leaves
-// the result true; a successful one resolves it.
+// (the error is then resolved, except when the folder could not be synced after the new file was
+// renamed into place: the file keeps its new bytes and companion, and the error is raised with the
+// message "Failed to sync the settings folder to the disk!"). A failed backup raises
+// "settingsfilebackupfail-" + file and leaves the result true; a successful one resolves it.
 bool writeSettingsFile(UString const& file, UString const& text, bool makeBackup);
 
 // The version text written into the settings file's header beside the product name; set once by the

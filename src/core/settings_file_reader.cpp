@@ -3,6 +3,7 @@
 
 #include "core/command_parser.h"
 #include "core/console.h"
+#include "core/core.h"
 #include "core/settings_file.h"
 #include "runtime/login_state.h"
 #include "text/checksum_file.h"
@@ -10,6 +11,7 @@
 #include "tools/command.h"
 
 #include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/string.h>
 
 #include <cstdio>
@@ -73,7 +75,7 @@ SettingsFileCheck recoverSettingsFile(dvr::UString const& folder, dvr::UString c
     return SettingsFileCheck::ReplacedByBackup;
 }
 
-void parseSettingsFile(std::string const& bytes, std::vector<dvrCommand>& commands)
+void parseSettingsFile(std::string const& bytes, std::vector<SettingsFileLine>& lines)
 {
     bool const utf8 = bytes.compare(0, 3, s_byteOrderMark) == 0;
     bool first = true;
@@ -92,12 +94,13 @@ void parseSettingsFile(std::string const& bytes, std::vector<dvrCommand>& comman
         first = false;
         if (line.empty() || line[0] == '#')
             continue;
-        dvr::UString const text = utf8 ? dvr::UString::fromUTF8(std::move(line)) : dvr::UString::fromLegacy(line);
-        commands.push_back(parseCommand(text));
+        dvr::UString text = utf8 ? dvr::UString::fromUTF8(std::move(line)) : dvr::UString::fromLegacy(line);
+        dvrCommand command = parseCommand(text);
+        lines.push_back(SettingsFileLine{std::move(text), std::move(command)});
     }
 }
 
-void readSettingsFile(dvr::UString const& folder, std::vector<dvrCommand>& commands, SettingsFileCheck* check)
+void readSettingsFile(dvr::UString const& folder, std::vector<SettingsFileLine>& lines, SettingsFileCheck* check)
 {
     dvr::UString const path = inFolder(folder, "dvr.conf");
     wxString const twin = path.getWX() + ".tmp";
@@ -111,12 +114,25 @@ void readSettingsFile(dvr::UString const& folder, std::vector<dvrCommand>& comma
         *check = outcome;
 
     if (wxFileExists(path.getWX()))
-        parseSettingsFile(dvr::readFile(path, 0, -1), commands);
+        parseSettingsFile(dvr::readFile(path, 0, -1), lines);
 }
 
-void replaySettings(std::vector<dvrCommand> const& commands)
+void replaySettings(std::vector<SettingsFileLine> const& lines)
 {
     dvr::LoginState::SystemScope const system;
-    for (dvrCommand const& command : commands)
-        runCommand(command);
+    dvrCore* const core = g_core;
+    for (SettingsFileLine const& line : lines) {
+        // The writer never writes "quit". Run here, it would stop the watchdog and hold capture for
+        // good before the interface object exists, so the start-up would go on to run a recorder that
+        // neither records nor reports that it is alive.
+        if (line.command.command == dvr::US("quit")) {
+            wxLogWarning("The line \"quit\" of the settings file is not run at start-up.");
+            continue;
+        }
+        if (core != nullptr && core->keptSettingsLines().keep(line.text, line.command, *core))
+            continue;
+        runCommand(line.command);
+    }
+    if (core != nullptr)
+        core->keptSettingsLines().report();
 }

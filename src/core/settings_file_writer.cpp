@@ -42,8 +42,10 @@ dvr::UString s_versionText; // guarded by s_versionLock
 
 } // namespace
 
-std::optional<dvr::UString> ReplaceFileContents(dvr::UString const& file, std::string const& bytes)
+std::optional<dvr::UString> ReplaceFileContents(dvr::UString const& file, std::string const& bytes, bool* synced)
 {
+    if (synced != nullptr)
+        *synced = false;
     wxString const temporary = file.getWX() + ".tmp";
     std::string const target = fileSystemName(file.getWX());
     std::string const twin = fileSystemName(temporary);
@@ -66,8 +68,13 @@ std::optional<dvr::UString> ReplaceFileContents(dvr::UString const& file, std::s
         ::unlink(twin.c_str());
         return dvr::US("Failed to rename settings file!");
     }
-    if (!syncFolderOf(target))
-        return dvr::US("Failed to write to settings file!");
+    // The new bytes are in place: a failed sync now only means the rename may not survive a power
+    // loss, so it is reported and the new file kept.
+    bool const durable = syncFolderOf(target);
+    if (!durable)
+        wxLogSysError("Failed to sync the folder of %s", file.getWX());
+    if (synced != nullptr)
+        *synced = durable;
     return std::nullopt;
 }
 
@@ -121,13 +128,19 @@ dvr::UString selectImportedLines(dvr::UString const& pattern, dvr::UString const
     std::string selected;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
+        std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string const line = text.substr(start, end - start);
-        if (!line.empty() && ::regexec(&expression, line.c_str(), 0, nullptr, 0) == 0) {
+        std::string line = text.substr(start, end - start);
+        bool const crlf = !line.empty() && line.back() == '\r';
+        if (crlf)
+            line.pop_back();
+        // The reader ends a line at a carriage return too: one left inside the line would start a
+        // command of its own, and a NUL would hide the rest of the line from the match.
+        std::erase_if(line, [](char c) { return c == '\r' || c == '\0'; });
+        if (::regexec(&expression, line.c_str(), 0, nullptr, 0) == 0) {
             selected += line;
-            selected += '\n';
+            selected += crlf ? "\r\n" : "\n";
         }
         start = end + 1;
     }
@@ -209,15 +222,21 @@ bool writeSettingsFile(UString const& file, UString const& text, bool makeBackup
     }
 
     std::string const bytes = s_byteOrderMark + text.getUTF8();
-    if (std::optional<UString> const failure = ReplaceFileContents(file, bytes)) {
+    bool synced = false;
+    if (std::optional<UString> const failure = ReplaceFileContents(file, bytes, &synced)) {
         raiseSettingsFileFailure(file, *failure);
         return false;
     }
+    // The new file is in place: it gets its companion whatever happens next, or the next start would
+    // take it for damaged and go back to an older backup.
     if (!writeSHA1sumFileForContent(file, bytes)) {
         raiseSettingsFileFailure(file, US("Failed to write the checksum file of the settings file!"));
         return false;
     }
-    resolveSettingsFileFailure(file);
+    if (synced)
+        resolveSettingsFileFailure(file);
+    else
+        raiseSettingsFileFailure(file, US("Failed to sync the settings folder to the disk!"));
 
     if (makeBackup) {
         // The backup is written from the bytes just stored, through the same safe replacement, so it

@@ -2,7 +2,11 @@
 #include "core/system_errors.h"
 
 #include "core/startup_registrations.h"
+#include "objects/entity_manager.h"
 #include "objects/error.h"
+#include "runtime/mutex.h"
+
+#include <vector>
 
 namespace dvr {
 
@@ -16,6 +20,17 @@ UString settingsFileFailErrorId(UString const& settingsFile)
 UString settingsFileBackupFailErrorId(UString const& settingsFile)
 {
     return UString("settingsfilebackupfail-") + settingsFile;
+}
+
+namespace {
+
+char const s_unknownTypePrefix[] = "conf-unknown-type-";
+
+} // namespace
+
+UString unknownTypeErrorId(UString const& name)
+{
+    return UString(s_unknownTypePrefix) + name;
 }
 
 UString raidErrorId(UString const& arrayName)
@@ -50,6 +65,41 @@ void raiseSettingsBackupFailure(UString const& settingsFile, UString const& back
 void resolveSettingsBackupFailure(UString const& settingsFile, dvrEntityManager* manager)
 {
     resolveSystemError(settingsFileBackupFailErrorId(settingsFile), manager);
+}
+
+void raiseUnknownTypeError(UString const& name, UString const& details, dvrEntityManager* manager)
+{
+    systemError(unknownTypeErrorId(name), "A configured device, camera or object has a type that is not available",
+                details, nullptr, manager);
+}
+
+void resolveUnknownTypeError(UString const& name, dvrEntityManager* manager)
+{
+    resolveSystemError(unknownTypeErrorId(name), manager);
+}
+
+void resolveUnknownTypeErrorsExcept(std::set<UString> const& names, dvrEntityManager* manager)
+{
+    dvrMutexLocker hold;
+    if (manager == nullptr) {
+        hold.lock(g_entityManagerMutex, false, true);
+        manager = getEntityManager();
+    }
+    if (manager == nullptr)
+        return;
+    std::string const prefix = s_unknownTypePrefix;
+    UString const host = dvrEntityId::getLocalHostId();
+    std::vector<UString> stale;
+    for (auto const& [id, error] : *manager->errors.getElements()) {
+        std::string const& errorName = id.getName().getUTF8();
+        if (!error || id.getHost() != host || error->resolved.getValue() || errorName.rfind(prefix, 0) != 0)
+            continue;
+        UString const name = UString::fromUTF8(errorName.substr(prefix.size()));
+        if (names.count(name) == 0)
+            stale.push_back(name);
+    }
+    for (UString const& name : stale)
+        resolveUnknownTypeError(name, manager);
 }
 
 void raiseRaidDegraded(UString const& arrayName, UString const& statusLines, dvrEntityManager* manager)

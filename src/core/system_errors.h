@@ -4,6 +4,8 @@
 
 #include "text/ustring.h"
 
+#include <set>
+
 class dvrEntityManager;
 
 namespace dvr {
@@ -16,6 +18,9 @@ extern UString const sc_configurationCorruptionError;
 UString settingsFileFailErrorId(UString const& settingsFile);
 // "settingsfilebackupfail-" + the settings file's full path: its daily backup copy failed.
 UString settingsFileBackupFailErrorId(UString const& settingsFile);
+// "conf-unknown-type-" + the name of a device, camera or object that the settings file adds but this
+// recorder cannot make (its type is not registered), whose lines are kept in the settings file.
+UString unknownTypeErrorId(UString const& name);
 // "raid_" + the array's name: the array is degraded. Never resolved by the system.
 UString raidErrorId(UString const& arrayName);
 
@@ -38,6 +43,15 @@ void resolveSettingsFileFailure(UString const& settingsFile, dvrEntityManager* m
 void raiseSettingsBackupFailure(UString const& settingsFile, UString const& backupFile,
                                 dvrEntityManager* manager = nullptr);
 void resolveSettingsBackupFailure(UString const& settingsFile, dvrEntityManager* manager = nullptr);
+
+// "A configured device, camera or object has a type that is not available", with the details given;
+// resolved when the kept lines of the thing are dropped (it was deleted or replaced) or when a later
+// start makes the thing (resolveUnknownTypeErrorsExcept).
+void raiseUnknownTypeError(UString const& name, UString const& details, dvrEntityManager* manager = nullptr);
+void resolveUnknownTypeError(UString const& name, dvrEntityManager* manager = nullptr);
+// Resolves every unresolved "conf-unknown-type-" error of this recorder whose name is not among the
+// names (an error left from an earlier start whose thing the settings file now makes).
+void resolveUnknownTypeErrorsExcept(std::set<UString> const& names, dvrEntityManager* manager = nullptr);
 
 // "A RAID array is in degraded state." with the array's two status lines as details.
 void raiseRaidDegraded(UString const& arrayName, UString const& statusLines, dvrEntityManager* manager = nullptr);

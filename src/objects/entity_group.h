@@ -9,17 +9,20 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // A group of child entities of type T (a dvrEntity), each under its id: the manager's "sessions",
 // "errors" and "analytics_responses", a session's contexts and cameras.
 //
-// The children live in an immutable map behind a shared handle. A change (add, remove, clear) takes
-// the group's write lock, copies the map, edits the copy and swaps it in; readers (walks, lookups,
-// getElements) take no group lock, only copy the handle, and then work on that snapshot, which keeps
-// its elements alive and does not see later changes. So a long walk never waits for a change and a
-// change never waits for a walk; a change costs a copy of the map.
+// The children live in an immutable map behind a shared handle. A change (add, addAll, remove,
+// clear) takes the group's write lock, copies the map, edits the copy and swaps it in; readers (walks,
+// lookups, getElements) take no group lock, only copy the handle, and then work on that snapshot,
+// which keeps its elements alive and does not see later changes. So a long walk never waits for a
+// change and a change never waits for a walk; a change costs a copy of the map, so many elements are
+// put in with one addAll rather than one add each, which would make filling a group quadratic.
 //
 // The group observes its elements for flags 18, 19, 20 and 22 and passes 18, 19 and 20 from below
 // upward (dvrEntityNode). It announces an element with DVR_NOTIFY_CHILD_ADDED when the element joins
@@ -73,17 +76,61 @@ public:
             auto const found = current->find(id);
             if (found != current->end())
                 return found->second;
-            auto* const changed = new ElementMap(*current);
+            auto changed = std::make_unique<ElementMap>(*current);
             changed->emplace(id, element);
-            m_children = dvrSharedObject<ElementMap const>(changed);
+            m_children = dvrSharedObject<ElementMap const>(changed.release());
         }
-        element->addObserver(this, DVR_NOTIFY_CHILD_ADDED);
-        element->addObserver(this, DVR_NOTIFY_CHILD_REMOVED);
-        element->addObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
-        element->addObserver(this, DVR_NOTIFY_ENTITY_INIT);
-        if (element->isInitialized())
-            notify(DVR_NOTIFY_CHILD_ADDED, element.operator->());
+        welcome(*element);
         return element;
+    }
+
+    // Puts the elements into the group with one copy of the map, in order. Answers, at the position
+    // of each element, the element held under its id afterwards: the element when it joined, else the
+    // one that already had the id (also an earlier element of this call), which stays; an empty
+    // handle for an empty element. After the lock is let go, each element that joined is registered
+    // with and, when initialised, announced in the given order, as add does; every observer then sees
+    // the map with all the elements that joined.
+    std::vector<dvrSharedObject<T>> addAll(std::vector<dvrSharedObject<T>> const& elements)
+    {
+        std::vector<dvrSharedObject<T>> held(elements.size());
+        std::vector<T*> joined;
+        {
+            dvrMutexLocker lock(m_lock);
+            auto changed = std::make_unique<ElementMap>(*m_children);
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                if (!elements[i]) {
+                    wxFAIL_MSG("an empty element cannot join an entity group");
+                    continue;
+                }
+                auto const [where, inserted] = changed->emplace(dvrEntityId(elements[i]->getPath()), elements[i]);
+                held[i] = where->second;
+                if (inserted)
+                    joined.push_back(elements[i].operator->());
+            }
+            if (!joined.empty())
+                m_children = dvrSharedObject<ElementMap const>(changed.release());
+        }
+        for (T* const element : joined)
+            welcome(*element);
+        return held;
+    }
+
+    std::vector<dvrSharedObject<dvrEntity>>
+    addAllGeneric(std::vector<dvrSharedObject<dvrEntity>> const& elements) override
+    {
+        std::vector<dvrSharedObject<T>> typed;
+        std::vector<std::size_t> positions;
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (dvrSharedObject<T> element = elements[i].template dynamicCast<T>()) {
+                typed.push_back(std::move(element));
+                positions.push_back(i);
+            }
+        }
+        std::vector<dvrSharedObject<T>> const held = addAll(typed);
+        std::vector<dvrSharedObject<dvrEntity>> answers(elements.size());
+        for (std::size_t k = 0; k < positions.size(); ++k)
+            answers[positions[k]] = held[k];
+        return answers;
     }
 
     using dvrEntityGroupInterface::add;
@@ -196,6 +243,17 @@ public:
     }
 
 private:
+    // Observes an element that has just joined and announces it when it is initialised.
+    void welcome(T& element)
+    {
+        element.addObserver(this, DVR_NOTIFY_CHILD_ADDED);
+        element.addObserver(this, DVR_NOTIFY_CHILD_REMOVED);
+        element.addObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
+        element.addObserver(this, DVR_NOTIFY_ENTITY_INIT);
+        if (element.isInitialized())
+            notify(DVR_NOTIFY_CHILD_ADDED, &element);
+    }
+
     std::unique_ptr<T> makeChild(dvrEntityPath const& path, bool initialized) const
     {
         if (m_factory)

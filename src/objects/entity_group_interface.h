@@ -7,6 +7,7 @@
 #include <boost/optional/optional.hpp>
 
 #include <memory>
+#include <vector>
 
 // A member of an entity that holds child entities, each under its id. The entity tree and the entity
 // manager reach groups through this base (code that meets a node tells a group from other nodes by
@@ -26,6 +27,15 @@ public:
     virtual dvrSharedObject<dvrEntity> add(boost::optional<dvr::UString> const& name,
                                            boost::optional<dvr::UString> const& host, bool initialized,
                                            bool* created = nullptr) = 0;
+
+    // Puts the elements (made by createChild, added to no group yet) into the group with one change
+    // of its map, in order; each is registered with and announced as add of the element alone would
+    // do it. Answers, at the same position as each element, the element held under its id afterwards:
+    // the element itself when it joined, else the one that already had the id (also an earlier
+    // element of the same call); an empty handle for an empty element or one of another type. Cost:
+    // one copy of the map for the whole call, where adding one by one copies it for each element.
+    virtual std::vector<dvrSharedObject<dvrEntity>>
+    addAllGeneric(std::vector<dvrSharedObject<dvrEntity>> const& elements) = 0;
 
     // Takes the element with id out and answers it. Without force only an element that answers 1
     // (changeable) from permissions for the calling login is taken. An empty handle when there is no

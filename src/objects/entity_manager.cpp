@@ -37,16 +37,21 @@ dvrSharedObject<dvrEntity> dvrEntityManager::add(dvrEntityPath const& path, bool
 {
     if (created != nullptr)
         *created = false;
+    dvrSharedObject<dvrEntity> holder;
+    dvrEntityGroupInterface* const group = findGroupOf(path, holder);
+    if (group == nullptr)
+        return dvrSharedObject<dvrEntity>();
+    return group->add(path.getName(), path.getHost(), init, created);
+}
+
+dvrEntityGroupInterface* dvrEntityManager::findGroupOf(dvrEntityPath const& path, dvrSharedObject<dvrEntity>& holder)
+{
     // The element's id is rebuilt from the decoded name and host; a text that does not come back the
     // same (an empty or undecodable name, escapes not in the form ids are written in) would put the
     // element at another path than the one asked for.
     if (path.getName().empty() || dvrEntityId(path.getName(), path.getHost()) != path)
-        return dvrSharedObject<dvrEntity>();
-    dvrSharedObject<dvrEntity> holder;
-    auto* const group = dynamic_cast<dvrEntityGroupInterface*>(findChild(path.getParent(), holder));
-    if (group == nullptr)
-        return dvrSharedObject<dvrEntity>();
-    return group->add(path.getName(), path.getHost(), init, created);
+        return nullptr;
+    return dynamic_cast<dvrEntityGroupInterface*>(findChild(path.getParent(), holder));
 }
 
 dvrSharedObject<dvrEntity> dvrEntityManager::remove(dvrEntityPath const& path, bool force)

@@ -43,6 +43,11 @@ public:
     // whether the answer is a new element.
     dvrSharedObject<dvrEntity> add(dvrEntityPath const& path, bool init, bool* created = nullptr);
 
+    // The group an entity at path would join, as add finds it: the group at path's parent. Null when
+    // the parent is missing or not a group, or when the last step is not an id in the form the system
+    // writes. holder keeps the group's owning entity alive, as findChild does.
+    dvrEntityGroupInterface* findGroupOf(dvrEntityPath const& path, dvrSharedObject<dvrEntity>& holder);
+
     // Removes the entity at path from the group at path's parent and answers it. Without force only an
     // entity that answers 1 (changeable) from permissions for the calling login goes. An empty handle
     // when nothing was removed.

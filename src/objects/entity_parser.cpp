@@ -9,6 +9,8 @@
 #include <wx/log.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +53,118 @@ private:
     std::set<dvr::UString> m_saved;
 };
 
+// New entities of one group, made outside the tree from consecutive "+" rows and put into the group
+// together: one change of the group's map for the whole run instead of one per row, each of which
+// copies the map. An entity of the batch takes its property rows while it is outside the tree; the
+// batch holds back the changes they make (flag 20) with the entity event current at each. putIn then
+// adds the entities and, for each in row order, raises its held-back changes under their events and
+// initialises it, which announces it, under its "+" row's event: observers hear what applying the
+// rows one by one would have let them hear, in the same order, only later and with the whole run
+// already in the group's map. Lives within one parseEntityCmd, on its thread, under the manager's
+// mutex.
+class NewEntityBatch : public dvrObserver {
+public:
+    NewEntityBatch() = default;
+    ~NewEntityBatch() override { detachNotifiers(); }
+    NewEntityBatch(NewEntityBatch const&) = delete;
+    NewEntityBatch& operator=(NewEntityBatch const&) = delete;
+
+    // The entity of a "+" row at path, made outside the tree and taken into the batch, when it can
+    // join: path's parent is a group (findGroupOf) that has no element with that id, and when the
+    // batch holds entities already, it is their group and none of them has that id. Empty otherwise:
+    // the row is then for putIn and the plain path.
+    dvrSharedObject<dvrEntity> take(dvrEntityManager& manager, dvrEntityPath const& path)
+    {
+        if (!m_waiting.empty() && path.getParent().getPathText() != m_groupPath.getPathText())
+            return dvrSharedObject<dvrEntity>();
+        dvrSharedObject<dvrEntity> holder;
+        dvrEntityGroupInterface* const group = manager.findGroupOf(path, holder);
+        dvrEntityId const id(path);
+        if (group == nullptr || (m_group != nullptr && group != m_group) || m_ids.count(id) != 0 ||
+            group->getGenericMember(id))
+            return dvrSharedObject<dvrEntity>();
+        std::unique_ptr<dvrEntity> made = group->createChild(id, false);
+        if (!made)
+            return dvrSharedObject<dvrEntity>();
+        if (m_group == nullptr) {
+            m_group = group;
+            m_groupHolder = holder;
+            m_groupPath = path.getParent();
+        }
+        dvrSharedObject<dvrEntity> const entity(made.release());
+        entity->addObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
+        m_waiting.push_back(Waiting{entity, {}});
+        m_ids.insert(id);
+        return entity;
+    }
+
+    // Puts the batch's entities into their group, then for each that joined, in row order, raises
+    // its held-back changes and initialises it. An entity whose id another thread gave an element
+    // meanwhile stays outside, unheard, as add leaves a second element with a taken id. Nothing
+    // happens for an empty batch.
+    void putIn(dvrEntityEvent& current)
+    {
+        if (m_waiting.empty())
+            return;
+        std::vector<Waiting> const waiting = std::move(m_waiting);
+        dvrSharedObject<dvrEntity> const groupHolder = m_groupHolder;
+        dvrEntityGroupInterface* const group = m_group;
+        m_waiting.clear();
+        m_ids.clear();
+        m_group = nullptr;
+        m_groupHolder = dvrSharedObject<dvrEntity>();
+
+        std::vector<dvrSharedObject<dvrEntity>> entities;
+        entities.reserve(waiting.size());
+        for (Waiting const& entry : waiting) {
+            entry.entity->removeObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
+            entities.push_back(entry.entity);
+        }
+        std::vector<dvrSharedObject<dvrEntity>> const held = group->addAllGeneric(entities);
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            dvrEntity& entity = *entities[i];
+            if (held[i] != entities[i])
+                continue;
+            for (HeldChange const& change : waiting[i].changes) {
+                dvrAutoFlagger<dvrEntityEvent> const flag(current, change.event);
+                entity.notify(DVR_NOTIFY_PROPERTY_UPDATED, change.node);
+            }
+            dvrAutoFlagger<dvrEntityEvent> const flag(current, dvrEntityEvent{entity.getPath(), "+"});
+            entity.init();
+        }
+    }
+
+    // Holds back a change of a waiting entity's property with the thread's current entity event.
+    using dvrObserver::receiveNotify;
+    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override
+    {
+        if (flag != DVR_NOTIFY_PROPERTY_UPDATED || data == nullptr)
+            return;
+        for (auto entry = m_waiting.rbegin(); entry != m_waiting.rend(); ++entry) {
+            if (notifier == static_cast<dvrNotifier*>(entry->entity.operator->())) {
+                entry->changes.push_back(HeldChange{data, *dvr::g_currentEntityEvent});
+                return;
+            }
+        }
+    }
+
+private:
+    struct HeldChange {
+        dvrNotifyData* node; // a node of the entity, living as long as the entity
+        dvrEntityEvent event;
+    };
+    struct Waiting {
+        dvrSharedObject<dvrEntity> entity;
+        std::vector<HeldChange> changes;
+    };
+
+    dvrEntityGroupInterface* m_group = nullptr; // the group of the entities; null while there are none
+    dvrSharedObject<dvrEntity> m_groupHolder;   // keeps the group's owning entity alive
+    dvrEntityPath m_groupPath;
+    std::vector<Waiting> m_waiting;
+    std::set<dvrEntityId> m_ids;
+};
+
 } // namespace
 
 void parseEntityCmd(char const* text, unsigned maxLength, boost::optional<dvr::UString> originHost,
@@ -76,42 +190,59 @@ void parseEntityCmd(char const* text, unsigned maxLength, boost::optional<dvr::U
 
     dvrEntityEvent& current = *dvr::g_currentEntityEvent;
     dvrEntityPath const errorsPath(dvr::UString("errors"));
+    NewEntityBatch batch;
+    // The entity whose property rows may follow; outside the tree while it waits in the batch.
     dvrSharedObject<dvrEntity> pending;
+    bool pendingInBatch = false;
     bool skipping = false;
 
-    // Initialises the entity whose rows have been applied, which announces it when it is new.
+    // Initialises the entity whose rows have been applied, which announces it when it is new; one in
+    // the batch is initialised when the batch is put in.
     auto const finishPending = [&] {
-        if (!pending)
-            return;
-        {
+        if (pending && !pendingInBatch) {
             dvrAutoFlagger<dvrEntityEvent> const flag(current, dvrEntityEvent{pending->getPath(), "+"});
             pending->init();
         }
         pending = dvrSharedObject<dvrEntity>();
+        pendingInBatch = false;
     };
 
     for (dvr::UString const& row : rows) {
         char const kind = row[0];
         std::size_t const equals = row.find('=', 1);
         dvr::UString const pathText = equals == dvr::UString::npos ? row.substr(1) : row.substr(1, equals - 1);
-        boost::optional<dvr::UString> const rawValue =
-            equals == dvr::UString::npos ? boost::none : boost::make_optional(row.substr(equals + 1));
+        std::optional<dvr::UString> const rawValue =
+            equals == dvr::UString::npos ? std::nullopt : std::make_optional(row.substr(equals + 1));
         dvrEntityPath const path =
             dvrEntitySerializer::translatePath(dvrEntityPath(pathText), remotePrefix, localPrefix);
 
-        if (pending) {
-            bool const ownProperty = kind == '=' && path.getParent().getPathText() == pending->getPath().getPathText();
-            if (!ownProperty)
-                finishPending();
-        }
+        bool const ownProperty =
+            pending && kind == '=' && path.getParent().getPathText() == pending->getPath().getPathText();
+        if (pending && !ownProperty)
+            finishPending();
+        // Any other row than a "+" row (which may join the batch) and a property row of the batch's
+        // last entity puts the batch in first, so it finds the tree as the rows before it left it.
+        if (kind != '+' && !(ownProperty && pendingInBatch))
+            batch.putIn(current);
 
         switch (kind) {
         case '+': {
-            if (skipping || (access == dvrEntityAccess::checked && path.isChildOf(errorsPath)))
+            if (skipping || (access == dvrEntityAccess::checked && path.isChildOf(errorsPath))) {
+                batch.putIn(current);
                 break;
+            }
             dvrAutoFlagger<dvrEntityEvent> const flag(current, dvrEntityEvent{path, "+"});
             bool created = false;
-            pending = manager->add(path, false, &created);
+            pending = batch.take(*manager, path);
+            if (!pending) {
+                batch.putIn(current);
+                pending = batch.take(*manager, path);
+            }
+            pendingInBatch = static_cast<bool>(pending);
+            if (pendingInBatch)
+                created = true;
+            else
+                pending = manager->add(path, false, &created);
             if (createdPaths != nullptr)
                 createdPaths->insert(path.getPathText());
             if (!pending || !created || !rawValue)
@@ -139,12 +270,14 @@ void parseEntityCmd(char const* text, unsigned maxLength, boost::optional<dvr::U
                 break;
             }
             dvr::UString const value = dvr::UString::fromUTF8(*decoded);
+            // A property of an entity waiting in the batch is found in that entity, outside the tree.
+            dvrEntity& scope = ownProperty && pendingInBatch ? *pending : static_cast<dvrEntity&>(*manager);
             dvrSharedObject<dvrEntity> holder;
             dvrPropertyInterface* property = nullptr;
             if (access == dvrEntityAccess::checked)
-                property = manager->findChangeableProperty(path, holder);
+                property = scope.findChangeableProperty(path, holder);
             else
-                property = dynamic_cast<dvrPropertyInterface*>(manager->findChild(path, holder));
+                property = dynamic_cast<dvrPropertyInterface*>(scope.findChild(path, holder));
             dvrAutoFlagger<dvrEntityEvent> const flag(current, dvrEntityEvent{path, value});
             if (property != nullptr)
                 property->deserialize(value);
@@ -167,4 +300,5 @@ void parseEntityCmd(char const* text, unsigned maxLength, boost::optional<dvr::U
         }
     }
     finishPending();
+    batch.putIn(current);
 }

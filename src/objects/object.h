@@ -119,6 +119,9 @@ public:
     // A new object of the kind registered under the key, carrying the id, owned by the caller; null
     // when the key is not registered.
     static dvrObject* create(dvr::UString const& key, dvr::UString const& id);
+    // Whether create can make objects of the key: a creator is registered under it (a registration
+    // with a null creator counts as none).
+    static bool isTypeRegistered(dvr::UString const& key);
 
     // Host and settings.
 

@@ -42,3 +42,11 @@ dvrObject* dvrObject::create(dvr::UString const& key, dvr::UString const& id)
     }
     return creator == nullptr ? nullptr : creator(id);
 }
+
+bool dvrObject::isTypeRegistered(dvr::UString const& key)
+{
+    Registry& types = registry();
+    std::lock_guard lock(types.mutex);
+    auto const entry = types.types.find(key);
+    return entry != types.types.end() && entry->second.creator != nullptr;
+}

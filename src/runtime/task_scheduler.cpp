@@ -6,6 +6,7 @@
 #include <wx/debug.h>
 
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -17,10 +18,17 @@ namespace {
 // How long a task taken from the queue may wait for an idle worker before the pool grows, in ms.
 constexpr std::int64_t g_growAfter = 1000;
 
-// The scheduler's clock in ms: the process's one replaceable wall clock.
+// The scheduler's clock in ms: the process's one replaceable wall clock read as local time, that is
+// the ms since 1970 plus the time zone's offset from UTC at that moment, daylight saving included.
+// Repetitions line up on this clock, so a 24-hour task runs at local midnight all year; when the
+// clocks go back an hour, this clock goes back with them.
 std::int64_t clockMillis()
 {
-    return dvrTime::now().toMilliSeconds();
+    dvrTime const now = dvrTime::now();
+    std::time_t const seconds = now.secs();
+    std::tm local{};
+    std::int64_t const offset = localtime_r(&seconds, &local) != nullptr ? local.tm_gmtoff : 0;
+    return now.toMilliSeconds() + offset * 1000;
 }
 
 } // namespace

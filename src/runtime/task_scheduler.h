@@ -30,9 +30,14 @@ namespace dvr {
 // 1000 ms for an idle worker the pool gets one more worker, and "Num of workers: %zu\n" goes to the
 // standard error stream; the pool never shrinks before stop.
 //
-// Times are ms on the wall clock of dvrTime::now (replaceable in tests). A task is queued only while
-// its executing mark is clear: the mark is tested and set in one step under the queue lock, so a task
-// pushed from several threads at once is queued once.
+// Times are ms of local time: the wall clock of dvrTime::now (which tests replace) plus the time
+// zone's offset from UTC at that moment, daylight saving included. Repetitions line up on local time,
+// so a 24-hour task runs at local midnight all year (after a day of 23 or 25 hours on the days the
+// clocks change). When the clocks go back an hour, a repetition whose last start is later than the
+// new local time has seen its clock set back: it runs at once and its grid is aligned anew.
+//
+// A task is queued only while its executing mark is clear: the mark is tested and set in one step
+// under the queue lock, so a task pushed from several threads at once is queued once.
 //
 // Locks: the repeated-task handler's section is released before any queue lock is taken; the queue
 // lock and the workers lock are never held together; a task's executing lock is taken inside the
@@ -58,10 +63,10 @@ public:
     // Queues the task as pushTask does but does not wake the scheduler (the pass itself uses it).
     bool doPushTask(dvrSharedObject<Task>& task);
 
-    // Runs task every interval ms, on the grid of multiples of interval, until the last copy of the
-    // returned handle goes; an interval of 0 or less runs it again as soon as each run has ended. A
-    // run never overlaps the previous one. A run already queued or running when the repetition ends
-    // still completes. An empty task gives an empty handle.
+    // Runs task every interval ms, on the grid of multiples of interval in local time, until the last
+    // copy of the returned handle goes; an interval of 0 or less runs it again as soon as each run has
+    // ended. A run never overlaps the previous one. A run already queued or running when the
+    // repetition ends still completes. An empty task gives an empty handle.
     RequestHandle scheduleRepeatedTask(dvrSharedObject<Task> task, int interval);
 
     // Ends every worker (a running task that is a dvr::Abortable is aborted; every running task is

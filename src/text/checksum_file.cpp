@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dvr {
@@ -33,26 +35,46 @@ void sha1Append(SHA1State& context, char const* data, std::size_t size)
     }
 }
 
-// Replaces `target` with a file holding `bytes`: written to "<target>.tmp" beside it, synced, then
-// renamed over the target. A stale twin from an interrupted earlier run is removed first; the twin
-// is created exclusively, so a link put in its place is never followed. New files get the process's
-// default permissions.
-bool replaceFile(std::string const& target, std::string const& bytes)
+// The permission bits for a new companion of file that replaces companion: those of the companion it
+// replaces, but never more than the file itself grants (so the companion of an owner-only file is
+// owner-only, also where an older companion was not); the file's own bits, without execution, when
+// there is no companion yet. Nothing when neither exists: the process's default permissions apply.
+std::optional<mode_t> companionMode(std::string const& file, std::string const& companion)
+{
+    struct stat fileStatus {};
+    bool const fileExists = ::stat(file.c_str(), &fileStatus) == 0;
+    mode_t const fileBits = fileStatus.st_mode & 0666;
+    struct stat companionStatus {};
+    if (::lstat(companion.c_str(), &companionStatus) == 0 && S_ISREG(companionStatus.st_mode)) {
+        mode_t const kept = companionStatus.st_mode & 07777;
+        return fileExists ? static_cast<mode_t>(kept & fileBits) : kept;
+    }
+    if (fileExists)
+        return fileBits;
+    return std::nullopt;
+}
+
+// Replaces `target` with a file holding `bytes`, with the permission bits `mode` (the process's
+// default permissions when there are none): written to "<target>.tmp" beside it, synced, then
+// renamed over the target, and the folder is synced. A stale twin from an interrupted earlier run is
+// removed first; the twin is created exclusively, so a link put in its place is never followed. True
+// once the new file is in place, also when the folder sync after the rename fails.
+bool replaceFile(std::string const& target, std::string const& bytes, std::optional<mode_t> mode)
 {
     std::string const twin = target + ".tmp";
     ::unlink(twin.c_str());
-    int const fd = ::open(twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int const fd = ::open(twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666);
     if (fd < 0)
         return false;
-    bool const written = dvr::writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    bool const written = (!mode || ::fchmod(fd, *mode) == 0) && dvr::writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
     bool const closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(twin.c_str(), target.c_str()) != 0) {
         ::unlink(twin.c_str());
         return false;
     }
     std::size_t const slash = target.rfind('/');
-    std::string const folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    return dvr::syncFolder(folder);
+    dvr::syncFolder(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1));
+    return true;
 }
 
 } // namespace
@@ -87,9 +109,10 @@ bool writeSHA1sumFileForContent(UString const& path, std::string const& content)
     line += '\n';
 
     wxCharBuffer const companion = SHA1sumFileName(path.getWX()).fn_str();
-    if (companion.data() == nullptr || companion.length() == 0)
+    wxCharBuffer const file = path.getWX().fn_str();
+    if (companion.data() == nullptr || companion.length() == 0 || file.data() == nullptr)
         return false;
-    return replaceFile(companion.data(), line);
+    return replaceFile(companion.data(), line, companionMode(file.data(), companion.data()));
 }
 
 bool checkSHA1sumForFile(UString const& path)

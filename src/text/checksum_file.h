@@ -22,9 +22,13 @@ UString SHA1sumFileName(UString const& path);
 // Writes the companion of `path` for `content`, which the caller has stored in the file. The line
 // goes to a temporary twin in the same folder, which is flushed to disk and then renamed over the
 // companion, and the folder is synced: a crash or a failed write leaves either the old companion or
-// the new one, never a short one. True when the new companion is in place; on false the old
-// companion (if any) is unchanged and the twin is removed. Logs nothing. Callers serialise writes
-// of one file themselves.
+// the new one, never a short one. The new companion keeps the permission bits of the one it
+// replaces, but never more than the file grants; a first companion takes the file's bits (without
+// execution), or the process's default permissions when the file does not exist. So the companion
+// of an owner-only file is owner-only. True when the new companion is in place, also when the folder
+// sync after the rename failed (the caller syncing the same folder for its file sees that); on false
+// the old companion (if any) is unchanged and the twin is removed. Logs nothing. Callers serialise
+// writes of one file themselves.
 bool writeSHA1sumFileForContent(UString const& path, std::string const& content);
 
 // True when the first 40 bytes of the companion equal the SHA-1 text of the file's bytes on disk.

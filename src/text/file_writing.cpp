@@ -1,6 +1,7 @@
 // Low-level steps of replacing files durably.
 #include "text/file_writing.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,11 +21,31 @@ bool dvr::writeAllBytes(int fd, std::string const& bytes)
     return true;
 }
 
-bool dvr::syncFolder(std::string const& folder)
+namespace {
+
+bool syncFolderOnDisk(std::string const& folder)
 {
     int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool const synced = ::fsync(fd) == 0 || errno == EINVAL;
-    return ::close(fd) == 0 && synced;
+    int const syncError = errno;
+    bool const closed = ::close(fd) == 0;
+    if (!synced)
+        errno = syncError;
+    return closed && synced;
+}
+
+std::atomic<dvr::FolderSync> g_folderSync{&syncFolderOnDisk};
+
+} // namespace
+
+bool dvr::syncFolder(std::string const& folder)
+{
+    return g_folderSync.load()(folder);
+}
+
+dvr::FolderSync dvr::setFolderSync(FolderSync sync)
+{
+    return g_folderSync.exchange(sync != nullptr ? sync : &syncFolderOnDisk);
 }

@@ -8,7 +8,7 @@ namespace tinyformat::detail {
 
 namespace {
 
-bool isConversionLetter(char c)
+bool isKnownConversion(char c)
 {
     return c != '\0' && std::strchr("diuoxXeEfFgGaAcsp", c) != nullptr;
 }
@@ -102,13 +102,9 @@ bool FormatIterator::advanceToSpec()
             m_fmt = literalEnd;
             return false;
         }
-        if (!isConversionLetter(*q)) {
-            report("tinyformat: unknown conversion written as text");
-            m_out.write(literalEnd, q + 1 - literalEnd);
-            p = q + 1;
-            continue;
-        }
-        spec.conversion = *q;
+        if (!isKnownConversion(*q))
+            report("tinyformat: unknown conversion, formatted as %s");
+        spec.conversion = isKnownConversion(*q) ? *q : 's';
         m_spec = spec;
         m_fmt = q + 1;
         return true;

@@ -3,17 +3,20 @@
 //
 // A conversion is "%", any of the flags - + space # 0, an optional width (digits or
 // "*"), an optional precision ("." and digits or "*"), any of the length modifiers h l L j z t
-// (read and ignored: the argument's own type decides), and one conversion letter of
-// d i u o x X e E f F g G a A c s p. Each argument is written with the stream's own insertion
+// (read and ignored: the argument's own type decides), and one conversion character. The letters
+// d i u o x X e E f F g G a A c s p set base, notation and case as in printf; any other character
+// (as in "%q" or "%y") is a conversion too and writes its argument as "%s" would: statements that
+// put text values in '%q' places rely on it. Each argument is written with the stream's own insertion
 // operator after the conversion has set the stream's base, notation, case, sign, width, fill,
 // adjustment and precision, so widths and precisions count the characters the stream writes (for
 // byte strings, bytes). Beyond printf:
 //   - Any conversion letter accepts any argument: text under "%d" is written as text, a number
 //     under "%s" as a number. A char is written as a number under d i u o x X, an integer as a
 //     character under c. "%.3s" keeps the first 3 characters of whatever the argument writes.
-//   - "%%" writes one "%". A "%" followed by anything that does not end in a known conversion
-//     letter (as "%q" or "%y") is plain text and is written as it stands.
-//   - A conversion left without an argument ends the output just before its "%".
+//   - "%%" writes one "%". Every other "%" begins a conversion.
+//   - A conversion left without an argument ends the output just before its "%": after the last
+//     argument the format is written up to its next "%" that is not doubled, and no further
+//     ("abc %q def" without arguments gives "abc ").
 //   - An argument left without a conversion is written after the remaining literal text, with the
 //     flags, precision and fill of the last conversion still set and no width.
 // Such mismatches are reported to an error handler when one is given; there is none by default.

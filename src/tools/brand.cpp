@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace dvr {
 
@@ -31,7 +32,20 @@ std::string readFile(std::string const& name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::mutex g_contentsLock;
+std::optional<std::string> g_contents; // guarded by g_contentsLock
+
 } // namespace
+
+void useBrandFileContents(std::optional<std::string> contents)
+{
+    {
+        std::lock_guard lock(g_contentsLock);
+        g_contents = std::move(contents);
+    }
+    // A new installation of the same layout builds its brand texts and path table afresh.
+    setInstallationLayout(installationLayout());
+}
 
 void parseBrandConfig(std::map<UString, UString>& table, char const* text, std::size_t length)
 {
@@ -60,10 +74,17 @@ void parseBrandConfig(std::map<UString, UString>& table, char const* text, std::
 
 std::map<UString, UString> loadBrandTexts(Installation const& installation)
 {
-    UString const file = installation.redirectToProjectDir(installation.resourcesDirectory() + "/brand.json");
-    std::string const text = readFile(file.getUTF8());
+    std::optional<std::string> text;
+    {
+        std::lock_guard lock(g_contentsLock);
+        text = g_contents;
+    }
+    if (!text) {
+        UString const file = installation.redirectToProjectDir(installation.resourcesDirectory() + "/brand.json");
+        text = readFile(file.getUTF8());
+    }
     std::map<UString, UString> table;
-    parseBrandConfig(table, text.data(), text.size());
+    parseBrandConfig(table, text->data(), text->size());
     return table;
 }
 

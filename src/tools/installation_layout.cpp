@@ -71,12 +71,12 @@ Installation::Installation(InstallationLayout const& layout) : m_layout(layout)
     folder.Replace("\\", "/");
     m_exeDirectory = UString::fromWX(folder);
 
-    if (!m_layout.resourcesDirectory.empty()) {
+    UString const product = UString::fromWX(extractProductFromBinaryName(name.GetName()));
+    if (!m_layout.resourcesDirectory.empty())
         m_resourcesDirectory = m_layout.resourcesDirectory;
-    } else {
-        UString const product = UString::fromWX(extractProductFromBinaryName(name.GetName()));
+    else
         m_resourcesDirectory = UString::format("%s/%s/resources", m_layout.sharedDataRoot, product);
-    }
+    m_installationSettingsFile = UString::format("%s/%s/installation.conf", m_layout.systemConfigRoot, product);
 }
 
 UString Installation::homeDirectory() const

@@ -30,6 +30,8 @@ struct InstallationLayout {
     UString libraryRoot = "/usr/lib";
     UString stateRoot = "/var/lib";
     UString sharedDataRoot = "/usr/share";
+    // The system configuration folder that holds the installation settings file.
+    UString systemConfigRoot = "/etc";
 };
 
 // Makes layout the one in force for every later path and brand lookup. The path table and the brand
@@ -66,6 +68,10 @@ public:
     // Computed when the installation is made.
     UString const& exeDirectory() const { return m_exeDirectory; }
     UString const& resourcesDirectory() const { return m_resourcesDirectory; }
+    // The installation settings file (the password key material and the resource signing key):
+    // systemConfigRoot + "/" + the executable's name without a trailing "d" + "/installation.conf".
+    // Found without the brand file, whose signature can only be checked once this file is read.
+    UString const& installationSettingsFile() const { return m_installationSettingsFile; }
     // The path moved into the source tree when the executable runs from one and the tree holds the
     // file or folder; otherwise the path unchanged. Looks at the file system on every call.
     UString redirectToProjectDir(UString const& path) const;
@@ -81,6 +87,7 @@ private:
     InstallationLayout m_layout;
     UString m_exeDirectory;
     UString m_resourcesDirectory;
+    UString m_installationSettingsFile;
     mutable std::once_flag m_brandOnce;
     mutable std::map<UString, UString> m_brandTexts;
     mutable std::once_flag m_tableOnce;

@@ -17,13 +17,17 @@ std::string InstallationSettings::passwordKeyTail() const
     return m_keyTail;
 }
 
+bool InstallationSettings::isValidPasswordKeyTail(std::string const& tail)
+{
+    return tail.size() == passwordKeyTailLength && std::all_of(tail.begin(), tail.end(), [](char c) {
+               auto const byte = static_cast<unsigned char>(c);
+               return byte >= 0x20 && byte <= 0x7E;
+           });
+}
+
 bool InstallationSettings::setPasswordKeyTail(std::string const& tail)
 {
-    bool const printable = std::all_of(tail.begin(), tail.end(), [](char c) {
-        auto const byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte <= 0x7E;
-    });
-    if (tail.size() != passwordKeyTailLength || !printable)
+    if (!isValidPasswordKeyTail(tail))
         return false;
     std::lock_guard lock(m_lock);
     m_keyTail = tail;

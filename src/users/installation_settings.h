@@ -11,9 +11,9 @@ namespace dvr {
 
 // Values fixed per installation rather than per settings file: they must hold before any settings
 // file is read, since reading one already unscrambles passwords. The built-in defaults serve until
-// start-up (or a test) sets others. Changing them makes every password stored with the old values
-// unreadable, and the legacy mask must be the same on every recorder and client that exchange the
-// legacy form.
+// start-up sets others from the installation settings file (app/installation_file.h), or a test
+// does. Changing them makes every password stored with the old values unreadable, and the legacy
+// mask must be the same on every recorder and client that exchange the legacy form.
 //
 // One process-wide instance (instance()); any thread may read and set it, under its own lock.
 class InstallationSettings {
@@ -30,10 +30,13 @@ public:
     // The process-wide values, made on first use with the defaults.
     static InstallationSettings& instance();
 
+    // Whether tail can be a key tail: exactly 12 printable ASCII characters (0x20 to 0x7E).
+    static bool isValidPasswordKeyTail(std::string const& tail);
+
     // The 12 bytes that follow the salt in the key of every stored password.
     std::string passwordKeyTail() const;
-    // Takes tail when it is exactly 12 printable ASCII characters (0x20 to 0x7E) and answers true;
-    // otherwise changes nothing and answers false.
+    // Takes tail when it is valid (isValidPasswordKeyTail) and answers true; otherwise changes nothing
+    // and answers false.
     bool setPasswordKeyTail(std::string const& tail);
 
     // The byte every password byte is XORed with in the legacy form.

@@ -113,8 +113,13 @@ SUITE(Daemon)
     {
         dvr::testing::TempFolder home;
         std::filesystem::create_directories(home.path() / ".vorelt");
+        // A device type and an object kind of a later version stay in the file, unchanged.
+        std::string const later = "adddevice futureboard f0000000-0000-4000-8000-00000000000a\n"
+                                  "set device f0000000-0000-4000-8000-00000000000a name string Gate  A \n";
+        std::string const laterObject = "add holodeck f0000000-0000-4000-8000-00000000000d\n";
         std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "# Global settings\nset global global recordername string Front door\n";
+            << "# Global settings\nset global global recordername string Front door\n" + later + laterObject;
+        std::string hostNumber;
         for (int run = 0; run < 2; ++run) {
             // The start line of this run is then the only one.
             std::filesystem::remove(home.path() / "Vorelt" / "vorelt.log");
@@ -124,7 +129,18 @@ SUITE(Daemon)
             // Written back by the daemon: with its checksum companion, the replayed value kept.
             std::string const settings = dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf");
             CHECK(settings.find("set global global recordername string Front door") != std::string::npos);
+            CHECK(settings.find("\n" + later) != std::string::npos);
+            CHECK(settings.find("\n" + laterObject) != std::string::npos);
+            CHECK(dvr::e2e::readFile(daemon.logFile()).find("adds the device f0000000-0000-4000-8000-00000000000a") !=
+                  std::string::npos);
             CHECK(std::filesystem::exists(home.path() / ".vorelt" / ".dvr.conf.SHA1SUM"));
+            // The host number drawn at the first start is kept, owner-only, for every later one.
+            std::filesystem::path const hostFile = home.path() / ".vorelt" / "hostnumber";
+            CHECK_EQUAL(0600, modeOf(hostFile));
+            std::string const number = dvr::e2e::readFile(hostFile);
+            CHECK(!number.empty() && number != "0\n");
+            CHECK_EQUAL(run == 0 ? number : hostNumber, number);
+            hostNumber = number;
         }
     }
 

@@ -1,6 +1,6 @@
 // A recorder installation inside a temporary folder for the start-up tests: a home folder, a brand
-// file and an executable path of its own, put in force for the life of the object, with the
-// file-creation mask 022 so that folder and file modes are predictable.
+// file, a system configuration folder and an executable path of its own, put in force for the life
+// of the object, with the file-creation mask 022 so that folder and file modes are predictable.
 #pragma once
 
 #include "testing/temp_folder.h"
@@ -28,6 +28,7 @@ public:
         layout.userConfigParent = UString::fromUTF8(home());
         layout.executablePath = UString::fromUTF8(path("bin/voreltd"));
         layout.sharedDataRoot = UString::fromUTF8(path("share"));
+        layout.systemConfigRoot = UString::fromUTF8(path("etc"));
         setInstallationLayout(layout);
     }
     ~HomeInstallation()
@@ -40,6 +41,8 @@ public:
 
     std::string path(std::string const& name) const { return (m_folder.path() / name).string(); }
     std::string home() const { return path("home"); }
+    // Where this installation's settings file lies (nothing is written there by the fixture).
+    std::string installationFile() const { return path("etc/vorelt/installation.conf"); }
 
 private:
     TempFolder m_folder;

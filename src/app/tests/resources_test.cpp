@@ -1,17 +1,21 @@
 // Tests of the built-in resource files: signing and checking (letter case, line ends of text files,
-// altered bytes, empty files), the signing option's key file, pictures that do not decode, frames cut
-// from picture sheets, and the registry of the built-in list.
+// altered bytes, empty files), the signing option's key file, a signing key from the installation
+// settings file, pictures that do not decode, frames cut from picture sheets, and the registry of the
+// built-in list.
 #include "app/builtin_resources.h"
+#include "app/installation_file.h"
 #include "app/resource_signing_key.h"
 #include "app/resources.h"
 
 #include "home_installation.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
+#include "tools/brand.h"
 #include "tools/path.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -197,6 +201,41 @@ SUITE(Resources)
         CHECK(!resources::File::signingRequested(std::nullopt));
     }
 
+    TEST_FIXTURE(ResourceFixture, ResourcesAreSignedAndCheckedUnderTheInstallationsKey)
+    {
+        struct DefaultKeyAfterwards {
+            ~DefaultKeyAfterwards() { resources::SigningKey::instance().restoreDefault(); }
+        } const restore;
+        std::string const key = "0F1E2D3C4B5A69788796A5B4C3D2E1F00F1E2D3C4B5A69788796A5B4C3D2E1F0";
+        std::filesystem::create_directories(std::filesystem::path(home.installationFile()).parent_path());
+        std::ofstream(home.installationFile()) << "resourcesigningkey=" << key << "\n";
+        std::filesystem::permissions(home.installationFile(), std::filesystem::perms::owner_read);
+        dvr::UString error;
+        REQUIRE CHECK(dvr::loadInstallationSettings(error));
+
+        // The build's signing option works with the key the installation file gives, and only with it.
+        dvr::testing::TempFolder keys;
+        std::string const keyFile = keys.write("key", "\"" + key + "\"\n").string();
+        std::string const defaultKeyFile =
+            keys.write("default", "\"" + std::string(resources::SigningKey::defaultKeyHex) + "\"\n").string();
+        CHECK(resources::File::signingRequested(dvr::UString::fromUTF8(keyFile)));
+        CHECK(!resources::File::signingRequested(dvr::UString::fromUTF8(defaultKeyFile)));
+
+        write("icons/b.png", "not a picture either");
+        resources::ImageFile signer(dvrPathWithParams::ResourceIcon, "b.png", dvr::Icon::Style::Single, {1, 1});
+        signer.init();
+        CHECK_EQUAL(signer.getSignature().getUTF8() + "\r\n", read("icons/.b.png.hmac"));
+        CHECK_EQUAL("", fatalMessage([&] { signer.verify(); }));
+
+        // Under the built-in key the same bytes sign otherwise, and the file signed above fails.
+        resources::File::setSigning(false);
+        resources::SigningKey::instance().restoreDefault();
+        resources::ImageFile checked(dvrPathWithParams::ResourceIcon, "b.png", dvr::Icon::Style::Single, {1, 1});
+        checked.init();
+        CHECK(checked.getSignature() != signer.getSignature());
+        CHECK_EQUAL(resourcePath("icons/b.png") + ": Signature mismatch", fatalMessage([&] { checked.verify(); }));
+    }
+
     TEST_FIXTURE(ResourceFixture, FramesAreCutRowByRowFromTheSheetAndKeptAsPNG)
     {
         struct Case {
@@ -232,6 +271,21 @@ SUITE(Resources)
 
 SUITE(BuiltinResources)
 {
+    TEST_FIXTURE(ResourceFixture, BrandTextsAreReadOnceFromTheCheckedBytes)
+    {
+        write("brand.json", "{\"productname\": \"Checked\", \"configdirname\": \"checked\"}\n");
+        struct BrandFromDiskAfterwards {
+            ~BrandFromDiskAfterwards() { dvr::useBrandFileContents(std::nullopt); }
+        } const restore;
+        resources::File::initBrand();
+
+        // Changed on disk after it was read and signed: the brand keeps the bytes that were checked.
+        write("brand.json", "{\"productname\": \"Changed\", \"configdirname\": \"changed\"}");
+        CHECK(resources::brand.verify());
+        CHECK_EQUAL("Checked", getProductName().getUTF8());
+        CHECK_EQUAL(dvr::UString::fromUTF8(home.home() + "/.checked"), userConfigDirectory());
+    }
+
     TEST(EveryFileAndFrameIsRegisteredOnceUnderItsName)
     {
         std::vector<dvr::UString> const names = resources::File::names();

@@ -1,10 +1,10 @@
 // Tests of the choice fillers of user accounts, permission groups and remote-recorder links.
 #include "core/choice_fillers.h"
 
-#include "core/device_client.h"
-#include "core/device_container.h"
-#include "core/tests/container_fixture.h"
 #include "core/tests/core_object_fixture.h"
+#include "devices/device_client.h"
+#include "devices/device_container.h"
+#include "devices/tests/container_fixture.h"
 #include "users/abstract_user_manager.h"
 #include "users/group.h"
 #include "users/group_manager.h"

@@ -1,10 +1,12 @@
 // Tests of the console's dispatch: the built-in verbs and their parameter minimums, unknown verbs,
-// the registry of run-time verbs, the entity verbs, "quit" and several lines at once.
+// the registry of run-time verbs and which handler runs when a verb is both, the entity verbs, "quit"
+// (not run by the settings replay) and several lines at once.
 #include "core/console.h"
 
 #include "console_fixture.h"
 #include "core/command_parser.h"
 #include "core/neighbours.h"
+#include "core/settings_file_reader.h"
 #include "objects/entity_manager.h"
 #include "objects/error.h"
 #include "testing/case_check.h"
@@ -196,8 +198,7 @@ SUITE(Console)
         dvr::EntityManagerOverride const useManager(&manager);
         for (char const* line : lines) {
             StandInCore core;
-            dvrConsole console;
-            console.registerCommand("dome", &registeredHandler, 0);
+            dvrConsole console; // a registered "dome" cannot exist (EachCommandRunsOneHandler)
             LogCapture const log;
             s_hooked.clear();
             dvrCommand const command = parseCommand(UString::fromUTF8(line));
@@ -280,20 +281,52 @@ SUITE(Console)
         CHECK_EQUAL("[registered openportal]", joined(core.calls));
     }
 
-    TEST(TheLastRegistrationWinsAndBuiltInVerbsRunAfterRegisteredOnes)
+    TEST(EachCommandRunsOneHandler)
     {
+        struct Case {
+            char const* registered; // the verb registered (minimum 1) before the line runs, or ""
+            char const* line;
+            char const* ran;      // the handlers that ran
+            std::size_t warnings; // warnings logged, registration included
+            char const* logged;   // a text the log holds, or "" when nothing at all is logged
+        } const cases[] = {
+            {"", "bookmark gate", "[bookmark (system)]", 0, ""},
+            {"openportal", "openportal setup", "[registered openportal]", 0, ""},
+            // Both: the registered handler takes the built-in verb's place, with its own minimum.
+            {"bookmark", "bookmark gate", "[registered bookmark]", 0, ""},
+            {"bookmark", "bookmark", "", 1, "bookmark: not enough parameters."},
+            {"quit", "quit now", "[registered quit]", 0, ""},
+            // The verbs handled before any registered one cannot be registered.
+            {"refresh", "refresh", "[refresh (system)]", 1, "The console verb \"refresh\" is built in"},
+            {"set", "set camera cam1 name string Gate", "[set (system)]", 1, "\"set\" is built in"},
+            {"dome", "dome cam1 preset", "[dome (system)]", 1, "\"dome\" is built in"},
+            {"setproperty", "setproperty a b", "", 1, "Unknown command: setproperty"}, // no entity manager
+        };
+        QuitHooks const hooks;
+        SystemLogin const system;
+        for (auto const& test : cases) {
+            StandInCore core;
+            dvrConsole console;
+            LogCapture const log;
+            if (*test.registered != '\0')
+                console.registerCommand(UString::fromUTF8(test.registered), &registeredHandler, 1);
+            console.parseLine(UString::fromUTF8(test.line));
+            CHECK_CASE_EQUAL(test.line, std::string(test.ran), joined(core.calls));
+            CHECK_CASE_EQUAL(test.line, test.warnings, warnings(log).size());
+            if (*test.logged == '\0')
+                CHECK_CASE(test.line, log.messages().empty());
+            else
+                CHECK_CASE(test.line, log.contains(test.logged));
+        }
+        CHECK_EQUAL(0, s_watchdogStops);
+
+        // The last registration of a verb wins.
         StandInCore core;
         dvrConsole console;
         console.registerCommand("bookmark", &registeredHandler, 9);
         console.registerCommand("bookmark", &registeredHandler, 1);
         console.parseLine("bookmark gate");
-        CHECK_EQUAL("[registered bookmark][bookmark]", joined(core.calls));
-
-        // A registered "dome", "set" or "refresh" is never reached: those verbs are handled first.
-        core.calls.clear();
-        console.registerCommand("refresh", &registeredHandler, 0);
-        console.parseLine("refresh");
-        CHECK_EQUAL("[refresh]", joined(core.calls));
+        CHECK_EQUAL("[registered bookmark]", joined(core.calls));
     }
 
     TEST(EntityVerbsGoToTheEntityManager)
@@ -353,6 +386,22 @@ SUITE(Console)
         CHECK_EQUAL(2, s_watchdogStops);
         CHECK_EQUAL(1, s_captureStops);
         CHECK_EQUAL(1, s_interfaceDeletions);
+    }
+
+    TEST(TheSettingsReplayDoesNotRunQuit)
+    {
+        QuitHooks const hooks;
+        StandInCore core;
+        std::vector<SettingsFileLine> commands;
+        parseSettingsFile("quit\nbookmark gate\nquit\n", commands);
+        LogCapture const log;
+        replaySettings(commands);
+        CHECK_EQUAL(0, s_watchdogStops);
+        CHECK_EQUAL(0, s_captureStops);
+        CHECK_EQUAL(0, s_interfaceDeletions);
+        CHECK_EQUAL("[bookmark (system)]", joined(core.calls));
+        CHECK_EQUAL(2u, warnings(log).size());
+        CHECK(log.contains("The line \"quit\" of the settings file is not run at start-up."));
     }
 
     TEST(SeveralLinesRunOneByOne)

@@ -2,9 +2,10 @@
 // index, in id order, with its recorded camera and audio mark.
 #include "core/core.h"
 
-#include "core/backup_device.h"
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_device_fixture.h"
+#include "devices/camera_backup.h"
+#include "devices/device_backup.h"
 #include "testing/temp_folder.h"
 #include "tools/camera_id.h"
 

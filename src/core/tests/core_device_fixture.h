@@ -1,16 +1,18 @@
 // A real core for the tests of its device, camera, backup and action verbs: its containers make
-// devices and cameras of test types, and it is installed as g_core for one test.
+// devices and cameras of test types, and it is installed as g_core, with the core's device services,
+// for one test.
 #pragma once
 
-#include "core/backup_device.h"
-#include "core/camera.h"
-#include "core/camera_client.h"
-#include "core/camera_container.h"
 #include "core/core.h"
-#include "core/device.h"
-#include "core/device_client.h"
-#include "core/device_container.h"
-#include "core/type_registry.h"
+#include "core/core_device_services.h"
+#include "devices/camera.h"
+#include "devices/camera_client.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_backup.h"
+#include "devices/device_client.h"
+#include "devices/device_container.h"
+#include "devices/type_registry.h"
 #include "objects/setting_set.h"
 #include "runtime/observer.h"
 #include "tools/command.h"
@@ -169,6 +171,8 @@ struct CoreFixture {
     std::size_t deviceCount() const { return core.getDevices()->size(); }
     std::size_t cameraCount() const { return core.getCameras()->size(); }
 
+    dvr::CoreDeviceServices deviceServices;
+    dvr::ScopedDeviceServices deviceServicesInstalled{deviceServices};
     DeviceTypeList deviceTypes = types();
     dvrSettingSet globals;
     dvrCore core{&globals, std::nullopt};

@@ -5,14 +5,15 @@
 
 #include "core/console.h"
 #include "core/device_commands.h"
-#include "core/internal_button.h"
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_device_fixture.h"
+#include "devices/internal_button.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,23 @@ int serialOfThisRecorder()
 {
     return 4711;
 }
+
+// A real core whose login holds exactly the rights a test grants, installed as g_core for its life.
+class GrantingCore : public dvrCore {
+public:
+    explicit GrantingCore(dvrSettingSet* globals) : dvrCore(globals, std::nullopt), m_previous(g_core)
+    {
+        g_core = this;
+    }
+    ~GrantingCore() override { g_core = m_previous; }
+
+    bool hasRights(dvr::UString const& right) const override { return granted.count(right.getUTF8()) != 0; }
+
+    std::set<std::string> granted;
+
+private:
+    dvrCore* const m_previous;
+};
 
 } // namespace
 
@@ -92,6 +110,37 @@ SUITE(CoreDevices)
         CHECK(core.delDevice(command("deldevice", {"front-door"})));
         CHECK_EQUAL(0u, deviceCount());
         CHECK_EQUAL(0u, cameraCount());
+    }
+
+    TEST(DeletingANetworkCameraNeedsTheCameraRight)
+    {
+        struct Case {
+            char const* type;
+            char const* right;
+            bool deleted;
+        } const cases[] = {
+            {"netcam", "c_camsetup", true},
+            {"netcam", "c_devsetup", false},
+            {"board", "c_devsetup", true},
+            {"board", "c_camsetup", false},
+        };
+        DeviceTypeList const types = device_fixture::types();
+        for (Case const& c : cases) {
+            std::string const name = std::string(c.type) + " with " + c.right;
+            dvrSettingSet globals;
+            GrantingCore core(&globals);
+            device_fixture::useDeviceTypes(core, types);
+            REQUIRE CHECK(core.addDevice(UString::fromASCII(c.type), dvr::US("gate")));
+            CHECK_CASE_EQUAL(name, std::string(c.type) == "netcam", core.deviceIsCamera(dvr::US("gate")));
+
+            core.granted = {c.right};
+            dvrConsole console;
+            console.parseLine("deldevice gate");
+            CHECK_CASE_EQUAL(name, c.deleted, !core.getDevice(dvr::US("gate")));
+        }
+        dvrSettingSet globals;
+        GrantingCore core(&globals);
+        CHECK(!core.deviceIsCamera(dvr::US("gate")));
     }
 
     TEST_FIXTURE(CoreFixture, DeleteAllDevicesTakesTheirCamerasAlong)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/core.h"
+#include "core/core_device_services.h"
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
 #include "runtime/observer.h"
@@ -14,7 +15,8 @@
 namespace core_object_fixture {
 
 // Global settings and a core built on them; g_core points to the core until the fixture goes (or
-// destroy is called), and the calling thread's login is reset on both ends.
+// destroy is called), the core's device services are installed while the fixture lives, and the
+// calling thread's login is reset on both ends.
 class TestCore {
 public:
     explicit TestCore(std::optional<dvr::UString> configFolder = std::nullopt)
@@ -39,6 +41,8 @@ public:
 
     dvrCore* operator->() const { return core.get(); }
 
+    dvr::CoreDeviceServices deviceServices;
+    dvr::ScopedDeviceServices deviceServicesInstalled{deviceServices};
     dvrSettingSet globals;
     std::unique_ptr<dvrCore> core;
 

@@ -2,11 +2,11 @@
 // rights, the modification of user accounts, logging in and out, and the recording-space settings.
 #include "core/core.h"
 
-#include "core/camera_container.h"
 #include "core/query_login.h"
 #include "core/tests/console_fixture.h"
-#include "core/tests/container_fixture.h"
 #include "core/tests/core_object_fixture.h"
+#include "devices/camera_container.h"
+#include "devices/tests/container_fixture.h"
 #include "playback/record_search.h"
 #include "testing/case_check.h"
 #include "tools/camera_id.h"

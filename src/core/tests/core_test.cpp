@@ -2,13 +2,13 @@
 // with their plate objects, running tasks, and its reactions to its managers' notifications.
 #include "core/core.h"
 
-#include "core/camera_container.h"
-#include "core/device_client.h"
-#include "core/device_container.h"
 #include "core/save_request.h"
 #include "core/save_settings_task.h"
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_object_fixture.h"
+#include "devices/camera_container.h"
+#include "devices/device_client.h"
+#include "devices/device_container.h"
 #include "objects/neighbours.h"
 #include "plates/plate_groups.h"
 #include "plates/vehicle_area.h"

@@ -3,8 +3,8 @@
 // the query goes to 127.0.0.1, and the timing tests run on a test clock.
 #include "core/lan_discovery.h"
 
-#include "core/device.h"
-#include "core/device_client.h"
+#include "devices/device.h"
+#include "devices/device_client.h"
 #include "network/lan_broadcaster.h"
 #include "network/search_proof.h"
 #include "network/tests/udp_loopback.h"

@@ -3,13 +3,13 @@
 // one setting, old name references and the candidates for copying settings.
 #include "core/core.h"
 
-#include "core/camera_container.h"
-#include "core/device_container.h"
 #include "core/object_tree.h"
 #include "core/tests/command_lines.h"
 #include "core/tests/console_fixture.h"
-#include "core/tests/container_fixture.h"
 #include "core/tests/core_object_fixture.h"
+#include "devices/camera_container.h"
+#include "devices/device_container.h"
+#include "devices/tests/container_fixture.h"
 #include "objects/object_type_registry.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"

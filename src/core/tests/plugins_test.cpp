@@ -5,7 +5,7 @@
 // VORELT_TEST_PLUGIN; without it the cases that need a loadable plug-in are skipped.
 #include "core/plugins.h"
 
-#include "core/type_registry.h"
+#include "devices/type_registry.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 

@@ -1,11 +1,11 @@
 // Tests of the main-loop refresh pass and of the events handed to the core.
-#include "core/camera.h"
 #include "core/console.h"
 #include "core/core.h"
 #include "core/refresh_tools.h"
 #include "core/save_request.h"
 #include "core/settings_file.h"
 #include "core/signal_command.h"
+#include "devices/camera.h"
 #include "objects/neighbours.h"
 #include "objects/setting_set.h"
 #include "rules/event.h"

@@ -7,6 +7,7 @@
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "text/checksum_file.h"
+#include "text/file_writing.h"
 #include "tools/clock.h"
 #include "tools/command.h"
 
@@ -14,6 +15,7 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -99,19 +101,25 @@ SUITE(SettingsFile)
                              generateBackupName(wxString::FromUTF8(test.file), test.time).utf8_string());
     }
 
-    TEST(ImportedLinesEndAtCarriageReturnsToo)
+    TEST(ImportedLinesKeepTheirEndingsAndCannotCarryASecondCommand)
     {
-        UString const import = UString::fromUTF8("adduser a\r\n"
-                                                 "set user a name string A\r"
-                                                 "quit\n"
-                                                 "set global global recordingspaceid0 string a\n"
-                                                 " adduser b\n"
-                                                 "addgroup g\n"
-                                                 "adduser c");
-        CHECK_EQUAL("adduser a\nset user a name string A\nadduser c\n",
+        std::string text = "adduser a\r\n"
+                           "set user a name string A\rquit\n"
+                           "quit\radduser hidden\n"
+                           "set global global recordingspaceid0 string a\n"
+                           " adduser b\n"
+                           "addgroup g\r\n"
+                           "set user a note string x";
+        text += '\0';
+        text += "y\r\n"
+                "adduser c";
+        UString const import = UString::fromUTF8(text);
+        CHECK_EQUAL("adduser a\r\nset user a name string Aquit\nset user a note string xy\r\nadduser c\n",
                     selectImportedLines(UString::fromUTF8("^(adduser|set user )"), import).getUTF8());
         CHECK_EQUAL("set global global recordingspaceid0 string a\n",
                     selectImportedLines(UString::fromUTF8("^(set global global recordingspace)"), import).getUTF8());
+        CHECK_EQUAL("addgroup g\r\n",
+                    selectImportedLines(UString::fromUTF8("^(addgroup|set group )"), import).getUTF8());
         CHECK_EQUAL("", selectImportedLines(UString::fromUTF8("^(("), import).getUTF8());
     }
 
@@ -183,6 +191,57 @@ SUITE(SettingsFile)
                     errors.state("settingsfilebackupfail-" + folder.file("dvr.conf").string()));
     }
 
+    TEST(AFailedFolderSyncKeepsTheNewFileWithItsCompanionAndIsReported)
+    {
+        dvr::testing::TempFolder folder;
+        dvr::testing::ProcessErrors errors;
+        dvr::testing::LogCapture log;
+        dvr::FixedClock clock(dvrTime(1341909605));
+        fs::path const file = folder.file("dvr.conf");
+        std::string const id = "settingsfilefail-" + file.string();
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set old\n"), true));
+
+        dvr::FolderSync const previous = dvr::setFolderSync([](std::string const&) {
+            errno = EIO;
+            return false;
+        });
+        bool const written = dvr::writeSettingsFile(path(file), UString::fromUTF8("set new\n"), true);
+        dvr::setFolderSync(previous);
+        CHECK(written);
+        CHECK_EQUAL("\xEF\xBB\xBFset new\n", dvr::testing::TempFolder::read(file));
+        CHECK(dvr::checkSHA1sumForFile(path(file)));
+        CHECK(dvr::checkSHA1sumForFile(path(folder.file("dvr.09.conf"))));
+        CHECK_EQUAL("raised: Failed to sync the settings folder to the disk!", errors.state(id));
+        CHECK(log.contains("Failed to sync the folder of"));
+
+        // The next start reads the new file as it is, without going back to a backup.
+        std::vector<SettingsFileLine> commands;
+        SettingsFileCheck check = SettingsFileCheck::NoBackup;
+        readSettingsFile(path(folder.path()), commands, &check);
+        CHECK(check == SettingsFileCheck::Intact);
+        CHECK_EQUAL("set|new", commands.empty() ? std::string() : commandText(commands.front().command));
+
+        // A durable save resolves the error.
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set newer\n"), false));
+        CHECK_EQUAL("resolved: Failed to sync the settings folder to the disk!", errors.state(id));
+    }
+
+    TEST(TheSettingsFileCompanionIsOwnerOnly)
+    {
+        dvr::testing::TempFolder folder;
+        dvr::testing::ProcessErrors errors;
+        mode_t const savedMask = ::umask(022);
+        fs::path const file = folder.file("dvr.conf");
+        fs::path const companion = folder.file(".dvr.conf.SHA1SUM");
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set a\n"), false));
+        CHECK_EQUAL(0600u, mode(companion));
+        // A companion left readable by others (by an older version) is narrowed at the next save.
+        fs::permissions(companion, fs::perms(0644));
+        CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set b\n"), false));
+        CHECK_EQUAL(0600u, mode(companion));
+        ::umask(savedMask);
+    }
+
     TEST(WritersOfTheSameFileNameTakeTurns)
     {
         std::atomic<bool> secondHolds = false;
@@ -217,15 +276,20 @@ SUITE(SettingsFile)
                                       "adddevice simulated d1\n#x\nset device d1 name string Hall A"},
         };
         for (Case const& test : cases) {
-            std::vector<dvrCommand> commands;
+            std::vector<SettingsFileLine> commands;
             parseSettingsFile(test.bytes, commands);
             std::string got;
-            for (dvrCommand const& command : commands)
-                got += (got.empty() ? "" : ",") + commandText(command);
+            std::string texts;
+            for (SettingsFileLine const& line : commands) {
+                got += (got.empty() ? "" : ",") + commandText(line.command);
+                texts += (texts.empty() ? "" : "|") + line.text.getUTF8();
+            }
             CHECK_CASE_EQUAL(test.name, expected, got);
+            // Each line's text is kept as read, without its ending or the byte-order mark.
+            CHECK_CASE_EQUAL(test.name, "adddevice simulated d1|set device d1 name string Hall A", texts);
         }
 
-        std::vector<dvrCommand> commands;
+        std::vector<SettingsFileLine> commands;
         parseSettingsFile(" #not a comment\n", commands);
         CHECK_EQUAL(1u, commands.size());
     }
@@ -242,7 +306,7 @@ SUITE(SettingsFile)
 
         // Intact, and without companion: read as they are.
         writeChecked("dvr.conf", "adduser good\n");
-        std::vector<dvrCommand> commands;
+        std::vector<SettingsFileLine> commands;
         SettingsFileCheck check = SettingsFileCheck::NoBackup;
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::Intact);
@@ -252,7 +316,7 @@ SUITE(SettingsFile)
         commands.clear();
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::Intact);
-        CHECK_EQUAL("adduser|changed", commandText(commands.at(0)));
+        CHECK_EQUAL("adduser|changed", commandText(commands.at(0).command));
 
         // Damaged with two intact backups and one damaged newer one: the newer intact one wins.
         writeChecked("dvr.conf", "adduser current\n");
@@ -267,7 +331,7 @@ SUITE(SettingsFile)
         commands.clear();
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::ReplacedByBackup);
-        CHECK_EQUAL("adduser|newer", commandText(commands.at(0)));
+        CHECK_EQUAL("adduser|newer", commandText(commands.at(0).command));
         CHECK_EQUAL("adduser torn", dvr::testing::TempFolder::read(folder.file("dvr-corruption-suspected.conf")));
         CHECK(dvr::checkSHA1sumForFile(path(file)));
         CHECK_EQUAL(0600u, mode(file));
@@ -279,7 +343,7 @@ SUITE(SettingsFile)
         commands.clear();
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::NoBackup);
-        CHECK_EQUAL("adduser|torn|again", commandText(commands.at(0)));
+        CHECK_EQUAL("adduser|torn|again", commandText(commands.at(0).command));
     }
 
     TEST(ReadingCompletesAnInterruptedReplacement)
@@ -287,7 +351,7 @@ SUITE(SettingsFile)
         dvr::testing::TempFolder folder;
         folder.write("dvr.conf.tmp", "\xEF\xBB\xBF"
                                      "adduser fromtemp\n");
-        std::vector<dvrCommand> commands;
+        std::vector<SettingsFileLine> commands;
         readSettingsFile(path(folder.path()), commands);
         CHECK(fs::exists(folder.file("dvr.conf")));
         CHECK(!fs::exists(folder.file("dvr.conf.tmp")));

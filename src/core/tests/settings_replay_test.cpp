@@ -1,21 +1,29 @@
 // Tests of the settings file written from a known object tree: the golden file with its companion and
-// backup, replay into a fresh core, the safe forms of names and values, and the final save with a
-// pending import.
-#include "core/backup_device.h"
-#include "core/camera.h"
-#include "core/camera_client.h"
-#include "core/device_client.h"
-#include "core/camera_container.h"
+// backup, replay into a fresh core, the safe forms of names and values, the final save with a
+// pending import, and the lines kept for things whose type this build cannot make.
+#include "core/command_parser.h"
+#include "core/console.h"
 #include "core/core.h"
-#include "core/device.h"
-#include "core/device_container.h"
 #include "core/rules_connection.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
+#include "core/system_errors.h"
 #include "core/tests/core_device_fixture.h"
+#include "core/tests/settings_errors_fixture.h"
+#include "devices/camera.h"
+#include "devices/camera_backup.h"
+#include "devices/camera_client.h"
+#include "devices/camera_container.h"
+#include "devices/device.h"
+#include "devices/device_backup.h"
+#include "devices/device_client.h"
+#include "devices/device_container.h"
+#include "objects/object_type_registry.h"
 #include "objects/setting_set.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "text/checksum_file.h"
 #include "tools/clock.h"
@@ -68,6 +76,54 @@ DeviceTypeList testTypes()
     };
 }
 
+// The types of a later build: a capture board, its camera, a network camera and an object kind.
+class FutureBoard : public Board {
+public:
+    FutureBoard() : dvrObject(nullptr) {}
+    UString getType() const override { return dvr::US("futureboard"); }
+};
+
+class FutureBoardCamera : public BoardCamera {
+public:
+    explicit FutureBoardCamera(dvrDevice* device) : dvrObject(nullptr), BoardCamera(device) {}
+    UString getType() const override { return dvr::US("futureboard"); }
+};
+
+class FutureCamera : public NetCamera {
+public:
+    FutureCamera() : dvrObject(nullptr) {}
+    UString getType() const override { return dvr::US("futurecam"); }
+};
+
+class Holodeck : public dvrObject {
+public:
+    Holodeck() : dvrObject(nullptr)
+    {
+        getSettingSet()->setType(dvr::US("object"));
+        getSettingSet()->addHidden(dvr::US("depth"), DVR_VALUE_INT);
+    }
+    UString getType() const override { return dvr::US("holodeck"); }
+};
+
+void addFutureTypes(DeviceTypeList& types)
+{
+    using dvr::Cameraness;
+    using dvr::DeviceCategory;
+    types.push_back({0, "futureboard", "Future board", [](char const*, void*) -> dvrDevice* { return new FutureBoard; },
+                     [](dvrDevice* device) -> dvrCamera* { return new FutureBoardCamera(device); }, nullptr,
+                     Cameraness::NotCamera, DeviceCategory::CaptureBoard});
+    types.push_back({0, "futurecam", "Future camera", [](char const*, void*) -> dvrDevice* { return new FutureCamera; },
+                     nullptr, nullptr, Cameraness::IsCamera, DeviceCategory::IPCamera});
+}
+
+// While alive, objects of the kind "holodeck" can be made.
+struct HolodeckKind {
+    HolodeckKind() { dvrObject::registerType(dvr::US("holodeck"), &dvrObject::Registrar<Holodeck>::create); }
+    ~HolodeckKind() { dvrObject::registerType(dvr::US("holodeck"), nullptr); }
+    HolodeckKind(HolodeckKind const&) = delete;
+    HolodeckKind& operator=(HolodeckKind const&) = delete;
+};
+
 fs::path dataFile(char const* name)
 {
     return fs::path(VORELT_TEST_DATA_DIR) / name;
@@ -110,9 +166,17 @@ struct TreeFixture {
 
     void replay(std::string const& bytes)
     {
-        std::vector<dvrCommand> commands;
-        parseSettingsFile(bytes, commands);
-        replaySettings(commands);
+        std::vector<SettingsFileLine> lines;
+        parseSettingsFile(bytes, lines);
+        replaySettings(lines);
+    }
+
+    // The settings file's text as the core would write it now.
+    std::string script() const
+    {
+        UString text;
+        core.createSettings(text, std::nullopt);
+        return text.getUTF8();
     }
 
     dvr::FixedClock clock{dvrTime(1341909605)};
@@ -164,7 +228,7 @@ SUITE(SettingsReplay)
         }
         {
             TreeFixture fresh;
-            std::vector<dvrCommand> commands;
+            std::vector<SettingsFileLine> commands;
             readSettingsFile(path(first.path()), commands);
             replaySettings(commands);
             CHECK(fresh.core.saveSettings(path(second.file("dvr.conf")), false, std::nullopt));
@@ -219,11 +283,15 @@ SUITE(SettingsReplay)
         UString users;
         CHECK(tree.core.createSettings(users, dvrCore::SettingsImportDirective{UString::fromUTF8(import), 2}));
         std::string const& text = users.getUTF8();
-        CHECK(text.find("adduser 0000000a-0000-4000-8000-00000000000a\n"
-                        "set user 0000000a-0000-4000-8000-00000000000a comment string x\n\n\n") != std::string::npos);
+        // Each imported line keeps its own ending; a carriage return inside a line is dropped, so
+        // "quit" stays part of the value and never becomes a command.
+        CHECK(text.find("adduser 0000000a-0000-4000-8000-00000000000a\r\n"
+                        "set user 0000000a-0000-4000-8000-00000000000a comment string xquit\n\n\n") !=
+              std::string::npos);
         CHECK(text.find("addgroup 0000000b-0000-4000-8000-00000000000b\n\n\n") != std::string::npos);
         CHECK(text.find("05e40000-0000-4000-8000-000000000004") == std::string::npos);
         CHECK(text.find("\nquit") == std::string::npos);
+        CHECK(text.find("\rquit") == std::string::npos);
         CHECK(text.find("0000000c") == std::string::npos);
         CHECK(text.find("recordingspaceid0") == std::string::npos);
 
@@ -252,5 +320,173 @@ SUITE(SettingsReplay)
         withFolder.saveSettingsAtDestruction();
         CHECK(fs::exists(folder.file("dvr.09.conf")));
         CHECK(readBytes(folder.file("dvr.conf")).find("set global global sitenumber int 7") != std::string::npos);
+    }
+}
+
+SUITE(KeptSettingsLines)
+{
+    constexpr char s_keptDevice[] = "f0000000-0000-4000-8000-00000000000a";
+    constexpr char s_keptBoardCamera[] = "f0000000-0000-4000-8000-00000000000b";
+    constexpr char s_keptNetCamera[] = "f0000000-0000-4000-8000-00000000000c";
+    constexpr char s_keptObject[] = "f0000000-0000-4000-8000-00000000000d";
+
+    std::size_t count(std::string const& text, std::string const& part)
+    {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++found;
+        return found;
+    }
+
+    TEST(LinesOfUnknownTypesSurviveAStartAChangeAndASave)
+    {
+        dvr::testing::ProcessErrors errors;
+        dvr::testing::LogCapture const log;
+        dvr::testing::TempFolder first;
+        dvr::testing::TempFolder second;
+        std::string const written = [&] {
+            TreeFixture tree;
+            tree.replay(readBytes(dataFile("settings_kept.in")));
+            tree.globals.setI(dvr::US("sitenumber"), 8);
+            CHECK(tree.core.saveSettings(path(first.file("dvr.conf")), true, std::nullopt));
+            CHECK(!tree.core.saveSettings(path(first.file("dvr.conf")), true, std::nullopt));
+            return readBytes(first.file("dvr.conf"));
+        }();
+        CHECK_EQUAL(readBytes(dataFile("settings_kept.expected")), written);
+        CHECK_EQUAL(written, readBytes(first.file("dvr.09.conf")));
+
+        // Each kept thing is reported once, by name and type, without the values of its lines; a
+        // camera on a kept device has no error of its own.
+        for (char const* name : {s_keptDevice, s_keptNetCamera, s_keptObject})
+            CHECK_CASE_EQUAL(name, "raised: A configured device, camera or object has a type that is not available",
+                             errors.state(dvr::unknownTypeErrorId(UString::fromUTF8(name)).getUTF8()));
+        CHECK_EQUAL("", errors.state(dvr::unknownTypeErrorId(UString::fromUTF8(s_keptBoardCamera)).getUTF8()));
+        std::string warnings;
+        for (auto const& message : log.messages())
+            warnings += message.text + "\n";
+        CHECK_EQUAL(1u, count(warnings, std::string("adds the device ") + s_keptDevice + " of the type futureboard"));
+        CHECK_EQUAL(1u, count(warnings, std::string("adds the camera ") + s_keptBoardCamera));
+        CHECK_EQUAL(1u, count(warnings, std::string("adds the object ") + s_keptObject + " of the kind holodeck"));
+        CHECK(warnings.find("c2VjcmV0") == std::string::npos);
+
+        // The next start of the same build writes the same file again.
+        {
+            TreeFixture tree;
+            std::vector<SettingsFileLine> lines;
+            readSettingsFile(path(first.path()), lines);
+            replaySettings(lines);
+            CHECK(tree.core.saveSettings(path(second.file("dvr.conf")), false, std::nullopt));
+        }
+        CHECK_EQUAL(written, readBytes(second.file("dvr.conf")));
+
+        // A build that knows the types makes everything from the saved file, and resolves the errors.
+        HolodeckKind const holodecks;
+        TreeFixture tree;
+        addFutureTypes(tree.deviceTypes);
+        std::vector<SettingsFileLine> lines;
+        readSettingsFile(path(first.path()), lines);
+        replaySettings(lines);
+        CHECK(tree.core.keptSettingsLines().groups().empty());
+        dvrSharedObject<dvrDevice> const board = tree.core.getDevice(UString::fromUTF8(s_keptDevice));
+        REQUIRE CHECK(board);
+        CHECK_EQUAL("Gate  with  blanks ", board->getSettingSet()->getS(dvr::US("name")).getUTF8());
+        dvrSharedObject<dvrCamera> const camera = tree.core.getCamera(UString::fromUTF8(s_keptBoardCamera));
+        REQUIRE CHECK(camera);
+        CHECK(camera->getDevice() == board.operator->());
+        CHECK_EQUAL(3, camera->getSettingSet()->getI(dvr::US("number")));
+        dvrSharedObject<dvrCamera> const netCamera = tree.core.getCamera(UString::fromUTF8(s_keptNetCamera));
+        REQUIRE CHECK(netCamera);
+        CHECK_EQUAL("rtsp://10.0.0.9/live?a=1&b=2", netCamera->getSettingSet()->getS(dvr::US("stream")).getUTF8());
+        dvrSharedObject<dvrObject> const holodeck = tree.core.getObject(UString::fromUTF8(s_keptObject));
+        REQUIRE CHECK(holodeck);
+        CHECK_EQUAL(9, holodeck->getSettingSet()->getI(dvr::US("depth")));
+        dvrSharedObject<dvrCamera> const liveCamera =
+            tree.core.getCamera(dvr::US("ca3e0a00-0000-4000-8000-000000000002"));
+        CHECK(holodeck->getParent().operator->() == static_cast<dvrObject*>(liveCamera.operator->()));
+        dvrSharedObject<dvrObject> const button = tree.core.getObject(dvr::US("b0770000-0000-4000-8000-000000000006"));
+        REQUIRE CHECK(button);
+        CHECK(button->getParent().operator->() == static_cast<dvrObject*>(camera.operator->()));
+        CHECK_EQUAL("resolved: A configured device, camera or object has a type that is not available",
+                    errors.state(dvr::unknownTypeErrorId(UString::fromUTF8(s_keptDevice)).getUTF8()));
+    }
+
+    TEST(DeletingOrReplacingAKeptThingDropsItsLines)
+    {
+        std::string const device = s_keptDevice;
+        std::string const boardCamera = s_keptBoardCamera;
+        std::string const netCamera = s_keptNetCamera;
+        std::string const object = s_keptObject;
+        struct Case {
+            std::string line;
+            std::vector<std::string> gone; // the kept names no longer in the file
+            std::vector<std::string> left;
+        } const cases[] = {
+            {"deldevice " + device, {device, boardCamera}, {netCamera, object}},
+            {"adddevice board " + device, {"futureboard " + device, boardCamera}, {netCamera, object}},
+            {"deldevice " + netCamera, {netCamera}, {device, boardCamera, object}},
+            {"delcamera " + boardCamera, {boardCamera}, {device, netCamera, object}},
+            {"deldevices", {device, boardCamera, netCamera}, {object}},
+            {"del " + object, {object}, {device, boardCamera, netCamera}},
+            {"add internalbutton " + object, {"holodeck " + object}, {device, boardCamera, netCamera}},
+            // A deleted live child no longer waits for its kept parent.
+            {"del b0770000-0000-4000-8000-000000000006", {"b0770000"}, {device, boardCamera, netCamera, object}},
+        };
+        for (Case const& test : cases) {
+            dvr::testing::ProcessErrors errors;
+            TreeFixture tree;
+            tree.replay(readBytes(dataFile("settings_kept.in")));
+            runCommand(parseCommand(UString::fromUTF8(test.line)));
+            std::string const script = tree.script();
+            for (std::string const& name : test.gone)
+                CHECK_CASE_EQUAL(test.line + " drops " + name, 0u, count(script, name));
+            for (std::string const& name : test.left)
+                CHECK_CASE(test.line + " keeps " + name, count(script, name) > 0);
+        }
+
+        // The errors of what went are resolved.
+        dvr::testing::ProcessErrors errors;
+        TreeFixture tree;
+        tree.replay(readBytes(dataFile("settings_kept.in")));
+        runCommand(parseCommand(UString::fromUTF8("deldevice " + device)));
+        CHECK_EQUAL("resolved: A configured device, camera or object has a type that is not available",
+                    errors.state(dvr::unknownTypeErrorId(UString::fromUTF8(device)).getUTF8()));
+    }
+
+    TEST(ACameraItsLiveDeviceCannotMakeIsKeptUntilTheDeviceGoes)
+    {
+        dvr::testing::ProcessErrors errors;
+        TreeFixture tree;
+        std::string const id = "conf-unknown-type-f0000000-0000-4000-8000-00000000000e";
+        std::string const lines =
+            "addcamera 9e7ca300-0000-4000-8000-000000000003 1 f0000000-0000-4000-8000-00000000000e 5\n"
+            "set camera f0000000-0000-4000-8000-00000000000e number int 2\n";
+        tree.replay("adddevice netcam 9e7ca300-0000-4000-8000-000000000003\n" + lines);
+        CHECK(tree.script().find("# Camera settings\n" + lines + "\n\n\n\n# User settings\n") != std::string::npos);
+        CHECK_EQUAL("raised: A configured device, camera or object has a type that is not available", errors.state(id));
+
+        runCommand(parseCommand(dvr::US("deldevice 9e7ca300-0000-4000-8000-000000000003")));
+        CHECK(tree.script().find("f0000000-0000-4000-8000-00000000000e") == std::string::npos);
+        CHECK_EQUAL("resolved: A configured device, camera or object has a type that is not available",
+                    errors.state(id));
+    }
+
+    TEST(OnlyTheSettingsFileAddsKeptLines)
+    {
+        TreeFixture tree;
+        tree.replay(readBytes(dataFile("settings_kept.in")));
+        std::string const before = tree.script();
+        // Console lines never join the kept lines, also under the system flag.
+        for (char const* line : {"adddevice futureboard f0000000-0000-4000-8000-0000000000ee",
+                                 "set device f0000000-0000-4000-8000-00000000000a name string Other",
+                                 "add holodeck f0000000-0000-4000-8000-0000000000ef"})
+            runCommand(parseCommand(UString::fromUTF8(line)));
+        CHECK_EQUAL(before, tree.script());
+
+        // Deleting a kept device needs the right that deleting a device needs.
+        tree.replay("adduser 05e40000-0000-4000-8000-000000000004\n"); // an account: no god mode
+        tree.login.forceAdminMode = false;
+        runCommand(parseCommand(UString::fromUTF8(std::string("deldevice ") + s_keptDevice)));
+        tree.login.forceAdminMode = true;
+        CHECK(tree.core.keptSettingsLines().has(dvr::KeptSettingsLines::Kind::Device, UString::fromUTF8(s_keptDevice)));
     }
 }

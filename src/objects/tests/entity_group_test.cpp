@@ -1,4 +1,4 @@
-// Entity groups: adding, numbering, removing and clearing, announcements once initialised, walks over
+// Entity groups: adding one or many, numbering, removing and clearing, announcements once initialised, walks over
 // snapshots, and readers walking while other threads change the group.
 #include "objects/entity_group.h"
 
@@ -104,6 +104,77 @@ TEST(EntityGroupAddAnnouncesOnceInitialised)
                          "sessions/a/cameras", "sessions/b", "sessions/b/description", "sessions/b/resolved",
                          "sessions/b/cameras"};
     CHECK(walker.paths == expected);
+}
+
+// Hears the additions a group announces and notes how many elements the group's map holds then.
+class MapSizeWitness : public dvrObserver {
+public:
+    explicit MapSizeWitness(dvrEntityGroup<Item>& group) : m_group(group)
+    {
+        group.addObserver(this, DVR_NOTIFY_CHILD_ADDED);
+    }
+    ~MapSizeWitness() override { detachNotifiers(); }
+
+    using dvrObserver::receiveNotify;
+    void receiveNotify(dvrNotifier*, dvrNotifyFlag, dvrNotifyData*) override
+    {
+        sizes.push_back(m_group.getElements()->size());
+    }
+
+    std::vector<std::size_t> sizes;
+
+private:
+    dvrEntityGroup<Item>& m_group;
+};
+
+TEST(EntityGroupAddAllJoinsInOneChange)
+{
+    Root root;
+    dvrSharedObject<Item> const present = addItem(root.errors, "a", true);
+    NotifyLog log;
+    log.watch(root.errors);
+    MapSizeWitness witness(root.errors);
+    auto const item = [](char const* name, bool initialized) {
+        return dvrSharedObject<Item>(new Item(dvrEntityPath(UString::fromUTF8(name)), initialized));
+    };
+
+    // New ids join in order; a taken id, also one taken earlier in the same call, answers the element
+    // that has it, and the newcomer stays outside, unobserved.
+    std::vector<dvrSharedObject<Item>> const elements{item("errors/c", true), item("errors/a", true),
+                                                      item("errors/b", false), item("errors/c", true)};
+    std::vector<dvrSharedObject<Item>> const held = root.errors.addAll(elements);
+    REQUIRE CHECK_EQUAL(4u, held.size());
+    CHECK(held[0] == elements[0]);
+    CHECK(held[1] == present);
+    CHECK(held[2] == elements[2]);
+    CHECK(held[3] == elements[0]);
+    CHECK_EQUAL("a b c", idsOf(root.errors));
+
+    // Announced as one add each would: the initialised one at once, the other once initialised; the
+    // announcement already finds every element of the call in the map.
+    CHECK(log.take() == (std::vector<Heard>{{DVR_NOTIFY_CHILD_ADDED, "errors/c"}}));
+    CHECK(witness.sizes == (std::vector<std::size_t>{3}));
+    elements[2]->init();
+    CHECK(log.take() == (std::vector<Heard>{{DVR_NOTIFY_CHILD_ADDED, "errors/b"}}));
+    elements[1]->description.setValue(UString("unheard"));
+    elements[3]->description.setValue(UString("unheard"));
+    CHECK(log.take().empty());
+
+    // Nothing new: the map is not replaced and nothing is raised.
+    auto const before = root.errors.getElements();
+    root.errors.addAll({item("errors/a", true)});
+    CHECK(root.errors.getElements() == before);
+    CHECK(log.take().empty());
+
+    // The untyped form answers an empty handle for an element of another type and adds the rest.
+    dvrSharedObject<dvrEntity> const stranger(new entity_fixture::Camera(dvrEntityPath(UString("errors/s")), true));
+    std::vector<dvrSharedObject<dvrEntity>> const generic =
+        root.errors.addAllGeneric({stranger, dvrSharedObject<dvrEntity>(item("errors/d", true))});
+    REQUIRE CHECK_EQUAL(2u, generic.size());
+    CHECK(!generic[0].isValid());
+    CHECK(generic[1].isValid());
+    CHECK_EQUAL("a b c d", idsOf(root.errors));
+    CHECK(log.take() == (std::vector<Heard>{{DVR_NOTIFY_CHILD_ADDED, "errors/d"}}));
 }
 
 TEST(EntityGroupRemoveAndClear)

@@ -9,7 +9,9 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -217,6 +219,63 @@ TEST(EntityRowsAnnounceEntitiesWithTheirProperties)
     // Outside the batch the thread's record is as before.
     CHECK(dvr::g_currentEntityEvent->path.isRoot() && dvr::g_currentEntityEvent->text.empty());
     CHECK(dvr::g_visitedHosts->empty());
+}
+
+TEST(EntityRowsOfOneGroupJoinItTogether)
+{
+    Recorder recorder(9);
+    Recorder::Scope const scope(recorder);
+    Login const system(true);
+    ChangeWitness witness(*recorder.manager);
+    // How many errors the group holds whenever it announces one.
+    class GroupSize : public dvrObserver {
+    public:
+        explicit GroupSize(dvrEntityManager& manager) : m_manager(manager)
+        {
+            manager.errors.addObserver(this, DVR_NOTIFY_CHILD_ADDED);
+        }
+        ~GroupSize() override { detachNotifiers(); }
+        using dvrObserver::receiveNotify;
+        void receiveNotify(dvrNotifier*, dvrNotifyFlag, dvrNotifyData*) override
+        {
+            sizes += std::to_string(m_manager.errors.getElements()->size()) + " ";
+        }
+        std::string sizes;
+
+    private:
+        dvrEntityManager& m_manager;
+    } groupSize(*recorder.manager);
+
+    std::set<UString> created;
+    apply("+errors/a\n=errors/a/description=A\n+errors/b\n=errors/b/description=B\n+errors/b\n"
+          "=errors/b/details=again\n+errors/c=readOnly\n+sessions/1\n+errors/d\n=errors/a/resolved=1\n",
+          boost::none, dvrEntityAccess::trusted, dvrEntityPath(), dvrEntityPath(), &created);
+    std::vector<std::string> const expected = {
+        // "a" and "b" join together, heard as row by row: a row for an entity already in the run
+        // ("+errors/b") puts the run in first and then applies its rows to the entity in the tree.
+        "20 errors/a/description event=errors/a/description,A hosts=",
+        "18 errors/a [A] event=errors/a,+ hosts=",
+        "20 errors/b/description event=errors/b/description,B hosts=",
+        "18 errors/b [B] event=errors/b,+ hosts=",
+        "20 errors/b/details event=errors/b/details,again hosts=",
+        // A row of another group puts the run of "c" in.
+        "18 errors/c [] event=errors/c,+ hosts=",
+        "18 sessions/1 event=sessions/1,+ hosts=",
+        // A row for another entity puts the run of "d" in.
+        "18 errors/d [] event=errors/d,+ hosts=",
+        "20 errors/a/resolved event=errors/a/resolved,1 hosts=",
+    };
+    CHECK_EQUAL(expected.size(), witness.seen.size());
+    for (std::size_t i = 0; i < witness.seen.size(); ++i)
+        CHECK_CASE_EQUAL(i, i < expected.size() ? expected[i] : "", witness.seen[i]);
+    CHECK_EQUAL("2 2 3 4 ", groupSize.sizes);
+
+    auto const errors = recorder.manager->errors.getElements();
+    REQUIRE CHECK_EQUAL(4u, errors->size());
+    CHECK(errors->at(dvrEntityId(UString("c")))->isReadOnly());
+    CHECK(!errors->at(dvrEntityId(UString("a")))->isReadOnly());
+    CHECK_EQUAL(5u, created.size());
+    CHECK(dvr::g_currentEntityEvent->path.isRoot() && dvr::g_currentEntityEvent->text.empty());
 }
 
 TEST(EntityRowsWithoutManager)

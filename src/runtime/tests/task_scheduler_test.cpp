@@ -9,6 +9,7 @@
 #include "runtime/tests/bounded_wait.h"
 #include "testing/assert_capture.h"
 #include "testing/case_check.h"
+#include "testing/time_zone.h"
 #include "tools/clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -332,6 +334,95 @@ TEST(RepeatedTaskRunsOnItsIntervalGrid)
         }
         CHECK_CASE_EQUAL(step.name, expected, runs.load());
     }
+}
+
+// Milliseconds since 1970 of a UTC date and time.
+std::int64_t utcMillis(int year, int month, int day, int hour, int minute, int second, int millis = 0)
+{
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return std::int64_t{timegm(&fields)} * 1000 + millis;
+}
+
+// One setting of the fixed clock and whether the repetition must run at it.
+struct ClockStep {
+    char const* name;
+    std::int64_t clock;
+    bool runs;
+};
+
+// Schedules task every interval ms with the clock at start, waits for the first run, then goes
+// through the steps, checking after each whether the task ran.
+void checkRepetitionSteps(int interval, std::int64_t start, std::vector<ClockStep> const& steps)
+{
+    dvr::FixedClock clock(ms(start));
+    std::atomic<int> runs{0};
+    dvrSharedObject<dvr::Task> task(new TickTask(runs));
+    DoneWatcher watcher;
+    Scheduler scheduler(1);
+    watcher.watch(task);
+    dvr::RequestHandle const repetition = scheduler->scheduleRepeatedTask(task, interval);
+    CHECK(eventually([&] { return watcher.done.load() == 1 && !task->executing(); }));
+    int expected = 1;
+    for (ClockStep const& step : steps) {
+        clock.set(ms(step.clock));
+        scheduler->wakeUp();
+        if (step.runs) {
+            ++expected;
+            CHECK_CASE(step.name, eventually([&] { return watcher.done.load() == expected && !task->executing(); }));
+        } else {
+            settle();
+        }
+        CHECK_CASE_EQUAL(step.name, expected, runs.load());
+    }
+}
+
+// Helsinki's rule: two hours ahead of UTC, three in summer time, which begins on the last Sunday of
+// March at 03:00 and ends on the last Sunday of October at 04:00 local time (both at 01:00 UTC).
+char const* const helsinki = "EET-2EEST,M3.5.0/3,M10.5.0/4";
+
+TEST(DailyRepetitionRunsAtLocalMidnightAlsoOnTheDaysTheClocksChange)
+{
+    dvr::testing::TimeZoneScope const zone(helsinki);
+    constexpr int day = 24 * 60 * 60 * 1000;
+    // First run on 14 January 2026 at 12:00 local time: its grid point is local midnight, 22:00 UTC.
+    checkRepetitionSteps(day, utcMillis(2026, 1, 14, 10, 0, 0),
+                         {
+                             {"local 23:59:59", utcMillis(2026, 1, 14, 21, 59, 59), false},
+                             {"exactly local midnight", utcMillis(2026, 1, 14, 22, 0, 0), false},
+                             {"just past local midnight", utcMillis(2026, 1, 14, 22, 0, 0, 1), true},
+                             {"UTC midnight", utcMillis(2026, 1, 15, 0, 0, 0), false},
+                             // 29 March: the clocks go forward at 03:00, a day of 23 hours.
+                             {"01:00 on the spring day", utcMillis(2026, 3, 28, 23, 0, 0), true},
+                             {"04:00:01 summer time", utcMillis(2026, 3, 29, 1, 0, 1), false},
+                             {"23:59:59 summer time", utcMillis(2026, 3, 29, 20, 59, 59), false},
+                             {"midnight after the spring day", utcMillis(2026, 3, 29, 21, 0, 0, 1), true},
+                             // 25 October: the clocks go back at 04:00, a day of 25 hours.
+                             {"midnight of the autumn day", utcMillis(2026, 10, 24, 21, 0, 0, 1), true},
+                             {"03:59:59 summer time", utcMillis(2026, 10, 25, 0, 59, 59), false},
+                             {"03:00:01 again, winter time", utcMillis(2026, 10, 25, 1, 0, 1), false},
+                             {"23:59:59 winter time", utcMillis(2026, 10, 25, 21, 59, 59), false},
+                             {"midnight after the autumn day", utcMillis(2026, 10, 25, 22, 0, 0, 1), true},
+                         });
+}
+
+TEST(WhenTheClocksGoBackARepetitionStartedInTheRepeatedHourRunsAtOnce)
+{
+    dvr::testing::TimeZoneScope const zone(helsinki);
+    constexpr int quarter = 15 * 60 * 1000;
+    // First run at 03:50 summer time on 25 October 2026: grid point 03:45 local.
+    checkRepetitionSteps(quarter, utcMillis(2026, 10, 25, 0, 50, 0),
+                         {
+                             {"03:59:59 summer time", utcMillis(2026, 10, 25, 0, 59, 59), false},
+                             {"03:00:01 winter time, before the last start", utcMillis(2026, 10, 25, 1, 0, 1), true},
+                             {"03:14:59 winter time", utcMillis(2026, 10, 25, 1, 14, 59), false},
+                             {"past 03:15 winter time", utcMillis(2026, 10, 25, 1, 15, 0, 1), true},
+                         });
 }
 
 TEST(SchedulerSleepsOnlyUntilTheNextRepetitionIsDue)

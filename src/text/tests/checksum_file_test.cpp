@@ -2,6 +2,7 @@
 // and agreement with the standard sha1sum tool.
 #include "text/checksum_file.h"
 
+#include "text/file_writing.h"
 #include "text/ustring.h"
 
 #include "testing/case_check.h"
@@ -222,6 +223,56 @@ SUITE(ChecksumFile)
         CHECK(dvr::writeSHA1sumFileForContent(pathOf(x), "abc"));
         CHECK(!fs::exists(folder.file("elsewhere")));
         CHECK(dvr::checkSHA1sumForFile(pathOf(x)));
+    }
+
+    TEST(CompanionKeepsTheModeItReplacesButNeverMoreThanItsFileGrants)
+    {
+        mode_t const savedMask = ::umask(022);
+        struct Case {
+            char const* name;
+            int fileMode;      // -1: no file
+            int companionMode; // -1: no companion yet
+            int expected;
+        } const cases[] = {
+            {"first companion of an owner-only file", 0600, -1, 0600},
+            {"first companion of a readable file", 0644, -1, 0644},
+            {"first companion of an executable file", 0755, -1, 0644},
+            {"first companion without the file", -1, -1, 0644},
+            {"narrower companion kept", 0644, 0640, 0640},
+            {"companion wider than an owner-only file", 0600, 0644, 0600},
+            {"companion kept without the file", -1, 0604, 0604},
+        };
+        for (Case const& c : cases) {
+            dvr::testing::TempFolder folder;
+            fs::path const file = folder.file("settings.conf");
+            fs::path const companion = folder.file(".settings.conf.SHA1SUM");
+            if (c.fileMode >= 0) {
+                folder.write("settings.conf", "abc");
+                ::chmod(file.c_str(), static_cast<mode_t>(c.fileMode));
+            }
+            if (c.companionMode >= 0) {
+                folder.write(".settings.conf.SHA1SUM", "old");
+                ::chmod(companion.c_str(), static_cast<mode_t>(c.companionMode));
+            }
+            CHECK_CASE(c.name, dvr::writeSHA1sumFileForContent(pathOf(file), "abc"));
+            struct stat status {};
+            CHECK_CASE(c.name, ::stat(companion.c_str(), &status) == 0);
+            CHECK_CASE_EQUAL(c.name, c.expected, static_cast<int>(status.st_mode & 07777));
+        }
+        ::umask(savedMask);
+    }
+
+    TEST(CompanionInPlaceCountsAlsoWhenTheFolderSyncFails)
+    {
+        dvr::testing::TempFolder folder;
+        fs::path const file = folder.write("settings.conf", "abc");
+        dvr::FolderSync const previous = dvr::setFolderSync([](std::string const&) { return false; });
+        bool const written = dvr::writeSHA1sumFileForContent(pathOf(file), "abc");
+        dvr::setFolderSync(previous);
+        CHECK(written);
+        CHECK(dvr::checkSHA1sumForFile(pathOf(file)));
+        std::vector<std::string> const expected = {".settings.conf.SHA1SUM", "settings.conf"};
+        CHECK(namesIn(folder.path()) == expected);
     }
 
     TEST(WriteFailsWithoutFolder)

@@ -97,8 +97,12 @@ SUITE(TinyFormat)
             {"lone % at the end dropped", "5", tfm::format("%d%", 5)},
             {"lone % at the end without arguments", "abc ", tfm::format("abc %")},
             {"cut-off conversion before an extra argument", "abc 5", tfm::format("abc %-", 5)},
-            {"unknown conversion is text", "%q 5 %y", tfm::format("%q %d %y", 5)},
-            {"unknown conversion with flags is text", "%-5q", tfm::format("%-5q")},
+            {"unknown conversion formats its argument as %s", "'x' 5", tfm::format("'%q' %d", "x", 5)},
+            {"unknown conversion keeps flags, width and precision", "[ab   ]", tfm::format("[%-5.2q]", "abc")},
+            {"unknown conversion after the last argument ends the output", "abc ", tfm::format("abc %q def")},
+            {"unknown conversion with flags after the last argument", "5 and ", tfm::format("%d and %-5q", 5)},
+            {"unknown conversion takes the argument of the conversion after it", "5 ", tfm::format("%q %d %y", 5)},
+            {"percent escapes before an unknown conversion", "1% ", tfm::format("1%% %q 2%%")},
             {"star width without the value argument", "", tfm::format("%*d")},
             {"star width given text counts as zero", "7", tfm::format("%*d", "wide", 7)},
             {"null format is the empty format", "1", tfm::format(nullptr, 1)},
@@ -116,7 +120,7 @@ SUITE(TinyFormat)
 
         CHECK_EQUAL("12", formatReporting("%d", 1, 2));
         CHECK_EQUAL("x", formatReporting("x%d"));
-        CHECK_EQUAL("%q", formatReporting("%q"));
+        CHECK_EQUAL("a", formatReporting("%q", "a"));
         CHECK_EQUAL(3u, reports.size());
     }
 

@@ -65,6 +65,7 @@ SUITE(Path)
         CHECK_EQUAL(UString::fromUTF8(config), userConfigDirectory());
         CHECK_EQUAL(test.text("tree/bin"), exeDirectory());
         CHECK_EQUAL(UString::fromUTF8(res), resourcesDirectory());
+        CHECK_EQUAL(UString("/etc/vorelt/installation.conf"), dvr::Installation::current().installationSettingsFile());
 
         struct Case {
             int id;

@@ -1,0 +1,19 @@
+// dvr::CoreDeviceServices: the core's side of what devices and cameras ask of it.
+#pragma once
+
+#include "devices/device_services.h"
+
+namespace dvr {
+
+// Devices made by a type's creator belong to the process-wide core g_core (none while it does not
+// exist); the other services act on the core a device names, through dvrCore's own functions.
+// Stateless: one instance serves every core. Any thread.
+class CoreDeviceServices final : public DeviceServices {
+public:
+    dvrCore* core() override;
+    bool addRecordSource(dvrCore& core, dvrRecordSource const& source) override;
+    bool removeRecordSource(dvrCore& core, dvrRecordSource const& source) override;
+    bool delCameras(dvrCore& core, dvrDevice const* device) override;
+};
+
+} // namespace dvr

@@ -1,0 +1,56 @@
+// dvr::DeviceServices: what devices and cameras ask of the core that lists them, which lies above
+// this area, and how the core's implementation is installed.
+#pragma once
+
+class dvrCore;
+class dvrDevice;
+class dvrRecordSource;
+
+namespace dvr {
+
+// The core's part in the life of a device: the core that devices and cameras made by a type's
+// creator belong to, and the record sources and the camera list of the core a device names as its
+// own (dvrObject::getCore). The core implements it (dvr::CoreDeviceServices); start-up installs that
+// before the settings file makes the first devices, and tests install their own.
+//
+// Threads: devices call in on any thread, so an implementation must allow that. Install on the main
+// thread while no device calls in.
+class DeviceServices {
+public:
+    DeviceServices() = default;
+    virtual ~DeviceServices() = default;
+    DeviceServices(DeviceServices const&) = delete;
+    DeviceServices& operator=(DeviceServices const&) = delete;
+
+    // The core that devices and cameras made by a type's creator belong to; null when there is none.
+    virtual dvrCore* core() = 0;
+    // Adds the source to the core's record sources; false when the core has that source already.
+    virtual bool addRecordSource(dvrCore& core, dvrRecordSource const& source) = 0;
+    // Removes the source from the core's record sources; false when the core did not have it.
+    virtual bool removeRecordSource(dvrCore& core, dvrRecordSource const& source) = 0;
+    // Deletes the core's cameras whose device is this one; false when there were none.
+    virtual bool delCameras(dvrCore& core, dvrDevice const* device) = 0;
+};
+
+// Installs the services (null: none) and answers the ones installed until now.
+DeviceServices* installDeviceServices(DeviceServices* services);
+
+// The installed services. When none are installed, reports that to the assertion handler (which
+// fails tests and sanitizer builds) and answers services that do nothing: no core, and false for the
+// rest.
+DeviceServices& deviceServices();
+
+// Installs the services for its lifetime, then puts back the ones it found. Scopes must end in the
+// reverse order of their start.
+class ScopedDeviceServices {
+public:
+    explicit ScopedDeviceServices(DeviceServices& services);
+    ~ScopedDeviceServices();
+    ScopedDeviceServices(ScopedDeviceServices const&) = delete;
+    ScopedDeviceServices& operator=(ScopedDeviceServices const&) = delete;
+
+private:
+    DeviceServices* const m_previous;
+};
+
+} // namespace dvr
