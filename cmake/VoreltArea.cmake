@@ -9,8 +9,20 @@
 #   vorelt_area_tests(text SOURCES tests/ustring_test.cpp [DEPENDS ...] [LABELS slow])
 #
 # Dependencies are other areas by folder name ("protocol/server") or imported targets ("dep::wx").
-# The library of area "a/b" is the target vorelt_a_b. Declared area dependencies are also written
-# to the layering graph that scripts/check-layering.py checks the includes against.
+# The library of area "a/b" is the target vorelt_a_b. PUBLIC names what the area's headers include
+# (each area directly, not through another area's PUBLIC list), PRIVATE what only its .cpp files
+# include. Declared area dependencies are written to the layering graph (build/<preset>/layering.txt,
+# "area: public | private | test") that scripts/check-layering.py checks the includes against: a
+# header may include only its area's PUBLIC areas, a .cpp file also its PRIVATE ones.
+#
+# The dev, asan and tsan presets build in unity batches (CMAKE_UNITY_BUILD): a few .cpp files of one
+# target, tests included, compiled as one, so the shared headers are parsed once per batch. A file
+# whose anonymous-namespace helpers clash with a neighbour's (same name) is kept out of the batches
+# with the source property SKIP_UNITY_BUILD_INCLUSION in its area's CMakeLists.txt, with a comment
+# naming the file it clashes with. The release preset builds every file on its own, so a file that
+# leans on an include of its batch neighbour fails there. Benchmarks (vorelt_bench) join "all" only
+# where VORELT_BENCH is on (dev, release); the sanitizer presets build them by target name only.
+# In debug builds the test executables compile at -O0, the code under test at its preset's level.
 
 function(_vorelt_area_id area out)
     string(REPLACE "/" "_" id "${area}")
@@ -34,6 +46,14 @@ function(_vorelt_link_items out)
     set(${out}_AREAS "${areas}" PARENT_SCOPE)
 endfunction()
 
+# Remembers an area and its declared PUBLIC and PRIVATE areas for the layering graph.
+function(_vorelt_record_area area public private)
+    _vorelt_area_id("${area}" id)
+    set_property(GLOBAL APPEND PROPERTY VORELT_AREAS "${area}")
+    set_property(GLOBAL PROPERTY VORELT_AREA_PUBLIC_${id} ${public})
+    set_property(GLOBAL PROPERTY VORELT_AREA_PRIVATE_${id} ${private})
+endfunction()
+
 function(vorelt_area area)
     cmake_parse_arguments(A "WHOLE" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
     _vorelt_area_id("${area}" id)
@@ -45,8 +65,7 @@ function(vorelt_area area)
         add_library(vorelt_${id} INTERFACE)
         target_include_directories(vorelt_${id} INTERFACE "${PROJECT_SOURCE_DIR}/src")
         target_link_libraries(vorelt_${id} INTERFACE ${pub_ITEMS} ${priv_ITEMS})
-        set_property(GLOBAL APPEND PROPERTY VORELT_AREAS "${area}")
-        set_property(GLOBAL PROPERTY VORELT_AREA_DEPS_${id} ${pub_AREAS} ${priv_AREAS})
+        _vorelt_record_area("${area}" "${pub_AREAS}" "${priv_AREAS}")
         return()
     endif()
 
@@ -65,8 +84,7 @@ function(vorelt_area area)
     target_link_libraries(${lib} PUBLIC ${pub_ITEMS} PRIVATE ${priv_ITEMS})
     vorelt_warnings(${lib})
 
-    set_property(GLOBAL APPEND PROPERTY VORELT_AREAS "${area}")
-    set_property(GLOBAL PROPERTY VORELT_AREA_DEPS_${id} ${pub_AREAS} ${priv_AREAS})
+    _vorelt_record_area("${area}" "${pub_AREAS}" "${priv_AREAS}")
 endfunction()
 
 function(vorelt_area_tests area)
@@ -78,12 +96,17 @@ function(vorelt_area_tests area)
     _vorelt_link_items(extra ${T_DEPENDS})
     set(exe vorelt_${id}_tests)
     add_executable(${exe} ${T_SOURCES})
-    # Test files each keep helpers of the same names in anonymous namespaces: never merge them.
-    set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
     # The area's test data folder, absolute: __FILE__ is relative when the compiler cache rewrites paths.
     target_compile_definitions(${exe} PRIVATE "VORELT_TEST_DATA_DIR=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/data\"")
     target_link_libraries(${exe} PRIVATE vorelt_${id} ${extra_ITEMS} vorelt_testing_main)
     vorelt_warnings(${exe})
+    # In a unity batch every test file but the first counts as a header to g++, which then warns of
+    # each test fixture (external linkage) built on a helper class of an anonymous namespace.
+    target_compile_options(${exe} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+    # Debug builds compile the test files unoptimised: they are most of the build's compile time,
+    # and half as costly at -O0, while the code under test keeps its preset's optimisation (-O1 with
+    # the sanitizers) and the sanitizers check both alike.
+    target_compile_options(${exe} PRIVATE $<$<CONFIG:Debug>:-O0>)
     add_test(NAME ${area} COMMAND ${exe})
     set_tests_properties(${area} PROPERTIES
         ENVIRONMENT "${VORELT_TEST_ENVIRONMENT}"
@@ -101,7 +124,7 @@ function(vorelt_area_tests area)
     endif()
 endfunction()
 
-# A benchmark: built with everything else, run by hand or by scripts/bench.sh, never by ctest.
+# A benchmark: run by hand or by scripts/bench.sh (release preset), never by ctest.
 function(vorelt_bench name)
     cmake_parse_arguments(B "" "" "SOURCES;DEPENDS" ${ARGN})
     _vorelt_link_items(deps ${B_DEPENDS})
@@ -111,18 +134,21 @@ function(vorelt_bench name)
     vorelt_warnings(bench_${name})
 endfunction()
 
-# Writes one line per area: the area, a colon, the areas it declares as dependencies. Tests of an
-# area may also include the areas named in their DEPENDS; those follow a "|" on the same line.
+# Writes one line per area: "area: public areas | private areas | test areas". The area's headers may
+# include its PUBLIC areas, its other files the PRIVATE ones too, and its tests also the areas named
+# in their DEPENDS.
 function(vorelt_write_layering_graph file)
     get_property(areas GLOBAL PROPERTY VORELT_AREAS)
     set(text "")
     foreach(area IN LISTS areas)
         _vorelt_area_id("${area}" id)
-        get_property(deps GLOBAL PROPERTY VORELT_AREA_DEPS_${id})
+        get_property(public GLOBAL PROPERTY VORELT_AREA_PUBLIC_${id})
+        get_property(private GLOBAL PROPERTY VORELT_AREA_PRIVATE_${id})
         get_property(test_deps GLOBAL PROPERTY VORELT_TEST_DEPS_${id})
-        list(JOIN deps " " deps_text)
+        list(JOIN public " " public_text)
+        list(JOIN private " " private_text)
         list(JOIN test_deps " " test_text)
-        string(APPEND text "${area}: ${deps_text} | ${test_text}\n")
+        string(APPEND text "${area}: ${public_text} | ${private_text} | ${test_text}\n")
     endforeach()
     file(WRITE "${file}" "${text}")
 endfunction()

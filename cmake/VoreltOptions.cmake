@@ -4,6 +4,7 @@ option(VORELT_CCACHE "Compile through ccache when it is installed" ON)
 option(VORELT_LLD "Link with lld when it is installed" ON)
 option(VORELT_FATAL_ASSERTS "Internal assertion failures abort instead of logging" OFF)
 set(VORELT_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address;undefined or thread")
+option(VORELT_BENCH "Build the benchmarks with everything else; off, each still builds by its target name" ON)
 
 # Two big links at once would fight for two cores: links run one at a time.
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS vorelt_link=1)

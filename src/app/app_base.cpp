@@ -13,7 +13,7 @@
 #include "app/service_installation.h"
 #include "core/core.h"
 #include "core/plugins.h"
-#include "runtime/self_check_options.h"
+#include "selfcheck/self_check_options.h"
 #include "tools/brand.h"
 #include "tools/path.h"
 

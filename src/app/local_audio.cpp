@@ -11,7 +11,7 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public LocalAudio {
+class LocalAudioStandIn final : public LocalAudio {
 public:
     void outputAudio(int, int, audio::AudioClip const&, int) override {}
     void toggleInputAudio(bool on) override { inputAudioDelayedToggle = on; }
@@ -21,14 +21,14 @@ public:
     bool getKeyState(int) override { return false; }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<LocalAudio>();
+LocalAudioStandIn s_localAudioStandIn;
+ServiceRegistration const s_localAudioRegistration = ServiceRegistration::of<LocalAudio>();
 
 } // namespace
 
 LocalAudio& LocalAudio::standIn()
 {
-    return s_standIn;
+    return s_localAudioStandIn;
 }
 
 } // namespace dvr

@@ -10,7 +10,7 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public ApplicationServices {
+class ApplicationServicesStandIn final : public ApplicationServices {
 public:
     void stopOkThread() override {}
     bool deleteInterface() override { return false; }
@@ -32,14 +32,14 @@ public:
     int unitSerial() override { return LocalHost::getNumber(); }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<ApplicationServices>();
+ApplicationServicesStandIn s_applicationServicesStandIn;
+ServiceRegistration const s_applicationServicesRegistration = ServiceRegistration::of<ApplicationServices>();
 
 } // namespace
 
 ApplicationServices& ApplicationServices::standIn()
 {
-    return s_standIn;
+    return s_applicationServicesStandIn;
 }
 
 } // namespace dvr

@@ -7,19 +7,19 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public DatabaseRights {
+class DatabaseRightsStandIn final : public DatabaseRights {
 public:
     bool hasRights(UString const&) override { return false; }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<DatabaseRights>();
+DatabaseRightsStandIn s_databaseRightsStandIn;
+ServiceRegistration const s_databaseRightsRegistration = ServiceRegistration::of<DatabaseRights>();
 
 } // namespace
 
 DatabaseRights& DatabaseRights::standIn()
 {
-    return s_standIn;
+    return s_databaseRightsStandIn;
 }
 
 bool databaseLoginHasRights(UString const& right)

@@ -14,7 +14,7 @@ public:
     bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
 };
 
-ServiceRegistration const s_registration = ServiceRegistration::of<DeviceServices>();
+ServiceRegistration const s_deviceServicesRegistration = ServiceRegistration::of<DeviceServices>();
 
 } // namespace
 

@@ -5,20 +5,20 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public MailServices {
+class MailServicesStandIn final : public MailServices {
 public:
     dvrSettingSet* mailSettings() override { return nullptr; }
     std::optional<UString> decryptPassword(UString const&) override { return std::nullopt; }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<MailServices>();
+MailServicesStandIn s_mailServicesStandIn;
+ServiceRegistration const s_mailServicesRegistration = ServiceRegistration::of<MailServices>();
 
 } // namespace
 
 MailServices& MailServices::standIn()
 {
-    return s_standIn;
+    return s_mailServicesStandIn;
 }
 
 std::optional<UString> decryptMailPassword(UString const& stored)

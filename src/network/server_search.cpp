@@ -5,19 +5,19 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public ServerSearch {
+class ServerSearchStandIn final : public ServerSearch {
 public:
     void search(FoundList*, dvrAbortChecker*, std::string const&) override {}
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<ServerSearch>();
+ServerSearchStandIn s_serverSearchStandIn;
+ServiceRegistration const s_serverSearchRegistration = ServiceRegistration::of<ServerSearch>();
 
 } // namespace
 
 ServerSearch& ServerSearch::standIn()
 {
-    return s_standIn;
+    return s_serverSearchStandIn;
 }
 
 } // namespace dvr

@@ -7,7 +7,7 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public CoreServices {
+class CoreServicesStandIn final : public CoreServices {
 public:
     void runCommand(dvrCommand const&) override {}
     void pleaseSaveSettings() override {}
@@ -18,14 +18,14 @@ public:
     bool pushTextEvent(std::int64_t, UString const&, UString const&, UString const&) override { return false; }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<CoreServices>();
+CoreServicesStandIn s_coreServicesStandIn;
+ServiceRegistration const s_coreServicesRegistration = ServiceRegistration::of<CoreServices>();
 
 } // namespace
 
 CoreServices& CoreServices::standIn()
 {
-    return s_standIn;
+    return s_coreServicesStandIn;
 }
 
 bool loginHasRights(UString const& right)

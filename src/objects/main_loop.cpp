@@ -5,19 +5,19 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public MainLoop {
+class MainLoopStandIn final : public MainLoop {
 public:
     dvrNotifier* interfaceNotifier() override { return nullptr; }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<MainLoop>();
+MainLoopStandIn s_mainLoopStandIn;
+ServiceRegistration const s_mainLoopRegistration = ServiceRegistration::of<MainLoop>();
 
 } // namespace
 
 MainLoop& MainLoop::standIn()
 {
-    return s_standIn;
+    return s_mainLoopStandIn;
 }
 
 } // namespace dvr

@@ -5,7 +5,7 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public PasswordScrambler {
+class PasswordScramblerStandIn final : public PasswordScrambler {
 public:
     std::optional<UString> encryptPassword(UString const&, std::optional<UString> const&) override
     {
@@ -13,14 +13,14 @@ public:
     }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<PasswordScrambler>();
+PasswordScramblerStandIn s_passwordScramblerStandIn;
+ServiceRegistration const s_passwordScramblerRegistration = ServiceRegistration::of<PasswordScrambler>();
 
 } // namespace
 
 PasswordScrambler& PasswordScrambler::standIn()
 {
-    return s_standIn;
+    return s_passwordScramblerStandIn;
 }
 
 } // namespace dvr

@@ -7,7 +7,7 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public SessionMaker {
+class SessionMakerStandIn final : public SessionMaker {
 public:
     std::unique_ptr<dvrEntity> makeSession(dvrEntityPath const& path, bool initialized) override
     {
@@ -15,14 +15,14 @@ public:
     }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<SessionMaker>();
+SessionMakerStandIn s_sessionMakerStandIn;
+ServiceRegistration const s_sessionMakerRegistration = ServiceRegistration::of<SessionMaker>();
 
 } // namespace
 
 SessionMaker& SessionMaker::standIn()
 {
-    return s_standIn;
+    return s_sessionMakerStandIn;
 }
 
 std::unique_ptr<dvrEntity> makeSession(dvrEntityPath const& path, bool initialized)

@@ -1,6 +1,6 @@
 // Built-in check case of media source ids: device and channel kept, video and audio ids derived from
 // each other, the media type told by the id, and the 64-bit form of the recording index.
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 #include "tools/camera_id.h"
 
 #include <cstdint>

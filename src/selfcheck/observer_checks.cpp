@@ -2,7 +2,7 @@
 // change, who hears the destruction, and the values delivered.
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 
 #include <memory>
 

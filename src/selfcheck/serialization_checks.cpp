@@ -1,6 +1,6 @@
 // Built-in check cases of serialisation: an object written as XML and read back, and values copied
 // between objects whose sets of members differ.
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 #include "tools/serializable.h"
 #include "tools/xml_serializer.h"
 

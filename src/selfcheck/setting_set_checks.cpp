@@ -2,7 +2,7 @@
 // whatever the name's length, and its integer and text views agree whichever setter stored the value.
 #include "objects/setting.h"
 #include "objects/setting_set.h"
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // and of printf-style formatting with each form, translated texts included. Under a UTF-8 locale
 // every passage must be lossless, so both passes of the runner expect the same values.
 #include "runtime/hex_tools.h"
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 #include "text/utf8.h"
 #include "tinyformat/tinyformat.h"
 

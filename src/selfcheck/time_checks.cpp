@@ -1,6 +1,6 @@
 // Built-in check cases of the time value: arithmetic with carry and borrow, scaling, ordering across
 // the whole seconds range and the stream form.
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 #include "tools/time.h"
 
 #include <cstdint>

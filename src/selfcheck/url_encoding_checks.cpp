@@ -1,7 +1,7 @@
 // Built-in check case of percent-encoding: which bytes stay, lower-case escapes, UTF-8 escaped byte by
 // byte, one level decoded per call, and no value for a malformed escape.
 #include "basics/url_encoding.h"
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 
 #include <boost/optional/optional.hpp>
 

@@ -5,19 +5,19 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public SerialSettings {
+class SerialSettingsStandIn final : public SerialSettings {
 public:
     dvrSettingSet const* globalSettings() override { return nullptr; }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<SerialSettings>();
+SerialSettingsStandIn s_serialSettingsStandIn;
+ServiceRegistration const s_serialSettingsRegistration = ServiceRegistration::of<SerialSettings>();
 
 } // namespace
 
 SerialSettings& SerialSettings::standIn()
 {
-    return s_standIn;
+    return s_serialSettingsStandIn;
 }
 
 } // namespace dvr

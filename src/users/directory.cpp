@@ -8,7 +8,7 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public Directory {
+class DirectoryStandIn final : public Directory {
 public:
     std::shared_ptr<dvrGroupManager> groupManagerOf(dvrCore*) override { return nullptr; }
     dvrAbstractUserManager* userManager() override { return nullptr; }
@@ -20,14 +20,14 @@ public:
     UString databasePath() override { return {}; }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<Directory>();
+DirectoryStandIn s_directoryStandIn;
+ServiceRegistration const s_directoryRegistration = ServiceRegistration::of<Directory>();
 
 } // namespace
 
 Directory& Directory::standIn()
 {
-    return s_standIn;
+    return s_directoryStandIn;
 }
 
 bool Directory::isCamera(dvrObject const& object)

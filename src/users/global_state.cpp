@@ -5,20 +5,20 @@ namespace dvr {
 
 namespace {
 
-class StandIn final : public GlobalState {
+class GlobalStateStandIn final : public GlobalState {
 public:
     dvrSettingSet* globalSettings() override { return nullptr; }
     bool isInitializing() override { return false; }
 };
 
-StandIn s_standIn;
-ServiceRegistration const s_registration = ServiceRegistration::of<GlobalState>();
+GlobalStateStandIn s_globalStateStandIn;
+ServiceRegistration const s_globalStateRegistration = ServiceRegistration::of<GlobalState>();
 
 } // namespace
 
 GlobalState& GlobalState::standIn()
 {
-    return s_standIn;
+    return s_globalStateStandIn;
 }
 
 } // namespace dvr

@@ -1,6 +1,6 @@
 // The registry of the daemon's own check cases: its order and its separation from the project's
 // test list.
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 
 #include "testing/case_check.h"
 

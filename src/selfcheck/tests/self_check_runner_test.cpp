@@ -1,9 +1,9 @@
 // The self-check runner: two passes under two locales, failures reported and counted, the data
 // folder, and the exit statuses of the start-up options. The cases run here live in lists of their
 // own, never among the daemon's registered cases.
-#include "runtime/self_check_options.h"
-#include "runtime/self_check_registry.h"
-#include "runtime/self_check_runner.h"
+#include "selfcheck/self_check_options.h"
+#include "selfcheck/self_check_registry.h"
+#include "selfcheck/self_check_runner.h"
 
 #include "output_capture.h"
 #include "testing/case_check.h"

@@ -16,8 +16,8 @@ namespace dvr {
 
 // One group of check cases: the name of its check file, which failure reports show with the line
 // of the failed check, and its place among the groups. Groups run in ascending rank; the cases of
-// one rank run in the order they registered. Rank 0 holds the cases that runtime units register
-// beside their own code; the groups of the general self-check unit follow with ranks 1 to 16.
+// one rank run in the order they registered. Rank 0 holds the cases of the runtime's own units
+// (runtime_checks.cpp); the groups of the general self-check unit follow with ranks 1 to 16.
 // A group that names a list of its own joins that list instead, in registration order: for runs of
 // cases that are not the daemon's own.
 struct SelfCheckGroup {

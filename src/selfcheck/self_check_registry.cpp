@@ -1,5 +1,5 @@
 // The list of the daemon's built-in check cases, ordered by group rank, then by registration.
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,9 +1,9 @@
 // The start-up step that reaches the timing runner and the self-check runner.
-#include "runtime/self_check_options.h"
+#include "selfcheck/self_check_options.h"
 
-#include "runtime/self_check_registry.h"
-#include "runtime/self_check_runner.h"
-#include "runtime/speed_test.h"
+#include "selfcheck/self_check_registry.h"
+#include "selfcheck/self_check_runner.h"
+#include "selfcheck/speed_test.h"
 
 namespace dvr {
 

@@ -1,5 +1,5 @@
 // Timing runs: registration, the timed loop and the line each run prints.
-#include "runtime/speed_test.h"
+#include "selfcheck/speed_test.h"
 
 #include "tinyformat/tinyformat.h"
 

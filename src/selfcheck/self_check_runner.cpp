@@ -1,7 +1,7 @@
 // Runs the built-in check cases in two passes under two locales.
-#include "runtime/self_check_runner.h"
+#include "selfcheck/self_check_runner.h"
 
-#include "runtime/self_check_registry.h"
+#include "selfcheck/self_check_registry.h"
 
 #include <UnitTest++/CurrentTest.h>
 #include <UnitTest++/TestReporterStdout.h>

@@ -4,9 +4,9 @@
 #include "runtime/dynamic_buffer.h"
 #include "runtime/hex_tools.h"
 #include "runtime/qr_generator.h"
-#include "runtime/self_check_registry.h"
 #include "runtime/statistic.h"
 #include "runtime/tls.h"
+#include "selfcheck/self_check_registry.h"
 
 #include <wx/string.h>
 
