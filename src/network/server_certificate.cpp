@@ -8,13 +8,15 @@
 #include <botan/system_rng.h>
 #include <botan/x509self.h>
 
+#include <wx/log.h>
+#include <wx/string.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -99,9 +101,9 @@ void generateServerCertificateIfMissing_impl(dvr::UString const& path)
         writeAll(descriptor, makeCredentials());
         written = true;
     } catch (std::exception const& failure) {
-        std::fprintf(stderr, "generateServerCertificateIfMissing_impl failed: %s\n", failure.what());
+        wxLogError("generateServerCertificateIfMissing_impl failed: %s", wxString::FromUTF8(failure.what()));
     } catch (...) {
-        std::fprintf(stderr, "generateServerCertificateIfMissing_impl failed: unknown error\n");
+        wxLogError("generateServerCertificateIfMissing_impl failed: unknown error");
     }
     ::close(descriptor);
     if (!written)
