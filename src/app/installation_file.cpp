@@ -2,6 +2,7 @@
 #include "app/installation_file.h"
 
 #include "app/resource_signing_key.h"
+#include "basics/url_encoding.h"
 #include "tools/installation_layout.h"
 #include "users/installation_settings.h"
 
@@ -31,17 +32,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The byte that two hexadecimal digits give; nothing for any other text.

@@ -29,18 +29,6 @@ constexpr std::array<bool, 256> unescaped = makeUnescapedTable();
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
-// The value of one hexadecimal digit of either case, or -1.
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void appendEncoded(char const* text, std::string& out)
 {
     unsigned char const* p = reinterpret_cast<unsigned char const*>(text);
@@ -88,14 +76,25 @@ boost::optional<std::string> urlDecode(std::string const& text)
         }
         if (c != '%' || length - i < 3)
             return boost::none;
-        int const high = hexValue(bytes[i + 1]);
-        int const low = hexValue(bytes[i + 2]);
+        int const high = hexDigitValue(bytes[i + 1]);
+        int const low = hexDigitValue(bytes[i + 2]);
         if (high < 0 || low < 0)
             return boost::none;
         decoded.push_back(static_cast<char>(high * 16 + low));
         i += 2;
     }
     return decoded;
+}
+
+int hexDigitValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace dvr

@@ -24,4 +24,7 @@ std::string urlEncode(char const* text);
 // text decodes to the empty string. One call decodes one level: "%2520" gives "%20".
 boost::optional<std::string> urlDecode(std::string const& text);
 
+// The value of one hexadecimal digit of either case, or -1 for any other byte.
+int hexDigitValue(unsigned char c);
+
 } // namespace dvr

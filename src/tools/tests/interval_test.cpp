@@ -3,14 +3,13 @@
 #include "tools/interval.h"
 
 #include "testing/case_check.h"
+#include "testing/time_zone.h"
 
 #include <UnitTest++/UnitTestPP.h>
 #include <wx/string.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,29 +36,9 @@ std::string describe(std::vector<Interval> const& list)
 }
 
 // Puts the process into a time zone for the life of a test and restores the former setting.
-class ZoneFixture {
-public:
-    ZoneFixture()
-    {
-        if (char const* old = std::getenv("TZ"))
-            m_old = old;
-        // Two hours ahead of UTC all year round in 1973.
-        setenv("TZ", "Europe/Helsinki", 1);
-        tzset();
-    }
-    ~ZoneFixture()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ZoneFixture(ZoneFixture const&) = delete;
-    ZoneFixture& operator=(ZoneFixture const&) = delete;
-
-private:
-    std::optional<std::string> m_old;
+struct ZoneFixture : dvr::testing::TimeZoneScope {
+    // Two hours ahead of UTC all year round in 1973.
+    ZoneFixture() : TimeZoneScope("Europe/Helsinki") {}
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tools/timestamp.h"
 
 #include "testing/case_check.h"
+#include "testing/time_zone.h"
 #include "text/ustring.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -10,36 +11,15 @@
 #include <wx/string.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 
 namespace {
 
 // Puts the process into a time zone for the life of a test and restores the former setting.
-class ZoneFixture {
+class ZoneFixture : public dvr::testing::TimeZoneScope {
 public:
-    explicit ZoneFixture(char const* zone = "Europe/Helsinki")
-    {
-        if (char const* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneFixture()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ZoneFixture(ZoneFixture const&) = delete;
-    ZoneFixture& operator=(ZoneFixture const&) = delete;
-
-private:
-    std::optional<std::string> m_old;
+    explicit ZoneFixture(char const* zone = "Europe/Helsinki") : TimeZoneScope(zone) {}
 };
 
 struct HelsinkiFixture : ZoneFixture {
