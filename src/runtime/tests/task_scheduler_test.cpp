@@ -297,58 +297,6 @@ private:
     std::atomic<int>& m_runs;
 };
 
-TEST(RepeatedTaskRunsOnItsIntervalGrid)
-{
-    dvr::FixedClock clock(ms(5250));
-    std::atomic<int> runs{0};
-    dvrSharedObject<dvr::Task> task(new TickTask(runs));
-    DoneWatcher watcher;
-    Scheduler scheduler(2);
-    watcher.watch(task);
-    dvr::RequestHandle const repetition = scheduler->scheduleRepeatedTask(task, 1000);
-    CHECK(repetition.active());
-    CHECK(eventually([&] { return watcher.done.load() == 1 && !task->executing(); }));
-
-    // The first run at 5250 put the last start on the grid point 5000.
-    struct Step {
-        char const* name;
-        std::int64_t clock;
-        bool runs;
-    };
-    Step const steps[] = {
-        {"exactly one interval after the grid point", 6000, false},
-        {"past one interval", 6001, true},
-        {"clock set back below the last start", 3250, true},
-        {"one interval after the re-aligned point 3000", 4000, false},
-        {"past it", 4001, true},
-    };
-    int expected = 1;
-    for (Step const& step : steps) {
-        clock.set(ms(step.clock));
-        scheduler->wakeUp();
-        if (step.runs) {
-            ++expected;
-            CHECK_CASE(step.name, eventually([&] { return watcher.done.load() == expected && !task->executing(); }));
-        } else {
-            settle();
-        }
-        CHECK_CASE_EQUAL(step.name, expected, runs.load());
-    }
-}
-
-// Milliseconds since 1970 of a UTC date and time.
-std::int64_t utcMillis(int year, int month, int day, int hour, int minute, int second, int millis = 0)
-{
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return std::int64_t{timegm(&fields)} * 1000 + millis;
-}
-
 // One setting of the fixed clock and whether the repetition must run at it.
 struct ClockStep {
     char const* name;
@@ -358,15 +306,16 @@ struct ClockStep {
 
 // Schedules task every interval ms with the clock at start, waits for the first run, then goes
 // through the steps, checking after each whether the task ran.
-void checkRepetitionSteps(int interval, std::int64_t start, std::vector<ClockStep> const& steps)
+void checkRepetitionSteps(int interval, std::int64_t start, std::vector<ClockStep> const& steps, int workers = 1)
 {
     dvr::FixedClock clock(ms(start));
     std::atomic<int> runs{0};
     dvrSharedObject<dvr::Task> task(new TickTask(runs));
     DoneWatcher watcher;
-    Scheduler scheduler(1);
+    Scheduler scheduler(workers);
     watcher.watch(task);
     dvr::RequestHandle const repetition = scheduler->scheduleRepeatedTask(task, interval);
+    CHECK(repetition.active());
     CHECK(eventually([&] { return watcher.done.load() == 1 && !task->executing(); }));
     int expected = 1;
     for (ClockStep const& step : steps) {
@@ -380,6 +329,33 @@ void checkRepetitionSteps(int interval, std::int64_t start, std::vector<ClockSte
         }
         CHECK_CASE_EQUAL(step.name, expected, runs.load());
     }
+}
+
+TEST(RepeatedTaskRunsOnItsIntervalGrid)
+{
+    // The first run at 5250 puts the last start on the grid point 5000.
+    checkRepetitionSteps(1000, 5250,
+                         {
+                             {"exactly one interval after the grid point", 6000, false},
+                             {"past one interval", 6001, true},
+                             {"clock set back below the last start", 3250, true},
+                             {"one interval after the re-aligned point 3000", 4000, false},
+                             {"past it", 4001, true},
+                         },
+                         2);
+}
+
+// Milliseconds since 1970 of a UTC date and time.
+std::int64_t utcMillis(int year, int month, int day, int hour, int minute, int second, int millis = 0)
+{
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return std::int64_t{timegm(&fields)} * 1000 + millis;
 }
 
 // Helsinki's rule: two hours ahead of UTC, three in summer time, which begins on the last Sunday of
