@@ -41,6 +41,13 @@ bool KeptSettingsLines::keep(UString const& text, dvrCommand const& command, dvr
     if (text.empty())
         return false;
     std::string const& verb = command.command.getUTF8();
+    // "set" and "addparent" lines only ever join a thing kept before them: with nothing kept, which
+    // is every start of a file this build understands, they need no lookups of their targets.
+    if (verb == "set" || verb == "addparent") {
+        std::lock_guard lock(m_lock);
+        if (m_groups.empty())
+            return false;
+    }
     LiveFacts facts;
     if (verb == "adddevice" && command.params >= 2) {
         facts.decidable = core.deviceContainer != nullptr;
