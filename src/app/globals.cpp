@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/build_info.h"
+#include "app/core_start_steps.h"
 #include "app/global_settings.h"
 #include "app/interface.h"
 #include "app/service_installation.h"
@@ -31,6 +32,7 @@
 #include "text/file_reading.h"
 #include "tools/command.h"
 #include "tools/path.h"
+#include "tools/yuv_converter.h"
 #include "users/user.h"
 #include "users/user_log_database.h"
 
@@ -38,6 +40,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/socket.h>
 #include <wx/stopwatch.h>
 
 #include <cstdio>
@@ -58,6 +61,27 @@ struct SettingsFileContents {
     SettingsFileCheck check = SettingsFileCheck::Intact;
     dvr::UString text;
 };
+
+// Whether initGlobals set up the framework's socket layer, which destroyGlobals then shuts down.
+bool s_socketLayerInitialised = false;
+
+// The framework's sockets are set up on the main thread before anything can open one. A failure is
+// logged and start-up goes on: the recorder's own connections do not go through that layer.
+void initialiseSocketLayer()
+{
+    if (s_socketLayerInitialised)
+        return;
+    s_socketLayerInitialised = wxSocketBase::Initialize();
+    if (!s_socketLayerInitialised)
+        wxLogWarning("The socket layer could not be initialised.");
+}
+
+void shutDownSocketLayer()
+{
+    if (s_socketLayerInitialised)
+        wxSocketBase::Shutdown();
+    s_socketLayerInitialised = false;
+}
 
 void generateServerCertificateIfMissing()
 {
@@ -106,11 +130,12 @@ void createEntityManager(SettingsFileCheck check)
         dvr::raiseConfigurationCorruption(check == SettingsFileCheck::ReplacedByBackup);
 }
 
-// What the replayed commands need: the global settings' schema and the plug-in device types.
+// What the replayed commands need: the picture conversion tables, the global settings' schema and the
+// plug-in device types.
 void prepareReplay()
 {
+    InitConvtTbl();
     initGlobalSettingSet(*g_settings);
-    // FIXME: the YUV tables are built here once that subsystem exists.
     refreshPlugins();
 }
 
@@ -142,30 +167,6 @@ void applyRecordingSpaces()
     std::unique_ptr<RecordingSpaceContainer> const spaces(RecordingSpaceContainer::fromSettings(*g_settings));
     if (spaces)
         spaces->applyToSettings();
-}
-
-void addLocalRecordSource()
-{
-    // FIXME: the test is the core's recording database path once the core offers it; the store
-    // exists exactly when a recording space holds the database today.
-    if (g_filesystem != nullptr)
-        g_core->addRecordSource(dvrRecordSource(dvr::UString(), dvr::UString()));
-    else
-        wxLogWarning(_("No filesystem found, working in passive mode."));
-    // FIXME: the "autoplay" folder of the resources opens as a backup device once backups can be
-    // opened as devices.
-}
-
-void resolveLegacyObjectLinks()
-{
-    g_core->resolveLegacyObjectLinks(g_settings);
-    dvrSharedObject<dvrCore::ObjectList const> const objects = g_core->getObjects();
-    if (!objects.isValid())
-        return;
-    for (dvrSharedObject<dvrObject> const& object : *objects) {
-        if (object.isValid())
-            g_core->resolveLegacyObjectLinks(object->getSettingSet());
-    }
 }
 
 // Speakers belong to a camera; one whose camera is gone is deleted through the console.
@@ -287,6 +288,7 @@ void initGlobals()
 {
     // No device starts capturing while the object tree is built; released when this returns.
     dvr::RequestHandle const captureHold = dvr::CapturingDevice::requestGlobalCaptureStop();
+    initialiseSocketLayer();
     dvr::setSettingsVersionText(dvr::UString::fromWX(getVersionText()));
 
     generateServerCertificateIfMissing();
@@ -304,8 +306,9 @@ void initGlobals()
         switchOnAvoidAutoConnections();
         convertOlderSettings(settingsFile.text);
         applyRecordingSpaces();
-        addLocalRecordSource();
-        resolveLegacyObjectLinks();
+        dvr::addLocalRecordSource(*g_core);
+        dvr::openAutoplayBackup(*g_core, getPath(dvrPath::Autoplay));
+        dvr::resolveLegacyObjectLinks(*g_core, g_settings);
         deleteOrphanSpeakers();
     }
     logInAutomatically();
@@ -325,6 +328,7 @@ void destroyGlobals()
     stopRecordingWriter();
     deleteBookmarksCoreAndStore();
     deleteRuleSetAndSettings();
+    shutDownSocketLayer();
 }
 
 dvr::UString getCurrentUserName()

@@ -40,8 +40,9 @@ bool checkServices();
 // hold are restored or released on the way out.
 void initGlobals();
 // Destroys the process-wide objects in reverse order of their start: entity file and manager,
-// bookmarks, core (which saves a pending settings change), rule set, global settings. Every step
-// tests its object, so it is safe after a start that stopped part way. Main thread.
+// bookmarks, core (which saves a pending settings change), rule set, global settings, and last the
+// framework's socket layer when initGlobals set it up. Every step tests its object, so it is safe
+// after a start that stopped part way. Main thread.
 void destroyGlobals();
 
 // Started when the program is loaded: the time since start (ms, µs) that playback reads.
