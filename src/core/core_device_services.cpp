@@ -2,6 +2,7 @@
 #include "core/core_device_services.h"
 
 #include "core/core.h"
+#include "runtime/weak_shared_object.h"
 
 namespace dvr {
 
@@ -23,6 +24,19 @@ bool CoreDeviceServices::removeRecordSource(dvrCore& core, dvrRecordSource const
 bool CoreDeviceServices::delCameras(dvrCore& core, dvrDevice const* device)
 {
     return core.delCameras(device);
+}
+
+void CoreDeviceServices::deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object)
+{
+    // Queued to the core's own events, which the main loop handles; the core drops them when it goes.
+    dvrWeakSharedObject<dvrObject> const weak(object);
+    core.CallAfter([&core, weak] {
+        dvrSharedObject<dvrObject> const listed = weak.get();
+        if (!listed)
+            return;
+        core.removeChildren(*listed);
+        core.notify(DVR_NOTIFY_CHANGED);
+    });
 }
 
 } // namespace dvr
