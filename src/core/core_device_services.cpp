@@ -4,6 +4,8 @@
 #include "core/core.h"
 #include "runtime/weak_shared_object.h"
 
+#include <algorithm>
+
 namespace dvr {
 
 dvrCore* CoreDeviceServices::core()
@@ -31,10 +33,19 @@ void CoreDeviceServices::deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObj
     // Queued to the core's own events, which the main loop handles; the core drops them when it goes.
     dvrWeakSharedObject<dvrObject> const weak(object);
     core.CallAfter([&core, weak] {
-        dvrSharedObject<dvrObject> const listed = weak.get();
-        if (!listed)
+        dvrSharedObject<dvrObject> const target = weak.get();
+        if (!target)
             return;
-        core.removeChildren(*listed);
+        {
+            // By identity: another object may answer to the same name.
+            SafeContainer<dvrCore::ObjectList>::Mutator list(core.objects);
+            auto const listed = std::find(list->begin(), list->end(), target);
+            if (listed == list->end())
+                return;
+            list->erase(listed);
+            list.detach();
+        }
+        core.removeChildren(*target);
         core.notify(DVR_NOTIFY_CHANGED);
     });
 }
