@@ -2,6 +2,9 @@
 #include "core/core_device_services.h"
 
 #include "core/core.h"
+#include "runtime/weak_shared_object.h"
+
+#include <algorithm>
 
 namespace dvr {
 
@@ -23,6 +26,28 @@ bool CoreDeviceServices::removeRecordSource(dvrCore& core, dvrRecordSource const
 bool CoreDeviceServices::delCameras(dvrCore& core, dvrDevice const* device)
 {
     return core.delCameras(device);
+}
+
+void CoreDeviceServices::deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object)
+{
+    // Queued to the core's own events, which the main loop handles; the core drops them when it goes.
+    dvrWeakSharedObject<dvrObject> const weak(object);
+    core.CallAfter([&core, weak] {
+        dvrSharedObject<dvrObject> const target = weak.get();
+        if (!target)
+            return;
+        {
+            // By identity: another object may answer to the same name.
+            SafeContainer<dvrCore::ObjectList>::Mutator list(core.objects);
+            auto const listed = std::find(list->begin(), list->end(), target);
+            if (listed == list->end())
+                return;
+            list->erase(listed);
+            list.detach();
+        }
+        core.removeChildren(*target);
+        core.notify(DVR_NOTIFY_CHANGED);
+    });
 }
 
 } // namespace dvr

@@ -14,6 +14,7 @@ public:
     bool addRecordSource(dvrCore& core, dvrRecordSource const& source) override;
     bool removeRecordSource(dvrCore& core, dvrRecordSource const& source) override;
     bool delCameras(dvrCore& core, dvrDevice const* device) override;
+    void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) override;
 };
 
 } // namespace dvr

@@ -43,7 +43,10 @@ bool dvrCamera::selectChannel(int channel)
 
 int dvrCamera::getDeviceID() const
 {
-    return m_device != nullptr ? m_device->getID() : -1;
+    if (m_device != nullptr)
+        return m_device->getID();
+    std::lock_guard<std::mutex> const locker(m_lock);
+    return m_record.device;
 }
 
 int dvrCamera::getChannel() const
@@ -55,6 +58,12 @@ dvrCamera::CaptureRecord dvrCamera::getSettings() const
 {
     std::lock_guard<std::mutex> const locker(m_lock);
     return m_record;
+}
+
+void dvrCamera::setIdentityDevice(int device)
+{
+    std::lock_guard<std::mutex> const locker(m_lock);
+    m_record.device = device;
 }
 
 void dvrCamera::startUserRecord(int seconds)

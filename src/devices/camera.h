@@ -20,8 +20,9 @@ class dvrDevice;
 // a user's request; not saved) and the text overlay "visualtextevent", "visualtexteventtime",
 // "visualtexteventhilight", "visualtexteventcoords" (not saved).
 //
-// FIXME: the camera core replaces this with the full base class (capture, pictures, domes,
-// analytics, drawing of the text overlay); until then it holds only what the core uses.
+// FIXME: the camera core replaces this with the full base class (capture settings and thread,
+// pictures, domes, analytics, drawing of the text overlay, "disabled"); until then it holds only what
+// the core uses, and capture starts and stops through the bases of dvr::CapturingDevice.
 //
 // dvrObject and dvr::CapturingDevice are virtual bases (see dvrDevice); a derived class's
 // constructor names dvrObject(core) itself. Shared through dvrSharedObject handles; any thread.
@@ -31,6 +32,9 @@ public:
     struct CaptureRecord {
         // The camera's input number on its device; -1 until a channel was selected.
         std::int32_t input = -1;
+        // The device number of the camera's identity: for a camera that is its own device, the "ID"
+        // it was given; -1 before.
+        std::int32_t device = -1;
         // 1 for cameras that their device made on its own (a remote recorder's cameras); the
         // settings file does not write them.
         std::uint8_t createdByDevice = 0;
@@ -65,12 +69,15 @@ public:
     // The channel last accepted; -1 before any.
     int getSelectedChannel() const { return m_channel.load(); }
 
-    // The media source id of the camera's video: the device's numeric id (-1 without a device) and
-    // the selected channel.
+    // The media source id of the camera's video: the device's numeric id (for a camera that is its
+    // own device, the device number of its identity; -1 without a device) and the selected channel.
     virtual int getDeviceID() const;
     virtual int getChannel() const;
 
     CaptureRecord getSettings() const;
+    // Sets the device number of the camera's identity; the device base calls it when a camera that is
+    // its own device receives a new "ID".
+    void setIdentityDevice(int device);
 
     // The current picture; the base has none.
     virtual Picture getShowableImage() const { return Picture(); }

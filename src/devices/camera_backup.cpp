@@ -8,6 +8,11 @@ dvrCamera_backup::dvrCamera_backup(dvrCore* core, dvrDevice* device) : dvrObject
     getSettingSet()->addHidden(dvr::US("audiosupport"), DVR_VALUE_INT);
 }
 
+dvrCamera_backup::~dvrCamera_backup()
+{
+    deinit();
+}
+
 dvr::UString dvrCamera_backup::getType() const
 {
     return dvr::US("backupcam");

@@ -18,6 +18,7 @@
 class dvrCamera_backup : public dvrCamera {
 public:
     dvrCamera_backup(dvrCore* core, dvrDevice* device);
+    ~dvrCamera_backup() override;
 
     dvr::UString getType() const override;
 

@@ -10,6 +10,11 @@ dvrCamera_client::dvrCamera_client(dvrCore* core, dvrDevice_client* link) : dvrO
     captureRecord().createdByDevice = 1;
 }
 
+dvrCamera_client::~dvrCamera_client()
+{
+    deinit();
+}
+
 dvr::UString dvrCamera_client::getType() const
 {
     return dvr::US("client");

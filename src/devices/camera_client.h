@@ -15,6 +15,7 @@ class dvrCamera_client : public dvrCamera {
 public:
     // link: the owning link device, not owned; may be null for a camera not yet attached.
     dvrCamera_client(dvrCore* core, dvrDevice_client* link);
+    ~dvrCamera_client() override;
 
     dvr::UString getType() const override;
 };

@@ -32,6 +32,11 @@ dvrDevice_backup::dvrDevice_backup(dvrCore* core) : dvrObject(core), dvrDevice(c
     getSettingSet()->addHidden(dvr::US("name"), DVR_VALUE_STRING);
 }
 
+dvrDevice_backup::~dvrDevice_backup()
+{
+    deinit();
+}
+
 dvr::UString dvrDevice_backup::getType() const
 {
     return dvr::US("backup");

@@ -16,6 +16,7 @@
 class dvrDevice_backup : public dvrDevice {
 public:
     explicit dvrDevice_backup(dvrCore* core);
+    ~dvrDevice_backup() override;
 
     dvr::UString getType() const override;
     // A backup holds as many cameras as were recorded.

@@ -8,6 +8,22 @@
 #include <cstdlib>
 #include <utility>
 
+namespace {
+
+// The states in which the link carries command lines.
+bool carriesLines(dvrConnection::State state)
+{
+    return state == dvrConnection::State::Handshaking || state == dvrConnection::State::Connected ||
+           state == dvrConnection::State::Resetting;
+}
+
+} // namespace
+
+bool dvrConnection::sendBytes(std::string const&)
+{
+    return false;
+}
+
 dvrDevice_client::dvrDevice_client(dvrCore* core, Mode mode) : dvrObject(core), dvrDevice(core), m_mode(mode)
 {
     dvrSettingSet& settings = *getSettingSet();
@@ -17,6 +33,11 @@ dvrDevice_client::dvrDevice_client(dvrCore* core, Mode mode) : dvrObject(core), 
     settings.addHidden(dvr::US("port"), DVR_VALUE_INT);
     settings.addHidden(dvr::US("sitenumber"), DVR_VALUE_INT);
     settings.addHidden(dvr::US("disconnect"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
+}
+
+dvrDevice_client::~dvrDevice_client()
+{
+    deinit();
 }
 
 dvr::UString dvrDevice_client::getType() const
@@ -73,4 +94,55 @@ void dvrDevice_client::closeLink()
     setConnection(dvrSharedObject<dvrConnection>());
     if (dvrCore* const core = getCore())
         dvr::deviceServices().delCameras(*core, this);
+}
+
+dvrConnection::State dvrDevice_client::getConnectionState() const
+{
+    dvrSharedObject<dvrConnection> const connection = getConnection();
+    return connection ? connection->getState() : dvrConnection::State::Disconnected;
+}
+
+bool dvrDevice_client::sendMessage(dvr::UString const& text)
+{
+    dvrSharedObject<dvrConnection> const connection = getConnection();
+    if (!connection || !carriesLines(connection->getState()))
+        return false;
+    connection->sendBytes("\r\n" + text.getUTF8() + "\r\n");
+    return true;
+}
+
+std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandler> handler, dvr::UString const& text,
+                                               std::int32_t interval, bool send)
+{
+    if (!carriesLines(getConnectionState()))
+        return 0;
+    std::uint32_t id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> const lock(m_requestsMutex);
+        id = ++m_lastRequestId;
+        if (id == 0)
+            id = ++m_lastRequestId;
+        m_requests[id] = Request{text, std::move(handler), interval};
+    }
+    if (send)
+        sendMessage(text);
+    return id;
+}
+
+dvrDevice_client::Request const* dvrDevice_client::getRequest(std::uint32_t id) const
+{
+    std::lock_guard<std::recursive_mutex> const lock(m_requestsMutex);
+    auto const found = m_requests.find(id);
+    return found != m_requests.end() ? &found->second : nullptr;
+}
+
+void dvrDevice_client::deleteRequests(std::uint32_t id)
+{
+    Request dropped;
+    std::lock_guard<std::recursive_mutex> const lock(m_requestsMutex);
+    auto const found = m_requests.find(id);
+    if (found == m_requests.end())
+        return;
+    dropped = std::move(found->second);
+    m_requests.erase(found);
 }

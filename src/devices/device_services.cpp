@@ -12,6 +12,7 @@ public:
     bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
     bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
     bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
+    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
 };
 
 ServiceRegistration const s_deviceServicesRegistration = ServiceRegistration::of<DeviceServices>();

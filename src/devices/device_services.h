@@ -3,9 +3,11 @@
 #pragma once
 
 #include "runtime/service.h"
+#include "runtime/shared_object.h"
 
 class dvrCore;
 class dvrDevice;
+class dvrObject;
 class dvrRecordSource;
 
 namespace dvr {
@@ -29,7 +31,8 @@ public:
     DeviceServices(DeviceServices const&) = delete;
     DeviceServices& operator=(DeviceServices const&) = delete;
 
-    // The core that devices and cameras made by a type's creator belong to; null when there is none.
+    // The core that devices, cameras and proxies made by a type's creator belong to; null when there
+    // is none.
     virtual dvrCore* core() = 0;
     // Adds the source to the core's record sources; false when the core has that source already.
     virtual bool addRecordSource(dvrCore& core, dvrRecordSource const& source) = 0;
@@ -37,6 +40,11 @@ public:
     virtual bool removeRecordSource(dvrCore& core, dvrRecordSource const& source) = 0;
     // Deletes the core's cameras whose device is this one; false when there were none.
     virtual bool delCameras(dvrCore& core, dvrDevice const* device) = 0;
+    // Takes the listed object (with its listed descendants) out of the core's object list later, on
+    // the main thread, and tells the core's observers; nothing when it is no longer listed by then.
+    // How a proxy of a remote object goes when its link drops: by its handle, never by a console
+    // line made of a name the peer chose.
+    virtual void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) = 0;
 };
 
 // Installs the services (null: none) and answers the ones installed until now.

@@ -42,7 +42,7 @@ SUITE(CoreBackup)
         auto const backup = device.dynamicCast<dvrDevice_backup>();
         REQUIRE CHECK(backup);
         CHECK(backup->getPath() == folder());
-        CHECK(backup->isInitialised());
+        CHECK(backup->initialized());
 
         dvrCore::CameraList const cameras = core.getCamerasByDevice(device->getName());
         REQUIRE CHECK_EQUAL(3u, cameras.size());
@@ -61,7 +61,7 @@ SUITE(CoreBackup)
             CHECK_EQUAL(expected[i].audio, camera->getSettingSet()->getI(dvr::US("audiosupport")));
             CHECK(camera->getPath() == folder());
             CHECK(camera->getRecordSource() == dvrRecordSource(dvr::UString(), folder()));
-            CHECK(camera->isInitialised());
+            CHECK(camera->initialized());
             CHECK(dvrObject::isValidUUID(camera->getName()));
         }
     }

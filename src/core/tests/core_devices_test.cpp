@@ -79,7 +79,7 @@ SUITE(CoreDevices)
             dvrSharedObject<dvrDevice> const device = makeDevice(c.type);
             REQUIRE CHECK(device);
             CHECK_CASE_EQUAL(c.type, c.expectedId, device->getID());
-            CHECK_CASE(c.type, device->isInitialised());
+            CHECK_CASE(c.type, device->initialized());
             CHECK_CASE(c.type, core.findDevice(c.expectedId) == device);
         }
         CHECK_EQUAL(4, observer.changes);
@@ -103,8 +103,8 @@ SUITE(CoreDevices)
 
         CHECK(core.delDevice(command("deldevice", {board->getName().getUTF8()})));
         CHECK(!core.getCamera(dvr::US("input-0")));
-        CHECK(!input->isInitialised());
-        CHECK(!board->isInitialised());
+        CHECK(!input->initialized());
+        CHECK(!board->initialized());
         CHECK(observer.changes > before);
         CHECK(!core.delDevice(command("deldevice", {"nosuchdevice"})));
 
@@ -185,7 +185,7 @@ SUITE(CoreDevices)
             dvrSharedObject<dvrCamera> const made = core.getCamera(UString::fromUTF8(id));
             REQUIRE CHECK(made);
             CHECK_CASE_EQUAL(c.channel, c.expected, made->getChannel());
-            CHECK_CASE(c.channel, made->isInitialised());
+            CHECK_CASE(c.channel, made->initialized());
             CHECK_CASE(c.channel, made->getDevice() == board.operator->());
         }
         CHECK(!core.addCamera(command("addcamera", {"nosuchdevice", "0", "x"})));
@@ -385,7 +385,7 @@ SUITE(CoreDevices)
         CHECK_EQUAL(2, getMaxCamerasToAdd(*board));
         core.addCamerasToDevice(board, 1);
         CHECK_EQUAL(1, getMaxCamerasToAdd(*board));
-        CHECK(core.getCameras()->at(0)->isInitialised());
+        CHECK(core.getCameras()->at(0)->initialized());
         core.addCamerasToDevice(board, 2);
         CHECK_EQUAL(3u, cameraCount());
         CHECK_EQUAL(0, getMaxCamerasToAdd(*board));

@@ -141,7 +141,7 @@ SUITE(LanDiscovery)
         CHECK_EQUAL(4660, intSetting(device, "sernr"));
         CHECK_EQUAL("127.0.0.1", setting(device, "host").getUTF8());
         CHECK_EQUAL(9191, intSetting(device, "port"));
-        CHECK(device->isInitialised());
+        CHECK(device->initialized());
         CHECK(device->getName() != dvr::US("00000000-0000-0000-0000-000000000000"));
         CHECK(device.unique());
         // The quiet period runs from the answer, a little after the query.

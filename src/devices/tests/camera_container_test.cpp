@@ -70,7 +70,7 @@ SUITE(CameraContainer)
                 CHECK_CASE_EQUAL(name, test.expected, camera->getSelectedChannel());
                 CHECK_CASE(name, camera->getDevice() == device.operator->());
                 CHECK_CASE(name, camera->hasUUID() && !camera->hasLegacyName());
-                CHECK_CASE(name, !camera->isInitialised());
+                CHECK_CASE(name, !camera->initialized());
                 CHECK_CASE(name, container.getCamera(camera->getName()) == camera);
             }
         }

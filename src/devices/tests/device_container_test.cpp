@@ -77,7 +77,7 @@ SUITE(DeviceContainer)
             if (step.name != nullptr)
                 CHECK_CASE_EQUAL(action, std::string(step.name), asTest(device).name());
             CHECK_CASE(action, device->hasUUID());
-            CHECK_CASE(action, !device->isInitialised());
+            CHECK_CASE(action, !device->initialized());
         }
         CHECK_EQUAL(5u, container.getDevices()->size());
     }

@@ -45,6 +45,10 @@ public:
         calls.push_back("delcameras " + nameOf(core) + " " + device->getName().getUTF8());
         return true;
     }
+    void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) override
+    {
+        calls.push_back("delete " + nameOf(core) + " " + object->getName().getUTF8());
+    }
 
     std::vector<std::string> calls;
 
