@@ -121,7 +121,7 @@ std::string treeScript(std::size_t count)
 
 std::size_t replay(std::string const& bytes)
 {
-    std::vector<SettingsFileLine> lines;
+    SettingsFileLines lines;
     parseSettingsFile(bytes, lines);
     replaySettings(lines);
     return lines.size();
