@@ -14,6 +14,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <fnmatch.h>
@@ -124,6 +125,12 @@ dvrCommand SettingsFileLines::command(std::size_t index) const
     return parseCommand(text(index));
 }
 
+void SettingsFileLines::reserve(std::size_t bytes, std::size_t lines)
+{
+    m_text.reserve(m_text.size() + bytes);
+    m_ends.reserve(m_ends.size() + lines);
+}
+
 void SettingsFileLines::append(std::string_view line)
 {
     m_text.append(line);
@@ -139,6 +146,8 @@ void SettingsFileLines::clear()
 void parseSettingsFile(std::string const& bytes, SettingsFileLines& lines)
 {
     bool const utf8 = bytes.compare(0, 3, s_byteOrderMark) == 0;
+    // Held in one piece each, so that a large file is not copied over and over as the lines grow.
+    lines.reserve(bytes.size(), static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     bool first = true;
     std::size_t start = 0;
     while (start < bytes.size()) {

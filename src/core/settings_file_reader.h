@@ -55,6 +55,8 @@ public:
     // The console command parsed from the line's text. index < size().
     dvrCommand command(std::size_t index) const;
 
+    // Makes room for lines of that many bytes in all, in that many lines, ahead of appending them.
+    void reserve(std::size_t bytes, std::size_t lines);
     // Adds a line given as UTF-8.
     void append(std::string_view line);
     void clear();
