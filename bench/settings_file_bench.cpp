@@ -211,8 +211,7 @@ void resetPeak()
 }
 
 // What the work adds to the peak resident memory, in bytes.
-template <typename Work>
-std::size_t addedPeak(Work const& work)
+template <typename Work> std::size_t addedPeak(Work const& work)
 {
     resetPeak();
     std::size_t const before = resident().now;

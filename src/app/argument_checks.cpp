@@ -45,7 +45,8 @@ std::optional<UString> selfCheckDataRefusal(wxString const& folder)
         return UString::format("The self-check data folder %s cannot be used: %s", name, std::strerror(errno));
     if (!S_ISDIR(status.st_mode))
         return UString::format("The self-check data folder %s is not a folder", name);
-    DIR* const entries = ::access(name.getUTF8().c_str(), R_OK | X_OK) == 0 ? ::opendir(name.getUTF8().c_str()) : nullptr;
+    DIR* const entries =
+        ::access(name.getUTF8().c_str(), R_OK | X_OK) == 0 ? ::opendir(name.getUTF8().c_str()) : nullptr;
     if (entries == nullptr)
         return UString::format("The self-check data folder %s cannot be read: %s", name, std::strerror(errno));
     ::closedir(entries);

@@ -14,9 +14,9 @@
 #include <wx/string.h>
 
 #include <cerrno>
-#include <string_view>
 #include <fcntl.h>
 #include <regex.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace {

@@ -33,8 +33,8 @@ std::string slot(int day)
 // any day's backup, so that midnight cannot move the target).
 std::vector<std::string> killAt(fs::path const& folder, Step step)
 {
-    std::vector<std::string> wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=rename",
-                                        "-e", "inject=rename:error=EIO:signal=KILL:when=1"};
+    std::vector<std::string> wrapper = {"strace", "-f",           "-o", "/dev/null",
+                                        "-e",     "trace=rename", "-e", "inject=rename:error=EIO:signal=KILL:when=1"};
     auto const target = [&](std::string const& name) {
         wrapper.push_back("-P");
         wrapper.push_back((folder / (name + ".tmp")).string());

@@ -18,7 +18,6 @@ using dvr::e2e::startedLine;
 
 namespace {
 
-
 int modeOf(std::filesystem::path const& path)
 {
     struct stat status {};

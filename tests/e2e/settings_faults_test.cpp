@@ -91,7 +91,8 @@ SUITE(DaemonFaults)
                  fs::resize_file(home / ".vorelt/dvr.conf", std::uintmax_t(65) << 20);
              },
              "dvr.conf: is larger than 67108864 bytes"},
-            {"entity file a folder", [](fs::path const& home) { fs::create_directories(home / ".vorelt/entities.conf"); },
+            {"entity file a folder",
+             [](fs::path const& home) { fs::create_directories(home / ".vorelt/entities.conf"); },
              "entities.conf: is a folder"},
         };
         for (HomeCase const& c : cases) {
@@ -152,7 +153,8 @@ SUITE(DaemonFaults)
         DaemonProcess daemon({"--disable-watchdog"}, options);
         REQUIRE CHECK(daemon.started());
         CHECK_EQUAL(255, daemon.wait(60s).value_or(-1));
-        CHECK(daemon.output().find("the home folder " + *options.homeVariable + " does not exist") != std::string::npos);
+        CHECK(daemon.output().find("the home folder " + *options.homeVariable + " does not exist") !=
+              std::string::npos);
         CHECK(!fs::exists(home.path() / "missing"));
     }
 
@@ -205,13 +207,21 @@ SUITE(DaemonFaults)
         } const cases[] = {
             {"an argument not UTF-8", {"--disable-watchdog", "Gate\xFF"}, 1, "Argument 2 is not valid UTF-8.", true},
             {"not UTF-8 with -D", {"-D", "--disable-watchdog", "\xC3("}, 1, "Argument 3 is not valid UTF-8.", true},
-            {"self-check data missing", {"--utdata", data.file("missing").string(), "--tonly"}, 1,
+            {"self-check data missing",
+             {"--utdata", data.file("missing").string(), "--tonly"},
+             1,
              "The self-check data folder " + data.file("missing").string() + " cannot be used"},
-            {"self-check data unreadable", {"--utdata", data.file("closed").string(), "--tonly"}, 1,
+            {"self-check data unreadable",
+             {"--utdata", data.file("closed").string(), "--tonly"},
+             1,
              "The self-check data folder " + data.file("closed").string() + " cannot be"},
-            {"signing key file missing", {"--signresourceswith=" + data.file("missing.key").string()}, 3,
+            {"signing key file missing",
+             {"--signresourceswith=" + data.file("missing.key").string()},
+             3,
              "missing.key: no such file"},
-            {"signing key file wrong", {"--signresourceswith=" + wrongKey.string()}, 3,
+            {"signing key file wrong",
+             {"--signresourceswith=" + wrongKey.string()},
+             3,
              "wrong.key: does not hold the resource signing key"},
             {"signing key file a folder", {"--signresourceswith=" + data.path().string()}, 3, ": is a folder"},
         };

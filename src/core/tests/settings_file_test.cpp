@@ -17,14 +17,14 @@
 #include <wx/string.h>
 
 #include <atomic>
-#include <functional>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <utime.h>
 
 using dvr::UString;

@@ -74,7 +74,8 @@ SUITE(FileReading)
             char const* name;
             int offset;
             int length;
-        } const cases[] = {{"negative offset", -5, 10}, {"length below -1", 0, -2}, {"to the end from past it", 60, -1}};
+        } const cases[] = {
+            {"negative offset", -5, 10}, {"length below -1", 0, -2}, {"to the end from past it", 60, -1}};
         for (Case const& c : cases) {
             dvr::testing::LogCapture log;
             CHECK_CASE_EQUAL(c.name, std::string(), dvr::readFile(file, c.offset, c.length));
@@ -114,7 +115,7 @@ SUITE(FileReading)
             char const* name;
             std::size_t limit;
             Status status;
-            std::string bytes; // when read
+            std::string bytes;  // when read
             char const* reason; // when refused
         } const cases[] = {
             {"small", 10, Status::Read, "0123456789", ""},
