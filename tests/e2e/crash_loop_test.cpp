@@ -100,15 +100,17 @@ bool runKilledAt(fs::path const& home, Step step)
     return !daemon.wait(120s).has_value();
 }
 
-// A clean start and stop; the recorder name in the settings file it leaves, or "?" when the file
-// does not verify.
+// A clean start and stop; the recorder name in the settings file it leaves, "?" when the file does
+// not verify, or why the daemon did not start.
 std::string restartAndReadName(fs::path const& home)
 {
     fs::remove(home / "Vorelt/vorelt.log");
     {
         DaemonProcess daemon({"--disable-watchdog"}, DaemonProcess::Options::inHome(home));
-        REQUIRE CHECK(daemon.started());
-        CHECK(startedOrEnded(daemon));
+        if (!daemon.started() || !startedOrEnded(daemon)) {
+            daemon.wait(10s);
+            return "not started: " + daemon.output();
+        }
         daemon.signal(SIGTERM);
         CHECK_EQUAL(1, daemon.wait(120s).value_or(-1));
     }
