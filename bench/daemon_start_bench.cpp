@@ -63,7 +63,7 @@ Timing runOnce(int count)
     writeSettings(home.path(), count);
     Timing timing;
     Clock::time_point const begin = Clock::now();
-    DaemonProcess daemon({"--disable-watchdog"}, {home.path(), false});
+    DaemonProcess daemon({"--disable-watchdog"}, DaemonProcess::Options::inHome(home.path()));
     if (!daemon.started() || !daemon.waitForFile(daemon.logFile(), startedLine, 600s))
         return timing;
     timing.start = ms(Clock::now() - begin);

@@ -15,6 +15,8 @@ packages=(
     libmodbus-dev libjsoncpp-dev libboost-dev libkissfft-dev libqrcodegencpp-dev libunittest++-dev
     # run time and tests
     locales tzdata coreutils util-linux passwd procps
+    # the crash loop kills the daemon at chosen renames
+    strace
 )
 
 sudo_cmd=()

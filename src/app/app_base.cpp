@@ -2,8 +2,8 @@
 #include "app/app_base.h"
 
 #include "app/application.h"
+#include "app/argument_checks.h"
 #include "app/build_info.h"
-#include "app/folders.h"
 #include "app/globals.h"
 #include "app/instance_lock.h"
 #include "app/language.h"
@@ -11,6 +11,7 @@
 #include "app/ok_thread.h"
 #include "app/resources.h"
 #include "app/service_installation.h"
+#include "app/startup_checks.h"
 #include "core/core.h"
 #include "core/plugins.h"
 #include "selfcheck/self_check_options.h"
@@ -62,6 +63,12 @@ void buildAndParse(std::unique_ptr<wxCmdLineParser>& parser)
     parser->AddOption(wxEmptyString, "utdata");
     parser->AddSwitch(wxEmptyString, "tonly");
     parser->AddOption(wxEmptyString, "speedtest");
+    // The framework dropped these before the parser saw them; they are bad arguments all the same.
+    for (int const position : dvr::argumentsNotUtf8()) {
+        std::fprintf(stderr, "Argument %d is not valid UTF-8.\n", position);
+        parser->Usage();
+        std::exit(1);
+    }
     if (parser->Parse(true) != 0)
         std::exit(1);
 }
@@ -113,6 +120,12 @@ bool DVR_base::OnInit_impl(SplashHelper& splash)
     checks.speedtest = optionValue(parser, "speedtest");
     checks.utdata = optionValue(parser, "utdata");
     checks.tonly = parser.Found("tonly");
+    if (checks.utdata && !checks.utdata->empty()) {
+        if (std::optional<dvr::UString> const refusal = dvr::selfCheckDataRefusal(*checks.utdata)) {
+            std::cout << refusal->getUTF8() << std::endl;
+            std::exit(1);
+        }
+    }
     std::optional<int> const checkStatus = dvr::handleSelfCheckOptions(checks);
     wxLog::FlushActive();
     if (checkStatus) {
@@ -136,8 +149,17 @@ bool DVR_base::OnInit_impl(SplashHelper& splash)
         return false;
     }
 
-    createMissingFolders();
-    setupLogging();
+    // A recorder that cannot write its log and settings, or that would start without settings it
+    // cannot read, stops here rather than run on and write defaults over them.
+    std::optional<dvr::UString> problem = prepareFolders();
+    if (!problem)
+        problem = checkSettingsFiles();
+    if (problem) {
+        wxLogError("%s", problem->getWX());
+        return false;
+    }
+    if (!setupLogging())
+        return false;
     if (!checkSingleInstance())
         return false;
 

@@ -19,11 +19,13 @@ public:
     // The start-up sequence: installs and checks the services (installServices; one missing makes
     // the initialisation fail), reads the command line (its first use may end the process: help or a
     // parse error with status 1), verifies the built-in resources, answers "version" (status 0), runs
-    // the timing runs and self-checks asked for ("utdata" failures end with 1, "tonly" with 0), sets
-    // the locale, refuses the superuser, creates the folders, opens the log file, takes the
-    // single-instance lock, starts the watchdog thread and the external watchdog program and runs
-    // initGlobals. False (superuser, another instance) makes the initialisation fail; nothing taken
-    // stays taken then.
+    // the timing runs and self-checks asked for ("utdata" failures, and a "utdata" folder that cannot
+    // be read, end with 1, "tonly" with 0), sets the locale, refuses the superuser, creates the
+    // folders and checks them and the settings files (prepareFolders, checkSettingsFiles), opens the
+    // log file, takes the single-instance lock, starts the watchdog thread and the external watchdog
+    // program and runs initGlobals. False (superuser, a folder that cannot be written, a settings
+    // file that cannot be read or trusted, no log file, another instance) makes the initialisation
+    // fail; nothing taken stays taken then.
     bool OnInit_impl(SplashHelper& splash);
     // Shut-down: destroyGlobals, releases the lock, sends logging back to standard error, destroys
     // the locale object. Answers 1.
@@ -37,8 +39,9 @@ public:
     // The running application object; set by DVR::OnInit, never cleared.
     static DVR_base* getInstance() { return s_instance; }
     // The process-wide parser: built from the application object's arguments and parsed on the first
-    // call (thread-safe); a parse error or the help switch ends the process with status 1 after the
-    // framework's usage text. Later calls return the same parser.
+    // call (thread-safe); a parse error, an argument main noted as not UTF-8 (dvr::noteRawArguments)
+    // or the help switch ends the process with status 1 after the framework's usage text. Later calls
+    // return the same parser.
     static wxCmdLineParser& getCmdLineParser();
 
     // Build hook called before the options are read; does nothing in the daemon.

@@ -57,7 +57,7 @@ namespace {
 // What start-up reads of the settings file before anything runs: its commands, the outcome of its
 // check and recovery, and its whole text for the conversion of per-user rights.
 struct SettingsFileContents {
-    std::vector<SettingsFileLine> commands;
+    SettingsFileLines commands;
     SettingsFileCheck check = SettingsFileCheck::Intact;
     dvr::UString text;
 };
@@ -102,7 +102,11 @@ void generateServerCertificateIfMissing()
 SettingsFileContents readSettings()
 {
     SettingsFileContents contents;
-    readSettingsFile(getPath(dvrPath::ConfigFolder), contents.commands, &contents.check);
+    // The start-up refused such a file before anything ran (checkSettingsFiles); one changed since
+    // is not replayed.
+    if (std::optional<dvr::UString> const refusal =
+            readSettingsFile(getPath(dvrPath::ConfigFolder), contents.commands, &contents.check))
+        wxLogError("%s", refusal->getWX());
     // Read after the recovery, for the conversion of per-user rights.
     contents.text = dvr::UString::fromUTF8(dvr::readWholeFile(getPath(dvrPath::SettingsFile)));
     return contents;
@@ -140,7 +144,7 @@ void prepareReplay()
 }
 
 // Runs every command of the settings file in file order; a failing command does not stop the replay.
-void replaySettingsFile(std::vector<SettingsFileLine> const& commands)
+void replaySettingsFile(SettingsFileLines const& commands)
 {
     replaySettings(commands);
     postLoadSettings();

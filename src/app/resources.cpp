@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 
@@ -35,16 +34,16 @@ FatalErrorHandler g_fatalErrorHandler = nullptr;
 
 constexpr std::size_t signatureLength = 64;
 
-// The first 64 bytes of the file at path; nothing when it cannot be opened.
+// The first 64 bytes of the signature file at path; nothing when it is missing, is not a regular file
+// of at most 4 KiB or cannot be read.
 std::optional<std::string> readSignatureFile(dvr::UString const& path)
 {
-    std::ifstream in(path.getUTF8(), std::ios::binary);
-    if (!in)
+    dvr::WholeFile file = dvr::readRegularFile(path, 4096);
+    if (file.status != dvr::WholeFile::Status::Read)
         return std::nullopt;
-    std::string bytes(signatureLength, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(signatureLength));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    if (file.bytes.size() > signatureLength)
+        file.bytes.resize(signatureLength);
+    return std::move(file.bytes);
 }
 
 } // namespace
@@ -112,19 +111,26 @@ dvr::UString File::sign(std::vector<std::uint8_t> const& bytes)
     }
 }
 
-bool File::signingRequested(std::optional<dvr::UString> const& keyFile)
+std::optional<dvr::UString> File::signingRefusal(dvr::UString const& keyFile)
 {
-    if (!keyFile || keyFile->empty())
-        return false;
-    std::ifstream in(keyFile->getUTF8(), std::ios::binary);
-    if (!in)
-        return false;
-    std::string const text = dvr::readWholeFile(*keyFile);
+    dvr::WholeFile const file = dvr::readRegularFile(keyFile, keyFileLimit);
+    if (file.status == dvr::WholeFile::Status::Missing)
+        return dvr::UString::format("%s: no such file", keyFile);
+    if (file.status == dvr::WholeFile::Status::Refused)
+        return file.error;
+    std::string const& text = file.bytes;
     std::size_t const first = text.find('"');
     std::size_t const last = text.rfind('"');
-    if (first == std::string::npos || last == first)
-        return false;
-    return text.substr(first + 1, last - first - 1) == SigningKey::instance().hex();
+    if (first == std::string::npos || last == first ||
+        text.substr(first + 1, last - first - 1) != SigningKey::instance().hex())
+        return dvr::UString::format("%s: does not hold the resource signing key in force between double quotes",
+                                    keyFile);
+    return std::nullopt;
+}
+
+bool File::signingRequested(std::optional<dvr::UString> const& keyFile)
+{
+    return keyFile && !keyFile->empty() && !signingRefusal(*keyFile);
 }
 
 void File::setSigning(bool on)
@@ -134,19 +140,14 @@ void File::setSigning(bool on)
 
 std::vector<std::uint8_t> File::doReadContents(dvr::UString const& path) const
 {
-    std::ifstream in(path.getUTF8(), std::ios::binary);
-    if (!in)
+    dvr::WholeFile const file = dvr::readRegularFile(path);
+    if (file.status == dvr::WholeFile::Status::Missing)
         wxLogFlushingFatalError(dvr::UString::format("Failed to open %s", dvr::quote(m_name)));
-    in.seekg(0, std::ios::end);
-    std::streamoff const length = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (length <= 0)
+    if (file.status == dvr::WholeFile::Status::Refused)
+        wxLogFlushingFatalError(dvr::UString::format("Failed to read %s: %s", dvr::quote(m_name), file.error));
+    if (file.bytes.empty())
         wxLogFlushingFatalError(dvr::UString::format("Invalid resource file: %s", dvr::quote(m_name)));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
-    if (in.gcount() != length)
-        wxLogFlushingFatalError(dvr::UString::format("Failed to read %s", dvr::quote(m_name)));
-    return bytes;
+    return std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
 }
 
 void File::init()
@@ -180,10 +181,12 @@ void File::initAll()
 {
     wxString keyFile;
     bool const signOption = DVR_base::getCmdLineParser().Found("signresourceswith", &keyFile);
-    setSigning(signOption && signingRequested(dvr::UString::fromWX(keyFile)));
-    if (signOption && !g_signing)
-        wxLogWarning("No signature file is written: the signing option's file does not hold the resource "
-                     "signing key in force between double quotes");
+    if (signOption) {
+        // The signing run writes nothing unless its key file is right, and says so.
+        if (std::optional<dvr::UString> const refusal = signingRefusal(dvr::UString::fromWX(keyFile)))
+            wxLogFlushingFatalError(dvr::UString::format("No signature file is written: %s", *refusal));
+    }
+    setSigning(signOption);
 
     initBrand();
     File const* brand = find("brand.json");

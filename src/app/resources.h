@@ -50,8 +50,9 @@ public:
     std::vector<std::uint8_t> const& getContents() const { return m_contents; }
 
     // Initialises the brand file first (initBrand), then every other registered resource in name
-    // order; ends the process with status 0 afterwards when the option "signresourceswith" was given,
-    // with a warning (never the key) when its file did not turn signing on.
+    // order; ends the process with status 0 afterwards when the option "signresourceswith" was given.
+    // An option whose file does not turn signing on (signingRefusal) is a fatal error before anything
+    // is read or written.
     static void initAll();
     // Initialises the brand file "brand.json" and makes the bytes it read, the ones its signature is
     // checked on, the source of the brand texts (dvr::useBrandFileContents): the brand file is read
@@ -69,6 +70,12 @@ public:
     // Whether a signing option's value names a file whose text between its first and its last double
     // quote is exactly the signing key's hexadecimal text.
     static bool signingRequested(std::optional<dvr::UString> const& keyFile);
+    // Why the signing option's file does not turn signing on, or nothing when it does: it is missing,
+    // is not a regular file, cannot be read, holds more than keyFileLimit bytes, or does not hold the
+    // key between its first and last double quote. Never names the key.
+    static std::optional<dvr::UString> signingRefusal(dvr::UString const& keyFile);
+    // The most a signing key file may hold (bytes).
+    static constexpr std::size_t keyFileLimit = 65536;
     // Turns writing of signature files by init on or off; initAll sets it from the command line.
     static void setSigning(bool on);
 

@@ -73,12 +73,16 @@ namespace dvr {
 // The writer behind dvrCore::writeSettings, usable without a core: stores the text (EF BB BF, then
 // its UTF-8) as the file's content under the file's SettingsLocker, with the checksum companion and,
 // when makeBackup is set, the daily backup of the current day (dvrTime::now) with its own companion.
-// False without writing anything when the file already holds the text; false when a step failed,
-// with the system error "settingsfilefail-" + file raised; true when file and companion are in place
-// (the error is then resolved, except when the folder could not be synced after the new file was
-// renamed into place: the file keeps its new bytes and companion, and the error is raised with the
-// message "Failed to sync the settings folder to the disk!"). A failed backup raises
-// "settingsfilebackupfail-" + file and leaves the result true; a successful one resolves it.
+// False without writing anything when the file already holds the text and verifies against its
+// companion (a file that failed its check, or has no companion, is written even with the same text).
+// With makeBackup the backup and its companion are written and verified first, then the file and
+// its companion, so that a kill between any two steps leaves the file or a backup of the same or
+// newer content intact. False when a step of the file failed, with the system error
+// "settingsfilefail-" + file raised; true when file and companion are in place (the error is then
+// resolved, except when the folder could not be synced after the new file was renamed into place:
+// the file keeps its new bytes and companion, and the error is raised with the message "Failed to
+// sync the settings folder to the disk!"). A failed backup raises "settingsfilebackupfail-" + file,
+// the file is still written and the result depends on it alone; a successful one resolves it.
 bool writeSettingsFile(UString const& file, UString const& text, bool makeBackup);
 
 // The version text written into the settings file's header beside the product name; set once by the

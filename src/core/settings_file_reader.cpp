@@ -14,23 +14,56 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr char s_byteOrderMark[] = "\xEF\xBB\xBF";
 
-std::string readAll(dvr::UString const& path)
-{
-    return wxFileExists(path.getWX()) ? dvr::readFile(path, 0, -1) : std::string();
-}
-
 dvr::UString inFolder(dvr::UString const& folder, char const* name)
 {
     return dvr::UString::fromUTF8(folder.getUTF8() + "/" + name);
+}
+
+// Why a file that was read must not be replayed: it belongs to someone else, or others may write it.
+std::optional<dvr::UString> untrusted(dvr::UString const& path, dvr::WholeFile const& file)
+{
+    if (file.owner != ::geteuid())
+        return dvr::UString::format("%s: belongs to another user (user id %d); it is replayed with every right, so "
+                                    "it must belong to the user running the recorder",
+                                    path, static_cast<int>(file.owner));
+    if ((file.mode & (S_IWGRP | S_IWOTH)) != 0)
+        return dvr::UString::format("%s: can be written by others (mode %04o); it is replayed with every right, so "
+                                    "only its owner may write it (chmod 600)",
+                                    path, static_cast<int>(file.mode));
+    return std::nullopt;
+}
+
+// The file read whole, or why it must not be used (missing: empty bytes, no answer).
+std::optional<dvr::UString> readTrusted(dvr::UString const& path, dvr::WholeFile& file)
+{
+    file = dvr::readRegularFile(path);
+    if (file.status == dvr::WholeFile::Status::Refused)
+        return file.error;
+    if (file.status == dvr::WholeFile::Status::Read)
+        return untrusted(path, file);
+    return std::nullopt;
+}
+
+// A backup that may stand in for the settings file, and when its content was written.
+struct Candidate {
+    std::string path;
+    timespec written{};
+};
+
+bool writtenLater(timespec const& a, timespec const& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
 } // namespace
@@ -42,42 +75,79 @@ bool isSettingsFileIntact(wxString const& path)
     return dvr::checkSHA1sumForFile(dvr::UString::fromWX(path));
 }
 
+std::optional<dvr::UString> settingsFileRefusal(dvr::UString const& path)
+{
+    dvr::WholeFile file;
+    return readTrusted(path, file);
+}
+
 SettingsFileCheck recoverSettingsFile(dvr::UString const& folder, dvr::UString const& path)
 {
-    std::string chosen;
-    std::time_t chosenTime = 0;
+    std::optional<Candidate> chosen;
     if (DIR* const entries = ::opendir(folder.getUTF8().c_str())) {
         while (dirent const* const entry = ::readdir(entries)) {
             if (::fnmatch("dvr.??.conf", entry->d_name, 0) != 0)
                 continue;
-            std::string const candidate = folder.getUTF8() + "/" + entry->d_name;
-            if (!isSettingsFileIntact(wxString::FromUTF8(candidate)))
-                continue;
+            Candidate candidate{folder.getUTF8() + "/" + entry->d_name};
             struct stat status {};
-            // Only regular files can stand in for the settings file.
-            if (::stat(candidate.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            // Only regular files can stand in for the settings file; they are examined before the
+            // checksum reads them, so that a FIFO of that name cannot stall the start.
+            if (::stat(candidate.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
                 continue;
-            if (chosen.empty() || status.st_mtime > chosenTime) {
-                chosen = candidate;
-                chosenTime = status.st_mtime;
-            }
+            dvr::UString const name = dvr::UString::fromUTF8(candidate.path);
+            if (settingsFileRefusal(name) || !isSettingsFileIntact(name.getWX()))
+                continue;
+            candidate.written = status.st_mtim;
+            if (!chosen || writtenLater(candidate.written, chosen->written))
+                chosen = std::move(candidate);
         }
         ::closedir(entries);
     }
-    if (chosen.empty())
+    if (!chosen)
         return SettingsFileCheck::NoBackup;
 
     // Copy results are not checked: a file that stays damaged is replayed as it is.
-    ReplaceFileContents(inFolder(folder, "dvr-corruption-suspected.conf"), readAll(path));
-    std::string const backup = readAll(dvr::UString::fromUTF8(chosen));
+    ReplaceFileContents(inFolder(folder, "dvr-corruption-suspected.conf"), dvr::readRegularFile(path).bytes);
+    std::string const backup = dvr::readRegularFile(dvr::UString::fromUTF8(chosen->path)).bytes;
     if (!ReplaceFileContents(path, backup))
         dvr::writeSHA1sumFileForContent(path, backup);
     return SettingsFileCheck::ReplacedByBackup;
 }
 
-void parseSettingsFile(std::string const& bytes, std::vector<SettingsFileLine>& lines)
+dvr::UString SettingsFileLines::text(std::size_t index) const
+{
+    std::size_t const start = index == 0 ? 0 : m_ends[index - 1];
+    return dvr::UString::fromUTF8(m_text.substr(start, m_ends[index] - start));
+}
+
+dvrCommand SettingsFileLines::command(std::size_t index) const
+{
+    return parseCommand(text(index));
+}
+
+void SettingsFileLines::reserve(std::size_t bytes, std::size_t lines)
+{
+    m_text.reserve(m_text.size() + bytes);
+    m_ends.reserve(m_ends.size() + lines);
+}
+
+void SettingsFileLines::append(std::string_view line)
+{
+    m_text.append(line);
+    m_ends.push_back(m_text.size());
+}
+
+void SettingsFileLines::clear()
+{
+    m_text.clear();
+    m_ends.clear();
+}
+
+void parseSettingsFile(std::string const& bytes, SettingsFileLines& lines)
 {
     bool const utf8 = bytes.compare(0, 3, s_byteOrderMark) == 0;
+    // Held in one piece each, so that a large file is not copied over and over as the lines grow.
+    lines.reserve(bytes.size(), static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     bool first = true;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -87,51 +157,66 @@ void parseSettingsFile(std::string const& bytes, std::vector<SettingsFileLine>& 
         std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
+        std::string_view line(bytes.data() + start, end - start);
         start = end;
         if (first && utf8)
-            line.erase(0, 3);
+            line.remove_prefix(3);
         first = false;
         if (line.empty() || line[0] == '#')
             continue;
-        dvr::UString text = utf8 ? dvr::UString::fromUTF8(std::move(line)) : dvr::UString::fromLegacy(line);
-        dvrCommand command = parseCommand(text);
-        lines.push_back(SettingsFileLine{std::move(text), std::move(command)});
+        // The text is taken through UString either way, so that invalid UTF-8 is made valid exactly as
+        // the console would see it.
+        if (utf8)
+            lines.append(dvr::UString::fromUTF8(std::string(line)).getUTF8());
+        else
+            lines.append(dvr::UString::fromLegacy(std::string(line)).getUTF8());
     }
 }
 
-void readSettingsFile(dvr::UString const& folder, std::vector<SettingsFileLine>& lines, SettingsFileCheck* check)
+std::optional<dvr::UString> readSettingsFile(dvr::UString const& folder, SettingsFileLines& lines,
+                                             SettingsFileCheck* check)
 {
     dvr::UString const path = inFolder(folder, "dvr.conf");
     wxString const twin = path.getWX() + ".tmp";
     if (!wxFileExists(path.getWX()) && wxFileExists(twin))
         wxRenameFile(twin, path.getWX(), false);
 
+    dvr::WholeFile file;
+    if (std::optional<dvr::UString> const refusal = readTrusted(path, file))
+        return refusal;
+
     SettingsFileCheck outcome = SettingsFileCheck::Intact;
-    if (!isSettingsFileIntact(path.getWX()))
+    if (file.status == dvr::WholeFile::Status::Read && !isSettingsFileIntact(path.getWX())) {
         outcome = recoverSettingsFile(folder, path);
+        if (outcome == SettingsFileCheck::ReplacedByBackup) {
+            file = dvr::WholeFile();
+            if (std::optional<dvr::UString> const refusal = readTrusted(path, file))
+                return refusal;
+        }
+    }
     if (check != nullptr)
         *check = outcome;
-
-    if (wxFileExists(path.getWX()))
-        parseSettingsFile(dvr::readFile(path, 0, -1), lines);
+    parseSettingsFile(file.bytes, lines);
+    return std::nullopt;
 }
 
-void replaySettings(std::vector<SettingsFileLine> const& lines)
+void replaySettings(SettingsFileLines const& lines)
 {
     dvr::LoginState::SystemScope const system;
     dvrCore* const core = g_core;
-    for (SettingsFileLine const& line : lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        dvr::UString const text = lines.text(index);
+        dvrCommand const command = parseCommand(text);
         // The writer never writes "quit". Run here, it would stop the watchdog and hold capture for
         // good before the interface object exists, so the start-up would go on to run a recorder that
         // neither records nor reports that it is alive.
-        if (line.command.command == dvr::US("quit")) {
+        if (command.command == dvr::US("quit")) {
             wxLogWarning("The line \"quit\" of the settings file is not run at start-up.");
             continue;
         }
-        if (core != nullptr && core->keptSettingsLines().keep(line.text, line.command, *core))
+        if (core != nullptr && core->keptSettingsLines().keep(text, command, *core))
             continue;
-        runCommand(line.command);
+        runCommand(command);
     }
     if (core != nullptr)
         core->keptSettingsLines().report();

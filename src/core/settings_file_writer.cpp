@@ -8,7 +8,6 @@
 #include "text/file_writing.h"
 #include "tools/time.h"
 
-#include <boost/optional/optional.hpp>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -17,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <regex.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +35,18 @@ bool syncFolderOf(std::string const& file)
 {
     std::size_t const slash = file.rfind('/');
     return dvr::syncFolder(slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1));
+}
+
+// Whether the file holds the text: its bytes, without a leading byte-order mark, are the text's UTF-8.
+bool holdsText(dvr::UString const& file, dvr::UString const& text)
+{
+    dvr::WholeFile current = dvr::readRegularFile(file);
+    if (current.status != dvr::WholeFile::Status::Read)
+        return false;
+    std::string_view bytes = current.bytes;
+    if (bytes.starts_with(s_byteOrderMark))
+        bytes.remove_prefix(3);
+    return bytes == text.getUTF8();
 }
 
 std::mutex s_versionLock;
@@ -212,23 +224,29 @@ bool writeSettingsFile(UString const& file, UString const& text, bool makeBackup
 {
     SettingsLocker const locker(file.getWX());
 
-    if (wxFileExists(file.getWX())) {
-        std::string current = readFile(file, 0, -1);
-        if (current.compare(0, 3, s_byteOrderMark) == 0)
-            current.erase(0, 3);
-        boost::optional<UString> const decoded = UString::tryFromUTF8(std::move(current));
-        if (decoded && *decoded == text)
-            return false;
-    }
+    if (holdsText(file, text) && checkSHA1sumForFile(file))
+        return false;
 
     std::string const bytes = s_byteOrderMark + text.getUTF8();
+    // The day's backup goes first, verified, and the file after it: at every moment either the file
+    // verifies against its companion or the backup does with the same content or newer, so a kill
+    // between any two renames never sends the recovery back to an older day.
+    if (makeBackup) {
+        UString const backup = UString::fromWX(generateBackupName(file.getWX(), dvrTime::now().secs()));
+        if (!ReplaceFileContents(backup, bytes) && writeSHA1sumFileForContent(backup, bytes) &&
+            checkSHA1sumForFile(backup))
+            resolveSettingsBackupFailure(file);
+        else
+            raiseSettingsBackupFailure(file, backup);
+    }
+
     bool synced = false;
     if (std::optional<UString> const failure = ReplaceFileContents(file, bytes, &synced)) {
         raiseSettingsFileFailure(file, *failure);
         return false;
     }
     // The new file is in place: it gets its companion whatever happens next, or the next start would
-    // take it for damaged and go back to an older backup.
+    // take it for damaged and go back to a backup.
     if (!writeSHA1sumFileForContent(file, bytes)) {
         raiseSettingsFileFailure(file, US("Failed to write the checksum file of the settings file!"));
         return false;
@@ -237,16 +255,6 @@ bool writeSettingsFile(UString const& file, UString const& text, bool makeBackup
         resolveSettingsFileFailure(file);
     else
         raiseSettingsFileFailure(file, US("Failed to sync the settings folder to the disk!"));
-
-    if (makeBackup) {
-        // The backup is written from the bytes just stored, through the same safe replacement, so it
-        // gets the same owner-only mode and can never be a torn copy.
-        UString const backup = UString::fromWX(generateBackupName(file.getWX(), dvrTime::now().secs()));
-        if (!ReplaceFileContents(backup, bytes) && writeSHA1sumFileForContent(backup, bytes))
-            resolveSettingsBackupFailure(file);
-        else
-            raiseSettingsBackupFailure(file, backup);
-    }
     return true;
 }
 

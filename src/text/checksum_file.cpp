@@ -6,12 +6,10 @@
 #include "text/file_writing.h"
 #include "text/ustring.h"
 
-#include <wx/crt.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -77,6 +75,33 @@ bool replaceFile(std::string const& target, std::string const& bytes, std::optio
     return true;
 }
 
+// A regular file opened for reading, or nothing: opened without blocking and examined on the open
+// descriptor, so a FIFO or a device in the file's place is never read.
+class RegularFile {
+public:
+    explicit RegularFile(char const* path) : m_fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))
+    {
+        struct stat status {};
+        if (m_fd >= 0 && (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RegularFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RegularFile(RegularFile const&) = delete;
+    RegularFile& operator=(RegularFile const&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 wxString SHA1sumFileName(wxString const& path)
@@ -117,35 +142,47 @@ bool writeSHA1sumFileForContent(UString const& path, std::string const& content)
 
 bool checkSHA1sumForFile(UString const& path)
 {
-    wxString const file = path.getWX();
-    wxString const companion = SHA1sumFileName(file);
-    if (!wxFileExists(companion) || !wxFileExists(file))
+    wxCharBuffer const companionName = SHA1sumFileName(path.getWX()).fn_str();
+    wxCharBuffer const fileName = path.getWX().fn_str();
+    if (companionName.data() == nullptr || fileName.data() == nullptr)
         return false;
 
     char expected[digestTextLength] = {};
-    FILE* in = wxFopen(companion, "rt");
-    if (in == nullptr)
-        return false;
-    std::size_t const got = std::fread(expected, 1, digestTextLength, in);
-    std::fclose(in);
+    std::size_t got = 0;
+    {
+        RegularFile const companion(companionName.data());
+        if (!companion.isOpen())
+            return false;
+        while (got < digestTextLength) {
+            ssize_t const count = ::read(companion.descriptor(), expected + got, digestTextLength - got);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            got += static_cast<std::size_t>(count);
+        }
+    }
     if (got < digestTextLength)
         return false;
 
-    in = wxFopen(file, "rb");
-    if (in == nullptr)
+    RegularFile const file(fileName.data());
+    if (!file.isOpen())
         return false;
     SHA1State context;
     SHA1Init(&context);
-    unsigned char block[1024];
-    std::size_t count;
-    while ((count = std::fread(block, 1, sizeof block, in)) > 0)
+    unsigned char block[65536];
+    for (;;) {
+        ssize_t const count = ::read(file.descriptor(), block, sizeof block);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
         SHA1Update(&context, block, static_cast<std::uint32_t>(count));
-    bool const readError = std::ferror(in) != 0;
-    std::fclose(in);
+    }
     unsigned char digest[20];
     SHA1Final(digest, &context);
-    if (readError)
-        return false;
     return dvr::toLowerHex(digest, sizeof digest) == std::string(expected, digestTextLength);
 }
 

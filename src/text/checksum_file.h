@@ -32,10 +32,10 @@ UString SHA1sumFileName(UString const& path);
 bool writeSHA1sumFileForContent(UString const& path, std::string const& content);
 
 // True when the first 40 bytes of the companion equal the SHA-1 text of the file's bytes on disk.
-// False when the companion or the file is missing or unreadable, when the companion holds fewer than
-// 40 bytes, or on a different digest (upper-case digits and leading blanks included). Nothing after
-// the 40th byte is read, so a companion copied beside a backup of its file verifies that copy.
-// Logs nothing.
+// False when the companion or the file is missing, unreadable or not a regular file (a FIFO or a
+// device is never read), when the companion holds fewer than 40 bytes, or on a different digest
+// (upper-case digits and leading blanks included). Nothing after the 40th byte is read, so a
+// companion copied beside a backup of its file verifies that copy. Logs nothing.
 bool checkSHA1sumForFile(UString const& path);
 
 } // namespace dvr

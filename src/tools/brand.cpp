@@ -1,6 +1,7 @@
 // The brand values and the brand file they are read from.
 #include "tools/brand.h"
 
+#include "text/file_reading.h"
 #include "tools/installation_layout.h"
 #include "tools/path.h"
 
@@ -9,8 +10,6 @@
 #include <json/value.h>
 #include <wx/string.h>
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 namespace dvr {
@@ -22,14 +21,6 @@ boost::optional<UString> tryParseJsonText(Json::Value const& value)
     if (!value.isString())
         return boost::none;
     return UString::tryFromUTF8(value.asString());
-}
-
-std::string readFile(std::string const& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::mutex g_contentsLock;
@@ -81,7 +72,7 @@ std::map<UString, UString> loadBrandTexts(Installation const& installation)
     }
     if (!text) {
         UString const file = installation.redirectToProjectDir(installation.resourcesDirectory() + "/brand.json");
-        text = readFile(file.getUTF8());
+        text = readWholeFile(file);
     }
     std::map<UString, UString> table;
     parseBrandConfig(table, text->data(), text->size());

@@ -45,7 +45,8 @@ DaemonProcess::DaemonProcess(std::vector<std::string> const& args, Options const
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return;
-    std::vector<std::string> argvText = {VORELTD_PATH};
+    std::vector<std::string> argvText = options.wrapper;
+    argvText.push_back(daemonPath());
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& text : argvText)
@@ -58,11 +59,11 @@ DaemonProcess::DaemonProcess(std::vector<std::string> const& args, Options const
         ::dup2(fds[1], STDERR_FILENO);
         if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
             ::_exit(127);
-        ::setenv("HOME", homePath_.c_str(), 1);
+        ::setenv("HOME", options.homeVariable ? options.homeVariable->c_str() : homePath_.c_str(), 1);
         ::umask(022);
         if (::chdir(homePath_.c_str()) != 0)
             ::_exit(127);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -127,10 +128,30 @@ bool DaemonProcess::runningAsRoot()
     return ::geteuid() == 0;
 }
 
+std::string DaemonProcess::daemonPath()
+{
+    char const* const other = std::getenv("VORELT_E2E_DAEMON");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(VORELTD_PATH);
+}
+
+bool runShell(std::string const& command)
+{
+    int const status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::string readFile(std::filesystem::path const& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool DaemonProcess::ended() const
+{
+    if (pid_ <= 0)
+        return true;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
 }
 
 void DaemonProcess::signal(int number)

@@ -22,6 +22,19 @@ public:
         std::filesystem::path home;
         // Stay the superuser when the tests run as root.
         bool asRoot = false;
+        // A command the daemon is started through (its arguments, then the daemon's path and
+        // arguments follow), such as strace; empty: the daemon itself.
+        std::vector<std::string> wrapper;
+        // The value of HOME when it is not the home folder (a home that does not exist).
+        std::optional<std::string> homeVariable;
+
+        // The options of a run in that home.
+        static Options inHome(std::filesystem::path const& folder)
+        {
+            Options options;
+            options.home = folder;
+            return options;
+        }
     };
 
     // Starts the daemon with the arguments; standard output and error go to one captured pipe.
@@ -32,6 +45,10 @@ public:
     DaemonProcess& operator=(DaemonProcess const&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The started process (the wrapper when there is one); -1 after wait.
+    pid_t pid() const { return pid_; }
+    // Whether the started process has ended; it stays waitable.
+    bool ended() const;
     std::filesystem::path const& home() const { return homePath_; }
     // The daemon's log file in its home ("Vorelt/vorelt.log").
     std::filesystem::path logFile() const { return homePath_ / "Vorelt" / "vorelt.log"; }
@@ -48,6 +65,9 @@ public:
 
     // Whether the tests run as the superuser.
     static bool runningAsRoot();
+    // The daemon binary under test: $VORELT_E2E_DAEMON when set (to run the tests against another
+    // build), else the one built with the tests.
+    static std::string daemonPath();
 
 private:
     void readAvailable(int timeoutMs);
@@ -59,7 +79,13 @@ private:
     std::string output_;
 };
 
+// The line the daemon logs when its global start-up is complete.
+inline std::string const startedLine = "Vorelt (" VORELT_VERSION ") started.";
+
 // The whole text of a file; empty when it cannot be read.
 std::string readFile(std::filesystem::path const& file);
+
+// Runs the shell command line; true when it ended with status 0.
+bool runShell(std::string const& command);
 
 } // namespace dvr::e2e

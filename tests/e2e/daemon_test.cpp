@@ -14,11 +14,9 @@
 
 using namespace std::chrono_literals;
 using dvr::e2e::DaemonProcess;
+using dvr::e2e::startedLine;
 
 namespace {
-
-// The text the daemon logs when its global start-up is complete.
-std::string const startedLine = "Vorelt (" VORELT_VERSION ") started.";
 
 int modeOf(std::filesystem::path const& path)
 {
@@ -71,7 +69,9 @@ SUITE(Daemon)
     {
         if (!DaemonProcess::runningAsRoot())
             return; // only a root test run can start the daemon as root
-        DaemonProcess daemon({"--disable-watchdog"}, {{}, true});
+        DaemonProcess::Options asRoot;
+        asRoot.asRoot = true;
+        DaemonProcess daemon({"--disable-watchdog"}, asRoot);
         REQUIRE CHECK(daemon.started());
         CHECK_EQUAL(255, daemon.wait(60s).value_or(-1));
         CHECK(daemon.output().find("The VMS must not be run as the super user (root). Exiting.") != std::string::npos);
@@ -106,7 +106,7 @@ SUITE(Daemon)
     {
         DaemonProcess first({"--disable-watchdog"});
         startAndWait(first);
-        DaemonProcess second({"--disable-watchdog"}, {first.home(), false});
+        DaemonProcess second({"--disable-watchdog"}, DaemonProcess::Options::inHome(first.home()));
         REQUIRE CHECK(second.started());
         CHECK_EQUAL(255, second.wait(60s).value_or(-1));
         CHECK(dvr::e2e::readFile(first.logFile()).find("Program already running") != std::string::npos);
@@ -127,7 +127,7 @@ SUITE(Daemon)
         for (int run = 0; run < 2; ++run) {
             // The start line of this run is then the only one.
             std::filesystem::remove(home.path() / "Vorelt" / "vorelt.log");
-            DaemonProcess daemon({"--disable-watchdog"}, {home.path(), false});
+            DaemonProcess daemon({"--disable-watchdog"}, DaemonProcess::Options::inHome(home.path()));
             startAndWait(daemon);
             CHECK_EQUAL(1, stop(daemon));
             // Written back by the daemon: with its checksum companion, the replayed value kept.

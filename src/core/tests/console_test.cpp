@@ -359,7 +359,7 @@ SUITE(Console)
         core_fixture::InstalledApplication<QuitCounter> application;
         StandInCore core;
         unsigned const holdsBefore = dvr::CapturingDevice::globalCaptureHolds();
-        std::vector<SettingsFileLine> commands;
+        SettingsFileLines commands;
         parseSettingsFile("quit\nbookmark gate\nquit\n", commands);
         LogCapture const log;
         replaySettings(commands);

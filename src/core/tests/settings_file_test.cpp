@@ -8,6 +8,7 @@
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "text/checksum_file.h"
+#include "text/file_reading.h"
 #include "text/file_writing.h"
 #include "tools/clock.h"
 #include "tools/command.h"
@@ -17,9 +18,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <utime.h>
 
 using dvr::UString;
@@ -43,6 +48,48 @@ void setModified(fs::path const& file, std::time_t time)
 {
     utimbuf const times{time, time};
     ::utime(file.c_str(), &times);
+}
+
+// The text of every line, one per line.
+std::string linesText(SettingsFileLines const& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines.text(i).getUTF8() + "\n";
+    return text;
+}
+
+// Copies of the folder taken at each folder sync, that is right after each rename of a save: what a
+// kill at the next step would leave behind. Modification times are copied too (the recovery orders by
+// them).
+struct RenameSnapshots {
+    fs::path folder;
+    std::vector<std::unique_ptr<dvr::testing::TempFolder>> copies;
+
+    void take()
+    {
+        auto copy = std::make_unique<dvr::testing::TempFolder>();
+        for (fs::directory_entry const& entry : fs::directory_iterator(folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            fs::path const target = copy->file(entry.path().filename().string());
+            fs::copy_file(entry.path(), target);
+            struct stat status {};
+            ::stat(entry.path().c_str(), &status);
+            timespec const times[2] = {status.st_atim, status.st_mtim};
+            ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+        }
+        copies.push_back(std::move(copy));
+    }
+};
+
+RenameSnapshots* s_snapshots = nullptr;
+
+bool snapshotAtSync(std::string const&)
+{
+    if (s_snapshots != nullptr)
+        s_snapshots->take();
+    return true;
 }
 
 std::string commandText(dvrCommand const& command)
@@ -218,11 +265,11 @@ SUITE(SettingsFile)
         CHECK(log.contains("Failed to sync the folder of"));
 
         // The next start reads the new file as it is, without going back to a backup.
-        std::vector<SettingsFileLine> commands;
+        SettingsFileLines commands;
         SettingsFileCheck check = SettingsFileCheck::NoBackup;
         readSettingsFile(path(folder.path()), commands, &check);
         CHECK(check == SettingsFileCheck::Intact);
-        CHECK_EQUAL("set|new", commands.empty() ? std::string() : commandText(commands.front().command));
+        CHECK_EQUAL("set|new", commands.empty() ? std::string() : commandText(commands.command(0)));
 
         // A durable save resolves the error.
         CHECK(dvr::writeSettingsFile(path(file), UString::fromUTF8("set newer\n"), false));
@@ -279,20 +326,20 @@ SUITE(SettingsFile)
                                       "adddevice simulated d1\n#x\nset device d1 name string Hall A"},
         };
         for (Case const& test : cases) {
-            std::vector<SettingsFileLine> commands;
+            SettingsFileLines commands;
             parseSettingsFile(test.bytes, commands);
             std::string got;
             std::string texts;
-            for (SettingsFileLine const& line : commands) {
-                got += (got.empty() ? "" : ",") + commandText(line.command);
-                texts += (texts.empty() ? "" : "|") + line.text.getUTF8();
+            for (std::size_t i = 0; i < commands.size(); ++i) {
+                got += (got.empty() ? "" : ",") + commandText(commands.command(i));
+                texts += (texts.empty() ? "" : "|") + commands.text(i).getUTF8();
             }
             CHECK_CASE_EQUAL(test.name, expected, got);
             // Each line's text is kept as read, without its ending or the byte-order mark.
             CHECK_CASE_EQUAL(test.name, "adddevice simulated d1|set device d1 name string Hall A", texts);
         }
 
-        std::vector<SettingsFileLine> commands;
+        SettingsFileLines commands;
         parseSettingsFile(" #not a comment\n", commands);
         CHECK_EQUAL(1u, commands.size());
     }
@@ -309,7 +356,7 @@ SUITE(SettingsFile)
 
         // Intact, and without companion: read as they are.
         writeChecked("dvr.conf", "adduser good\n");
-        std::vector<SettingsFileLine> commands;
+        SettingsFileLines commands;
         SettingsFileCheck check = SettingsFileCheck::NoBackup;
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::Intact);
@@ -319,7 +366,7 @@ SUITE(SettingsFile)
         commands.clear();
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::Intact);
-        CHECK_EQUAL("adduser|changed", commandText(commands.at(0).command));
+        CHECK_EQUAL("adduser|changed", commandText(commands.command(0)));
 
         // Damaged with two intact backups and one damaged newer one: the newer intact one wins.
         writeChecked("dvr.conf", "adduser current\n");
@@ -334,7 +381,7 @@ SUITE(SettingsFile)
         commands.clear();
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::ReplacedByBackup);
-        CHECK_EQUAL("adduser|newer", commandText(commands.at(0).command));
+        CHECK_EQUAL("adduser|newer", commandText(commands.command(0)));
         CHECK_EQUAL("adduser torn", dvr::testing::TempFolder::read(folder.file("dvr-corruption-suspected.conf")));
         CHECK(dvr::checkSHA1sumForFile(path(file)));
         CHECK_EQUAL(0600u, mode(file));
@@ -346,7 +393,137 @@ SUITE(SettingsFile)
         commands.clear();
         readSettingsFile(dir, commands, &check);
         CHECK(check == SettingsFileCheck::NoBackup);
-        CHECK_EQUAL("adduser|torn|again", commandText(commands.at(0).command));
+        CHECK_EQUAL("adduser|torn|again", commandText(commands.command(0)));
+    }
+
+    TEST(ADamagedFileIsWrittenAgainWithCompanionAndBackupEvenWithTheSameText)
+    {
+        dvr::testing::TempFolder folder;
+        dvr::testing::ProcessErrors errors;
+        dvr::FixedClock clock(dvrTime(1341909605));
+        fs::path const file = folder.file("dvr.conf");
+        UString const text = UString::fromUTF8("set a\n");
+        CHECK(dvr::writeSettingsFile(path(file), text, false));
+
+        // A companion that no longer matches and no backup: the start replays the file as it is.
+        folder.write(".dvr.conf.SHA1SUM", std::string(40, '0') + " *dvr.conf\n");
+        SettingsFileLines lines;
+        SettingsFileCheck check = SettingsFileCheck::Intact;
+        readSettingsFile(path(folder.path()), lines, &check);
+        CHECK(check == SettingsFileCheck::NoBackup);
+
+        // The next save of the same text mends the companion and makes the day's backup.
+        CHECK(dvr::writeSettingsFile(path(file), text, true));
+        CHECK(dvr::checkSHA1sumForFile(path(file)));
+        CHECK(dvr::checkSHA1sumForFile(path(folder.file("dvr.09.conf"))));
+
+        // A file without companion gets one; once intact, the same text is not written again.
+        fs::remove(folder.file(".dvr.conf.SHA1SUM"));
+        CHECK(dvr::writeSettingsFile(path(file), text, false));
+        CHECK(dvr::checkSHA1sumForFile(path(file)));
+        CHECK(!dvr::writeSettingsFile(path(file), text, true));
+    }
+
+    TEST(AKillAtAnyRenameOfASaveNeverSendsTheRecoveryBackPastACleanSave)
+    {
+        dvr::testing::TempFolder folder;
+        dvr::testing::ProcessErrors errors;
+        dvr::FixedClock clock(dvrTime(1341909605)); // today's backup is dvr.09.conf
+        auto const writeChecked = [&](char const* name, std::string const& bytes) {
+            folder.write(name, bytes);
+            dvr::writeSHA1sumFileForContent(path(folder.file(name)), bytes);
+        };
+        // Yesterday's backup holds an old change. The last save wrote "A" cleanly, but was killed
+        // between today's backup and its companion: that backup holds "A" beside a stale companion.
+        writeChecked("dvr.08.conf", "set old\n");
+        setModified(folder.file("dvr.08.conf"), 1000000000);
+        writeChecked("dvr.09.conf", "set ancient\n");
+        folder.write("dvr.09.conf", "\xEF\xBB\xBFset A\n");
+        writeChecked("dvr.conf", "\xEF\xBB\xBFset A\n");
+
+        RenameSnapshots snapshots;
+        snapshots.folder = folder.path();
+        snapshots.take();
+        s_snapshots = &snapshots;
+        dvr::FolderSync const previous = dvr::setFolderSync(&snapshotAtSync);
+        bool const written = dvr::writeSettingsFile(path(folder.file("dvr.conf")), UString::fromUTF8("set B\n"), true);
+        dvr::setFolderSync(previous);
+        s_snapshots = nullptr;
+        CHECK(written);
+        // Before the save, after each of its four renames, and after the save.
+        CHECK_EQUAL(5u, snapshots.copies.size());
+        for (std::size_t step = 0; step < snapshots.copies.size(); ++step) {
+            SettingsFileLines lines;
+            readSettingsFile(path(snapshots.copies[step]->path()), lines);
+            std::string const replayed = linesText(lines);
+            CHECK_CASE(std::to_string(step) + ": " + replayed, replayed == "set A\n" || replayed == "set B\n");
+        }
+    }
+
+    TEST(ASettingsFileThatCannotBeReadOrTrustedIsNeitherRecoveredNorReplayed)
+    {
+        // Root reads what others cannot; only root can give a file away.
+        enum class Runs { Always, NotAsRoot, AsRootOnly };
+        Runs const skipped = ::geteuid() == 0 ? Runs::NotAsRoot : Runs::AsRootOnly;
+        struct Case {
+            char const* name;
+            std::function<void(dvr::testing::TempFolder const&)> make;
+            char const* reason;
+            Runs runs = Runs::Always;
+        } const cases[] = {
+            {"folder", [](auto const& f) { fs::create_directory(f.file("dvr.conf")); }, "dvr.conf: is a folder"},
+            {"FIFO", [](auto const& f) { ::mkfifo(f.file("dvr.conf").c_str(), 0600); }, "dvr.conf: is a FIFO"},
+            {"writable by all",
+             [](auto const& f) { fs::permissions(f.write("dvr.conf", "adduser x\n"), fs::perms(0666)); },
+             "dvr.conf: can be written by others (mode 0666)"},
+            {"writable by the group",
+             [](auto const& f) { fs::permissions(f.write("dvr.conf", "adduser x\n"), fs::perms(0620)); },
+             "dvr.conf: can be written by others (mode 0620)"},
+            {"larger than the bound",
+             [](auto const& f) { fs::resize_file(f.write("dvr.conf", "adduser x\n"), dvr::wholeFileLimit + 1); },
+             "dvr.conf: is larger than 67108864 bytes"},
+            {"unreadable", [](auto const& f) { fs::permissions(f.write("dvr.conf", "adduser x\n"), fs::perms(0)); },
+             "dvr.conf: cannot be opened: Permission denied", Runs::NotAsRoot},
+            {"another owner",
+             [](auto const& f) { CHECK_EQUAL(0, ::chown(f.write("dvr.conf", "adduser x\n").c_str(), 65534, 65534)); },
+             "dvr.conf: belongs to another user (user id 65534)", Runs::AsRootOnly},
+        };
+        for (Case const& c : cases) {
+            if (c.runs == skipped)
+                continue;
+            dvr::testing::TempFolder folder;
+            // Its companion does not match and an intact backup waits: still nothing is restored.
+            folder.write(".dvr.conf.SHA1SUM", std::string(40, '0') + " *dvr.conf\n");
+            folder.write("dvr.03.conf", "adduser backup\n");
+            c.make(folder);
+            SettingsFileLines lines;
+            std::optional<UString> const refusal = readSettingsFile(path(folder.path()), lines);
+            CHECK_CASE(c.name, refusal && refusal->getUTF8().find(c.reason) != std::string::npos);
+            CHECK_CASE(c.name, lines.empty());
+            CHECK_CASE(c.name, !fs::exists(folder.file("dvr-corruption-suspected.conf")));
+            CHECK_CASE(c.name, std::string(40, '0') + " *dvr.conf\n" ==
+                                   dvr::testing::TempFolder::read(folder.file(".dvr.conf.SHA1SUM")));
+            std::optional<UString> const again = settingsFileRefusal(path(folder.file("dvr.conf")));
+            CHECK_CASE(c.name, again && refusal && *again == *refusal);
+        }
+    }
+
+    TEST(TheRecoveryPassesOverBackupsThatAreNotFilesItCanTrust)
+    {
+        dvr::testing::TempFolder folder;
+        folder.write("dvr.conf", "adduser torn");
+        folder.write(".dvr.conf.SHA1SUM", std::string(40, '0') + " *dvr.conf\n");
+        folder.write("dvr.03.conf", "adduser good\n");
+        setModified(folder.file("dvr.03.conf"), 1000000000);
+        // Newer, but a FIFO (which must not stall the start), a folder, and a file others may write.
+        ::mkfifo(folder.file("dvr.04.conf").c_str(), 0600);
+        fs::create_directory(folder.file("dvr.05.conf"));
+        fs::permissions(folder.write("dvr.06.conf", "adduser planted\n"), fs::perms(0666));
+        SettingsFileLines lines;
+        SettingsFileCheck check = SettingsFileCheck::Intact;
+        CHECK(!readSettingsFile(path(folder.path()), lines, &check));
+        CHECK(check == SettingsFileCheck::ReplacedByBackup);
+        CHECK_EQUAL("adduser good\n", linesText(lines));
     }
 
     TEST(ReadingCompletesAnInterruptedReplacement)
@@ -354,7 +531,7 @@ SUITE(SettingsFile)
         dvr::testing::TempFolder folder;
         folder.write("dvr.conf.tmp", "\xEF\xBB\xBF"
                                      "adduser fromtemp\n");
-        std::vector<SettingsFileLine> commands;
+        SettingsFileLines commands;
         readSettingsFile(path(folder.path()), commands);
         CHECK(fs::exists(folder.file("dvr.conf")));
         CHECK(!fs::exists(folder.file("dvr.conf.tmp")));

@@ -165,7 +165,7 @@ struct TreeFixture : private core_fixture::CoreServicesInstalled {
 
     void replay(std::string const& bytes)
     {
-        std::vector<SettingsFileLine> lines;
+        SettingsFileLines lines;
         parseSettingsFile(bytes, lines);
         replaySettings(lines);
     }
@@ -227,7 +227,7 @@ SUITE(SettingsReplay)
         }
         {
             TreeFixture fresh;
-            std::vector<SettingsFileLine> commands;
+            SettingsFileLines commands;
             readSettingsFile(path(first.path()), commands);
             replaySettings(commands);
             CHECK(fresh.core.saveSettings(path(second.file("dvr.conf")), false, std::nullopt));
@@ -371,7 +371,7 @@ SUITE(KeptSettingsLines)
         // The next start of the same build writes the same file again.
         {
             TreeFixture tree;
-            std::vector<SettingsFileLine> lines;
+            SettingsFileLines lines;
             readSettingsFile(path(first.path()), lines);
             replaySettings(lines);
             CHECK(tree.core.saveSettings(path(second.file("dvr.conf")), false, std::nullopt));
@@ -382,7 +382,7 @@ SUITE(KeptSettingsLines)
         HolodeckKind const holodecks;
         TreeFixture tree;
         addFutureTypes(tree.deviceTypes);
-        std::vector<SettingsFileLine> lines;
+        SettingsFileLines lines;
         readSettingsFile(path(first.path()), lines);
         replaySettings(lines);
         CHECK(tree.core.keptSettingsLines().groups().empty());

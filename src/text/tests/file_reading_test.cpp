@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,7 +74,8 @@ SUITE(FileReading)
             char const* name;
             int offset;
             int length;
-        } const cases[] = {{"negative offset", -5, 10}, {"length below -1", 0, -2}, {"to the end from past it", 60, -1}};
+        } const cases[] = {
+            {"negative offset", -5, 10}, {"length below -1", 0, -2}, {"to the end from past it", 60, -1}};
         for (Case const& c : cases) {
             dvr::testing::LogCapture log;
             CHECK_CASE_EQUAL(c.name, std::string(), dvr::readFile(file, c.offset, c.length));
@@ -89,6 +91,64 @@ SUITE(FileReading)
             CHECK_CASE_EQUAL(path.string(), std::string(), dvr::readFile(readingPathOf(path), 0, -1));
             CHECK_CASE(path.string(), loggedError(log, "readFile: " + path.string() + ": File not found"));
         }
+    }
+
+    TEST(OnlyRegularFilesOfBoundedSizeAreReadWhole)
+    {
+        dvr::testing::TempFolder folder;
+        folder.write("small", "0123456789");
+        folder.write("empty", "");
+        std::filesystem::create_directory(folder.file("folder"));
+        REQUIRE CHECK_EQUAL(0, ::mkfifo(folder.file("fifo").c_str(), 0600));
+        std::filesystem::create_symlink("/dev/zero", folder.file("zero"));
+        std::filesystem::create_symlink(folder.file("small"), folder.file("link"));
+        // A sparse file of 3 GiB: its length does not fit an int.
+        {
+            int const fd = ::open(folder.file("huge").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            REQUIRE CHECK(fd >= 0);
+            CHECK_EQUAL(0, ::ftruncate(fd, off_t(3) << 30));
+            ::close(fd);
+        }
+
+        using Status = dvr::WholeFile::Status;
+        struct Case {
+            char const* name;
+            std::size_t limit;
+            Status status;
+            std::string bytes;  // when read
+            char const* reason; // when refused
+        } const cases[] = {
+            {"small", 10, Status::Read, "0123456789", ""},
+            {"empty", 10, Status::Read, "", ""},
+            {"link", 100, Status::Read, "0123456789", ""},
+            {"missing", 10, Status::Missing, "", ""},
+            {"small/below a file", 10, Status::Missing, "", ""},
+            {"small", 9, Status::Refused, "", "is larger than 9 bytes"},
+            {"huge", dvr::wholeFileLimit, Status::Refused, "", "is larger than 67108864 bytes"},
+            {"folder", 10, Status::Refused, "", "is a folder"},
+            {"fifo", 10, Status::Refused, "", "is a FIFO, not a regular file"},
+            {"zero", 10, Status::Refused, "", "is a device, not a regular file"},
+        };
+        dvr::testing::LogCapture log;
+        for (Case const& c : cases) {
+            std::filesystem::path const file = folder.file(c.name);
+            dvr::WholeFile const got = dvr::readRegularFile(readingPathOf(file), c.limit);
+            CHECK_CASE(c.name, got.status == c.status);
+            CHECK_CASE_EQUAL(c.name, c.bytes, got.bytes);
+            if (c.status == Status::Refused)
+                CHECK_CASE_EQUAL(c.name, file.string() + ": " + c.reason, got.error.getUTF8());
+        }
+        CHECK(log.messages().empty());
+
+        // The byte-range reader refuses the same without hanging or allocating the whole length, and
+        // the whole-file reader logs why.
+        CHECK_EQUAL(std::string(), dvr::readFile(readingPathOf(folder.file("fifo")), 0, -1));
+        CHECK(loggedError(log, ": Not a regular file"));
+        CHECK_EQUAL(std::string(), dvr::readFile(readingPathOf(folder.file("huge")), 0, -1));
+        CHECK(loggedError(log, "huge: Invalid byte range"));
+        CHECK_EQUAL(std::string(4, '\0'), dvr::readFile(readingPathOf(folder.file("huge")), INT_MAX, 4));
+        CHECK_EQUAL(std::string(), dvr::readWholeFile(readingPathOf(folder.file("folder"))));
+        CHECK(loggedError(log, "folder: is a folder"));
     }
 
     TEST(UnopenableFileLogsASystemError)
