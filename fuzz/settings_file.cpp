@@ -110,10 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::vector<SettingsFileLine> again;
     readSettingsFile(dir, again, &check);
     FUZZ_CHECK(check == SettingsFileCheck::Intact);
-    // A line whose bytes the locale could not read is the empty text, which writes as no line.
+    // A line whose bytes the locale could not read is the empty text, which writes as no line; a
+    // line that began with a byte-order mark and "#" is a text beginning with "#", which writes as a
+    // comment.
     std::vector<SettingsFileLine> expected;
     for (SettingsFileLine const& line : lines)
-        if (!line.text.empty())
+        if (!line.text.empty() && line.text.getUTF8()[0] != '#')
             expected.push_back(line);
     FUZZ_CHECK(sameLines(again, expected));
     return 0;

@@ -32,15 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     boost::optional<dvr::UString> const text = dvr::UString::tryFromUTF8(bytes);
     FUZZ_CHECK(text.has_value() == (invalid == std::string::npos));
     dvr::UString const lenient = dvr::UString::fromUTF8(bytes);
-    FUZZ_CHECK(lenient.getUTF8() == (text ? bytes : std::string()));
+    FUZZ_CHECK(lenient.getUTF8() == (text ? text->getUTF8() : std::string()));
     (void)dvr::UString::fromLegacy(bytes).getUTF8();
     (void)dvr::UString::fromASCII(bytes);
     if (!text)
         return 0;
-    FUZZ_CHECK(text->getUTF8() == bytes);
+    // A text drops a leading byte-order mark.
+    std::string const kept = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+    FUZZ_CHECK(text->getUTF8() == kept);
 
     // The other forms stop at the first NUL.
-    std::string const head = bytes.substr(0, untilNul);
+    std::string const head = kept.substr(0, std::strlen(kept.c_str()));
     std::wstring const& wide = text->getWStr();
     FUZZ_CHECK(dvr::UString::fromWStr(wide).getUTF8() == head);
     std::vector<long> const points = ucs4_values_from_string(head);
@@ -50,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
     boost::optional<dvr::UString> const fromUrl = dvr::UString::tryFromURL(text->getURL());
     FUZZ_CHECK(fromUrl && fromUrl->getUTF8() == head);
-    FUZZ_CHECK(dvr::UString::fromWX(text->getWX()).getUTF8() == bytes);
+    FUZZ_CHECK(dvr::UString::fromWX(text->getWX()).getUTF8() == head);
     return 0;
 }
