@@ -50,7 +50,10 @@ void fuzzLine(dvr::UString const& line)
             FUZZ_CHECK(command.params == dvrCommand::maxParams - 1 && separated[text.size()] == ' ');
     }
 
-    FUZZ_CHECK(sameCommand(parseCommand(dvr::UString::fromUTF8(text)), command));
+    // A zero byte also ends the value of "set", where a space would not: only a line without one
+    // splits again the same way.
+    if (line.getUTF8().find('\0') == std::string::npos)
+        FUZZ_CHECK(sameCommand(parseCommand(dvr::UString::fromUTF8(text)), command));
 }
 
 } // namespace
