@@ -14,6 +14,15 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+std::string withoutMark(std::string const& bytes)
+{
+    return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     std::string const bytes(reinterpret_cast<char const*>(data), size);
@@ -37,15 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     (void)dvr::UString::fromASCII(bytes);
     if (!text)
         return 0;
-    // A text drops a leading byte-order mark.
-    std::string const kept = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+    // A text drops a leading byte-order mark, every time one is made.
+    std::string const kept = withoutMark(bytes);
     FUZZ_CHECK(text->getUTF8() == kept);
 
-    // The other forms stop at the first NUL.
-    std::string const head = kept.substr(0, std::strlen(kept.c_str()));
+    // The other forms stop at the first NUL; a text made from them drops a mark again.
+    std::string const beforeNul = kept.substr(0, std::strlen(kept.c_str()));
+    std::string const head = withoutMark(beforeNul);
     std::wstring const& wide = text->getWStr();
     FUZZ_CHECK(dvr::UString::fromWStr(wide).getUTF8() == head);
-    std::vector<long> const points = ucs4_values_from_string(head);
+    std::vector<long> const points = ucs4_values_from_string(beforeNul);
     FUZZ_CHECK(points.size() == wide.size());
     for (std::size_t i = 0; i < points.size(); ++i)
         FUZZ_CHECK(points[i] == static_cast<long>(wide[i]));
