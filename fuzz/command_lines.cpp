@@ -50,9 +50,9 @@ void fuzzLine(dvr::UString const& line)
             FUZZ_CHECK(command.params == dvrCommand::maxParams - 1 && separated[text.size()] == ' ');
     }
 
-    // A zero byte also ends the value of "set", where a space would not: only a line without one
-    // splits again the same way.
-    if (line.getUTF8().find('\0') == std::string::npos)
+    // A zero byte also ends the value of "set", where a space would not, and a word that keeps a
+    // byte-order mark loses it when split again: only a line without either splits the same way.
+    if (line.getUTF8().find('\0') == std::string::npos && line.getUTF8().find("\xEF\xBB\xBF") == std::string::npos)
         FUZZ_CHECK(sameCommand(parseCommand(dvr::UString::fromUTF8(text)), command));
 }
 
