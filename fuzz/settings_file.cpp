@@ -2,6 +2,7 @@
 // companion (right or damaged) and a daily backup, go through the same check, recovery and line
 // cutting as at start-up. Lines read must be written back by the settings writer and read again to
 // the same commands.
+#include "core/command_parser.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "fuzz_check.h"
@@ -113,10 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     // A line whose bytes the locale could not read is the empty text, which writes as no line; a
     // line that began with a byte-order mark and "#" is a text beginning with "#", which writes as a
     // comment.
+    // A text that still begins with a byte-order mark (the line had two) drops it when read again.
     std::vector<SettingsFileLine> expected;
-    for (SettingsFileLine const& line : lines)
-        if (!line.text.empty() && line.text.getUTF8()[0] != '#')
-            expected.push_back(line);
+    for (SettingsFileLine const& line : lines) {
+        dvr::UString const text = dvr::UString::fromUTF8(line.text.getUTF8());
+        if (!text.empty() && text.getUTF8()[0] != '#')
+            expected.push_back(SettingsFileLine{text, parseCommand(text)});
+    }
     FUZZ_CHECK(sameLines(again, expected));
     return 0;
 }
