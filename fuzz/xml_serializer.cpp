@@ -36,7 +36,7 @@ bool realShape(dvr::Serializable const& model)
 {
     if (model.hasValue() && !model.getSerializableMembers().empty())
         return false;
-    std::string const& value = model.getValueString().getUTF8();
+    std::string const value = model.getValueString().getUTF8();
     if (model.hasValue() && !value.empty() && (value[0] == ' ' || (value[0] >= '\t' && value[0] <= '\r')))
         return false;
     for (auto const& [name, member] : model.getSerializableMembers())
