@@ -117,9 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     // A text that still begins with a byte-order mark (the line had two) drops it when read again.
     std::vector<SettingsFileLine> expected;
     for (SettingsFileLine const& line : lines) {
+        if (line.text.empty() || line.text.getUTF8()[0] == '#')
+            continue;
         dvr::UString const text = dvr::UString::fromUTF8(line.text.getUTF8());
-        if (!text.empty() && text.getUTF8()[0] != '#')
-            expected.push_back(SettingsFileLine{text, parseCommand(text)});
+        expected.push_back(SettingsFileLine{text, parseCommand(text)});
     }
     FUZZ_CHECK(sameLines(again, expected));
     return 0;
