@@ -95,6 +95,12 @@ function(vorelt_area_tests area)
     endif()
     _vorelt_link_items(extra ${T_DEPENDS})
     set(exe vorelt_${id}_tests)
+    if(VORELT_FUZZ)
+        # Declared (areas add to it) but never built or run in the fuzz build.
+        add_executable(${exe} EXCLUDE_FROM_ALL ${T_SOURCES})
+        target_link_libraries(${exe} PRIVATE vorelt_${id} ${extra_ITEMS} vorelt_testing_main)
+        return()
+    endif()
     add_executable(${exe} ${T_SOURCES})
     # The area's test data folder, absolute: __FILE__ is relative when the compiler cache rewrites paths.
     target_compile_definitions(${exe} PRIVATE "VORELT_TEST_DATA_DIR=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/data\"")

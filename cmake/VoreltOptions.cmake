@@ -5,6 +5,7 @@ option(VORELT_LLD "Link with lld when it is installed" ON)
 option(VORELT_FATAL_ASSERTS "Internal assertion failures abort instead of logging" OFF)
 set(VORELT_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address;undefined or thread")
 option(VORELT_BENCH "Build the benchmarks with everything else; off, each still builds by its target name" ON)
+option(VORELT_FUZZ "Build the libraries for fuzzing (clang) and the harnesses under fuzz/, no tests or apps" OFF)
 
 # Two big links at once would fight for two cores: links run one at a time.
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS vorelt_link=1)
@@ -34,13 +35,28 @@ if(VORELT_SANITIZE)
     endif()
 endif()
 
+# Fuzzing: the libraries carry the fuzzer's coverage instrumentation without its main; the harness
+# executables link the fuzzer itself (fuzz/CMakeLists.txt).
+if(VORELT_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "VORELT_FUZZ needs clang (the fuzz preset)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(VORELT_FATAL_ASSERTS)
     add_compile_definitions(VORELT_FATAL_ASSERTS=1)
 endif()
 
 # Applied to our own targets only; third-party headers come in as SYSTEM includes.
 function(vorelt_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wsuggest-override)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wsuggest-override)
+    # clang (the fuzz preset) has no -Wshadow=local.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wshadow=local)
+    endif()
     if(VORELT_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

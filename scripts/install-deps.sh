@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
     # toolchain
     g++ cmake ninja-build lld ccache pkg-config python3 git
+    # the fuzz preset: clang with its fuzzer and sanitizer run-times
+    clang-14 libfuzzer-14-dev libclang-rt-14-dev
     # libraries
     libwxgtk3.2-dev wx3.2-headers
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev

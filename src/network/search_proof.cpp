@@ -109,6 +109,22 @@ private:
     std::size_t m_pos = 0;
 };
 
+// The escaped name from the text after "is", trimmed at both ends. A name that ends in a space is
+// escaped to end in a backslash and a space, followed by the answer's closing space: trimming takes
+// both spaces, so the escaped one is put back behind a backslash that an odd run of backslashes
+// leaves unpaired.
+std::string nameOfAnswer(std::string const& rest)
+{
+    std::string name = st::trim(rest);
+    std::size_t const end = rest.find(name) + name.size();
+    std::size_t backslashes = 0;
+    while (backslashes < name.size() && name[name.size() - 1 - backslashes] == '\\')
+        ++backslashes;
+    if (backslashes % 2 == 1 && end < rest.size() && rest[end] == ' ')
+        name += ' ';
+    return name;
+}
+
 } // namespace
 
 namespace dvr {
@@ -197,7 +213,7 @@ std::optional<SearchAnswer> parseSearchAnswer(std::string_view text)
     if (!port || !reader.word("is"))
         return std::nullopt;
     answer.port = *port;
-    answer.name = st::trim(st::afterFirst(std::string(text), 's'));
+    answer.name = nameOfAnswer(st::afterFirst(std::string(text), 's'));
     return answer;
 }
 

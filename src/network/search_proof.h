@@ -63,7 +63,8 @@ struct SearchAnswer {
     SearchBlock proof;
     std::int32_t port = 0;
     // The escaped name: everything after the first lower-case "s" (the one of "is"), trimmed at both
-    // ends. Still escaped and not checked for UTF-8.
+    // ends, except that a space escaped by the name's last backslash stays (a name that ends in a
+    // space). Still escaped and not checked for UTF-8.
     std::string name;
 };
 

@@ -33,8 +33,10 @@ std::vector<dvr::UString> splitRows(dvr::UString const& text)
     while (start < bytes.size()) {
         std::size_t const end = bytes.find_first_of("\r\n", start);
         std::size_t const stop = end == std::string::npos ? bytes.size() : end;
-        if (stop > start)
-            rows.push_back(dvr::UString::fromUTF8(bytes.substr(start, stop - start)));
+        // A row of nothing but a byte-order mark is empty once the text drops the mark.
+        dvr::UString row = dvr::UString::fromUTF8(bytes.substr(start, stop - start));
+        if (!row.empty())
+            rows.push_back(std::move(row));
         start = stop + 1;
     }
     return rows;

@@ -83,6 +83,9 @@ std::ostream& SerializableParameters::serialize(std::ostream& out) const
             out << ' ';
         first = false;
         out << key.getURL();
+        // The empty key alone would be no entry at all: "=" and the empty list read back as it.
+        if (values.empty() && key.getURL().empty())
+            out << '=';
         if (!values.empty()) {
             out << '=';
             values.serialize(out);

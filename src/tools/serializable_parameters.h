@@ -38,7 +38,8 @@ public:
 
 // An ordered map from key to list of values (keys in UString order: byte-wise over UTF-8), with its
 // list parameter string: entries in key order separated by single spaces, each the percent-encoded
-// key alone when its list is empty, or the key, "=" and the list form of its list.
+// key alone when its list is empty (the empty key then as "="), or the key, "=" and the list form of
+// its list.
 //
 // A value type; one thread at a time.
 class SerializableParameters : public std::map<UString, SerializableStringVector> {

@@ -130,6 +130,24 @@ SUITE(SearchProof)
                 CHECK_CASE_EQUAL(c.text, std::string(c.name), read->name);
         }
     }
+
+    TEST(NamesArriveWholeThroughTheAnswer)
+    {
+        // A name that ends in a space ends its escaped form in "\ ", right before the answer's
+        // closing space: trimming must not take the escaped space, nor leave a lone backslash.
+        std::vector<wxString> const names = {"Front door", "Front door ", "  ", "a\\", "a\\ ", "a\\\\ b",
+                                             " lead", "line\nend"};
+        for (wxString const& name : names) {
+            std::string const answer = dvr::fillSearchAnswer(dvr::searchAnswerTemplate(1, name, 9191), {1, 2}, {3, 4});
+            std::optional<dvr::SearchAnswer> const read = dvr::parseSearchAnswer(answer);
+            CHECK_CASE(answer, read.has_value());
+            if (read)
+                CHECK_CASE_EQUAL(answer, name, stringToParameter(wxString::FromUTF8(read->name)));
+        }
+        // Blanks an older recorder sends behind the name still go.
+        std::optional<dvr::SearchAnswer> const padded = dvr::parseSearchAnswer("DVR 1 1 2 3 4 at 1 is a\\\\   \t ");
+        CHECK(padded.has_value() && padded->name == "a\\\\");
+    }
 }
 
 SUITE(ParameterEscaping)

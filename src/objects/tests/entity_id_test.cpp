@@ -8,6 +8,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <clocale>
 #include <locale>
 #include <set>
 #include <sstream>
@@ -198,12 +199,16 @@ TEST(LocalHostIdIsPlainDecimal)
 {
     std::int32_t const saved = dvr::LocalHost::getNumber();
     // A locale that groups digits must not reach the host id.
+    // Setting the global locale sets the C library's too, and putting the previous one back (the
+    // classic "C") would leave the C library in it: its own name is put back as well.
+    std::string const cLocale = std::setlocale(LC_ALL, nullptr);
     std::locale const previous = std::locale::global(std::locale("en_US.UTF-8"));
     dvr::LocalHost::setNumber(1234567);
     CHECK_EQUAL("1234567", dvrEntityId::getLocalHostId().getUTF8());
     dvr::LocalHost::setNumber(-42);
     CHECK_EQUAL("-42", dvrEntityId::getLocalHostId().getUTF8());
     std::locale::global(previous);
+    std::setlocale(LC_ALL, cLocale.c_str());
 
     // A thread may act as another recorder; overrides nest and end with their scope.
     dvr::LocalHost::setNumber(5);

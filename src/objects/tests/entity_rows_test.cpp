@@ -65,6 +65,8 @@ TEST(EntityRowsApplied)
         {"property row naming nothing", "+errors/e@1", "=errors/e@1/nothing=1\n=errors=1", "+errors/e@1"},
         {"removal", "+errors/e@1\n+errors/f@1", "-errors/e@1", "+errors/f@1"},
         {"unknown first character", "", "*errors/e@1\nerrors/f@1", ""},
+        {"a row of only a byte-order mark is no row", "", "+errors/a\n\xEF\xBB\xBF\r\n+errors/b",
+         "+errors/a\n+errors/b"},
         {"CR LF, CR and blank lines split alike", "",
          "\r\n+errors/a\r\n\r\n=errors/a/details=1\r+errors/b\n\n+errors/c",
          "+errors/a\n=errors/a/details=1\n+errors/b\n+errors/c"},

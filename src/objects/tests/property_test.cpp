@@ -8,6 +8,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <clocale>
 #include <locale>
 
 namespace {
@@ -54,6 +55,9 @@ void checkTexts(dvrProperty<T>& property, T const& sentinel, std::initializer_li
 TEST(PropertyTextFormsInTheCLocale)
 {
     // Digit grouping of the process locale must not reach the texts.
+    // Setting the global locale sets the C library's too, and putting the previous one back (the
+    // classic "C") would leave the C library in it: its own name is put back as well.
+    std::string const cLocale = std::setlocale(LC_ALL, nullptr);
     std::locale const previous = std::locale::global(std::locale("en_US.UTF-8"));
     Holder h;
 
@@ -116,6 +120,7 @@ TEST(PropertyTextFormsInTheCLocale)
     checkTexts(h.text, UString("s"), {{"", true, ""}, {" a b ", true, " a b "}, {"=%zz\n", true, "=%zz\n"}});
 
     std::locale::global(previous);
+    std::setlocale(LC_ALL, cLocale.c_str());
 }
 
 TEST(PropertyNotifiesOnlyRealChanges)

@@ -233,11 +233,17 @@ SUITE(ListParameterString)
             {"value with =", "k=a=b", false, "k"},
             {"bad key", "a=1 %g=2", false, "a=1"},
             {"values before the fault stay", "a=1 b=[x][%zz] c=3", false, "a=1 b=x"},
+            {"empty key with a value", "=x", true, "=x"},
+            {"empty key without values", "=", true, "="},
+            {"empty key left by a fault", "=\x02", false, "="},
         };
         for (Case const& c : cases) {
             SerializableParameters params;
             CHECK_CASE_EQUAL(c.name, c.ok, params.deserialize(c.text));
             CHECK_CASE_EQUAL(c.name, c.after, params.serialize());
+            // What was read, the entries before a fault included, reads back from what was written.
+            SerializableParameters again;
+            CHECK_CASE(c.name, again.deserialize(params.serialize()) && again == params);
         }
     }
 
