@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,8 +39,12 @@ std::string const& folder()
 
 void writeFile(std::string const& path, std::string const& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    // Owner-only, as the recorder writes them: a file others may write is refused before it is read.
+    ::chmod(path.c_str(), 0600);
 }
 
 void clearFolder()
@@ -49,14 +54,14 @@ void clearFolder()
         std::remove((folder() + "/" + name).c_str());
 }
 
-bool sameLines(std::vector<SettingsFileLine> const& a, std::vector<SettingsFileLine> const& b)
+bool sameLines(SettingsFileLines const& a, SettingsFileLines const& b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        dvrCommand const& x = a[i].command;
-        dvrCommand const& y = b[i].command;
-        if (a[i].text != b[i].text || x.command != y.command || x.params != y.params)
+        dvrCommand const x = a.command(i);
+        dvrCommand const y = b.command(i);
+        if (a.text(i) != b.text(i) || x.command != y.command || x.params != y.params)
             return false;
         for (std::uint32_t p = 0; p < dvrCommand::maxParams; ++p)
             if (x.param[p] != y.param[p])
@@ -90,36 +95,37 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (withBackup)
         writeFile(folder() + "/dvr.03.conf", backup);
 
-    std::vector<SettingsFileLine> lines;
+    SettingsFileLines lines;
     SettingsFileCheck check = SettingsFileCheck::NoBackup;
     readSettingsFile(dir, lines, &check);
     if (!withCompanion || rightCompanion)
         FUZZ_CHECK(check == SettingsFileCheck::Intact);
 
-    std::vector<SettingsFileLine> parsed;
+    SettingsFileLines parsed;
     parseSettingsFile(check == SettingsFileCheck::ReplacedByBackup ? backup : bytes, parsed);
     FUZZ_CHECK(sameLines(lines, parsed));
 
     // Written back as the writer writes the settings: the lines read again to the same commands.
     std::string text;
-    for (SettingsFileLine const& line : lines)
-        text += line.text.getUTF8() + "\n";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines.text(i).getUTF8() + "\n";
     clearFolder();
     if (!dvr::writeSettingsFile(file, dvr::UString::fromUTF8(text), false))
         return 0;
-    std::vector<SettingsFileLine> again;
+    SettingsFileLines again;
     readSettingsFile(dir, again, &check);
     FUZZ_CHECK(check == SettingsFileCheck::Intact);
     // A line whose bytes the locale could not read is the empty text, which writes as no line; a
     // line that began with a byte-order mark and "#" is a text beginning with "#", which writes as a
     // comment. A text that still begins with a mark (the line had two) loses it when it is made again,
     // from the written text or from the line read back, so such files are not compared.
-    std::vector<SettingsFileLine> expected;
-    for (SettingsFileLine const& line : lines) {
-        if (line.text.getUTF8().compare(0, 3, "\xEF\xBB\xBF") == 0)
+    SettingsFileLines expected;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string const line = lines.text(i).getUTF8();
+        if (line.compare(0, 3, "\xEF\xBB\xBF") == 0)
             return 0;
-        if (!line.text.empty() && line.text.getUTF8()[0] != '#')
-            expected.push_back(line);
+        if (!line.empty() && line[0] != '#')
+            expected.append(line);
     }
     FUZZ_CHECK(sameLines(again, expected));
     return 0;
