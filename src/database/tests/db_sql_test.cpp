@@ -62,9 +62,11 @@ TEST(OpenAndCreateFollowTheCreateFlag)
                !dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"),
                                                   pathOf(folder, "no/such.db")));
 
-    dvr::testing::LogCapture log;
-    CHECK(!dvrDB_sql::doCreate(dvrDBPurpose::UserLog, dvr::US("mysql"), file, false, false));
-    CHECK(log.contains("Unknown database type mysql."));
+    for (char const* type : {"mysql", "SQLite3", "sqlite"}) {
+        dvr::testing::LogCapture log;
+        CHECK_CASE(type, !dvrDB_sql::doCreate(dvrDBPurpose::UserLog, UString::fromUTF8(type), file, false, false));
+        CHECK_CASE(type, log.contains(std::string("Unknown database type ") + type + "."));
+    }
 }
 
 TEST(ScriptsHandOverRowsAndStopAtTheFirstFailure)
@@ -186,8 +188,9 @@ TEST(RunningStatementsCanBeStopped)
     auto db = open(file);
     std::atomic<bool> done{false};
     bool result = true;
+    dvrDBCustomQuery interrupted(UString::fromUTF8(endless));
     std::thread worker([&] {
-        result = run(*db, endless);
+        result = db->executeQuery(interrupted);
         done = true;
     });
     for (int i = 0; i < 2000 && !done; ++i) {
@@ -196,17 +199,26 @@ TEST(RunningStatementsCanBeStopped)
     }
     worker.join();
     CHECK(!result);
+    CHECK_EQUAL(dvrDBOperation::DB_INTERRUPT, interrupted.getErrorCode());
+    CHECK_EQUAL("Interrupted", interrupted.getErrorText().getUTF8());
 
     // By the abort checker given at opening.
     StopFlag flag;
-    flag.stop = true;
     auto checked = dvrDB_sql::doCreate(dvrDBPurpose::UserLog, dvr::US("sqlite3"), file, false, false, &flag);
+    REQUIRE CHECK(checked);
+    flag.stop = true;
     CHECK(!run(*checked, endless));
+
+    // An interrupt while nothing runs does not reach the next query.
+    db->interrupt();
+    dvrDBCustomQuery after(dvr::US("SELECT 1 AS one"));
+    CHECK(db->executeQuery(after));
+    CHECK_EQUAL(dvrDBOperation::DB_OK, after.getErrorCode());
 }
 
 bool s_userMayViewLog = false;
 
-TEST(UserLogTablesNeedTheRightToViewTheLog)
+TEST(UserLogTablesNeedTheRightToViewTheLogAndOnlyTheSystemWritesThem)
 {
     dvr::testing::TempFolder folder;
     UString const file = pathOf(folder, "a.db");
@@ -221,27 +233,29 @@ TEST(UserLogTablesNeedTheRightToViewTheLog)
     struct Case {
         char const* name;
         char const* statement;
+        bool withRight; // allowed to a user holding "c_viewuserlog"
     };
     Case const guarded[] = {
-        {"read UserLog", "SELECT id FROM UserLog"},
-        {"read Object, any case", "SELECT id FROM oBJECT"},
-        {"insert UserLogTarget", "INSERT INTO UserLogTarget VALUES(1)"},
-        {"update Object", "UPDATE Object SET id = 2"},
-        {"delete UserLog", "DELETE FROM UserLog WHERE id = 1"},
-        {"attached under another schema", "SELECT id FROM main.UserLog"},
+        {"read UserLog", "SELECT id FROM UserLog", true},
+        {"read Object, written in another case", "SELECT id FROM oBJECT", true},
+        {"read under the schema name", "SELECT id FROM main.UserLog", true},
+        {"read another table", "SELECT id FROM other", false},
+        {"insert UserLogTarget", "INSERT INTO UserLogTarget VALUES(1)", false},
+        {"update Object", "UPDATE Object SET id = 2", false},
+        {"delete UserLog", "DELETE FROM UserLog WHERE id = 1", false},
     };
     for (Case const& c : guarded) {
         s_userMayViewLog = false;
-        CHECK_CASE(c.name, !run(*checked, c.statement));
+        dvrDBCustomQuery refused(UString::fromUTF8(c.statement));
+        CHECK_CASE(c.name, !checked->executeQuery(refused));
+        CHECK_CASE_EQUAL(c.name, dvrDBOperation::DB_AUTH, refused.getErrorCode());
         CHECK_CASE(c.name, run(*plain, c.statement)); // without the authorizer
         s_userMayViewLog = true;
-        CHECK_CASE(c.name, run(*checked, c.statement));
+        CHECK_CASE(c.name, run(*checked, c.statement) == c.withRight);
         s_userMayViewLog = false;
-        dvr::LoginState::current().forceAdminMode = true;
+        dvr::LoginState::SystemScope const system;
         CHECK_CASE(c.name, run(*checked, c.statement));
-        dvr::LoginState::current().forceAdminMode = false;
     }
-    CHECK(run(*checked, "SELECT id FROM other"));
 }
 
 } // namespace
