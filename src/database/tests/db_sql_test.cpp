@@ -4,6 +4,8 @@
 
 #include "database/db_query.h"
 #include "database/db_transaction.h"
+#include "database/sql_task.h"
+#include "runtime/observer.h"
 #include "database/tests/database_rights_fake.h"
 #include "runtime/login_state.h"
 #include "testing/case_check.h"
@@ -14,6 +16,7 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -111,6 +114,8 @@ TEST(TransactionsAreAllOrNothing)
     bad.add(dvr::US("INSERT INTO t VALUES(3)"));
     bad.add(dvr::US("INSERT INTO t VALUES(1)")); // duplicate key
     CHECK(!db->executeTransaction(bad));
+    CHECK_EQUAL(dvrDBOperation::DB_CONSTRAINT, bad.getErrorCode()); // the statement's, not the rollback's
+    CHECK_EQUAL("UNIQUE constraint failed: t.id", bad.getErrorText().getUTF8());
     CHECK_EQUAL(2u, rows(*db, "SELECT id FROM t").size());
     CHECK(db->executeTransaction(dvrDBTransaction()));
     CHECK(db->executeTransaction(good) == false); // the rows exist: no partial effect either
@@ -214,6 +219,94 @@ TEST(RunningStatementsCanBeStopped)
     dvrDBCustomQuery after(dvr::US("SELECT 1 AS one"));
     CHECK(db->executeQuery(after));
     CHECK_EQUAL(dvrDBOperation::DB_OK, after.getErrorCode());
+}
+
+// Counts the notifications it hears, by flag.
+class FlagCounter : public dvrObserver {
+public:
+    ~FlagCounter() override { detachNotifiers(); }
+    void receiveNotify(dvrNotifier*, dvrNotifyFlag flag) override { ++heard[flag]; }
+    std::map<dvrNotifyFlag, int> heard;
+};
+
+// Keeps the first row and asks for no more.
+class FirstRowQuery : public dvrDBCustomQuery {
+public:
+    using dvrDBCustomQuery::dvrDBCustomQuery;
+    void processRow(dvrDBRow const& row) override
+    {
+        dvrDBCustomQuery::processRow(row);
+        stopAfterThisRow();
+    }
+};
+
+TEST(QueriesCarryTheirOutcomeAndAnnounceTheirEnd)
+{
+    dvr::testing::TempFolder folder;
+    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Pos, dvr::US("sqlite3"), pathOf(folder, "a.db"));
+    REQUIRE CHECK(db);
+    struct Case {
+        char const* name;
+        char const* text;
+        bool result;
+        dvrDBOperation::ErrorCode code;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"success", "SELECT 1", true, dvrDBOperation::DB_OK, "not an error"},
+        {"syntax error", "SELEKT 1", false, dvrDBOperation::DB_ERROR, "near \"SELEKT\": syntax error"},
+        {"missing table", "SELECT x FROM nowhere", false, dvrDBOperation::DB_ERROR, "no such table: nowhere"},
+    };
+    for (Case const& c : cases) {
+        FlagCounter observer;
+        {
+            dvrDBCustomQuery query(UString::fromUTF8(c.text));
+            query.addObserver(&observer, DVR_NOTIFY_QUERY_DONE);
+            query.addObserver(&observer, DVR_NOTIFY_DESTROYED);
+            CHECK_CASE(c.name, db->executeQuery(query) == c.result);
+            CHECK_CASE(c.name, query.isFinished());
+            CHECK_CASE_EQUAL(c.name, c.code, query.getErrorCode());
+            CHECK_CASE_EQUAL(c.name, c.message, query.getErrorText().getUTF8());
+            CHECK_CASE_EQUAL(c.name, 1, observer.heard[DVR_NOTIFY_QUERY_DONE]);
+            CHECK_CASE_EQUAL(c.name, 0, observer.heard[DVR_NOTIFY_DESTROYED]);
+        }
+        CHECK_CASE_EQUAL(c.name, 1, observer.heard[DVR_NOTIFY_DESTROYED]);
+    }
+
+    // A row callback that stops the statement: a success with DB_ABORT, nothing logged.
+    dvr::testing::LogCapture log;
+    FirstRowQuery first(dvr::US("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n"));
+    CHECK(db->executeQuery(first));
+    CHECK_EQUAL(dvrDBOperation::DB_ABORT, first.getErrorCode());
+    CHECK_EQUAL(1u, first.getRows().size());
+    CHECK(!log.contains("[DB]"));
+
+    // A copy keeps the finished flag but not the outcome or the observers.
+    dvrDBCustomQuery const copy(first);
+    CHECK(copy.isFinished());
+    CHECK_EQUAL(dvrDBOperation::DB_OK, copy.getErrorCode());
+    CHECK(copy.getErrorText().empty());
+}
+
+TEST(AnSqlTaskRunsItsQueryWhenItHasAConnection)
+{
+    dvr::testing::TempFolder folder;
+    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Pos, dvr::US("sqlite3"), pathOf(folder, "a.db"));
+    REQUIRE CHECK(db);
+    FlagCounter observer;
+    dvrSharedObject<dvrDBQuery> const query(new dvrDBCustomQuery(dvr::US("SELECT 42 AS answer")));
+    query->addObserver(&observer, DVR_NOTIFY_QUERY_DONE);
+    dvrSQLTask task(db, query);
+    task.execute();
+    CHECK_EQUAL(1, observer.heard[DVR_NOTIFY_QUERY_DONE]);
+    auto const* const custom = dynamic_cast<dvrDBCustomQuery const*>(&*query);
+    REQUIRE CHECK(custom != nullptr && custom->getRows().size() == 1);
+    CHECK_EQUAL("42", custom->getRows()[0].get(dvr::US("answer")));
+
+    dvrSQLTask empty(dvrSharedObject<dvrDB_sql>(), query);
+    empty.execute();
+    empty.abort();
+    CHECK_EQUAL(1, observer.heard[DVR_NOTIFY_QUERY_DONE]);
 }
 
 bool s_userMayViewLog = false;
