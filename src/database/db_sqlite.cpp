@@ -225,7 +225,8 @@ bool dvrDB_sqlite::doExecuteQuery(dvrDBQuery* query)
         wxLogDebug("[DB] executeQuery failed: DB not opened!");
         return false;
     }
-    std::string const text = query->getQueryText().getUTF8();
+    dvr::UString const statement = query->getQueryText();
+    std::string const& text = statement.getUTF8();
     Run const run = runWithBusyRetries(text, query);
     dvrDBOperation::ErrorCode code = errorCodeOf(run.result);
     if (m_interrupted.load()) {

@@ -11,7 +11,10 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -154,6 +157,30 @@ TEST_FIXTURE(PoolFixture, ABusyDatabaseFailsAfterTheBusyLimitAndNamesTheFile)
     CHECK(waiter->executeTransaction(transaction));
     CHECK_EQUAL(dvrDBOperation::DB_OK, transaction.getErrorCode());
     dvrDB_sqlite::setBusyLimits(std::chrono::milliseconds(5000), saved);
+}
+
+TEST_FIXTURE(PoolFixture, ThreadsShareTheHandlesOfAFileAndGiveThemAllBack)
+{
+    REQUIRE CHECK(ok);
+    long long const openBefore = dvrDB_sqlite::openHandleCount();
+    dvrSharedObject<dvrDB_sql> const keeper = open();
+    REQUIRE CHECK(keeper);
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                dvrSharedObject<dvrDB_sql> const db = open();
+                std::string const insert = "INSERT INTO t(v) VALUES('" + std::to_string(t) + "')";
+                if (!db || !run(*db, insert.c_str()))
+                    ++failures;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    CHECK_EQUAL(0, failures.load());
+    CHECK_EQUAL(40u, count(*keeper, "SELECT v FROM t"));
+    CHECK(dvrDB_sqlite::openHandleCount() <= openBefore + 5); // at most one handle per thread and the keeper's
 }
 
 } // namespace
