@@ -12,8 +12,9 @@
 #include "database/record_search_query.h"
 
 #include <sqlite3.h>
-#include <wx/log.h>
+#include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -162,8 +163,8 @@ dvrRecordSearch searchAt(std::int64_t window)
 
 int main(int argc, char** argv)
 {
-    // The layer logs through wx; without an application object the log goes straight to stderr.
-    wxLog::SetActiveTarget(new wxLogStderr);
+    // The layer asks wx for installation paths and logs through it.
+    wxInitializer const initializer;
     std::filesystem::path const folder =
         argc > 1 ? std::filesystem::path(argv[1])
                  : std::filesystem::temp_directory_path() / ("vorelt-db-bench-" + std::to_string(::getpid()));
@@ -171,12 +172,17 @@ int main(int argc, char** argv)
     std::int64_t const insertRows = 200'000;
     std::int64_t const searchRows = 1'000'000;
 
-    double const raw = rawInsertRate((folder / "raw.db").string(), insertRows);
-    std::filesystem::create_directories(folder / "layer");
-    std::filesystem::remove_all(folder / "layer");
-    std::filesystem::create_directories(folder / "layer");
-    double const layer = layerInsertRate((folder / "layer" / "index.db").string(), insertRows, 500);
-    double const rawText = rawTextInsertRate((folder / "rawtext.db").string(), insertRows, 500);
+    // The best of three rounds each, interleaved, so that a busy moment of the machine hits no side alone.
+    double raw = 0;
+    double layer = 0;
+    double rawText = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::remove_all(folder / "insert");
+        std::filesystem::create_directories(folder / "insert" / "layer");
+        raw = std::max(raw, rawInsertRate((folder / "insert" / "raw.db").string(), insertRows));
+        layer = std::max(layer, layerInsertRate((folder / "insert" / "layer" / "index.db").string(), insertRows, 500));
+        rawText = std::max(rawText, rawTextInsertRate((folder / "insert" / "text.db").string(), insertRows, 500));
+    }
     std::printf("%-34s %12.0f rows/s   %-28s %12.0f rows/s   x%.2f (goal >= 0.80)\n", "insert, 500 rows per statement",
                 layer, "raw prepared insert", raw, raw > 0 ? layer / raw : 0.0);
     std::printf("%-34s %12.0f rows/s   %-28s %12.0f rows/s   x%.2f\n", "", layer,

@@ -92,6 +92,16 @@ TEST_FIXTURE(PoolFixture, CountersFollowOpeningClosingAndHandOver)
     CHECK_EQUAL(openBefore + 5, dvrDB_sqlite::openHandleCount());
 }
 
+TEST_FIXTURE(PoolFixture, AFileThatCannotBeOpenedIsLoggedAndCountsNothing)
+{
+    long long const openBefore = dvrDB_sqlite::openHandleCount();
+    dvr::testing::LogCapture log;
+    UString const folderPath = UString::fromUTF8(folder.path().string());
+    CHECK(!dvrDB_sql::doCreate(dvrDBPurpose::Pos, dvr::US("sqlite3"), folderPath, false, false));
+    CHECK(log.contains("Couldn't open"));
+    CHECK_EQUAL(openBefore, dvrDB_sqlite::openHandleCount());
+}
+
 TEST_FIXTURE(PoolFixture, NoStateOfOneUserReachesTheNextUserOfAHandle)
 {
     REQUIRE CHECK(ok);
