@@ -16,7 +16,7 @@ struct TableRule {
     char const* right; // null: no right needed
 };
 
-constexpr std::array<TableRule, 15> readRules{{
+constexpr std::array<TableRule, 14> readRules{{
     {"sqlite_subquery_*", nullptr},
     {"Plate*", "c_anpr_read"},
     {"v_Plate*", "c_anpr_read"},
@@ -31,7 +31,6 @@ constexpr std::array<TableRule, 15> readRules{{
     {"UserLogTarget", "c_viewuserlog"},
     {"Counter_Value", nullptr},
     {"Counter_Object", nullptr},
-    {nullptr, nullptr},
 }};
 
 constexpr std::array<TableRule, 9> writeRules{{
@@ -54,7 +53,7 @@ bool hasRight(char const* right)
 bool mayRead(char const* table)
 {
     for (TableRule const& rule : readRules)
-        if (rule.pattern != nullptr && sqlNameMatches(table, rule.pattern))
+        if (sqlNameMatches(table, rule.pattern))
             return hasRight(rule.right);
     return false;
 }
