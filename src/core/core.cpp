@@ -5,6 +5,7 @@
 #include "core/choice_fillers.h"
 #include "core/save_settings_task.h"
 #include "core/user_removed_event.h"
+#include "database/recording_index_path.h"
 #include "devices/camera.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"
@@ -161,6 +162,7 @@ dvrMutex* dvrCore::getDeviceAlterationMutex() const
 void dvrCore::setDatabasePath(wxString const& path)
 {
     databasePath = path;
+    dvr::RecordingIndexPath::instance().set(dvr::UString::fromWX(path));
     // Flag 20 from the core means the recording database path changed.
     notify(DVR_NOTIFY_PROPERTY_UPDATED);
 }

@@ -7,7 +7,7 @@
 #include "devices/camera.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"
-#include "playback/record_search.h"
+#include "database/record_search.h"
 #include "runtime/login_state.h"
 #include "tools/camera_id.h"
 #include "tools/command.h"

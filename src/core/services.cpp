@@ -9,8 +9,10 @@
 #include "devices/camera_container.h"
 #include "devices/device.h"
 #include "devices/device_container.h"
+#include "runtime/login_state.h"
 #include "store/file_system.h"
 #include "users/abstract_user_manager.h"
+#include "users/group.h"
 #include "users/user.h"
 
 namespace dvr {
@@ -35,6 +37,25 @@ bool CoreObjectServices::hasRights(UString const& right)
 {
     dvrCore const* const core = g_core;
     return core != nullptr && core->hasRights(right);
+}
+
+bool CoreDatabaseRights::isGodMode()
+{
+    dvrCore const* const core = g_core;
+    return core != nullptr && core->isGodMode();
+}
+
+std::optional<DatabaseRights::LoginUserView> CoreDatabaseRights::currentUser()
+{
+    dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(LoginState::current());
+    if (!user)
+        return std::nullopt;
+    LoginUserView view;
+    view.name = user->getName();
+    view.admin = user->isAdmin();
+    if (std::shared_ptr<dvrGroup> const group = user->getGroup())
+        view.maxPermitDays = group->getSettingSet()->getI(US("c_plate_maxpermitdays"));
+    return view;
 }
 
 bool CoreObjectServices::hasCamRights(UString const& objectName)

@@ -46,6 +46,9 @@ public:
 class CoreDatabaseRights final : public DatabaseRights {
 public:
     bool hasRights(UString const& right) override;
+    bool isGodMode() override;
+    // The logged-in user of the calling thread, with its group's "c_plate_maxpermitdays".
+    std::optional<LoginUserView> currentUser() override;
 };
 
 // The device container's findServers, the found links handed over as objects.

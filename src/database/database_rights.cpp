@@ -10,6 +10,8 @@ namespace {
 class DatabaseRightsStandIn final : public DatabaseRights {
 public:
     bool hasRights(UString const&) override { return false; }
+    bool isGodMode() override { return false; }
+    std::optional<LoginUserView> currentUser() override { return std::nullopt; }
 };
 
 DatabaseRightsStandIn s_databaseRightsStandIn;

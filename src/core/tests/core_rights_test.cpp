@@ -7,7 +7,7 @@
 #include "core/tests/services_fixture.h"
 #include "devices/camera_container.h"
 #include "devices/tests/container_fixture.h"
-#include "playback/record_search.h"
+#include "database/record_search.h"
 #include "testing/case_check.h"
 #include "tools/camera_id.h"
 #include "tools/command.h"

@@ -4,6 +4,8 @@
 
 #include "database/db_query.h"
 #include "database/db_transaction.h"
+#include "database/sql_task.h"
+#include "runtime/observer.h"
 #include "database/tests/database_rights_fake.h"
 #include "runtime/login_state.h"
 #include "testing/case_check.h"
@@ -14,6 +16,7 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -62,9 +65,11 @@ TEST(OpenAndCreateFollowTheCreateFlag)
                !dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"),
                                                   pathOf(folder, "no/such.db")));
 
-    dvr::testing::LogCapture log;
-    CHECK(!dvrDB_sql::doCreate(dvrDBPurpose::UserLog, dvr::US("mysql"), file, false, false));
-    CHECK(log.contains("Unknown database type mysql."));
+    for (char const* type : {"mysql", "SQLite3", "sqlite"}) {
+        dvr::testing::LogCapture log;
+        CHECK_CASE(type, !dvrDB_sql::doCreate(dvrDBPurpose::UserLog, UString::fromUTF8(type), file, false, false));
+        CHECK_CASE(type, log.contains(std::string("Unknown database type ") + type + "."));
+    }
 }
 
 TEST(ScriptsHandOverRowsAndStopAtTheFirstFailure)
@@ -109,6 +114,8 @@ TEST(TransactionsAreAllOrNothing)
     bad.add(dvr::US("INSERT INTO t VALUES(3)"));
     bad.add(dvr::US("INSERT INTO t VALUES(1)")); // duplicate key
     CHECK(!db->executeTransaction(bad));
+    CHECK_EQUAL(dvrDBOperation::DB_CONSTRAINT, bad.getErrorCode()); // the statement's, not the rollback's
+    CHECK_EQUAL("UNIQUE constraint failed: t.id", bad.getErrorText().getUTF8());
     CHECK_EQUAL(2u, rows(*db, "SELECT id FROM t").size());
     CHECK(db->executeTransaction(dvrDBTransaction()));
     CHECK(db->executeTransaction(good) == false); // the rows exist: no partial effect either
@@ -186,8 +193,9 @@ TEST(RunningStatementsCanBeStopped)
     auto db = open(file);
     std::atomic<bool> done{false};
     bool result = true;
+    dvrDBCustomQuery interrupted(UString::fromUTF8(endless));
     std::thread worker([&] {
-        result = run(*db, endless);
+        result = db->executeQuery(interrupted);
         done = true;
     });
     for (int i = 0; i < 2000 && !done; ++i) {
@@ -196,17 +204,114 @@ TEST(RunningStatementsCanBeStopped)
     }
     worker.join();
     CHECK(!result);
+    CHECK_EQUAL(dvrDBOperation::DB_INTERRUPT, interrupted.getErrorCode());
+    CHECK_EQUAL("Interrupted", interrupted.getErrorText().getUTF8());
 
     // By the abort checker given at opening.
     StopFlag flag;
-    flag.stop = true;
     auto checked = dvrDB_sql::doCreate(dvrDBPurpose::UserLog, dvr::US("sqlite3"), file, false, false, &flag);
+    REQUIRE CHECK(checked);
+    flag.stop = true;
     CHECK(!run(*checked, endless));
+
+    // An interrupt while nothing runs does not reach the next query.
+    db->interrupt();
+    dvrDBCustomQuery after(dvr::US("SELECT 1 AS one"));
+    CHECK(db->executeQuery(after));
+    CHECK_EQUAL(dvrDBOperation::DB_OK, after.getErrorCode());
+}
+
+// Counts the notifications it hears, by flag.
+class FlagCounter : public dvrObserver {
+public:
+    ~FlagCounter() override { detachNotifiers(); }
+    void receiveNotify(dvrNotifier*, dvrNotifyFlag flag) override { ++heard[flag]; }
+    std::map<dvrNotifyFlag, int> heard;
+};
+
+// Keeps the first row and asks for no more.
+class FirstRowQuery : public dvrDBCustomQuery {
+public:
+    using dvrDBCustomQuery::dvrDBCustomQuery;
+    void processRow(dvrDBRow const& row) override
+    {
+        dvrDBCustomQuery::processRow(row);
+        stopAfterThisRow();
+    }
+};
+
+TEST(QueriesCarryTheirOutcomeAndAnnounceTheirEnd)
+{
+    dvr::testing::TempFolder folder;
+    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Pos, dvr::US("sqlite3"), pathOf(folder, "a.db"));
+    REQUIRE CHECK(db);
+    struct Case {
+        char const* name;
+        char const* text;
+        bool result;
+        dvrDBOperation::ErrorCode code;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"success", "SELECT 1", true, dvrDBOperation::DB_OK, "not an error"},
+        {"syntax error", "SELEKT 1", false, dvrDBOperation::DB_ERROR, "near \"SELEKT\": syntax error"},
+        {"missing table", "SELECT x FROM nowhere", false, dvrDBOperation::DB_ERROR, "no such table: nowhere"},
+    };
+    for (Case const& c : cases) {
+        FlagCounter observer;
+        {
+            dvrDBCustomQuery query(UString::fromUTF8(c.text));
+            query.addObserver(&observer, DVR_NOTIFY_QUERY_DONE);
+            query.addObserver(&observer, DVR_NOTIFY_DESTROYED);
+            CHECK_CASE(c.name, db->executeQuery(query) == c.result);
+            CHECK_CASE(c.name, query.isFinished());
+            CHECK_CASE_EQUAL(c.name, c.code, query.getErrorCode());
+            CHECK_CASE_EQUAL(c.name, c.message, query.getErrorText().getUTF8());
+            CHECK_CASE_EQUAL(c.name, 1, observer.heard[DVR_NOTIFY_QUERY_DONE]);
+            CHECK_CASE_EQUAL(c.name, 0, observer.heard[DVR_NOTIFY_DESTROYED]);
+        }
+        CHECK_CASE_EQUAL(c.name, 1, observer.heard[DVR_NOTIFY_DESTROYED]);
+    }
+
+    // A row callback that stops the statement: a success with DB_ABORT, nothing logged.
+    dvr::testing::LogCapture log;
+    FirstRowQuery first(dvr::US("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n"));
+    CHECK(db->executeQuery(first));
+    CHECK_EQUAL(dvrDBOperation::DB_ABORT, first.getErrorCode());
+    CHECK_EQUAL(1u, first.getRows().size());
+    CHECK(!log.contains("[DB]"));
+
+    // A copy keeps the finished flag but not the outcome or the observers.
+    dvrDBCustomQuery const copy(first);
+    CHECK(copy.isFinished());
+    CHECK_EQUAL(dvrDBOperation::DB_OK, copy.getErrorCode());
+    CHECK(copy.getErrorText().empty());
+}
+
+TEST(AnSqlTaskRunsItsQueryWhenItHasAConnection)
+{
+    dvr::testing::TempFolder folder;
+    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Pos, dvr::US("sqlite3"), pathOf(folder, "a.db"));
+    REQUIRE CHECK(db);
+    FlagCounter observer;
+    dvrSharedObject<dvrDBQuery> const query(new dvrDBCustomQuery(dvr::US("SELECT 42 AS answer")));
+    query->addObserver(&observer, DVR_NOTIFY_QUERY_DONE);
+    dvrSQLTask task(db, query);
+    task.execute();
+    CHECK_EQUAL(1, observer.heard[DVR_NOTIFY_QUERY_DONE]);
+    auto const* const custom = dynamic_cast<dvrDBCustomQuery const*>(&*query);
+    REQUIRE CHECK(custom != nullptr && custom->getRows().size() == 1);
+    CHECK_EQUAL("42", custom->getRows()[0].get(dvr::US("answer")));
+
+    dvrSQLTask empty(dvrSharedObject<dvrDB_sql>(), query);
+    empty.execute();
+    empty.abort();
+    CHECK_EQUAL(1, observer.heard[DVR_NOTIFY_QUERY_DONE]);
 }
 
 bool s_userMayViewLog = false;
 
-TEST(UserLogTablesNeedTheRightToViewTheLog)
+TEST(UserLogTablesNeedTheRightToViewTheLogAndOnlyTheSystemWritesThem)
 {
     dvr::testing::TempFolder folder;
     UString const file = pathOf(folder, "a.db");
@@ -221,27 +326,29 @@ TEST(UserLogTablesNeedTheRightToViewTheLog)
     struct Case {
         char const* name;
         char const* statement;
+        bool withRight; // allowed to a user holding "c_viewuserlog"
     };
     Case const guarded[] = {
-        {"read UserLog", "SELECT id FROM UserLog"},
-        {"read Object, any case", "SELECT id FROM oBJECT"},
-        {"insert UserLogTarget", "INSERT INTO UserLogTarget VALUES(1)"},
-        {"update Object", "UPDATE Object SET id = 2"},
-        {"delete UserLog", "DELETE FROM UserLog WHERE id = 1"},
-        {"attached under another schema", "SELECT id FROM main.UserLog"},
+        {"read UserLog", "SELECT id FROM UserLog", true},
+        {"read Object, written in another case", "SELECT id FROM oBJECT", true},
+        {"read under the schema name", "SELECT id FROM main.UserLog", true},
+        {"read another table", "SELECT id FROM other", false},
+        {"insert UserLogTarget", "INSERT INTO UserLogTarget VALUES(1)", false},
+        {"update Object", "UPDATE Object SET id = 2", false},
+        {"delete UserLog", "DELETE FROM UserLog WHERE id = 1", false},
     };
     for (Case const& c : guarded) {
         s_userMayViewLog = false;
-        CHECK_CASE(c.name, !run(*checked, c.statement));
+        dvrDBCustomQuery refused(UString::fromUTF8(c.statement));
+        CHECK_CASE(c.name, !checked->executeQuery(refused));
+        CHECK_CASE_EQUAL(c.name, dvrDBOperation::DB_AUTH, refused.getErrorCode());
         CHECK_CASE(c.name, run(*plain, c.statement)); // without the authorizer
         s_userMayViewLog = true;
-        CHECK_CASE(c.name, run(*checked, c.statement));
+        CHECK_CASE(c.name, run(*checked, c.statement) == c.withRight);
         s_userMayViewLog = false;
-        dvr::LoginState::current().forceAdminMode = true;
+        dvr::LoginState::SystemScope const system;
         CHECK_CASE(c.name, run(*checked, c.statement));
-        dvr::LoginState::current().forceAdminMode = false;
     }
-    CHECK(run(*checked, "SELECT id FROM other"));
 }
 
 } // namespace

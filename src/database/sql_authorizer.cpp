@@ -1,0 +1,147 @@
+// The authorizer of user statements: the fixed table of tables and rights.
+#include "database/sql_authorizer.h"
+
+#include "database/database_rights.h"
+#include "runtime/login_state.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+struct TableRule {
+    char const* pattern;
+    char const* right; // null: no right needed
+};
+
+constexpr std::array<TableRule, 14> readRules{{
+    {"sqlite_subquery_*", nullptr},
+    {"Plate*", "c_anpr_read"},
+    {"v_Plate*", "c_anpr_read"},
+    {"v_Drive*", "c_anpr_read"},
+    {"WhoWhat", nullptr},
+    {"TextEvent", nullptr},
+    {"EventDatumRelation", nullptr},
+    {"Datum", "c_rec"},
+    {"TimeLookup*", "c_rec"},
+    {"UserLog", "c_viewuserlog"},
+    {"Object", "c_viewuserlog"},
+    {"UserLogTarget", "c_viewuserlog"},
+    {"Counter_Value", nullptr},
+    {"Counter_Object", nullptr},
+}};
+
+constexpr std::array<TableRule, 9> writeRules{{
+    {"Plate_AreaStay", "c_plate_areastay"},
+    {"Plate_CameraRole", "c_plate_camerarole"},
+    {"Plate_DaySchedule", "c_plate_group"},
+    {"Plate_WeekSchedule", "c_plate_group"},
+    {"Plate_Permit", "c_plate_group"},
+    {"Plate_Permit_Object", "c_plate_group"},
+    {"Plate_Permit_Object_Relation", "c_plate_group"},
+    {"Plate_Vehicle", "c_plate_vehicle"},
+    {"Plate_Vehicle_Permit_Relation", "c_plate_vehicle"},
+}};
+
+bool hasRight(char const* right)
+{
+    return right == nullptr || dvr::service<dvr::DatabaseRights>().hasRights(dvr::UString::fromASCII(right));
+}
+
+bool mayRead(char const* table)
+{
+    for (TableRule const& rule : readRules)
+        if (sqlNameMatches(table, rule.pattern))
+            return hasRight(rule.right);
+    return false;
+}
+
+bool mayWrite(char const* table, bool deleting)
+{
+    if (deleting && (std::strcmp(table, "Plate_Permit_Object_Relation") == 0 ||
+                     std::strcmp(table, "Plate_Vehicle_Permit_Relation") == 0))
+        return hasRight("c_plate_group") || hasRight("c_plate_vehicle");
+    for (TableRule const& rule : writeRules)
+        if (std::strcmp(table, rule.pattern) == 0)
+            return hasRight(rule.right);
+    return false;
+}
+
+// The one trigger of the plate database that changes a table on a user's behalf: after a vehicle's
+// permit relation is deleted it deletes the unnamed permit the relation pointed to. It is exempt only
+// for exactly that delete; a user who could name a trigger after it gains nothing else by it.
+bool isPermitCleanUp(int action, char const* table, char const* database, char const* trigger)
+{
+    return action == SQLITE_DELETE && std::strcmp(trigger, "clean_vhc_spec_permits") == 0 &&
+           std::strcmp(table, "Plate_Permit") == 0 && std::strcmp(database, "plate") == 0;
+}
+
+int decide(int action, char const* first, char const* database, char const* trigger)
+{
+    // Temporary triggers and views would run one user's SQL inside the statements of the next user
+    // of a pooled handle: refused to everyone on an authorized connection.
+    if (action == SQLITE_CREATE_TEMP_TRIGGER || action == SQLITE_CREATE_TEMP_VIEW)
+        return SQLITE_DENY;
+    if (dvr::LoginState::current().forceAdminMode)
+        return SQLITE_OK;
+    // A connection's own temporary tables are free; a pragma named after "temp" would still change the
+    // whole handle (foreign keys, for one), so it is not.
+    if (std::strcmp(database, "temp") == 0 && action != SQLITE_PRAGMA)
+        return SQLITE_OK;
+    if (dvr::service<dvr::DatabaseRights>().isGodMode())
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_TRANSACTION:
+    case SQLITE_FUNCTION:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        return mayRead(first) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (mayWrite(first, action == SQLITE_DELETE) || isPermitCleanUp(action, first, database, trigger))
+            return SQLITE_OK;
+        return SQLITE_DENY;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+} // namespace
+
+bool sqlNameMatches(char const* name, char const* pattern)
+{
+    // Iterative glob with one back-track point: the last "*" seen.
+    char const* star = nullptr;
+    char const* resume = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || *pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
+}
+
+int sqliteAuthorizer(void*, int action, char const* first, char const*, char const* database, char const* trigger)
+{
+    try {
+        return decide(action, first != nullptr ? first : "", database != nullptr ? database : "",
+                      trigger != nullptr ? trigger : "");
+    } catch (...) {
+        return SQLITE_DENY;
+    }
+}

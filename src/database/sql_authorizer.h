@@ -1,0 +1,26 @@
+// sqliteAuthorizer: the table rights of statements run on behalf of a user.
+#pragma once
+
+// SQLite's authorizer hook for connections opened with the authorize flag. SQLite calls it on the
+// thread that prepares a statement, once per action; SQLITE_DENY (1) refuses the whole statement,
+// SQLITE_OK (0) allows the action. Every answer is about the login of the calling thread:
+// - the system flag, the "temp" schema and the state without user accounts allow everything, except
+//   temporary triggers and views, which are refused to everyone: they would run user SQL inside
+//   later statements of whoever uses the handle next;
+// - SELECT, transaction control and function calls are allowed;
+// - reading maps tables to rights: "Plate*", "v_Plate*" and "v_Drive*" need "c_anpr_read";
+//   "Datum" and "TimeLookup*" need "c_rec"; "UserLog", "Object" and "UserLogTarget" need
+//   "c_viewuserlog"; "WhoWhat", "TextEvent", "EventDatumRelation", "Counter_Value",
+//   "Counter_Object" and "sqlite_subquery_*" are free; every other table is refused;
+// - inserting, updating and deleting are allowed only on the plate tables, each with its plate right
+//   (the relation tables of permits may be deleted from with either "c_plate_group" or
+//   "c_plate_vehicle"); the plate database's trigger "clean_vhc_spec_permits" may also delete the
+//   permit a deleted vehicle relation pointed to from "Plate_Permit" in the "plate" schema;
+// - everything else (schema changes, pragmas, attaching, savepoints, recursive queries) is refused.
+// Names are compared byte for byte, letter case counting. Null strings count as empty text. Nothing
+// throws out of it.
+int sqliteAuthorizer(void* userData, int action, char const* first, char const* second, char const* database,
+                     char const* trigger);
+
+// Whether name matches a pattern in which "*" stands for any run of characters and "?" for one.
+bool sqlNameMatches(char const* name, char const* pattern);

@@ -1,0 +1,149 @@
+// The per-file pool of SQLite handles and its two statistics.
+#include "database/sqlite_pool.h"
+
+#include "runtime/statistic.h"
+#include "runtime/weak_shared_object.h"
+#include "tools/abort_checker.h"
+
+#include <sqlite3.h>
+#include <wx/log.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::milliseconds idleWaitStep{100};
+
+dvr::Statistic s_openHandles(dvr::US("Open database handles"), dvr::UString(), 0);
+dvr::Statistic s_poolSize(dvr::US("Database handle pool size"), dvr::UString(), 0);
+
+std::mutex s_poolMutex;
+std::map<std::string, dvrWeakSharedObject<dvrSqlitePropertyContainer>> s_pool; // guarded by s_poolMutex
+
+long long countIdleHandles()
+{
+    long long total = 0;
+    for (auto const& entry : s_pool) {
+        dvrSharedObject<dvrSqlitePropertyContainer> const container = entry.second;
+        if (!container)
+            continue;
+        std::lock_guard containerGuard(container->m_mutex);
+        for (auto const& queue : container->m_queues) {
+            std::lock_guard handlesGuard(queue.second->m_handlesMutex);
+            total += static_cast<long long>(queue.second->m_handles.size());
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+dvrSqliteHandleQueue::~dvrSqliteHandleQueue()
+{
+    for (sqlite3* const handle : m_handles)
+        dvr::sqlite_pool::closeHandle(handle);
+}
+
+namespace dvr::sqlite_pool {
+
+dvrSharedObject<dvrSqlitePropertyContainer> containerFor(std::string const& path)
+{
+    std::lock_guard guard(s_poolMutex);
+    dvrWeakSharedObject<dvrSqlitePropertyContainer>& entry = s_pool[path];
+    dvrSharedObject<dvrSqlitePropertyContainer> container = entry;
+    if (!container) {
+        container = dvrSharedObject<dvrSqlitePropertyContainer>(new dvrSqlitePropertyContainer);
+        entry = container;
+    }
+    return container;
+}
+
+dvrSharedObject<dvrSqliteHandleQueue> queueFor(dvrSqlitePropertyContainer& container,
+                                               dvrSqliteProperties const& properties)
+{
+    std::lock_guard guard(container.m_mutex);
+    dvrSharedObject<dvrSqliteHandleQueue>& queue = container.m_queues[properties];
+    if (!queue)
+        queue = dvrSharedObject<dvrSqliteHandleQueue>(new dvrSqliteHandleQueue);
+    return queue;
+}
+
+Wait takeIdleHandle(dvrSqliteHandleQueue& queue, dvrAbortChecker* checker, sqlite3** handle)
+{
+    std::unique_lock waitGuard(queue.m_waitMutex);
+    std::int32_t opened = 0;
+    {
+        std::lock_guard handlesGuard(queue.m_handlesMutex);
+        opened = queue.m_openCount;
+    }
+    // A queue that never opened a handle has none that could come back: nothing to wait for.
+    std::int32_t const limit = opened == 0 ? 0 : opened + 1;
+    bool const idleAtOnce = queue.m_available.try_acquire();
+    bool taken = idleAtOnce;
+    for (std::int32_t attempt = 0; !taken && attempt < limit; ++attempt) {
+        if (checker != nullptr && checker->checkForAbort())
+            return Wait::Aborted;
+        taken = queue.m_available.try_acquire_for(idleWaitStep);
+    }
+    waitGuard.unlock();
+    if (!taken)
+        return checker != nullptr && checker->checkForAbort() ? Wait::Aborted : Wait::OpenNew;
+    {
+        std::lock_guard handlesGuard(queue.m_handlesMutex);
+        *handle = queue.m_handles.front();
+        queue.m_handles.pop_front();
+    }
+    s_poolSize -= 1;
+    return Wait::Taken;
+}
+
+void handleOpened(dvrSqliteHandleQueue& queue)
+{
+    {
+        std::lock_guard handlesGuard(queue.m_handlesMutex);
+        ++queue.m_openCount;
+    }
+    s_openHandles += 1;
+}
+
+void giveBack(std::string const& path, dvrSharedObject<dvrSqlitePropertyContainer>& container,
+              dvrSqliteProperties const& properties, sqlite3* handle)
+{
+    std::lock_guard guard(s_poolMutex);
+    if (container && handle != nullptr) {
+        dvrSharedObject<dvrSqliteHandleQueue> const queue = queueFor(*container, properties);
+        {
+            std::lock_guard handlesGuard(queue->m_handlesMutex);
+            queue->m_handles.push_back(handle);
+        }
+        queue->m_available.release();
+    }
+    container = dvrSharedObject<dvrSqlitePropertyContainer>();
+    auto const entry = s_pool.find(path);
+    if (entry != s_pool.end() && !dvrSharedObject<dvrSqlitePropertyContainer>(entry->second))
+        s_pool.erase(entry);
+    s_poolSize = countIdleHandles();
+}
+
+void closeHandle(sqlite3* handle)
+{
+    if (sqlite3_close(handle) == SQLITE_OK) {
+        s_openHandles -= 1;
+        return;
+    }
+    wxLogError("[DB] Failed to close the database: %s", wxString::FromUTF8(sqlite3_errmsg(handle)));
+    // FIXME: the handle is abandoned; SQLite frees it once its last statement is finalized.
+    sqlite3_close_v2(handle);
+}
+
+long long openHandles()
+{
+    return s_openHandles.get();
+}
+
+long long idleHandles()
+{
+    return s_poolSize.get();
+}
+
+} // namespace dvr::sqlite_pool

@@ -1,0 +1,183 @@
+// The authorizer's rights matrix, run as real statements on a recording index with its attached
+// plate database.
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "database/sql_authorizer.h"
+#include "database/tests/database_rights_fake.h"
+#include "runtime/login_state.h"
+#include "testing/case_check.h"
+#include "testing/temp_folder.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using dvr::UString;
+
+std::set<std::string> s_granted;
+
+class AuthorizerFixture {
+public:
+    AuthorizerFixture()
+    {
+        UString const path = UString::fromUTF8(folder.file("index.db").string());
+        system = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Index, dvr::US("sqlite3"), path);
+        ok = system && run(*system,
+                           "CREATE TABLE Datum(id INTEGER PRIMARY KEY, time_ms INTEGER, camera INTEGER);"
+                           "CREATE TABLE TimeLookup(level INTEGER, time_s INTEGER);"
+                           "CREATE TABLE TimeLookup5(time_s INTEGER); CREATE TABLE timelookup7(time_s INTEGER);"
+                           "CREATE TABLE Pointer(x); CREATE TABLE WhoWhat(x); CREATE TABLE TextEvent(x);"
+                           "CREATE TABLE EventDatumRelation(x); CREATE TABLE Counter_Value(x);"
+                           "CREATE TABLE Counter_Object(x); CREATE TABLE MyPlate(x);"
+                           "CREATE TABLE plate.Plate_Permit(id INTEGER PRIMARY KEY, name TEXT);"
+                           "CREATE TABLE plate.Plate_Vehicle(id INTEGER PRIMARY KEY);"
+                           "CREATE TABLE plate.Plate_Vehicle_Permit_Relation(vehicle INTEGER, permit INTEGER);"
+                           "CREATE TABLE plate.Plate_Permit_Object_Relation(permit INTEGER, object INTEGER);"
+                           "CREATE VIEW plate.v_DriveIn AS SELECT id FROM Plate_Vehicle;"
+                           "CREATE TRIGGER plate.clean_vhc_spec_permits AFTER DELETE ON Plate_Vehicle_Permit_Relation "
+                           "BEGIN DELETE FROM Plate_Permit WHERE id = OLD.permit AND name IS NULL; END;"
+                           "CREATE TRIGGER plate.clean_vhc_spec_permits_more AFTER UPDATE ON Plate_Vehicle "
+                           "BEGIN UPDATE Datum SET time_ms = 0; END;");
+        user = dvrDB_sql::doCreate(dvrDBPurpose::Index, dvr::US("sqlite3"), path, true, false);
+        ok = ok && user;
+    }
+
+    static bool run(dvrDB_sql& db, char const* text)
+    {
+        dvrDBCustomQuery query(UString::fromUTF8(text));
+        return db.executeQuery(query);
+    }
+
+    // The statement's outcome for a user holding the given rights, rolled back afterwards.
+    bool allowed(char const* statement, std::set<std::string> const& rights)
+    {
+        s_granted = rights;
+        dvrDBCustomQuery query(UString::fromUTF8(statement));
+        bool result = false;
+        {
+            dvr::LoginState::SystemScope const scope;
+            run(*user, "BEGIN");
+        }
+        result = user->executeQuery(query);
+        {
+            dvr::LoginState::SystemScope const scope;
+            run(*user, "ROLLBACK");
+        }
+        s_granted.clear();
+        if (!result && query.getErrorCode() != dvrDBOperation::DB_AUTH)
+            lastError = query.getErrorText().getUTF8();
+        return result;
+    }
+
+    dvr::testing::TempFolder folder;
+    database_fixture::DatabaseRightsFake rights{[](UString const& right) { return s_granted.count(right.getUTF8()) != 0; }};
+    dvrSharedObject<dvrDB_sql> system;
+    dvrSharedObject<dvrDB_sql> user;
+    std::string lastError;
+    bool ok = false;
+};
+
+TEST_FIXTURE(AuthorizerFixture, RightsMatrixOnARealIndex)
+{
+    REQUIRE CHECK(ok);
+    struct Case {
+        char const* statement;
+        char const* right; // the one right that allows it; null: no right needed; "-": refused to all
+    };
+    Case const cases[] = {
+        {"SELECT * FROM Datum", "c_rec"},
+        {"SELECT * FROM TimeLookup", "c_rec"},
+        {"SELECT * FROM TimeLookup5", "c_rec"},
+        {"SELECT * FROM timelookup7", "-"},
+        {"SELECT * FROM Plate_Permit", "c_anpr_read"},
+        {"SELECT * FROM plate.v_DriveIn", "c_anpr_read"},
+        {"SELECT * FROM MyPlate", "-"},
+        {"SELECT * FROM WhoWhat", nullptr},
+        {"SELECT * FROM TextEvent", nullptr},
+        {"SELECT * FROM EventDatumRelation", nullptr},
+        {"SELECT * FROM Counter_Value", nullptr},
+        {"SELECT * FROM Counter_Object", nullptr},
+        {"SELECT * FROM Pointer", "-"},
+        {"SELECT * FROM sqlite_master", "-"},
+        {"SELECT * FROM temp.sqlite_master", nullptr},
+        {"SELECT voreltUser(), 1 + 1", nullptr},
+        {"CREATE TABLE made(x)", "-"},
+        {"CREATE TEMP TABLE made(x)", nullptr},
+        {"INSERT INTO Plate_Vehicle_Permit_Relation VALUES(1, 1)", "c_plate_vehicle"},
+        {"INSERT INTO Plate_Permit_Object_Relation VALUES(1, 1)", "c_plate_group"},
+        {"INSERT INTO Plate_Vehicle VALUES(9)", "c_plate_vehicle"},
+        {"INSERT INTO Datum(time_ms) VALUES(1)", "-"},
+        {"UPDATE Datum SET camera = 1", "-"},
+        {"PRAGMA foreign_keys = OFF", "-"},
+        {"PRAGMA temp.foreign_keys = OFF", "-"},
+        {"ATTACH DATABASE ':memory:' AS other", "-"},
+        {"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 3) SELECT x FROM n", "-"},
+        {"SELECT load_extension('/nonexistent.so')", "-"},
+    };
+    std::set<std::string> const everything{"c_rec", "c_anpr_read", "c_viewuserlog", "c_plate_group",
+                                           "c_plate_vehicle", "c_plate_areastay", "c_plate_camerarole"};
+    for (Case const& c : cases) {
+        bool const refusedToAll = c.right != nullptr && std::string(c.right) == "-";
+        CHECK_CASE(c.statement, allowed(c.statement, {}) == (c.right == nullptr));
+        if (c.right != nullptr && !refusedToAll)
+            CHECK_CASE(c.statement, allowed(c.statement, {c.right}));
+        std::set<std::string> allBut = everything;
+        if (c.right != nullptr)
+            allBut.erase(c.right);
+        if (c.right != nullptr && !refusedToAll)
+            CHECK_CASE(c.statement, !allowed(c.statement, allBut));
+        if (refusedToAll)
+            CHECK_CASE(c.statement, !allowed(c.statement, everything));
+    }
+
+    // Deleting a relation needs either plate right (and reading, for the columns its trigger reads).
+    CHECK(allowed("DELETE FROM Plate_Vehicle_Permit_Relation", {"c_plate_group", "c_anpr_read"}));
+    CHECK(allowed("DELETE FROM Plate_Permit_Object_Relation", {"c_plate_vehicle"}));
+    CHECK(!allowed("DELETE FROM Plate_Permit_Object_Relation", {"c_anpr_read"}));
+}
+
+TEST_FIXTURE(AuthorizerFixture, OnlyThePermitCleanUpTriggerActsBeyondTheUsersRights)
+{
+    REQUIRE CHECK(ok);
+    CHECK(run(*system, "INSERT INTO Plate_Permit VALUES(1, NULL); INSERT INTO Plate_Vehicle VALUES(1);"
+                       "INSERT INTO Plate_Vehicle_Permit_Relation VALUES(1, 1)"));
+    // The vehicle right alone removes a vehicle's own permit through the trigger (it reads the
+    // tables it deletes from, hence the reading right).
+    CHECK(allowed("DELETE FROM Plate_Vehicle_Permit_Relation WHERE vehicle = 1", {"c_plate_vehicle", "c_anpr_read"}));
+    // A trigger whose name only begins with that name, writing elsewhere, gives no exemption.
+    CHECK(!allowed("UPDATE Plate_Vehicle SET id = 2", {"c_plate_vehicle", "c_anpr_read"}));
+}
+
+TEST_FIXTURE(AuthorizerFixture, WithoutAccountsOrUnderTheSystemEverythingPasses)
+{
+    REQUIRE CHECK(ok);
+    rights.godMode = true;
+    CHECK(allowed("SELECT * FROM Pointer", {}));
+    CHECK(allowed("CREATE TABLE made(x)", {}));
+    rights.godMode = false;
+    dvr::LoginState::SystemScope const scope;
+    CHECK(allowed("UPDATE Datum SET camera = 1", {}));
+}
+
+TEST(NamePatterns)
+{
+    struct Case {
+        char const* name;
+        char const* pattern;
+        bool matches;
+    };
+    Case const cases[] = {
+        {"TimeLookup", "TimeLookup*", true}, {"TimeLookup3600", "TimeLookup*", true},
+        {"timelookup1", "TimeLookup*", false}, {"MyPlate", "Plate*", false},
+        {"Datum", "Datum", true}, {"Datums", "Datum", false},
+        {"abc", "a?c", true}, {"ac", "a?c", false},
+        {"sqlite_subquery_53_", "sqlite_subquery_*", true}, {"", "*", true},
+    };
+    for (Case const& c : cases)
+        CHECK_CASE(std::string(c.name) + " ~ " + c.pattern, sqlNameMatches(c.name, c.pattern) == c.matches);
+}
+
+} // namespace
