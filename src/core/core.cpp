@@ -201,6 +201,11 @@ dvrSharedObject<std::vector<dvrRecordSource> const> dvrCore::getRecordSources() 
     return recordSources;
 }
 
+void dvrCore::callOnMainThread(std::function<void()> call)
+{
+    mainThreadEvents->CallAfter(std::move(call));
+}
+
 wxString dvrCore::getDatabasePath() const
 {
     std::lock_guard lock(databasePathMutex);

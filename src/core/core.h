@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -247,6 +248,9 @@ public:
     // Takes the listed descendants of the object (a device, camera, user or listed object) and the
     // object itself, if listed, out of the list; nothing changes when it has none. Nothing is told.
     void removeChildren(dvrObject const& object);
+    // Takes this very object (not another of the same name) out of the list with its descendants,
+    // then notifies DVR_NOTIFY_CHANGED (no data); false, nothing told, when it is not listed.
+    bool removeListedObject(dvrSharedObject<dvrObject> const& object);
 
     // A snapshot of the list.
     dvrSharedObject<ObjectList const> getObjects() const;
@@ -479,6 +483,10 @@ public:
     dvr::KeptSettingsLines const& keptSettingsLines() const { return keptLines; }
 
     // ==== Section E: the main-loop refresh and incoming events (core_refresh.cpp).
+
+    // Queues the call to the core's framework events: the main loop's pass over pending events runs
+    // it on the main thread. Calls still queued when the core goes are dropped. Any thread.
+    void callOnMainThread(std::function<void()> call);
 
     // One main-loop pass ("refresh"; the command is not read), on the main thread with the login's
     // system flag set by the main loop: queues the signal handler's commands, rotates the log, refreshes

@@ -18,6 +18,7 @@
 #include "users/group_manager.h"
 #include "users/user.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -247,6 +248,23 @@ void dvrCore::removeChildren(dvrObject const& object)
             removed.insert(element);
     *list = without(current, removed);
     list.detach();
+}
+
+bool dvrCore::removeListedObject(dvrSharedObject<dvrObject> const& object)
+{
+    if (!object)
+        return false;
+    {
+        dvr::SafeContainer<ObjectList>::Mutator list(objects);
+        auto const listed = std::find(list->begin(), list->end(), object);
+        if (listed == list->end())
+            return false;
+        list->erase(listed);
+        list.detach();
+    }
+    removeChildren(*object);
+    notify(DVR_NOTIFY_CHANGED);
+    return true;
 }
 
 dvrSharedObject<dvrCore::ObjectList const> dvrCore::getObjects() const
