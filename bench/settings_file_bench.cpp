@@ -88,7 +88,6 @@ void print(char const* what, std::size_t objects, double ms, std::size_t bytes)
 struct BenchCore : private core_fixture::CoreServicesInstalled {
     BenchCore()
     {
-        device_fixture::useDeviceTypes(core, types);
         g_core = &core;
         g_ruleset = &rules;
     }
@@ -101,7 +100,7 @@ struct BenchCore : private core_fixture::CoreServicesInstalled {
     DeviceTypeList types = benchTypes();
     dvrSettingSet globals;
     dvrRuleSet rules;
-    dvrCore core{&globals, std::nullopt};
+    dvrCore core{&globals, std::nullopt, &types};
 };
 
 std::string uuid(unsigned kind, std::size_t index)

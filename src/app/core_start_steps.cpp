@@ -17,7 +17,7 @@ namespace dvr {
 
 void addLocalRecordSource(dvrCore& core)
 {
-    if (!core.databasePath.empty())
+    if (!core.getDatabasePath().empty())
         core.addRecordSource(dvrRecordSource(UString(), UString()));
     else
         wxLogWarning(_("No filesystem found, working in passive mode."));

@@ -57,9 +57,9 @@ void sendTestEmail()
 std::vector<dvrSharedObject<dvrDevice>> localMicDevices()
 {
     std::vector<dvrSharedObject<dvrDevice>> devices;
-    if (g_core == nullptr || g_core->deviceContainer == nullptr)
+    if (g_core == nullptr || g_core->getDeviceContainer() == nullptr)
         return devices;
-    dvrSharedObject<dvrDeviceContainer::DeviceList const> const list = g_core->deviceContainer->getDevices();
+    dvrSharedObject<dvrDeviceContainer::DeviceList const> const list = g_core->getDeviceContainer()->getDevices();
     for (dvrSharedObject<dvrDevice> const& device : *list) {
         if (device && device->getType() == localMicType)
             devices.push_back(device);

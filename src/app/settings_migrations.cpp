@@ -44,7 +44,7 @@ void convertDrvToRecordingSpaceSettings(dvrSettingSet& settings, std::vector<std
 
 void convertUsersToGroups(dvr::UString const& settingsText)
 {
-    std::shared_ptr<dvrGroupManager> const groups = g_core != nullptr ? g_core->groupManager : nullptr;
+    std::shared_ptr<dvrGroupManager> const groups = g_core != nullptr ? g_core->getGroupManager() : nullptr;
     std::string const& text = settingsText.getUTF8();
     if (groups) {
         for (dvrSharedObject<dvrUser> const& user : g_core->getUsers()) {

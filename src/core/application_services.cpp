@@ -20,7 +20,7 @@ public:
     void handleGlobalCommand(dvrCommand const& command) override
     {
         dvrCore const* const core = g_core;
-        dvrSettingSet* const settings = core != nullptr ? core->settings : nullptr;
+        dvrSettingSet* const settings = core != nullptr ? core->getSettings() : nullptr;
         if (settings == nullptr)
             return;
         if (command.isType(US("int")))

@@ -20,7 +20,7 @@ void appendNone(dvr::ChoiceList& list)
 void UserFiller::fill(dvr::ChoiceList& list) const
 {
     std::vector<dvrSharedObject<dvrUser>> const users =
-        m_core->userManager != nullptr ? m_core->userManager->getUsers() : std::vector<dvrSharedObject<dvrUser>>();
+        m_core->getUserManager() != nullptr ? m_core->getUserManager()->getUsers() : std::vector<dvrSharedObject<dvrUser>>();
     appendNone(list);
     for (dvrSharedObject<dvrUser> const& user : users)
         if (user)
@@ -29,7 +29,7 @@ void UserFiller::fill(dvr::ChoiceList& list) const
 
 void GroupFiller::fill(dvr::ChoiceList& list) const
 {
-    std::shared_ptr<dvrGroupManager> const manager = m_core->groupManager;
+    std::shared_ptr<dvrGroupManager> const manager = m_core->getGroupManager();
     std::vector<std::shared_ptr<dvrGroup>> const groups =
         manager ? manager->groups() : std::vector<std::shared_ptr<dvrGroup>>();
     appendNone(list);

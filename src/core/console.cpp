@@ -277,7 +277,7 @@ bool dvrConsole::parseMultiLine(dvr::UString const& text)
 
 void dvrConsole::queueCommand(dvrCommand const& command)
 {
-    dvrRecursiveCriticalSectionLocker lock(m_queueLock);
+    std::lock_guard const lock(m_queueLock);
     m_queue.push_back(QueuedCommand{command, dvr::LoginState::current().createDetachedCopy()});
 }
 
@@ -290,13 +290,13 @@ void dvrConsole::runQueue()
 {
     std::size_t count = 0;
     {
-        dvrRecursiveCriticalSectionLocker lock(m_queueLock);
+        std::lock_guard const lock(m_queueLock);
         count = m_queue.size();
     }
     for (std::size_t taken = 0; taken < count; ++taken) {
         std::optional<QueuedCommand> entry;
         {
-            dvrRecursiveCriticalSectionLocker lock(m_queueLock);
+            std::lock_guard const lock(m_queueLock);
             if (m_queue.empty())
                 return;
             entry.emplace(m_queue.front());

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "runtime/login_state.h"
-#include "runtime/recursive_critical_section.h"
 #include "runtime/request_handler.h"
 #include "tools/command.h"
 
@@ -101,7 +100,7 @@ private:
     std::shared_ptr<dvrConsoleRegistry const> registry() const;
 
     std::deque<QueuedCommand> m_queue;
-    mutable dvrRecursiveCriticalSection m_queueLock;
+    mutable std::mutex m_queueLock; // guards m_queue
     std::shared_ptr<dvrConsoleRegistry const> m_registry;
     mutable std::mutex m_registryLock;
     // The capture hold that the first "quit" asks for, kept until the console goes at process exit.

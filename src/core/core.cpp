@@ -25,6 +25,7 @@
 #include "users/user.h"
 #include "users/user_manager.h"
 
+#include <wx/event.h>
 #include <wx/filename.h>
 
 #include <utility>
@@ -45,13 +46,27 @@ dvr::UString settingsFile(dvr::UString const& folder, char const* name)
 
 } // namespace
 
-dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFolder_)
-    : settings(settings_), configFolder(std::move(configFolder_))
-{
-    deviceContainer = new dvrDeviceContainer;
-    cameraContainer = new dvrCameraContainer;
+// The core's framework event handler. Events queued to it wait in the application's list of pending
+// handlers until the main loop's pass handles them, on the main thread.
+class dvrCore::MainThreadEvents : public wxEvtHandler {
+public:
+    explicit MainThreadEvents(dvrCore& core) { Bind(dvrEVT_USER_REMOVED, &dvrCore::onUserRemoved, &core); }
+};
 
-    userManager = new dvrUserManager(this);
+void dvrCore::SchedulerEnd::operator()(dvr::TaskScheduler* ending) const
+{
+    ending->destroy();
+}
+
+dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFolder_,
+                 std::vector<PeripheralFactory<dvrDevice>> const* deviceTypes)
+    : settings(settings_), configFolder(std::move(configFolder_)),
+      mainThreadEvents(std::make_unique<MainThreadEvents>(*this))
+{
+    deviceContainer = std::make_unique<dvrDeviceContainer>(deviceTypes);
+    cameraContainer = std::make_unique<dvrCameraContainer>(deviceTypes);
+
+    userManager = std::make_unique<dvrUserManager>(this);
     userManager->setModificationCheck([this](dvrUser const& target) { return mayModifyUser(&target); });
     userManager->addObserver(this, DVR_NOTIFY_CHILD_ADDED);
     userManager->addObserver(this, DVR_NOTIFY_CHILD_REMOVED);
@@ -65,15 +80,13 @@ dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFol
         saveTask = dvrSharedObject<dvr::Task>(new dvr::SaveSettingsTask(0, this, settingsFile(*configFolder, "dvr.conf")));
     }
 
-    userFiller = new UserFiller(this);
-    groupFiller = new GroupFiller(this);
-    remoteFiller = new RemoteFiller(this);
+    userFiller = std::make_unique<UserFiller>(this);
+    groupFiller = std::make_unique<GroupFiller>(this);
+    remoteFiller = std::make_unique<RemoteFiller>(this);
 
     recordSources = dvrSharedObject<RecordSourceList const>(new RecordSourceList);
 
-    scheduler = new dvr::TaskScheduler(4);
-
-    Bind(dvrEVT_USER_REMOVED, &dvrCore::onUserRemoved, this);
+    scheduler.reset(new dvr::TaskScheduler(4));
 
     addObserver(this, DVR_NOTIFY_CHANGED);
 }
@@ -92,14 +105,10 @@ dvrCore::~dvrCore()
 
     {
         std::lock_guard lock(vehicleAreasMutex);
-        for (auto& [source, area] : vehicleAreas)
-            delete area;
         vehicleAreas.clear();
     }
     {
         std::lock_guard lock(plateGroupsMutex);
-        for (auto& [source, groups] : plateGroups)
-            delete groups;
         plateGroups.clear();
     }
 
@@ -117,27 +126,17 @@ dvrCore::~dvrCore()
     for (dvr::UString const& name : servers)
         deviceContainer->delDevice(name);
 
-    delete cameraContainer;
-    cameraContainer = nullptr;
-    delete deviceContainer;
-    deviceContainer = nullptr;
-
-    delete userFiller;
-    userFiller = nullptr;
-    delete groupFiller;
-    groupFiller = nullptr;
-    delete remoteFiller;
-    remoteFiller = nullptr;
+    // The owned parts, bottom member first (see their declaration). reset clears each handle before
+    // the part goes, so nobody who asks the core for it meanwhile finds it.
+    cameraContainer.reset();
+    deviceContainer.reset();
+    userFiller.reset();
+    groupFiller.reset();
+    remoteFiller.reset();
     groupManager.reset();
-    delete userManager;
-    userManager = nullptr;
-    delete eventSerialPort;
-    eventSerialPort = nullptr;
-
-    // Cleared before it goes, so that nobody who asks for the core's scheduler meanwhile finds it.
-    dvr::TaskScheduler* const ending = scheduler;
-    scheduler = nullptr;
-    ending->destroy();
+    userManager.reset();
+    eventSerialPort.reset();
+    scheduler.reset();
 
     settingsSavedSignal.disconnectAll(dvr::WaitMode::Wait);
     eventSignal.disconnectAll(dvr::WaitMode::Wait);
@@ -148,7 +147,8 @@ void dvrCore::scheduleOrRun(dvr::Task* task)
     if (task == nullptr)
         return;
     dvrCore* const core = g_core;
-    if (core != nullptr && core->scheduler != nullptr && core->scheduler->pushTask(task))
+    dvr::TaskScheduler* const scheduler = core != nullptr ? core->getScheduler() : nullptr;
+    if (scheduler != nullptr && scheduler->pushTask(task))
         return;
     task->execute();
     delete task;
@@ -161,9 +161,12 @@ dvrMutex* dvrCore::getDeviceAlterationMutex() const
 
 void dvrCore::setDatabasePath(wxString const& path)
 {
-    databasePath = path;
+    {
+        std::lock_guard lock(databasePathMutex);
+        databasePath = path;
+    }
     dvr::RecordingIndexPath::instance().set(dvr::UString::fromWX(path));
-    // Flag 20 from the core means the recording database path changed.
+    // DVR_NOTIFY_PROPERTY_UPDATED from the core means the recording database path changed.
     notify(DVR_NOTIFY_PROPERTY_UPDATED);
 }
 
@@ -178,18 +181,18 @@ void dvrCore::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
         dvr::coreServices().pleaseSaveSettings();
         return;
     }
-    if (notifier != nullptr && notifier == static_cast<dvrNotifier*>(userManager)) {
+    if (notifier != nullptr && notifier == static_cast<dvrNotifier*>(userManager.get())) {
         if (flag == DVR_NOTIFY_CHILD_REMOVED) {
             auto const* const deleted = dynamic_cast<dvrUserDeleted const*>(data);
             dvrUserRemovedEvent const event(deleted != nullptr ? deleted->user : dvrSharedObject<dvrUser>());
-            QueueEvent(event.Clone());
+            mainThreadEvents->QueueEvent(event.Clone());
         }
         notify(DVR_NOTIFY_CHANGED, data);
         return;
     }
     if (flag == DVR_NOTIFY_DESTROYED) {
         if (auto* const rule = dynamic_cast<dvrRule*>(notifier)) {
-            wxMutexLocker const lock(ruleStatesMutex);
+            std::lock_guard const lock(ruleStatesMutex);
             ruleStates.erase(rule);
         }
     }
@@ -200,10 +203,21 @@ dvrSharedObject<std::vector<dvrRecordSource> const> dvrCore::getRecordSources() 
     return recordSources;
 }
 
+void dvrCore::callOnMainThread(std::function<void()> call)
+{
+    mainThreadEvents->CallAfter(std::move(call));
+}
+
+wxString dvrCore::getDatabasePath() const
+{
+    std::lock_guard lock(databasePathMutex);
+    return databasePath;
+}
+
 bool dvrCore::addRecordSource(dvrRecordSource const& source)
 {
     {
-        wxMutexLocker const lock(recordSourcesMutex);
+        std::lock_guard const lock(recordSourcesMutex);
         dvrSharedObject<RecordSourceList const> const current = recordSources;
         auto* const list = new RecordSourceList;
         if (current) {
@@ -226,7 +240,7 @@ bool dvrCore::removeRecordSource(dvrRecordSource const& source)
 {
     bool removed = false;
     {
-        wxMutexLocker const lock(recordSourcesMutex);
+        std::lock_guard const lock(recordSourcesMutex);
         dvrSharedObject<RecordSourceList const> const current = recordSources;
         auto* const list = new RecordSourceList;
         if (current)
@@ -247,7 +261,7 @@ bool dvrCore::removeRecordSource(dvrRecordSource const& source)
 
 bool dvrCore::removeRecordSources()
 {
-    wxMutexLocker const lock(recordSourcesMutex);
+    std::lock_guard const lock(recordSourcesMutex);
     dvrSharedObject<RecordSourceList const> const current = recordSources;
     if (!current || current->empty())
         return false;
@@ -260,11 +274,10 @@ dvr::VehicleArea* dvrCore::getVehicleArea(dvrRecordSource const& source)
     std::lock_guard lock(vehicleAreasMutex);
     auto const found = vehicleAreas.find(source);
     if (found != vehicleAreas.end())
-        return found->second;
+        return found->second.get();
     bool const forUnknown = settings != nullptr && settings->getB(dvr::US("anprareastay_for_unknown"));
-    dvr::VehicleArea* const area = dvr::VehicleArea::create(source, forUnknown ? 1 : 0);
-    vehicleAreas.emplace(source, area);
-    return area;
+    std::unique_ptr<dvr::VehicleArea> area(dvr::VehicleArea::create(source, forUnknown ? 1 : 0));
+    return vehicleAreas.emplace(source, std::move(area)).first->second.get();
 }
 
 dvr::PlateGroups* dvrCore::getPlateGroups(dvrRecordSource const& source)
@@ -272,10 +285,8 @@ dvr::PlateGroups* dvrCore::getPlateGroups(dvrRecordSource const& source)
     std::lock_guard lock(plateGroupsMutex);
     auto const found = plateGroups.find(source);
     if (found != plateGroups.end())
-        return found->second;
-    auto* const groups = new dvr::PlateGroups(source);
-    plateGroups.emplace(source, groups);
-    return groups;
+        return found->second.get();
+    return plateGroups.emplace(source, std::make_unique<dvr::PlateGroups>(source)).first->second.get();
 }
 
 bool dvrCore::deviceIsCamera(dvr::UString const& name) const

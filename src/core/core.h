@@ -14,12 +14,11 @@
 #include "text/ustring.h"
 
 #include <boost/core/noncopyable.hpp>
-#include <wx/event.h>
 #include <wx/string.h>
-#include <wx/thread.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,15 +63,21 @@ class VehicleArea;
 // and the user configuration folder, sets g_core after the constructor has returned and deletes it
 // during the shut-down; code on other threads tests g_core for null. Not copyable.
 //
-// The core is a framework event handler (events queued to it are handled on the main thread), a
-// notifier (flags: 0 the core goes, 8 a main-loop pass ended, 10 the configuration changed, 15 the
-// calling thread's login changed, 20 the recording database path changed, 42 a record source was
-// added, 43 a record-source removal ran) and an observer of its user and group managers, of itself
-// and of the rules it evaluates.
+// The core owns a framework event handler (events queued to it are handled on the main thread), is
+// a notifier (flags: DVR_NOTIFY_DESTROYED the core goes, DVR_NOTIFY_REFRESH a main-loop pass ended,
+// DVR_NOTIFY_CHANGED the configuration changed, DVR_NOTIFY_LOGIN the calling thread's login
+// changed, DVR_NOTIFY_PROPERTY_UPDATED the recording database path changed,
+// DVR_NOTIFY_RECORDSOURCE_ADDED a record source was added, DVR_NOTIFY_RECORDSOURCE_REMOVED a
+// record-source removal ran) and an observer of its user and group managers, of itself and of the
+// rules it evaluates.
 //
 // The console handlers and the rights questions are virtual so that a stand-in core (the tests of the
 // console) can serve them. They run on the thread that runs the console command, under its login.
-class dvrCore : public wxEvtHandler, private boost::noncopyable, public dvrNotifier, public dvrObserver {
+//
+// Locks: the core's own locks are standard mutexes, each guarding one member and never held while
+// another of them is taken or a notification is raised, except ruleStatesMutex, which the rule pass
+// holds across the rules' actions (re-entrant for that reason).
+class dvrCore : private boost::noncopyable, public dvrNotifier, public dvrObserver {
 public:
     // How the process is to end; the main loop maps it to the exit status (0, 1, 72; any other value
     // gives 1).
@@ -84,11 +89,14 @@ public:
 
     // Builds the containers, the managers, the choice fillers, the task scheduler and, when a
     // configuration folder is given, the settings save task. settings (the global settings) is not
-    // owned and must outlive the core. Must not use g_core, which is set only afterwards.
-    dvrCore(dvrSettingSet* settings, std::optional<dvr::UString> configFolder);
+    // owned and must outlive the core. The containers make devices and cameras of deviceTypes, which
+    // must outlive the core too, or of the registered types when it is null. Must not use g_core,
+    // which is set only afterwards.
+    dvrCore(dvrSettingSet* settings, std::optional<dvr::UString> configFolder,
+            std::vector<PeripheralFactory<dvrDevice>> const* deviceTypes = nullptr);
     // With a configuration folder, saves the settings file first (or writes a pending import in its
-    // place); then notifies flag 0, stops the task scheduler and deletes what the core owns, server
-    // devices first. Runs on the main thread with the login's system flag set.
+    // place); then notifies DVR_NOTIFY_DESTROYED, stops the task scheduler and deletes what the core
+    // owns, server devices first. Runs on the main thread with the login's system flag set.
     ~dvrCore() override;
 
     // ==== Section A: construction, ownership, shut-down, exit kind, record sources, choice fillers,
@@ -107,20 +115,23 @@ public:
     // several steps.
     dvrMutex* getDeviceAlterationMutex() const;
 
-    // Stores the location of the recording index database, then notifies flag 20 (no data).
+    // Stores the location of the recording index database, then notifies DVR_NOTIFY_PROPERTY_UPDATED
+    // (no data).
     void setDatabasePath(wxString const& path);
 
     using dvrObserver::receiveNotify;
-    // Requests settings saves on configuration changes, relays the managers' changes as flag 10, posts
-    // the deleted-user event and forgets destroyed rules.
+    // Requests settings saves on configuration changes, relays the managers' changes as
+    // DVR_NOTIFY_CHANGED, posts the deleted-user event and forgets destroyed rules.
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 
     // Record sources. The list is copy-on-write: a handle taken by getRecordSources never changes.
     // Sources are the same when their text forms are equal.
     dvrSharedObject<std::vector<dvrRecordSource> const> getRecordSources() const;
-    // Appends the source and notifies flag 42; false, changing nothing, when it is listed already.
+    // Appends the source and notifies DVR_NOTIFY_RECORDSOURCE_ADDED; false, changing nothing, when it
+    // is listed already.
     bool addRecordSource(dvrRecordSource const& source);
-    // Unlists the source; false when it was not listed. Notifies flag 43 either way.
+    // Unlists the source; false when it was not listed. Notifies DVR_NOTIFY_RECORDSOURCE_REMOVED either
+    // way.
     bool removeRecordSource(dvrRecordSource const& source);
     // Empties the list; false when it was empty. No notification.
     bool removeRecordSources();
@@ -134,9 +145,9 @@ public:
 
     // The choice fillers of user accounts, permission groups and remote-recorder links; the same
     // object on every call, owned by the core.
-    UserFiller* getUserFiller() const { return userFiller; }
-    GroupFiller* getGroupFiller() const { return groupFiller; }
-    RemoteFiller* getRemoteFiller() const { return remoteFiller; }
+    UserFiller* getUserFiller() const { return userFiller.get(); }
+    GroupFiller* getGroupFiller() const { return groupFiller.get(); }
+    RemoteFiller* getRemoteFiller() const { return remoteFiller.get(); }
 
     // Rights questions about the calling thread's login.
     //
@@ -177,11 +188,11 @@ public:
     dvrSharedObject<dvrUser const> getCurrentUser() const;
     dvrSharedObject<dvrUser> getCurrentUser();
 
-    // Logs the user in on the calling thread: notifies flag 15 and writes "Logged in", also when the
-    // user was logged in already.
+    // Logs the user in on the calling thread: notifies DVR_NOTIFY_LOGIN and writes "Logged in", also
+    // when the user was logged in already.
     void loginAs(dvrSharedObject<dvrUser> const& user);
-    // The verb "logout" (parameters not read): ends the calling thread's login, notifies flag 15 and
-    // writes "Logged out"; nothing at all when nobody is logged in.
+    // The verb "logout" (parameters not read): ends the calling thread's login, notifies
+    // DVR_NOTIFY_LOGIN and writes "Logged out"; nothing at all when nobody is logged in.
     virtual void logout(dvrCommand const& command);
     // On the main thread: logs out when the deleted user is the one logged in on this thread.
     void onUserRemoved(dvrUserRemovedEvent& event);
@@ -215,12 +226,11 @@ public:
     // objects, buttons, counters, speakers, dewarpers, maps...), in order of addition. Copy-on-write:
     // readers walk a snapshot without a lock; add, del and removeChildren publish whole new vectors.
     using ObjectList = std::vector<dvrSharedObject<dvrObject>>;
-    dvr::SafeContainer<ObjectList> objects;
 
     // Registers the object where it belongs: a device in the device container (which numbers it), a
     // camera in the camera container, anything else at the end of the object list (no check for
-    // duplicates); then notifies flag 10 with a dvrObjectAdded, after the list's lock is let go. A
-    // user (users belong to the user manager) or an empty handle: false, nothing added or told.
+    // duplicates); then notifies DVR_NOTIFY_CHANGED with a dvrObjectAdded, after the list's lock is let
+    // go. A user (users belong to the user manager) or an empty handle: false, nothing added or told.
     bool add(dvrSharedObject<dvrObject> const& object);
     // "add <type key> <id>": an object of the registered type key carrying the id (a UUID text its
     // UUID, other text its legacy name), added as above. False for an unregistered key or without the
@@ -231,12 +241,16 @@ public:
     // either is unknown or the rights of hasObjectRights are missing.
     virtual bool addParent(dvrCommand const& command);
     // "del <name>": takes the first listed object answering to the name out of the list together with
-    // its descendants, then notifies flag 10 (no data); a kept object of the name (keptSettingsLines)
-    // goes in its place. False when nothing answers or the rights of hasObjectRights are missing.
+    // its descendants, then notifies DVR_NOTIFY_CHANGED (no data); a kept object of the name
+    // (keptSettingsLines) goes in its place. False when nothing answers or the rights of
+    // hasObjectRights are missing.
     virtual bool del(dvrCommand const& command);
     // Takes the listed descendants of the object (a device, camera, user or listed object) and the
     // object itself, if listed, out of the list; nothing changes when it has none. Nothing is told.
     void removeChildren(dvrObject const& object);
+    // Takes this very object (not another of the same name) out of the list with its descendants,
+    // then notifies DVR_NOTIFY_CHANGED (no data); false, nothing told, when it is not listed.
+    bool removeListedObject(dvrSharedObject<dvrObject> const& object);
 
     // A snapshot of the list.
     dvrSharedObject<ObjectList const> getObjects() const;
@@ -309,11 +323,11 @@ public:
 
     // The console verbs of devices and cameras. Each gets the whole command with at least the
     // parameters the console requires; names are matched byte for byte, numbers read as the decimal
-    // digits at the start of the text (none reads as 0). Additions and deletions notify flag 10
-    // (with a dvrObjectAdded record after an addition, without data after a deletion). Deleting a
-    // kept device or camera (one the settings file adds but this recorder cannot make), or adding a
-    // live one of its name, drops its kept lines (keptSettingsLines); a device takes its kept
-    // cameras along.
+    // digits at the start of the text (none reads as 0). Additions and deletions notify
+    // DVR_NOTIFY_CHANGED (with a dvrObjectAdded record after an addition, without data after a
+    // deletion). Deleting a kept device or camera (one the settings file adds but this recorder cannot
+    // make), or adding a live one of its name, drops its kept lines (keptSettingsLines); a device takes
+    // its kept cameras along.
 
     // "adddevice <type key> <id text>": addDevice with no position; whether a device was made.
     virtual bool addDevice(dvrCommand const& command);
@@ -363,12 +377,12 @@ public:
     // and destruction) lookups answer empty results and changes do nothing.
 
     // Creates a device of the type with the identity (an empty text gives a new UUID) at the list
-    // position (the end when none is given or it is past the end), writes "Added device",
-    // initialises it and notifies flag 10. A device that is at the same time a camera is listed as a
+    // position (the end when none is given or it is past the end), writes "Added device", initialises
+    // it and notifies DVR_NOTIFY_CHANGED. A device that is at the same time a camera is listed as a
     // camera too. Empty when no device was made.
     dvrSharedObject<dvrDevice> addDevice(dvr::UString const& typeKey, dvr::UString const& idText,
                                          std::optional<unsigned> position = std::nullopt);
-    // Lists an existing camera (not initialised) and notifies flag 10 with it.
+    // Lists an existing camera (not initialised) and notifies DVR_NOTIFY_CHANGED with it.
     void addCamera(dvrSharedObject<dvrCamera> camera);
     // Makes count cameras of the device's type on the first channels they accept, with new UUIDs,
     // and initialises them. No notification.
@@ -378,8 +392,8 @@ public:
     // ones ("ID" and those beginning "area" are carried over too). The device list stays locked
     // throughout. Nothing when no camera has the name.
     void replaceCamera(dvr::UString const& name, dvr::UString const& typeKey);
-    // Deletes the cameras of the device (null: the cameras without a device) and notifies flag 10;
-    // false without a camera container.
+    // Deletes the cameras of the device (null: the cameras without a device) and notifies
+    // DVR_NOTIFY_CHANGED; false without a camera container.
     bool delCameras(dvrDevice const* device);
 
     dvrSharedObject<dvrCamera> getCamera(dvr::UString const& name);
@@ -470,11 +484,15 @@ public:
 
     // ==== Section E: the main-loop refresh and incoming events (core_refresh.cpp).
 
+    // Queues the call to the core's framework events: the main loop's pass over pending events runs
+    // it on the main thread. Calls still queued when the core goes are dropped. Any thread.
+    void callOnMainThread(std::function<void()> call);
+
     // One main-loop pass ("refresh"; the command is not read), on the main thread with the login's
     // system flag set by the main loop: queues the signal handler's commands, rotates the log, refreshes
     // every device, evaluates the rules, pushes the save task when a save was requested and the task
     // is idle, turns event serial port lines into events, checks the RAID state every 1800 s, runs the
-    // queued commands and notifies flag 8.
+    // queued commands and notifies DVR_NOTIFY_REFRESH.
     virtual void refresh(dvrCommand const& command);
     // Evaluates every rule of g_ruleset and runs its action when its truth value changed since the
     // last pass (a rule seen for the first time counts as false before). Rules removed meanwhile are
@@ -490,51 +508,96 @@ public:
     void processEvent(dvrSharedObject<dvr::Event const> const& event);
 
 private:
+    class MainThreadEvents;
+
     // Reads the waiting bytes of the event serial port and posts each ended line as a plain text event.
     void handleSerialEventSomehow();
-
-    std::mutex pendingImportMutex; // guards pendingImport
-
-public:
-
-    // ==== Section A, continued: what the core owns, in construction order (core.cpp).
-
-    dvrSettingSet* const settings;                 // the global settings; not owned
-    std::optional<dvr::UString> const configFolder; // none: no save task, no settings file written
-    dvrDeviceContainer* deviceContainer = nullptr; // owned; its lock is the device alteration mutex
-    dvrCameraContainer* cameraContainer = nullptr; // owned
-    dvrAbstractUserManager* userManager = nullptr; // owned; the local dvrUserManager
-    std::shared_ptr<dvrGroupManager> groupManager; // on the global settings
-    dvr::TaskScheduler* scheduler = nullptr;       // owned; 4 workers; every subsystem pushes tasks here
-    wxString databasePath;                         // the recording index database; empty without storage
-    dvr::Signal<dvrSharedObject<dvr::Event const> const&> eventSignal; // every event the core processed
-    dvr::Signal<> settingsSavedSignal; // after each background save that wrote the file
-
-private:
     // hasUserModRights without prompt for a target given by pointer (null: no target).
     bool mayModifyUser(dvrUser const* target) const;
 
-    wxMutex ruleStatesMutex{wxMUTEX_RECURSIVE};
-    std::map<dvrRule*, bool> ruleStates; // last truth value seen per rule; guarded by ruleStatesMutex
-    dvr::SerialPort* eventSerialPort = nullptr; // owned; null until opened
-    UserFiller* userFiller = nullptr;           // owned
-    GroupFiller* groupFiller = nullptr;         // owned
-    RemoteFiller* remoteFiller = nullptr;       // owned
-    wxMutex recordSourcesMutex{wxMUTEX_RECURSIVE}; // serialises the writers of recordSources
-    dvrSharedObject<std::vector<dvrRecordSource> const> recordSources;
-    std::mutex vehicleAreasMutex;
-    std::map<dvrRecordSource, dvr::VehicleArea*> vehicleAreas; // owned values
-    std::mutex plateGroupsMutex;
-    std::map<dvrRecordSource, dvr::PlateGroups*> plateGroups; // owned values
-    std::optional<SettingsImportDirective> pendingImport;     // written by the destructor when set
-    dvrSharedObject<dvr::Task> saveTask;                       // empty without a configuration folder
-    std::atomic<KindOfExit> kindOfExit{Normal};
-    std::string serialEventBuffer; // event serial port text not yet ended by a line break
-    dvrNameIndex objectNames;      // getObject's index over the numbered snapshots of objects
-    // The settings-file lines the replay could not apply, written back by every save.
-    dvr::KeptSettingsLines keptLines;
+public:
+    // ==== Section A, continued: what the core owns and what it was given, for the other areas.
+    // Each part is null (or empty) while it does not exist, that is early in the construction and
+    // late in the destruction.
+
+    // The global settings; not owned.
+    dvrSettingSet* getSettings() const { return settings; }
+    // None: no save task, no settings file written.
+    std::optional<dvr::UString> const& getConfigFolder() const { return configFolder; }
+    // The devices; its lock is the device alteration mutex.
+    dvrDeviceContainer* getDeviceContainer() const { return deviceContainer.get(); }
+    dvrCameraContainer* getCameraContainer() const { return cameraContainer.get(); }
+    // The local dvrUserManager.
+    dvrAbstractUserManager* getUserManager() const { return userManager.get(); }
+    // The permission groups, on the global settings.
+    std::shared_ptr<dvrGroupManager> getGroupManager() const { return groupManager; }
+    // 4 workers; every subsystem pushes tasks here.
+    dvr::TaskScheduler* getScheduler() const { return scheduler.get(); }
+    // The recording index database; empty without storage. Any thread.
+    wxString getDatabasePath() const;
+    // Every event the core processed.
+    dvr::Signal<dvrSharedObject<dvr::Event const> const&>& getEventSignal() { return eventSignal; }
+    // After each background save that wrote the file.
+    dvr::Signal<>& getSettingsSavedSignal() { return settingsSavedSignal; }
 
     // ==== End of sections.
+
+private:
+    // Ends the task scheduler's thread and frees it (its destructor is not public).
+    struct SchedulerEnd {
+        void operator()(dvr::TaskScheduler* scheduler) const;
+    };
+
+    // The members, in declaration order. The parts the core owns come last and in the reverse of the
+    // order in which the shut-down takes them down, so that member destruction follows the same
+    // order. The destructor nevertheless resets them one by one in that order: code that a part's
+    // destruction reaches (a link closing its connection asks the core to delete its cameras) then
+    // finds the parts that have gone null, never a destroyed member.
+
+    dvrSettingSet* const settings;                  // the global settings; not owned
+    std::optional<dvr::UString> const configFolder; // none: no save task, no settings file written
+
+    // Handles the framework events queued to the core, on the main thread.
+    std::unique_ptr<MainThreadEvents> mainThreadEvents;
+
+    dvr::SafeContainer<ObjectList> objects; // see ObjectList
+    dvrNameIndex objectNames;               // getObject's index over the numbered snapshots of objects
+    dvr::KeptSettingsLines keptLines;       // the lines the replay could not apply; see keptSettingsLines
+
+    // Re-entrant: the rule pass holds it across the rules' actions, and an action may destroy a rule,
+    // which then reaches receiveNotify on the same thread.
+    std::recursive_mutex ruleStatesMutex;
+    std::map<dvrRule*, bool> ruleStates; // last truth value seen per rule; guarded by ruleStatesMutex
+
+    std::mutex recordSourcesMutex; // serialises the writers of recordSources
+    dvrSharedObject<std::vector<dvrRecordSource> const> recordSources;
+    std::mutex vehicleAreasMutex;
+    std::map<dvrRecordSource, std::unique_ptr<dvr::VehicleArea>> vehicleAreas; // guarded by vehicleAreasMutex
+    std::mutex plateGroupsMutex;
+    std::map<dvrRecordSource, std::unique_ptr<dvr::PlateGroups>> plateGroups; // guarded by plateGroupsMutex
+
+    mutable std::mutex databasePathMutex;
+    wxString databasePath; // empty without storage; guarded by databasePathMutex
+
+    std::mutex pendingImportMutex;
+    std::optional<SettingsImportDirective> pendingImport; // guarded by pendingImportMutex
+    dvrSharedObject<dvr::Task> saveTask;                  // empty without a configuration folder
+    std::atomic<KindOfExit> kindOfExit{Normal};
+    std::string serialEventBuffer; // event serial port text not yet ended by a line break
+
+    dvr::Signal<dvrSharedObject<dvr::Event const> const&> eventSignal;
+    dvr::Signal<> settingsSavedSignal;
+
+    // Owned parts; the shut-down takes them down from the bottom up.
+    std::unique_ptr<dvr::TaskScheduler, SchedulerEnd> scheduler;
+    std::unique_ptr<dvr::SerialPort> eventSerialPort; // null until opened
+    std::unique_ptr<dvrAbstractUserManager> userManager;
+    std::shared_ptr<dvrGroupManager> groupManager;
+    std::unique_ptr<RemoteFiller> remoteFiller;
+    std::unique_ptr<GroupFiller> groupFiller;
+    std::unique_ptr<UserFiller> userFiller;
+    std::unique_ptr<dvrDeviceContainer> deviceContainer;
+    std::unique_ptr<dvrCameraContainer> cameraContainer;
 };
 
 // The process-wide core: null before the start-up creates it and after the shut-down destroys it.

@@ -50,7 +50,7 @@ bool dvrCore::bookmark(dvrCommand const& command)
 
 bool dvrCore::touchurl(dvrCommand const& command)
 {
-    pushOrDrop(scheduler,
+    pushOrDrop(scheduler.get(),
                std::make_unique<dvr::URLTask>(command.param[0], dvr::UString(), dvr::UString(), dvr::UString()));
     return true;
 }
@@ -83,5 +83,5 @@ void dvrCore::email(dvrCommand const& command)
 {
     if (!dvr::LoginState::current().forceAdminMode)
         return;
-    pushOrDrop(scheduler, std::unique_ptr<dvr::Task>(dvr::EmailTask::fromCommand(command)));
+    pushOrDrop(scheduler.get(), std::unique_ptr<dvr::Task>(dvr::EmailTask::fromCommand(command)));
 }

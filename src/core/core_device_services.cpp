@@ -4,8 +4,6 @@
 #include "core/core.h"
 #include "runtime/weak_shared_object.h"
 
-#include <algorithm>
-
 namespace dvr {
 
 dvrCore* CoreDeviceServices::core()
@@ -32,21 +30,10 @@ void CoreDeviceServices::deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObj
 {
     // Queued to the core's own events, which the main loop handles; the core drops them when it goes.
     dvrWeakSharedObject<dvrObject> const weak(object);
-    core.CallAfter([&core, weak] {
-        dvrSharedObject<dvrObject> const target = weak.get();
-        if (!target)
-            return;
-        {
-            // By identity: another object may answer to the same name.
-            SafeContainer<dvrCore::ObjectList>::Mutator list(core.objects);
-            auto const listed = std::find(list->begin(), list->end(), target);
-            if (listed == list->end())
-                return;
-            list->erase(listed);
-            list.detach();
-        }
-        core.removeChildren(*target);
-        core.notify(DVR_NOTIFY_CHANGED);
+    core.callOnMainThread([&core, weak] {
+        // By identity: another object may answer to the same name.
+        if (dvrSharedObject<dvrObject> const target = weak.get())
+            core.removeListedObject(target);
     });
 }
 

@@ -18,6 +18,7 @@
 #include "users/group_manager.h"
 #include "users/user.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -52,11 +53,11 @@ template <std::size_t N> bool isOneOf(dvr::UString const& text, std::array<char 
 // among its ancestors. Empty when neither names a camera that exists.
 dvrSharedObject<dvrCamera> boundCamera(dvrCore const& core, dvrObject const& object)
 {
-    if (core.cameraContainer == nullptr)
+    if (core.getCameraContainer() == nullptr)
         return {};
     dvr::UString const named = object.getSettingSet()->getS(analyticsCameraSetting());
     if (!named.empty())
-        if (dvrSharedObject<dvrCamera> camera = core.cameraContainer->getCamera(named))
+        if (dvrSharedObject<dvrCamera> camera = core.getCameraContainer()->getCamera(named))
             return camera;
     std::set<dvrObject const*> seen{&object};
     for (dvrSharedObject<dvrObject> ancestor = object.getParent(); ancestor; ancestor = ancestor->getParent()) {
@@ -121,14 +122,14 @@ bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
     }
     if (kind == dvr::US("device")) {
         dvrSharedObject<dvrDevice> const device =
-            core.deviceContainer != nullptr ? core.deviceContainer->getDevice(id) : dvrSharedObject<dvrDevice>();
+            core.getDeviceContainer() != nullptr ? core.getDeviceContainer()->getDevice(id) : dvrSharedObject<dvrDevice>();
         if (device && core.hasRights(dvr::US("c_devadjust")))
             device->handleCommand(command);
         return true;
     }
     if (kind == dvr::US("camera")) {
         dvrSharedObject<dvrCamera> const camera =
-            core.cameraContainer != nullptr ? core.cameraContainer->getCamera(id) : dvrSharedObject<dvrCamera>();
+            core.getCameraContainer() != nullptr ? core.getCameraContainer()->getCamera(id) : dvrSharedObject<dvrCamera>();
         if (camera && core.hasCamRights(camera.operator->()) && core.hasRights(dvr::US("c_camadjust")))
             camera->handleCommand(command);
         return true;
@@ -249,6 +250,23 @@ void dvrCore::removeChildren(dvrObject const& object)
     list.detach();
 }
 
+bool dvrCore::removeListedObject(dvrSharedObject<dvrObject> const& object)
+{
+    if (!object)
+        return false;
+    {
+        dvr::SafeContainer<ObjectList>::Mutator list(objects);
+        auto const listed = std::find(list->begin(), list->end(), object);
+        if (listed == list->end())
+            return false;
+        list->erase(listed);
+        list.detach();
+    }
+    removeChildren(*object);
+    notify(DVR_NOTIFY_CHANGED);
+    return true;
+}
+
 dvrSharedObject<dvrCore::ObjectList const> dvrCore::getObjects() const
 {
     return objects.get();
@@ -332,11 +350,11 @@ std::shared_ptr<dvrSetting> findSetting(dvr::UString const& kind, dvr::UString c
     dvrSettingSet* settings = nullptr;
     dvrSharedObject<dvrObject> owner; // keeps the owner of the set alive meanwhile
     if (kind == dvr::US("global")) {
-        settings = core->settings;
-    } else if (kind == dvr::US("device") && core->deviceContainer != nullptr) {
-        owner = core->deviceContainer->getDevice(id);
-    } else if (kind == dvr::US("camera") && core->cameraContainer != nullptr) {
-        owner = core->cameraContainer->getCamera(id);
+        settings = core->getSettings();
+    } else if (kind == dvr::US("device") && core->getDeviceContainer() != nullptr) {
+        owner = core->getDeviceContainer()->getDevice(id);
+    } else if (kind == dvr::US("camera") && core->getCameraContainer() != nullptr) {
+        owner = core->getCameraContainer()->getCamera(id);
     } else if (kind == dvr::US("user")) {
         owner = core->getUserById(id);
     }

@@ -148,7 +148,7 @@ void dvrCore::refreshRules()
     if (rules == nullptr)
         return;
     std::size_t const count = rules->ruleCount();
-    wxMutexLocker const lock(ruleStatesMutex);
+    std::lock_guard const lock(ruleStatesMutex);
     for (std::size_t index = 0; index < count; ++index) {
         // The handle keeps the rule alive through its evaluation and actions; a rule removed since the
         // count was read is simply not there any more.
@@ -174,7 +174,7 @@ bool dvrCore::openEventSerialPort()
     if (eventSerialPort == nullptr && settings != nullptr) {
         dvr::UString const portSpec = settings->getS(dvr::US("eventserialport"));
         if (!portSpec.empty())
-            eventSerialPort = dvr::SerialPort::create(portSpec);
+            eventSerialPort.reset(dvr::SerialPort::create(portSpec));
     }
     return eventSerialPort != nullptr;
 }

@@ -106,7 +106,7 @@ bool dvrCore::hasUserModRights(dvrSharedObject<dvrUser const> const& target, boo
 
 bool dvrCore::isGodMode() const
 {
-    auto const* const local = dynamic_cast<dvrUserManager const*>(userManager);
+    auto const* const local = dynamic_cast<dvrUserManager const*>(userManager.get());
     return local != nullptr && local->getUsers().empty();
 }
 

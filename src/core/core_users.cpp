@@ -21,13 +21,13 @@ bool isProtectedAdministrator(std::vector<dvrSharedObject<dvrUser>> const& users
 // descendant objects taken out of the object list, so a refused deletion loses nothing.
 bool deleteUser(dvrCore& core, dvrSharedObject<dvrUser> const& target)
 {
-    if (!target || core.userManager == nullptr)
+    if (!target || core.getUserManager() == nullptr)
         return false;
     if (!core.hasUserModRights(target, false) || isProtectedAdministrator(core.getUsers(), *target))
         return false;
     core.removeChildren(*target);
     dvr::UString error; // the manager's reason is not reported by the verbs
-    return core.userManager->delUser(target->getName(), error);
+    return core.getUserManager()->delUser(target->getName(), error);
 }
 
 } // namespace

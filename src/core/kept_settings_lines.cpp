@@ -50,18 +50,18 @@ bool KeptSettingsLines::keep(UString const& text, dvrCommand const& command, dvr
     }
     LiveFacts facts;
     if (verb == "adddevice" && command.params >= 2) {
-        facts.decidable = core.deviceContainer != nullptr;
+        facts.decidable = core.getDeviceContainer() != nullptr;
         if (facts.decidable) {
-            PeripheralFactory<dvrDevice> const* const record = core.deviceContainer->findType(command.param[0]);
+            PeripheralFactory<dvrDevice> const* const record = core.getDeviceContainer()->findType(command.param[0]);
             facts.typeKnown = record != nullptr && record->creator != nullptr;
         }
     } else if (verb == "addcamera" && command.params >= 3) {
-        facts.decidable = core.deviceContainer != nullptr && core.cameraContainer != nullptr;
+        facts.decidable = core.getDeviceContainer() != nullptr && core.getCameraContainer() != nullptr;
         if (facts.decidable) {
             if (dvrSharedObject<dvrDevice> const device = core.getDevice(command.param[0])) {
                 facts.targetLive = true;
                 facts.liveType = device->getType();
-                PeripheralFactory<dvrDevice> const* const record = core.deviceContainer->findType(facts.liveType);
+                PeripheralFactory<dvrDevice> const* const record = core.getDeviceContainer()->findType(facts.liveType);
                 facts.typeKnown = record != nullptr && record->cameraCreator != nullptr;
             }
         }

@@ -15,7 +15,7 @@ SaveSettingsTask::SaveSettingsTask(int priority, dvrCore* core, UString path)
 void SaveSettingsTask::execute()
 {
     if (m_core->saveSettings(m_path, true, std::nullopt))
-        m_core->settingsSavedSignal.signal();
+        m_core->getSettingsSavedSignal().signal();
 }
 
 } // namespace dvr

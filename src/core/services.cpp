@@ -67,7 +67,7 @@ bool CoreObjectServices::hasCamRights(UString const& objectName)
 TaskScheduler* CoreObjectServices::taskScheduler()
 {
     dvrCore const* const core = g_core;
-    return core != nullptr ? core->scheduler : nullptr;
+    return core != nullptr ? core->getScheduler() : nullptr;
 }
 
 bool CoreObjectServices::pushTextEvent(std::int64_t time, UString const& text, UString const& extraText,
@@ -82,13 +82,13 @@ bool CoreObjectServices::pushTextEvent(std::int64_t time, UString const& text, U
 
 std::shared_ptr<dvrGroupManager> CoreDirectory::groupManagerOf(dvrCore* core)
 {
-    return core != nullptr ? core->groupManager : nullptr;
+    return core != nullptr ? core->getGroupManager() : nullptr;
 }
 
 dvrAbstractUserManager* CoreDirectory::userManager()
 {
     dvrCore const* const core = g_core;
-    return core != nullptr ? core->userManager : nullptr;
+    return core != nullptr ? core->getUserManager() : nullptr;
 }
 
 std::vector<dvrSharedObject<dvrUser>> CoreDirectory::users()
@@ -101,9 +101,10 @@ std::vector<dvrSharedObject<dvrObject>> CoreDirectory::cameras()
 {
     std::vector<dvrSharedObject<dvrObject>> cameras;
     dvrCore const* const core = g_core;
-    if (core == nullptr || core->cameraContainer == nullptr)
+    dvrCameraContainer const* const container = core != nullptr ? core->getCameraContainer() : nullptr;
+    if (container == nullptr)
         return cameras;
-    for (dvrSharedObject<dvrCamera> const& camera : *core->cameraContainer->getCameras())
+    for (dvrSharedObject<dvrCamera> const& camera : *container->getCameras())
         cameras.emplace_back(camera);
     return cameras;
 }
@@ -112,9 +113,10 @@ std::vector<dvrSharedObject<dvrObject>> CoreDirectory::devices()
 {
     std::vector<dvrSharedObject<dvrObject>> devices;
     dvrCore const* const core = g_core;
-    if (core == nullptr || core->deviceContainer == nullptr)
+    dvrDeviceContainer const* const container = core != nullptr ? core->getDeviceContainer() : nullptr;
+    if (container == nullptr)
         return devices;
-    for (dvrSharedObject<dvrDevice> const& device : *core->deviceContainer->getDevices())
+    for (dvrSharedObject<dvrDevice> const& device : *container->getDevices())
         devices.emplace_back(device);
     return devices;
 }
@@ -130,15 +132,14 @@ dvrSharedObject<dvrObject> CoreDirectory::deviceByType(UString const& type)
 dvrSharedObject<dvrObject> CoreDirectory::device(UString const& name)
 {
     dvrCore const* const core = g_core;
-    if (core == nullptr || core->deviceContainer == nullptr)
-        return {};
-    return core->deviceContainer->getDevice(name);
+    dvrDeviceContainer const* const container = core != nullptr ? core->getDeviceContainer() : nullptr;
+    return container != nullptr ? container->getDevice(name) : dvrSharedObject<dvrObject>();
 }
 
 UString CoreDirectory::databasePath()
 {
     dvrCore const* const core = g_core;
-    return core != nullptr ? UString::fromWX(core->databasePath) : UString();
+    return core != nullptr ? UString::fromWX(core->getDatabasePath()) : UString();
 }
 
 bool CoreDirectory::isCamera(dvrObject const& object)

@@ -332,7 +332,7 @@ bool dvrCore::createSettings(dvr::UString& text, std::optional<SettingsImportDir
     KeptGroups const kept = keptLines.groups();
     writeDeviceSection(script, *this, kept);
     writeCameraSection(script, *this, kept);
-    writeUserSection(script, *this, userManager, import);
+    writeUserSection(script, *this, userManager.get(), import);
     writeGroupSection(script, *this, groupManager.get(), import);
     writeRuleSection(script);
 

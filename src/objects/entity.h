@@ -11,10 +11,11 @@ class dvrEntityMember;
 class dvrPropertyInterface;
 
 // An entity: the root of the tree, a system error, a playback session, an analytics response. Its
-// members, properties and groups, are data members of the subclass that declares them; each
-// registers itself here in its constructor, and the entity observes it for flags 18, 19 and 20, which
-// carries every change below it upward. The members map is filled while the subclass is built and
-// never changes afterwards, so it needs no lock.
+// members, properties and groups, are data members of the subclass that declares them; each registers
+// itself here in its constructor, and the entity observes it for DVR_NOTIFY_CHILD_ADDED,
+// DVR_NOTIFY_CHILD_REMOVED and DVR_NOTIFY_PROPERTY_UPDATED, which carries every change below it upward.
+// The members map is filled while the subclass is built and never changes afterwards, so it needs no
+// lock.
 //
 // Life: built not initialised (only the root is built initialised), added to its group, filled
 // through its properties and then initialised (init), which its group announces as an addition.
@@ -43,8 +44,8 @@ public:
     // 2 when read-only, otherwise 1. Subclasses add their rights checks.
     int permissions() const override;
 
-    // Asks every member that is a group to remove all its entities (flag 19 for each). Properties
-    // keep their values.
+    // Asks every member that is a group to remove all its entities (DVR_NOTIFY_CHILD_REMOVED for each).
+    // Properties keep their values.
     void clear();
 
     // The member under id, or null. Of two members built with the same name the later one is found.

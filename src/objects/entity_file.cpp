@@ -29,8 +29,8 @@ namespace {
 std::string const g_byteOrderMark = "\xEF\xBB\xBF";
 
 // The save of one synchroniser, queued on the scheduler. It forgets its owner when the owner goes
-// (flag 0 of the owner's notifier), waiting for a save that is running, so a save never runs on a
-// destroyed synchroniser; a queued task whose owner is gone does nothing.
+// (DVR_NOTIFY_DESTROYED of the owner's notifier), waiting for a save that is running, so a save never
+// runs on a destroyed synchroniser; a queued task whose owner is gone does nothing.
 class EntitySaveTask : public dvr::Task, public dvrObserver {
 public:
     explicit EntitySaveTask(dvrEntitySynchronizer_file* owner)

@@ -24,9 +24,9 @@ class Task;
 // writer of this file does the same without backups.
 //
 // Made by start-up under g_entityManagerMutex held for writing, with the system flag set, right after
-// the manager; destroyed the same way before it; g_entityManagerWriter points to it meanwhile. Its
-// tick (flag 8, about every 100 ms) comes from the main loop; changes arrive on any thread; the save
-// runs on a worker of the scheduler under the creator's login. Times are whole seconds of the
+// the manager; destroyed the same way before it; g_entityManagerWriter points to it meanwhile. Its tick
+// (DVR_NOTIFY_REFRESH, about every 100 ms) comes from the main loop; changes arrive on any thread; the
+// save runs on a worker of the scheduler under the creator's login. Times are whole seconds of the
 // replaceable clock (dvrTime::now).
 class dvrEntitySynchronizer_file : public dvrEntitySynchronizerOutput, public dvrNotifier {
 public:

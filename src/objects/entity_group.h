@@ -24,11 +24,13 @@
 // change and a change never waits for a walk; a change costs a copy of the map, so many elements are
 // put in with one addAll rather than one add each, which would make filling a group quadratic.
 //
-// The group observes its elements for flags 18, 19, 20 and 22 and passes 18, 19 and 20 from below
-// upward (dvrEntityNode). It announces an element with DVR_NOTIFY_CHILD_ADDED when the element joins
-// initialised or, having joined uninitialised, when it is initialised (its flag 22), and a removal
-// with DVR_NOTIFY_CHILD_REMOVED. Notifications and the registration with a new element happen after
-// the lock is released, synchronously on the changing thread, so observers may use the group again.
+// The group observes its elements for DVR_NOTIFY_CHILD_ADDED, DVR_NOTIFY_CHILD_REMOVED,
+// DVR_NOTIFY_PROPERTY_UPDATED and DVR_NOTIFY_ENTITY_INIT and passes the first three from below upward
+// (dvrEntityNode). It announces an element with DVR_NOTIFY_CHILD_ADDED when the element joins
+// initialised or, having joined uninitialised, when it is initialised (its DVR_NOTIFY_ENTITY_INIT), and
+// a removal with DVR_NOTIFY_CHILD_REMOVED. Notifications and the registration with a new element happen
+// after the lock is released, synchronously on the changing thread, so observers may use the group
+// again.
 //
 // A plain data member of its owning entity, living as long as it. Any thread may use it.
 template <typename T> class dvrEntityGroup : public dvrEntityGroupInterface {

@@ -18,11 +18,11 @@ class dvrEntityLinkDevice {
 public:
     virtual ~dvrEntityLinkDevice() = default;
 
-    // Raises flag 0 when the device is destroyed.
+    // Raises DVR_NOTIFY_DESTROYED when the device is destroyed.
     virtual dvrNotifier& getDeviceNotifier() = 0;
 
-    // The device's setting set, which raises flag 3 on every setting change (the connection's state
-    // and the arrival of the camera list among them).
+    // The device's setting set, which raises DVR_NOTIFY_SETTING_CHANGE on every setting change (the
+    // connection's state and the arrival of the camera list among them).
     virtual dvrNotifier& getSettingsNotifier() = 0;
 
     // The host number the remote recorder reported (its serial number); 0 until it is known.
@@ -91,8 +91,8 @@ public:
     // The remote recorder's host id, cached once the device knows it.
     boost::optional<dvr::UString> getRemoteId() const override;
 
-    // The output's handling; then the device's flag 0 forgets the device and a settings change (flag
-    // 3) re-evaluates the connection.
+    // The output's handling; then the device's DVR_NOTIFY_DESTROYED forgets the device and a settings
+    // change (DVR_NOTIFY_SETTING_CHANGE) re-evaluates the connection.
     using dvrEntitySynchronizerOutput::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 

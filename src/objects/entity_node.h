@@ -43,9 +43,10 @@ public:
     // Drives processor over this node and everything below it that the calling login may see.
     virtual void for_each(dvrEntityProcessor& processor) const = 0;
 
-    // Passes flags 18, 19 and 20 on to this node's observers when their data is a node below this
-    // node's path, unless that node is an entity that is not initialised yet. Everything else (no
-    // data, data that is not a node or lies outside the subtree, other flags) stops here.
+    // Passes DVR_NOTIFY_CHILD_ADDED, DVR_NOTIFY_CHILD_REMOVED and DVR_NOTIFY_PROPERTY_UPDATED on to
+    // this node's observers when their data is a node below this node's path, unless that node is an
+    // entity that is not initialised yet. Everything else (no data, data that is not a node or lies
+    // outside the subtree, other flags) stops here.
     using dvrObserver::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 

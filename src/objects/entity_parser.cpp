@@ -58,12 +58,12 @@ private:
 // New entities of one group, made outside the tree from consecutive "+" rows and put into the group
 // together: one change of the group's map for the whole run instead of one per row, each of which
 // copies the map. An entity of the batch takes its property rows while it is outside the tree; the
-// batch holds back the changes they make (flag 20) with the entity event current at each. putIn then
-// adds the entities and, for each in row order, raises its held-back changes under their events and
-// initialises it, which announces it, under its "+" row's event: observers hear what applying the
-// rows one by one would have let them hear, in the same order, only later and with the whole run
-// already in the group's map. Lives within one parseEntityCmd, on its thread, under the manager's
-// mutex.
+// batch holds back the changes they make (DVR_NOTIFY_PROPERTY_UPDATED) with the entity event current at
+// each. putIn then adds the entities and, for each in row order, raises its held-back changes under
+// their events and initialises it, which announces it, under its "+" row's event: observers hear what
+// applying the rows one by one would have let them hear, in the same order, only later and with the
+// whole run already in the group's map. Lives within one parseEntityCmd, on its thread, under the
+// manager's mutex.
 class NewEntityBatch : public dvrObserver {
 public:
     NewEntityBatch() = default;

@@ -65,13 +65,13 @@ extern TLS<std::set<UString>> g_visitedHosts;
 // Other rows, rows naming nothing and rows of the wrong kind are dropped silently; the rows around a
 // bad row are applied all the same. Nothing is reported.
 //
-// A run of "+" rows of new entities of one group (each followed by its own property rows) is put
-// into the group in one change of its map (dvrEntityGroupInterface::addAllGeneric), so loading a
-// group of n entities costs time linear in n. Such an entity takes its property rows before it joins
-// the tree. When the run ends (at the first row that does not continue it, or at the end) the
-// entities join, and observers hear for each, in row order, the changes of its property rows (flag
-// 20) and its announcement (flag 18), each with the thread's entity event of its row, as they would
-// have row by row; only the group's map then already holds the whole run.
+// A run of "+" rows of new entities of one group (each followed by its own property rows) is put into
+// the group in one change of its map (dvrEntityGroupInterface::addAllGeneric), so loading a group of n
+// entities costs time linear in n. Such an entity takes its property rows before it joins the tree.
+// When the run ends (at the first row that does not continue it, or at the end) the entities join, and
+// observers hear for each, in row order, the changes of its property rows (DVR_NOTIFY_PROPERTY_UPDATED)
+// and its announcement (DVR_NOTIFY_CHILD_ADDED), each with the thread's entity event of its row, as
+// they would have row by row; only the group's map then already holds the whole run.
 //
 // originHost is the host id of the peer the rows came from (none for the entity file); it starts the
 // thread's visited hosts, which are restored when the call returns. Paths below remotePrefix are

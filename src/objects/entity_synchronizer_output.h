@@ -31,19 +31,21 @@ class dvrEntityNode;
 class dvrEntitySynchronizerOutput : public dvrObserver {
 public:
     // Finds the node at localPrefix in the entity manager's tree (creating an initialised entity there
-    // when it is missing and its parent is a group) and watches it for flags 18, 19, 20 and 0. Without
-    // a manager or such a node the output watches nothing and stays silent. remotePrefix is the same
-    // subtree's path on the peer. Without sendAdditions added entities are not sent. user is the
-    // login under which the peer sees the tree; none for the system.
+    // when it is missing and its parent is a group) and watches it for DVR_NOTIFY_CHILD_ADDED,
+    // DVR_NOTIFY_CHILD_REMOVED, DVR_NOTIFY_PROPERTY_UPDATED and DVR_NOTIFY_DESTROYED. Without a manager
+    // or such a node the output watches nothing and stays silent. remotePrefix is the same subtree's
+    // path on the peer. Without sendAdditions added entities are not sent. user is the login under
+    // which the peer sees the tree; none for the system.
     dvrEntitySynchronizerOutput(dvrEntityPath const& localPrefix, dvrEntityPath const& remotePrefix, bool sendAdditions,
                                 boost::optional<dvr::LoginState> const& user);
 
     // Stops watching everything.
     ~dvrEntitySynchronizerOutput() override;
 
-    // Flag 0: forgets the watched node when it is the one going. Flags 18, 19 and 20 with a node of the
-    // tree: the rows of the change, as the class comment says. The watched node itself reported added
-    // or removed stops the output. Everything else is ignored.
+    // DVR_NOTIFY_DESTROYED: forgets the watched node when it is the one going. DVR_NOTIFY_CHILD_ADDED,
+    // DVR_NOTIFY_CHILD_REMOVED and DVR_NOTIFY_PROPERTY_UPDATED with a node of the tree: the rows of the
+    // change, as the class comment says. The watched node itself reported added or removed stops the
+    // output. Everything else is ignored.
     using dvrObserver::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 

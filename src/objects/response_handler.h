@@ -25,8 +25,8 @@ public:
 };
 
 // A response handler that passes every response to a member function of its owner, for as long as the
-// owner lives: the owner, a dvrNotifier, raises flag 0 when it goes, the adapter forgets it (waiting
-// for a response being handed over) and drops later responses.
+// owner lives: the owner, a dvrNotifier, raises DVR_NOTIFY_DESTROYED when it goes, the adapter forgets
+// it (waiting for a response being handed over) and drops later responses.
 //
 // getBuffer takes the buffer lock and the following dataReceived releases it, so one response at a
 // time fills the buffer; every response lands at the buffer's start. Called on the connection thread;

@@ -1,13 +1,30 @@
-// The non-template part of the typed notifiers: reporting misuse to the assertion handler.
+// The non-template part of the typed notifiers: the marks of the deliveries running on each thread.
 #include "runtime/data_notifier.h"
-
-#include <wx/debug.h>
 
 namespace dvr::detail {
 
-void reportNotifierMisuse(char const* what)
+namespace {
+// The innermost delivery running on this thread; each mark points to the one it is nested in.
+thread_local DeliveryOnThisThread const* t_innermost = nullptr;
+} // namespace
+
+DeliveryOnThisThread::DeliveryOnThisThread(void const* link) : m_link(link), m_outer(t_innermost)
 {
-    wxFAIL_MSG(what);
+    t_innermost = this;
+}
+
+DeliveryOnThisThread::~DeliveryOnThisThread()
+{
+    t_innermost = m_outer;
+}
+
+int DeliveryOnThisThread::count(void const* link)
+{
+    int found = 0;
+    for (DeliveryOnThisThread const* mark = t_innermost; mark != nullptr; mark = mark->m_outer)
+        if (mark->m_link == link)
+            ++found;
+    return found;
 }
 
 } // namespace dvr::detail

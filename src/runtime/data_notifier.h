@@ -2,24 +2,42 @@
 // either side free to leave at any time, also while a delivery is running.
 #pragma once
 
-#include "runtime/mutex.h"
 #include "runtime/shared_object.h"
 
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 
 template <typename T> class dvrDataNotifier;
 template <typename T> class dvrDataObserverInterface;
 
 namespace dvr::detail {
-// Reports a call that the notifier contract forbids (to the framework's assertion handler).
-void reportNotifierMisuse(char const* what);
+// Marks one delivery through a link as running on the calling thread for the scope of the object.
+// Removals count the marks of their own thread, so that an observer leaving from inside its own
+// callback does not wait for itself. Lives on the delivering thread's stack; never allocates.
+class DeliveryOnThisThread
+{
+public:
+    explicit DeliveryOnThisThread(void const* link);
+    ~DeliveryOnThisThread();
+    DeliveryOnThisThread(DeliveryOnThisThread const&) = delete;
+    DeliveryOnThisThread& operator=(DeliveryOnThisThread const&) = delete;
+
+    // How many deliveries through the link run on the calling thread (nested ones included).
+    static int count(void const* link);
+
+private:
+    void const* const m_link;
+    DeliveryOnThisThread const* const m_outer;
+};
 } // namespace dvr::detail
 
 // The small object that ties one observer to one notifier. Both sides hold it through shared
 // handles, so it lives until both have let go. The side that leaves clears its own pointer under the
-// link lock; a link is live while both pointers are set. The lock is re-entrant because a delivery
-// holds it while the observer, on the same thread, may remove or detach itself.
+// link lock; a link is live while both pointers are set. No callback runs under the link lock: a
+// delivery counts itself in running while it calls the observer, and a side that leaves waits on
+// ended until the deliveries running on other threads are over.
 template <typename T> class dvrDataObserverLink
 {
 public:
@@ -28,9 +46,30 @@ public:
     {
     }
 
-    std::recursive_mutex lock;
+    // Waits, with the link lock held by held, until no delivery through this link runs on another
+    // thread. Called from inside such a delivery (the observer leaves from its own callback), it
+    // waits neither for the deliveries on its own thread nor for those on other threads that are
+    // leaving from their callbacks too, which wait in turn: two threads that both remove the
+    // observer from inside its callback must not wait for each other.
+    void waitForOtherThreads(std::unique_lock<std::mutex>& held)
+    {
+        int const own = dvr::detail::DeliveryOnThisThread::count(this);
+        if (own == 0) {
+            ended.wait(held, [this] { return running == 0; });
+            return;
+        }
+        parked += own;
+        ended.notify_all(); // a thread parked here may have been waiting for just this
+        ended.wait(held, [this] { return running == parked; });
+        parked -= own;
+    }
+
+    std::mutex lock;
+    std::condition_variable ended;         // signalled whenever running or parked changes
     dvrDataObserverInterface<T>* observer; // cleared when the observer leaves or is removed
     dvrDataNotifier<T>* notifier;          // cleared when the notifier leaves
+    int running = 0;                       // deliveries through the link now, on every thread
+    int parked = 0; // of those, the ones whose thread waits in waitForOtherThreads from inside one
 };
 
 // What an observer receives in one delivery. Built on the delivering thread's stack and valid only
@@ -43,15 +82,23 @@ template <typename T> struct dvrDataNotifyEvent {
 
 // A subject that delivers values of type T to every registered observer, on the thread that calls
 // notify, in ascending order of the observers' addresses. Owned by whoever embeds it; any thread may
-// call any operation. Delivery holds this notifier's lock for reading and the observer's link lock,
-// so several threads may notify at once while one observer is called by only one thread at a time
-// (re-entry on one thread aside). From inside a delivery an observer may remove itself or others,
-// detach or destroy itself, notify again, and register with other notifiers, but not register with
-// this notifier, and it must not destroy this notifier. Registration changes wait for running
-// deliveries of this notifier; sweeps of dead entries never wait.
+// call any operation.
 //
-// Lock order: this notifier's lock, then a link lock. The notifier must not be destroyed while
-// another thread is inside one of its operations.
+// A delivery walks a snapshot of the observer table and holds no lock while it calls an observer:
+// the table is copied on write only while a walk uses it, and each link counts the deliveries
+// running through it. So observers of different notifiers may notify one another from their
+// callbacks on any threads without a lock cycle, and several threads may deliver to one observer at
+// once (observers guard their own state). From inside a delivery an observer may remove itself or
+// others, detach or destroy itself, notify again, and register with any notifier, this one included
+// (a registration made during a walk is first served by the next notify); it must not destroy this
+// notifier. Removal and detachment wait for deliveries through the links concerned on other threads,
+// never for those on the calling thread; registration and sweeps never wait for a delivery.
+//
+// Two threads that each remove, from inside a callback, an observer whose callback is running on the
+// other thread wait for each other: an observer leaves from its own callback, or from outside one.
+// The notifier must not be destroyed while another thread is inside one of its operations.
+//
+// Lock order: the table lock, then a link lock; no callback runs under either.
 template <typename T> class dvrDataNotifier
 {
 public:
@@ -65,36 +112,40 @@ public:
     // Registers observer. An observer that is already registered and live is not added again. An
     // observer whose earlier entry is still here with its link cut (removed, detached or destroyed
     // at the same address, and not yet swept) gets a fresh link: a re-added observer always hears.
-    // Waits for running deliveries of this notifier on other threads. Called from inside a delivery
-    // of this notifier it is reported and ignored.
     void addObserver(dvrDataObserverInterface<T>& observer);
 
-    // Stops deliveries to observer: waits for a delivery to it running on another thread, then cuts
-    // its link. The entry stays until a sweep. An observer that is not registered is ignored.
+    // Stops deliveries to observer: cuts its link, then waits for a delivery to it running on
+    // another thread. The entry stays until a sweep. An observer that is not registered is ignored.
     void removeObserver(dvrDataObserverInterface<T>& observer);
 
     // Delivers value to every live observer and returns when all have been called; then sweeps if
     // it met dead entries. Nothing happens without observers. The walk itself does not allocate.
     void notify(T const& value);
 
-    // Cuts every link and empties the table, waiting for running deliveries of this notifier on
-    // other threads. Called from inside a delivery of this notifier, it cuts every link and leaves
-    // the entries to a later sweep, as the running delivery still walks them.
+    // Cuts every link and empties the table, then waits for the deliveries of this notifier running
+    // on other threads. A walk that is running goes on over its snapshot and calls nobody more.
     void detachObservers();
 
-    // Removes dead entries when that is possible without waiting; does nothing inside a delivery of
-    // this notifier, and leaves whatever it cannot check now to the next sweep.
+    // Removes dead entries when that is possible without waiting; leaves whatever it cannot check now
+    // to the next sweep.
     void cleanUp();
 
 private:
     using Link = dvrDataObserverLink<T>;
+    using Table = std::map<dvrDataObserverInterface<T> const*, dvrSharedObject<Link>>;
 
-    // Live: the link exists and its observer side is still set.
+    // Live: the link exists and both of its sides are still set.
     static bool isLive(dvrSharedObject<Link> const& link);
 
-    std::map<dvrDataObserverInterface<T> const*, dvrSharedObject<Link>> m_observers;
-    dvrMutex m_lock{true};
-    bool m_sweeping = false; // guarded by m_lock held for writing
+    // The table to change, copied first when a walk holds the current one. The caller holds
+    // m_lock.
+    Table& writableTableLocked();
+
+    // The current table. Handles of it are taken and dropped only under m_lock, so that its use
+    // count tells a writer exactly whether a walk holds it; a walk's handle of a replaced table is
+    // dropped anywhere. Null stands for the empty table.
+    std::shared_ptr<Table> m_table;
+    std::mutex m_lock;
 };
 
 // The receiving side of dvrDataNotifier<T>. Derived classes implement callback; their destructors
@@ -192,120 +243,165 @@ template <typename T> bool dvrDataNotifier<T>::isLive(dvrSharedObject<Link> cons
     if (!link)
         return false;
     std::lock_guard guard(link->lock);
-    return link->observer != nullptr;
+    return link->observer != nullptr && link->notifier != nullptr;
+}
+
+template <typename T> typename dvrDataNotifier<T>::Table& dvrDataNotifier<T>::writableTableLocked()
+{
+    if (!m_table)
+        m_table = std::make_shared<Table>();
+    else if (m_table.use_count() > 1)
+        m_table = std::make_shared<Table>(*m_table);
+    return *m_table;
 }
 
 template <typename T> void dvrDataNotifier<T>::addObserver(dvrDataObserverInterface<T>& observer)
 {
-    if (m_lock.thisThreadLockStatus() == DVR_MUTEX_READ) {
-        dvr::detail::reportNotifierMisuse("an observer was added to the notifier that is delivering to it");
-        return;
-    }
     observer.cleanUpWhenGrown();
     cleanUp();
 
     dvrSharedObject<Link> added;
     {
-        dvrMutexLocker locker(m_lock);
-        auto const found = m_observers.find(&observer);
-        if (found != m_observers.end()) {
-            if (isLive(found->second))
-                return;
-            if (found->second) {
-                std::lock_guard guard(found->second->lock);
-                found->second->notifier = nullptr;
+        std::lock_guard locker(m_lock);
+        if (m_table) {
+            auto const found = m_table->find(&observer);
+            if (found != m_table->end()) {
+                if (isLive(found->second))
+                    return;
+                if (found->second) {
+                    std::lock_guard guard(found->second->lock);
+                    found->second->notifier = nullptr;
+                }
             }
         }
         added = dvrSharedObject<Link>(new Link(&observer, this));
-        m_observers.insert_or_assign(&observer, added);
+        writableTableLocked().insert_or_assign(&observer, added);
     }
     observer.keepLink(*this, added);
 }
 
 template <typename T> void dvrDataNotifier<T>::removeObserver(dvrDataObserverInterface<T>& observer)
 {
-    dvrReadOnlyMutexLocker locker(m_lock);
-    auto const found = m_observers.find(&observer);
-    if (found == m_observers.end() || !found->second)
+    dvrSharedObject<Link> link;
+    {
+        std::lock_guard locker(m_lock);
+        if (!m_table)
+            return;
+        auto const found = m_table->find(&observer);
+        if (found == m_table->end())
+            return;
+        link = found->second;
+    }
+    if (!link)
         return;
-    std::lock_guard guard(found->second->lock);
-    found->second->observer = nullptr;
+    std::unique_lock guard(link->lock);
+    link->observer = nullptr;
+    link->waitForOtherThreads(guard);
 }
 
 template <typename T> void dvrDataNotifier<T>::notify(T const& value)
 {
-    bool sweep = false;
+    std::shared_ptr<Table const> table;
     {
-        dvrReadOnlyMutexLocker locker(m_lock);
-        for (auto const& entry : m_observers) {
-            dvrSharedObject<Link> const& link = entry.second;
-            if (!link) {
-                sweep = true;
-                continue;
-            }
-            std::lock_guard guard(link->lock);
-            dvrDataObserverInterface<T>* const observer = link->observer;
-            if (observer == nullptr) {
-                sweep = true;
-                continue;
-            }
-            observer->callback(*this, value);
-            // The observer may have removed, detached or destroyed itself meanwhile (other threads
-            // wait for the link lock, so only this thread can have cleared it).
-            if (link->observer == nullptr)
-                sweep = true;
-        }
+        std::lock_guard locker(m_lock);
+        table = m_table;
     }
+    if (!table)
+        return;
+
+    bool sweep = false;
+    for (auto const& entry : *table) {
+        Link* const link = entry.second.operator->();
+        if (link == nullptr) {
+            sweep = true;
+            continue;
+        }
+        dvrDataObserverInterface<T>* observer = nullptr;
+        {
+            std::lock_guard guard(link->lock);
+            if (link->observer != nullptr && link->notifier != nullptr) {
+                observer = link->observer;
+                ++link->running;
+            }
+        }
+        if (observer == nullptr) {
+            sweep = true;
+            continue;
+        }
+        {
+            // Counts the delivery off again however the callback ends; the snapshot keeps the link.
+            struct Running {
+                Link& link;
+                dvr::detail::DeliveryOnThisThread here{&link};
+                ~Running()
+                {
+                    std::lock_guard guard(link.lock);
+                    --link.running;
+                    link.ended.notify_all();
+                }
+            } const running{*link};
+            observer->callback(*this, value);
+        }
+        std::lock_guard guard(link->lock);
+        if (link->observer == nullptr)
+            sweep = true;
+    }
+
+    {
+        // The current table's handles change only under the lock (see m_table).
+        std::lock_guard locker(m_lock);
+        if (table == m_table)
+            table.reset();
+    }
+    table.reset();
     if (sweep)
         cleanUp();
 }
 
 template <typename T> void dvrDataNotifier<T>::detachObservers()
 {
-    if (m_lock.thisThreadLockStatus() == DVR_MUTEX_READ) {
-        // The delivery below us still walks the table: cut the links, keep the entries.
-        dvrReadOnlyMutexLocker locker(m_lock);
-        for (auto& entry : m_observers) {
-            if (!entry.second)
-                continue;
-            std::lock_guard guard(entry.second->lock);
-            entry.second->observer = nullptr;
-            entry.second->notifier = nullptr;
-        }
-        return;
+    std::shared_ptr<Table> table;
+    {
+        std::lock_guard locker(m_lock);
+        table.swap(m_table);
     }
-    dvrMutexLocker locker(m_lock);
-    while (!m_observers.empty()) {
-        auto const first = m_observers.begin();
-        if (first->second) {
-            std::lock_guard guard(first->second->lock);
-            first->second->notifier = nullptr;
-        }
-        m_observers.erase(first);
+    if (!table)
+        return;
+    for (auto const& entry : *table) {
+        if (!entry.second)
+            continue;
+        std::unique_lock guard(entry.second->lock);
+        entry.second->notifier = nullptr;
+        entry.second->waitForOtherThreads(guard);
     }
 }
 
 template <typename T> void dvrDataNotifier<T>::cleanUp()
 {
-    if (m_lock.thisThreadLockStatus() == DVR_MUTEX_READ)
+    std::unique_lock locker(m_lock, std::try_to_lock);
+    if (!locker.owns_lock() || !m_table)
         return;
-    bool locked = false;
-    dvrMutexLocker locker(m_lock, &locked);
-    if (!locked || m_sweeping)
+    // First only look, so that a table a walk holds is copied only when something is to go.
+    auto const dead = [](dvrSharedObject<Link> const& link, bool cut) {
+        if (!link)
+            return true;
+        std::unique_lock guard(link->lock, std::try_to_lock);
+        if (!guard.owns_lock() || link->observer != nullptr)
+            return false;
+        if (cut)
+            link->notifier = nullptr;
+        return true;
+    };
+    bool any = false;
+    for (auto const& entry : *m_table)
+        if (dead(entry.second, false)) {
+            any = true;
+            break;
+        }
+    if (!any)
         return;
-    m_sweeping = true;
-    for (auto entry = m_observers.begin(); entry != m_observers.end();) {
-        bool erase = !entry->second;
-        if (!erase) {
-            std::unique_lock guard(entry->second->lock, std::try_to_lock);
-            if (guard.owns_lock() && entry->second->observer == nullptr) {
-                entry->second->notifier = nullptr;
-                erase = true;
-            }
-        } // the link lock is let go before the handle, which may free the link, is dropped
-        entry = erase ? m_observers.erase(entry) : std::next(entry);
-    }
-    m_sweeping = false;
+    Table& table = writableTableLocked();
+    std::erase_if(table, [&](auto const& entry) { return dead(entry.second, true); });
 }
 
 // ---- dvrDataObserverInterface<T> ----
@@ -320,8 +416,9 @@ template <typename T> void dvrDataObserverInterface<T>::detachNotifiers()
         if (link) {
             own.unlock();
             {
-                std::lock_guard guard(link->lock); // waits for a delivery on another thread
+                std::unique_lock guard(link->lock);
                 link->observer = nullptr;
+                link->waitForOtherThreads(guard);
             }
             own.lock();
         }

@@ -33,8 +33,7 @@ struct dvrLegacyNotify {
 // notifier, created on the first use of the flag and kept until this notifier is destroyed, so
 // observers register per flag, may leave at any time on any thread, and are never called after
 // they have gone (see dvrDataNotifier for the rules inside a delivery: an observer may register or
-// remove itself, raise other flags, or destroy itself, but must not register for the flag that is
-// being delivered to it).
+// remove itself, also for the flag that is being delivered to it, raise flags, or destroy itself).
 //
 // The destructor raises DVR_NOTIFY_DESTROYED and then cuts every registration. A derived class whose
 // observers must hear of the destruction while its own members still exist raises

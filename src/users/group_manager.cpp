@@ -22,6 +22,9 @@ dvr::UString const& isDefaultKey()
     return key;
 }
 
+// The manager whose setDefaultGroup runs on this thread, if any.
+thread_local dvrGroupManager const* t_settingDefault = nullptr;
+
 } // namespace
 
 dvrGroupManager::dvrGroupManager(dvrSettingSet* globalSettings) : m_globalSettings(globalSettings)
@@ -136,8 +139,14 @@ bool dvrGroupManager::delGroup(dvr::UString const& name)
 
 void dvrGroupManager::setDefaultGroup(dvr::UString const& name)
 {
-    // Each change below comes back through receiveNotify, which may call this again before this call
-    // ends; every path ends with the same two records.
+    // Each change below comes back through receiveNotify on this thread, which leaves it to this call:
+    // answering it with a nested call would let two threads that change the default group at once
+    // undo each other's changes from ever deeper calls.
+    struct Scope {
+        dvrGroupManager const* const outer = t_settingDefault;
+        explicit Scope(dvrGroupManager const* manager) { t_settingDefault = manager; }
+        ~Scope() { t_settingDefault = outer; }
+    } const scope(this);
     for (std::shared_ptr<dvrGroup> const& group : groups()) {
         bool const isDefault = group->getName() == name;
         dvrSettingSet& settings = *group->getSettingSet();
@@ -164,7 +173,7 @@ void dvrGroupManager::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, d
         notify(DVR_NOTIFY_CHANGED);
         return;
     }
-    if (flag != DVR_NOTIFY_SETTING_CHANGE)
+    if (flag != DVR_NOTIFY_SETTING_CHANGE || t_settingDefault == this)
         return;
     auto const* change = dynamic_cast<dvrChangedSetting const*>(data);
     if (change == nullptr)

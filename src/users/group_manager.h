@@ -24,11 +24,12 @@ class dvrUser;
 //
 // Made by the core over the global settings (not owned, may be null: then there is never a default
 // group). Any thread may call it. One non-recursive lock guards the list and is never held while
-// notifications run or while observers are registered or removed (a delivery to this manager holds
-// the notifier's locks and then takes this lock), so observers may call back in. Lookups search name indexes while holding it;
-// they read the groups' settings under the sets' own locks, which are never held while a set
-// notifies, so the lock order is always this lock first. Notifies DVR_NOTIFY_CHANGED (no data) when a
-// group is added, created or deleted, or a group's members change.
+// notifications run or while observers are registered or removed (a removal waits for a running
+// delivery to this manager, which may be waiting for this lock), so observers may call back in.
+// Lookups search name indexes while holding it; they read the groups' settings under the sets' own
+// locks, which are never held while a set notifies, so the lock order is always this lock first.
+// Notifies DVR_NOTIFY_CHANGED (no data) when a group is added, created or deleted, or a group's
+// members change.
 class dvrGroupManager : public dvrNotifier, public dvrObserver {
 public:
     // An empty manager observing the global settings for changes of "defaultgroup".
@@ -54,7 +55,7 @@ public:
     bool delGroup(dvr::UString const& name);
 
     // Makes the group of that object name the default one; the empty text (or a name no group has)
-    // leaves no default group.
+    // leaves no default group. The record changes it makes itself are not answered again.
     void setDefaultGroup(dvr::UString const& name);
     // The group "defaultgroup" names, or null.
     std::shared_ptr<dvrGroup> getDefaultGroup() const;

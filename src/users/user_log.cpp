@@ -18,7 +18,6 @@
 #include "users/user_log_database.h"
 
 #include <array>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,7 +27,16 @@ namespace dvr {
 
 namespace {
 
-constexpr std::array<char const*, 13> actionTexts{
+// The first and the last action that is stored, and the actions about objects between them.
+constexpr int firstAction = ActionLoggedIn;
+constexpr int lastAction = ActionRestartedProgram;
+constexpr int firstActionAboutObjects = ActionWatchedRecordings;
+constexpr int lastActionAboutObjects = ActionCreatedBackup;
+constexpr int firstSource = SourceDesktop;
+constexpr int lastSource = SourceWeb;
+
+// Indexed by the action's number, ActionUndefined included.
+constexpr std::array<char const*, lastAction + 1> actionTexts{
     "Undefined",     "Logged in",     "Logged out",       "Watched recordings", "Added device",
     "Deleted device", "Added user",   "Deleted user",     "Created snapshot",   "Created videoclip",
     "Created backup", "Quit program", "Restarted program",
@@ -131,35 +139,35 @@ UString targetInsertStatement(std::int64_t entry, std::int64_t target, std::opti
 int UserActionToDB(UserAction action)
 {
     int const number = static_cast<int>(action);
-    return number >= 1 && number <= 12 ? number : 0;
+    return number >= firstAction && number <= lastAction ? number : ActionUndefined;
 }
 
 UserAction UserActionFromDB(int number)
 {
-    return number >= 1 && number <= 12 ? static_cast<UserAction>(number) : ActionUndefined;
+    return number >= firstAction && number <= lastAction ? static_cast<UserAction>(number) : ActionUndefined;
 }
 
 int UserActionSourceToDB(UserActionSource source)
 {
     int const number = static_cast<int>(source);
-    return number >= 1 && number <= 3 ? number : 0;
+    return number >= firstSource && number <= lastSource ? number : SourceUnspecified;
 }
 
 UserActionSource UserActionSourceFromDB(int number)
 {
-    return number >= 1 && number <= 3 ? static_cast<UserActionSource>(number) : SourceUnspecified;
+    return number >= firstSource && number <= lastSource ? static_cast<UserActionSource>(number) : SourceUnspecified;
 }
 
 bool UserActionRequiresTarget(UserAction action)
 {
     int const number = static_cast<int>(action);
-    return number >= 3 && number <= 10;
+    return number >= firstActionAboutObjects && number <= lastActionAboutObjects;
 }
 
 UString UserActionString(UserAction action)
 {
     int const number = static_cast<int>(action);
-    if (number < 0 || number > 12)
+    if (number < ActionUndefined || number > lastAction)
         return {};
     return users::translated(actionTexts[static_cast<std::size_t>(number)]);
 }
@@ -183,7 +191,7 @@ UString UserActionSourceString(UserActionSource source)
 std::vector<UserAction> getUserActions()
 {
     std::vector<UserAction> actions;
-    for (int number = 1; number <= 12; ++number)
+    for (int number = firstAction; number <= lastAction; ++number)
         actions.push_back(static_cast<UserAction>(number));
     return actions;
 }
@@ -248,30 +256,6 @@ void logUserAction(UserAction action, UserActionSource source, dvrSharedObject<d
     if (UserActionRequiresTarget(action))
         return;
     logUserAction(action, source, user, std::vector<dvrSharedObject<dvrObject>>{}, {});
-}
-
-void generateRandomLog()
-{
-    UserAction const action = UserActionFromDB(std::rand() % 10 + 2);
-    dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(LoginState::current());
-    if (!UserActionRequiresTarget(action)) {
-        logUserAction(action, SourceDesktop, user);
-        return;
-    }
-    std::vector<dvrSharedObject<dvrObject>> targets;
-    std::vector<LogMessageExtraData> extraData;
-    for (dvrSharedObject<dvrObject> const& camera : dvr::directory().cameras()) {
-        targets.push_back(camera);
-        int const r1 = std::rand();
-        int const r2 = std::rand();
-        extraData.push_back({r2 % 10000000 + 1500000, r1 % 10000000 + 200000000});
-        if (std::rand() % 100 > 50)
-            break;
-    }
-    if (targets.empty())
-        logUserAction(action, SourceDesktop, user);
-    else
-        logUserAction(action, SourceDesktop, user, targets, extraData);
 }
 
 } // namespace dvr

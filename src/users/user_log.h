@@ -86,10 +86,6 @@ void logUserAction(UserAction action, UserActionSource source, dvrSharedObject<d
 // The form without targets: nothing for an action about objects.
 void logUserAction(UserAction action, UserActionSource source, dvrSharedObject<dvrUser> const& user);
 
-// Records one random sample entry (an action from 2 to 11, random cameras and extra numbers) by the
-// calling thread's logged-in user. For trying out the log's displays; nothing calls it.
-void generateRandomLog();
-
 } // namespace dvr
 
 // One entry on its way to the log database. Shared between the recording call and its task; its

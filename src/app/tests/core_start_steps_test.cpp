@@ -51,7 +51,7 @@ SUITE(CoreStartSteps)
         } const cases[] = {{"", 0, true}, {"/var/lib/recordings/index.db", 1, false}};
         for (Case const& c : cases) {
             core.removeRecordSources();
-            core.databasePath = wxString::FromUTF8(c.databasePath);
+            core.setDatabasePath(wxString::FromUTF8(c.databasePath));
             dvr::testing::LogCapture const log;
             // No recording store exists in this process: only the path counts. Twice: still one source.
             dvr::addLocalRecordSource(core);
@@ -98,7 +98,7 @@ SUITE(CoreStartSteps)
         dvrSharedObject<dvrDevice> const board = makeDevice("board");
         dvrSharedObject<dvrCamera> const camera = makeCamera(board, 0, "4d7c3a10-5b2e-4f61-9a88-0c1d2e3f4a5b");
         dvrSharedObject<dvrUser> const user =
-            core.userManager->addUser(dvr::US("watcher"), dvr::UString(), dvr::US("watcher"));
+            core.getUserManager()->addUser(dvr::US("watcher"), dvr::UString(), dvr::US("watcher"));
         dvrSharedObject<dvrObject> const wire(new Tripwire);
         REQUIRE CHECK(camera && user && core.add(wire));
 

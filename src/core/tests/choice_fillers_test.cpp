@@ -47,8 +47,8 @@ SUITE(ChoiceFillers)
         core->getUserFiller()->fill(list);
         CHECK(list == ChoiceList{s_none});
 
-        dvrSharedObject<dvrUser> const admin = core->userManager->addUser(dvr::US("boss"), dvr::UString(), boost::none);
-        dvrSharedObject<dvrUser> const anna = core->userManager->addUser(dvr::US("anna"), dvr::UString(), boost::none);
+        dvrSharedObject<dvrUser> const admin = core->getUserManager()->addUser(dvr::US("boss"), dvr::UString(), boost::none);
+        dvrSharedObject<dvrUser> const anna = core->getUserManager()->addUser(dvr::US("anna"), dvr::UString(), boost::none);
         list = {{dvr::US("kept"), dvr::US("kept")}};
         core->getUserFiller()->fill(list);
         core->getUserFiller()->fill(list);
@@ -62,8 +62,8 @@ SUITE(ChoiceFillers)
     TEST(GroupsInTheManagersOrderAfterNone)
     {
         TestCore core;
-        auto const first = core->groupManager->createGroup(dvr::US("Staff"));
-        auto const second = core->groupManager->createGroup(dvr::US("Guests"));
+        auto const first = core->getGroupManager()->createGroup(dvr::US("Staff"));
+        auto const second = core->getGroupManager()->createGroup(dvr::US("Guests"));
         ChoiceList list;
         core->getGroupFiller()->fill(list);
         ChoiceList const expected{s_none, Choice{first->getLabel(), first->getName()},
@@ -76,9 +76,9 @@ SUITE(ChoiceFillers)
         TestCore core;
         dvrSharedObject<dvrDevice> const named(new LabelledLink(core.core.get(), dvr::US("Branch office")));
         dvrSharedObject<dvrDevice> const unnamed(new LabelledLink(core.core.get(), dvr::UString()));
-        core->deviceContainer->addDevice(named);
-        core->deviceContainer->addDevice(dvrSharedObject<dvrDevice>(new container_fixture::TestDevice("io")));
-        core->deviceContainer->addDevice(unnamed);
+        core->getDeviceContainer()->addDevice(named);
+        core->getDeviceContainer()->addDevice(dvrSharedObject<dvrDevice>(new container_fixture::TestDevice("io")));
+        core->getDeviceContainer()->addDevice(unnamed);
         ChoiceList list;
         core->getRemoteFiller()->fill(list);
         ChoiceList const expected{s_none, Choice{dvr::US("Branch office"), named->getName()},

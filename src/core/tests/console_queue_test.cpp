@@ -45,7 +45,8 @@ SUITE(ConsoleQueue)
 {
     TEST(QueuedCommandsRunInOrderUnderTheirQueuersLogin)
     {
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         dvrConsole console;
         // The system queues first, a user without rights second: only the system's "delusers" runs,
         // and each queued login counts, not the login of the thread that runs the queue.
@@ -77,7 +78,8 @@ SUITE(ConsoleQueue)
 
     TEST(ALoginChangedAfterQueuingDoesNotReachTheCommand)
     {
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         dvrConsole console;
         {
             SystemLogin const system;
@@ -89,7 +91,8 @@ SUITE(ConsoleQueue)
 
     TEST(CommandsQueuedWhileTheQueueRunsWaitForTheNextRun)
     {
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         dvrConsole console;
         s_console = &console;
         console.registerCommand("requeue", &requeue, 0);
@@ -104,7 +107,8 @@ SUITE(ConsoleQueue)
 
     TEST(AThrowingCommandPassesItsExceptionOnAndLeavesTheRestQueued)
     {
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         dvrConsole console;
         console.registerCommand("fail", &fail, 0);
         {
@@ -121,7 +125,8 @@ SUITE(ConsoleQueue)
 
     TEST(QueuedCommandsLeftAtTheEndAreDiscarded)
     {
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         {
             dvrConsole console;
             SystemLogin const system;

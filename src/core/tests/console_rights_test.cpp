@@ -126,7 +126,8 @@ SUITE(ConsoleRights)
         OutsideEffects effects;
         for (RightsCase const& test : cases) {
             for (Login const& login : logins) {
-                StandInCore core;
+                core_fixture::HeapHeld<StandInCore> const heldCore;
+                StandInCore& core = heldCore.object();
                 core.godMode = login.godMode;
                 core.cameraDevice = test.cameraDevice;
                 core.granted.insert(login.rights.begin(), login.rights.end());

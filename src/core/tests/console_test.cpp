@@ -122,7 +122,8 @@ SUITE(Console)
         OutsideEffects effects;
         SystemLogin const system;
         for (auto const& test : cases) {
-            StandInCore core;
+            core_fixture::HeapHeld<StandInCore> const heldCore;
+            StandInCore& core = heldCore.object();
             dvrConsole console;
             LogCapture const log;
             effects.take();
@@ -156,10 +157,12 @@ SUITE(Console)
         };
         OutsideEffects effects;
         SystemLogin const system;
-        dvrEntityManager manager;
+        core_fixture::HeapHeld<dvrEntityManager> const heldManager;
+        dvrEntityManager& manager = heldManager.object();
         dvr::EntityManagerOverride const useManager(&manager);
         for (char const* line : lines) {
-            StandInCore core;
+            core_fixture::HeapHeld<StandInCore> const heldCore;
+            StandInCore& core = heldCore.object();
             dvrConsole console; // a registered "dome" cannot exist (EachCommandRunsOneHandler)
             LogCapture const log;
             effects.take();
@@ -189,7 +192,8 @@ SUITE(Console)
         };
         SystemLogin const system;
         for (auto const& test : cases) {
-            StandInCore core;
+            core_fixture::HeapHeld<StandInCore> const heldCore;
+            StandInCore& core = heldCore.object();
             dvrConsole console;
             LogCapture const log;
             console.parseLine(UString::fromUTF8(test.line));
@@ -215,7 +219,8 @@ SUITE(Console)
 
     TEST(RegisteredVerbsRunWithTheirMinimum)
     {
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         dvrConsole console;
         console.registerCommand("openportal", &registeredHandler, 1);
 
@@ -267,7 +272,8 @@ SUITE(Console)
         core_fixture::InstalledApplication<QuitCounter> application;
         SystemLogin const system;
         for (auto const& test : cases) {
-            StandInCore core;
+            core_fixture::HeapHeld<StandInCore> const heldCore;
+            StandInCore& core = heldCore.object();
             dvrConsole console;
             LogCapture const log;
             if (*test.registered != '\0')
@@ -283,7 +289,8 @@ SUITE(Console)
         CHECK_EQUAL(0, application.watchdogStops);
 
         // The last registration of a verb wins.
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         dvrConsole console;
         console.registerCommand("bookmark", &registeredHandler, 9);
         console.registerCommand("bookmark", &registeredHandler, 1);
@@ -293,9 +300,11 @@ SUITE(Console)
 
     TEST(EntityVerbsGoToTheEntityManager)
     {
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         dvrConsole console;
-        dvrEntityManager manager;
+        core_fixture::HeapHeld<dvrEntityManager> const heldManager;
+        dvrEntityManager& manager = heldManager.object();
         dvr::EntityManagerOverride const useManager(&manager);
         dvr::systemError("disk", "Disk full", "", nullptr, &manager);
         UString const errorPath =
@@ -315,9 +324,11 @@ SUITE(Console)
 
     TEST(AddingAnEntityNeedsTheRightToChangeIt)
     {
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         dvrConsole console;
-        dvrEntityManager manager;
+        core_fixture::HeapHeld<dvrEntityManager> const heldManager;
+        dvrEntityManager& manager = heldManager.object();
         dvr::EntityManagerOverride const useManager(&manager);
         UString const path = manager.errors.getPath().getPathText() + "/fake";
 
@@ -335,7 +346,7 @@ SUITE(Console)
     TEST(QuitStopsTheWatchdogHoldsCaptureOnceAndEndsTheInterface)
     {
         core_fixture::InstalledApplication<QuitCounter> application;
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
         SystemLogin const system;
         unsigned const holdsBefore = dvr::CapturingDevice::globalCaptureHolds();
         {
@@ -357,7 +368,8 @@ SUITE(Console)
     TEST(TheSettingsReplayDoesNotRunQuit)
     {
         core_fixture::InstalledApplication<QuitCounter> application;
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
+        StandInCore& core = heldCore.object();
         unsigned const holdsBefore = dvr::CapturingDevice::globalCaptureHolds();
         SettingsFileLines commands;
         parseSettingsFile("quit\nbookmark gate\nquit\n", commands);
@@ -373,7 +385,7 @@ SUITE(Console)
 
     TEST(SeveralLinesRunOneByOne)
     {
-        StandInCore core;
+        core_fixture::HeapHeld<StandInCore> const heldCore;
         dvrConsole console;
         for (char const* verb : {"a", "a\r", "b", "c", "d"})
             console.registerCommand(UString::fromUTF8(verb), &recordLine, 0);

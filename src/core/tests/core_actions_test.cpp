@@ -77,7 +77,7 @@ SUITE(CoreActions)
         std::atomic<int> started = 0;
         std::atomic<bool> release = false;
         for (int worker = 0; worker < 4; ++worker)
-            core.scheduler->pushTask(new BlockingTask(started, release));
+            core.getScheduler()->pushTask(new BlockingTask(started, release));
         while (started < 4)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
 

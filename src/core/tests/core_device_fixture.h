@@ -107,7 +107,7 @@ inline DeviceTypeList types()
     return list;
 }
 
-// Counts the core's flag 10 notifications and keeps the objects their additions named.
+// Counts the core's DVR_NOTIFY_CHANGED notifications and keeps the objects their additions named.
 class ChangeObserver : public dvrObserver {
 public:
     using dvrObserver::receiveNotify;
@@ -131,21 +131,10 @@ inline dvrCommand command(char const* verb, std::initializer_list<std::string> p
     return built;
 }
 
-// Gives the core new, empty device and camera containers that create devices and cameras of the
-// types, which must outlive the core.
-inline void useDeviceTypes(dvrCore& core, DeviceTypeList const& types)
-{
-    delete core.cameraContainer;
-    core.cameraContainer = new dvrCameraContainer(&types);
-    delete core.deviceContainer;
-    core.deviceContainer = new dvrDeviceContainer(&types);
-}
-
 struct CoreFixture : private core_fixture::CoreServicesInstalled {
     CoreFixture() : previous(g_core)
     {
         globals.addHidden(dvr::US("sitenumber"), DVR_VALUE_INT);
-        device_fixture::useDeviceTypes(core, deviceTypes);
         g_core = &core;
         core.addObserver(&observer, DVR_NOTIFY_CHANGED);
     }
@@ -173,7 +162,8 @@ struct CoreFixture : private core_fixture::CoreServicesInstalled {
 
     DeviceTypeList deviceTypes = types();
     dvrSettingSet globals;
-    dvrCore core{&globals, std::nullopt};
+    core_fixture::HeapHeld<dvrCore> const heldCore{&globals, std::nullopt, &deviceTypes};
+    dvrCore& core = heldCore.object();
     dvrCore* const previous;
     ChangeObserver observer;
 };

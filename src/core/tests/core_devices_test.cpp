@@ -46,7 +46,8 @@ public:
 // A real core whose login holds exactly the rights a test grants, installed as g_core for its life.
 class GrantingCore : public dvrCore {
 public:
-    explicit GrantingCore(dvrSettingSet* globals) : dvrCore(globals, std::nullopt), m_previous(g_core)
+    explicit GrantingCore(dvrSettingSet* globals, DeviceTypeList const* types = nullptr)
+        : dvrCore(globals, std::nullopt, types), m_previous(g_core)
     {
         g_core = this;
     }
@@ -130,8 +131,8 @@ SUITE(CoreDevices)
         for (Case const& c : cases) {
             std::string const name = std::string(c.type) + " with " + c.right;
             dvrSettingSet globals;
-            GrantingCore core(&globals);
-            device_fixture::useDeviceTypes(core, types);
+            core_fixture::HeapHeld<GrantingCore> const heldCore(&globals, &types);
+            GrantingCore& core = heldCore.object();
             REQUIRE CHECK(core.addDevice(UString::fromASCII(c.type), dvr::US("gate")));
             CHECK_CASE_EQUAL(name, std::string(c.type) == "netcam", core.deviceIsCamera(dvr::US("gate")));
 
@@ -141,7 +142,8 @@ SUITE(CoreDevices)
             CHECK_CASE_EQUAL(name, c.deleted, !core.getDevice(dvr::US("gate")));
         }
         dvrSettingSet globals;
-        GrantingCore core(&globals);
+        core_fixture::HeapHeld<GrantingCore> const heldCore(&globals);
+        GrantingCore& core = heldCore.object();
         CHECK(!core.deviceIsCamera(dvr::US("gate")));
     }
 

@@ -50,14 +50,14 @@ struct Accounts {
             dvrSharedObject<dvrCamera> camera(new TestCamera(device));
             camera->parseId(dvr::UString::fromASCII("cam" + std::to_string(i)));
             camera->selectChannel(i);
-            core->cameraContainer->addCamera(camera);
+            core->getCameraContainer()->addCamera(camera);
             cameras.push_back(camera);
         }
         SystemLogin const system;
-        admin = core->userManager->addUser(dvr::US("admin"), dvr::UString(), boost::none);
-        staff = core->userManager->addUser(dvr::US("staff"), dvr::UString(), boost::none);
-        guest = core->userManager->addUser(dvr::US("guest"), dvr::UString(), boost::none);
-        group = core->groupManager->createGroup(dvr::US("Staff"));
+        admin = core->getUserManager()->addUser(dvr::US("admin"), dvr::UString(), boost::none);
+        staff = core->getUserManager()->addUser(dvr::US("staff"), dvr::UString(), boost::none);
+        guest = core->getUserManager()->addUser(dvr::US("guest"), dvr::UString(), boost::none);
+        group = core->getGroupManager()->createGroup(dvr::US("Staff"));
         setLine(*group, "group", "c_setup", "int", dvr::US("1"));
         setLine(*group, "group", "c_users", "int", dvr::US("1"));
         setLine(*group, "group", "permitallcameras", "int", dvr::US("0"));
@@ -109,13 +109,13 @@ SUITE(CoreRights)
         CHECK(!core->hasRights(loose, dvr::US("c_setup")));
 
         dvr::UString error;
-        dvrSharedObject<dvrUser> const user = core->userManager->addUser(dvr::US("a"), dvr::UString(), boost::none);
+        dvrSharedObject<dvrUser> const user = core->getUserManager()->addUser(dvr::US("a"), dvr::UString(), boost::none);
         CHECK(!core->isGodMode());
         CHECK(!core->hasRights(dvr::US("c_setup")));
         CHECK(!core->hasCamRights(camera.operator->()));
         {
             SystemLogin const system;
-            CHECK(core->userManager->delUser(user->getName(), error));
+            CHECK(core->getUserManager()->delUser(user->getName(), error));
         }
         CHECK(core->isGodMode());
     }

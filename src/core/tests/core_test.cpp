@@ -21,6 +21,7 @@
 #include "users/user.h"
 
 #include <UnitTest++/UnitTestPP.h>
+#include <wx/app.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,13 +50,21 @@ protected:
     void deinitialise() override { s_events.push_back("server stopped"); }
 };
 
+// Tells whether the core still showed its containers while the device went with them.
 class IoDevice : public dvrDevice {
 public:
-    IoDevice() : dvrObject(nullptr), dvrDevice(nullptr) {}
+    explicit IoDevice(dvrCore const& core) : dvrObject(nullptr), dvrDevice(nullptr), m_core(core) {}
     dvr::UString getType() const override { return dvr::US("io"); }
 
 protected:
-    void deinitialise() override { s_events.push_back("io stopped"); }
+    void deinitialise() override
+    {
+        bool const shown = m_core.getDeviceContainer() != nullptr || m_core.getCameraContainer() != nullptr;
+        s_events.push_back(shown ? "io stopped, containers shown" : "io stopped");
+    }
+
+private:
+    dvrCore const& m_core;
 };
 
 class Link : public dvrDevice_client {
@@ -125,17 +134,17 @@ SUITE(Core)
     TEST(ConstructionBuildsWhatTheCoreOwns)
     {
         TestCore core;
-        CHECK(core->deviceContainer != nullptr);
-        CHECK(core->cameraContainer != nullptr);
-        CHECK(core->userManager != nullptr);
-        CHECK(core->groupManager != nullptr);
-        CHECK(core->scheduler != nullptr);
-        CHECK(dvr::coreServices().taskScheduler() == core->scheduler);
+        CHECK(core->getDeviceContainer() != nullptr);
+        CHECK(core->getCameraContainer() != nullptr);
+        CHECK(core->getUserManager() != nullptr);
+        CHECK(core->getGroupManager() != nullptr);
+        CHECK(core->getScheduler() != nullptr);
+        CHECK(dvr::coreServices().taskScheduler() == core->getScheduler());
         CHECK(core->getUserFiller() != nullptr && core->getUserFiller() == core->getUserFiller());
         CHECK(core->getGroupFiller() != nullptr && core->getRemoteFiller() != nullptr);
-        CHECK(core->getDeviceAlterationMutex() == &core->deviceContainer->getMutex());
+        CHECK(core->getDeviceAlterationMutex() == &core->getDeviceContainer()->getMutex());
         CHECK(core->getRecordSources() && core->getRecordSources()->empty());
-        CHECK(core->databasePath.empty());
+        CHECK(core->getDatabasePath().empty());
         CHECK(core->isGodMode());
 
         CHECK_EQUAL(dvrCore::Normal, core->whatKindOfExit());
@@ -145,7 +154,7 @@ SUITE(Core)
 
         NotifyCounter pathChanged(*core.core, static_cast<dvrNotifyFlag>(20));
         core->setDatabasePath(wxString("/var/index.db"));
-        CHECK(core->databasePath == wxString("/var/index.db"));
+        CHECK(core->getDatabasePath() == wxString("/var/index.db"));
         CHECK_EQUAL(1, pathChanged.count);
 
         core.destroy();
@@ -158,11 +167,11 @@ SUITE(Core)
         {
             TestCore core;
             char const* const names[] = {"io", "link", "server"};
-            dvrDevice* const devices[] = {new IoDevice, new Link(core.core.get()), new ServerDevice};
+            dvrDevice* const devices[] = {new IoDevice(*core.core), new Link(core.core.get()), new ServerDevice};
             for (int i = 0; i < 3; ++i) {
                 dvrSharedObject<dvrDevice> const device(devices[i]);
                 device->parseId(dvr::UString::fromASCII(names[i]));
-                core->deviceContainer->addDevice(device);
+                core->getDeviceContainer()->addDevice(device);
             }
             NotifyCounter going(*core.core, DVR_NOTIFY_DESTROYED);
             core.destroy();
@@ -208,7 +217,7 @@ SUITE(Core)
         dvr::testing::TempFolder folder;
         TestCore core;
         SavedSlot saved;
-        core->settingsSavedSignal.connect(saved);
+        core->getSettingsSavedSignal().connect(saved);
         dvr::SaveSettingsTask task(0, core.core.get(), dvr::UString::fromUTF8(folder.file("dvr.conf").string()));
         task.execute();
         CHECK(std::filesystem::exists(folder.file("dvr.conf")));
@@ -261,7 +270,7 @@ SUITE(Core)
     {
         TestCore core;
         dvrSharedObject<dvrDevice_client> const link(new dvrDevice_client(core.core.get(), dvrDevice_client::Mode::Ordinary));
-        core->deviceContainer->addDevice(link);
+        core->getDeviceContainer()->addDevice(link);
         NotifyCounter removed(*core.core, DVR_NOTIFY_RECORDSOURCE_REMOVED);
 
         link->setConnection(dvrSharedObject<dvrConnection>(new dvrConnection));
@@ -316,7 +325,7 @@ SUITE(Core)
         CHECK(thread != std::this_thread::get_id());
 
         // A stopped scheduler refuses: the task runs here.
-        core->scheduler->stop();
+        core->getScheduler()->stop();
         deleted = false;
         dvrCore::scheduleOrRun(new ProbeTask(runs, deleted, thread));
         CHECK_EQUAL(3, runs.load());
@@ -330,7 +339,7 @@ SUITE(Core)
         SaveRequestCounter saves;
         NotifyCounter changed(*core.core, DVR_NOTIFY_CHANGED);
 
-        core->groupManager->createGroup(dvr::US("Staff"));
+        core->getGroupManager()->createGroup(dvr::US("Staff"));
         CHECK_EQUAL(1, changed.count);
         CHECK(saves.count() >= 1);
 
@@ -340,7 +349,7 @@ SUITE(Core)
             addedObject = added != nullptr ? added->object : nullptr;
         };
         int const savesBefore = saves.count();
-        dvrSharedObject<dvrUser> const user = core->userManager->addUser(dvr::US("anna"), dvr::UString(), boost::none);
+        dvrSharedObject<dvrUser> const user = core->getUserManager()->addUser(dvr::US("anna"), dvr::UString(), boost::none);
         CHECK_EQUAL(2, changed.count);
         CHECK(addedObject == user.operator->());
         CHECK(saves.count() > savesBefore);
@@ -356,7 +365,7 @@ SUITE(Core)
     TEST(DeletingTheLoggedInUserLogsOutOnceEventsAreProcessed)
     {
         TestCore core;
-        auto& users = *core->userManager;
+        auto& users = *core->getUserManager();
         dvrSharedObject<dvrUser> const admin = users.addUser(dvr::US("admin"), dvr::UString(), boost::none);
         dvrSharedObject<dvrUser> const anna = users.addUser(dvr::US("anna"), dvr::UString(), boost::none);
         dvrSharedObject<dvrUser> const bert = users.addUser(dvr::US("bert"), dvr::UString(), boost::none);
@@ -368,7 +377,7 @@ SUITE(Core)
             SystemLogin const system;
             CHECK(users.delUser(bert->getName(), error));
         }
-        core->ProcessPendingEvents();
+        wxTheApp->ProcessPendingEvents();
         CHECK(core->getCurrentUser() == anna);
         CHECK_EQUAL(0, logins.count);
 
@@ -377,7 +386,7 @@ SUITE(Core)
             CHECK(users.delUser(annaName, error));
         }
         CHECK(core->getCurrentUser() == anna); // not before the main loop handles the event
-        core->ProcessPendingEvents();
+        wxTheApp->ProcessPendingEvents();
         CHECK(!core->getCurrentUser());
         CHECK_EQUAL(1, logins.count);
     }

@@ -75,7 +75,8 @@ struct SetLineFixture : private core_fixture::CoreServicesInstalled {
     void run(std::string const& line) { console.parseLine(dvr::UString::fromUTF8(line)); }
 
     dvrSettingSet globals;
-    dvrCore core{&globals, std::nullopt};
+    core_fixture::HeapHeld<dvrCore> const heldCore{&globals, std::nullopt};
+    dvrCore& core = heldCore.object();
     dvrCore* const previous;
     dvr::testing::SystemLogin const system;
     dvrConsole console;

@@ -103,25 +103,25 @@ struct World {
         SystemLogin const system;
         device = dvrSharedObject<dvrDevice>(new TestDevice("io"));
         device->parseId(dvr::US("dev"));
-        core->deviceContainer->addDevice(device);
+        core->getDeviceContainer()->addDevice(device);
         device->getSettingSet()->addHidden(dvr::US("value"), DVR_VALUE_INT);
         for (char const* name : {"cam0", "cam1"}) {
             dvrSharedObject<dvrCamera> camera(new TestCamera(device.operator->()));
             camera->parseId(dvr::UString::fromASCII(name));
             camera->getSettingSet()->addHidden(dvr::US("value"), DVR_VALUE_INT);
-            core->cameraContainer->addCamera(camera);
+            core->getCameraContainer()->addCamera(camera);
             cameras.push_back(camera);
         }
-        core->settings->addHidden(dvr::US("recordername"), DVR_VALUE_STRING);
-        core->settings->addHidden(dvr::US("recordingspaceid0"), DVR_VALUE_STRING);
+        core->getSettings()->addHidden(dvr::US("recordername"), DVR_VALUE_STRING);
+        core->getSettings()->addHidden(dvr::US("recordingspaceid0"), DVR_VALUE_STRING);
         for (char const* name : {"admin", "adjuster", "setup", "plain"})
-            users.push_back(core->userManager->addUser(dvr::UString::fromASCII(name), dvr::UString(),
+            users.push_back(core->getUserManager()->addUser(dvr::UString::fromASCII(name), dvr::UString(),
                                                        dvr::UString::fromASCII(name)));
-        adjusters = core->groupManager->createGroup(dvr::US("Adjusters"));
+        adjusters = core->getGroupManager()->createGroup(dvr::US("Adjusters"));
         groupRight(*adjusters, "c_camadjust", "int", "1");
         groupRight(*adjusters, "permitallcameras", "int", "0");
         groupRight(*adjusters, "permittedcameras", "string", str(cameras[0]->getName()));
-        setups = core->groupManager->createGroup(dvr::US("Setup"));
+        setups = core->getGroupManager()->createGroup(dvr::US("Setup"));
         for (char const* right : {"c_setup", "c_devadjust", "c_groups", "permitallcameras"})
             groupRight(*setups, right, "int", "1");
         users[1]->handleCommand(line({"set", "user", "adjuster", "group", "string", str(adjusters->getName())}));
@@ -186,14 +186,14 @@ SUITE(ObjectTree)
         dvrSharedObject<dvrCamera> const camera(new TestCamera(nullptr));
         camera->parseId(dvr::US("loose"));
         CHECK(core->add(camera));
-        CHECK(core->cameraContainer->getCamera(dvr::US("loose")) == camera);
+        CHECK(core->getCameraContainer()->getCamera(dvr::US("loose")) == camera);
         CHECK(core->getObjects()->empty());
         CHECK_EQUAL(1, changes.count);
         CHECK(announced == static_cast<dvrObject const*>(camera.operator->()));
 
         dvrSharedObject<dvrDevice> const device(new TestDevice("io"));
         CHECK(core->add(device));
-        CHECK_EQUAL(1u, core->deviceContainer->getDevices()->size());
+        CHECK_EQUAL(1u, core->getDeviceContainer()->getDevices()->size());
         CHECK(core->getObjects()->empty());
 
         dvrSharedObject<dvrUser> const user(new dvrUser(core.core.get()));
@@ -328,7 +328,7 @@ SUITE(ObjectTree)
         // Reads the integer "value" of the target of a line after it ran; -1 when it has none.
         auto value = [&](std::string const& kind, std::string const& id) -> int {
             if (kind == "camera" || kind == "vcamera")
-                return core.cameraContainer->getCamera(dvr::UString::fromUTF8(id))->getSettingSet()->getI(dvr::US("value"));
+                return core.getCameraContainer()->getCamera(dvr::UString::fromUTF8(id))->getSettingSet()->getI(dvr::US("value"));
             if (kind == "device")
                 return world.device->getSettingSet()->getI(dvr::US("value"));
             return core.getObject(dvr::UString::fromUTF8(id))->getSettingSet()->getI(dvr::US("value"));
@@ -418,7 +418,7 @@ SUITE(ObjectTree)
             std::string const key = c.key;
             dvr::UString actual;
             if (key.rfind("global:", 0) == 0)
-                actual = core.settings->getS(dvr::UString::fromUTF8(key.substr(7)));
+                actual = core.getSettings()->getS(dvr::UString::fromUTF8(key.substr(7)));
             else if (key == "group")
                 actual = world.setups->getSettingSet()->getS(dvr::US("name"));
             else

@@ -22,7 +22,8 @@ struct ProxyCoreFixture : private core_fixture::CoreServicesInstalled {
     ProxyCoreFixture& operator=(ProxyCoreFixture const&) = delete;
 
     dvrSettingSet globals;
-    dvrCore core{&globals, std::nullopt};
+    core_fixture::HeapHeld<dvrCore> const heldCore{&globals, std::nullopt};
+    dvrCore& core = heldCore.object();
     dvrCore* const previous;
 };
 

@@ -65,7 +65,7 @@ public:
 // count) and the main thread's system flag, as the main loop runs it.
 struct RefreshFixture : private core_fixture::CoreServicesInstalled {
     explicit RefreshFixture(std::optional<UString> folder = std::nullopt)
-        : core(&globals, std::move(folder)), previousCore(g_core), previousRules(g_ruleset)
+        : heldCore(&globals, std::move(folder)), previousCore(g_core), previousRules(g_ruleset)
     {
         g_core = &core;
         g_ruleset = &rules;
@@ -90,7 +90,8 @@ struct RefreshFixture : private core_fixture::CoreServicesInstalled {
     dvrRuleSet rules;
     dvrNotifier interface;
     objects_fixture::MainLoopFake interfaceInstalled{&interface};
-    dvrCore core;
+    core_fixture::HeapHeld<dvrCore> const heldCore;
+    dvrCore& core = heldCore.object();
     dvrCore* const previousCore;
     dvrRuleSet* const previousRules;
     dvr::LoginState& login = dvr::LoginState::current();
@@ -233,7 +234,7 @@ SUITE(Refresh)
         auto* const camera = new PlainCamera;
         fixture.core.addCamera(dvrSharedObject<dvrCamera>(camera));
         EventCounter counter;
-        fixture.core.eventSignal.connect(counter);
+        fixture.core.getEventSignal().connect(counter);
 
         dvr::PlateEvent::Corner const corners[4] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
         auto const plate = [&](UString const& cameraName) {
@@ -271,6 +272,6 @@ SUITE(Refresh)
         CHECK_EQUAL("resolved: Storage has not been properly set up. Nothing will be recorded.",
                     errors.state("recordingconf"));
         CHECK_EQUAL(3u, counter.events.size());
-        fixture.core.eventSignal.disconnect(counter, dvr::WaitMode::Wait);
+        fixture.core.getEventSignal().disconnect(counter, dvr::WaitMode::Wait);
     }
 }

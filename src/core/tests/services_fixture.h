@@ -12,7 +12,27 @@
 #include "users/global_state.h"
 #include "users/passwords.h"
 
+#include <memory>
+#include <utility>
+
 namespace core_fixture {
+
+// An object kept on the heap for a test's scope, used through the reference heldObject gives.
+// Cores, entity managers and the fixtures that own them live there: the thread sanitizer learns that
+// a plain mutex has ended only when its memory is freed, so the mutexes of such an object on the
+// stack would hand their lock orders on to whatever the next test puts at the same addresses, and
+// two unrelated orders would join into a cycle no run can form.
+template <typename T> class HeapHeld {
+public:
+    template <typename... Args>
+    explicit HeapHeld(Args&&... args) : m_object(std::make_unique<T>(std::forward<Args>(args)...))
+    {
+    }
+    T& object() const { return *m_object; }
+
+private:
+    std::unique_ptr<T> const m_object;
+};
 
 // The implementation installed now, else the service's stand-in.
 template <typename Service> Service* installedOrStandIn()

@@ -149,7 +149,6 @@ struct TreeFixture : private core_fixture::CoreServicesInstalled {
     {
         dvr::setSettingsVersionText(UString::fromUTF8("9.8.7"));
         globals.addHidden(dvr::US("sitenumber"), DVR_VALUE_INT);
-        device_fixture::useDeviceTypes(core, deviceTypes);
         g_core = &core;
         g_ruleset = &rules;
         login.forceAdminMode = true;
@@ -182,7 +181,8 @@ struct TreeFixture : private core_fixture::CoreServicesInstalled {
     DeviceTypeList deviceTypes = testTypes();
     dvrSettingSet globals;
     dvrRuleSet rules;
-    dvrCore core{&globals, std::nullopt};
+    core_fixture::HeapHeld<dvrCore> const heldCore{&globals, std::nullopt, &deviceTypes};
+    dvrCore& core = heldCore.object();
     dvrCore* const previousCore;
     dvrRuleSet* const previousRules;
     dvr::LoginState& login = dvr::LoginState::current();
@@ -242,10 +242,10 @@ SUITE(SettingsReplay)
         TreeFixture tree;
         auto* const link = new dvrDevice_client(nullptr, dvrDevice_client::Mode::Ordinary);
         link->adHoc = true;
-        tree.core.deviceContainer->addDevice(dvrSharedObject<dvrDevice>(link));
+        tree.core.getDeviceContainer()->addDevice(dvrSharedObject<dvrDevice>(link));
         tree.core.addCamera(dvrSharedObject<dvrCamera>(new dvrCamera_client(nullptr, link)));
         auto* const backup = new dvrDevice_backup(nullptr);
-        tree.core.deviceContainer->addDevice(dvrSharedObject<dvrDevice>(backup));
+        tree.core.getDeviceContainer()->addDevice(dvrSharedObject<dvrDevice>(backup));
         tree.core.addCamera(dvrSharedObject<dvrCamera>(new dvrCamera_backup(nullptr, backup)));
         tree.replay("add internalbutton b0770000-0000-4000-8000-000000000007\n");
         tree.core.getObject(dvr::US("b0770000-0000-4000-8000-000000000007"))->setDevicehost(dvr::US("elsewhere"));

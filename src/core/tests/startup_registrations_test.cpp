@@ -54,7 +54,8 @@ SUITE(StartupRegistrations)
     TEST(TheCoresSystemErrors)
     {
         core_fixture::CoreServicesInstalled const services;
-        dvrEntityManager manager;
+        core_fixture::HeapHeld<dvrEntityManager> const heldManager;
+        dvrEntityManager& manager = heldManager.object();
         UString const file("/home/u/.vorelt/dvr.conf");
         struct Case {
             char const* name;

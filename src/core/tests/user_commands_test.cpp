@@ -104,7 +104,7 @@ SUITE(UserCommands)
         {
             SystemLogin const system;
             core->set(line({"set", "user", "a2", "admin", "int", "1"}));
-            std::shared_ptr<dvrGroup> const staff = core->groupManager->createGroup(dvr::US("Staff"));
+            std::shared_ptr<dvrGroup> const staff = core->getGroupManager()->createGroup(dvr::US("Staff"));
             staff->handleCommand(line({"set", "group", str(staff->getName()), "c_users", "int", "1"}));
             core->set(line({"set", "user", "b", "group", "string", str(staff->getName())}));
         }
@@ -167,13 +167,13 @@ SUITE(UserCommands)
         std::shared_ptr<dvrGroup> const staff = core->getGroup(core->getGroups().front()->getName());
         CHECK(staff && staff->getSettingSet()->getB(dvr::US("isdefault")));
         CHECK(!core->getGroups().back()->getSettingSet()->getB(dvr::US("isdefault")));
-        CHECK(core->groupManager->getDefaultGroup() == staff);
+        CHECK(core->getGroupManager()->getDefaultGroup() == staff);
 
         // The user interface's accounts join it; an administrator joins none.
         dvrSharedObject<dvrUser> const first =
-            core->userManager->createNewUser(dvr::US("first"), dvr::UString(), dvrAbstractUserManager::NEW_USER_NORMAL);
+            core->getUserManager()->createNewUser(dvr::US("first"), dvr::UString(), dvrAbstractUserManager::NEW_USER_NORMAL);
         dvrSharedObject<dvrUser> const second =
-            core->userManager->createNewUser(dvr::US("second"), dvr::UString(), dvrAbstractUserManager::NEW_USER_NORMAL);
+            core->getUserManager()->createNewUser(dvr::US("second"), dvr::UString(), dvrAbstractUserManager::NEW_USER_NORMAL);
         CHECK(first->isAdmin() && !first->getGroup());
         CHECK(second->getGroup() == staff);
 
@@ -189,7 +189,7 @@ SUITE(UserCommands)
             core->addUser(line({"adduser", id}));
         {
             SystemLogin const system;
-            std::shared_ptr<dvrGroup> const staff = core->groupManager->createGroup(dvr::US("Staff"));
+            std::shared_ptr<dvrGroup> const staff = core->getGroupManager()->createGroup(dvr::US("Staff"));
             staff->handleCommand(line({"set", "group", str(staff->getName()), "c_users", "int", "1"}));
             core->set(line({"set", "user", "keeper", "group", "string", str(staff->getName())}));
         }

@@ -180,7 +180,7 @@ TEST(EntityMarksAndPermissions)
     CHECK(item->isReadOnly());
     CHECK_EQUAL(DVR_ENTITY_CHANGEABLE, item->resolved.permissions()); // a plain node
 
-    // Master: starts true; only changes raise flag 21, which stays on the node.
+    // Master: starts true; only changes raise DVR_NOTIFY_MASTER_CHANGED, which stays on the node.
     NotifyLog itemLog;
     NotifyLog rootLog;
     itemLog.watch(*item);
@@ -232,7 +232,8 @@ TEST(EntityNotificationsTravelToTheRoot)
     item->description.setValue(UString("Disk full"));
     CHECK(log.take() == (std::vector<Heard>{{DVR_NOTIFY_PROPERTY_UPDATED, "errors/e%401/description"}}));
 
-    // Initialised: flag 22 stays on the entity, its group turns it into 18 once.
+    // Initialised: DVR_NOTIFY_ENTITY_INIT stays on the entity, its group turns it into
+    // DVR_NOTIFY_CHILD_ADDED once.
     NotifyLog itemLog;
     itemLog.watch(*item);
     item->init();

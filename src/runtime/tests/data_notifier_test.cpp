@@ -3,7 +3,6 @@
 #include "runtime/data_notifier.h"
 
 #include "runtime/tests/bounded_wait.h"
-#include "testing/assert_capture.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -251,8 +250,8 @@ SUITE(DataNotifier)
 
     TEST(ObserverReAddedWhileAnotherThreadDeliversHearsAgain)
     {
-        // The sweep before the re-add cannot run while a delivery holds the notifier, so the re-add
-        // finds the cut entry itself.
+        // The running walk holds the table, so the sweep and the re-add work on a copy of it and
+        // never wait for the delivery.
         dvrDataNotifier<int> notifier;
         Probe blocker, probe;
         Gate inside, release;
@@ -273,7 +272,7 @@ SUITE(DataNotifier)
             notifier.addObserver(probe.observer);
             added.open();
         });
-        CHECK(!added.wait(kBlockWindow)); // registration waits for the running delivery
+        CHECK(added.wait()); // while the delivery still runs
         release.open();
         adder.join();
         deliverer.join();
@@ -284,33 +283,93 @@ SUITE(DataNotifier)
         CHECK_EQUAL(2, probe.last.load());
     }
 
-    TEST(MisuseInsideADeliveryIsReportedOrMadeSafe)
+    TEST(RegistrationChangesInsideADeliveryAreSafe)
     {
+        // An observer added from inside a delivery of the same notifier is first called by the next
+        // notify; a detachment from inside cuts every link, and the running walk calls nobody more.
         dvrDataNotifier<int> notifier;
         Probe first, second, late;
-        int turn = 0;
-        auto inside = [&](dvrDataNotifyEvent<int>&) {
-            if (++turn != 1)
-                return;
-            dvr::testing::ExpectAsserts asserts;
-            notifier.addObserver(late.observer); // would need a write lock under this thread's read lock
-            CHECK_EQUAL(1u, asserts.count());
-            notifier.detachObservers(); // cuts every link; the running walk goes on safely
+        first.action = [&](dvrDataNotifyEvent<int>& event) {
+            if (event.value == 1)
+                notifier.addObserver(late.observer);
+            if (event.value == 3)
+                notifier.detachObservers();
         };
-        first.action = inside;
-        second.action = inside;
         notifier.addObserver(first.observer);
         notifier.addObserver(second.observer);
 
         notifier.notify(1);
-        CHECK_EQUAL(1, first.calls + second.calls);
-        notifier.notify(2);
-        CHECK_EQUAL(1, first.calls + second.calls);
         CHECK_EQUAL(0, late.calls.load());
+        notifier.notify(2);
+        CHECK_EQUAL(1, late.calls.load());
 
-        notifier.addObserver(first.observer);
         notifier.notify(3);
         CHECK_EQUAL(3, first.last.load());
+        for (Probe const* other : {&second, &late})
+            if (&other->observer > &first.observer) // walked after first
+                CHECK_EQUAL(2, other->last.load());
+        int const calls = first.calls + second.calls + late.calls;
+        notifier.notify(4);
+        CHECK_EQUAL(calls, first.calls + second.calls + late.calls);
+
+        notifier.addObserver(first.observer);
+        notifier.notify(5);
+        CHECK_EQUAL(5, first.last.load());
+    }
+
+    TEST(ObserversNotifyingEachOtherOnTwoThreadsDoNotDeadlock)
+    {
+        // Each observer, called on its own thread, raises the other notifier while the other thread
+        // is inside the other observer: a delivery that held its link across the call would wait for
+        // the other thread for ever.
+        dvrDataNotifier<int> left, right;
+        Probe onLeft, onRight;
+        std::atomic<int> inside{0};
+        auto crossOver = [&](dvrDataNotifier<int>& other) {
+            return [&inside, &other](dvrDataNotifyEvent<int>& event) {
+                if (event.value != 1)
+                    return;
+                ++inside;
+                bounded_wait::eventually([&] { return inside.load() == 2; });
+                other.notify(2);
+            };
+        };
+        onLeft.action = crossOver(right);
+        onRight.action = crossOver(left);
+        left.addObserver(onLeft.observer);
+        right.addObserver(onRight.observer);
+
+        BoundedThread one([&] { left.notify(1); });
+        BoundedThread two([&] { right.notify(1); });
+        one.join();
+        two.join();
+        CHECK_EQUAL(2, onLeft.calls.load());
+        CHECK_EQUAL(2, onRight.calls.load());
+    }
+
+    TEST(ObserverRemovingItselfOnTwoThreadsAtOnce)
+    {
+        // Two deliveries to one observer run at once; each removes the observer from inside. Neither
+        // removal waits for the other delivery, which is leaving too, and the observer hears no more.
+        dvrDataNotifier<int> notifier;
+        Probe probe;
+        std::atomic<int> inside{0};
+        probe.action = [&](dvrDataNotifyEvent<int>& event) {
+            if (event.value != 1)
+                return;
+            ++inside;
+            bounded_wait::eventually([&] { return inside.load() == 2; });
+            notifier.removeObserver(probe.observer);
+        };
+        notifier.addObserver(probe.observer);
+
+        BoundedThread one([&] { notifier.notify(1); });
+        BoundedThread two([&] { notifier.notify(1); });
+        one.join();
+        two.join();
+        CHECK_EQUAL(2, probe.calls.load());
+        notifier.notify(2);
+        CHECK_EQUAL(2, probe.calls.load());
     }
 
     TEST(ConcurrentDeliveryAndChurnStaySafe)

@@ -421,7 +421,7 @@ SUITE(Notifier)
             notifier.addObserver(&observer, DVR_NOTIFY_CHANGED);
             added.open();
         });
-        CHECK(!added.wait(kBlockWindow)); // registration waits for the running delivery
+        CHECK(added.wait()); // registration does not wait for the running delivery
         release.open();
         adder.join();
         deliverer.join();

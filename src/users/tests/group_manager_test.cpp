@@ -8,7 +8,11 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -66,6 +70,38 @@ TEST(DefaultGroupRecordsStayEqual)
         if (step.expected)
             CHECK_CASE(step.name, environment.globals.getS(dvr::US("defaultgroup")) == step.expected->getName());
     }
+}
+
+TEST(DefaultGroupChangedThroughBothRecordsOnTwoThreadsAtOnce)
+{
+    // Each record's change reaches the manager, which changes the other record from inside that
+    // delivery. One thread naming groups in "defaultgroup" while another marks groups "isdefault"
+    // crosses the two deliveries; held across the observer calls, their locks would deadlock.
+    Environment environment;
+    dvrGroupManager& manager = *environment.groupManager;
+    std::shared_ptr<dvrGroup> const g1 = manager.createGroup(dvr::US("Group1"));
+    std::shared_ptr<dvrGroup> const g2 = manager.createGroup(dvr::US("Group2"));
+    constexpr int kRounds = 100;
+
+    auto byName = std::async(std::launch::async, [&] {
+        for (int round = 0; round < kRounds; ++round)
+            environment.globals.setS(dvr::US("defaultgroup"), (round % 2 == 0 ? g1 : g2)->getName());
+    });
+    auto byMark = std::async(std::launch::async, [&] {
+        for (int round = 0; round < kRounds; ++round)
+            (round % 2 == 0 ? g2 : g1)->getSettingSet()->setB(dvr::US("isdefault"), 1);
+    });
+    for (std::future<void>* const side : {&byName, &byMark})
+        if (side->wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            std::fprintf(stderr, "the default group's records are still changing after 20 s: deadlock\n");
+            std::abort();
+        }
+
+    // Settled on one thread, the two records agree again.
+    manager.setDefaultGroup(g1->getName());
+    CHECK(manager.getDefaultGroup() == g1);
+    CHECK(isDefault(g1));
+    CHECK(!isDefault(g2));
 }
 
 TEST(DeletingGroups)

@@ -11,11 +11,13 @@
 #include "runtime/task_scheduler.h"
 #include "testing/temp_folder.h"
 #include "users/tests/users_fixture.h"
+#include "users/user_log.h"
 #include "users/user_log_database.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
@@ -131,5 +133,32 @@ private:
     objects_fixture::MainLoopFake m_tickInstalled{&tick};
     database_fixture::DatabaseRightsFake m_nobodyHasRights;
 };
+
+// Records one random sample entry by the user: an action from 2 to 11; for an action about objects,
+// the directory's cameras in order as targets, each with random extra numbers (the first in
+// 1500000..11499999, the second in 200000000..209999999), the walk ending after each camera with
+// even odds. Draws from std::rand.
+inline void generateRandomLog(dvrSharedObject<dvrUser> const& user)
+{
+    dvr::UserAction const action = dvr::UserActionFromDB(std::rand() % 10 + 2);
+    if (!dvr::UserActionRequiresTarget(action)) {
+        dvr::logUserAction(action, dvr::SourceDesktop, user);
+        return;
+    }
+    std::vector<dvrSharedObject<dvrObject>> targets;
+    std::vector<dvr::LogMessageExtraData> extraData;
+    for (dvrSharedObject<dvrObject> const& camera : dvr::directory().cameras()) {
+        targets.push_back(camera);
+        int const r1 = std::rand();
+        int const r2 = std::rand();
+        extraData.push_back({r2 % 10000000 + 1500000, r1 % 10000000 + 200000000});
+        if (std::rand() % 100 > 50)
+            break;
+    }
+    if (targets.empty())
+        dvr::logUserAction(action, dvr::SourceDesktop, user);
+    else
+        dvr::logUserAction(action, dvr::SourceDesktop, user, targets, extraData);
+}
 
 } // namespace user_log_fixture

@@ -8,6 +8,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +184,32 @@ TEST(AnEntryLeavesItsRows)
     CHECK(!targets[2].find(dvr::US("extradata1")));
     CHECK_EQUAL("cam1", targets[3].get(dvr::US("name"))); // the camera's row is reused
     CHECK_EQUAL("3", targets[3].get(dvr::US("logentry")));
+}
+
+TEST(RandomSampleEntriesKeepTheirRanges)
+{
+    // The sample entries that fill the log for trying out its displays: actions 2 to 11 only, and
+    // each entry about objects with at least one camera and its two extra numbers in range.
+    Logged l;
+    std::srand(7);
+    for (int i = 0; i < 40; ++i)
+        user_log_fixture::generateRandomLog(l.user);
+    l.log.drain();
+
+    auto const entries = l.log.rows("SELECT action FROM UserLog");
+    CHECK_EQUAL(40u, entries.size());
+    for (dvrDBRow const& entry : entries) {
+        int const action = std::stoi(entry.get(dvr::US("action")).getUTF8());
+        CHECK(action >= 2 && action <= 11);
+    }
+    auto const targets = l.log.rows("SELECT extradata1, extradata2 FROM UserLogTarget");
+    CHECK(!targets.empty());
+    for (dvrDBRow const& target : targets) {
+        long const first = std::stol(target.get(dvr::US("extradata1")).getUTF8());
+        long const second = std::stol(target.get(dvr::US("extradata2")).getUTF8());
+        CHECK(first >= 1500000 && first < 11500000);
+        CHECK(second >= 200000000 && second < 210000000);
+    }
 }
 
 TEST(TargetRowsNeverPointAtTheWrongRow)
