@@ -1,0 +1,67 @@
+// Index entries: ordering, codec lookup and read-back from Datum rows.
+#include "store/data_index.h"
+
+#include "database/db_row.h"
+#include "tools/camera_id.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <tuple>
+
+namespace {
+
+constexpr std::array<std::string_view, 12> s_codecIdentifiers = {
+    "MPG4", "MPG2", "MPG1", "MJPG", "H263", "H264", "MP44", "HYUV", "VP8", "THEORA", "MxPG", "PNG",
+};
+
+// The column's value as a signed 64-bit decimal number; 0 when the row lacks it or it is not one.
+std::int64_t numberOf(dvrDBRow const& row, char const* column)
+{
+    std::string const text = row.get(dvr::UString::fromUTF8(column)).getUTF8();
+    if (text.empty())
+        return 0;
+    errno = 0;
+    char* end = nullptr;
+    long long const value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str())
+        return 0;
+    return value;
+}
+
+} // namespace
+
+dvrCodecType codecTypeOf(std::string_view identifier)
+{
+    for (std::size_t i = 0; i < s_codecIdentifiers.size(); ++i) {
+        if (s_codecIdentifiers[i] == identifier)
+            return static_cast<dvrCodecType>(i);
+    }
+    return dvrCodecType::None;
+}
+
+dvrDataIndex dvrDataIndex::fromDatumRow(dvrDBRow const& row)
+{
+    dvrDataIndex entry;
+    dvrCameraID const camera = dvrCameraID::fromInt64(numberOf(row, "camera"));
+    entry.device = camera.device;
+    entry.channel = camera.channel;
+    // Milliseconds before 1970 are floored, so the milliseconds part stays within 0..999.
+    entry.t = dvrTime::convertMillis(numberOf(row, "time_ms"));
+    std::string const partition = row.get(dvr::US("phys_partition")).getUTF8();
+    entry.mountpoint = partition.empty() ? '\0' : partition[0];
+    entry.page = static_cast<std::int32_t>(numberOf(row, "phys_fn"));
+    entry.pointer = static_cast<std::uint32_t>(numberOf(row, "phys_offset"));
+    entry.motionMask = row.has(dvr::US("motion_mask")) ? numberOf(row, "motion_mask") : -1;
+    std::string const codec = row.get(dvr::US("codec")).getLegacy().substr(0, 7);
+    entry.codec = codecTypeOf(codec);
+    entry.flags = static_cast<std::int32_t>(numberOf(row, "flags"));
+    return entry;
+}
+
+bool dvrDataIndex::operator<(dvrDataIndex const& other) const
+{
+    if (t != other.t)
+        return t < other.t;
+    return std::tie(device, channel) < std::tie(other.device, other.channel);
+}
