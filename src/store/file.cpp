@@ -42,9 +42,7 @@ public:
     {
         m_fd = ::open(path.getLegacy().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (m_fd < 0) {
-            int const code = errno;
-            wxLogError(wxGetTranslation("[FILESYSTEM] Could not open file %s: %s!"), path.getWX(),
-                       systemErrorText(code).getWX());
+            m_openError = errno;
             return;
         }
         std::lock_guard lock(s_dvrOpenFileCountCS);
@@ -64,6 +62,8 @@ public:
     dvrOpenFile& operator=(dvrOpenFile const&) = delete;
 
     int fd() const { return m_fd; }
+    // The system's error number when opening failed.
+    int openError() const { return m_openError; }
     bool keepOpen() const { return m_keepOpen; }
     void touch() { m_lastUse.store(dvrTime::now().secs()); }
     std::int32_t lastUse() const { return m_lastUse.load(); }
@@ -71,6 +71,7 @@ public:
 
 private:
     int m_fd = -1;
+    int m_openError = 0;
     bool const m_keepOpen;
     std::atomic<std::int32_t> m_lastUse; // seconds since 1970
     std::mutex m_mutex;
@@ -124,12 +125,15 @@ dvrFile::~dvrFile()
 void dvrFile::Create(dvr::UString const& path, bool keepOpen)
 {
     m_path = path;
+    int openError = 0;
     {
+        // Opened under the table's lock, so that one path is never opened twice at once.
         OpenFileTable& table = openFiles();
         std::lock_guard lock(table.mutex);
         dvrSharedObject<dvrOpenFile>& entry = table.files[path];
         if (!entry.isValid()) {
             auto* const file = new dvrOpenFile(path, keepOpen);
+            openError = file->openError();
             if (file->fd() < 0)
                 delete file;
             else
@@ -137,6 +141,9 @@ void dvrFile::Create(dvr::UString const& path, bool keepOpen)
         }
         m_openFile = entry;
     }
+    if (openError != 0)
+        wxLogError(wxGetTranslation("[FILESYSTEM] Could not open file %s: %s!"), path.getWX(),
+                   systemErrorText(openError).getWX());
     closeFiles();
 }
 

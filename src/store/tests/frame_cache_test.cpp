@@ -238,8 +238,9 @@ SUITE(FrameCache)
                 dvrDataIndex const entry = entryAt(static_cast<std::int32_t>(i));
                 if (current->push(entry))
                     continue;
-                // Full: a fresh cache from here on, as after a committed batch.
-                dvrSharedObject<dvrFrameCache> grown(new dvrFrameCache(i, *current, dvrFrameCache::CapacityStep));
+                // Full: a larger copy takes its place, so a slow reader never meets a gap.
+                dvrSharedObject<dvrFrameCache> grown(
+                    new dvrFrameCache(*current, current->getCapacity() + dvrFrameCache::CapacityStep));
                 grown->push(entry);
                 current->setVolatile(false);
                 std::lock_guard lock(published);
