@@ -24,7 +24,7 @@ constexpr unsigned kPreviewWidth = 640;
 constexpr unsigned kPreviewHeight = 360;
 constexpr int kFrames = 200;
 
-class NoGlobalSettings final : public dvr::ImageSettings {
+class NoGlobalSettings : public dvr::ImageSettings {
 public:
     dvrSettingSet const* globalSettings() override { return nullptr; }
 };
