@@ -5,6 +5,7 @@
 // Usage: vorelt-make-resources <resources folder>
 // The pictures are the project's own simple drawings: each file gets colours of its own derived from
 // its name, and each frame of a picture sheet a tile of its own, so that cut frames differ.
+#include "app/resource_pictures.h"
 #include "app/resources.h"
 
 #include <turbojpeg.h>
@@ -62,7 +63,9 @@ dvrImage drawPicture(std::string const& name, int columns, int rows, int cell)
         for (int column = 0; column < columns; ++column)
             drawTile(rgba, width, column * cell, row * cell, cell, cell,
                      colourOf(name, static_cast<unsigned>(row * columns + column)));
-    return dvrImage(width, height, std::move(rgba));
+    dvrImage::Buffer buffer(static_cast<unsigned>(rgba.size()), dvrImage::Buffer::s_recycler);
+    std::copy(rgba.begin(), rgba.end(), buffer.getBuffer());
+    return dvrImage(buffer, static_cast<unsigned>(width), static_cast<unsigned>(height), dvr::RGB32, std::nullopt);
 }
 
 bool writeFile(std::filesystem::path const& path, std::vector<std::uint8_t> const& bytes)
@@ -89,7 +92,7 @@ void putLE32(std::vector<std::uint8_t>& out, std::uint32_t value)
 std::vector<std::uint8_t> makeIcon(std::string const& name)
 {
     std::vector<std::uint8_t> png;
-    if (!drawPicture(name, 1, 1, 32).encodePNG(png))
+    if (!dvr::encodePNG(drawPicture(name, 1, 1, 32), png))
         return {};
     std::vector<std::uint8_t> out;
     putLE16(out, 0);   // reserved
@@ -137,7 +140,8 @@ std::vector<std::uint8_t> makeJpeg(std::string const& name)
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     std::vector<std::uint8_t> out;
-    if (tjCompress2(encoder, picture.rgba().data(), picture.width(), picture.width() * 4, picture.height(), TJPF_RGBA,
+    if (tjCompress2(encoder, picture.getPlane(0), static_cast<int>(picture.getWidth()), picture.getLinesize(0),
+                    static_cast<int>(picture.getHeight()), TJPF_RGBA,
                     &jpeg, &size, TJSAMP_420, 85, 0) == 0)
         out.assign(jpeg, jpeg + size);
     tjFree(jpeg);
@@ -184,7 +188,7 @@ int main(int argc, char** argv)
             int const cell = name.find("_64") != std::string::npos   ? 64
                              : name.find("_32") != std::string::npos ? 32
                                                                      : 16;
-            drawPicture(name, grid.GetWidth(), grid.GetHeight(), cell).encodePNG(bytes);
+            dvr::encodePNG(drawPicture(name, grid.GetWidth(), grid.GetHeight(), cell), bytes);
         } else if (name.ends_with(".jpg")) {
             bytes = makeJpeg(name);
         } else if (name.ends_with(".ico")) {

@@ -86,4 +86,9 @@ dvrSettingSet const* DaemonSerialSettings::globalSettings()
     return g_settings;
 }
 
+dvrSettingSet const* DaemonImageSettings::globalSettings()
+{
+    return g_settings;
+}
+
 } // namespace dvr

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/application_services.h"
+#include "image/image_settings.h"
 #include "mail/mail_services.h"
 #include "objects/main_loop.h"
 #include "serial/serial_settings.h"
@@ -51,6 +52,12 @@ public:
 
 // g_settings. Stateless.
 class DaemonSerialSettings final : public SerialSettings {
+public:
+    dvrSettingSet const* globalSettings() override;
+};
+
+// g_settings. Stateless.
+class DaemonImageSettings final : public ImageSettings {
 public:
     dvrSettingSet const* globalSettings() override;
 };

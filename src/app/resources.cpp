@@ -2,6 +2,7 @@
 #include "app/resources.h"
 
 #include "app/app_base.h"
+#include "app/resource_pictures.h"
 #include "app/resource_signing_key.h"
 #include "text/file_reading.h"
 #include "text/message_text.h"
@@ -264,9 +265,9 @@ void ImageFile::init()
 {
     File::init();
     if (getName().endsWith(".png")) {
-        m_image = dvrImage::fromPNG(m_contents.data(), m_contents.size());
+        m_image = dvrImage::fromPNG(m_contents);
     } else if (getName().endsWith(".jpg")) {
-        m_image = dvrImage::fromJPEG(m_contents.data(), m_contents.size());
+        m_image = dvr::decodeJPEG(m_contents.data(), m_contents.size());
         if (!m_image.isOk())
             wxLogFlushingFatalError(dvr::UString::format("Failed to decode %s", dvr::quote(getName())));
     }
@@ -290,14 +291,18 @@ void Sprite::init()
     math::Size_template<int> const& grid = m_sheet.getSize();
     if (!sheet.isOk() || grid.GetWidth() <= 0 || grid.GetHeight() <= 0)
         return;
-    int const frameWidth = sheet.width() / grid.GetWidth();
-    int const frameHeight = sheet.height() / grid.GetHeight();
-    int const column = static_cast<int>(m_index % static_cast<unsigned>(grid.GetWidth()));
-    int const row = static_cast<int>(m_index / static_cast<unsigned>(grid.GetWidth()));
+    unsigned const columns = static_cast<unsigned>(grid.GetWidth());
+    unsigned const frameWidth = sheet.getWidth() / columns;
+    unsigned const frameHeight = sheet.getHeight() / static_cast<unsigned>(grid.GetHeight());
+    unsigned const column = m_index % columns;
+    unsigned const row = m_index / columns;
+    // A frame index past the sheet's grid gives no picture.
+    if (frameWidth == 0 || frameHeight == 0 || row >= static_cast<unsigned>(grid.GetHeight()))
+        return;
     m_image = sheet.crop(column * frameWidth, row * frameHeight, frameWidth, frameHeight);
     std::vector<std::uint8_t> png;
     png.reserve(1024);
-    if (m_image.isOk() && m_image.encodePNG(png))
+    if (m_image.isOk() && dvr::encodePNG(m_image, png))
         m_contents = std::move(png);
 }
 

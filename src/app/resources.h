@@ -3,7 +3,7 @@
 // read and signed once at start-up and checked against the signature file kept beside it.
 #pragma once
 
-#include "app/image.h"
+#include "image/icon.h"
 #include "text/ustring.h"
 #include "tools/path.h"
 

@@ -16,6 +16,7 @@ struct ServiceInstallation::Installed {
     DaemonMainLoop mainLoop;
     DaemonMailServices mailServices;
     DaemonSerialSettings serialSettings;
+    DaemonImageSettings imageSettings;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -28,6 +29,7 @@ struct ServiceInstallation::Installed {
     ScopedService<MainLoop> mainLoopInstaller{&mainLoop};
     ScopedService<MailServices> mailServicesInstaller{&mailServices};
     ScopedService<SerialSettings> serialSettingsInstaller{&serialSettings};
+    ScopedService<ImageSettings> imageSettingsInstaller{&imageSettings};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };

@@ -20,7 +20,7 @@ UString translated(char const* text)
 AnalogVideoCapturingDevice::AnalogVideoCapturingDevice(dvrCore* core) : dvrObject(core), dvrDevice(core)
 {
     for (std::atomic<PixelFormat>& format : m_cameraFormats)
-        format = PixelFormat::None;
+        format = PixelFormat::PIXFMT_NONE;
     dvrSettingSet& settings = *getSettingSet();
     settings.add(US("videostd"), translated("Video standard"),
                  translated("In Europe, this is usually PAL.\nIn North America, and Japan, usually NTSC."),
@@ -100,7 +100,7 @@ unsigned AnalogVideoCapturingDevice::getCameraFrames(unsigned input) const
 
 PixelFormat AnalogVideoCapturingDevice::getCameraFormat(unsigned input) const
 {
-    return input < maxInputs ? m_cameraFormats[input].load() : PixelFormat::None;
+    return input < maxInputs ? m_cameraFormats[input].load() : PixelFormat::PIXFMT_NONE;
 }
 
 } // namespace dvr

@@ -2,18 +2,13 @@
 #pragma once
 
 #include "devices/device.h"
+#include "image/pixel_format.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 
 namespace dvr {
-
-// The pixel format a camera asks of its input. FIXME: the images area owns the list of formats;
-// until it is built only "no format" (12) has a name and other values pass through as numbers.
-enum class PixelFormat : std::int32_t {
-    None = 12,
-};
 
 // A capture board, a Video4Linux device or the simulated board: up to 256 numbered inputs, each
 // reserved by at most one camera, which also tells the board the frame rate and pixel format it

@@ -4,6 +4,7 @@
 // built-in list.
 #include "app/builtin_resources.h"
 #include "app/installation_file.h"
+#include "app/resource_pictures.h"
 #include "app/resource_signing_key.h"
 #include "app/resources.h"
 
@@ -15,6 +16,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -75,7 +77,9 @@ dvrImage sheetPicture(int columns, int rows, int cell, int extra = 0)
 {
     int const width = columns * cell + extra;
     int const height = rows * cell + extra;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+    dvrImage picture(static_cast<unsigned>(width), static_cast<unsigned>(height), dvr::RGB32, std::nullopt, 1);
+    auto* rgba = const_cast<std::uint8_t*>(picture.getPlane(0));
+    std::fill(rgba, rgba + picture.getPlaneSize(0), std::uint8_t{0});
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             int const k = std::min(y / cell, rows - 1) * columns + std::min(x / cell, columns - 1);
@@ -84,13 +88,13 @@ dvrImage sheetPicture(int columns, int rows, int cell, int extra = 0)
             pixel[3] = 255;
         }
     }
-    return dvrImage(width, height, std::move(rgba));
+    return picture;
 }
 
 std::string pngOf(dvrImage const& picture)
 {
     std::vector<std::uint8_t> png;
-    picture.encodePNG(png);
+    dvr::encodePNG(picture, png);
     return std::string(png.begin(), png.end());
 }
 
@@ -251,13 +255,13 @@ SUITE(Resources)
             sheet.init();
             frame.init();
             CHECK_CASE(c.name, frame.verify());
-            dvrImage const cut = dvrImage::fromPNG(frame.getContents().data(), frame.getContents().size());
+            dvrImage const cut = dvrImage::fromPNG(frame.getContents()).convert(dvr::RGB32);
             REQUIRE CHECK_CASE(c.name, cut.isOk());
-            CHECK_CASE_EQUAL(c.name, 4, cut.width());
-            CHECK_CASE_EQUAL(c.name, 4, cut.height());
+            CHECK_CASE_EQUAL(c.name, 4u, cut.getWidth());
+            CHECK_CASE_EQUAL(c.name, 4u, cut.getHeight());
             // Cell 56 is column 6 of row 5.
-            CHECK_CASE_EQUAL(c.name, 56, static_cast<int>(cut.rgba()[0]));
-            CHECK_CASE_EQUAL(c.name, 56, static_cast<int>(cut.rgba()[(3 * 4 + 3) * 4]));
+            CHECK_CASE_EQUAL(c.name, 56, static_cast<int>(cut.getPlane(0)[0]));
+            CHECK_CASE_EQUAL(c.name, 56, static_cast<int>(cut.getPlane(0)[3 * cut.getLinesize(0) + 3 * 4]));
         }
         write("icons/flat.png", "not a picture");
         resources::ImageFile flat(dvrPathWithParams::ResourceIcon, "flat.png", dvr::Icon::Style::Sheet, {10, 14});

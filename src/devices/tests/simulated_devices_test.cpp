@@ -38,7 +38,7 @@ SUITE(SimulatedDevices)
         for (unsigned input = 0; input < dvr::AnalogVideoCapturingDevice::maxInputs; ++input) {
             CHECK_CASE(input, !board.isChannelReserved(input));
             CHECK_CASE_EQUAL(input, 0u, board.getCameraFrames(input));
-            CHECK_CASE(input, board.getCameraFormat(input) == dvr::PixelFormat::None);
+            CHECK_CASE(input, board.getCameraFormat(input) == dvr::PixelFormat::PIXFMT_NONE);
         }
         CHECK(board.reserveChannel(3));
         CHECK(!board.reserveChannel(3));

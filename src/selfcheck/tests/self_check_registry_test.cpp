@@ -133,6 +133,11 @@ SUITE(SelfCheckRegistry)
             "TestRequestHandleCopies",
             "TestRequestIteration",
             "TestRequestHandleUpdate",
+            "MotionDetection_pseudoRandomInput",
+            "MotionDetection_linesizePadding",
+            "HalveBuf_byte",
+            "HalveBuf_word",
+            "HalveBuf_SSE2",
         };
         std::vector<std::string> actual;
         for (UnitTest::Test const* test : casesOf(dvr::getSelfChecks()))
