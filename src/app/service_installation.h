@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/app_services.h"
+#include "app/recording_store.h"
 #include "core/core_device_services.h"
 #include "core/services.h"
 #include "users/passwords.h"

@@ -61,8 +61,11 @@ bool ProblemContainer::hasUnresolvedProblems() const
 
 void ProblemContainer::fixAllAutoFixable()
 {
+    // A fix that reports success but leaves its problem in place (the probes and the disk disagree)
+    // would otherwise repeat for ever; no real configuration needs this many rounds.
+    constexpr int maxRounds = 64;
     bool fixed = true;
-    while (fixed) {
+    for (int round = 0; fixed && round < maxRounds; ++round) {
         fixed = false;
         updateProblems();
         // A copy: a fix may change the list under the walk.

@@ -41,7 +41,8 @@ public:
 
     // Rebuilds the list and runs the automatic fix of each auto-fixable problem in order; after the
     // first fix that succeeds the configuration has changed, so the list is rebuilt and the walk
-    // starts again. A failed fix goes on with the next problem. Returns when a walk fixes nothing.
+    // starts again. A failed fix goes on with the next problem. Returns when a walk fixes nothing, or
+    // after 64 rounds.
     void fixAllAutoFixable();
 
     // Passes the flag on to the container's own observers.
