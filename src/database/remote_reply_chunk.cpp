@@ -1,6 +1,8 @@
 // Taking apart the chunks of a remote recorder's reply to an SQL request.
 #include "database/remote_reply_chunk.h"
 
+#include <boost/optional.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
