@@ -17,6 +17,7 @@ struct ServiceInstallation::Installed {
     DaemonMailServices mailServices;
     DaemonSerialSettings serialSettings;
     DaemonImageSettings imageSettings;
+    DaemonCameraSettings cameraSettings;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -30,6 +31,7 @@ struct ServiceInstallation::Installed {
     ScopedService<MailServices> mailServicesInstaller{&mailServices};
     ScopedService<SerialSettings> serialSettingsInstaller{&serialSettings};
     ScopedService<ImageSettings> imageSettingsInstaller{&imageSettings};
+    ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };
