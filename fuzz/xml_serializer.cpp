@@ -30,14 +30,9 @@ bool sameModel(dvr::Serializable const& a, dvr::Serializable const& b)
 
 // The shape of every real object: a value or members, never both. The writer indents members, so a
 // value beside them does not come back unchanged.
-// FIXME: the framework's XML loader drops a value's leading white space when the text comes in
-// pieces (before an entity or a line end), so such values are left out of the comparison too.
 bool realShape(dvr::Serializable const& model)
 {
     if (model.hasValue() && !model.getSerializableMembers().empty())
-        return false;
-    std::string const value = model.getValueString().getUTF8();
-    if (model.hasValue() && !value.empty() && (value[0] == ' ' || (value[0] >= '\t' && value[0] <= '\r')))
         return false;
     for (auto const& [name, member] : model.getSerializableMembers())
         if (!realShape(*member))

@@ -91,4 +91,9 @@ dvrSettingSet const* DaemonImageSettings::globalSettings()
     return g_settings;
 }
 
+dvrSettingSet const* DaemonCameraSettings::globalSettings()
+{
+    return g_settings;
+}
+
 } // namespace dvr

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/application_services.h"
+#include "devices/camera_settings.h"
 #include "image/image_settings.h"
 #include "mail/mail_services.h"
 #include "objects/main_loop.h"
@@ -58,6 +59,12 @@ public:
 
 // g_settings. Stateless.
 class DaemonImageSettings final : public ImageSettings {
+public:
+    dvrSettingSet const* globalSettings() override;
+};
+
+// g_settings. Stateless.
+class DaemonCameraSettings final : public CameraSettings {
 public:
     dvrSettingSet const* globalSettings() override;
 };

@@ -18,6 +18,7 @@ struct ServiceInstallation::Installed {
     DaemonSerialSettings serialSettings;
     DaemonImageSettings imageSettings;
     DaemonRecordingStore recordingStore;
+    DaemonCameraSettings cameraSettings;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -32,6 +33,7 @@ struct ServiceInstallation::Installed {
     ScopedService<SerialSettings> serialSettingsInstaller{&serialSettings};
     ScopedService<ImageSettings> imageSettingsInstaller{&imageSettings};
     ScopedService<RecordingStoreServices> recordingStoreInstaller{&recordingStore};
+    ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };

@@ -67,7 +67,7 @@ void EmailTask::attachPictures()
         dvrSharedObject<dvrCamera> const camera = core->getCamera(name);
         if (!camera)
             continue;
-        dvrCamera::Picture const picture = camera->getShowableImage();
+        dvrCamera::Picture const picture = camera->getShowablePicture();
         std::vector<std::uint8_t> jpeg;
         jpeg.reserve(1024);
         if (encodeJpeg(picture, 80, jpeg))

@@ -1,5 +1,5 @@
-// The camera base class: its common settings, channel, capture record, user recording and dome
-// command gate.
+// The camera base class: construction, channel and capture record, pictures for viewers and
+// snapshots, aspect ratio, motion masks, user recording and the dome command gate.
 #include "devices/camera.h"
 
 #include "devices/device.h"
@@ -8,20 +8,16 @@
 #include "tools/command.h"
 
 #include <algorithm>
+#include <cstring>
 
-dvrCamera::dvrCamera(dvrCore* core, dvrDevice* device) : dvrObject(core), m_device(device)
+dvrCamera::dvrCamera(dvrCore* core, dvrDevice* device)
+    : dvrObject(core), m_device(device), m_motionMask(new dvrMotionBuffer()),
+      m_altSensitivityMask(new dvrMotionBuffer())
 {
-    dvrSettingSet& settings = *getSettingSet();
-    settings.setType(dvr::US("camera"));
-    settings.add(dvr::US("number"), dvr::US("Camera number"), dvr::UString(), {DVR_NUMBER, DVR_VALUE_INT});
-    settings.add(dvr::US("host"), dvr::US("Address"), dvr::UString(), {DVR_TEXT, DVR_VALUE_STRING},
-                 DVR_SETTING_HOST);
-    settings.addHidden(dvr::US("user_recording"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
-    settings.addHidden(dvr::US("visualtextevent"), DVR_VALUE_STRING, DVR_SETTING_NOSAVE);
-    settings.addHidden(dvr::US("visualtexteventtime"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
-    settings.addHidden(dvr::US("visualtexteventhilight"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
-    settings.addHidden(dvr::US("visualtexteventcoords"), DVR_VALUE_STRING, DVR_SETTING_NOSAVE);
+    declareSettings();
 }
+
+dvrCamera::~dvrCamera() = default;
 
 dvrDevice* dvrCamera::getDevice()
 {
@@ -64,6 +60,150 @@ void dvrCamera::setIdentityDevice(int device)
 {
     std::lock_guard<std::mutex> const locker(m_lock);
     m_record.device = device;
+}
+
+bool dvrCamera::enabled() const
+{
+    return getSettingSet()->getI(dvr::US("disabled")) == 0;
+}
+
+void dvrCamera::handleCommand(dvrCommand const& command)
+{
+    dvrObject::handleCommand(command);
+    applyCameraCommand(command);
+}
+
+void dvrCamera::applyCameraCommand(dvrCommand const& command)
+{
+    dvr::UString const& name = command.param[2];
+    dvr::UString const& value = command.param[4];
+    if (dvr::isLegacyMaskSettingName(name)) {
+        int const slice = name.getUTF8()[4] - '0';
+        {
+            std::lock_guard<std::mutex> const locker(m_maskLock);
+            m_motionMask = dvr::motionMaskFromSettingValue(slice, value, m_motionMask);
+        }
+        syncMaskToSettings(MaskMode::Motion);
+        return;
+    }
+    for (MaskMode const mode : {MaskMode::Motion, MaskMode::AlternativeSensitivity}) {
+        if (name == dvr::maskSettingName(mode)) {
+            dvrMotion const mask = dvr::motionMaskFromBase64Value(value);
+            std::lock_guard<std::mutex> const locker(m_maskLock);
+            (mode == MaskMode::Motion ? m_motionMask : m_altSensitivityMask) = mask;
+            return;
+        }
+    }
+}
+
+void dvrCamera::setLiveI(dvr::UString const& name, int value)
+{
+    dvrSettingSet& settings = *getSettingSet();
+    if ((settings.getFlags(name) & DVR_SETTING_NOSAVE) != 0 && settings.has(name) && settings.getI(name) == value)
+        return;
+    settings.setI(name, value);
+}
+
+dvrImage dvrCamera::getImage() const
+{
+    return m_image;
+}
+
+void dvrCamera::setImage(dvrImage const& image)
+{
+    m_image = image;
+}
+
+dvrImage dvrCamera::getShowableImage() const
+{
+    dvrImage picture = getImage();
+    if (!picture.isOk() || picture.getWidth() == 0 || picture.getHeight() == 0)
+        return picture;
+    dvrSettingSet const& settings = *getSettingSet();
+    bool const flipH = settings.getI(dvr::US("rt_flipH")) != 0;
+    bool const flipV = settings.getI(dvr::US("rt_flipV")) != 0;
+    if (flipH || flipV)
+        picture = picture.flip(flipH, flipV);
+
+    auto const width = static_cast<int>(picture.getWidth());
+    auto const height = static_cast<int>(picture.getHeight());
+    float const aspect = getAspect(math::Size_template<int>(width, height));
+    if (aspect > 0) {
+        // In single precision on purpose: 480 x 16/9 must give 853, as stored snapshots always had.
+        auto const wide = static_cast<unsigned>(static_cast<float>(height) * aspect);
+        auto const tall = static_cast<unsigned>(static_cast<float>(width) / aspect);
+        unsigned const newWidth = std::max(picture.getWidth(), wide);
+        unsigned const newHeight = std::max(picture.getHeight(), tall);
+        if (newWidth != picture.getWidth() || newHeight != picture.getHeight())
+            picture = picture.transform(newWidth, newHeight, false, std::nullopt, false, false, true);
+    }
+
+    // FIXME: a playback pseudo-camera reads the rotation of its live camera once the core finds
+    // cameras by source.
+    int const rotation = settings.getI(dvr::US("rt_imagerotation"));
+    for (int step = 0; step < rotation && picture.isOk(); step += 90)
+        picture = picture.rotate90();
+    return picture;
+}
+
+dvrCamera::Picture dvrCamera::getShowablePicture() const
+{
+    Picture result;
+    dvrImage const rgb = getShowableImage().convert(dvr::PixelFormat::RGB24);
+    if (!rgb.isOk() || rgb.getWidth() == 0 || rgb.getHeight() == 0)
+        return result;
+    result.width = static_cast<int>(rgb.getWidth());
+    result.height = static_cast<int>(rgb.getHeight());
+    std::size_t const row = static_cast<std::size_t>(result.width) * 3;
+    result.rgb.resize(row * static_cast<std::size_t>(result.height));
+    for (int y = 0; y < result.height; ++y)
+        std::memcpy(result.rgb.data() + row * static_cast<std::size_t>(y),
+                    rgb.getPlane(0) + static_cast<std::ptrdiff_t>(rgb.getLinesize(0)) * y, row);
+    return result;
+}
+
+float dvrCamera::getAspect(math::Size_template<int> const& size) const
+{
+    switch (getSettingSet()->getI(dvr::US("camaspect"))) {
+    case 1:
+        return 1.25F;
+    case 2:
+        return 16.0F / 9.0F;
+    case 3:
+        return 1.6F;
+    case 4:
+        return getAutoAspect(size);
+    default:
+        return 4.0F / 3.0F;
+    }
+}
+
+float dvrCamera::getAutoAspect(math::Size_template<int> const& size) const
+{
+    if (size.GetWidth() == 0 || size.GetHeight() == 0)
+        return 1.0F;
+    return static_cast<float>(size.GetWidth()) / static_cast<float>(size.GetHeight());
+}
+
+dvrMotion dvrCamera::getMotionMask(MaskMode mode) const
+{
+    std::lock_guard<std::mutex> const locker(m_maskLock);
+    return mode == MaskMode::AlternativeSensitivity ? m_altSensitivityMask : m_motionMask;
+}
+
+void dvrCamera::setMotionMask(MaskMode mode, dvrMotion const& mask)
+{
+    {
+        std::lock_guard<std::mutex> const locker(m_maskLock);
+        (mode == MaskMode::AlternativeSensitivity ? m_altSensitivityMask : m_motionMask) = mask;
+    }
+    syncMaskToSettings(mode);
+}
+
+void dvrCamera::syncMaskToSettings(MaskMode mode)
+{
+    dvrMotion const mask = getMotionMask(mode);
+    getSettingSet()->setSn(dvr::maskSettingName(mode), dvr::motionMaskToBase64Value(mask));
 }
 
 void dvrCamera::startUserRecord(int seconds)

@@ -1,12 +1,19 @@
-// dvrCamera: the base of every camera object the core lists.
+// dvrCamera: the base of every camera object the core lists, with its common settings, pictures,
+// live statistics, motion masks and motion detection.
 #pragma once
 
+#include "devices/cam_status.h"
 #include "devices/capturing_device.h"
+#include "devices/motion_mask.h"
+#include "image/image.h"
+#include "image/motion_buffer.h"
 #include "objects/object.h"
+#include "tools/geometry.h"
 #include "tools/time.h"
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -15,17 +22,21 @@ class dvrDevice;
 
 // A camera: one video input of a device, a network camera that is its own device, a camera of a
 // remote recorder or of an opened backup. Its identity and settings are those of dvrObject; its
-// setting set has the type word "camera" and declares "number" (the camera's number within its
-// site), "host" (the address of a network camera), the hidden "user_recording" (1 while recording on
-// a user's request; not saved) and the text overlay "visualtextevent", "visualtexteventtime",
-// "visualtexteventhilight", "visualtexteventcoords" (not saved).
+// setting set has the type word "camera" and holds the common camera settings declared by the
+// constructor (camera_settings_schema.cpp), followed by the driver's own.
 //
-// FIXME: the camera core replaces this with the full base class (capture settings and thread,
-// pictures, domes, analytics, drawing of the text overlay, "disabled"); until then it holds only what
-// the core uses, and capture starts and stops through the bases of dvr::CapturingDevice.
+// The camera owns its live statistics (getStatus), its current picture for viewers and snapshots, the
+// two motion masks and the motion state of its detection. Drivers give it pictures with setImage and
+// run motionDetect once per processed frame on their capture thread.
+//
+// FIXME: capture threads, viewer requests, the recording decision, domes and analytics come with the
+// rest of the camera core; until then capture starts and stops through dvr::CapturingDevice's bases.
 //
 // dvrObject and dvr::CapturingDevice are virtual bases (see dvrDevice); a derived class's
-// constructor names dvrObject(core) itself. Shared through dvrSharedObject handles; any thread.
+// constructor names dvrObject(core) itself. A class that is both a device and a camera overrides
+// handleCommand with dvrDevice's, which passes the camera's lines on to applyCameraCommand. Shared
+// through dvrSharedObject handles. Any thread may call the accessors; the picture and motion handles
+// are swapped whole, the masks under their own lock, the statistics field by field under theirs.
 class dvrCamera : public virtual dvrObject, public virtual dvr::CapturingDevice {
 public:
     // The camera's fixed capture record (not its settings).
@@ -40,8 +51,8 @@ public:
         std::uint8_t createdByDevice = 0;
     };
 
-    // A picture of the camera as packed 24-bit RGB, rows top down. Not valid (isOk false) when the
-    // camera has no picture.
+    // A picture of the camera as packed 24-bit RGB, rows top down, for encoders that take plain
+    // bytes. Not valid (isOk false) when the camera has no picture.
     struct Picture {
         int width = 0;
         int height = 0;
@@ -55,7 +66,7 @@ public:
     // device: the owning device, not owned; null for a camera without a device. It must outlive the
     // camera (a device keeps its cameras' owner alive by owning it).
     dvrCamera(dvrCore* core, dvrDevice* device);
-    ~dvrCamera() override = default;
+    ~dvrCamera() override;
 
     // The owning device: the one given to the constructor, else the camera itself when it is its own
     // device (a network camera); null for a camera without one.
@@ -79,8 +90,64 @@ public:
     // its own device receives a new "ID".
     void setIdentityDevice(int device);
 
-    // The current picture; the base has none.
-    virtual Picture getShowableImage() const { return Picture(); }
+    // True while "disabled" reads 0.
+    bool enabled() const;
+    // Input signal of capture boards; 1 (present) for every other camera.
+    virtual int getInputSignalStatus() const { return 1; }
+
+    // Stores one "set" line and then applies what the camera derives from it (applyCameraCommand).
+    void handleCommand(dvrCommand const& command) override;
+    // What a camera does with a "set" line after its value was stored: the legacy mask slices
+    // "mask0".."mask5" are merged into the motion mask, which is then written back to "motionmask";
+    // "motionmask" and "altsenszone" replace their masks. Other lines do nothing here.
+    void applyCameraCommand(dvrCommand const& command);
+
+    // Sets an integer setting that changes with every frame. A not-saved setting that already holds
+    // the value is left alone, without the "set" command the plain setter would issue per frame; any
+    // other change goes through setI, so the camera's command handling still sees it.
+    void setLiveI(dvr::UString const& name, int value);
+
+    // Pictures. getImage: a new handle on the current picture (no pixels copied), empty before the
+    // first; overridden by cameras whose picture lives elsewhere. setImage makes the picture current.
+    virtual dvrImage getImage() const;
+    void setImage(dvrImage const& image);
+    // The current picture as users should see it: flipped by "rt_flipH"/"rt_flipV", grown in one
+    // direction until it has the ratio of getAspect, and turned clockwise by 90 degrees for each
+    // started quarter of "rt_imagerotation". A camera without a picture gives the empty picture.
+    dvrImage getShowableImage() const;
+    // getShowableImage as packed RGB24 for encoders of plain bytes; invalid without a picture.
+    Picture getShowablePicture() const;
+
+    // Width / height of the picture from "camaspect": 0 gives 4:3, 1 5:4, 2 16:9, 3 16:10, 4
+    // getAutoAspect and any other value 4:3.
+    virtual float getAspect(math::Size_template<int> const& size) const;
+    // width / height; 1 when either is 0. Capture-board drivers override it.
+    virtual float getAutoAspect(math::Size_template<int> const& size) const;
+
+    // The live statistics.
+    dvrCamStatus& getStatus() { return m_status; }
+    dvrCamStatus const& getStatus() const { return m_status; }
+
+    // Motion masks. getMotionMask: a new handle on the mask of the mode (the grid is shared; a mask
+    // is never changed in place). setMotionMask installs the grid and writes its setting text.
+    dvrMotion getMotionMask(MaskMode mode) const;
+    void setMotionMask(MaskMode mode, dvrMotion const& mask);
+    // Writes the mask of the mode into "motionmask" (or "altsenszone" for the alternative mask) in
+    // its Base64 form with the direct setter: observers hear of it, a save is asked for, no "set"
+    // command comes back to the camera.
+    void syncMaskToSettings(MaskMode mode);
+
+    // Motion detection: the motion score of the current picture against the reference picture (0 =
+    // no motion), keeping the cell scores as the last motion, about one second of them as history
+    // and the rectangle of recent motion in "md_top", "md_left", "md_bottom" and "md_right". The
+    // first picture, and a picture of another size or format than the reference, become the
+    // reference and score 0; a camera without a picture scores 0 and changes nothing. Runs on the
+    // capture thread only.
+    virtual int motionDetect();
+    // The grid of the last comparison; no grid before the first.
+    dvrMotion getMotion() const;
+    // Forgets the reference picture (capture stopped): the next picture starts afresh.
+    void clearReferenceImage();
 
     // Records on a user's request until now plus the seconds (an end already set later is kept) and
     // sets "user_recording" to 1. stopUserRecord ends it and sets "user_recording" to 0.
@@ -100,10 +167,26 @@ protected:
     CaptureRecord& captureRecord() { return m_record; }
 
 private:
+    void declareSettings();
+    // Step 13 of motionDetect: the rectangle of the cells whose recent motion passes, with margins.
+    void publishMotionRectangle(int score);
+
     dvrDevice* const m_device;
     std::atomic<int> m_channel = -1;
     mutable std::mutex m_lock; // guards m_record and the user recording end
     CaptureRecord m_record;
     bool m_userRecording = false;
     dvrTime m_userRecordEnd;
+
+    dvrCamStatus m_status;
+
+    dvrImage m_image;          // the current picture; the handle guards itself
+    dvrImage m_referenceImage; // what motion detection compares with; capture thread only
+
+    mutable std::mutex m_maskLock; // guards the two mask handles
+    dvrMotion m_motionMask;
+    dvrMotion m_altSensitivityMask;
+
+    dvrMotion m_lastMotion; // the handle guards itself
+    std::deque<dvrMotion> m_motionHistory; // oldest first; capture thread only
 };

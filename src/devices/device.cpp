@@ -41,6 +41,8 @@ void dvrDevice::handleCommand(dvrCommand const& command)
 {
     // Stores the value; a plain "password" is scrambled there and only its scrambled form kept.
     dvrObject::handleCommand(command);
+    if (auto* const camera = dynamic_cast<dvrCamera*>(this))
+        camera->applyCameraCommand(command);
     if (!command.isType(dvr::US("int")))
         return;
 

@@ -3,7 +3,7 @@
 // how the legacy drive list is read.
 #include "selfcheck/self_check_registry.h"
 #include "selfcheck/self_check_runner.h"
-#include "store/spaces/file_system_pointer.h"
+#include "store/file_system_pointer.h"
 #include "store/spaces/legacy_drive_list.h"
 
 #include <array>
@@ -38,9 +38,9 @@ struct FSTestFixture {
     static dvrFileSystemPointer position(SpaceTable const& spaces, std::uint8_t fs, std::uint16_t page)
     {
         dvrFileSystemPointer pointer;
-        std::copy(spaces.begin(), spaces.end(), pointer.fs_data.begin());
+        std::copy(spaces.begin(), spaces.end(), pointer.partitions.begin());
         pointer.current_pos = FilePosition;
-        pointer.fs_count = 6;
+        pointer.count = 6;
         pointer.current = dvrFSLocator{fs, page};
         return pointer;
     }

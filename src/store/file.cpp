@@ -220,6 +220,16 @@ std::int32_t dvrFile::write(void const* data, std::uint32_t size, std::uint32_t 
     return static_cast<std::int32_t>(done);
 }
 
+bool dvrFile::sync()
+{
+    if (!ok())
+        return false;
+    std::lock_guard lock(m_openFile->mutex());
+    int const result = ::fdatasync(m_openFile->fd());
+    m_lastError = systemErrorText(result == 0 ? 0 : errno);
+    return result == 0;
+}
+
 std::uint32_t dvrFile::getFileSize()
 {
     if (!ok())

@@ -61,6 +61,9 @@ public:
     // written are never counted as written. -1 also when the handle is not open.
     virtual std::int32_t write(void const* data, std::uint32_t size, std::uint32_t offset = CurrentPosition);
 
+    // Flushes the file's written data to the disk (fdatasync); false when the handle is not open or
+    // the flush failed, with the system's text in getLastError.
+    bool sync();
     // The size of the open file (its low 32 bits); 0 when the handle is not open or the query fails.
     std::uint32_t getFileSize();
     // The size of the named file; 0 when it cannot be queried.

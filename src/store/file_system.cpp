@@ -1,15 +1,369 @@
-// The recording store's text-event queue and writer state.
+// The recording store: building, cursor, frame queue and the text-event queue.
 #include "store/file_system.h"
+
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "objects/error.h"
+#include "store/file.h"
+#include "store/file_thread.h"
+#include "store/inserter_thread.h"
+#include "tools/path.h"
+
+#include <wx/log.h>
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 dvrFileSystem* g_filesystem = nullptr;
 
 dvr::UString const dvrFileSystem::sc_recordingConfigurationError = dvr::US("recordingconf");
+
+namespace {
+
+dvr::UString storeText(std::string const& text)
+{
+    return dvr::UString::fromUTF8(text);
+}
+
+std::int64_t rowNumber(dvrDBRow const& row, char const* column)
+{
+    std::string const text = row.get(storeText(column)).getUTF8();
+    std::int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// Reads the records of a page from offset from on; when the one that ends exactly at end carries
+// NEXT_FRAME_FOLLOWS, clears the flag in the file: its group was cut short, and new frames of other
+// cameras will follow it.
+void closeGroupEndingAt(dvr::UString const& path, std::uint32_t from, std::uint32_t end)
+{
+    dvrFile file(path, false);
+    if (!file.ok())
+        return;
+    std::uint32_t offset = from;
+    while (offset < end) {
+        std::array<unsigned char, dvrImageHeader::SIZE> bytes{};
+        if (file.read(bytes.data(), bytes.size(), offset) != static_cast<std::int32_t>(bytes.size()))
+            return;
+        dvrImageHeader head = dvrImageHeader::deserialize(bytes.data());
+        if (!head.isValid())
+            return;
+        std::uint64_t const next = offset + head.recordSize();
+        if (next == end && (head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0) {
+            head.flags &= ~dvrImageHeader::NEXT_FRAME_FOLLOWS;
+            head.serialize(bytes.data());
+            file.write(bytes.data(), bytes.size(), offset);
+            file.sync();
+        }
+        if (next >= end)
+            return;
+        offset = static_cast<std::uint32_t>(next);
+    }
+}
+
+} // namespace
+
+dvrFileSystem::dvrFileSystem() = default;
+
+dvrFileSystem::dvrFileSystem(dvrFileSystemPointer const& pointer, dvr::UString const& folder,
+                             dvrStoreOptions const& options)
+    : m_options(options), m_folder(folder), m_cursor(pointer)
+{
+    initCursorPosition();
+    for (std::uint32_t i = 0; i < m_options.poolBlocks; ++i) {
+        m_recordStore.push_back(std::make_unique<dvrFileQueueData>());
+        m_freeRecords.push_back(m_recordStore.back().get());
+        m_blockStore.push_back(std::make_unique<char[]>(s_queueBlockSize));
+        m_freeData.push_back(m_blockStore.back().get());
+    }
+    startFileWrite();
+}
+
+dvrFileSystem::~dvrFileSystem()
+{
+    stopFileWrite();
+}
+
+dvrFileSystem* dvrFileSystem::createBackup(dvr::UString const& folder, dvrStoreOptions const& options)
+{
+    dvrFileSystemPointer pointer;
+    pointer.count = 25;
+    for (int i = 0; i < 25; ++i)
+        pointer.partitions[static_cast<std::size_t>(i)] = {static_cast<char>('a' + i), 10000};
+    return new dvrFileSystem(pointer, folder, options);
+}
+
+dvrSharedObject<dvrDB_sql> dvrFileSystem::openIndexDatabase() const
+{
+    if (m_folder.empty())
+        return dvrDB_sql::doCreate(dvrDBPurpose::Index, dvr::UString(SQLITE3_DATABASE_TYPE), {}, false, false);
+    return dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE),
+                               storeText(m_folder.getUTF8() + "/index.db"), false, false);
+}
+
+void dvrFileSystem::initCursorPosition()
+{
+    std::lock_guard cursor(m_cursorLock);
+    dvrSharedObject<dvrDB_sql> db = openIndexDatabase();
+    char buffer[1024];
+    if (db) {
+        dvrDBCustomQuery pointerRow{storeText("SELECT id, phys_partition, phys_fn, phys_offset FROM Pointer WHERE type LIKE "
+                                      "'record_store'")};
+        if (db->executeQuery(pointerRow) && !pointerRow.getRows().empty()) {
+            dvrDBRow const& row = pointerRow.getRows()[0];
+            std::string const letter = row.get(storeText("phys_partition")).getUTF8();
+            m_cursor.current.fs = static_cast<std::uint8_t>(m_cursor.findIndexByLetter(letter.empty() ? 0 : letter[0]));
+            m_cursor.current.page = static_cast<std::uint16_t>(rowNumber(row, "phys_fn"));
+            m_cursor.current_pos = static_cast<std::uint32_t>(rowNumber(row, "phys_offset"));
+            m_cursor = thisOrNextFS(m_cursor);
+            // Rows at or after the resume position point at bytes that are about to be overwritten.
+            std::snprintf(buffer, sizeof buffer,
+                          "DELETE FROM Datum WHERE phys_partition = '%c' AND phys_fn = %u AND phys_offset >= %u",
+                          m_cursor.currentLetter(), unsigned{m_cursor.current.page}, m_cursor.current_pos);
+            dvrDBCustomQuery stale{storeText(buffer)};
+            db->executeQuery(stale);
+            if (m_cursor.current_pos > 0 && m_cursor.currentLetter() != 0) {
+                std::snprintf(buffer, sizeof buffer,
+                              "SELECT max(phys_offset) AS v FROM Datum WHERE phys_partition = '%c' AND phys_fn = %u",
+                              m_cursor.currentLetter(), unsigned{m_cursor.current.page});
+                dvrDBCustomQuery last{storeText(buffer)};
+                std::uint32_t from = 0;
+                if (db->executeQuery(last) && !last.getRows().empty())
+                    from = static_cast<std::uint32_t>(rowNumber(last.getRows()[0], "v"));
+                closeGroupEndingAt(getCaptureFilePath(m_cursor.currentLetter(), m_cursor.current.page, m_folder), from,
+                                   m_cursor.current_pos);
+            }
+            return;
+        }
+        dvrDBCustomQuery newest{storeText("SELECT phys_partition, phys_fn, phys_offset FROM Datum ORDER BY time_ms DESC LIMIT 1")};
+        if (db->executeQuery(newest) && !newest.getRows().empty()) {
+            // The row gives where the newest group starts, not where it ends: resume on the next page.
+            dvrDBRow const& row = newest.getRows()[0];
+            std::string const letter = row.get(storeText("phys_partition")).getUTF8();
+            m_cursor.current.fs = static_cast<std::uint8_t>(m_cursor.findIndexByLetter(letter.empty() ? 0 : letter[0]));
+            m_cursor.current.page = static_cast<std::uint16_t>(rowNumber(row, "phys_fn"));
+            m_cursor = nextFS(thisOrNextFS(m_cursor));
+        }
+        // FIXME: the main store without any row should start at the page file changed least recently.
+        m_cursor = thisOrNextFS(m_cursor);
+        std::snprintf(buffer, sizeof buffer,
+                      "INSERT INTO Pointer (id, type, phys_partition, phys_fn, phys_offset) VALUES (0, 'record_store', "
+                      "'%c', %d, %u)",
+                      m_cursor.currentLetter(), int{m_cursor.current.page}, m_cursor.current_pos);
+        dvrDBCustomQuery insert{storeText(buffer)};
+        db->executeQuery(insert);
+        return;
+    }
+    m_cursor = thisOrNextFS(m_cursor);
+}
+
+bool dvrFileSystem::hasThreads() const
+{
+    std::lock_guard threads(m_threadsLock);
+    return m_inserter != nullptr;
+}
+
+void dvrFileSystem::startFileWrite()
+{
+    stopFileWrite();
+    m_writing = true;
+    std::lock_guard threads(m_threadsLock);
+    m_inserter = std::make_unique<dvrInserterThread>(*this, m_options.cycleSeconds, m_options.maxRecordDays);
+    m_writer = std::make_unique<dvrFileThread>(*this);
+    m_inserter->start();
+    m_writer->start();
+}
+
+void dvrFileSystem::stopFileWrite()
+{
+    m_writing.store(false);
+    if (m_writer)
+        m_writer->stop();
+    if (m_inserter)
+        m_inserter->stop();
+    std::lock_guard threads(m_threadsLock);
+    m_writer.reset();
+    m_inserter.reset();
+}
+
+dvr::UString dvrFileSystem::pointerStatement() const
+{
+    std::lock_guard cursor(m_cursorLock);
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer,
+                  "UPDATE Pointer SET phys_partition = '%c', phys_fn = %d, phys_offset = %u WHERE type LIKE "
+                  "'record_store'",
+                  m_cursor.currentLetter(), int{m_cursor.current.page}, m_cursor.current_pos);
+    return storeText(buffer);
+}
+
+dvrFileSystemPointer dvrFileSystem::getFileSystemPointerCopy() const
+{
+    std::lock_guard cursor(m_cursorLock);
+    return m_cursor;
+}
+
+void dvrFileSystem::setFileSystemPointer(dvrFileSystemPointer const& pointer)
+{
+    std::lock_guard cursor(m_cursorLock);
+    std::lock_guard batch(m_batchLock);
+    {
+        std::lock_guard queue(m_queueLock);
+        while (!m_mainQueue.empty()) {
+            WriteQueue::Frame& frame = m_mainQueue.front();
+            m_freeRecords.push_back(frame.info());
+            for (char* block : frame.blocks())
+                m_freeData.push_back(block);
+            m_mainQueue.pop();
+        }
+    }
+    if (m_inserter)
+        m_inserter->discardPending();
+    m_cursor = pointer;
+}
+
+void dvrFileSystem::enqueueSQL(dvr::UString const& statement)
+{
+    std::lock_guard threads(m_threadsLock);
+    if (m_inserter)
+        m_inserter->insert(statement);
+}
+
+bool dvrFileSystem::flushDbQueue()
+{
+    return m_inserter && m_inserter->flush();
+}
+
+bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& idx)
+{
+    std::uint32_t const length = idx.head.length;
+    std::size_t const need = (std::size_t{length} + s_queueBlockSize - 1) / s_queueBlockSize;
+    if (!m_writing.load())
+        return false;
+    std::unique_lock queue(m_queueLock);
+    bool const mainStore = this == g_filesystem;
+    if (m_freeRecords.empty() || m_freeData.size() < need) {
+        queue.unlock();
+        if (mainStore)
+            dvr::systemError(storeText("recording_tooslow"), storeText("Trying to write more than can be handled."), {});
+        return false;
+    }
+    if (mainStore)
+        dvr::resolveSystemError(storeText("recording_tooslow"));
+    if (length == 0 || length > maxPayload) {
+        queue.unlock();
+        wxLogError("The compressed image was too large: %u", length);
+        dvr::systemError(storeText("recording_toolarge"), storeText("Compressed image was too large for saving."),
+                         storeText(std::to_string(length)));
+        dvr::resolveSystemError(storeText("recording_toolarge"));
+        return true;
+    }
+    if (idx.time.secs() < 0) {
+        // The index holds times from 1970 on; a row with an earlier time would fail the whole cycle.
+        queue.unlock();
+        wxLogError("A frame captured before 1970 was dropped.");
+        return true;
+    }
+    WriteQueue* target = &m_mainQueue;
+    bool const group = (idx.head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0;
+    auto const gop = m_gopQueues.find(idx.camera);
+    if (m_folder.empty() && (idx.camera.getType() != dvr::VIDEO || !m_options.gopIndex)) {
+        if (gop != m_gopQueues.end()) {
+            doFlushGOP(gop->second);
+            m_gopQueues.erase(gop);
+        }
+    } else if (m_folder.empty()) {
+        WriteQueue& queueOfCamera = m_gopQueues[idx.camera];
+        if (!queueOfCamera.empty()) {
+            std::uint32_t const share = (m_options.poolBlocks / 2) / static_cast<std::uint32_t>(m_gopQueues.size());
+            if (queueOfCamera.blockCount() > share ||
+                ((idx.head.flags & dvrImageHeader::KEY) != 0 && mayCloseGOP(*queueOfCamera.front().info(), idx.time)))
+                doFlushGOP(queueOfCamera);
+        }
+        target = &queueOfCamera;
+    } else if (gop != m_gopQueues.end()) {
+        target = &gop->second;
+    } else if (group) {
+        target = &m_gopQueues[idx.camera];
+    }
+    dvrFileQueueData* const record = m_freeRecords.front();
+    m_freeRecords.pop_front();
+    std::vector<char*> blocks(m_freeData.begin(), m_freeData.begin() + static_cast<std::ptrdiff_t>(need));
+    m_freeData.erase(m_freeData.begin(), m_freeData.begin() + static_cast<std::ptrdiff_t>(need));
+    queue.unlock();
+
+    unsigned block = 0;
+    unsigned offset = 0;
+    fillPages(blocks, block, offset, data, length);
+    *record = idx;
+
+    queue.lock();
+    target->push(WriteQueue::Frame(record, std::move(blocks)));
+    if (target == &m_mainQueue) {
+        ++m_queuePosts;
+        m_queueSignal.notify_all();
+    } else if (!m_folder.empty() && !group) {
+        auto const closed = m_gopQueues.find(idx.camera);
+        doFlushGOP(closed->second);
+        m_gopQueues.erase(closed);
+    }
+    return true;
+}
+
+bool dvrFileSystem::tryPushFile(unsigned char const* data, dvrFileQueueData const& idx, int count)
+{
+    while (true) {
+        if (pushFile(data, idx))
+            return true;
+        if (count-- <= 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool dvrFileSystem::flushGOP(dvrCameraID const& camera, dvrTime const* time)
+{
+    std::lock_guard queue(m_queueLock);
+    auto const gop = m_gopQueues.find(camera);
+    if (gop == m_gopQueues.end())
+        return true;
+    if (time != nullptr && !gop->second.empty() && !mayCloseGOP(*gop->second.front().info(), *time))
+        return false;
+    doFlushGOP(gop->second);
+    m_gopQueues.erase(gop);
+    return true;
+}
+
+void dvrFileSystem::doFlushGOP(WriteQueue& gop)
+{
+    while (!gop.empty()) {
+        WriteQueue::Frame frame = std::move(gop.front());
+        gop.pop();
+        if (gop.empty())
+            frame.info()->head.flags &= ~dvrImageHeader::NEXT_FRAME_FOLLOWS;
+        else
+            frame.info()->head.flags |= dvrImageHeader::NEXT_FRAME_FOLLOWS;
+        m_mainQueue.push(std::move(frame));
+    }
+    ++m_queuePosts;
+    m_queueSignal.notify_all();
+}
 
 void dvrFileSystem::pushTextEvent(std::int64_t time, dvr::UString const& text, dvr::UString const& extraText,
                                   dvr::UString const& link)
 {
     if (!m_writing.load())
         return;
+    if (hasThreads()) {
+        enqueueSQL(dvrDB_sql::formatStatement("INSERT INTO TextEvent(time, type, data, extradata) VALUES (%lld, 0, "
+                                              "'%q', '%q')",
+                                              static_cast<long long>(time), text, link));
+        return;
+    }
     std::lock_guard lock(m_lock);
     m_textEvents.push_back(TextEventRow{time, text, extraText, link});
 }
@@ -20,11 +374,6 @@ std::vector<dvrFileSystem::TextEventRow> dvrFileSystem::takeTextEvents()
     std::vector<TextEventRow> rows;
     rows.swap(m_textEvents);
     return rows;
-}
-
-void dvrFileSystem::stopFileWrite()
-{
-    m_writing.store(false);
 }
 
 void rebuildTimeLookupTables()

@@ -1,60 +1,141 @@
-// dvrFileSystem: the recording store, here with what the core and the start-up use of it.
+// dvrFileSystem: the recording store: write cursor over page files, frame queue, writer and inserter.
 #pragma once
-
+#include "runtime/shared_object.h"
+#include "store/file_system_pointer.h"
+#include "store/write_queue.h"
 #include "text/ustring.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-// The recording store. One process-wide instance, g_filesystem, exists while storage is configured.
-// While it exists it takes the text events of the whole process (the core's answer to the object
-// model's dvr::CoreServices::pushTextEvent queues them here).
+class dvrDB_sql;
+class dvrFileThread;
+class dvrInserterThread;
+
+// Sizes and limits of a store; tests shrink them.
+struct dvrStoreOptions {
+    std::uint32_t poolBlocks = 20480;    // blocks of 8192 bytes and frame records in the pool
+    std::uint32_t fillLimit = 533725184; // bytes of a page that records may fill (509 MiB)
+    int cycleSeconds = 10;               // the inserter's cycle
+    int maxRecordDays = 0;               // 0: no age limit. FIXME: the global setting "maxrecorddays"
+    bool gopIndex = false;               // group frames per camera. FIXME: the global setting "gopindex"
+};
+
+// The recording store. Producers queue frames (pushFile); the writer thread lays them as records
+// (220-byte image header, 32-byte extended header, payload) into the page files "vlx%04d.tt" of the
+// partitions at the write cursor, flushes the data to the disk and only then hands the frames and
+// the cursor's new position to the inserter thread, which commits their index rows. When the next
+// group does not fit into the page, the cursor moves on and the next page is recycled: its rows are
+// deleted and committed before anything is written into it.
 //
-// FIXME: the recording store replaces the least behaviour here: page files, the index database with
-// its TextEvent table, the writer and inserter threads. Until then text events wait in a queue that
-// the index writer will drain.
+// The main store (empty folder) writes into the default capture folders of the installation layout
+// and the recording index at the core's database path; a store with a folder writes into that folder
+// and its "index.db". A default-constructed store records nothing and only queues text events.
 //
-// Any thread may push text events; the queue has its own lock.
+// Lock order, outermost first: cursor lock, batch lock, queue lock. Producers take only the queue
+// lock, never while copying a payload. Any thread may push frames.
 class dvrFileSystem {
 public:
-    // One row of the index's text events: time in seconds since 1970, text, extra text, link.
     struct TextEventRow {
         std::int64_t time = 0;
         dvr::UString text;
         dvr::UString extraText;
         dvr::UString link;
     };
+    using WriteQueue = dvrWriteQueue;
 
-    // The system-error id "recordingconf": storage has not been set up.
+    static constexpr std::uint32_t s_queueBlockSize = 8192;
+    static constexpr std::uint32_t maxPayload = 10485759;
+    static constexpr std::uint32_t recordHeaderSize = 252;
+    static constexpr std::uint32_t pageMargin = 16384;
     static dvr::UString const sc_recordingConfigurationError;
 
-    dvrFileSystem() = default;
-    ~dvrFileSystem() = default;
+    dvrFileSystem();
+    // Builds a store over the pointer's partitions, finds the cursor and starts the threads.
+    dvrFileSystem(dvrFileSystemPointer const& pointer, dvr::UString const& folder, dvrStoreOptions const& options = {});
+    ~dvrFileSystem();
     dvrFileSystem(dvrFileSystem const&) = delete;
     dvrFileSystem& operator=(dvrFileSystem const&) = delete;
 
-    // Queues a text event for the recording index and returns at once. Ignored after stopFileWrite.
+    // A store writing into folder: 25 partitions "a" to "y" of 10,000 pages each.
+    static dvrFileSystem* createBackup(dvr::UString const& folder, dvrStoreOptions const& options = {});
+
+    // Queues a frame whose payload (idx.head.length bytes) starts at data. False when the pool has no
+    // room (nothing queued). A payload of 0 or more than maxPayload bytes, and a frame captured before
+    // 1970 (whose time the index cannot hold), is dropped with true, so that producers do not retry.
+    bool pushFile(unsigned char const* data, dvrFileQueueData const& idx);
+    // pushFile, retried count times 5 ms apart while the pool is full.
+    bool tryPushFile(unsigned char const* data, dvrFileQueueData const& idx, int count);
+    // Ends the camera's open group (see mayCloseGOP for time); true when none is open or it was moved
+    // to the writer, false when time keeps it open.
+    bool flushGOP(dvrCameraID const& camera, dvrTime const* time);
+
+    // Waits until everything written so far has been committed to the index.
+    bool flushDbQueue();
+    // Runs a statement with the inserter's next transaction.
+    void enqueueSQL(dvr::UString const& statement);
+
+    dvrFileSystemPointer getFileSystemPointerCopy() const;
+    // Replaces the cursor and partitions of the running store, dropping the frames queued for the
+    // writer and the inserter's pending rows; the page-recycling DELETEs already queued stay.
+    void setFileSystemPointer(dvrFileSystemPointer const& pointer);
+    dvr::UString const& getFolder() const { return m_folder; }
+    // A connection to the store's index database; empty when it cannot be opened.
+    dvrSharedObject<dvrDB_sql> openIndexDatabase() const;
+
     void pushTextEvent(std::int64_t time, dvr::UString const& text, dvr::UString const& extraText,
                        dvr::UString const& link);
-    // Hands over the queued rows in queuing order and empties the queue.
     std::vector<TextEventRow> takeTextEvents();
-
-    // Stops the writer: nothing is queued or written afterwards.
+    // Stops the writer, then the inserter: frames queued before are written and committed, the
+    // cursor is stored. Nothing is queued afterwards. Safe when not running.
     void stopFileWrite();
     bool isWriting() const { return m_writing.load(); }
 
 private:
+    friend class dvrFileThread;
+
+    void initCursorPosition();
+    void startFileWrite();
+    bool hasThreads() const;
+    void doFlushGOP(WriteQueue& gop); // queue lock held
+    // The statement that stores the cursor in the Pointer row. Cursor lock held.
+    dvr::UString pointerStatement() const;
+
     mutable std::mutex m_lock;
     std::vector<TextEventRow> m_textEvents; // guarded by m_lock
     std::atomic<bool> m_writing = true;
+
+    dvrStoreOptions m_options;
+    dvr::UString m_folder;
+    mutable std::recursive_mutex m_cursorLock;
+    dvrFileSystemPointer m_cursor; // guarded by m_cursorLock
+    std::mutex m_batchLock;
+
+    std::mutex m_queueLock;
+    std::condition_variable m_queueSignal;
+    std::uint64_t m_queuePosts = 0;                 // guarded by m_queueLock
+    std::map<dvrCameraID, WriteQueue> m_gopQueues; // guarded by m_queueLock
+    WriteQueue m_mainQueue;                        // guarded by m_queueLock
+    std::deque<char*> m_freeData;                  // guarded by m_queueLock
+    std::deque<dvrFileQueueData*> m_freeRecords;   // guarded by m_queueLock
+    std::vector<std::unique_ptr<char[]>> m_blockStore;
+    std::vector<std::unique_ptr<dvrFileQueueData>> m_recordStore;
+
+    // Guards replacing the two threads; held only briefly, never while joining them.
+    mutable std::mutex m_threadsLock;
+    std::unique_ptr<dvrInserterThread> m_inserter;
+    std::unique_ptr<dvrFileThread> m_writer;
 };
 
 // The process-wide recording store; null while no storage is configured.
 extern dvrFileSystem* g_filesystem;
 
 // Queues a task on the core's task scheduler that rebuilds the time-lookup index and returns at once.
-// FIXME: the time-lookup index comes with the recording store; until then there is nothing to
-// rebuild and no task is queued.
+// FIXME: the time-lookup filler task is not built yet; nothing is queued.
 void rebuildTimeLookupTables();

@@ -35,12 +35,21 @@ wxXmlNode* makeElement(Serializable const& object, boost::optional<UString> cons
 
 std::unique_ptr<SerializableObjectModel> makeModel(wxXmlNode const& element)
 {
+    // The document keeps white space, so a value keeps its leading blanks even when the loader gets
+    // its text in pieces. Blank text beside member elements is the writer's indentation, not a value;
+    // an element without members keeps a value of blanks only.
+    bool hasMembers = false;
+    for (wxXmlNode const* child = element.GetChildren(); child; child = child->GetNext())
+        hasMembers = hasMembers || child->GetType() == wxXML_ELEMENT_NODE;
     boost::optional<UString> value;
     for (wxXmlNode const* child = element.GetChildren(); child; child = child->GetNext()) {
-        if (child->GetType() == wxXML_TEXT_NODE) {
-            value = UString::fromWX(child->GetContent());
-            break;
-        }
+        if (child->GetType() != wxXML_TEXT_NODE)
+            continue;
+        wxString const content = child->GetContent();
+        if (hasMembers && content.find_first_not_of(" \t\r\n") == wxString::npos)
+            continue;
+        value = UString::fromWX(content);
+        break;
     }
     auto model = std::make_unique<SerializableObjectModel>(UString::fromWX(element.GetName()), value);
 
@@ -88,7 +97,7 @@ std::unique_ptr<SerializableObjectModel> XMLSerializer::doParse(char const* data
     {
         // The loader reports syntax errors through the log; here a failure is only the null result.
         wxLogNull quiet;
-        if (!document.Load(in, "UTF-8", wxXMLDOC_NONE))
+        if (!document.Load(in, "UTF-8", wxXMLDOC_KEEP_WHITESPACE_NODES))
             return nullptr;
     }
     wxXmlNode const* root = document.GetRoot();

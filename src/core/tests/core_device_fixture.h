@@ -19,6 +19,7 @@
 #include "users/abstract_user_manager.h"
 
 #include <atomic>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -46,7 +47,19 @@ public:
         domeLines.push_back(command.param[1].getUTF8());
         return true;
     }
-    Picture getShowableImage() const override { return picture; }
+    // The picture as the camera's current one, RGB24 rows without padding.
+    dvrImage getImage() const override
+    {
+        if (!picture.isOk())
+            return dvrImage();
+        dvrImage image(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height),
+                       dvr::PixelFormat::RGB24, std::nullopt, 1);
+        for (int y = 0; y < picture.height; ++y)
+            std::memcpy(const_cast<std::uint8_t*>(image.getPlane(0)) + y * image.getLinesize(0),
+                        picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3,
+                        static_cast<std::size_t>(picture.width) * 3);
+        return image;
+    }
 
     std::vector<std::string> domeLines;
     Picture picture;
@@ -65,6 +78,8 @@ public:
         settings.addHidden(dvr::US("areamask"), DVR_VALUE_STRING);
     }
     dvr::UString getType() const override { return dvr::UString::fromASCII(m_type); }
+    // A device that is also a camera: the device's handling passes the camera's lines on.
+    void handleCommand(dvrCommand const& command) override { dvrDevice::handleCommand(command); }
 
 private:
     std::string const m_type;

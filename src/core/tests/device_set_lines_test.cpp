@@ -51,6 +51,8 @@ public:
     NetworkCamera() : dvrObject(nullptr), dvrDevice(nullptr), dvrCamera(nullptr, nullptr) {}
     ~NetworkCamera() override { deinit(); }
     dvr::UString getType() const override { return dvr::US("networkcamera"); }
+    // A device that is also a camera: the device's handling passes the camera's lines on.
+    void handleCommand(dvrCommand const& command) override { dvrDevice::handleCommand(command); }
 };
 
 // A core with the system login, and its console.

@@ -61,6 +61,8 @@ public:
         getSettingSet()->addHidden(dvr::US("stream"), DVR_VALUE_STRING);
     }
     UString getType() const override { return dvr::US("netcam"); }
+    // A device that is also a camera: the device's handling passes the camera's lines on.
+    void handleCommand(dvrCommand const& command) override { dvrDevice::handleCommand(command); }
 };
 
 DeviceTypeList testTypes()

@@ -81,6 +81,8 @@ class CameraDevice : public dvrDevice, public dvrCamera {
 public:
     CameraDevice() : dvrObject(nullptr), dvrDevice(nullptr), dvrCamera(nullptr, nullptr) {}
     dvr::UString getType() const override { return dvr::US("netcam"); }
+    // A device that is also a camera: the device's handling passes the camera's lines on.
+    void handleCommand(dvrCommand const& command) override { dvrDevice::handleCommand(command); }
 };
 
 inline dvrCamera* makeCamera(dvrDevice* device)

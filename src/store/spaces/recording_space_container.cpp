@@ -2,7 +2,7 @@
 #include "store/spaces/recording_space_container.h"
 
 #include "objects/setting_set.h"
-#include "store/spaces/file_system_pointer.h"
+#include "store/file_system_pointer.h"
 #include "store/spaces/recording_space.h"
 #include "store/spaces/recording_store_services.h"
 #include "store/spaces/storage_problems.h"
@@ -289,15 +289,15 @@ std::optional<dvrFileSystemPointer> RecordingSpaceContainer::toFileSystemPointer
     dvrFileSystemPointer layout;
     bool storage = false;
     // The table has room for one space per letter; a set from the settings never holds more.
-    std::size_t const count = std::min<std::size_t>(m_spaces.size(), dvrFileSystemPointer::maxSpaces);
+    std::size_t const count = std::min<std::size_t>(m_spaces.size(), dvrFileSystemPointer::maxPartitions);
     for (std::size_t i = 0; i < count; ++i) {
         RecordingSpace const& space = *m_spaces[i];
         std::string const id = space.id().getUTF8();
-        layout.fs_data[i].letter = id.empty() ? 0 : id[0];
-        layout.fs_data[i].pages = static_cast<std::uint32_t>(std::max(0, RecordingSpace::toPages(space.spaceReserved())));
+        layout.partitions[i].letter = id.empty() ? 0 : id[0];
+        layout.partitions[i].pages = static_cast<std::uint32_t>(std::max(0, RecordingSpace::toPages(space.spaceReserved())));
         storage = storage || space.spaceReserved() > DataSize() || space.isDatabaseDir();
     }
-    layout.fs_count = static_cast<std::int32_t>(count);
+    layout.count = static_cast<std::int32_t>(count);
     if (!storage)
         return std::nullopt;
     return layout;

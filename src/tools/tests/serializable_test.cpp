@@ -161,6 +161,25 @@ SUITE(Serializable)
         CHECK(values.id == back.id);
     }
 
+    TEST(TextValuesKeepTheirLeadingBlanks)
+    {
+        // The loader hands such texts over in pieces (before an entity or a line end); the first piece
+        // being all blanks must not be lost.
+        char const* const texts[] = {" <a", "  x\ny", "\t&b", "   ", " \n", "\n\nx"};
+        for (char const* text : texts) {
+            Values values;
+            values.text = UString::fromUTF8(text);
+            XMLSerializer serializer;
+            XMLSerializer reader;
+            CHECK(parse(reader, serializer.serialize(values)));
+            Values back;
+            if (reader.getModel())
+                back.copyValues(*reader.getModel());
+            if (back.text != values.text)
+                CHECK_EQUAL(std::string(text), back.text.getUTF8());
+        }
+    }
+
     TEST(ExtraMemberIsAddedOnlyToTheReceiver)
     {
         NamedVector named;

@@ -7,7 +7,7 @@
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "runtime/login_state.h"
-#include "store/spaces/file_system_pointer.h"
+#include "store/file_system_pointer.h"
 #include "store/spaces/fs_operations.h"
 #include "store/spaces/legacy_drive_list.h"
 #include "store/spaces/recording_space.h"
@@ -289,9 +289,9 @@ SUITE(RecordingSpaces)
 
         // Neither reserves (the folders have no disk behind a reservation) but "a" holds the database.
         REQUIRE CHECK(store.layout.has_value());
-        CHECK_EQUAL(2, store.layout->fs_count);
-        CHECK_EQUAL('a', store.layout->fs_data[0].letter);
-        CHECK_EQUAL('c', store.layout->fs_data[1].letter);
+        CHECK_EQUAL(2, store.layout->count);
+        CHECK_EQUAL('a', store.layout->partitions[0].letter);
+        CHECK_EQUAL('c', store.layout->partitions[1].letter);
     }
 
     TEST_FIXTURE(SpacesFixture, ASizeThatIsNotWholeGigabytesIsWrittenTruncated)

@@ -1,0 +1,425 @@
+// Decoding and encoding through libavcodec's send/receive calls.
+#include "codecs/codec_ffmpeg.h"
+
+#include "codecs/codec_ffmpeg_internal.h"
+#include "image/pixel_format.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <wx/log.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::once_flag g_libraryInitialization;
+
+struct CodecRow {
+    dvrCodec::Type type;
+    AVCodecID id;
+};
+
+CodecRow const kCodecIds[] = {
+    {dvrCodec::MPEG4, AV_CODEC_ID_MPEG4},    {dvrCodec::MPEG2, AV_CODEC_ID_MPEG2VIDEO},
+    {dvrCodec::MPEG1, AV_CODEC_ID_MPEG1VIDEO}, {dvrCodec::MJPG, AV_CODEC_ID_MJPEG},
+    {dvrCodec::H263, AV_CODEC_ID_H263},      {dvrCodec::H264, AV_CODEC_ID_H264},
+    {dvrCodec::HYUV, AV_CODEC_ID_FFVHUFF},   {dvrCodec::VP8, AV_CODEC_ID_VP8},
+    {dvrCodec::THEORA, AV_CODEC_ID_THEORA},  {dvrCodec::MXPG, AV_CODEC_ID_MXPEG},
+    {dvrCodec::PNG, AV_CODEC_ID_PNG},
+};
+
+// The picture layout a decoded frame is kept in: its own where the picture type has it (the full-range
+// YUV variants share their layout with the plain ones), otherwise the layout libswscale converts it
+// to: RGB32 for colour-indexed and RGB frames, GRAY8 for other grey frames, YUV420P for the rest.
+struct FrameLayout {
+    dvr::PixelFormat format;
+    bool convert;
+};
+
+FrameLayout layoutOf(int ffmpegFormat)
+{
+    if (ffmpegFormat == AV_PIX_FMT_YUVJ420P)
+        return {dvr::YUV420P, false};
+    if (ffmpegFormat == AV_PIX_FMT_YUVJ422P)
+        return {dvr::YUV422P, false};
+    if (std::optional<dvr::PixelFormat> const own = dvr::fromFfmpegFormat(ffmpegFormat))
+        return {*own, false};
+    AVPixFmtDescriptor const* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(ffmpegFormat));
+    if (descriptor == nullptr)
+        return {dvr::PIXFMT_NONE, false};
+    if ((descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0 || descriptor->nb_components == 2)
+        return {dvr::RGB32, true};
+    if (descriptor->nb_components == 1)
+        return {dvr::GRAY8, true};
+    return {dvr::YUV420P, true};
+}
+
+std::uint8_t* writablePlane(dvrImage const& picture, unsigned plane)
+{
+    // A picture being made is written before it is handed out.
+    return const_cast<std::uint8_t*>(picture.getPlane(plane));
+}
+
+} // namespace
+
+std::string ffmpegErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+dvrCodec_ffmpeg::dvrCodec_ffmpeg(long role, Type type) : dvrCodec(role, type), m_codecId(dvrToFfmpegFormat(type))
+{
+    m_decodedFrame = av_frame_alloc();
+    m_encodeFrame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (m_decodedFrame == nullptr || m_encodeFrame == nullptr || m_packet == nullptr)
+        throw std::bad_alloc();
+    setQuality(50);
+    setKeyframeRate(m_codecId == AV_CODEC_ID_MJPEG ? 1 : 5);
+    // The libraries need no registration any more; their own log stays quiet, we log what matters.
+    std::call_once(g_libraryInitialization, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+dvrCodec_ffmpeg::~dvrCodec_ffmpeg()
+{
+    notify(DVR_NOTIFY_DESTROYED);
+    cleanMuxing();
+    freeContexts();
+    av_frame_free(&m_decodedFrame);
+    av_frame_free(&m_encodeFrame);
+    av_packet_free(&m_packet);
+    sws_freeContext(m_converter);
+}
+
+int dvrCodec_ffmpeg::dvrToFfmpegFormat(Type type)
+{
+    for (CodecRow const& row : kCodecIds)
+        if (row.type == type)
+            return row.id;
+    return AV_CODEC_ID_NONE;
+}
+
+int dvrCodec_ffmpeg::ffmpegToDvrFormat(int codecId)
+{
+    for (CodecRow const& row : kCodecIds)
+        if (row.id == codecId)
+            return row.type;
+    return UNKNOWN_CODEC + 1;
+}
+
+int dvrCodec_ffmpeg::convertQualityBitrate(int width, int height, int value, bool toBitrate)
+{
+    double const pixels = double(width) * double(height);
+    if (toBitrate) {
+        double const rate = pixels * std::pow(1.0471285480508996, value);
+        if (rate > 2147483647.0)
+            return INT_MAX;
+        return rate < 0 ? 0 : static_cast<int>(rate);
+    }
+    double const quality = std::log(value / pixels) / 0.046051701859880986;
+    if (!(quality >= 0))
+        return 0;
+    return quality > 100 ? 100 : static_cast<int>(quality + 0.5);
+}
+
+bool dvrCodec_ffmpeg::isInitialized() const
+{
+    return m_decoder != nullptr || m_encoder != nullptr;
+}
+
+void dvrCodec_ffmpeg::freeContexts()
+{
+    avcodec_free_context(&m_decoder);
+    avcodec_free_context(&m_encoder);
+}
+
+AVCodecContext* dvrCodec_ffmpeg::createDecoderContext(int width, int height)
+{
+    AVCodec const* codec = avcodec_find_decoder(static_cast<AVCodecID>(m_codecId));
+    if (codec == nullptr)
+        return nullptr;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (context == nullptr)
+        return nullptr;
+    context->width = width;
+    context->height = height;
+    context->lowres = 0;
+    context->workaround_bugs = FF_BUG_AUTODETECT;
+    // One decoding thread per stream: cameras decode many streams side by side.
+    context->thread_count = 1;
+    context->max_pixels = std::int64_t(kMaxDimension) * kMaxDimension;
+    return context;
+}
+
+AVCodecContext* dvrCodec_ffmpeg::createEncoderContext(int width, int height) const
+{
+    AVCodec const* codec = avcodec_find_encoder(static_cast<AVCodecID>(m_codecId));
+    if (codec == nullptr)
+        return nullptr;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (context == nullptr)
+        return nullptr;
+    int const bitRate = convertQualityBitrate(width, height, getQuality(), true);
+    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->time_base = AVRational{1, getFrameRate() > 0 ? getFrameRate() : 25};
+    context->framerate = AVRational{context->time_base.den, 1};
+    context->gop_size = getKeyframeRate();
+    context->bit_rate = bitRate;
+    context->width = width;
+    context->height = height;
+    switch (m_codecId) {
+    case AV_CODEC_ID_MPEG4:
+        context->rc_min_rate = 0;
+        context->rc_max_rate = std::int64_t(bitRate) + 1;
+        context->rc_buffer_size = bitRate > INT_MAX / 2 ? INT_MAX : 2 * bitRate;
+        context->idct_algo = FF_IDCT_INT;
+        context->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+        break;
+    case AV_CODEC_ID_PNG:
+        context->pix_fmt = AV_PIX_FMT_RGBA;
+        break;
+    case AV_CODEC_ID_FFVHUFF:
+        context->pix_fmt = AV_PIX_FMT_YUV422P;
+        av_opt_set(context->priv_data, "pred", "left", 0);
+        break;
+    case AV_CODEC_ID_VP8: {
+        int const rate = bitRate / 10;
+        context->bit_rate = rate;
+        av_opt_set_int(context->priv_data, "max-intra-rate", 90, 0);
+        av_opt_set(context->priv_data, "deadline", "realtime", 0);
+        av_opt_set(context->priv_data, "error-resilient", "default", 0);
+        context->rc_max_rate = rate;
+        context->rc_min_rate = rate;
+        context->rc_buffer_size = 2 * rate;
+        context->thread_count = 3;
+        context->profile = 0;
+        context->qmin = 4;
+        context->qmax = 54;
+        context->gop_size = 99999;
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        break;
+    }
+    default:
+        avcodec_free_context(&context);
+        return nullptr;
+    }
+    return context;
+}
+
+bool dvrCodec_ffmpeg::init(unsigned width, unsigned height)
+{
+    freeContexts();
+    if (width > unsigned(kMaxDimension) || height > unsigned(kMaxDimension)) {
+        wxLogError("Codec open failed: %ux%u is too large.", width, height);
+        return false;
+    }
+    if (isDecoder()) {
+        m_decoder = createDecoderContext(int(width), int(height));
+        if (m_decoder == nullptr || avcodec_open2(m_decoder, m_decoder->codec, nullptr) < 0) {
+            wxLogError("Codec open failed.");
+            avcodec_free_context(&m_decoder);
+            return false;
+        }
+    }
+    if (isEncoder()) {
+        m_encoder = createEncoderContext(int(width), int(height));
+        if (m_encoder == nullptr)
+            return false;
+        if (avcodec_open2(m_encoder, m_encoder->codec, nullptr) >= 0) {
+            m_encodedFrames = 0;
+            return true;
+        }
+        std::int64_t const ceiling = std::int64_t(getFrameRate()) * 4000000;
+        if (m_encoder->bit_rate > ceiling) {
+            avcodec_free_context(&m_encoder);
+            m_encoder = createEncoderContext(int(width), int(height));
+            if (m_encoder != nullptr) {
+                m_encoder->rc_max_rate = ceiling;
+                m_encoder->bit_rate = ceiling - 1;
+                m_encoder->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * (ceiling - 1), INT_MAX));
+                if (avcodec_open2(m_encoder, m_encoder->codec, nullptr) >= 0) {
+                    m_encodedFrames = 0;
+                    return true;
+                }
+            }
+        }
+        wxLogError("Codec open failed");
+        avcodec_free_context(&m_encoder);
+        return false;
+    }
+    return true;
+}
+
+bool dvrCodec_ffmpeg::decode(unsigned char const* data, unsigned length, dvrImage& picture,
+                             std::optional<dvrTime> captureTime, unsigned* consumed, bool* keyframe)
+{
+    if (consumed != nullptr)
+        *consumed = 0;
+    if (keyframe != nullptr)
+        *keyframe = false;
+    // An empty packet would put the decoder into draining: it is refused like any unusable input.
+    if (m_decoder == nullptr || data == nullptr || length == 0 || length > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        return false;
+    m_paddedInput.resize(std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
+    std::memcpy(m_paddedInput.data(), data, length);
+    std::memset(m_paddedInput.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    av_packet_unref(m_packet);
+    m_packet->data = m_paddedInput.data();
+    m_packet->size = int(length);
+    av_frame_unref(m_decodedFrame);
+
+    int sent = avcodec_send_packet(m_decoder, m_packet);
+    bool received = false;
+    if (sent == AVERROR(EAGAIN)) {
+        // A frame from an earlier packet is still waiting: it is this call's picture.
+        received = avcodec_receive_frame(m_decoder, m_decodedFrame) == 0;
+        sent = avcodec_send_packet(m_decoder, m_packet);
+    }
+    m_packet->data = nullptr;
+    m_packet->size = 0;
+    if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        wxLogWarning("Frame decoding failed: %s", ffmpegErrorText(sent));
+        av_frame_unref(m_decodedFrame);
+        return false;
+    }
+    if (consumed != nullptr && sent >= 0)
+        *consumed = length;
+    if (!received) {
+        int const result = avcodec_receive_frame(m_decoder, m_decodedFrame);
+        if (result < 0) {
+            if (result != AVERROR(EAGAIN))
+                wxLogWarning("Frame decoding failed: %s", ffmpegErrorText(result));
+            return false;
+        }
+    }
+    if (keyframe != nullptr)
+        *keyframe = m_decodedFrame->key_frame != 0;
+    dvrImage decoded = pictureOf(*m_decodedFrame, captureTime);
+    av_frame_unref(m_decodedFrame);
+    if (!decoded.isOk())
+        return false;
+    picture = decoded;
+    return true;
+}
+
+dvrImage dvrCodec_ffmpeg::pictureOf(AVFrame const& frame, std::optional<dvrTime> captureTime)
+{
+    if (frame.width <= 0 || frame.height <= 0 || frame.width > kMaxDimension || frame.height > kMaxDimension) {
+        wxLogWarning("Decoded frame of %dx%d refused.", frame.width, frame.height);
+        return dvrImage();
+    }
+    FrameLayout const layout = layoutOf(frame.format);
+    if (layout.format == dvr::PIXFMT_NONE) {
+        wxLogWarning("Decoded frame in pixel format %d refused.", frame.format);
+        return dvrImage();
+    }
+    dvrImage result(unsigned(frame.width), unsigned(frame.height), layout.format, captureTime, 32);
+    if (!result.isOk())
+        return dvrImage();
+    if (layout.convert) {
+        int const target = dvr::toFfmpegFormat(layout.format);
+        m_converter = sws_getCachedContext(m_converter, frame.width, frame.height, AVPixelFormat(frame.format),
+                                           frame.width, frame.height, AVPixelFormat(target), SWS_POINT, nullptr,
+                                           nullptr, nullptr);
+        if (m_converter == nullptr)
+            return dvrImage();
+        std::uint8_t* planes[4] = {};
+        int linesizes[4] = {};
+        for (unsigned plane = 0; plane < 4; ++plane) {
+            planes[plane] = writablePlane(result, plane);
+            linesizes[plane] = planes[plane] != nullptr ? result.getLinesize(plane) : 0;
+        }
+        if (sws_scale(m_converter, frame.data, frame.linesize, 0, frame.height, planes, linesizes) != frame.height)
+            return dvrImage();
+        return result;
+    }
+    for (unsigned plane = 0; plane < unsigned(dvr::getPlaneCount(layout.format)); ++plane) {
+        if (writablePlane(result, plane) == nullptr || frame.data[plane] == nullptr)
+            return dvrImage();
+        int const rowBytes = dvr::getLineSize(layout.format, frame.width, plane);
+        for (int row = 0; row < result.getPlaneHeight(plane); ++row)
+            std::memcpy(writablePlane(result, plane) + std::ptrdiff_t(row) * result.getLinesize(plane),
+                        frame.data[plane] + std::ptrdiff_t(row) * frame.linesize[plane], std::size_t(rowBytes));
+    }
+    return result;
+}
+
+bool dvrCodec_ffmpeg::sendFrame(AVCodecContext* context, AVFrame* frame, Packets& packets)
+{
+    int const sent = avcodec_send_frame(context, frame);
+    if (sent < 0 && !(frame == nullptr && sent == AVERROR_EOF))
+        return false;
+    while (true) {
+        AVPacket* packet = av_packet_alloc();
+        if (packet == nullptr)
+            return false;
+        int const result = avcodec_receive_packet(context, packet);
+        if (result < 0) {
+            av_packet_free(&packet);
+            return result == AVERROR(EAGAIN) || result == AVERROR_EOF;
+        }
+        packets.list.push_back(packet);
+    }
+}
+
+bool dvrCodec_ffmpeg::encodePicture(dvrImage const& source, bool forMuxing, Packets& packets)
+{
+    dvrImage picture = source;
+    if (forMuxing) {
+        if (m_encoder == nullptr)
+            return false;
+        if (picture.getWidth() != unsigned(m_encoder->width) || picture.getHeight() != unsigned(m_encoder->height))
+            picture = picture.transform(unsigned(m_encoder->width), unsigned(m_encoder->height), false, std::nullopt,
+                                        false, false, true);
+    } else if (m_encoder == nullptr || picture.getWidth() != unsigned(m_encoder->width) ||
+               picture.getHeight() != unsigned(m_encoder->height)) {
+        if (!init(picture.getWidth(), picture.getHeight()) || m_encoder == nullptr)
+            return false;
+    }
+    std::optional<dvr::PixelFormat> const format = dvr::fromFfmpegFormat(m_encoder->pix_fmt);
+    if (!picture.isOk() || !format)
+        return false;
+    picture = picture.convert(*format);
+    if (!picture.isOk())
+        return false;
+    av_frame_unref(m_encodeFrame);
+    m_encodeFrame->format = m_encoder->pix_fmt;
+    m_encodeFrame->width = int(picture.getWidth());
+    m_encodeFrame->height = int(picture.getHeight());
+    for (unsigned plane = 0; plane < unsigned(dvr::getPlaneCount(*format)); ++plane) {
+        m_encodeFrame->data[plane] = writablePlane(picture, plane);
+        m_encodeFrame->linesize[plane] = picture.getLinesize(plane);
+    }
+    // Stamped in the encoder's own time base (frames); packets are moved to the stream's on writing.
+    m_encodeFrame->pts = forMuxing ? m_muxedFrames++ : m_encodedFrames++;
+    bool const sent = sendFrame(m_encoder, m_encodeFrame, packets);
+    av_frame_unref(m_encodeFrame);
+    return sent;
+}
+
+bool dvrCodec_ffmpeg::encode(dvrImage const& picture, dvrDynamicBuffer<unsigned char>& output, bool* keyframe)
+{
+    if (m_output != nullptr)
+        return false;
+    Packets packets;
+    if (!encodePicture(picture, false, packets))
+        return false;
+    bool key = false;
+    for (AVPacket const* packet : packets.list) {
+        output.append(packet->data, unsigned(packet->size));
+        key = key || (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    }
+    if (keyframe != nullptr)
+        *keyframe = key;
+    return true;
+}

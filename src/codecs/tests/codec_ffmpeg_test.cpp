@@ -1,0 +1,167 @@
+// Decoding frames made by libavcodec's own encoders, encoding and decoding our own frames, and the
+// decoder's behaviour on bad input.
+#include "codecs/codec_ffmpeg.h"
+
+#include "codec_fixture.h"
+#include "runtime/dynamic_buffer.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+using codec_test::CodecFixture;
+
+namespace {
+
+// Decodes every frame; the last picture that came out, and how many did.
+dvrImage decodeAll(dvrCodec& decoder, std::vector<std::vector<unsigned char>> const& frames, int& pictures)
+{
+    dvrImage last;
+    pictures = 0;
+    for (std::vector<unsigned char> const& frame : frames) {
+        dvrImage picture;
+        unsigned consumed = 0;
+        if (decoder.decode(frame.data(), unsigned(frame.size()), picture, dvrTime(), &consumed, nullptr)) {
+            ++pictures;
+            last = picture;
+        }
+    }
+    return last;
+}
+
+} // namespace
+
+SUITE(FfmpegCodec)
+{
+    // Every type whose stream can be made here decodes, in band, into pictures close to the source.
+    TEST_FIXTURE(CodecFixture, FramesOfEveryMadeTypeDecode)
+    {
+        struct Case {
+            dvrCodec::Type type;
+            char const* encoder;
+            char const* pixelFormat;
+        } const cases[] = {
+            {dvrCodec::MPEG4, "mpeg4", "yuv420p"},      {dvrCodec::MPEG2, "mpeg2video", "yuv420p"},
+            {dvrCodec::MPEG1, "mpeg1video", "yuv420p"}, {dvrCodec::MJPG, "mjpeg", "yuvj420p"},
+            {dvrCodec::H263, "h263", "yuv420p"},        {dvrCodec::H264, "libx264", "yuv420p"},
+            {dvrCodec::VP8, "libvpx", "yuv420p"},       {dvrCodec::H264, "libx264", "yuv444p"},
+        };
+        for (Case const& c : cases) {
+            std::string const name = std::string(c.encoder) + "/" + c.pixelFormat;
+            std::vector<std::vector<unsigned char>> const frames = codec_test::encodeFrames(c.encoder, c.pixelFormat,
+                                                                                            176, 144, 5);
+            CHECK_CASE(name, !frames.empty());
+            dvrCodec_ffmpeg decoder(dvrCodec::DECODER, c.type);
+            CHECK_CASE(name, decoder.init(176, 144));
+            int pictures = 0;
+            dvrImage const last = decodeAll(decoder, frames, pictures);
+            CHECK_CASE(name, pictures >= 4);
+            CHECK_CASE(name, last.isOk() && last.getTime().has_value());
+            CHECK_CASE(name, codec_test::meanDifference(last, codec_test::gradient(176, 144, 4)) < 12);
+        }
+    }
+
+    TEST_FIXTURE(CodecFixture, OwnEncodingsDecodeBack)
+    {
+        struct Case {
+            dvrCodec::Type type;
+            dvr::PixelFormat format;
+            double tolerance;
+        } const cases[] = {{dvrCodec::MPEG4, dvr::YUV420P, 12},
+                           {dvrCodec::VP8, dvr::YUV420P, 12}};
+        for (Case const& c : cases) {
+            std::string const name = dvrCodec::getIdentifier(c.type);
+            dvrCodec_ffmpeg encoder(dvrCodec::ENCODER, c.type);
+            dvrCodec_ffmpeg decoder(dvrCodec::DECODER, c.type);
+            CHECK_CASE(name, decoder.init(160, 120));
+            dvrImage last;
+            bool sawKeyframe = false;
+            for (unsigned i = 0; i < 3; ++i) {
+                dvrDynamicBuffer<unsigned char> output;
+                bool keyframe = false;
+                CHECK_CASE(name, encoder.encode(codec_test::gradient(160, 120, i), output, &keyframe));
+                sawKeyframe = sawKeyframe || keyframe;
+                if (output.getSize() == 0)
+                    continue;
+                dvrImage picture;
+                bool decodedKey = false;
+                if (decoder.decode(output.getBuffer(), output.getSize(), picture, std::nullopt, nullptr, &decodedKey))
+                    last = picture;
+            }
+            CHECK_CASE(name, sawKeyframe);
+            CHECK_CASE(name, last.getPixelFormat() == c.format);
+            CHECK_CASE(name, codec_test::meanDifference(last, codec_test::gradient(160, 120, 2)) <= c.tolerance);
+        }
+    }
+
+    TEST_FIXTURE(CodecFixture, EncoderFollowsThePictureSize)
+    {
+        dvrCodec_ffmpeg encoder(dvrCodec::ENCODER, dvrCodec::MPEG4);
+        CHECK(encoder.init(640, 480));
+        dvrDynamicBuffer<unsigned char> output;
+        output.append(reinterpret_cast<unsigned char const*>("head"), 4);
+        CHECK(encoder.encode(codec_test::gradient(320, 240), output, nullptr));
+        CHECK(output.getSize() > 4);
+        CHECK_EQUAL(0, std::memcmp(output.getBuffer(), "head", 4));
+        dvrCodec_ffmpeg decoder(dvrCodec::DECODER, dvrCodec::MPEG4);
+        CHECK(decoder.init(0, 0));
+        dvrImage picture;
+        CHECK(decoder.decode(output.getBuffer() + 4, output.getSize() - 4, picture, std::nullopt, nullptr, nullptr));
+        CHECK_EQUAL(320u, picture.getWidth());
+    }
+
+    TEST_FIXTURE(CodecFixture, TypesWithoutEncoderSetUpRefuseToEncode)
+    {
+        dvr::testing::LogCapture log;
+        dvrCodec_ffmpeg decoder(dvrCodec::DECODER, dvrCodec::H264);
+        CHECK(decoder.init(1920, 1080));
+        dvrDynamicBuffer<unsigned char> output;
+        CHECK(!decoder.encode(codec_test::gradient(64, 48), output, nullptr));
+        dvrCodec_ffmpeg encoder(dvrCodec::ENCODER, dvrCodec::H264);
+        CHECK(!encoder.init(64, 48));
+        CHECK(!encoder.encode(codec_test::gradient(64, 48), output, nullptr));
+        CHECK_EQUAL(0u, output.getSize());
+        CHECK(log.messages().empty());
+    }
+
+    // Broken frames and absurd sizes end in false with a log line; the decoder goes on afterwards.
+    TEST_FIXTURE(CodecFixture, BadInputIsRefusedAndTheDecoderStaysUsable)
+    {
+        dvr::testing::LogCapture log;
+        std::vector<std::vector<unsigned char>> const frames = codec_test::encodeFrames("png", "rgb24", 64, 48, 1);
+        REQUIRE CHECK(!frames.empty());
+        dvrCodec_ffmpeg decoder(dvrCodec::DECODER, dvrCodec::PNG);
+        CHECK(decoder.init(64, 48));
+        dvrImage picture = codec_test::gradient(8, 8);
+        dvrImage const before = picture;
+        std::vector<unsigned char> broken = frames[0];
+        broken.resize(40);
+        unsigned consumed = 99;
+        CHECK(!decoder.decode(broken.data(), unsigned(broken.size()), picture, std::nullopt, &consumed, nullptr));
+        CHECK(!decoder.decode(nullptr, 0, picture, std::nullopt, &consumed, nullptr));
+        CHECK_EQUAL(0u, consumed);
+        // A picture header claiming 100000 x 100000 pixels.
+        std::vector<unsigned char> huge = frames[0];
+        huge[16] = 0x00, huge[17] = 0x01, huge[18] = 0x86, huge[19] = 0xA0;
+        huge[20] = 0x00, huge[21] = 0x01, huge[22] = 0x86, huge[23] = 0xA0;
+        CHECK(!decoder.decode(huge.data(), unsigned(huge.size()), picture, std::nullopt, nullptr, nullptr));
+        CHECK(picture == before);
+        CHECK(!log.messages().empty());
+        bool keyframe = false;
+        CHECK(decoder.decode(frames[0].data(), unsigned(frames[0].size()), picture, std::nullopt, &consumed,
+                             &keyframe));
+        CHECK_EQUAL(unsigned(frames[0].size()), consumed);
+        CHECK(keyframe);
+        CHECK(!dvrCodec_ffmpeg(dvrCodec::DECODER, dvrCodec::H264).init(100000, 100));
+    }
+
+    TEST(QualityAndBitRate)
+    {
+        CHECK_EQUAL(640 * 480 * 10, dvrCodec_ffmpeg::convertQualityBitrate(640, 480, 50, true));
+        CHECK_EQUAL(50, dvrCodec_ffmpeg::convertQualityBitrate(640, 480, 640 * 480 * 10, false));
+        CHECK_EQUAL(3840 * 2160 * 100, dvrCodec_ffmpeg::convertQualityBitrate(3840, 2160, 100, true));
+        CHECK_EQUAL(0, dvrCodec_ffmpeg::convertQualityBitrate(640, 480, 1, false));
+        CHECK_EQUAL(int(dvrCodec::MPEG2), dvrCodec_ffmpeg::ffmpegToDvrFormat(dvrCodec_ffmpeg::dvrToFfmpegFormat(dvrCodec::MPEG2)));
+        CHECK_EQUAL(13, dvrCodec_ffmpeg::ffmpegToDvrFormat(99999));
+    }
+}

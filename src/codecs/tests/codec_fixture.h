@@ -1,0 +1,36 @@
+// Helpers of the codec tests: the picture settings without global settings, test pictures, and
+// compressed frames made at run time with libavcodec's own encoders.
+#pragma once
+
+#include "image/image.h"
+#include "image/image_settings.h"
+#include "runtime/service.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace codec_test {
+
+class NoGlobalSettings : public dvr::ImageSettings {
+public:
+    dvrSettingSet const* globalSettings() override { return nullptr; }
+};
+
+struct CodecFixture {
+    dvr::Installed<dvr::ImageSettings, NoGlobalSettings> settings;
+};
+
+// An RGB24 picture with a smooth diagonal gradient that lossy codecs keep well; shift moves it.
+dvrImage gradient(unsigned width, unsigned height, unsigned shift = 0);
+
+// Mean absolute difference of the two pictures' RGB24 bytes; a large value when sizes differ.
+double meanDifference(dvrImage const& a, dvrImage const& b);
+
+// Frames of the gradient picture encoded by the named libavcodec encoder (pixel format given by
+// its libavutil name), one entry per packet, with headers in band. Empty when the encoder is missing.
+std::vector<std::vector<unsigned char>> encodeFrames(std::string const& encoder, char const* pixelFormat,
+                                                     unsigned width, unsigned height, int count);
+
+} // namespace codec_test

@@ -1,0 +1,79 @@
+// The libjpeg codec: round trips, tiny pictures, appending, corrupt and truncated frames.
+#include "codecs/codec_jpeg.h"
+
+#include "codec_fixture.h"
+#include "runtime/dynamic_buffer.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+using codec_test::CodecFixture;
+
+SUITE(JpegCodec)
+{
+    TEST_FIXTURE(CodecFixture, PicturesOfEverySizeRoundTrip)
+    {
+        struct Case {
+            unsigned width;
+            unsigned height;
+        } const cases[] = {{1, 1}, {2, 2}, {3, 1}, {16, 16}, {320, 240}, {333, 17}};
+        dvrCodec_jpeg codec(dvrCodec::ENCODER | dvrCodec::DECODER);
+        for (Case const& c : cases) {
+            std::string const name = std::to_string(c.width) + "x" + std::to_string(c.height);
+            dvrImage const source = codec_test::gradient(c.width, c.height);
+            dvrDynamicBuffer<unsigned char> output;
+            bool keyframe = false;
+            CHECK_CASE(name, codec.encode(source, output, &keyframe) && keyframe);
+            CHECK_CASE(name, output.getSize() > 100 && output.getSize() <= output.getCapacity());
+            dvrImage picture;
+            unsigned consumed = 0;
+            keyframe = false;
+            CHECK_CASE(name, codec.decode(output.getBuffer(), output.getSize(), picture, dvrTime(), &consumed,
+                                          &keyframe));
+            CHECK_CASE(name, consumed == output.getSize() && keyframe);
+            CHECK_CASE(name, picture.getPixelFormat() == dvr::RGB24 && picture.getTime().has_value());
+            // Pictures of a few pixels lose their colour detail to chroma subsampling.
+            CHECK_CASE(name, codec_test::meanDifference(picture, source) < (c.width >= 16 ? 8 : 80));
+        }
+    }
+
+    TEST_FIXTURE(CodecFixture, EncodingAppendsAndFollowsTheQuality)
+    {
+        dvrCodec_jpeg codec(dvrCodec::ENCODER);
+        dvrImage const source = codec_test::gradient(64, 48);
+        dvrDynamicBuffer<unsigned char> output;
+        CHECK(codec.encode(source, output, nullptr));
+        unsigned const first = output.getSize();
+        CHECK(codec.encode(source, output, nullptr));
+        CHECK_EQUAL(2 * first, output.getSize());
+        CHECK_EQUAL(0, std::memcmp(output.getBuffer(), output.getBuffer() + first, first));
+        CHECK(output.getBuffer()[first] == 0xFF && output.getBuffer()[first + 1] == 0xD8);
+        codec.setQuality(90);
+        dvrDynamicBuffer<unsigned char> better;
+        CHECK(codec.encode(source, better, nullptr));
+        CHECK(better.getSize() > first);
+    }
+
+    TEST_FIXTURE(CodecFixture, CorruptFramesFailWithWarnings)
+    {
+        dvr::testing::LogCapture log;
+        dvrCodec_jpeg codec(dvrCodec::ENCODER | dvrCodec::DECODER);
+        dvrDynamicBuffer<unsigned char> output;
+        CHECK(codec.encode(codec_test::gradient(128, 96), output, nullptr));
+
+        dvrImage picture;
+        CHECK(codec.decode(output.getBuffer(), output.getSize(), picture, std::nullopt, nullptr, nullptr));
+        dvrImage const before = picture;
+        unsigned char const garbage[] = "not a jpeg at all";
+        CHECK(!codec.decode(garbage, sizeof garbage, picture, std::nullopt, nullptr, nullptr));
+        CHECK(picture == before);
+        CHECK(log.contains("libjpeg: "));
+        CHECK(log.contains("Corrupt jpeg stream. Aborting frame."));
+
+        dvrDynamicBuffer<unsigned char> empty;
+        CHECK(!codec.encode(dvrImage(), empty, nullptr));
+        CHECK_EQUAL(0u, empty.getSize());
+        CHECK(log.contains("JPEG compression failed."));
+    }
+}

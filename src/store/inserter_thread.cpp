@@ -1,0 +1,302 @@
+// The index writer's cycle: frame rows, time-lookup rows, queued statements and retention, committed
+// together.
+#include "store/inserter_thread.h"
+
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "database/time_lookup_layout.h"
+#include "objects/error.h"
+#include "runtime/mutex.h"
+#include "store/file_system.h"
+
+#include <wx/log.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Statements that recycle a page start with this; they must never be dropped.
+constexpr std::string_view recyclePrefix = "DELETE FROM Datum WHERE phys_fn";
+
+// SQLite's code for a database file that cannot be opened.
+constexpr int sqliteCantOpen = 14;
+
+dvr::UString inserterText(std::string const& text)
+{
+    return dvr::UString::fromUTF8(text);
+}
+
+bool isRecycle(dvr::UString const& statement)
+{
+    return statement.getUTF8().starts_with(recyclePrefix);
+}
+
+// The value of a query whose one column is named v, as a 64-bit number; none when the query fails,
+// gives no row, NULL or no number.
+boost::optional<std::int64_t> queryNumber(dvrDB_sql& db, std::string const& sql)
+{
+    dvrDBCustomQuery query{inserterText(sql)};
+    if (!db.executeQuery(query) || query.getRows().empty())
+        return boost::none;
+    std::string const text = query.getRows()[0].get(inserterText("v")).getUTF8();
+    std::int64_t value = 0;
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return boost::none;
+    return value;
+}
+
+} // namespace
+
+std::pair<std::int32_t, std::int32_t> getTimelineInterval(dvrTime const& time, std::int32_t durationMs)
+{
+    std::int64_t const endMs = time.toMilliSeconds() + std::max(durationMs - 1, 0);
+    std::int64_t const endSecs = endMs >= 0 ? endMs / 1000 : -((-endMs + 999) / 1000);
+    return {time.secs(), static_cast<std::int32_t>(endSecs)};
+}
+
+dvrInserterThread::dvrInserterThread(dvrFileSystem& store, int cycleSeconds, int maxRecordDays)
+    : m_store(store), m_cycleSeconds(cycleSeconds), m_maxRecordDays(maxRecordDays)
+{
+}
+
+dvrInserterThread::~dvrInserterThread()
+{
+    stop();
+}
+
+void dvrInserterThread::start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { entry(); });
+}
+
+void dvrInserterThread::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_stop = true;
+        m_wake = true;
+    }
+    m_wakeCondition.notify_all();
+    m_thread.join();
+}
+
+void dvrInserterThread::insert(dvrWrittenFrame const& frame)
+{
+    std::lock_guard lock(m_queueMutex);
+    m_pendingFrames.push_back(frame);
+}
+
+void dvrInserterThread::insert(dvr::UString const& statement)
+{
+    std::lock_guard lock(m_queueMutex);
+    m_pendingTransaction.add(statement);
+}
+
+void dvrInserterThread::insertBatch(std::vector<dvrWrittenFrame> const& frames, dvr::UString const& statement)
+{
+    std::lock_guard lock(m_queueMutex);
+    m_pendingFrames.insert(m_pendingFrames.end(), frames.begin(), frames.end());
+    if (!statement.empty())
+        m_pendingTransaction.add(statement);
+}
+
+bool dvrInserterThread::flush()
+{
+    if (!m_thread.joinable())
+        return false;
+    std::uint64_t target = 0;
+    {
+        std::lock_guard queue(m_queueMutex);
+        target = m_taken + 1; // the next cycle to take the queues takes what is queued now
+        m_wake = true;
+    }
+    m_wakeCondition.notify_all();
+    std::unique_lock cycle(m_cycleMutex);
+    m_cycleDone.wait(cycle, [&] { return m_cycles >= target || m_ended; });
+    return !m_ended && m_retryDeletes.empty();
+}
+
+void dvrInserterThread::discardPending()
+{
+    std::lock_guard queue(m_queueMutex);
+    std::lock_guard cycle(m_cycleMutex);
+    m_pendingFrames.clear();
+    m_pendingTransaction = dvrDBTransaction();
+}
+
+void dvrInserterThread::entry()
+{
+    dvrSharedObject<dvrDB_sql> db;
+    while (true) {
+        auto const start = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_stop && m_pendingFrames.empty() && m_pendingTransaction.empty()) {
+                end();
+                return;
+            }
+        }
+        if (!db)
+            db = m_store.openIndexDatabase();
+        if (!db) {
+            dvr::systemError(inserterText("recordingdb"), inserterText("Failed to open database."), m_store.getFolder());
+            if (m_stop) {
+                end();
+                return;
+            }
+            std::unique_lock lock(m_queueMutex);
+            m_wakeCondition.wait_for(lock, std::chrono::seconds(1), [&] { return m_wake; });
+            m_wake = false;
+            continue;
+        }
+        runCycle(*db);
+        std::unique_lock lock(m_queueMutex);
+        m_wakeCondition.wait_until(lock, start + std::chrono::seconds(m_cycleSeconds),
+                                   [&] { return m_wake || m_stop; });
+        m_wake = false;
+    }
+}
+
+void dvrInserterThread::end()
+{
+    std::lock_guard cycle(m_cycleMutex);
+    m_ended = true;
+    m_cycleDone.notify_all();
+}
+
+bool dvrInserterThread::runCycle(dvrDB_sql& db)
+{
+    std::unique_lock queue(m_queueMutex);
+    std::vector<dvrWrittenFrame> frames;
+    frames.swap(m_pendingFrames);
+    dvrDBTransaction queued = std::move(m_pendingTransaction);
+    m_pendingTransaction = dvrDBTransaction();
+    std::uint64_t const taken = ++m_taken;
+    std::unique_lock cycle(m_cycleMutex);
+    queue.unlock();
+
+    bool const separate = m_store.getFolder().empty() && dvrTimeLookupLayout::s_separateTimeLookupTables.load();
+    dvrDBTransaction transaction;
+    std::vector<dvr::UString> deletes;
+    for (dvr::UString const& statement : m_retryDeletes) {
+        transaction.add(statement);
+        deletes.push_back(statement);
+    }
+    m_retryDeletes.clear();
+    for (dvr::UString const& statement : queued.getStatements()) {
+        transaction.add(statement);
+        if (isRecycle(statement))
+            deletes.push_back(statement);
+    }
+    createFrameQueries(frames, transaction, separate, m_lastSlots);
+    appendRetention(db, transaction, separate);
+
+    bool ok = transaction.empty() || db.executeTransaction(transaction);
+    if (ok) {
+        dvr::resolveSystemError(inserterText("recordingdb"));
+    } else {
+        dvr::systemError(inserterText("recordingdb"), inserterText("Database write failed."), transaction.getErrorText());
+        if (static_cast<int>(transaction.getErrorCode()) == sqliteCantOpen) {
+            wxLogError("Recording has been compromised, crashing...");
+            wxLog::FlushActive();
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+    if (!ok && !deletes.empty()) {
+        // The rows of the cycle are lost, but a page must never be written while rows point into it.
+        dvrDBTransaction again;
+        for (dvr::UString const& statement : deletes)
+            again.add(statement);
+        if (db.executeTransaction(again))
+            deletes.clear();
+    } else {
+        deletes.clear();
+    }
+    m_retryDeletes = std::move(deletes);
+    m_cycles = taken;
+    m_cycleDone.notify_all();
+    return ok;
+}
+
+void dvrInserterThread::createFrameQueries(std::vector<dvrWrittenFrame> const& frames, dvrDBTransaction& out,
+                                           bool separate, LastSlots& lastSlots)
+{
+    char buffer[1024];
+    for (dvrWrittenFrame const& frame : frames) {
+        std::int64_t const camera = frame.camera.toInt64();
+        if (frame.indexed) {
+            std::snprintf(buffer, sizeof buffer,
+                          "INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
+                          "phys_fn, phys_offset, motion_mask) VALUES (%lld, %u, %u, %u, '%s', %lld, '%c', %u, %u, "
+                          "%lld)",
+                          static_cast<long long>(frame.t.toMilliSeconds()), frame.bytes, frame.flags,
+                          frame.conditions, dvrDB_sql::sanitize(inserterText(frame.codec)).getUTF8().c_str(),
+                          static_cast<long long>(camera), frame.mountpoint, unsigned{frame.page}, frame.pointer,
+                          static_cast<long long>(frame.motionMask));
+            out.add(inserterText(buffer));
+        }
+        auto const [first, last] = getTimelineInterval(frame.t, frame.durationMs);
+        for (long level : dvrTimeLookupLayout::s_defaultLevels) {
+            for (long slot = level * (first / level); slot <= level * (last / level); slot += level) {
+                auto& entries = lastSlots[level];
+                auto found = entries.find(frame.camera);
+                std::int64_t mask = frame.motionMask;
+                if (found != entries.end() && found->second.first == slot) {
+                    std::int64_t const merged = found->second.second | frame.motionMask;
+                    if (frame.motionMask == 0 || found->second.second == -1 || merged == found->second.second)
+                        continue;
+                    mask = found->second.second = merged;
+                } else {
+                    entries[frame.camera] = {slot, mask};
+                }
+                if (separate)
+                    std::snprintf(buffer, sizeof buffer,
+                                  "INSERT OR REPLACE INTO TimeLookup%ld (camera, time_s, motion_mask) VALUES "
+                                  "(%lld, %ld, %lld)",
+                                  level, static_cast<long long>(camera), slot, static_cast<long long>(mask));
+                else
+                    std::snprintf(buffer, sizeof buffer,
+                                  "INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES "
+                                  "(%ld, %lld, %ld, %lld)",
+                                  level, static_cast<long long>(camera), slot, static_cast<long long>(mask));
+                out.add(inserterText(buffer));
+            }
+        }
+    }
+}
+
+void dvrInserterThread::appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bool separate) const
+{
+    boost::optional<std::int64_t> const minLookup =
+        queryNumber(db, std::string("SELECT min(time_s) AS v FROM TimeLookup") + (separate ? "" : " WHERE level=") + "3600");
+    boost::optional<std::int64_t> const minDatumMs = queryNumber(db, "SELECT min(time_ms) AS v FROM Datum");
+    if (!minDatumMs)
+        return;
+    std::int64_t oldest = *minDatumMs / 1000;
+    if (m_maxRecordDays > 0) {
+        std::int64_t const now = dvrTime::now().secs();
+        std::int64_t const cutoff = std::min<std::int64_t>(now - 3600 - std::int64_t{m_maxRecordDays} * 86400, oldest + 1000);
+        if (oldest < cutoff) {
+            out.add(inserterText("DELETE FROM Datum WHERE time_ms < " + std::to_string(cutoff * 1000)));
+            oldest = cutoff;
+        }
+    }
+    if (minLookup) {
+        std::int64_t const end = std::min(oldest, *minLookup + 3600);
+        for (long level : dvrTimeLookupLayout::s_defaultLevels) {
+            std::string const bound = "time_s <= " + std::to_string(end - level);
+            out.add(inserterText(separate ? "DELETE FROM TimeLookup" + std::to_string(level) + " WHERE " + bound
+                               : "DELETE FROM TimeLookup WHERE level=" + std::to_string(level) + " AND " + bound));
+        }
+    }
+    out.add(inserterText("DELETE FROM TextEvent WHERE time < " + std::to_string(oldest - 604800)));
+}

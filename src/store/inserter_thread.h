@@ -1,0 +1,102 @@
+// dvrInserterThread: commits the recording store's index rows, time-lookup rows and queued
+// statements in one transaction per cycle, and removes recordings beyond their age.
+#pragma once
+#include "database/db_transaction.h"
+#include "tools/camera_id.h"
+#include "tools/time.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class dvrDB_sql;
+class dvrFileSystem;
+
+// One frame the writer put into a page file, waiting for its rows. Only the first frame of a group
+// (indexed) gets a Datum row; every frame adds to the time-lookup rows. A plain value.
+struct dvrWrittenFrame {
+    dvrTime t;
+    std::int32_t durationMs = 0; // playing time of an audio frame, 0 for video
+    std::uint32_t bytes = 0;     // payload length
+    std::uint32_t flags = 0;
+    std::uint32_t conditions = 0;
+    char codec[5] = {};
+    dvrCameraID camera{-1, -1};
+    char mountpoint = 0;        // partition letter
+    std::uint16_t page = 0;     // page file number
+    std::uint32_t pointer = 0;  // record offset in the page file
+    std::int64_t motionMask = -1;
+    bool indexed = false;
+};
+
+// The whole seconds a frame of durationMs (at least 1 ms counted) starting at time covers: first and
+// last second.
+std::pair<std::int32_t, std::int32_t> getTimelineInterval(dvrTime const& time, std::int32_t durationMs);
+
+// The index writer of one store, owned by it: started by startFileWrite, stopped (after the writer)
+// by stopFileWrite. Callers on any thread append frames and statements to the pending queues; the
+// thread takes both over at most every cycleSeconds (at once when flushed) and runs them with the
+// retention statements in one transaction on its own connection. A failed transaction drops its
+// rows but never its page-recycling DELETEs: those run again on their own, and stay pending until
+// they are committed, so that no page is written while rows still point into it.
+//
+// Lock order: queue mutex before cycle mutex; database work holds only the cycle mutex.
+class dvrInserterThread {
+public:
+    using LastSlots = std::map<long, std::map<dvrCameraID, std::pair<long, std::int64_t>>>;
+
+    dvrInserterThread(dvrFileSystem& store, int cycleSeconds, int maxRecordDays);
+    ~dvrInserterThread();
+    dvrInserterThread(dvrInserterThread const&) = delete;
+    dvrInserterThread& operator=(dvrInserterThread const&) = delete;
+
+    void start();
+    // Asks the thread to end and joins it; it first commits what is pending.
+    void stop();
+
+    void insert(dvrWrittenFrame const& frame);
+    void insert(dvr::UString const& statement);
+    // Appends a batch of frames and the statement that follows them (the cursor's update) together,
+    // so that no cycle takes one without the other.
+    void insertBatch(std::vector<dvrWrittenFrame> const& frames, dvr::UString const& statement);
+    // Waits until everything queued before the call went through a transaction. True when no
+    // page-recycling DELETE is left uncommitted. Never on the inserter thread.
+    bool flush();
+    // Drops everything pending (the store was pointed at other pages).
+    void discardPending();
+
+    // Appends the Datum and time-lookup statements of the frames to out.
+    static void createFrameQueries(std::vector<dvrWrittenFrame> const& frames, dvrDBTransaction& out, bool separate,
+                                   LastSlots& lastSlots);
+
+private:
+    void entry();
+    void end();
+    bool runCycle(dvrDB_sql& db);
+    void appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bool separate) const;
+
+    dvrFileSystem& m_store;
+    int const m_cycleSeconds;
+    int const m_maxRecordDays;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+
+    std::mutex m_queueMutex;
+    dvrDBTransaction m_pendingTransaction;       // guarded by m_queueMutex
+    std::vector<dvrWrittenFrame> m_pendingFrames; // guarded by m_queueMutex
+    bool m_wake = false;                          // guarded by m_queueMutex
+    std::uint64_t m_taken = 0;                    // cycles that took the queues; guarded by m_queueMutex
+    std::condition_variable m_wakeCondition;
+
+    std::mutex m_cycleMutex;
+    std::condition_variable m_cycleDone;
+    std::uint64_t m_cycles = 0;                // the last finished cycle; guarded by m_cycleMutex
+    bool m_ended = false;                      // guarded by m_cycleMutex
+    std::vector<dvr::UString> m_retryDeletes;  // recycling DELETEs not yet committed; guarded by m_cycleMutex
+    LastSlots m_lastSlots;               // inserter thread only
+};

@@ -1,0 +1,345 @@
+// Tests of the recording store's main road: cursor moves, index schema, frames written, closed,
+// reopened and read back, page recycling and recovery of a group cut short.
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "store/file.h"
+#include "store/file_system.h"
+#include "store/index_schema.h"
+#include "testing/case_check.h"
+#include "testing/temp_folder.h"
+#include "tools/path.h"
+
+#include <UnitTest++/UnitTest++.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using dvr::UString;
+
+namespace {
+
+UString U(std::string const& text)
+{
+    return UString::fromUTF8(text);
+}
+
+dvrFileSystemPointer table(std::vector<std::pair<char, std::uint32_t>> const& partitions)
+{
+    dvrFileSystemPointer pointer;
+    for (auto const& [letter, pages] : partitions)
+        pointer.partitions[static_cast<std::size_t>(pointer.count++)] = {letter, pages};
+    return pointer;
+}
+
+// A store folder with a fresh index, small pools and a one-second inserter cycle.
+struct StoreFolder {
+    dvr::testing::TempFolder folder;
+    UString root = U(folder.path().string());
+    dvrStoreOptions options{64, 533725184, 1, 0, false};
+
+    StoreFolder()
+    {
+        auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), index());
+        if (db) {
+            dvrIndexSchema::createTables(*db);
+            dvrIndexSchema::updateIndexDatabase(*db);
+        }
+    }
+    UString index() const { return U(folder.file("index.db").string()); }
+    std::vector<dvrDBRow> rows(std::string const& sql) const
+    {
+        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), index(), false, false);
+        dvrDBCustomQuery query{U(sql)};
+        if (!db || !db->executeQuery(query))
+            return {};
+        return query.getRows();
+    }
+    void run(std::string const& sql) const
+    {
+        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), index(), false, false);
+        dvrDBCustomQuery query{U(sql)};
+        if (db)
+            db->executeQuery(query);
+    }
+    std::unique_ptr<dvrFileSystem> open(dvrFileSystemPointer const& pointer) const
+    {
+        return std::make_unique<dvrFileSystem>(pointer, root, options);
+    }
+    std::string page(char letter, int number) const
+    {
+        return getCaptureFilePath(letter, static_cast<unsigned>(number), root).getUTF8();
+    }
+};
+
+dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t secs, std::uint16_t ms)
+{
+    dvrFileQueueData data;
+    data.head.length = length;
+    data.head.width = 640;
+    data.head.height = 480;
+    data.head.flags = flags;
+    data.head.codec = {'H', '2', '6', '4'};
+    data.head.motion[0] = 1;
+    data.time = dvrTime(secs, ms);
+    data.camera = dvrCameraID(3, 1);
+    return data;
+}
+
+std::vector<unsigned char> payload(std::uint32_t length, unsigned char seed)
+{
+    std::vector<unsigned char> bytes(length);
+    for (std::uint32_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<unsigned char>(seed + i * 7);
+    return bytes;
+}
+
+struct Record {
+    dvrImageHeader head;
+    dvrExtendedImageHeader extended;
+    std::vector<unsigned char> payload;
+};
+
+Record readRecord(std::string const& path, std::uint32_t offset)
+{
+    dvrFile file(U(path), false);
+    std::array<unsigned char, 252> headers{};
+    Record record;
+    if (file.read(headers.data(), headers.size(), offset) != 252)
+        return record;
+    record.head = dvrImageHeader::deserialize(headers.data());
+    record.extended = dvrExtendedImageHeader::deserialize(headers.data() + 220);
+    record.payload.resize(record.head.length);
+    file.read(record.payload.data(), record.head.length, offset + 252);
+    return record;
+}
+
+std::int64_t num(dvrDBRow const& row, char const* column)
+{
+    return std::stoll("0" + row.get(U(column)).getUTF8());
+}
+
+} // namespace
+
+SUITE(RecordingStore)
+{
+    TEST(CursorMovesOverPartitionsWithPages)
+    {
+        dvrFileSystemPointer const base = table({{'d', 0}, {'e', 40}, {'f', 50}, {'k', 50}, {'l', 100}, {'m', 2000}});
+        struct Case {
+            char const* name;
+            bool next;
+            int fs, page;
+            std::uint32_t pos;
+            int wantFs, wantPage;
+            std::uint32_t wantPos;
+        } const cases[] = {
+            {"empty partition skipped", true, 0, 0, 654321, 1, 0, 0},
+            {"next page", true, 1, 0, 0, 1, 1, 0},
+            {"next partition", true, 2, 49, 0, 3, 0, 0},
+            {"wrap to the first", true, 5, 1999, 0, 1, 0, 0},
+            {"this keeps the offset", false, 0, 0, 654321, 1, 0, 654321},
+            {"this unchanged", false, 1, 22, 654321, 1, 22, 654321},
+        };
+        for (Case const& test : cases) {
+            dvrFileSystemPointer p = base;
+            p.current = {static_cast<std::uint8_t>(test.fs), static_cast<std::uint16_t>(test.page)};
+            p.current_pos = test.pos;
+            dvrFileSystemPointer const got = test.next ? nextFS(p) : thisOrNextFS(p);
+            CHECK_CASE(test.name, got.current.fs == test.wantFs && got.current.page == test.wantPage &&
+                                      got.current_pos == test.wantPos);
+        }
+        dvrFileSystemPointer lone = table({{'d', 0}});
+        lone.current_pos = 654321;
+        CHECK(nextFS(lone) == dvrFileSystemPointer());
+        CHECK_EQUAL(4, base.findIndexByLetter('L'));
+    }
+
+    TEST(OldIndexIsUpgradedAndNewOneCreated)
+    {
+        dvr::testing::TempFolder folder;
+        auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE),
+                                                     U(folder.file("index.db").string()));
+        REQUIRE CHECK(bool(db));
+        dvrDBCustomQuery old{U("CREATE TABLE Datum (id INTEGER, time INTEGER, milliseconds INTEGER, bytes INTEGER, "
+                               "flags INTEGER, conditions INTEGER, codec TEXT, from_device INTEGER, from_input "
+                               "INTEGER, phys_partition TEXT, phys_fn INTEGER, phys_offset INTEGER, motion_mask "
+                               "INTEGER, PRIMARY KEY(id));"
+                               "INSERT INTO Datum VALUES (17, 1000, 250, 10, 1, 0, 'H264', 3, 1, 'a', 5, 252, 9);"
+                               "CREATE TABLE TextEvent (id INTEGER, time INTEGER);")};
+        REQUIRE CHECK(db->executeQuery(old));
+        CHECK(!dvrIndexSchema::updateIndexDatabase(*db));
+
+        dvrDBCustomQuery check{U("SELECT id, time_ms, camera, phys_fn, phys_offset, motion_mask FROM Datum")};
+        REQUIRE CHECK(db->executeQuery(check) && check.getRows().size() == 1);
+        dvrDBRow const& row = check.getRows()[0];
+        CHECK_EQUAL(17, num(row, "id"));
+        CHECK_EQUAL(1000250, num(row, "time_ms"));
+        CHECK_EQUAL((std::int64_t{3} << 32) + 1, num(row, "camera"));
+        CHECK_EQUAL(252, num(row, "phys_offset"));
+        dvrDBCustomQuery version{U("PRAGMA user_version")};
+        REQUIRE CHECK(db->executeQuery(version) && version.getRows().size() == 1);
+        CHECK_EQUAL("100", version.getRows()[0].get(U("user_version")).getUTF8());
+        dvrDBCustomQuery objects{U("SELECT count(*) AS n FROM sqlite_master WHERE name IN ('TimeLookup', "
+                                   "'idx_datum_camera_time', 'idx_phys_part_fn', 'Datum_old')")};
+        REQUIRE CHECK(db->executeQuery(objects));
+        CHECK_EQUAL(3, num(objects.getRows()[0], "n")); // all but Datum_old
+
+        StoreFolder fresh;
+        CHECK_EQUAL(1u, fresh.rows("SELECT sql FROM sqlite_master WHERE name='TimeLookup'").size());
+        CHECK_EQUAL(0u, fresh.rows("SELECT * FROM Datum").size());
+    }
+
+    TEST(FramesReadBackAfterReopen)
+    {
+        StoreFolder store;
+        dvrFileSystemPointer const pointer = table({{'a', 3}, {'b', 2}});
+        auto const first = payload(9000, 1); // two blocks
+        auto const second = payload(100, 2);
+        auto const single = payload(8192, 3);
+        {
+            auto fs = store.open(pointer);
+            CHECK(fs->pushFile(first.data(), frame(9000, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 1000, 7)));
+            CHECK(fs->pushFile(second.data(), frame(100, 0, 1000, 47)));
+            CHECK(fs->pushFile(single.data(), frame(8192, dvrImageHeader::KEY, 1001, 0)));
+            CHECK(fs->pushFile(single.data(), frame(8192, 0, -5, 0))); // before 1970: dropped
+            fs->stopFileWrite();
+        }
+        std::uint32_t const offsets[] = {0, 9252, 9252 + 352};
+        std::uint32_t const end = offsets[2] + 8192 + 252;
+        Record const a = readRecord(store.page('a', 0), offsets[0]);
+        CHECK_EQUAL(9000u, a.head.length);
+        CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS | dvrImageHeader::EXTENDED, a.head.flags);
+        CHECK_EQUAL(32, a.head.extHeaderSize);
+        CHECK_EQUAL(640u, a.head.width);
+        CHECK_EQUAL(1u, a.extended.type);
+        CHECK_EQUAL(1000, a.extended.timestamp.tv_sec);
+        CHECK_EQUAL(7000, a.extended.timestamp.tv_usec);
+        CHECK_EQUAL(3u, a.extended.cam_device);
+        CHECK_EQUAL(1u, a.extended.cam_input);
+        CHECK(a.payload == first);
+        Record const b = readRecord(store.page('a', 0), offsets[1]);
+        CHECK_EQUAL(dvrImageHeader::EXTENDED, b.head.flags);
+        CHECK(b.payload == second);
+        CHECK(readRecord(store.page('a', 0), offsets[2]).payload == single);
+        CHECK_EQUAL(end, dvrFile::getFileSize(U(store.page('a', 0))));
+
+        // One row per group, for its first frame.
+        auto const rows = store.rows("SELECT * FROM Datum ORDER BY time_ms");
+        REQUIRE CHECK_EQUAL(2u, rows.size());
+        CHECK_EQUAL(1000007, num(rows[0], "time_ms"));
+        CHECK_EQUAL((std::int64_t{3} << 32) + 1, num(rows[0], "camera"));
+        CHECK_EQUAL("a", rows[0].get(U("phys_partition")).getUTF8());
+        CHECK_EQUAL(0, num(rows[0], "phys_fn"));
+        CHECK_EQUAL(0, num(rows[0], "phys_offset"));
+        CHECK_EQUAL(9000, num(rows[0], "bytes"));
+        CHECK_EQUAL("H264", rows[0].get(U("codec")).getUTF8());
+        CHECK_EQUAL(offsets[2], num(rows[1], "phys_offset"));
+        auto const stored = store.rows("SELECT * FROM Pointer");
+        REQUIRE CHECK_EQUAL(1u, stored.size());
+        CHECK_EQUAL(end, num(stored[0], "phys_offset"));
+        CHECK(!store.rows("SELECT * FROM TimeLookup WHERE level=3600 AND time_s=0").empty());
+
+        // Reopened, the store resumes behind the last record.
+        {
+            auto fs = store.open(pointer);
+            CHECK_EQUAL(end, fs->getFileSystemPointerCopy().current_pos);
+            CHECK(fs->pushFile(second.data(), frame(100, dvrImageHeader::KEY, 1002, 0)));
+            fs->stopFileWrite();
+        }
+        CHECK(readRecord(store.page('a', 0), end).payload == second);
+        CHECK_EQUAL(3u, store.rows("SELECT * FROM Datum").size());
+    }
+
+    TEST(PagesAreRecycledOldestFirst)
+    {
+        StoreFolder store;
+        store.options.fillLimit = dvrFileSystem::pageMargin + 2 * 1252; // two 1000-byte frames a page
+        auto const bytes = payload(1000, 9);
+        {
+            auto fs = store.open(table({{'a', 1}, {'b', 1}}));
+            for (int i = 0; i < 5; ++i) {
+                CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 2000 + i, 0)));
+            }
+            fs->stopFileWrite();
+        }
+        // a0: frames 0, 1; b0: frames 2, 3; a0 again: frame 4, after the rows of 0 and 1 were deleted.
+        auto const rows = store.rows("SELECT * FROM Datum ORDER BY time_ms");
+        REQUIRE CHECK_EQUAL(3u, rows.size());
+        struct Want {
+            std::int64_t secs;
+            char const* letter;
+            std::int64_t offset;
+        } const want[] = {{2002, "b", 0}, {2003, "b", 1252}, {2004, "a", 0}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            CHECK_EQUAL(want[i].secs * 1000, num(rows[i], "time_ms"));
+            CHECK_EQUAL(want[i].letter, rows[i].get(U("phys_partition")).getUTF8());
+            CHECK_EQUAL(want[i].offset, num(rows[i], "phys_offset"));
+            Record const record = readRecord(store.page(want[i].letter[0], 0), static_cast<std::uint32_t>(want[i].offset));
+            CHECK_EQUAL(want[i].secs, record.extended.timestamp.tv_sec);
+        }
+    }
+
+    TEST(CursorSeededNearThePageEnd)
+    {
+        struct Case {
+            char const* name;
+            std::uint32_t start;
+            std::uint16_t page;
+            std::uint32_t offset;
+        } const cases[] = {
+            {"fits exactly", 533707548, 0, 533707548},
+            {"one byte over", 533707549, 1, 0},
+        };
+        for (Case const& test : cases) {
+            StoreFolder store;
+            dvrFileSystemPointer pointer = table({{'a', 2}});
+            pointer.current_pos = test.start;
+            auto const bytes = payload(1000, 4);
+            {
+                auto fs = store.open(pointer);
+                CHECK_CASE(test.name, fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 3000, 0)));
+                fs->stopFileWrite();
+            }
+            auto const rows = store.rows("SELECT * FROM Datum");
+            REQUIRE CHECK_CASE(test.name, rows.size() == 1);
+            CHECK_CASE(test.name, num(rows[0], "phys_fn") == test.page && num(rows[0], "phys_offset") == test.offset);
+            CHECK_CASE(test.name, readRecord(store.page('a', test.page), test.offset).payload == bytes);
+        }
+    }
+
+    TEST(GroupCutShortIsClosedOnStopAndRecovery)
+    {
+        StoreFolder store;
+        dvrFileSystemPointer const pointer = table({{'a', 2}});
+        auto const bytes = payload(500, 5);
+        {
+            auto fs = store.open(pointer);
+            CHECK(fs->pushFile(bytes.data(), frame(500, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 4000, 0)));
+            CHECK(fs->flushDbQueue());
+            fs->stopFileWrite(); // the group never got its last frame
+        }
+        CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::EXTENDED, readRecord(store.page('a', 0), 0).head.flags);
+
+        // As after a crash: the last record still says more follows, and a row names bytes behind the
+        // stored position.
+        {
+            dvrFile file(U(store.page('a', 0)), false);
+            Record record = readRecord(store.page('a', 0), 0);
+            record.head.flags |= dvrImageHeader::NEXT_FRAME_FOLLOWS;
+            std::array<unsigned char, 220> head{};
+            record.head.serialize(head.data());
+            file.write(head.data(), head.size(), 0);
+        }
+        store.run("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, phys_fn, "
+                  "phys_offset) VALUES (4001000, 500, 1, 0, 'H264', 1, 'a', 0, 752)");
+        {
+            auto fs = store.open(pointer);
+            CHECK_EQUAL(752u, fs->getFileSystemPointerCopy().current_pos);
+            fs->stopFileWrite();
+        }
+        CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::EXTENDED, readRecord(store.page('a', 0), 0).head.flags);
+        CHECK_EQUAL(1u, store.rows("SELECT * FROM Datum").size());
+    }
+}
