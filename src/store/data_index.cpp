@@ -1,19 +1,14 @@
-// Index entries: ordering, codec lookup and read-back from Datum rows.
+// Index entries: ordering and read-back from Datum rows.
 #include "store/data_index.h"
 
 #include "database/db_row.h"
 #include "tools/camera_id.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <tuple>
 
 namespace {
-
-constexpr std::array<std::string_view, 12> s_codecIdentifiers = {
-    "MPG4", "MPG2", "MPG1", "MJPG", "H263", "H264", "MP44", "HYUV", "VP8", "THEORA", "MxPG", "PNG",
-};
 
 // The column's value as a signed 64-bit decimal number; 0 when the row lacks it or it is not one.
 std::int64_t numberOf(dvrDBRow const& row, char const* column)
@@ -31,15 +26,6 @@ std::int64_t numberOf(dvrDBRow const& row, char const* column)
 
 } // namespace
 
-dvrCodecType codecTypeOf(std::string_view identifier)
-{
-    for (std::size_t i = 0; i < s_codecIdentifiers.size(); ++i) {
-        if (s_codecIdentifiers[i] == identifier)
-            return static_cast<dvrCodecType>(i);
-    }
-    return dvrCodecType::None;
-}
-
 dvrDataIndex dvrDataIndex::fromDatumRow(dvrDBRow const& row)
 {
     dvrDataIndex entry;
@@ -54,7 +40,7 @@ dvrDataIndex dvrDataIndex::fromDatumRow(dvrDBRow const& row)
     entry.pointer = static_cast<std::uint32_t>(numberOf(row, "phys_offset"));
     entry.motionMask = row.has(dvr::US("motion_mask")) ? numberOf(row, "motion_mask") : -1;
     std::string const codec = row.get(dvr::US("codec")).getLegacy().substr(0, 7);
-    entry.codec = codecTypeOf(codec);
+    entry.codec = dvrCodec::getType(codec);
     entry.flags = static_cast<std::int32_t>(numberOf(row, "flags"));
     return entry;
 }

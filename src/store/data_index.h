@@ -1,6 +1,7 @@
-// dvrDataIndex: the in-memory index entry of one recorded frame, and the codec types it names.
+// dvrDataIndex: the in-memory index entry of one recorded frame.
 #pragma once
 
+#include "codecs/codec.h"
 #include "tools/time.h"
 
 #include <boost/optional/optional.hpp>
@@ -10,29 +11,6 @@
 
 class dvrDBRow;
 
-// The codec of a frame as the index keeps it: the position of its four-character identifier in the
-// codec table, None for an identifier the table lacks. The numbers are stored and exchanged with
-// peers; they never change.
-//
-// FIXME: the codec module's table (dvrCodec::getType) takes this over when the codecs arrive.
-enum class dvrCodecType : std::int32_t {
-    MPG4 = 0,
-    MPG2 = 1,
-    MPG1 = 2,
-    MJPG = 3,
-    H263 = 4,
-    H264 = 5,
-    MP44 = 6,
-    HYUV = 7,
-    VP8 = 8,
-    THEORA = 9,
-    MxPG = 10,
-    PNG = 11,
-    None = 12,
-};
-
-// The codec type whose identifier equals the text byte for byte; None when no identifier does.
-dvrCodecType codecTypeOf(std::string_view identifier);
 
 // Where one recorded frame lies and what it is: the camera, the capture time, the partition letter,
 // page file number and byte offset of its record, its motion zones and flags. The writer makes one
@@ -55,7 +33,7 @@ public:
 
     // The entry of one row of the Datum table, read by column name: camera (device in the high half),
     // time_ms (ms since 1970), phys_partition (its first character), phys_fn, phys_offset, flags,
-    // codec (at most 7 characters matched against the codec table; the codec is always set, to None
+    // codec (at most 7 characters matched against the codec table; the codec is always set, to UNKNOWN_CODEC
     // when nothing matches) and motion_mask (-1 when the row lacks the column). A missing or
     // unreadable number counts as 0. The row's id, bytes and conditions are not carried over, and the
     // duration stays unset.
@@ -75,7 +53,7 @@ public:
     std::int32_t page = 0; // page file number ("vlx%04d.tt")
     std::uint32_t pointer = 0; // byte offset of the frame record in the page file
     std::int64_t motionMask = 0; // 8 x 8 search zones, as the Datum column motion_mask holds them
-    boost::optional<dvrCodecType> codec; // set in entries read from the index or received from a peer
+    boost::optional<dvrCodec::Type> codec; // set in entries read from the index or received from a peer
     boost::optional<std::int32_t> durationMs; // set in entries the writer makes: audio playing time, 0 for video
     std::int32_t flags = 0;
 };

@@ -108,13 +108,13 @@ SUITE(DataIndex)
         CHECK_EQUAL(0, it->device);
         CHECK_EQUAL(-1, it->channel);
         CHECK_EQUAL('c', it->mountpoint);
-        CHECK(it->codec == dvrCodecType::None); // seven characters never name a codec
+        CHECK(it->codec == dvrCodec::UNKNOWN_CODEC); // seven characters never name a codec
         ++it;
         CHECK_EQUAL(1, it->device);
         CHECK_EQUAL(0, it->channel);
         CHECK_EQUAL(1, it->t.secs());
         CHECK_EQUAL(999, it->t.ms_part());
-        CHECK(it->codec && *it->codec == dvrCodecType::None); // unknown codecs are still set
+        CHECK(it->codec && *it->codec == dvrCodec::UNKNOWN_CODEC); // unknown codecs are still set
         CHECK_EQUAL(dvrDataIndex::AUDIO_FRAME, it->flags);
         ++it;
         CHECK_EQUAL(3, it->device);
@@ -125,7 +125,7 @@ SUITE(DataIndex)
         CHECK_EQUAL(12, it->page);
         CHECK_EQUAL(533000000u, it->pointer);
         CHECK_EQUAL(-9223372036854775807LL, it->motionMask);
-        CHECK(it->codec == dvrCodecType::H264);
+        CHECK(it->codec == dvrCodec::H264);
         CHECK(!it->durationMs);
         CHECK_EQUAL(3, it->flags);
 
@@ -140,7 +140,7 @@ SUITE(DataIndex)
         CHECK(database.db->executeQuery(select));
         dvrDataIndex const entry = dvrDataIndex::fromDatumRow(select.getRows().at(0));
         CHECK_EQUAL(-1, entry.motionMask);
-        CHECK(entry.codec == dvrCodecType::MPG4);
+        CHECK(entry.codec == dvrCodec::MPEG4);
         CHECK_EQUAL(5, entry.t.secs());
     }
 
