@@ -13,11 +13,6 @@ namespace {
 
 constexpr char emptyValue[] = "";
 
-bool startsWith(std::string_view chunk, std::string_view prefix)
-{
-    return chunk.substr(0, prefix.size()) == prefix;
-}
-
 bool isSeparator(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -38,9 +33,9 @@ dvrRemoteReplyChunk dvrRemoteReplyChunk::parse(char const* data, std::size_t len
 {
     dvrRemoteReplyChunk chunk;
     std::string_view const text(data, data == nullptr ? 0 : length);
-    if (startsWith(text, "done"))
+    if (text.starts_with("done"))
         chunk.kind = Kind::Done;
-    else if (startsWith(text, "error"))
+    else if (text.starts_with("error"))
         chunk.parseError(text.data(), text.size());
     else
         chunk.parseRows(text.data(), text.size());
