@@ -6,6 +6,7 @@
 #include "app/core_start_steps.h"
 #include "app/global_settings.h"
 #include "app/interface.h"
+#include "app/resources.h"
 #include "app/service_installation.h"
 #include "app/settings_migrations.h"
 #include "app/signals.h"
@@ -103,11 +104,11 @@ void generateServerCertificateIfMissing()
 SettingsFileContents readSettings()
 {
     SettingsFileContents contents;
-    // The start-up refused such a file before anything ran (checkSettingsFiles); one changed since
-    // is not replayed.
+    // The start-up refused such a file before anything ran (checkSettingsFiles). One changed since
+    // stops the start the same way: running on with defaults would write them over it at the stop.
     if (std::optional<dvr::UString> const refusal =
             readSettingsFile(getPath(dvrPath::ConfigFolder), contents.commands, &contents.check))
-        wxLogError("%s", refusal->getWX());
+        resources::wxLogFlushingFatalError(dvr::UString::format("Start-up stopped: %s", *refusal));
     // Read after the recovery, for the conversion of per-user rights.
     contents.text = dvr::UString::fromUTF8(dvr::readWholeFile(getPath(dvrPath::SettingsFile)));
     return contents;

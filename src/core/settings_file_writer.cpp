@@ -224,7 +224,9 @@ bool writeSettingsFile(UString const& file, UString const& text, bool makeBackup
 {
     SettingsLocker const locker(file.getWX());
 
-    if (holdsText(file, text) && checkSHA1sumForFile(file))
+    // A file that verifies only through a pending companion is written again, so its companion is
+    // brought up to date.
+    if (holdsText(file, text) && checkSHA1sumForFile(file, PendingCompanion::Ignored))
         return false;
 
     std::string const bytes = s_byteOrderMark + text.getUTF8();
@@ -238,6 +240,12 @@ bool writeSettingsFile(UString const& file, UString const& text, bool makeBackup
             resolveSettingsBackupFailure(file);
         else
             raiseSettingsBackupFailure(file, backup);
+    } else {
+        // Without a backup, a kill between the file's rename and its companion's would leave a new
+        // file that does not verify, and recovery would fall back to an older day's backup. The
+        // pending companion announces the new content first, so the file verifies at every moment.
+        // Where it cannot be written the file cannot either, and that failure is the one reported.
+        writePendingSHA1sumForContent(file, bytes);
     }
 
     bool synced = false;
@@ -251,6 +259,8 @@ bool writeSettingsFile(UString const& file, UString const& text, bool makeBackup
         raiseSettingsFileFailure(file, US("Failed to write the checksum file of the settings file!"));
         return false;
     }
+    if (!makeBackup)
+        removePendingSHA1sum(file);
     if (synced)
         resolveSettingsFileFailure(file);
     else

@@ -117,17 +117,26 @@ UString SHA1sumFileName(UString const& path)
     return UString::fromWX(SHA1sumFileName(path.getWX()));
 }
 
-bool writeSHA1sumFileForContent(UString const& path, std::string const& content)
+namespace {
+
+std::string const pendingSuffix = ".next";
+
+std::string sha1Text(std::string const& content)
 {
     SHA1State context;
     SHA1Init(&context);
     sha1Append(context, content.data(), content.size());
     unsigned char digest[20];
     SHA1Final(digest, &context);
+    return dvr::toLowerHex(digest, sizeof digest);
+}
 
+// Writes the companion line for `content` to the companion's name plus `suffix`.
+bool writeCompanion(UString const& path, std::string const& content, std::string const& suffix)
+{
     // A name that does not convert to UTF-8 is written empty; the check never reads the name.
     wxCharBuffer const name = wxFileName(path.getWX()).GetFullName().utf8_str();
-    std::string line = dvr::toLowerHex(digest, sizeof digest);
+    std::string line = sha1Text(content);
     line += " *";
     if (name.data() != nullptr)
         line += name.data();
@@ -137,37 +146,37 @@ bool writeSHA1sumFileForContent(UString const& path, std::string const& content)
     wxCharBuffer const file = path.getWX().fn_str();
     if (companion.data() == nullptr || companion.length() == 0 || file.data() == nullptr)
         return false;
-    return replaceFile(companion.data(), line, companionMode(file.data(), companion.data()));
+    std::string const target = companion.data() + suffix;
+    return replaceFile(target, line, companionMode(file.data(), target));
 }
 
-bool checkSHA1sumForFile(UString const& path)
+// The first 40 bytes of a companion, or nothing when it is missing, not a regular file or short.
+std::optional<std::string> companionDigest(std::string const& companionName)
 {
-    wxCharBuffer const companionName = SHA1sumFileName(path.getWX()).fn_str();
-    wxCharBuffer const fileName = path.getWX().fn_str();
-    if (companionName.data() == nullptr || fileName.data() == nullptr)
-        return false;
-
     char expected[digestTextLength] = {};
     std::size_t got = 0;
-    {
-        RegularFile const companion(companionName.data());
-        if (!companion.isOpen())
-            return false;
-        while (got < digestTextLength) {
-            ssize_t const count = ::read(companion.descriptor(), expected + got, digestTextLength - got);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            got += static_cast<std::size_t>(count);
-        }
+    RegularFile const companion(companionName.c_str());
+    if (!companion.isOpen())
+        return std::nullopt;
+    while (got < digestTextLength) {
+        ssize_t const count = ::read(companion.descriptor(), expected + got, digestTextLength - got);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        got += static_cast<std::size_t>(count);
     }
     if (got < digestTextLength)
-        return false;
+        return std::nullopt;
+    return std::string(expected, digestTextLength);
+}
 
-    RegularFile const file(fileName.data());
+// The SHA-1 text of a regular file's bytes on disk, or nothing when it cannot be read.
+std::optional<std::string> fileDigest(char const* fileName)
+{
+    RegularFile const file(fileName);
     if (!file.isOpen())
-        return false;
+        return std::nullopt;
     SHA1State context;
     SHA1Init(&context);
     unsigned char block[65536];
@@ -176,14 +185,49 @@ bool checkSHA1sumForFile(UString const& path)
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return false;
+            return std::nullopt;
         if (count == 0)
             break;
         SHA1Update(&context, block, static_cast<std::uint32_t>(count));
     }
     unsigned char digest[20];
     SHA1Final(digest, &context);
-    return dvr::toLowerHex(digest, sizeof digest) == std::string(expected, digestTextLength);
+    return dvr::toLowerHex(digest, sizeof digest);
+}
+
+} // namespace
+
+bool writeSHA1sumFileForContent(UString const& path, std::string const& content)
+{
+    return writeCompanion(path, content, "");
+}
+
+bool writePendingSHA1sumForContent(UString const& path, std::string const& content)
+{
+    return writeCompanion(path, content, pendingSuffix);
+}
+
+void removePendingSHA1sum(UString const& path)
+{
+    wxCharBuffer const companion = SHA1sumFileName(path.getWX()).fn_str();
+    if (companion.data() != nullptr && companion.length() != 0)
+        ::unlink((companion.data() + pendingSuffix).c_str());
+}
+
+bool checkSHA1sumForFile(UString const& path, PendingCompanion pending)
+{
+    wxCharBuffer const companionName = SHA1sumFileName(path.getWX()).fn_str();
+    wxCharBuffer const fileName = path.getWX().fn_str();
+    if (companionName.data() == nullptr || fileName.data() == nullptr)
+        return false;
+    std::optional<std::string> const expected = companionDigest(companionName.data());
+    std::optional<std::string> const announced = pending == PendingCompanion::Accepted
+                                                     ? companionDigest(companionName.data() + pendingSuffix)
+                                                     : std::nullopt;
+    if (!expected && !announced)
+        return false;
+    std::optional<std::string> const actual = fileDigest(fileName.data());
+    return actual && (actual == expected || actual == announced);
 }
 
 } // namespace dvr

@@ -31,11 +31,24 @@ UString SHA1sumFileName(UString const& path);
 // writes of one file themselves.
 bool writeSHA1sumFileForContent(UString const& path, std::string const& content);
 
-// True when the first 40 bytes of the companion equal the SHA-1 text of the file's bytes on disk.
+// A save that has no backup to fall back on announces its new content first: the pending companion
+// "<companion>.next" holds the digest of the bytes about to replace the file. Between the file's
+// rename and its companion's, the file then still verifies, through the pending companion. Written
+// like the companion (twin, sync, rename, folder sync); true when it is in place.
+bool writePendingSHA1sumForContent(UString const& path, std::string const& content);
+
+// Removes the pending companion once the companion itself is in place; a missing one is no error.
+void removePendingSHA1sum(UString const& path);
+
+// Whether a pending companion may stand in for a companion that does not match.
+enum class PendingCompanion { Accepted, Ignored };
+
+// True when the first 40 bytes of the companion equal the SHA-1 text of the file's bytes on disk, or,
+// unless told to ignore it, those of the pending companion (a save cut short between its renames).
 // False when the companion or the file is missing, unreadable or not a regular file (a FIFO or a
 // device is never read), when the companion holds fewer than 40 bytes, or on a different digest
 // (upper-case digits and leading blanks included). Nothing after the 40th byte is read, so a
 // companion copied beside a backup of its file verifies that copy. Logs nothing.
-bool checkSHA1sumForFile(UString const& path);
+bool checkSHA1sumForFile(UString const& path, PendingCompanion pending = PendingCompanion::Accepted);
 
 } // namespace dvr

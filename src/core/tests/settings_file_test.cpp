@@ -460,6 +460,53 @@ SUITE(SettingsFile)
         }
     }
 
+    TEST(AKillAtAnyRenameOfASaveWithoutBackupNeverSendsTheRecoveryBack)
+    {
+        dvr::testing::TempFolder folder;
+        dvr::testing::ProcessErrors errors;
+        dvr::FixedClock clock(dvrTime(1341909605));
+        auto const writeChecked = [&](char const* name, std::string const& bytes) {
+            folder.write(name, bytes);
+            dvr::writeSHA1sumFileForContent(path(folder.file(name)), bytes);
+        };
+        // An older day's backup is intact; the file holds "A", saved cleanly. The save of "B" makes no
+        // backup, so nothing but the file itself can hold "B" while it is replaced.
+        writeChecked("dvr.08.conf", "set old\n");
+        setModified(folder.file("dvr.08.conf"), 1000000000);
+        writeChecked("dvr.conf", "\xEF\xBB\xBFset A\n");
+
+        RenameSnapshots snapshots;
+        snapshots.folder = folder.path();
+        snapshots.take();
+        s_snapshots = &snapshots;
+        dvr::FolderSync const previous = dvr::setFolderSync(&snapshotAtSync);
+        bool const written = dvr::writeSettingsFile(path(folder.file("dvr.conf")), UString::fromUTF8("set B\n"), false);
+        dvr::setFolderSync(previous);
+        s_snapshots = nullptr;
+        CHECK(written);
+        auto const companionOf = [&](char const* name) {
+            return fs::path(dvr::SHA1sumFileName(wxString(folder.file(name).string())).ToStdString());
+        };
+        CHECK(!fs::exists(companionOf("dvr.conf").string() + ".next"));
+        for (std::size_t step = 0; step < snapshots.copies.size(); ++step) {
+            SettingsFileLines lines;
+            readSettingsFile(path(snapshots.copies[step]->path()), lines);
+            std::string const replayed = linesText(lines);
+            CHECK_CASE(std::to_string(step) + ": " + replayed, replayed == "set A\n" || replayed == "set B\n");
+        }
+
+        // A file that verifies only through the pending companion is written again with its companion,
+        // even when its text is unchanged.
+        fs::path const companion = companionOf("dvr.conf");
+        fs::rename(companion, fs::path(companion.string() + ".next"));
+        writeChecked("dvr.09.conf", "set unrelated\n");
+        fs::copy_file(companionOf("dvr.09.conf"), companion);
+        CHECK(dvr::checkSHA1sumForFile(path(folder.file("dvr.conf"))));
+        CHECK(!dvr::checkSHA1sumForFile(path(folder.file("dvr.conf")), dvr::PendingCompanion::Ignored));
+        CHECK(dvr::writeSettingsFile(path(folder.file("dvr.conf")), UString::fromUTF8("set B\n"), false));
+        CHECK(dvr::checkSHA1sumForFile(path(folder.file("dvr.conf")), dvr::PendingCompanion::Ignored));
+    }
+
     TEST(ASettingsFileThatCannotBeReadOrTrustedIsNeitherRecoveredNorReplayed)
     {
         // Root reads what others cannot; only root can give a file away.
