@@ -1,9 +1,10 @@
 // Timing of the SQL layer on a recording index beside the same work through the sqlite3 C API.
 //
 // Usage: bench_database [folder]   builds its files in the folder (default: a new one under /tmp) and
-// prints: rows per second of batched frame-row inserts through dvrDB_sql::executeTransaction beside
-// one prepared INSERT bound per row in one transaction (goal: at least 0.8 of the raw rate) and beside
-// sqlite3_exec of the same statement texts (what SQLite's text path costs by itself); and the
+// prints: rows per second of frame-row inserts through dvrDB_sql::executeTransaction, with bound rows
+// and with texts of 500 rows each, beside one prepared INSERT bound per row in one transaction (goal:
+// the bound rows at least 0.8 of the raw rate) and beside sqlite3_exec of the same statement texts
+// (what SQLite's text path costs by itself); and the
 // milliseconds per record-search query (dvrDBDatumQuery over 1,000,000 frame rows, 100 rows of one
 // camera in a time window) beside the same statement stepped through the C API (goal: under 10 ms).
 #include "database/db_query.h"
@@ -150,6 +151,51 @@ double layerInsertRate(std::string const& path, std::int64_t rows, std::int64_t 
     return ok ? rate : 0;
 }
 
+// Frames handed to the layer as bound rows, each value made when the connection asks for it.
+class FrameRows : public dvrDBRows {
+public:
+    explicit FrameRows(std::int64_t rows) : m_rows(rows) {}
+    std::size_t columns() const override { return 9; }
+    std::size_t rows() const override { return static_cast<std::size_t>(m_rows); }
+    dvrDBValueView value(std::size_t row, std::size_t column) const override
+    {
+        std::int64_t const i = static_cast<std::int64_t>(row);
+        Frame const f = frame(i);
+        switch (column) {
+        case 0: return f.time;
+        case 1: return std::int64_t{f.bytes};
+        case 2: return std::int64_t{f.flags};
+        case 3: return std::int64_t{0};
+        case 4: return std::string_view("H264");
+        case 5: return f.camera;
+        case 6: return std::string_view("A");
+        case 7: return i / 1000;
+        default: return (i % 1000) * 4096;
+        }
+    }
+
+private:
+    std::int64_t m_rows;
+};
+
+// The inserter's bound form: one statement compiled once, each frame's values bound to it, in one
+// transaction.
+double layerBoundInsertRate(std::string const& path, std::int64_t rows)
+{
+    dvrSharedObject<dvrDB_sql> const db =
+        dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Index, dvr::US("sqlite3"), dvr::UString::fromUTF8(path));
+    dvrDBCustomQuery create{dvr::UString::fromUTF8(schema)};
+    db->executeQuery(create);
+    auto const start = std::chrono::steady_clock::now();
+    dvrDBTransaction transaction;
+    transaction.addRows(dvr::US("INSERT INTO Datum(time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
+                                "phys_fn, phys_offset) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        std::make_shared<FrameRows const>(rows));
+    bool const ok = db->executeTransaction(transaction);
+    double const rate = static_cast<double>(rows) / seconds(std::chrono::steady_clock::now() - start);
+    return ok ? rate : 0;
+}
+
 dvrRecordSearch searchAt(std::int64_t window)
 {
     dvrRecordSearch search;
@@ -176,14 +222,18 @@ int main(int argc, char** argv)
     double raw = 0;
     double layer = 0;
     double rawText = 0;
+    double bound = 0;
     for (int round = 0; round < 3; ++round) {
         std::filesystem::remove_all(folder / "insert");
         std::filesystem::create_directories(folder / "insert" / "layer");
         raw = std::max(raw, rawInsertRate((folder / "insert" / "raw.db").string(), insertRows));
         layer = std::max(layer, layerInsertRate((folder / "insert" / "layer" / "index.db").string(), insertRows, 500));
         rawText = std::max(rawText, rawTextInsertRate((folder / "insert" / "text.db").string(), insertRows, 500));
+        bound = std::max(bound, layerBoundInsertRate((folder / "insert" / "layer" / "bound.db").string(), insertRows));
     }
-    std::printf("%-34s %12.0f rows/s   %-28s %12.0f rows/s   x%.2f (goal >= 0.80)\n", "insert, 500 rows per statement",
+    std::printf("%-34s %12.0f rows/s   %-28s %12.0f rows/s   x%.2f (goal >= 0.80)\n", "insert, bound rows",
+                bound, "raw prepared insert", raw, raw > 0 ? bound / raw : 0.0);
+    std::printf("%-34s %12.0f rows/s   %-28s %12.0f rows/s   x%.2f\n", "insert, 500 rows per statement",
                 layer, "raw prepared insert", raw, raw > 0 ? layer / raw : 0.0);
     std::printf("%-34s %12.0f rows/s   %-28s %12.0f rows/s   x%.2f\n", "", layer,
                 "raw sqlite3_exec, same texts", rawText, rawText > 0 ? layer / rawText : 0.0);

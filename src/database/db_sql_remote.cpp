@@ -90,11 +90,16 @@ dvr::UString dvrDB_sql_remote::requestText(dvrDBOperation* operation) const
     }
     if (auto const* transaction = dynamic_cast<dvrDBTransaction*>(operation); transaction && !transaction->empty()) {
         // Statements go as they are: a line break inside one reaches the remote side as a boundary.
+        // Bound rows go as one statement per row with their values written in.
         std::string text = "sqltransaction ";
+        bool first = true;
         for (std::size_t i = 0; i < transaction->size(); ++i) {
-            if (i != 0)
-                text += "\r\n";
-            text += transaction->getStatements()[i].getUTF8();
+            for (dvr::UString const& statement : transaction->literalStatements(i)) {
+                if (!first)
+                    text += "\r\n";
+                text += statement.getUTF8();
+                first = false;
+            }
         }
         return dvr::UString::fromUTF8(std::move(text));
     }

@@ -326,6 +326,55 @@ dvrDB_sqlite::Run dvrDB_sqlite::runText(std::string const& text, dvrDBQuery* que
     return run;
 }
 
+dvrDB_sqlite::Run dvrDB_sqlite::runRows(std::string const& text, dvrDBRows const& rows)
+{
+    Run run;
+    std::string rewritten = text;
+    if (m_purpose == dvrDBPurpose::Index) {
+        dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
+        if (dvrTimeLookupLayout::s_separateTimeLookupTables)
+            rewritten = alterLegacyLevelQueries(text);
+    }
+    sqlite3_stmt* statement = nullptr;
+    run.result = sqlite3_prepare_v2(m_db, rewritten.c_str(), static_cast<int>(rewritten.size()), &statement, nullptr);
+    if (run.result == SQLITE_OK && statement == nullptr)
+        run.result = SQLITE_MISUSE;
+    std::size_t const columns = rows.columns();
+    if (run.result == SQLITE_OK && static_cast<std::size_t>(sqlite3_bind_parameter_count(statement)) != columns) {
+        sqlite3_finalize(statement);
+        run.result = SQLITE_RANGE;
+        run.message = "the statement's placeholders do not match the values of a row";
+        return run;
+    }
+    std::size_t const count = rows.rows();
+    for (std::size_t row = 0; run.result == SQLITE_OK && row < count; ++row) {
+        for (std::size_t column = 0; run.result == SQLITE_OK && column < columns; ++column) {
+            int const at = static_cast<int>(column) + 1;
+            dvrDBValueView const value = rows.value(row, column);
+            if (auto const* integer = std::get_if<std::int64_t>(&value))
+                run.result = sqlite3_bind_int64(statement, at, *integer);
+            else if (auto const* real = std::get_if<double>(&value))
+                run.result = sqlite3_bind_double(statement, at, *real);
+            else if (auto const* textValue = std::get_if<std::string_view>(&value))
+                run.result = sqlite3_bind_text64(statement, at, textValue->data(), textValue->size(), SQLITE_STATIC,
+                                                 SQLITE_UTF8);
+            else
+                run.result = sqlite3_bind_null(statement, at);
+        }
+        if (run.result != SQLITE_OK)
+            break;
+        int step = sqlite3_step(statement);
+        while (step == SQLITE_ROW)
+            step = sqlite3_step(statement);
+        if (step != SQLITE_DONE)
+            run.result = step;
+        sqlite3_reset(statement);
+    }
+    run.message = sqlite3_errmsg(m_db);
+    sqlite3_finalize(statement);
+    return run;
+}
+
 bool dvrDB_sqlite::runInternal(std::string const& text)
 {
     dvrDBCustomQuery query(dvr::UString::fromUTF8(text));
@@ -343,13 +392,27 @@ bool dvrDB_sqlite::executeTransaction(dvrDBTransaction& transaction)
         transaction.setError(begin.getErrorCode(), begin.getErrorText());
         return false;
     }
-    for (dvr::UString const& text : transaction.getStatements()) {
-        dvrDBCustomQuery statement(text);
-        executeQuery(statement);
-        if (statement.getErrorCode() != dvrDBOperation::DB_OK) {
-            if (statement.getErrorCode() != dvrDBOperation::DB_INTERRUPT)
+    for (std::size_t index = 0; index < transaction.size(); ++index) {
+        dvr::UString const& text = transaction.getStatements()[index];
+        dvrDBOperation::ErrorCode code = dvrDBOperation::DB_OK;
+        dvr::UString message;
+        if (dvrDBRows const* const rows = transaction.boundRows(index)) {
+            m_interrupted = false;
+            Run const run = runRows(text.getUTF8(), *rows);
+            code = m_interrupted.load() ? dvrDBOperation::DB_INTERRUPT : errorCodeOf(run.result);
+            message = code == dvrDBOperation::DB_INTERRUPT ? dvr::US("Interrupted") : dvr::UString::fromUTF8(run.message);
+            if (code != dvrDBOperation::DB_OK && code != dvrDBOperation::DB_INTERRUPT && code != dvrDBOperation::DB_AUTH)
+                wxLogWarning("[DB] %s (%s)", message.getWX(), text.getWX());
+        } else {
+            dvrDBCustomQuery statement(text);
+            executeQuery(statement);
+            code = statement.getErrorCode();
+            message = statement.getErrorText();
+        }
+        if (code != dvrDBOperation::DB_OK) {
+            if (code != dvrDBOperation::DB_INTERRUPT)
                 wxLogWarning(_("Transaction failed, rolling back"));
-            transaction.setError(statement.getErrorCode(), statement.getErrorText());
+            transaction.setError(code, message);
             runInternal("ROLLBACK TRANSACTION");
             return false;
         }

@@ -27,6 +27,8 @@ struct sqlite3;
 // Threads: any thread may run statements; several may at once (SQLite serialises them on the
 // handle). m_mutex (re-entrant) is taken shared by statements, transactions and interrupt, exclusive
 // by open, close and reopen. Lock order: m_mutex, then the pool's locks (database/sqlite_pool.h).
+class dvrDBRows;
+
 class dvrDB_sqlite final : public dvrDB_sql, public dvrObserver {
 public:
     // Nothing is opened; an empty path of the recording index means dvr::RecordingIndexPath, which a
@@ -70,6 +72,8 @@ private:
     Run runText(std::string const& text, dvrDBQuery* query);
     // runText again while the database is busy, up to the busy limit.
     Run runWithBusyRetries(std::string const& text, dvrDBQuery* query);
+    // One statement compiled once and run for every row of values bound to its placeholders.
+    Run runRows(std::string const& text, dvrDBRows const& rows);
     // A statement of the connection's own, through executeQuery.
     bool runInternal(std::string const& text);
     static int progress(void* self);

@@ -72,7 +72,7 @@ TEST(RemoteQueryDeliversRowsAndEnds)
 TEST(RemoteRequestTexts)
 {
     ScriptedPeer peer;
-    for (char const* text : {"sql Q", "sqlpos  Q", "sqlpos P7 Q", "sqltransaction A\r\nB"})
+    for (char const* text : {"sql Q", "sqlpos  Q", "sqlpos P7 Q", "sqltransaction A\r\nB\r\nC(1)\r\nC('x')"})
         peer.script[text] = {{"done"}};
 
     dvrDB_sql_remote recording(&peer, dvrDB_sql_remote::RecordingDatabase);
@@ -87,8 +87,10 @@ TEST(RemoteRequestTexts)
     dvrDBTransaction transaction;
     transaction.add(dvr::US("A"));
     transaction.add(dvr::US("B"));
+    transaction.addRows(dvr::US("C(?)"), {1, {std::int64_t{1}, std::string("x")}}); // one statement per row
     CHECK(pos.executeTransaction(transaction)); // a transaction goes as "sqltransaction" on any type
-    CHECK((peer.sent == std::vector<std::string>{"sql Q", "sqlpos  Q", "sqlpos P7 Q", "sqltransaction A\r\nB"}));
+    CHECK((peer.sent ==
+           std::vector<std::string>{"sql Q", "sqlpos  Q", "sqlpos P7 Q", "sqltransaction A\r\nB\r\nC(1)\r\nC('x')"}));
 }
 
 TEST(RemoteChunkCases)

@@ -122,6 +122,57 @@ TEST(TransactionsAreAllOrNothing)
     CHECK_EQUAL(2u, rows(*db, "SELECT id FROM t").size());
 }
 
+TEST(BoundRowsRunInTheTransactionInOrderAndAllOrNothing)
+{
+    dvr::testing::TempFolder folder;
+    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), pathOf(folder, "a.db"));
+    REQUIRE CHECK(db && run(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, weight REAL, note TEXT)"));
+
+    dvrDBBoundRows values{4, {std::int64_t{1}, std::string("it's"), 0.5, nullptr,                 //
+                              std::int64_t{2}, std::string("?--/*"), -1e300, std::string("x")}};
+    dvrDBTransaction good;
+    good.add(dvr::US("INSERT INTO t VALUES(0, 'first', 0, NULL)"));
+    good.addRows(dvr::US("INSERT INTO t VALUES(?, ?, ?, ?)"), values);
+    good.add(dvr::US("UPDATE t SET note = 'after' WHERE id = 2"));
+    CHECK(db->executeTransaction(good));
+    std::vector<dvrDBRow> const stored = rows(*db, "SELECT id || '|' || name || '|' || weight || '|' || "
+                                                   "IFNULL(note, 'null') AS r FROM t ORDER BY id");
+    REQUIRE CHECK_EQUAL(3u, stored.size());
+    CHECK_EQUAL("1|it's|0.5|null", stored[1].get(dvr::US("r")).getUTF8());
+    CHECK_EQUAL("2|?--/*|-1.0e+300|after", stored[2].get(dvr::US("r")).getUTF8());
+
+    // A failing row rolls back the rows before it and the statements around it.
+    dvrDBTransaction bad;
+    bad.add(dvr::US("INSERT INTO t VALUES(5, 'five', 0, NULL)"));
+    bad.addRows(dvr::US("INSERT INTO t(id) VALUES(?)"), {1, {std::int64_t{6}, std::int64_t{1}}});
+    CHECK(!db->executeTransaction(bad));
+    CHECK_EQUAL(dvrDBOperation::DB_CONSTRAINT, bad.getErrorCode());
+    CHECK_EQUAL(3u, rows(*db, "SELECT id FROM t").size());
+
+    // Placeholders that do not match a row's values are refused before anything runs.
+    dvrDBTransaction mismatch;
+    mismatch.addRows(dvr::US("INSERT INTO t(id, name) VALUES(?, ?)"), {1, {std::int64_t{7}}});
+    CHECK(!db->executeTransaction(mismatch));
+    CHECK_EQUAL(dvrDBOperation::DB_RANGE, mismatch.getErrorCode());
+    CHECK_EQUAL(3u, rows(*db, "SELECT id FROM t").size());
+}
+
+TEST(BoundRowsWrittenInAsLiteralsQuoteTextAndSkipQuotedMarks)
+{
+    dvrDBTransaction transaction;
+    transaction.add(dvr::US("DELETE FROM t"));
+    transaction.addRows(dvr::US("INSERT INTO t VALUES(?, '?', ?) -- ?"),
+                        {2, {std::int64_t{-3}, std::string("a'b"), nullptr, 2.5}});
+    transaction.addRows(dvr::US("INSERT INTO t VALUES(?, ?)"), {2, {std::int64_t{1}}}); // only whole rows count
+    REQUIRE CHECK_EQUAL(3u, transaction.size());
+    CHECK(transaction.literalStatements(2).empty());
+    CHECK(transaction.boundRows(0) == nullptr);
+    CHECK((transaction.literalStatements(0) == std::vector<UString>{dvr::US("DELETE FROM t")}));
+    CHECK((transaction.literalStatements(1) ==
+           std::vector<UString>{dvr::US("INSERT INTO t VALUES(-3, '?', 'a''b') -- ?"),
+                                dvr::US("INSERT INTO t VALUES(NULL, '?', 2.5) -- ?")}));
+}
+
 TEST(LastInsertIdBelongsToTheConnection)
 {
     dvr::testing::TempFolder folder;
