@@ -7,7 +7,6 @@
 #include <wx/debug.h>
 #include <wx/intl.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -63,14 +62,10 @@ dvrMotion motionMaskFromBase64Value(UString const& value)
     // A text that fills the whole buffer may have been cut: it counts as no mask at all.
     if (!base64decode(value.getUTF8().c_str(), code.data(), code.size(), &length) || length >= code.size())
         length = 0;
-    // Pairs of (count, value); a run that would pass the end of the packed form is cut there.
+    // Bytes the code does not reach stay clear; a run that would pass the end of the packed form ends
+    // the decoding, and the runs before it stay.
     std::array<unsigned char, dvrMotionBuffer::s_packedSize> packed{};
-    std::size_t filled = 0;
-    for (unsigned i = 0; i + 1 < length && filled < packed.size(); i += 2) {
-        std::size_t const count = std::min<std::size_t>(code[i], packed.size() - filled);
-        std::memset(packed.data() + filled, code[i + 1], count);
-        filled += count;
-    }
+    rleDecode(packed.data(), static_cast<unsigned>(packed.size()), code.data(), length);
     return dvrMotion(new dvrMotionBuffer(packed.data(), true));
 }
 

@@ -284,6 +284,8 @@ SUITE(Camera)
                                                                                           "ABAwIAAfABAQF+BAAB4AEPBAAB/"
                                                                                           "gQAAeABDwQAAe4FAAEPBAAB+AQ"
                                                                                           "AAYABBwQAAXiHAA=="))));
+        // (1, 0x0F) then a run of 255 set bytes that would pass the end: only the first run stays.
+        CHECK_EQUAL(4u, setCells(dvr::motionMaskFromBase64Value(dvr::US("AQ///w=="))));
         for (char const* broken : {"", "not base64!", "AQ"})
             CHECK_CASE_EQUAL(broken, 0u, setCells(dvr::motionMaskFromBase64Value(dvr::UString::fromUTF8(broken))));
         CHECK_EQUAL("xgA=", dvr::motionMaskToBase64Value(dvrMotion(new dvrMotionBuffer())).getUTF8());
