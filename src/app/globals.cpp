@@ -17,6 +17,7 @@
 #include "core/settings_file_reader.h"
 #include "core/system_errors.h"
 #include "devices/capturing_device.h"
+#include "devices/counter.h"
 #include "network/server_certificate.h"
 #include "objects/entity_file.h"
 #include "objects/entity_manager.h"
@@ -213,7 +214,7 @@ void createInterface()
 void openUserLog()
 {
     dvr::initUserLog();
-    // FIXME: the counter database is cleaned here once the device model's counters exist.
+    cleanupCounterDatabase();
 }
 
 // The entity file schedules its saves on the main loop's tick.

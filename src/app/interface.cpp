@@ -4,6 +4,8 @@
 #include "app/build_info.h"
 #include "app/language.h"
 #include "core/console.h"
+#include "core/core.h"
+#include "devices/counter.h"
 #include "objects/object.h"
 #include "tools/brand.h"
 #include "tools/command.h"
@@ -35,22 +37,33 @@ void certificateDialogVerb(dvrCommand const&)
     // page through sendCertificateWarnings once the web server exists.
 }
 
-// FIXME: the counter verbs act on the software counter objects of the device model (dvrCounter:
-// increment, setValue, clearCount) once it exists; until then no object is a counter, so a
-// well-formed command finds nothing to change.
+// The counter that the core lists under the name; empty without a core or for another object.
+dvrSharedObject<dvrCounter> namedCounter(dvr::UString const& name)
+{
+    if (g_core == nullptr)
+        return {};
+    return g_core->getObject(name).dynamicCast<dvrCounter>();
+}
+
 void incrementCounterVerb(dvrCommand const& command)
 {
-    dvr::readCounterCommand(command, true);
+    if (std::optional<dvr::CounterCommand> const read = dvr::readCounterCommand(command, true))
+        if (dvrSharedObject<dvrCounter> const counter = namedCounter(read->counter))
+            counter->increment(*read->value);
 }
 
 void clearCounterVerb(dvrCommand const& command)
 {
-    dvr::readCounterCommand(command, false);
+    if (std::optional<dvr::CounterCommand> const read = dvr::readCounterCommand(command, false))
+        if (dvrSharedObject<dvrCounter> const counter = namedCounter(read->counter))
+            counter->clearCount();
 }
 
 void setCounterVerb(dvrCommand const& command)
 {
-    dvr::readCounterCommand(command, true);
+    if (std::optional<dvr::CounterCommand> const read = dvr::readCounterCommand(command, true))
+        if (dvrSharedObject<dvrCounter> const counter = namedCounter(read->counter))
+            counter->setValue(*read->value);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The core's device services: the process-wide core and the calls devices make on their own core.
 #include "core/core_device_services.h"
 
+#include "core/console.h"
 #include "core/core.h"
 #include "runtime/weak_shared_object.h"
 
@@ -35,6 +36,16 @@ void CoreDeviceServices::deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObj
         if (dvrSharedObject<dvrObject> const target = weak.get())
             core.removeListedObject(target);
     });
+}
+
+dvrSharedObject<dvrObject> CoreDeviceServices::object(dvrCore& core, UString const& name)
+{
+    return core.getObject(name);
+}
+
+void CoreDeviceServices::enqueueCommand(dvrCommand const& command)
+{
+    ::enqueueCommand(command);
 }
 
 } // namespace dvr

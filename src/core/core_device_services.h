@@ -15,6 +15,8 @@ public:
     bool removeRecordSource(dvrCore& core, dvrRecordSource const& source) override;
     bool delCameras(dvrCore& core, dvrDevice const* device) override;
     void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) override;
+    dvrSharedObject<dvrObject> object(dvrCore& core, UString const& name) override;
+    void enqueueCommand(dvrCommand const& command) override;
 };
 
 } // namespace dvr

@@ -2,7 +2,9 @@
 // snapshots, aspect ratio, motion masks, user recording and the dome command gate.
 #include "devices/camera.h"
 
+#include "audio/microphone.h"
 #include "devices/device.h"
+#include "devices/duration_text.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
 #include "tools/command.h"
@@ -77,6 +79,10 @@ void dvrCamera::applyCameraCommand(dvrCommand const& command)
 {
     dvr::UString const& name = command.param[2];
     dvr::UString const& value = command.param[4];
+    if (name == dvr::US("dcstologtimeout") && command.isType(dvr::US("string"))) {
+        applyLinkLossDelayText(value);
+        return;
+    }
     if (dvr::isLegacyMaskSettingName(name)) {
         int const slice = name.getUTF8()[4] - '0';
         {

@@ -2,23 +2,36 @@
 // live statistics, motion masks and motion detection.
 #pragma once
 
+#include "audio/sample_idx.h"
 #include "devices/cam_status.h"
 #include "devices/capturing_device.h"
 #include "devices/motion_mask.h"
 #include "image/image.h"
 #include "image/motion_buffer.h"
 #include "objects/object.h"
+#include "playback/record_source.h"
+#include "runtime/signal.h"
+#include "tools/camera_id.h"
 #include "tools/geometry.h"
 #include "tools/time.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class dvrCommand;
 class dvrDevice;
+
+namespace audio {
+class AudioClip;
+class Microphone;
+} // namespace audio
 
 // A camera: one video input of a device, a network camera that is its own device, a camera of a
 // remote recorder or of an opened backup. Its identity and settings are those of dvrObject; its
@@ -99,8 +112,12 @@ public:
     void handleCommand(dvrCommand const& command) override;
     // What a camera does with a "set" line after its value was stored: the legacy mask slices
     // "mask0".."mask5" are merged into the motion mask, which is then written back to "motionmask";
-    // "motionmask" and "altsenszone" replace their masks. Other lines do nothing here.
+    // "motionmask" and "altsenszone" replace their masks; see applyLinkLossDelayText for
+    // "dcstologtimeout". Other lines do nothing here.
     void applyCameraCommand(dvrCommand const& command);
+    // A "set" of "dcstologtimeout" with a text value (not stored itself): "dcstologtime" becomes the
+    // seconds of the duration text (timeStringToLong), or 60 when the text is not valid.
+    void applyLinkLossDelayText(dvr::UString const& text);
 
     // Sets an integer setting that changes with every frame. A not-saved setting that already holds
     // the value is left alone, without the "set" command the plain setter would issue per frame; any
@@ -163,13 +180,84 @@ public:
     // and nothing moves.
     virtual bool handleDomeCommand(dvrCommand const& command);
 
+    // Record identity, status text and RTSP addresses (camera_status_text.cpp).
+
+    // The device number and channel under which the camera's recordings are indexed: the media
+    // source id by default; cameras that stand for recordings made elsewhere (backups) override them.
+    virtual int getRecordDeviceID() const { return getDeviceID(); }
+    virtual int getRecordChannel() const { return getChannel(); }
+    dvrCameraID getRecordID() const { return dvrCameraID(getRecordDeviceID(), getRecordChannel()); }
+    // Where the camera's recordings live: the local store by default.
+    virtual dvrRecordSource getRecordSource() const { return {}; }
+
+    // Nine lines joined by "\n": the source of the recordings ("Source: " and the label of the device
+    // the record source names, "Local" when it names none or one the directory no longer lists), the
+    // type ("Type: " and the device type's display name, empty without a type record), the current
+    // picture's width, height, pixel format ("No image" without a picture) and decoder, the frames
+    // received and recorded, the last and average frame sizes in kB (1000 bytes, truncated), the
+    // bitrate in kbps (average size x rate / 1000, truncated, x 8) and the frame rate with one
+    // decimal. The templates, "Local" and "No image" are translated. Any thread.
+    virtual dvr::UString getStatusText() const;
+
+    // Writes the two stream addresses of the built-in RTSP server into "rtspurl_uuid" (base and the
+    // camera's UUID) and "rtspurl_number" (base, "camera/", site, "/", number) through the setting
+    // set; an empty base empties both. base is "rtsp://<address>:<port>/" (app/rtsp_urls.h makes it).
+    void setRTSPURLs(dvr::UString const& base, int site, int number);
+
+    // Audio (camera_audio.cpp).
+
+    // The recording microphone and the live-listening microphone, each made on first use through
+    // createMicrophone under the microphone lock and then fed by the audio sample signal. They live as
+    // long as the camera. Any thread.
+    audio::Microphone* getMicrophone();
+    audio::Microphone* getLiveMicrophone();
+    // A new microphone owned by the caller: 262144 samples (32.768 s) of mu-law at 8000 samples per
+    // second. Drivers whose cameras deliver another format override it.
+    virtual std::unique_ptr<audio::Microphone> createMicrophone() const;
+    // True while "audiosupport" is not 0.
+    virtual bool hasAudio() const;
+
+    // The one camera of the process whose audio plays exclusively, by record identity. toggle gives the
+    // output to this camera, or takes it away when this camera holds it; every toggle raises
+    // s_exclusiveAudioChangeSignal once, after the holder changed. Any thread.
+    bool getExclusiveAudio() const;
+    void toggleExclusiveAudio();
+    // The switch that routes the operator's voice to the camera's loudspeaker; false at construction.
+    // Every toggle raises m_speakAudioSignal on the toggling thread.
+    bool getSpeakAudio() const { return m_speakAudio.load(); }
+    void toggleSpeakAudio();
+
+    // The last audio spectrum of the audio recording: (magnitude, frequency bin index) per bin, in bin
+    // order. Written by the capture thread, read by display code.
+    void setAudioSpectrum(std::vector<std::pair<float, int>> const& spectrum);
+    std::vector<std::pair<float, int>> getAudioSpectrum() const;
+    // The sound measure of a band of the spectrum: the pairs in descending magnitude, adding up the
+    // square roots of the magnitudes whose square root is above sensitivity.
+    static float measureAudioBand(std::vector<std::pair<float, int>> spectrum, float sensitivity);
+
+    // Raised by the camera's stream receivers with each piece of received audio: its bytes, their
+    // count and the index of its first sample. The microphones listen to it.
+    dvr::Signal<unsigned char const*, unsigned int, audio::SampleIdx const&> m_audioSampleSignal;
+    // Raised with each clip to be played on the camera's loudspeaker.
+    dvr::Signal<audio::AudioClip const&> m_audioClipSignal;
+    // Raised on every change of the speak-audio switch.
+    dvr::Signal<> m_speakAudioSignal;
+    // Raised after every change of the exclusive audio holder; listeners re-read getExclusiveAudio.
+    static dvr::Signal<> s_exclusiveAudioChangeSignal;
+
 protected:
     CaptureRecord& captureRecord() { return m_record; }
+
+    // The four-character identifier of the camera's current decoder for the status text; empty
+    // without one. Compressed-stream cameras read their decoder under their frame lock.
+    virtual std::string getDecoderIdentifier() const;
 
 private:
     void declareSettings();
     // Step 13 of motionDetect: the rectangle of the cells whose recent motion passes, with margins.
     void publishMotionRectangle(int score);
+    // The microphone in slot, made and connected on first use.
+    audio::Microphone* microphone(std::unique_ptr<audio::Microphone>& slot);
 
     dvrDevice* const m_device;
     std::atomic<int> m_channel = -1;
@@ -189,4 +277,14 @@ private:
 
     dvrMotion m_lastMotion; // the handle guards itself
     std::deque<dvrMotion> m_motionHistory; // oldest first; capture thread only
+
+    // Audio. Lock order: m_microphoneLock is never held while a signal is raised.
+    std::mutex m_microphoneLock; // guards the two microphone slots
+    std::unique_ptr<audio::Microphone> m_microphone;
+    std::unique_ptr<audio::Microphone> m_liveMicrophone;
+    std::atomic<bool> m_speakAudio = false;
+    mutable std::mutex m_spectrumLock;
+    std::vector<std::pair<float, int>> m_audioSpectrum; // guarded by m_spectrumLock
+    static std::mutex m_exclAudioMutex;
+    static std::optional<dvrCameraID> m_exclAudioOut; // guarded by m_exclAudioMutex
 };

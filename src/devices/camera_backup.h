@@ -27,10 +27,10 @@ public:
     void setRecordChannel(int channel);
 
     dvr::UString getPath() const;
-    int getRecordDeviceID() const;
-    int getRecordChannel() const;
+    int getRecordDeviceID() const override;
+    int getRecordChannel() const override;
     // The folder's index as a record source.
-    dvrRecordSource getRecordSource() const;
+    dvrRecordSource getRecordSource() const override;
 
 private:
     mutable std::mutex m_lock;

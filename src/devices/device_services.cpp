@@ -13,6 +13,8 @@ public:
     bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
     bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
     void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
+    dvrSharedObject<dvrObject> object(dvrCore&, UString const&) override { return {}; }
+    void enqueueCommand(dvrCommand const&) override {}
 };
 
 ServiceRegistration const s_deviceServicesRegistration = ServiceRegistration::of<DeviceServices>();

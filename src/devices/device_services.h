@@ -4,7 +4,9 @@
 
 #include "runtime/service.h"
 #include "runtime/shared_object.h"
+#include "text/ustring.h"
 
+class dvrCommand;
 class dvrCore;
 class dvrDevice;
 class dvrObject;
@@ -45,6 +47,10 @@ public:
     // How a proxy of a remote object goes when its link drops: by its handle, never by a console
     // line made of a name the peer chose.
     virtual void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) = 0;
+    // The object the core lists under the name (UUID text or legacy name); empty when none does.
+    virtual dvrSharedObject<dvrObject> object(dvrCore& core, UString const& name) = 0;
+    // Queues a console command, which the console runs later on its own thread, in order.
+    virtual void enqueueCommand(dvrCommand const& command) = 0;
 };
 
 // Installs the services (null: none) and answers the ones installed until now.

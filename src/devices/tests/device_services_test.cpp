@@ -49,6 +49,8 @@ public:
     {
         calls.push_back("delete " + nameOf(core) + " " + object->getName().getUTF8());
     }
+    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
+    void enqueueCommand(dvrCommand const&) override {}
 
     std::vector<std::string> calls;
 
