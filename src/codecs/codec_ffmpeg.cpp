@@ -276,6 +276,12 @@ bool dvrCodec_ffmpeg::decode(unsigned char const* data, unsigned length, dvrImag
     av_packet_unref(m_packet);
     m_packet->data = m_paddedInput.data();
     m_packet->size = int(length);
+    // Every PNG frame is a whole picture, as is every frame of an intra-only codec. Without the flag
+    // libavcodec's PNG decoder takes a frame as the difference to the one before it and adds that
+    // one's pixels to it.
+    AVCodecDescriptor const* descriptor = avcodec_descriptor_get(AVCodecID(m_codecId));
+    if (m_codecId == AV_CODEC_ID_PNG || (descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0))
+        m_packet->flags |= AV_PKT_FLAG_KEY;
     av_frame_unref(m_decodedFrame);
 
     int sent = avcodec_send_packet(m_decoder, m_packet);

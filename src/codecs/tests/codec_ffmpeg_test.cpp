@@ -61,6 +61,7 @@ SUITE(FfmpegCodec)
         }
     }
 
+    // Frames after the first through one decoder too: each is a whole picture of its own.
     TEST_FIXTURE(CodecFixture, OwnEncodingsDecodeBack)
     {
         struct Case {
@@ -68,7 +69,8 @@ SUITE(FfmpegCodec)
             dvr::PixelFormat format;
             double tolerance;
         } const cases[] = {{dvrCodec::MPEG4, dvr::YUV420P, 12},
-                           {dvrCodec::VP8, dvr::YUV420P, 12}};
+                           {dvrCodec::VP8, dvr::YUV420P, 12},
+                           {dvrCodec::PNG, dvr::RGB32, 0}};
         for (Case const& c : cases) {
             std::string const name = dvrCodec::getIdentifier(c.type);
             dvrCodec_ffmpeg encoder(dvrCodec::ENCODER, c.type);
@@ -91,6 +93,32 @@ SUITE(FfmpegCodec)
             CHECK_CASE(name, sawKeyframe);
             CHECK_CASE(name, last.getPixelFormat() == c.format);
             CHECK_CASE(name, codec_test::meanDifference(last, codec_test::gradient(160, 120, 2)) <= c.tolerance);
+        }
+    }
+
+    // Lossless frames give back exactly the source's values, whatever layout the frame arrives in.
+    TEST_FIXTURE(CodecFixture, LosslessFramesDecodeToTheSourceValues)
+    {
+        struct Case {
+            dvrCodec::Type type;
+            char const* encoder;
+            char const* pixelFormat;
+        } const cases[] = {
+            {dvrCodec::PNG, "png", "rgb24"},
+            {dvrCodec::PNG, "png", "rgba"},
+            {dvrCodec::PNG, "png", "rgb48be"},
+        };
+        for (Case const& c : cases) {
+            std::string const name = std::string(c.encoder) + "/" + c.pixelFormat;
+            std::vector<std::vector<unsigned char>> const frames = codec_test::encodeFrames(c.encoder, c.pixelFormat,
+                                                                                            64, 48, 1);
+            REQUIRE CHECK_CASE(name, !frames.empty());
+            dvrCodec_ffmpeg decoder(dvrCodec::DECODER, c.type);
+            CHECK_CASE(name, decoder.init(0, 0));
+            dvrImage picture;
+            CHECK_CASE(name, decoder.decode(frames[0].data(), unsigned(frames[0].size()), picture, std::nullopt,
+                                            nullptr, nullptr));
+            CHECK_CASE(name, codec_test::meanDifference(picture, codec_test::gradient(64, 48)) == 0);
         }
     }
 
