@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,9 @@ double meanDifference(dvrImage const& a, dvrImage const& b);
 // its libavutil name), one entry per packet, with headers in band. Empty when the encoder is missing.
 std::vector<std::vector<unsigned char>> encodeFrames(std::string const& encoder, char const* pixelFormat,
                                                      unsigned width, unsigned height, int count);
+
+// The standard output of a program run with these arguments (the first names the program, looked up
+// on PATH), each handed over as one argument; no value when it cannot be started or exits non-zero.
+std::optional<std::string> runProgram(std::vector<std::string> const& arguments);
 
 } // namespace codec_test
