@@ -48,7 +48,8 @@ double meanDifference(dvrImage const& first, dvrImage const& second)
 }
 
 std::vector<std::vector<unsigned char>> encodeFrames(std::string const& encoderName, char const* pixelFormat,
-                                                     unsigned width, unsigned height, int count)
+                                                     unsigned width, unsigned height, int count,
+                                                     std::vector<unsigned char>* streamHeader)
 {
     std::vector<std::vector<unsigned char>> frames;
     AVCodec const* codec = avcodec_find_encoder_by_name(encoderName.c_str());
@@ -70,6 +71,8 @@ std::vector<std::vector<unsigned char>> encodeFrames(std::string const& encoderN
     SwsContext* scaler = sws_getContext(int(width), int(height), AV_PIX_FMT_RGB24, int(width), int(height), format,
                                         SWS_POINT, nullptr, nullptr, nullptr);
     if (avcodec_open2(context, codec, nullptr) >= 0 && scaler != nullptr) {
+        if (streamHeader != nullptr && context->extradata != nullptr)
+            streamHeader->assign(context->extradata, context->extradata + context->extradata_size);
         for (int i = 0; i <= count; ++i) {
             int sent = 0;
             if (i < count) {
