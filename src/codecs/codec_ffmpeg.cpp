@@ -403,7 +403,8 @@ bool dvrCodec_ffmpeg::decode(unsigned char const* data, unsigned length, dvrImag
     // libavcodec's PNG decoder takes a frame as the difference to the one before it and adds that
     // one's pixels to it.
     AVCodecDescriptor const* descriptor = avcodec_descriptor_get(AVCodecID(m_codecId));
-    if (m_codecId == AV_CODEC_ID_PNG || (descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0))
+    bool const intraOnly = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
+    if (m_codecId == AV_CODEC_ID_PNG || intraOnly)
         m_packet->flags |= AV_PKT_FLAG_KEY;
     av_frame_unref(m_decodedFrame);
 
@@ -479,7 +480,8 @@ int dvrCodec_ffmpeg::dvr_get_buffer(AVCodecContext* context, AVFrame* frame, int
     try {
         dvrImage::Buffer buffer(unsigned(total + kFrameAlignment), codec->m_pool);
         std::uintptr_t const address = reinterpret_cast<std::uintptr_t>(buffer.getBuffer());
-        unsigned char* const start = buffer.getBuffer() + (kFrameAlignment - address % kFrameAlignment) % kFrameAlignment;
+        std::size_t const lead = (kFrameAlignment - address % kFrameAlignment) % kFrameAlignment;
+        unsigned char* const start = buffer.getBuffer() + lead;
         std::size_t offset = 0;
         for (unsigned plane = 0; plane < AV_NUM_DATA_POINTERS; ++plane) {
             bool const present = plane < 4 && sizes[plane] != 0;
