@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The fuzz step of CI: builds the fuzz preset, runs every harness briefly (FUZZ_SECONDS each, 20 by
-# default, two at a time), then replays each harness's seed corpus (fuzz/corpus/NAME) and kept
-# crashing inputs (fuzz/regressions/NAME). Fails on the first finding and prints the input in hex.
+# default, two at a time), then replays each harness's seed corpus (fuzz/corpus/NAME, and the seeds
+# that fuzz/NAME.seeds.sh makes at run time where a harness has one) and kept crashing inputs
+# (fuzz/regressions/NAME). Fails on the first finding and prints the input in hex.
 # Working corpora and findings go to build/fuzz/ci/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,9 +31,12 @@ report() {
 
 run() {
     local name=$1
-    mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
+    mkdir -p "$work/$name/corpus" "$work/$name/artifacts" "$work/$name/seeds" "fuzz/corpus/$name"
+    if [ -x "fuzz/$name.seeds.sh" ]; then
+        "fuzz/$name.seeds.sh" "$work/$name/seeds"
+    fi
     if ! build/fuzz/fuzzers/fuzz_"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus" "fuzz/corpus/$name" \
+        -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus" "fuzz/corpus/$name" "$work/$name/seeds" \
         >"$work/$name/log" 2>&1; then
         tail -n 40 "$work/$name/log"
         report "$name"
@@ -59,7 +63,7 @@ done
 # Replays the seeds and every input that once crashed: each must now run clean.
 for name in "${names[@]}"; do
     inputs=()
-    for folder in "fuzz/corpus/$name" "fuzz/regressions/$name"; do
+    for folder in "fuzz/corpus/$name" "$work/$name/seeds" "fuzz/regressions/$name"; do
         for input in "$folder"/*; do
             [ -f "$input" ] && inputs+=("$input")
         done

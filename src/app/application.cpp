@@ -1,11 +1,13 @@
 // The application object, its main loop and exit status, and the daemon's build hooks.
 #include "app/application.h"
 
+#include "app/app_services.h"
 #include "app/build_info.h"
 #include "app/installation_file.h"
 #include "app/interface.h"
 #include "app/resources.h"
 #include "app/signals.h"
+#include "codecs/picture_codecs.h"
 #include "core/console.h"
 #include "core/core.h"
 #include "devices/device.h"
@@ -56,7 +58,15 @@ bool DVR::OnInit()
         wxLog::FlushActive();
         return false;
     }
-    resources::File::initAll();
+    {
+        // The resources' pictures are decoded now, before OnInit_impl installs every service: the
+        // picture decoding and the picture settings are lent to them for this step.
+        dvr::CodecPictureServices pictureCodecs;
+        dvr::DaemonImageSettings imageSettings;
+        dvr::ScopedService<dvr::PictureCodecServices> const pictureCodecsInstalled(&pictureCodecs);
+        dvr::ScopedService<dvr::ImageSettings> const imageSettingsInstalled(&imageSettings);
+        resources::File::initAll();
+    }
     SplashHelper splash;
     if (!OnInit_impl(splash))
         return false;

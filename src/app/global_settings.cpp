@@ -2,7 +2,7 @@
 #include "app/global_settings.h"
 
 #include "app/application.h"
-#include "app/codec_ffmpeg.h"
+#include "codecs/codec_ffmpeg.h"
 #include "core/choice_fillers.h"
 #include "core/core.h"
 #include "mail/email.h"

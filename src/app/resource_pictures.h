@@ -1,6 +1,5 @@
-// The picture files of the built-in resources: JPEG reading and PNG writing of pictures.
-//
-// FIXME: the codec area will own the JPEG codec and PNG encoding; these then go through it.
+// The picture files of the built-in resources: JPEG reading and PNG writing of pictures, done by the
+// codec interface's JPEG decoder and PNG encoder.
 #pragma once
 
 #include "image/image.h"

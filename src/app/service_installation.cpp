@@ -1,6 +1,8 @@
 // Every service of the process and the implementation that answers it.
 #include "app/service_installation.h"
 
+#include "codecs/picture_codecs.h"
+
 namespace dvr {
 
 // The implementations first, then their installers, so that the installers go first.
@@ -19,6 +21,7 @@ struct ServiceInstallation::Installed {
     DaemonImageSettings imageSettings;
     DaemonRecordingStore recordingStore;
     DaemonCameraSettings cameraSettings;
+    CodecPictureServices pictureCodecs;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -34,6 +37,7 @@ struct ServiceInstallation::Installed {
     ScopedService<ImageSettings> imageSettingsInstaller{&imageSettings};
     ScopedService<RecordingStoreServices> recordingStoreInstaller{&recordingStore};
     ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
+    ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };

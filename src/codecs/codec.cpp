@@ -3,6 +3,8 @@
 
 #include "codecs/codec_ffmpeg.h"
 #include "codecs/codec_jpeg.h"
+#include "objects/setting.h"
+#include "objects/setting_set.h"
 #include "text/ustring.h"
 
 #include <algorithm>
@@ -145,6 +147,17 @@ std::vector<dvrCodec::Resolution> dvrCodec::getResolutions()
 std::vector<dvrCodec::Framerate> dvrCodec::getFramerates()
 {
     return {{"25", 25}, {"30", 30}, {"50", 50}, {"60", 60}};
+}
+
+std::vector<dvrCodec::Quality> dvrCodec::getQualities(dvrSettingSet const* settings)
+{
+    std::vector<Quality> qualities;
+    std::shared_ptr<dvrSetting const> const setting =
+        settings != nullptr ? settings->get(dvr::UString("exportquality")) : nullptr;
+    if (setting)
+        for (dvrOption const& option : setting->options)
+            qualities.emplace_back(option.getIntValue(), option.getLabel().getUTF8());
+    return qualities;
 }
 
 std::ostream& operator<<(std::ostream& out, dvrCodec::Type const& type)

@@ -16,6 +16,7 @@
 #include <vector>
 
 template <typename T> class dvrDynamicBuffer;
+class dvrSettingSet;
 
 // A decoder, an encoder or both over one codec type. Made by create, owned by the caller and used by
 // one thread at a time. Quality is 0..100, the keyframe distance in frames, the frame rate in frames
@@ -149,6 +150,9 @@ public:
     // The choices offered when a clip is exported.
     static std::vector<Resolution> getResolutions();
     static std::vector<Framerate> getFramerates();
+    // One entry per option of the setting "exportquality" of the set, in option order: the option's
+    // value and label. Empty when the set has no such setting or it has no options.
+    static std::vector<Quality> getQualities(dvrSettingSet const* settings);
 
 protected:
     dvrCodec(long role, Type type);

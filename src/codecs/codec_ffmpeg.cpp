@@ -2,7 +2,9 @@
 #include "codecs/codec_ffmpeg.h"
 
 #include "codecs/codec_ffmpeg_internal.h"
+#include "image/image_settings.h"
 #include "image/pixel_format.h"
+#include "objects/setting_set.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -62,6 +64,32 @@ FrameLayout layoutOf(int ffmpegFormat)
     return {dvr::YUV420P, true};
 }
 
+// The layout of frames that direct decoding writes into lent picture memory: only those whose planes
+// the picture type holds as they are. Other frames go through the copy or the conversion.
+std::optional<dvr::PixelFormat> sharedLayoutOf(int ffmpegFormat)
+{
+    switch (ffmpegFormat) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+        return dvr::YUV420P;
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+        return dvr::YUV422P;
+    case AV_PIX_FMT_NV12:
+        return dvr::NV12;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Lent frame memory starts and rows are kept at multiples of this (bytes): enough for libavcodec's
+// vector code and for the picture loops.
+constexpr std::size_t kFrameAlignment = 64;
+
+// THEORA header packets (identification, comment, setup) have the top bit of their first byte set;
+// no single one is longer than this (bytes).
+constexpr unsigned kMaxTheoraHeader = 1 << 20;
+
 std::uint8_t* writablePlane(dvrImage const& picture, unsigned plane)
 {
     // A picture being made is written before it is handed out.
@@ -99,6 +127,7 @@ dvrCodec_ffmpeg::~dvrCodec_ffmpeg()
     av_frame_free(&m_encodeFrame);
     av_packet_free(&m_packet);
     sws_freeContext(m_converter);
+    m_frameBuffers.clear();
 }
 
 int dvrCodec_ffmpeg::dvrToFfmpegFormat(Type type)
@@ -134,13 +163,16 @@ int dvrCodec_ffmpeg::convertQualityBitrate(int width, int height, int value, boo
 
 bool dvrCodec_ffmpeg::isInitialized() const
 {
-    return m_decoder != nullptr || m_encoder != nullptr;
+    return m_decoder != nullptr || m_encoder != nullptr || m_awaitingHeaders;
 }
 
 void dvrCodec_ffmpeg::freeContexts()
 {
+    // Freeing the decoder gives back the frame buffers it still holds (dvr_release_buffer).
     avcodec_free_context(&m_decoder);
     avcodec_free_context(&m_encoder);
+    m_awaitingHeaders = false;
+    m_theoraHeaders.clear();
 }
 
 AVCodecContext* dvrCodec_ffmpeg::createDecoderContext(int width, int height)
@@ -158,7 +190,77 @@ AVCodecContext* dvrCodec_ffmpeg::createDecoderContext(int width, int height)
     // One decoding thread per stream: cameras decode many streams side by side.
     context->thread_count = 1;
     context->max_pixels = std::int64_t(kMaxDimension) * kMaxDimension;
+    dvrSettingSet const* settings = dvr::service<dvr::ImageSettings>().globalSettings();
+    if (settings != nullptr && settings->getI(dvr::UString("directdecoding")) != 0 &&
+        (codec->capabilities & AV_CODEC_CAP_DR1) != 0) {
+        context->get_buffer2 = &dvrCodec_ffmpeg::dvr_get_buffer;
+        context->opaque = this;
+    }
     return context;
+}
+
+bool dvrCodec_ffmpeg::openDecoder(std::vector<unsigned char> const& streamHeader)
+{
+    AVCodecContext* context = createDecoderContext(int(m_width), int(m_height));
+    if (context == nullptr)
+        return false;
+    if (!streamHeader.empty()) {
+        context->extradata = static_cast<std::uint8_t*>(av_mallocz(streamHeader.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (context->extradata == nullptr) {
+            avcodec_free_context(&context);
+            return false;
+        }
+        std::memcpy(context->extradata, streamHeader.data(), streamHeader.size());
+        context->extradata_size = int(streamHeader.size());
+    }
+    if (avcodec_open2(context, context->codec, nullptr) < 0) {
+        avcodec_free_context(&context);
+        return false;
+    }
+    avcodec_free_context(&m_decoder);
+    m_decoder = context;
+    return true;
+}
+
+std::vector<unsigned char> dvrCodec_ffmpeg::huffyuvStreamHeader() const
+{
+    std::vector<unsigned char> header;
+    AVCodecContext* context = createEncoderContext(16, 16);
+    if (context != nullptr && avcodec_open2(context, context->codec, nullptr) >= 0 && context->extradata != nullptr)
+        header.assign(context->extradata, context->extradata + context->extradata_size);
+    avcodec_free_context(&context);
+    return header;
+}
+
+void dvrCodec_ffmpeg::takeTheoraHeader(unsigned char const* data, unsigned length)
+{
+    unsigned const kind = data[0] - 0x80u;
+    // The identification header starts a stream's headers afresh; one out of order drops them all.
+    if (kind == 0)
+        m_theoraHeaders.clear();
+    if (kind != m_theoraHeaders.size() || length > kMaxTheoraHeader) {
+        m_theoraHeaders.clear();
+        return;
+    }
+    m_theoraHeaders.emplace_back(data, data + length);
+    if (m_theoraHeaders.size() < 3)
+        return;
+    // libavcodec takes the three as one block in Xiph lacing: the count less one, the sizes of all
+    // but the last (each as 255s and a remainder), then the packets.
+    std::vector<unsigned char> block{2};
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::size_t size = m_theoraHeaders[i].size();
+        for (; size >= 255; size -= 255)
+            block.push_back(255);
+        block.push_back(static_cast<unsigned char>(size));
+    }
+    for (std::vector<unsigned char> const& header : m_theoraHeaders)
+        block.insert(block.end(), header.begin(), header.end());
+    m_theoraHeaders.clear();
+    if (openDecoder(block))
+        m_awaitingHeaders = false;
+    else
+        wxLogError("Codec open failed.");
 }
 
 AVCodecContext* dvrCodec_ffmpeg::createEncoderContext(int width, int height) const
@@ -191,6 +293,7 @@ AVCodecContext* dvrCodec_ffmpeg::createEncoderContext(int width, int height) con
     case AV_CODEC_ID_FFVHUFF:
         context->pix_fmt = AV_PIX_FMT_YUV422P;
         av_opt_set(context->priv_data, "pred", "left", 0);
+        context->flags |= AV_CODEC_FLAG_PASS1;
         break;
     case AV_CODEC_ID_VP8: {
         int const rate = bitRate / 10;
@@ -219,15 +322,27 @@ AVCodecContext* dvrCodec_ffmpeg::createEncoderContext(int width, int height) con
 bool dvrCodec_ffmpeg::init(unsigned width, unsigned height)
 {
     freeContexts();
+    m_frameBuffers.clear();
+    m_pool = dvrSharedObject<dvrBufferRecycler>();
     if (width > unsigned(kMaxDimension) || height > unsigned(kMaxDimension)) {
         wxLogError("Codec open failed: %ux%u is too large.", width, height);
         return false;
     }
     if (isDecoder()) {
-        m_decoder = createDecoderContext(int(width), int(height));
-        if (m_decoder == nullptr || avcodec_open2(m_decoder, m_decoder->codec, nullptr) < 0) {
+        m_pool = dvrSharedObject<dvrBufferRecycler>(new dvrBufferRecycler());
+        m_width = width;
+        m_height = height;
+        bool opened = false;
+        if (m_codecId == AV_CODEC_ID_THEORA) {
+            // Opened by the stream's header packets, which come through decode.
+            opened = avcodec_find_decoder(AV_CODEC_ID_THEORA) != nullptr;
+            m_awaitingHeaders = opened;
+        } else {
+            opened = openDecoder(m_codecId == AV_CODEC_ID_FFVHUFF ? huffyuvStreamHeader()
+                                                                  : std::vector<unsigned char>());
+        }
+        if (!opened) {
             wxLogError("Codec open failed.");
-            avcodec_free_context(&m_decoder);
             return false;
         }
     }
@@ -268,7 +383,15 @@ bool dvrCodec_ffmpeg::decode(unsigned char const* data, unsigned length, dvrImag
     if (keyframe != nullptr)
         *keyframe = false;
     // An empty packet would put the decoder into draining: it is refused like any unusable input.
-    if (m_decoder == nullptr || data == nullptr || length == 0 || length > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+    if (data == nullptr || length == 0 || length > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        return false;
+    if (m_codecId == AV_CODEC_ID_THEORA && (m_decoder != nullptr || m_awaitingHeaders) && (data[0] & 0x80) != 0) {
+        takeTheoraHeader(data, length);
+        if (consumed != nullptr)
+            *consumed = length;
+        return false;
+    }
+    if (m_decoder == nullptr)
         return false;
     m_paddedInput.resize(std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
     std::memcpy(m_paddedInput.data(), data, length);
@@ -276,6 +399,13 @@ bool dvrCodec_ffmpeg::decode(unsigned char const* data, unsigned length, dvrImag
     av_packet_unref(m_packet);
     m_packet->data = m_paddedInput.data();
     m_packet->size = int(length);
+    // Every PNG frame is a whole picture, as is every frame of an intra-only codec. Without the flag
+    // libavcodec's PNG decoder takes a frame as the difference to the one before it and adds that
+    // one's pixels to it.
+    AVCodecDescriptor const* descriptor = avcodec_descriptor_get(AVCodecID(m_codecId));
+    bool const intraOnly = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
+    if (m_codecId == AV_CODEC_ID_PNG || intraOnly)
+        m_packet->flags |= AV_PKT_FLAG_KEY;
     av_frame_unref(m_decodedFrame);
 
     int sent = avcodec_send_packet(m_decoder, m_packet);
@@ -312,12 +442,104 @@ bool dvrCodec_ffmpeg::decode(unsigned char const* data, unsigned length, dvrImag
     return true;
 }
 
+int dvrCodec_ffmpeg::dvr_get_buffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    auto* codec = static_cast<dvrCodec_ffmpeg*>(context->opaque);
+    std::optional<dvr::PixelFormat> const format = sharedLayoutOf(frame->format);
+    if (codec == nullptr || !codec->m_pool || !format || frame->width <= 0 || frame->height <= 0)
+        return avcodec_default_get_buffer2(context, frame, flags);
+    AVPixelFormat const pixelFormat = AVPixelFormat(frame->format);
+    int width = frame->width;
+    int height = frame->height;
+    int alignments[AV_NUM_DATA_POINTERS] = {};
+    avcodec_align_dimensions2(context, &width, &height, alignments);
+    int linesizes[4] = {};
+    for (bool aligned = false; !aligned;) {
+        int const result = av_image_fill_linesizes(linesizes, pixelFormat, width);
+        if (result < 0)
+            return result;
+        aligned = true;
+        for (unsigned plane = 0; plane < 4; ++plane) {
+            int const alignment = std::max(alignments[plane], int(kFrameAlignment));
+            aligned = aligned && linesizes[plane] % alignment == 0;
+        }
+        if (!aligned)
+            width += width & -width;
+        if (width > 4 * kMaxDimension)
+            return AVERROR(EINVAL);
+    }
+    std::ptrdiff_t strides[4] = {};
+    for (unsigned plane = 0; plane < 4; ++plane)
+        strides[plane] = linesizes[plane];
+    std::size_t sizes[4] = {};
+    if (av_image_fill_plane_sizes(sizes, pixelFormat, height, strides) < 0)
+        return -1;
+    std::size_t const total = sizes[0] + sizes[1] + sizes[2] + sizes[3];
+    if (total == 0 || total > UINT_MAX - kFrameAlignment)
+        return AVERROR(EINVAL);
+    try {
+        dvrImage::Buffer buffer(unsigned(total + kFrameAlignment), codec->m_pool);
+        std::uintptr_t const address = reinterpret_cast<std::uintptr_t>(buffer.getBuffer());
+        std::size_t const lead = (kFrameAlignment - address % kFrameAlignment) % kFrameAlignment;
+        unsigned char* const start = buffer.getBuffer() + lead;
+        std::size_t offset = 0;
+        for (unsigned plane = 0; plane < AV_NUM_DATA_POINTERS; ++plane) {
+            bool const present = plane < 4 && sizes[plane] != 0;
+            frame->data[plane] = present ? start + offset : nullptr;
+            frame->linesize[plane] = present ? linesizes[plane] : 0;
+            offset += present ? sizes[plane] : 0;
+        }
+        frame->extended_data = frame->data;
+        frame->buf[0] = av_buffer_create(start, total, &dvrCodec_ffmpeg::dvr_release_buffer, codec,
+                                         AV_BUFFER_FLAG_READONLY);
+        if (frame->buf[0] == nullptr)
+            return AVERROR(ENOMEM);
+        BufHandle& record = codec->m_frameBuffers[start];
+        record.picture = dvrImage();
+        record.buffer = std::move(buffer);
+        return 0;
+    } catch (...) {
+        // Nothing may leave through libavcodec.
+        return AVERROR(ENOMEM);
+    }
+}
+
+void dvrCodec_ffmpeg::dvr_release_buffer(void* opaque, unsigned char* data)
+{
+    if (opaque != nullptr)
+        static_cast<dvrCodec_ffmpeg*>(opaque)->m_frameBuffers.erase(data);
+}
+
+dvrImage dvrCodec_ffmpeg::sharedPictureOf(AVFrame const& frame, std::optional<dvrTime> captureTime)
+{
+    auto const found = m_frameBuffers.find(frame.data[0]);
+    std::optional<dvr::PixelFormat> const format = sharedLayoutOf(frame.format);
+    // A buffer whose memory a picture has already taken (the same frame put out again) is copied.
+    if (found == m_frameBuffers.end() || found->second.buffer.getBuffer() == nullptr || !format)
+        return dvrImage();
+    int const needed = dvr::getImageSize(*format, frame.linesize[0], frame.height);
+    if (needed <= 0 || found->second.buffer.getSize() < unsigned(needed) + kFrameAlignment)
+        return dvrImage();
+    int linesizes[4] = {};
+    std::uint8_t* planes[4] = {};
+    for (unsigned plane = 0; plane < 4; ++plane) {
+        linesizes[plane] = frame.linesize[plane];
+        planes[plane] = frame.data[plane];
+    }
+    dvrImage picture(found->second.buffer, unsigned(frame.width), unsigned(frame.height), *format, captureTime,
+                     linesizes, planes);
+    found->second.picture = picture;
+    return picture;
+}
+
 dvrImage dvrCodec_ffmpeg::pictureOf(AVFrame const& frame, std::optional<dvrTime> captureTime)
 {
     if (frame.width <= 0 || frame.height <= 0 || frame.width > kMaxDimension || frame.height > kMaxDimension) {
         wxLogWarning("Decoded frame of %dx%d refused.", frame.width, frame.height);
         return dvrImage();
     }
+    if (dvrImage shared = sharedPictureOf(frame, captureTime); shared.isOk())
+        return shared;
     FrameLayout const layout = layoutOf(frame.format);
     if (layout.format == dvr::PIXFMT_NONE) {
         wxLogWarning("Decoded frame in pixel format %d refused.", frame.format);

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "codecs/codec.h"
+#include "runtime/buffer_recycler.h"
 #include "runtime/notifier.h"
+#include "runtime/shared_object.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,6 +22,12 @@ struct SwsContext;
 // PNG. The same object writes clip files (codec_ffmpeg_muxing.cpp): one MPEG-4 video stream and any
 // number of audio streams, to a file or, without a file name, to its observers in notifications of
 // kind DVR_NOTIFY_CHANGED carrying a MuxedPacket.
+//
+// Decoders of most types open with init; a THEORA decoder opens once the stream's three header
+// packets have come in band through decode, and a HYUV decoder opens with the stream header of this
+// codec's own HYUV encoder set-up. With the global setting "directdecoding" on, 4:2:0, 4:2:2 and NV12
+// frames are decoded straight into pooled picture memory that the pictures handed out share (each
+// frame decoded once, never copied); every other frame is copied or converted.
 //
 // Owned by its caller and used by one thread at a time; observers are called on that thread.
 // Decoding runs on one thread inside libavcodec (thread_count 1). Frame rate in frames per second,
@@ -43,6 +52,7 @@ public:
     ~dvrCodec_ffmpeg() override;
 
     bool init(unsigned width, unsigned height) override;
+    // True once init succeeded, also while a THEORA decoder still waits for its header packets.
     bool isInitialized() const override;
     bool decode(unsigned char const* data, unsigned length, dvrImage& picture, std::optional<dvrTime> captureTime,
                 unsigned* consumed, bool* keyframe) override;
@@ -68,11 +78,28 @@ public:
     static std::string getName(FileFormat format);
     static bool hasIntelQuickSyncSupport() { return false; }
 
+    // libavcodec's frame-buffer callbacks of direct decoding; opaque is the codec.
+    static int dvr_get_buffer(AVCodecContext* context, AVFrame* frame, int flags);
+    static void dvr_release_buffer(void* opaque, unsigned char* data);
+
 private:
+    // One frame buffer lent to the decoder: its pooled memory until a picture takes it over, then
+    // that picture, kept while the decoder may still read the frame (as a reference for later ones).
+    struct BufHandle {
+        dvrImage picture;
+        dvrImage::Buffer buffer;
+    };
     struct AudioStream;
     struct Packets;
 
     AVCodecContext* createDecoderContext(int width, int height);
+    // Opens a new decoder context with the stream header (libavcodec's extradata; none when empty) in
+    // place of the current one; false, the current one kept, when it does not open.
+    bool openDecoder(std::vector<unsigned char> const& streamHeader);
+    // Keeps one in-band THEORA header packet; opens the decoder once the third has come.
+    void takeTheoraHeader(unsigned char const* data, unsigned length);
+    // The stream header this codec's own HYUV encoder set-up writes (the same for every picture size).
+    std::vector<unsigned char> huffyuvStreamHeader() const;
     AVCodecContext* createEncoderContext(int width, int height) const;
     void freeContexts();
     // Encodes one picture (null frame: drains) and hands every packet that comes out to sink. For
@@ -80,6 +107,8 @@ private:
     bool encodePicture(dvrImage const& picture, bool forMuxing, Packets& packets);
     bool sendFrame(AVCodecContext* context, AVFrame* frame, Packets& packets);
     dvrImage pictureOf(AVFrame const& frame, std::optional<dvrTime> captureTime);
+    // The picture over a lent buffer the frame was decoded into; empty when the frame is not in one.
+    dvrImage sharedPictureOf(AVFrame const& frame, std::optional<dvrTime> captureTime);
     int writeVideoPackets(Packets& packets);
     bool writeAudioPackets(AudioStream& stream, Packets& packets);
     bool encodeAudioFrames(AudioStream& stream, bool flush);
@@ -95,6 +124,12 @@ private:
     // Input copied with libavcodec's zeroed padding behind it: the decoders read a little past the end.
     std::vector<unsigned char> m_paddedInput;
     std::int64_t m_encodedFrames = 0;
+    unsigned m_width = 0;
+    unsigned m_height = 0;
+    bool m_awaitingHeaders = false;
+    std::vector<std::vector<unsigned char>> m_theoraHeaders;
+    std::map<unsigned char*, BufHandle> m_frameBuffers;
+    dvrSharedObject<dvrBufferRecycler> m_pool;
 
     AVFormatContext* m_output = nullptr;
     AVStream* m_videoStream = nullptr;

@@ -7,6 +7,8 @@
 #include "app/resource_pictures.h"
 #include "app/resource_signing_key.h"
 #include "app/resources.h"
+#include "codecs/picture_codecs.h"
+#include "image/image_settings.h"
 
 #include "home_installation.h"
 #include "testing/case_check.h"
@@ -35,6 +37,12 @@ struct FatalError : std::runtime_error {
 {
     throw FatalError(message.getUTF8());
 }
+
+// Pictures decoded without global settings, as before start-up made them.
+class NoGlobalSettings : public dvr::ImageSettings {
+public:
+    dvrSettingSet const* globalSettings() override { return nullptr; }
+};
 
 // A home installation with its resources folder, signing on and fatal errors thrown as FatalError.
 class ResourceFixture {
@@ -70,6 +78,8 @@ public:
     }
 
     HomeInstallation home;
+    dvr::Installed<dvr::PictureCodecServices, dvr::CodecPictureServices> pictureCodecs;
+    dvr::Installed<dvr::ImageSettings, NoGlobalSettings> imageSettings;
 };
 
 // A picture sheet of columns x rows cells of cell x cell pixels; cell k is filled with red k.

@@ -3,6 +3,8 @@
 #include "codecs/codec_ffmpeg.h"
 
 #include "codec_fixture.h"
+#include "image/image_settings.h"
+#include "objects/setting_set.h"
 #include "runtime/dynamic_buffer.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -45,6 +47,7 @@ SUITE(FfmpegCodec)
             {dvrCodec::MPEG1, "mpeg1video", "yuv420p"}, {dvrCodec::MJPG, "mjpeg", "yuvj420p"},
             {dvrCodec::H263, "h263", "yuv420p"},        {dvrCodec::H264, "libx264", "yuv420p"},
             {dvrCodec::VP8, "libvpx", "yuv420p"},       {dvrCodec::H264, "libx264", "yuv444p"},
+            {dvrCodec::HYUV, "ffvhuff", "yuv422p"},
         };
         for (Case const& c : cases) {
             std::string const name = std::string(c.encoder) + "/" + c.pixelFormat;
@@ -61,6 +64,7 @@ SUITE(FfmpegCodec)
         }
     }
 
+    // Frames after the first through one decoder too: each is a whole picture of its own.
     TEST_FIXTURE(CodecFixture, OwnEncodingsDecodeBack)
     {
         struct Case {
@@ -68,7 +72,9 @@ SUITE(FfmpegCodec)
             dvr::PixelFormat format;
             double tolerance;
         } const cases[] = {{dvrCodec::MPEG4, dvr::YUV420P, 12},
-                           {dvrCodec::VP8, dvr::YUV420P, 12}};
+                           {dvrCodec::VP8, dvr::YUV420P, 12},
+                           {dvrCodec::HYUV, dvr::YUV422P, 3},
+                           {dvrCodec::PNG, dvr::RGB32, 0}};
         for (Case const& c : cases) {
             std::string const name = dvrCodec::getIdentifier(c.type);
             dvrCodec_ffmpeg encoder(dvrCodec::ENCODER, c.type);
@@ -91,6 +97,119 @@ SUITE(FfmpegCodec)
             CHECK_CASE(name, sawKeyframe);
             CHECK_CASE(name, last.getPixelFormat() == c.format);
             CHECK_CASE(name, codec_test::meanDifference(last, codec_test::gradient(160, 120, 2)) <= c.tolerance);
+        }
+    }
+
+    // Lossless frames give back exactly the source's values, whatever layout the frame arrives in.
+    TEST_FIXTURE(CodecFixture, LosslessFramesDecodeToTheSourceValues)
+    {
+        struct Case {
+            dvrCodec::Type type;
+            char const* encoder;
+            char const* pixelFormat;
+        } const cases[] = {
+            {dvrCodec::PNG, "png", "rgb24"},
+            {dvrCodec::PNG, "png", "rgba"},
+            {dvrCodec::PNG, "png", "rgb48be"},
+        };
+        for (Case const& c : cases) {
+            std::string const name = std::string(c.encoder) + "/" + c.pixelFormat;
+            std::vector<std::vector<unsigned char>> const frames = codec_test::encodeFrames(c.encoder, c.pixelFormat,
+                                                                                            64, 48, 1);
+            REQUIRE CHECK_CASE(name, !frames.empty());
+            dvrCodec_ffmpeg decoder(dvrCodec::DECODER, c.type);
+            CHECK_CASE(name, decoder.init(0, 0));
+            dvrImage picture;
+            CHECK_CASE(name, decoder.decode(frames[0].data(), unsigned(frames[0].size()), picture, std::nullopt,
+                                            nullptr, nullptr));
+            CHECK_CASE(name, codec_test::meanDifference(picture, codec_test::gradient(64, 48)) == 0);
+        }
+    }
+
+    // The three header packets open the decoder when they come in band; frames before them give
+    // nothing, and a stream's headers coming again start it afresh.
+    TEST_FIXTURE(CodecFixture, TheoraDecodesOnceItsHeadersCame)
+    {
+        std::vector<unsigned char> block;
+        std::vector<std::vector<unsigned char>> const frames =
+            codec_test::encodeFrames("libtheora", "yuv420p", 176, 144, 5, &block);
+        REQUIRE CHECK(!frames.empty());
+        // The encoder's header block holds the three packets, each after its 16-bit big-endian size.
+        std::vector<std::vector<unsigned char>> headers;
+        for (std::size_t at = 0; at + 2 <= block.size();) {
+            std::size_t const size = std::size_t(block[at]) << 8 | block[at + 1];
+            REQUIRE CHECK(at + 2 + size <= block.size());
+            headers.emplace_back(block.begin() + std::ptrdiff_t(at + 2), block.begin() + std::ptrdiff_t(at + 2 + size));
+            at += 2 + size;
+        }
+        REQUIRE CHECK_EQUAL(3u, headers.size());
+        CHECK_EQUAL(0x80, int(headers[0][0]));
+
+        dvrCodec_ffmpeg decoder(dvrCodec::DECODER, dvrCodec::THEORA);
+        CHECK(decoder.init(176, 144) && decoder.isInitialized());
+        dvrImage picture;
+        CHECK(!decoder.decode(frames[0].data(), unsigned(frames[0].size()), picture, std::nullopt, nullptr, nullptr));
+        for (int round = 0; round < 2; ++round) {
+            for (std::vector<unsigned char> const& header : headers) {
+                unsigned consumed = 0;
+                CHECK(!decoder.decode(header.data(), unsigned(header.size()), picture, std::nullopt, &consumed,
+                                      nullptr));
+                CHECK_EQUAL(unsigned(header.size()), consumed);
+            }
+            int pictures = 0;
+            dvrImage const last = decodeAll(decoder, frames, pictures);
+            CHECK_EQUAL(5, pictures);
+            CHECK(codec_test::meanDifference(last, codec_test::gradient(176, 144, 4)) < 12);
+        }
+    }
+
+    // With direct decoding on, frames of the layouts the picture type holds are decoded into pooled
+    // memory that the pictures share; pictures held stay as they were while later frames decode and
+    // after the decoder is gone. Other layouts are converted.
+    TEST(DirectDecodingSharesPooledMemory)
+    {
+        class DirectDecoding : public dvr::ImageSettings {
+        public:
+            DirectDecoding()
+            {
+                settings.addHidden(dvr::UString("directdecoding"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
+                settings.setIn(dvr::UString("directdecoding"), 1);
+            }
+            dvrSettingSet const* globalSettings() override { return &settings; }
+            dvrSettingSet settings;
+        };
+        dvr::Installed<dvr::ImageSettings, DirectDecoding> const settings;
+        struct Case {
+            dvrCodec::Type type;
+            char const* encoder;
+            char const* pixelFormat;
+            bool shared;
+        } const cases[] = {
+            {dvrCodec::H264, "libx264", "yuv420p", true},
+            {dvrCodec::MPEG2, "mpeg2video", "yuv422p", true},
+            {dvrCodec::H264, "libx264", "yuv444p", false},
+        };
+        for (Case const& c : cases) {
+            std::string const name = std::string(c.encoder) + "/" + c.pixelFormat;
+            std::vector<std::vector<unsigned char>> const frames = codec_test::encodeFrames(c.encoder, c.pixelFormat,
+                                                                                            160, 120, 8);
+            REQUIRE CHECK_CASE(name, frames.size() == 8);
+            std::vector<dvrImage> held;
+            {
+                dvrCodec_ffmpeg decoder(dvrCodec::DECODER, c.type);
+                CHECK_CASE(name, decoder.init(160, 120));
+                for (std::vector<unsigned char> const& frame : frames) {
+                    dvrImage picture;
+                    if (decoder.decode(frame.data(), unsigned(frame.size()), picture, std::nullopt, nullptr, nullptr))
+                        held.push_back(picture);
+                }
+            }
+            REQUIRE CHECK_CASE(name, held.size() >= 7);
+            for (std::size_t i = 0; i < held.size(); ++i)
+                CHECK_CASE(name + " picture " + std::to_string(i),
+                           codec_test::meanDifference(held[i], codec_test::gradient(160, 120, unsigned(i))) < 12);
+            // A copy has 32-byte lines (160 bytes here); lent memory keeps every plane's rows at 64 bytes.
+            CHECK_CASE_EQUAL(name, c.shared, held[0].getLinesize(1) % 64 == 0);
         }
     }
 

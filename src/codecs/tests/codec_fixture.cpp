@@ -7,8 +7,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+
+extern char** environ;
 
 namespace codec_test {
 
@@ -42,7 +48,8 @@ double meanDifference(dvrImage const& first, dvrImage const& second)
 }
 
 std::vector<std::vector<unsigned char>> encodeFrames(std::string const& encoderName, char const* pixelFormat,
-                                                     unsigned width, unsigned height, int count)
+                                                     unsigned width, unsigned height, int count,
+                                                     std::vector<unsigned char>* streamHeader)
 {
     std::vector<std::vector<unsigned char>> frames;
     AVCodec const* codec = avcodec_find_encoder_by_name(encoderName.c_str());
@@ -64,6 +71,8 @@ std::vector<std::vector<unsigned char>> encodeFrames(std::string const& encoderN
     SwsContext* scaler = sws_getContext(int(width), int(height), AV_PIX_FMT_RGB24, int(width), int(height), format,
                                         SWS_POINT, nullptr, nullptr, nullptr);
     if (avcodec_open2(context, codec, nullptr) >= 0 && scaler != nullptr) {
+        if (streamHeader != nullptr && context->extradata != nullptr)
+            streamHeader->assign(context->extradata, context->extradata + context->extradata_size);
         for (int i = 0; i <= count; ++i) {
             int sent = 0;
             if (i < count) {
@@ -92,6 +101,38 @@ std::vector<std::vector<unsigned char>> encodeFrames(std::string const& encoderN
     av_frame_free(&frame);
     avcodec_free_context(&context);
     return frames;
+}
+
+std::optional<std::string> runProgram(std::vector<std::string> const& arguments)
+{
+    if (arguments.empty())
+        return std::nullopt;
+    int output[2];
+    if (pipe(output) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    posix_spawn_file_actions_addclose(&actions, output[1]);
+    std::vector<char*> argv;
+    for (std::string const& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int const spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    std::string text;
+    char chunk[4096];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(output[0], chunk, sizeof chunk)) > 0)
+        text.append(chunk, std::size_t(got));
+    close(output[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace codec_test

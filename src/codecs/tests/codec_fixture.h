@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,15 @@ dvrImage gradient(unsigned width, unsigned height, unsigned shift = 0);
 double meanDifference(dvrImage const& a, dvrImage const& b);
 
 // Frames of the gradient picture encoded by the named libavcodec encoder (pixel format given by
-// its libavutil name), one entry per packet, with headers in band. Empty when the encoder is missing.
+// its libavutil name), one entry per packet (frame i shifted by i), with headers in band where the
+// encoder puts them there; streamHeader, when given, receives the encoder's out-of-band header
+// (libavcodec's extradata). Empty when the encoder is missing.
 std::vector<std::vector<unsigned char>> encodeFrames(std::string const& encoder, char const* pixelFormat,
-                                                     unsigned width, unsigned height, int count);
+                                                     unsigned width, unsigned height, int count,
+                                                     std::vector<unsigned char>* streamHeader = nullptr);
+
+// The standard output of a program run with these arguments (the first names the program, looked up
+// on PATH), each handed over as one argument; no value when it cannot be started or exits non-zero.
+std::optional<std::string> runProgram(std::vector<std::string> const& arguments);
 
 } // namespace codec_test

@@ -8,7 +8,45 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 using codec_test::CodecFixture;
+
+namespace {
+
+// A one-component JPEG of width x height whose grey value at column x is x.
+std::vector<unsigned char> greyJpeg(unsigned width, unsigned height)
+{
+    jpeg_compress_struct compressor{};
+    jpeg_error_mgr errors{};
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &bytes, &size);
+    compressor.image_width = width;
+    compressor.image_height = height;
+    compressor.input_components = 1;
+    compressor.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&compressor);
+    jpeg_set_quality(&compressor, 95, TRUE);
+    jpeg_start_compress(&compressor, TRUE);
+    std::vector<unsigned char> row(width);
+    for (unsigned x = 0; x < width; ++x)
+        row[x] = static_cast<unsigned char>(x);
+    while (compressor.next_scanline < height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&compressor, rows, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    std::vector<unsigned char> result(bytes, bytes + size);
+    std::free(bytes);
+    return result;
+}
+
+} // namespace
 
 SUITE(JpegCodec)
 {
@@ -75,5 +113,18 @@ SUITE(JpegCodec)
         CHECK(!codec.encode(dvrImage(), empty, nullptr));
         CHECK_EQUAL(0u, empty.getSize());
         CHECK(log.contains("JPEG compression failed."));
+    }
+
+    TEST_FIXTURE(CodecFixture, GreyPicturesDecodeToRgb)
+    {
+        std::vector<unsigned char> const jpeg = greyJpeg(200, 30);
+        dvrCodec_jpeg codec(dvrCodec::DECODER);
+        dvrImage picture;
+        REQUIRE CHECK(codec.decode(jpeg.data(), unsigned(jpeg.size()), picture, std::nullopt, nullptr, nullptr));
+        CHECK(picture.getPixelFormat() == dvr::RGB24);
+        CHECK_EQUAL(200u, picture.getWidth());
+        CHECK_EQUAL(30u, picture.getHeight());
+        std::uint8_t const* pixel = picture.getPlane(0) + 15 * picture.getLinesize(0) + 3 * 120;
+        CHECK(std::abs(pixel[0] - 120) <= 2 && pixel[0] == pixel[1] && pixel[1] == pixel[2]);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "codecs/codec_ffmpeg.h"
 #include "codecs/codec_jpeg.h"
+#include "objects/setting_set.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -76,6 +77,17 @@ SUITE(CodecInterface)
         CHECK_EQUAL(10u, dvrCodec::getResolutions().size());
         CHECK(dvrCodec::getResolutions().back() == math::Size_template<int>(3840, 2160));
         CHECK_EQUAL(60, dvrCodec::getFramerates().back().fps);
+
+        dvrSettingSet settings;
+        CHECK(dvrCodec::getQualities(&settings).empty());
+        settings.addHidden(dvr::UString("exportquality"), DVR_VALUE_INT);
+        CHECK(dvrCodec::getQualities(&settings).empty());
+        settings.addOption(dvr::UString("exportquality"), dvr::UString("Best"), 100);
+        settings.addOption(dvr::UString("exportquality"), dvr::UString("Low"), 0);
+        std::vector<dvrCodec::Quality> const qualities = dvrCodec::getQualities(&settings);
+        REQUIRE CHECK_EQUAL(2u, qualities.size());
+        CHECK(qualities[0] == 100 && qualities[0].label == "Best");
+        CHECK(qualities[1] == 0 && qualities[1].label == "Low");
     }
 
     TEST(CreateMakesTheImplementationOfTheType)

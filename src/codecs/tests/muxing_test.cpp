@@ -1,9 +1,10 @@
-// Clip writing: files read back by libavformat's demuxers with the right durations and stream times,
-// observer output, and refused requests.
+// Clip writing: files read back by libavformat's demuxers and by the ffprobe tool with the right
+// durations and stream times, observer output, and refused requests.
 #include "codecs/codec_ffmpeg.h"
 
 #include "codec_fixture.h"
 #include "runtime/observer.h"
+#include "testing/case_check.h"
 #include "testing/temp_folder.h"
 
 extern "C" {
@@ -11,6 +12,9 @@ extern "C" {
 }
 
 #include <UnitTest++/UnitTestPP.h>
+
+#include <cmath>
+#include <sstream>
 
 using codec_test::CodecFixture;
 
@@ -47,6 +51,53 @@ std::vector<StreamFacts> probe(std::string const& file, std::string& formatName)
         facts.push_back({input->streams[i]->codecpar->codec_type, first[i], last[i] - first[i]});
     av_packet_free(&packet);
     avformat_close_input(&input);
+    return facts;
+}
+
+// The same facts as ffprobe, the standard tool, reads them from the file's packets.
+std::vector<StreamFacts> probeWithTool(std::string const& file, std::string& formatName)
+{
+    std::vector<StreamFacts> facts;
+    std::optional<std::string> const text = codec_test::runProgram(
+        {"ffprobe", "-v", "error", "-show_entries",
+         "format=format_name:stream=index,codec_type:packet=stream_index,pts_time,duration_time", "-of", "csv",
+         file});
+    if (!text)
+        return facts;
+    // Packets come before the streams in the tool's output.
+    std::vector<std::vector<std::string>> packets;
+    std::istringstream lines(*text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("format,", 0) == 0) {
+            formatName = line.substr(7);
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, ',');)
+            fields.push_back(field);
+        if (fields.size() == 3 && fields[0] == "stream")
+            facts.push_back({fields[2] == "video" ? AVMEDIA_TYPE_VIDEO : fields[2] == "audio" ? AVMEDIA_TYPE_AUDIO
+                                                                                              : AVMEDIA_TYPE_UNKNOWN,
+                             0, 0});
+        else if (fields.size() == 4 && fields[0] == "packet" && fields[2] != "N/A")
+            packets.push_back(fields);
+    }
+    std::vector<double> first(facts.size(), 1e9), last(facts.size(), -1e9);
+    for (std::vector<std::string> const& packet : packets) {
+        std::size_t const stream = std::stoul(packet[1]);
+        double const start = std::stod(packet[2]);
+        double const duration = packet[3] == "N/A" ? 0 : std::stod(packet[3]);
+        if (stream < facts.size()) {
+            first[stream] = std::min(first[stream], start);
+            last[stream] = std::max(last[stream], start + duration);
+        }
+    }
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        facts[i].start = first[i];
+        facts[i].duration = last[i] - first[i];
+    }
     return facts;
 }
 
@@ -88,17 +139,21 @@ SUITE(ClipMuxing)
             CHECK(!codec.mux(second.data(), 4000, 8000, audio::AudioClip::Encoding::MLAW, std::nullopt, 1));
             CHECK(codec.finishMuxing(true));
 
-            std::string format;
-            std::vector<StreamFacts> const facts = probe(file, format);
-            REQUIRE CHECK_EQUAL(2u, facts.size());
-            CHECK(format.find(extension == std::string("mkv") ? "matroska" : "mp4") != std::string::npos);
-            CHECK_EQUAL(int(AVMEDIA_TYPE_VIDEO), int(facts[0].kind));
-            CHECK_CLOSE(0.0, facts[0].start, 0.001);
-            CHECK_CLOSE(4.0, facts[0].duration, 0.05);
-            CHECK_EQUAL(int(AVMEDIA_TYPE_AUDIO), int(facts[1].kind));
-            CHECK_CLOSE(0.0, facts[1].start, 0.05);
-            // Padded with silence to the video's length, in whole frames.
-            CHECK(facts[1].duration >= 3.99 && facts[1].duration < 4.1);
+            // Read by libavformat in process and by the ffprobe tool.
+            for (bool const tool : {false, true}) {
+                std::string const name = std::string(extension) + (tool ? " by ffprobe" : " by libavformat");
+                std::string format;
+                std::vector<StreamFacts> const facts = tool ? probeWithTool(file, format) : probe(file, format);
+                REQUIRE CHECK_CASE_EQUAL(name, 2u, facts.size());
+                CHECK_CASE(name, format.find(extension == std::string("mkv") ? "matroska" : "mp4") != std::string::npos);
+                CHECK_CASE_EQUAL(name, int(AVMEDIA_TYPE_VIDEO), int(facts[0].kind));
+                CHECK_CASE(name, std::abs(facts[0].start) < 0.001);
+                CHECK_CASE(name, std::abs(facts[0].duration - 4.0) < 0.05);
+                CHECK_CASE_EQUAL(name, int(AVMEDIA_TYPE_AUDIO), int(facts[1].kind));
+                CHECK_CASE(name, std::abs(facts[1].start) < 0.05);
+                // Padded with silence to the video's length, in whole frames.
+                CHECK_CASE(name, facts[1].duration >= 3.99 && facts[1].duration < 4.1);
+            }
         }
     }
 
