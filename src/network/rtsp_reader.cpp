@@ -580,7 +580,7 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
                         return false;
                 }
             }
-            if (std::chrono::steady_clock::now() > silenceEnd) {
+            if (std::chrono::steady_clock::now() >= silenceEnd) {
                 wxLogError("[RTSP] No data from %s.", host);
                 return false;
             }
