@@ -9,6 +9,7 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,6 +71,14 @@ bool pumpUntil(dvrRTSPReader& reader, std::function<bool()> const& done, std::st
         }
     }
     return done();
+}
+
+// Processor time of the calling thread, in ms.
+long threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
 std::size_t countOf(std::vector<RtspRequest> const& requests, std::string const& method)
@@ -231,10 +240,13 @@ SUITE(RTSPReader)
         dvrDynamicBuffer<unsigned char> buffer;
         std::int16_t channel = 0;
         auto const start = std::chrono::steady_clock::now();
+        long const cpuStart = threadCpuMs();
         CHECK(!reader.readPacket(buffer, channel, nullptr));
         auto const waited = std::chrono::steady_clock::now() - start;
         CHECK(waited >= 150ms);
         CHECK(waited < 2s);
+        // Waiting, not spinning: the thread spent well under half the time on the processor.
+        CHECK(threadCpuMs() - cpuStart < std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() / 2);
 
         reader.setTimeouts(500, 60000);
         std::thread stopper([&] {
