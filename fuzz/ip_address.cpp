@@ -1,8 +1,8 @@
 // Fuzzes address text and socket addresses: a text taken as numeric must not be both kinds, and a
 // socket address printed as text must read back to the same address.
+#include "network/ip_address.h"
 #include "fuzz_check.h"
 #include "fuzz_init.h"
-#include "network/ip_address.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

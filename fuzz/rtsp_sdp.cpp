@@ -1,9 +1,9 @@
 // Fuzzes the reading of a session description: the parameter sets must stay within their work
 // area and be framed by start codes, setup URIs must be absolute, and nothing may read outside the
 // text.
+#include "network/rtsp_sdp.h"
 #include "fuzz_check.h"
 #include "fuzz_init.h"
-#include "network/rtsp_sdp.h"
 #include "network/rtsp_text.h"
 
 #include <cstddef>

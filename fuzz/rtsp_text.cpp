@@ -1,9 +1,9 @@
 // Fuzzes the RTSP client's reading of reply text: header lines, status lines, challenge values and
 // stream URIs. Each reader must keep its outputs within their ranges, and what it reads must fit
 // inside the text it was given.
+#include "network/rtsp_text.h"
 #include "fuzz_check.h"
 #include "fuzz_init.h"
-#include "network/rtsp_text.h"
 
 #include <cstddef>
 #include <cstdint>

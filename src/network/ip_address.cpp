@@ -19,9 +19,13 @@ struct dvrIPAddress::Record {
     int port = 0;
 };
 
-dvrIPAddress::dvrIPAddress(dvr::UString const& host, int port) : m_record(new Record{host, port}) {}
+dvrIPAddress::dvrIPAddress(dvr::UString const& host, int port) : m_record(new Record{host, port})
+{
+}
 
-dvrIPAddress::dvrIPAddress() : m_record(new Record) {}
+dvrIPAddress::dvrIPAddress() : m_record(new Record)
+{
+}
 
 dvrIPAddress::dvrIPAddress(dvrIPAddress const& other)
     : m_record(other.m_record ? new Record(*other.m_record) : new Record)

@@ -107,10 +107,10 @@ void doSetAuth(wxString* authType, wxString const& user, wxString const& passwor
     headers.set("Authorization", value);
 }
 
-dvrRTSPReader::dvrRTSPReader(wxString const& url, wxString const& user, wxString const& password,
-                             wxString* authType, RTSPTransportType transport, int port_, wxString const& videoSetupOverride,
+dvrRTSPReader::dvrRTSPReader(wxString const& url, wxString const& user, wxString const& password, wxString* authType,
+                             RTSPTransportType transport, int defaultPort, wxString const& videoSetupOverride,
                              bool setupAudio)
-    : port(port_), m_url(url), m_videoSetupOverride(videoSetupOverride), m_user(user), m_password(password),
+    : port(defaultPort), m_url(url), m_videoSetupOverride(videoSetupOverride), m_user(user), m_password(password),
       m_authType(authType), m_transportType(transport), m_transport(transport == RTSP_TRANSPORT_TCP),
       m_setupAudio(setupAudio)
 {
@@ -417,8 +417,8 @@ void dvrRTSPReader::handleDescribeReply(wxString const& request, RTSPAttributeLi
     }
 }
 
-void dvrRTSPReader::handleSetupReply(wxString const& request, RTSPAttributeList const& headers,
-                                     dvrDynamicBuffer<char>&, long code, wxString const& reason, bool video)
+void dvrRTSPReader::handleSetupReply(wxString const& request, RTSPAttributeList const& headers, dvrDynamicBuffer<char>&,
+                                     long code, wxString const& reason, bool video)
 {
     if (!replySucceeded(request, code, reason)) {
         closeStream();
@@ -461,13 +461,7 @@ void dvrRTSPReader::handleSetupReply(wxString const& request, RTSPAttributeList 
         int const own = m_transport.clientRtpPort(media);
         if (echoedPort != -1 && echoedPort != own)
             wxLogWarning("[RTSP] Server %s answered client port %d for %d.", host, echoedPort, own);
-        bool const started = video ? startUDPReceive(own) : [&] {
-            m_audioUdpSocket.reset(dvrUDPSocket::create(
-                own, connection ? connection->getLocalAddress().getHost() : dvr::UString(), dvrUDPSocket::UNICAST));
-            if (!m_audioUdpSocket->isValid())
-                m_audioUdpSocket.reset();
-            return m_audioUdpSocket != nullptr;
-        }();
+        bool const started = video ? startUDPReceive(own) : startAudioReceive(own);
         if (!started) {
             wxLogError("[RTSP] %s", wxGetTranslation("Failed to start UDP receive."));
             closeStream();
@@ -516,18 +510,29 @@ unsigned dvrRTSPReader::getProfileConfigRaw(dvrDynamicBuffer<unsigned char>& buf
     return m_sdp.profile_raw_size;
 }
 
-bool dvrRTSPReader::startUDPReceive(int port_)
+bool dvrRTSPReader::startUDPReceive(int localPort)
 {
     stopUDPReceive();
     // The packets come to the address this client reached the server from: listen there only.
     dvr::UString const local = connection ? connection->getLocalAddress().getHost() : dvr::UString();
-    m_udpSocket.reset(dvrUDPSocket::create(port_, local, dvrUDPSocket::UNICAST));
+    m_udpSocket.reset(dvrUDPSocket::create(localPort, local, dvrUDPSocket::UNICAST));
     if (m_udpSocket->isValid()) {
-        wxLogDebug("[RTSP] Starting UDP unicast receive on port %d...", port_);
+        wxLogDebug("[RTSP] Starting UDP unicast receive on port %d...", localPort);
         return true;
     }
     m_udpSocket.reset();
-    wxLogDebug("[RTSP] Could not open port %d for UDP receive!", port_);
+    wxLogDebug("[RTSP] Could not open port %d for UDP receive!", localPort);
+    return false;
+}
+
+bool dvrRTSPReader::startAudioReceive(int localPort)
+{
+    dvr::UString const local = connection ? connection->getLocalAddress().getHost() : dvr::UString();
+    m_audioUdpSocket.reset(dvrUDPSocket::create(localPort, local, dvrUDPSocket::UNICAST));
+    if (m_audioUdpSocket->isValid())
+        return true;
+    m_audioUdpSocket.reset();
+    wxLogDebug("[RTSP] Could not open port %d for UDP receive!", localPort);
     return false;
 }
 

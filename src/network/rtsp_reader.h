@@ -75,7 +75,8 @@ public:
 
     // Connects and sends OPTIONS; false when the connection or the send failed.
     bool openStream();
-    // Appends one RTP or RTCP packet to buffer and sets channel (-1 over UDP). Replies arriving
+    // Appends one RTP or RTCP packet to buffer and sets channel (-1 over UDP, for video and audio
+    // alike: their payload types tell them apart). Replies arriving
     // meanwhile are handled; true then too, with the buffer unchanged. False when there is no good
     // connection, on an abort, a garbled stream, a short read, a silence over the limit or a UDP
     // read error.
@@ -95,7 +96,9 @@ public:
     wxString const& getProfileConfig() const { return m_sdp.profile_config; }
     unsigned getProfileConfigRaw(dvrDynamicBuffer<unsigned char>& buffer) const;
     wxString createTransportString(dvr::MediaType media) const { return m_transport.createTransportString(media); }
+    // The video socket on port, listening on the local address of the RTSP connection only.
     bool startUDPReceive(int port);
+    // Closes the video and the audio socket.
     void stopUDPReceive();
 
     // Milliseconds a reply line may take, and the connection may stay silent; tests shorten them.
@@ -150,6 +153,8 @@ private:
     // Logs a failed step; false when the code is not 200.
     bool replySucceeded(wxString const& request, long code, wxString const& reason);
     int readLine(char* buffer, unsigned size);
+    // The audio socket on its own port, beside the video socket.
+    bool startAudioReceive(int port);
     // One datagram from the server into buffer: >0 its size, 0 none waiting, -1 an error.
     int readDatagram(dvrUDPSocket& socket, dvrDynamicBuffer<unsigned char>& buffer);
 

@@ -149,8 +149,7 @@ void parseSdp(SDPoutput& sdp, wxString const& defaultPath, wxString const& sdpTe
         sdp.profile_config = wxString::FromUTF8(*config);
     if (std::optional<std::string> const profile = parameterValue(text, "profile-level-id=")) {
         unsigned char bytes[8] = {};
-        if (profile->size() <= 2 * sizeof(bytes) &&
-            dvr::hexdecode(profile->c_str(), bytes, sizeof(bytes)) == 3) {
+        if (profile->size() <= 2 * sizeof(bytes) && dvr::hexdecode(profile->c_str(), bytes, sizeof(bytes)) == 3) {
             sdp.h264.profile_idc = bytes[0];
             sdp.h264.profile_iop = bytes[1];
             sdp.h264.level_idc = bytes[2];

@@ -51,5 +51,5 @@ private:
 
     bool const m_tcp;
     std::array<int, 4> m_requestedChannels{-1, -1, -1, -1}; // video RTP, RTCP, audio RTP, RTCP
-    std::array<int, 4> m_clientPorts{};                      // same order; 0 over TCP
+    std::array<int, 4> m_clientPorts{};                     // same order; 0 over TCP
 };

@@ -49,8 +49,7 @@ private:
     mutable dvrMutex m_lock{true};
 };
 
-dvrUDPSocket_bsdsockets::dvrUDPSocket_bsdsockets(int port, dvr::UString const& bindAddress, Type type)
-    : m_port(port)
+dvrUDPSocket_bsdsockets::dvrUDPSocket_bsdsockets(int port, dvr::UString const& bindAddress, Type type) : m_port(port)
 {
     sockaddr_storage ignored{};
     m_socket = dvrnet::prepareBindableDualStackSocket(port, SocketType::Datagram, &ignored, nullptr, &m_family);
@@ -121,8 +120,8 @@ int dvrUDPSocket_bsdsockets::read(char* buffer, unsigned size, int* errorOut, dv
     dvrReadOnlyMutexLocker lock(m_lock);
     sockaddr_storage from{};
     socklen_t fromLength = sizeof(from);
-    ssize_t const count = ::recvfrom(m_socket, buffer, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                     &fromLength);
+    ssize_t const count =
+        ::recvfrom(m_socket, buffer, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
     int const error = errno;
     if (errorOut != nullptr)
         *errorOut = error;
@@ -146,9 +145,9 @@ int dvrUDPSocket_bsdsockets::sendPacket(char const* data, unsigned length, int* 
         return -1;
     }
     dvrnet::ResolvedAddress const& first = entries.front();
-    ssize_t const result =
-        ::sendto(m_socket, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr const*>(&std::get<dvrnet::Address>(first)),
-                 static_cast<socklen_t>(std::get<dvrnet::Length>(first)));
+    ssize_t const result = ::sendto(m_socket, data, length, MSG_NOSIGNAL,
+                                    reinterpret_cast<sockaddr const*>(&std::get<dvrnet::Address>(first)),
+                                    static_cast<socklen_t>(std::get<dvrnet::Length>(first)));
     if (errorOut != nullptr)
         *errorOut = errno;
     return static_cast<int>(result);

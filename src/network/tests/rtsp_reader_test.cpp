@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-using dvr::testing::RtspRequest;
 using dvr::testing::rtspReply;
+using dvr::testing::RtspRequest;
 using dvr::testing::RtspScriptServer;
 using namespace std::chrono_literals;
 
@@ -48,7 +48,8 @@ std::string goodServer(RtspRequest const& request)
     if (request.method == "DESCRIBE")
         return rtspReply(request, "200 OK", "Content-Type: application/sdp\r\n", sdpBody);
     if (request.method == "SETUP")
-        return rtspReply(request, "200 OK", "Session: 4711;timeout=60\r\nTransport: " + request.header("Transport") + "\r\n");
+        return rtspReply(request, "200 OK",
+                         "Session: 4711;timeout=60\r\nTransport: " + request.header("Transport") + "\r\n");
     return rtspReply(request, "200 OK");
 }
 
@@ -107,7 +108,9 @@ SUITE(RTSPReader)
             {"", "", "", "", "", ""},
             {"", "Basic", "", "", "Basic Og==", "Basic"},
             {"", "Basic realm=\"x\"", "root", "pass", "Basic cm9vdDpwYXNz", "Basic realm=\"x\""},
-            {"", "Digest", "", "", "Digest username=\"\", realm=\"\", nonce=\"\", uri=\"\", response=\"4a3d55f6612f2a6fac981540f5a0a7c2\"", "Digest"},
+            {"", "Digest", "", "",
+             "Digest username=\"\", realm=\"\", nonce=\"\", uri=\"\", response=\"4a3d55f6612f2a6fac981540f5a0a7c2\"",
+             "Digest"},
             {"", "unknownType", "u", "p", "", "unknownType"},
             {"unknownType", "", "u", "p", "", "unknownType"},
         };
@@ -172,11 +175,14 @@ SUITE(RTSPReader)
         CHECK_EQUAL("npt=0.000-", requests[5].header("Range"));
 
         // Frames between replies, one of them empty.
-        server.push(std::string("$\x00\x00\x04" "abcd", 8));
+        server.push(std::string("$\x00\x00\x04"
+                                "abcd",
+                                8));
         server.push(std::string("$\x02\x00\x00", 4));
         std::string packet;
         std::int16_t channel = -1;
-        CHECK(pumpUntil(reader, [] { return false; }, &packet, &channel));
+        CHECK(pumpUntil(
+            reader, [] { return false; }, &packet, &channel));
         CHECK_EQUAL("abcd", packet);
         CHECK_EQUAL(0, channel);
         dvrDynamicBuffer<unsigned char> empty;
@@ -204,7 +210,8 @@ SUITE(RTSPReader)
         std::vector<RtspRequest> const requests = server.requests();
         CHECK_EQUAL("Basic dXNlcjpwdw==", requests[0].header("Authorization"));
         int const videoPort = reader.clientRtpPort();
-        CHECK_EQUAL("RTP/AVP/UDP;unicast;client_port=" + std::to_string(videoPort) + "-" + std::to_string(videoPort + 1),
+        CHECK_EQUAL("RTP/AVP/UDP;unicast;client_port=" + std::to_string(videoPort) + "-" +
+                        std::to_string(videoPort + 1),
                     requests[2].header("Transport"));
         CHECK_EQUAL("RTP/AVP/UDP;unicast;client_port=" + std::to_string(videoPort + 2) + "-" +
                         std::to_string(videoPort + 3),
@@ -220,12 +227,14 @@ SUITE(RTSPReader)
         camera->sendPacket("video", 5, nullptr);
         std::string packet;
         std::int16_t channel = 0;
-        CHECK(pumpUntil(reader, [] { return false; }, &packet, &channel));
+        CHECK(pumpUntil(
+            reader, [] { return false; }, &packet, &channel));
         CHECK_EQUAL("video", packet);
         CHECK_EQUAL(-1, channel);
         camera->setDestination(dvrIPAddress("127.0.0.1", videoPort + 2));
         camera->sendPacket("audio", 5, nullptr);
-        CHECK(pumpUntil(reader, [] { return false; }, &packet, &channel));
+        CHECK(pumpUntil(
+            reader, [] { return false; }, &packet, &channel));
         CHECK_EQUAL("audio", packet);
     }
 
@@ -288,12 +297,14 @@ SUITE(RTSPReader)
             {"garbage", describeWith("HTTP/1.1 200 OK\r\n\r\n"), false, ""},
             {"body over the limit", describeWith("RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Length: 999999999\r\n\r\n"),
              false, ""},
-            {"endless header", describeWith("RTSP/1.0 200 OK\r\nCSeq: 2\r\n" + [] {
-                 std::string lines;
-                 for (int i = 0; i < 200; ++i)
-                     lines += "X-Filler: " + std::to_string(i) + "\r\n";
-                 return lines;
-             }()),
+            {"endless header",
+             describeWith("RTSP/1.0 200 OK\r\nCSeq: 2\r\n" +
+                          [] {
+                              std::string lines;
+                              for (int i = 0; i < 200; ++i)
+                                  lines += "X-Filler: " + std::to_string(i) + "\r\n";
+                              return lines;
+                          }()),
              false, ""},
             {"truncated body", describeWith("RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Length: 500\r\n\r\nv=0\r\n"), false,
              ""},

@@ -45,11 +45,11 @@ SUITE(RTSPSdp)
 {
     TEST(H264WithParameterSetsAndAudio)
     {
-        std::vector<std::uint8_t> const expectedRaw = {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x28, 0xe9, 0x00, 0xa0,
-                                                       0x0c, 0xb2, 0, 0, 0, 1, 0x68, 0xce, 0x31, 0x52};
+        std::vector<std::uint8_t> const expectedRaw = {0,    0,    0, 1, 0x67, 0x42, 0x00, 0x28, 0xe9, 0x00, 0xa0,
+                                                       0x0c, 0xb2, 0, 0, 0,    1,    0x68, 0xce, 0x31, 0x52};
         // Video first, audio first: the same result.
-        for (std::string const& text : {std::string(session) + videoH264 + audioTrack2,
-                                        std::string(session) + audioTrack2 + videoH264}) {
+        for (std::string const& text :
+             {std::string(session) + videoH264 + audioTrack2, std::string(session) + audioTrack2 + videoH264}) {
             SDPoutput const sdp = parse(text);
             CHECK_EQUAL("RAW", sdpText(sdp.profile_config));
             CHECK_EQUAL("rtsp://192.0.2.1:554/track1", sdpText(sdp.videoSetupPath));
@@ -101,10 +101,9 @@ SUITE(RTSPSdp)
                                  "m=audio 0 RTP/AVP 0\n"
                                  "a=rtpmap:0 PCMU/8000\n"
                                  "a=control:trackID=audio\n";
-        std::vector<std::uint8_t> const expectedRaw = {0, 0, 0, 1, 0x67, 0x4d, 0x00, 0x1e, 0x95, 0xb8, 0x2c,
-                                                       0x04, 0x9a, 0x10, 0x00, 0x00, 0x8c, 0xa0, 0x00, 0x15,
-                                                       0xf9, 0x08, 0x40, 0,    0,    0,    1,    0x68, 0xee,
-                                                       0x3c, 0x80};
+        std::vector<std::uint8_t> const expectedRaw = {0,    0,    0,    1,    0x67, 0x4d, 0x00, 0x1e, 0x95, 0xb8, 0x2c,
+                                                       0x04, 0x9a, 0x10, 0x00, 0x00, 0x8c, 0xa0, 0x00, 0x15, 0xf9, 0x08,
+                                                       0x40, 0,    0,    0,    1,    0x68, 0xee, 0x3c, 0x80};
         SDPoutput const sdp = parse(text);
         CHECK_EQUAL("rtsp://192.0.2.1:554/trackID=video", sdpText(sdp.videoSetupPath));
         CHECK_EQUAL("rtsp://192.0.2.1:554/trackID=audio", sdpText(sdp.audioSetupPath));
@@ -141,7 +140,8 @@ SUITE(RTSPSdp)
 
         RTSPAttributeList location;
         location.set("Content-Location", "rtsp://192.0.2.8/x/");
-        CHECK_EQUAL("rtsp://192.0.2.8/x/v", sdpText(parse("m=video 0 RTP/AVP 26\na=control:v\n", location).videoSetupPath));
+        CHECK_EQUAL("rtsp://192.0.2.8/x/v",
+                    sdpText(parse("m=video 0 RTP/AVP 26\na=control:v\n", location).videoSetupPath));
     }
 
     TEST(OversizedOrBrokenParameterSetsStoreNothing)

@@ -113,8 +113,8 @@ SUITE(UdpSockets)
         // are joined under its host.
         std::unique_ptr<dvrUDPSocket> responder(dvrUDPSocket::create(0, "127.0.0.1", dvrUDPSocket::UNICAST));
         REQUIRE CHECK(responder->isValid());
-        std::unique_ptr<dvrLanMulticaster> multicaster(dvrLanMulticaster::create(
-            dvrIPAddress("127.0.0.1", responder->getBoundPort()), "M-SEARCH", "127.0.0.1"));
+        std::unique_ptr<dvrLanMulticaster> multicaster(
+            dvrLanMulticaster::create(dvrIPAddress("127.0.0.1", responder->getBoundPort()), "M-SEARCH", "127.0.0.1"));
         multicaster->setTimeout(300);
         CHECK_EQUAL(300, multicaster->getTimeout());
         std::string request;
