@@ -1,6 +1,7 @@
 // Tests of TCP clients and servers over loopback: exchange, partial and early reads, a peer that
 // closes, a peer that stops reading, aborts, refused connections and binding rules.
 #include "network/network_bsdsockets.h"
+#include "runtime/statistic.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -60,10 +61,14 @@ SUITE(TcpSockets)
         CHECK(pair.client->getLocalAddress() == pair.accepted->getRemoteAddress());
 
         CHECK_EQUAL(0, pair.client->sendData("", 0, nullptr));
+        long long const sentBefore = dvrNetwork::totalSent();
+        long long const receivedBefore = dvrNetwork::totalReceived();
         CHECK_EQUAL(11, pair.client->sendText("hello\r\nrest", nullptr));
+        CHECK_EQUAL(sentBefore + 11, static_cast<long long>(dvrNetwork::totalSent()));
         char line[32];
         CHECK_EQUAL(6, pair.accepted->receiveLine(line, sizeof(line), nullptr, 2000));
         CHECK_EQUAL(std::string("hello"), std::string(line));
+        CHECK_EQUAL(receivedBefore + 7, static_cast<long long>(dvrNetwork::totalReceived()));
 
         // A receive without returnEarly waits for every byte, arriving in pieces.
         std::thread writer([&] {

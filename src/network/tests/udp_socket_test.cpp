@@ -5,6 +5,7 @@
 #include "network/network_bsdsockets.h"
 #include "network/tests/udp_loopback.h"
 #include "network/udp_socket.h"
+#include "runtime/statistic.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -60,12 +61,14 @@ SUITE(UdpSockets)
         int error = -1;
         CHECK_EQUAL(0, socket->readPacket(small, sizeof(small), &error));
 
+        long long const before = dvrUDPSocket::totalReceived();
         LoopbackPeer peer;
         peer.sendTo(port, "hello");
         char buffer[64] = {};
         dvrIPAddress sender;
         CHECK_EQUAL(5, awaitPacket(*socket, buffer, sizeof(buffer), &sender));
         CHECK_EQUAL(std::string("hello"), std::string(buffer, 5));
+        CHECK_EQUAL(before + 5, static_cast<long long>(dvrUDPSocket::totalReceived()));
         CHECK(sender == dvrIPAddress("127.0.0.1", peer.port()));
 
         // Longer than the buffer: cut, and the rest of that datagram is gone.
@@ -91,6 +94,21 @@ SUITE(UdpSockets)
         socket->setDestination(dvrIPAddress("no-such-host.invalid", 9));
         CHECK_EQUAL(-1, socket->sendPacket("x", 1, &error));
         CHECK_EQUAL(0, error);
+    }
+
+    TEST(IPv6LoopbackWhereAvailable)
+    {
+        std::unique_ptr<dvrUDPSocket> receiver(dvrUDPSocket::create(0, "::1", dvrUDPSocket::UNICAST));
+        if (!receiver->isValid())
+            return; // no IPv6 loopback on this host
+        std::unique_ptr<dvrUDPSocket> sender(dvrUDPSocket::create(0, "::1", dvrUDPSocket::UNICAST));
+        REQUIRE CHECK(sender->isValid());
+        sender->setDestination(dvrIPAddress("::1", receiver->getBoundPort()));
+        CHECK_EQUAL(2, sender->sendPacket("v6", 2, nullptr));
+        char buffer[8];
+        dvrIPAddress from;
+        CHECK_EQUAL(2, awaitPacket(*receiver, buffer, sizeof(buffer), &from));
+        CHECK(from == dvrIPAddress("::1", sender->getBoundPort()));
     }
 
     TEST(APortAlreadyHeldGivesAnInvalidSocket)
