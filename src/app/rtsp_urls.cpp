@@ -16,7 +16,7 @@ void refreshRTSPURLs(dvrCore const* core, dvrCamera& camera, std::vector<dvrNetw
         return;
     }
     dvrNetworkAdapter const adapter = getNiceNetworkAdapter(adapters);
-    dvr::UString const base = dvr::UString::format(dvr::US("rtsp://%s:%d/"), adapter.address,
+    dvr::UString const base = dvr::UString::format(dvr::US("rtsp://%s:%d/"), adapter.addr,
                                                     server->getSettingSet()->getI(dvr::US("port")));
     int site = 0;
     int const number = core->getCameraNumber(&camera, &site);

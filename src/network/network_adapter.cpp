@@ -1,13 +1,24 @@
-// The host's network adapters, read from the system's interface list.
+// The host's IPv4 interfaces.
 #include "network/network_adapter.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "network/ip_address.h"
 
-#include <cstring>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+namespace {
+
+dvr::UString numericHost(sockaddr const* address)
+{
+    char text[NI_MAXHOST] = {};
+    if (address == nullptr ||
+        ::getnameinfo(address, sizeof(sockaddr_in), text, sizeof(text), nullptr, 0, NI_NUMERICHOST) != 0)
+        return dvr::UString();
+    return dvr::UString::fromUTF8(text);
+}
+
+} // namespace
 
 std::vector<dvrNetworkAdapter> getNetworkAdapters()
 {
@@ -16,15 +27,15 @@ std::vector<dvrNetworkAdapter> getNetworkAdapters()
     if (::getifaddrs(&list) != 0)
         return adapters;
     for (ifaddrs const* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_UP) == 0)
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
             continue;
-        sockaddr_in address{};
-        std::memcpy(&address, entry->ifa_addr, sizeof(address));
-        char text[INET_ADDRSTRLEN] = {};
-        if (::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr)
-            continue;
-        std::string const name = entry->ifa_name != nullptr ? entry->ifa_name : "";
-        adapters.push_back({name, text, name});
+        dvrNetworkAdapter adapter;
+        adapter.addr = numericHost(entry->ifa_addr);
+        adapter.netmask = numericHost(entry->ifa_netmask);
+        adapter.broadcast = getBroadcastAddress(adapter.addr, adapter.netmask);
+        adapter.name = dvr::UString::fromLegacy(entry->ifa_name != nullptr ? entry->ifa_name : "");
+        adapter.description = adapter.name;
+        adapters.push_back(adapter);
     }
     ::freeifaddrs(list);
     return adapters;
@@ -32,13 +43,15 @@ std::vector<dvrNetworkAdapter> getNetworkAdapters()
 
 dvrNetworkAdapter getNiceNetworkAdapter(std::vector<dvrNetworkAdapter> const& adapters)
 {
+    if (adapters.empty())
+        return {};
     for (dvrNetworkAdapter const& adapter : adapters) {
-        if (adapter.address == "0.0.0.0" || adapter.address == "127.0.0.1")
+        if (adapter.addr == "0.0.0.0" || adapter.addr == "127.0.0.1")
             continue;
-        if (adapter.description.find("VirtualBox") != std::string::npos ||
-            adapter.description.find("VMware") != std::string::npos)
+        if (adapter.description.find(dvr::UString("VirtualBox")) != dvr::UString::npos ||
+            adapter.description.find(dvr::UString("VMware")) != dvr::UString::npos)
             continue;
         return adapter;
     }
-    return adapters.empty() ? dvrNetworkAdapter() : adapters.front();
+    return adapters.front();
 }

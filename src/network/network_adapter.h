@@ -1,21 +1,23 @@
-// dvrNetworkAdapter: the host's network adapters and the one whose address others should use.
+// dvrNetworkAdapter: one IPv4 address of a network interface of this host, the list of them, and
+// the choice of the one to show.
 #pragma once
 
-#include <string>
+#include "text/ustring.h"
+
 #include <vector>
 
-// One IPv4 address of a network interface of the host. A plain value.
 struct dvrNetworkAdapter {
-    std::string name;        // the interface name ("eth0")
-    std::string address;     // dotted IPv4 text ("192.168.1.20")
-    std::string description; // what the system says about the interface; here its name
+    dvr::UString name;        // interface name
+    dvr::UString addr;        // numeric IPv4 address
+    dvr::UString description; // the interface name again: shown to users, searched for virtual adapters
+    dvr::UString netmask;     // numeric
+    dvr::UString broadcast;   // numeric directed broadcast address
 };
 
-// The IPv4 addresses of the host's interfaces that are up, in the order the system lists them; empty
-// when they cannot be read. Any thread.
+// One entry per IPv4 address of every interface, loopback included; empty when the list cannot be
+// read.
 std::vector<dvrNetworkAdapter> getNetworkAdapters();
 
-// The adapter to publish in addresses for others: the first whose address is neither "0.0.0.0" nor
-// "127.0.0.1" and whose description names no virtual machine's adapter ("VirtualBox", "VMware");
-// the first adapter when none qualifies; an empty adapter for an empty list.
+// The first adapter with a real address (neither 0.0.0.0 nor 127.0.0.1) that is no virtual machine's
+// adapter; else the first of the list; a default adapter for an empty list.
 dvrNetworkAdapter getNiceNetworkAdapter(std::vector<dvrNetworkAdapter> const& adapters);

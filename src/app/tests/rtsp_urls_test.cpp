@@ -53,7 +53,9 @@ struct RtspFixture : device_fixture::CoreFixture {
         return camera.getSettingSet()->getS(dvr::UString::fromUTF8(name)).getUTF8();
     }
 
-    std::vector<dvrNetworkAdapter> const adapters{{"lo", "127.0.0.1", "lo"}, {"eth0", "192.168.1.20", "eth0"}};
+    std::vector<dvrNetworkAdapter> const adapters{
+        {dvr::US("lo"), dvr::US("127.0.0.1"), dvr::US("lo"), dvr::US("255.0.0.0"), dvr::US("127.255.255.255")},
+        {dvr::US("eth0"), dvr::US("192.168.1.20"), dvr::US("eth0"), dvr::US("255.255.255.0"), dvr::US("192.168.1.255")}};
 };
 
 } // namespace

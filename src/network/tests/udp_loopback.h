@@ -55,6 +55,16 @@ public:
 
     bool valid() const { return m_socket >= 0; }
 
+    // The port the peer is bound to; 0 when it has none.
+    int port() const
+    {
+        sockaddr_in address{};
+        socklen_t length = sizeof(address);
+        if (m_socket < 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return 0;
+        return ntohs(address.sin_port);
+    }
+
     void sendTo(int port, std::string const& bytes) const
     {
         sockaddr_in const address = loopback(port);

@@ -1,0 +1,476 @@
+// Connections over POSIX sockets: polled, abortable send and receive; non-blocking connect; bind,
+// listen and accept on dual-stack sockets; IPv4 multicast membership.
+#include "network/network_bsdsockets.h"
+
+#include "runtime/statistic.h"
+
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr auto receivePause = std::chrono::milliseconds(5);
+constexpr auto busyPause = std::chrono::milliseconds(16);
+constexpr int connectPauseLimitMs = 128;
+
+bool aborted(dvrAbortChecker* abort)
+{
+    return abort != nullptr && abort->checkForAbort();
+}
+
+// poll on one descriptor without waiting: the revents, or -1 when poll failed.
+int pollNow(int socket, short events)
+{
+    pollfd entry{socket, events, 0};
+    int const result = ::poll(&entry, 1, 0);
+    if (result < 0)
+        return -1;
+    return result == 0 ? 0 : entry.revents;
+}
+
+void setFlag(int socket, int level, int option, int value)
+{
+    ::setsockopt(socket, level, option, &value, sizeof(value));
+}
+
+dvrIPAddress socketAddress(int socket, bool peer)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof(storage);
+    int const result = peer ? ::getpeername(socket, reinterpret_cast<sockaddr*>(&storage), &length)
+                            : ::getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length);
+    if (socket < 0 || result != 0)
+        return dvrIPAddress(dvr::UString("0.0.0.0"), 0);
+    return dvrnet::convertFromSockaddr(storage);
+}
+
+} // namespace
+
+dvrNetwork_bsdsockets::dvrNetwork_bsdsockets() = default;
+
+dvrNetwork_bsdsockets::dvrNetwork_bsdsockets(int socket) : m_socket(socket)
+{
+    if (m_socket >= 0)
+        dvrnet::setNonBlocking(m_socket);
+}
+
+dvrNetwork_bsdsockets::~dvrNetwork_bsdsockets()
+{
+    dvrNetwork_bsdsockets::doDisconnect();
+}
+
+int dvrNetwork_bsdsockets::getSocketFD() const
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    return m_socket;
+}
+
+bool dvrNetwork_bsdsockets::doDisconnect()
+{
+    m_closeRequested = true;
+    dvrMutexLocker lock(m_socketLock);
+    bool const closed = closeSocket();
+    m_closeRequested = false;
+    return closed;
+}
+
+bool dvrNetwork_bsdsockets::closeSocket()
+{
+    if (m_socket < 0)
+        return false;
+    ::close(m_socket);
+    m_socket = -1;
+    return true;
+}
+
+bool dvrNetwork_bsdsockets::doIsSocketGood() const
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    return m_socket >= 0;
+}
+
+int dvrNetwork_bsdsockets::readable() const
+{
+    int const events = pollNow(m_socket, POLLIN);
+    if (events < 0)
+        return -1;
+    // A hang-up or error is readable too: the read that follows reports it.
+    return events != 0 ? 1 : 0;
+}
+
+bool dvrNetwork_bsdsockets::doHasData()
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    if (m_socket < 0) {
+        lock.unlock();
+        wxLogWarning("BSD socket failed.");
+        return false;
+    }
+    int const state = readable();
+    if (state < 0) {
+        lock.unlock();
+        dvrNetwork::disconnect();
+        wxLogWarning("BSD socket failed.");
+        return false;
+    }
+    return state == 1;
+}
+
+int dvrNetwork_bsdsockets::doSendData(void const* data, unsigned length, dvrAbortChecker* abort)
+{
+    if (aborted(abort))
+        return -1;
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    if (m_socket < 0) {
+        wxLogWarning("[NET] Attempting to send through a closed connection!");
+        return -1;
+    }
+    if (length == 0)
+        return 0;
+    auto const* bytes = static_cast<char const*>(data);
+    unsigned sent = 0;
+    while (sent < length) {
+        ssize_t const count = ::send(m_socket, bytes + sent, length - sent, MSG_NOSIGNAL);
+        if (count > 0) {
+            dvrNetwork::totalSent() += count;
+            sent += static_cast<unsigned>(count);
+            if (aborted(abort))
+                return -1;
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            // A peer that stopped reading fills the send buffer: wait for it, but give up when the
+            // caller aborts or another thread closes the connection.
+            if (aborted(abort) || m_closeRequested)
+                return -1;
+            std::this_thread::sleep_for(busyPause);
+            continue;
+        }
+        lock.unlock();
+        dvrNetwork::disconnect();
+        return -1;
+    }
+    return static_cast<int>(sent);
+}
+
+int dvrNetwork_bsdsockets::doReceiveData(void* buffer, unsigned length, dvrAbortChecker* abort, bool returnEarly,
+                                         dvrIPAddress* sender)
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    if (m_socket < 0) {
+        wxLogWarning("[NET] Attempting to receive through a closed connection!");
+        return -1;
+    }
+    if (static_cast<int>(length) <= 0)
+        return 0;
+    auto* bytes = static_cast<char*>(buffer);
+    unsigned received = 0;
+    for (;;) {
+        if (aborted(abort))
+            return 0;
+        if (m_socket < 0 || m_closeRequested)
+            return -1;
+        int const state = readable();
+        if (state < 0) {
+            lock.unlock();
+            dvrNetwork::disconnect();
+            wxLogWarning("BSD socket failed.");
+            return -1;
+        }
+        if (state == 0) {
+            if (returnEarly)
+                return static_cast<int>(received);
+            std::this_thread::sleep_for(receivePause);
+            continue;
+        }
+        ssize_t count;
+        if (sender != nullptr) {
+            sockaddr_storage from{};
+            socklen_t fromLength = sizeof(from);
+            count = ::recvfrom(m_socket, bytes + received, length - received, 0, reinterpret_cast<sockaddr*>(&from),
+                               &fromLength);
+            if (count > 0)
+                *sender = dvrnet::convertFromSockaddr(from);
+        } else {
+            count = ::recv(m_socket, bytes + received, length - received, 0);
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            std::this_thread::sleep_for(busyPause);
+            if (returnEarly)
+                return static_cast<int>(received);
+            continue;
+        }
+        if (count <= 0) {
+            lock.unlock();
+            dvrNetwork::disconnect();
+            return -1;
+        }
+        received += static_cast<unsigned>(count);
+        dvrNetwork::totalReceived() += count;
+        if (returnEarly || received == length)
+            return static_cast<int>(received);
+    }
+}
+
+dvrIPAddress dvrNetwork_bsdsockets::doGetRemoteAddress() const
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    return socketAddress(m_socket, true);
+}
+
+dvrIPAddress dvrNetwork_bsdsockets::doGetLocalAddress() const
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    return socketAddress(m_socket, false);
+}
+
+ConnectResult dvrNetworkClient_bsdsockets::connect(dvrIPAddress const& address, int* errorOut, dvrAbortChecker* abort)
+{
+    int ignored = 0;
+    if (errorOut == nullptr)
+        errorOut = &ignored;
+    dvrMutexLocker lock(m_socketLock);
+    dvrNetwork::disconnect();
+    *errorOut = 0;
+    dvrnet::ResolvedAddressList entries;
+    if (!dvrnet::resolveAddress(entries, address, SocketType::Stream, errorOut))
+        return ConnectResult::Failed;
+    for (dvrnet::ResolvedAddress const& entry : entries) {
+        m_socket = ::socket(std::get<dvrnet::Family>(entry), std::get<dvrnet::Type>(entry) | SOCK_CLOEXEC,
+                            std::get<dvrnet::Protocol>(entry));
+        if (m_socket < 0) {
+            *errorOut = errno;
+            return ConnectResult::Failed;
+        }
+        if (connectEntry(entry, errorOut, abort))
+            return ConnectResult::Connected;
+        closeSocket();
+    }
+    return ConnectResult::Failed;
+}
+
+bool dvrNetworkClient_bsdsockets::connectEntry(dvrnet::ResolvedAddress const& entry, int* errorOut,
+                                               dvrAbortChecker* abort)
+{
+    dvrnet::setNonBlocking(m_socket);
+    setFlag(m_socket, IPPROTO_TCP, TCP_NODELAY, 1);
+    if (::connect(m_socket, reinterpret_cast<sockaddr const*>(&std::get<dvrnet::Address>(entry)),
+                  static_cast<socklen_t>(std::get<dvrnet::Length>(entry))) == 0)
+        return true;
+    *errorOut = errno;
+    int pauseMs = 1;
+    while ((*errorOut == EINPROGRESS || *errorOut == EAGAIN) && !aborted(abort)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (pauseMs < connectPauseLimitMs)
+            pauseMs *= 2;
+        int const events = pollNow(m_socket, POLLOUT);
+        if (events < 0) {
+            *errorOut = errno;
+            continue;
+        }
+        if (events == 0)
+            continue;
+        // Writable, or failed: the pending error tells which.
+        int pending = 0;
+        socklen_t pendingLength = sizeof(pending);
+        if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &pending, &pendingLength) != 0)
+            pending = errno;
+        if (pending == 0 || pending == EISCONN) {
+            *errorOut = 0;
+            return true;
+        }
+        *errorOut = pending;
+        return false;
+    }
+    return false;
+}
+
+void dvrNetworkServer_bsdsockets::setBindHost(dvr::UString const& host)
+{
+    m_bindHost = host;
+}
+
+ConnectResult dvrNetworkServer_bsdsockets::bind(int port, SocketType type)
+{
+    dvrMutexLocker lock(m_socketLock);
+    closeSocket();
+    m_socketType = 0;
+    sockaddr_storage address{};
+    int length = 0;
+    m_socket = dvrnet::prepareBindableDualStackSocket(port, type, &address, &length, nullptr, m_bindHost);
+    if (m_socket < 0) {
+        wxLogError("Could not create a socket.");
+        return ConnectResult::Failed;
+    }
+    if (type == SocketType::Stream) {
+        setFlag(m_socket, SOL_SOCKET, SO_REUSEADDR, 1);
+        setFlag(m_socket, IPPROTO_TCP, TCP_NODELAY, 1);
+    }
+    errno = 0;
+    if (::bind(m_socket, reinterpret_cast<sockaddr const*>(&address), static_cast<socklen_t>(length)) != 0) {
+        wxLogError("Could not bind socket for port %d: %s", port, wxString::FromUTF8(std::strerror(errno)));
+        closeSocket();
+        return ConnectResult::Failed;
+    }
+    if (type == SocketType::Stream) {
+        errno = 0;
+        if (::listen(m_socket, 5) != 0) {
+            wxLogError("Could not listen to socket: %s", wxString::FromUTF8(std::strerror(errno)));
+            closeSocket();
+            return ConnectResult::Failed;
+        }
+    } else {
+        dvrnet::setNonBlocking(m_socket);
+    }
+    m_socketType = static_cast<int>(type);
+    return ConnectResult::Connected;
+}
+
+int dvrNetworkServer_bsdsockets::port() const
+{
+    dvrMutexLocker lock(m_socketLock);
+    if (m_socket < 0)
+        return -1;
+    sockaddr_storage storage{};
+    socklen_t length = sizeof(storage);
+    if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+        return -1;
+    return dvrnet::convertFromSockaddr(storage).getPort();
+}
+
+dvrNetwork* dvrNetworkServer_bsdsockets::accept()
+{
+    dvrMutexLocker lock(m_socketLock);
+    if (m_socket < 0)
+        return nullptr;
+    int const events = pollNow(m_socket, POLLIN);
+    if (events < 0) {
+        std::printf("Returned value %d!\n", events);
+        return nullptr;
+    }
+    if (events == 0)
+        return nullptr;
+    int const accepted = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted < 0)
+        return nullptr;
+    return new dvrNetwork_bsdsockets(accepted);
+}
+
+bool dvrNetworkServer_bsdsockets::disconnect()
+{
+    m_closeRequested = true;
+    dvrMutexLocker lock(m_socketLock);
+    bool const closed = closeSocket();
+    m_socketType = 0;
+    m_closeRequested = false;
+    return closed;
+}
+
+bool dvrNetworkServer_bsdsockets::joinMulticastGroup(char const* group)
+{
+    return multicastGroupOperation(IP_ADD_MEMBERSHIP, group);
+}
+
+bool dvrNetworkServer_bsdsockets::leaveMulticastGroup(char const* group)
+{
+    return multicastGroupOperation(IP_DROP_MEMBERSHIP, group);
+}
+
+bool dvrNetworkServer_bsdsockets::multicastGroupOperation(int option, char const* group)
+{
+    dvrMutexLocker lock(m_socketLock);
+    if (m_socket < 0 || m_socketType != static_cast<int>(SocketType::Datagram) || group == nullptr)
+        return false;
+    ip_mreq request{};
+    if (::inet_pton(AF_INET, group, &request.imr_multiaddr) != 1)
+        return false;
+    request.imr_interface.s_addr = htonl(INADDR_ANY);
+    return ::setsockopt(m_socket, IPPROTO_IP, option, &request, sizeof(request)) == 0;
+}
+
+bool dvrNetworkServer_bsdsockets::doIsSocketGood() const
+{
+    if (m_socketType == static_cast<int>(SocketType::Datagram))
+        return true;
+    return dvrNetwork_bsdsockets::doIsSocketGood();
+}
+
+namespace dvrnet {
+
+int prepareBindableDualStackSocket(int port, SocketType type, sockaddr_storage* out, int* lengthOut, int* familyOut,
+                                   dvr::UString const& host)
+{
+    wxASSERT_MSG(port != -1, "port != -1");
+    addrinfo hints{};
+    hints.ai_socktype = type == SocketType::Stream ? SOCK_STREAM : SOCK_DGRAM;
+    hints.ai_flags = AI_ADDRCONFIG | AI_PASSIVE;
+    std::string const service = std::to_string(port);
+    addrinfo* results = nullptr;
+    int const status =
+        ::getaddrinfo(host.empty() ? nullptr : host.getUTF8().c_str(), service.c_str(), &hints, &results);
+    if (status != 0) {
+        wxLogMessage("getaddrinfo failed before bind");
+        std::fprintf(stderr, "getaddrinfo: %s\n", ::gai_strerror(status));
+        return -1;
+    }
+    std::vector<addrinfo const*> candidates;
+    for (addrinfo const* entry = results; entry != nullptr; entry = entry->ai_next)
+        candidates.push_back(entry);
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [](addrinfo const* entry) { return entry->ai_family == AF_INET6; });
+    std::memset(out, 0, sizeof(*out));
+    int taken = -1;
+    for (std::size_t i = 0; i < candidates.size() && taken < 0; ++i) {
+        addrinfo const* entry = candidates[i];
+        int const socket = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
+        if (socket < 0)
+            continue;
+        if (entry->ai_family == AF_INET6) {
+            int const off = 0;
+            if (::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off)) != 0) {
+                wxLogError("Setting IPV6_V6ONLY to 0 failed.");
+                if (i + 1 < candidates.size()) {
+                    ::close(socket);
+                    continue;
+                }
+                wxLogWarning("Accepting IPv6 connections only.");
+            }
+        }
+        auto const length = std::min<std::size_t>(entry->ai_addrlen, sizeof(*out));
+        std::memcpy(out, entry->ai_addr, length);
+        if (lengthOut != nullptr)
+            *lengthOut = static_cast<int>(length);
+        if (familyOut != nullptr)
+            *familyOut = entry->ai_family;
+        taken = socket;
+    }
+    ::freeaddrinfo(results);
+    return taken;
+}
+
+int setNonBlocking(int socket)
+{
+    int const flags = ::fcntl(socket, F_GETFL, 0);
+    int const result = ::fcntl(socket, F_SETFL, (flags < 0 ? 0 : flags) | O_NONBLOCK);
+    if (result == -1)
+        std::perror("fcntl");
+    return result;
+}
+
+} // namespace dvrnet

@@ -1,0 +1,616 @@
+// The RTSP client session: requests and replies, authentication, and the packet reader.
+#include "network/rtsp_reader.h"
+
+#include "network/network.h"
+#include "network/udp_socket.h"
+#include "text/digest.h"
+#include "tools/base64.h"
+#include "tools/brand.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned datagramReserve = 16384;
+constexpr int defaultSessionTimeout = 10;
+
+// Stops a read on the owner's request, the reader's abort, or when its time is up.
+class BoundedWait : public dvrAbortChecker {
+public:
+    BoundedWait(dvrAbortChecker* owner, dvrAbortChecker* reader, int limitMs)
+        : m_owner(owner), m_reader(reader),
+          m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs))
+    {
+    }
+    bool checkForAbort() override
+    {
+        return (m_owner != nullptr && m_owner->checkForAbort()) || m_reader->checkForAbort() ||
+               std::chrono::steady_clock::now() > m_deadline;
+    }
+
+private:
+    dvrAbortChecker* m_owner;
+    dvrAbortChecker* m_reader;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+// The whole text as a decimal number, or nothing.
+std::optional<long> wholeNumber(wxString const& text)
+{
+    long value = 0;
+    if (text.empty() || !text.ToLong(&value))
+        return std::nullopt;
+    return value;
+}
+
+int numberOr(wxString const& text, int fallback)
+{
+    std::optional<long> const value = wholeNumber(text);
+    return value && *value >= -1 && *value <= 65535 ? static_cast<int>(*value) : fallback;
+}
+
+// The request format with its first "%s" replaced by the method and the second by the URI; any other
+// text of the owner's template, other "%" included, is copied as it stands.
+wxString requestLine(wxString const& format, wxString const& method, wxString const& uri)
+{
+    wxString line;
+    wxString rest = format;
+    for (wxString const& value : {method, uri}) {
+        int const at = rest.Find("%s");
+        if (at == wxNOT_FOUND)
+            break;
+        line += rest.Left(static_cast<size_t>(at)) + value;
+        rest = rest.Mid(static_cast<size_t>(at) + 2);
+    }
+    return line + rest;
+}
+
+// The first line of a request: what a log may show of it (later lines may carry credentials).
+wxString firstLine(wxString const& request)
+{
+    return request.BeforeFirst('\r').BeforeFirst('\n');
+}
+
+std::string locale8bit(wxString const& text)
+{
+    return std::string(text.mb_str());
+}
+
+} // namespace
+
+void doSetAuth(wxString* authType, wxString const& user, wxString const& password, wxString const& uri,
+               wxString const& method, RTSPAttributeList& headers, wxString const& challenge)
+{
+    if (!challenge.empty())
+        *authType = challenge;
+    wxString value;
+    if (authType->StartsWith("Basic")) {
+        value = "Basic " + wxString::FromUTF8(dvr::generateAuthString(locale8bit(user), locale8bit(password)));
+    } else if (authType->StartsWith("Digest")) {
+        wxString const realm = extractValue("realm", *authType);
+        wxString const nonce = extractValue("nonce", *authType);
+        std::string const ha1 =
+            dvr::MD5((locale8bit(user) + ":" + locale8bit(realm) + ":" + locale8bit(password)).c_str());
+        std::string const ha2 = dvr::MD5((locale8bit(method) + ":" + locale8bit(uri)).c_str());
+        std::string const response = dvr::MD5((ha1 + ":" + locale8bit(nonce) + ":" + ha2).c_str());
+        value = wxString::Format("Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"",
+                                 user, realm, nonce, uri, wxString::FromUTF8(response));
+    } else {
+        return;
+    }
+    headers.set("Authorization", value);
+}
+
+dvrRTSPReader::dvrRTSPReader(wxString const& url, wxString const& user, wxString const& password, wxString* authType,
+                             RTSPTransportType transport, int defaultPort, wxString const& videoSetupOverride,
+                             bool setupAudio)
+    : port(defaultPort), m_url(url), m_videoSetupOverride(videoSetupOverride), m_user(user), m_password(password),
+      m_authType(authType), m_transportType(transport), m_transport(transport == RTSP_TRANSPORT_TCP),
+      m_setupAudio(setupAudio)
+{
+    host = butcherHostFromUri(url, port);
+}
+
+dvrRTSPReader::~dvrRTSPReader()
+{
+    if (connection && connection->isSocketGood())
+        connection->disconnect();
+}
+
+wxString dvrRTSPReader::getRequestTypeString(int type)
+{
+    switch (type) {
+    case DESCRIBE:
+        return "DESCRIBE";
+    case PLAY:
+        return "PLAY";
+    case OPTIONS:
+        return "OPTIONS";
+    case SETUP_VIDEO:
+    case SETUP_AUDIO:
+        return "SETUP";
+    case TEARDOWN:
+        return "TEARDOWN";
+    case GET_PARAMETER:
+        return "GET_PARAMETER";
+    default:
+        return wxString();
+    }
+}
+
+void dvrRTSPReader::setTimeouts(int replyTimeoutMs, int silenceTimeoutMs)
+{
+    m_replyTimeoutMs = replyTimeoutMs;
+    m_silenceTimeoutMs = silenceTimeoutMs;
+}
+
+bool dvrRTSPReader::openStream()
+{
+    path = realWTF(host.Find(':') != wxNOT_FOUND ? "[" + host + "]" : host, m_url, port);
+    if (connection && connection->isSocketGood())
+        connection->disconnect();
+    connection.reset(dvrNetworkClient::create());
+    int error = 0;
+    if (!connection->connect(dvrIPAddress(dvr::UString::fromWX(host), port), &error, this))
+        return false;
+    publicMethods.clear();
+    if (sendCommand(OPTIONS)) {
+        state = 1;
+        return true;
+    }
+    statusText = wxGetTranslation("OPTIONS command failed");
+    wxLogError("[RTSP] %s", statusText);
+    return false;
+}
+
+bool dvrRTSPReader::sendCommand(RequestType type)
+{
+    if (!connection || !connection->isSocketGood())
+        return false;
+    wxString uri = path;
+    if (type == SETUP_VIDEO) {
+        if (videoSetupPath.empty())
+            videoSetupPath = path;
+        uri = videoSetupPath;
+    } else if (type == SETUP_AUDIO) {
+        uri = audioSetupPath;
+    }
+    wxString const method = getRequestTypeString(type);
+    RTSPAttributeList headers;
+    doSetAuth(m_authType, m_user, m_password, m_url, method, headers, wxString());
+    wxString const product = getProductName().getWX();
+    switch (type) {
+    case DESCRIBE:
+        headers.set("Accept", "application/sdp");
+        headers.set("User-Agent", product);
+        break;
+    case PLAY:
+        headers.set("Session", session);
+        headers.set("Range", "npt=0.000-");
+        break;
+    case SETUP_VIDEO:
+    case SETUP_AUDIO: {
+        dvr::MediaType const media = type == SETUP_VIDEO ? dvr::MediaType::VIDEO : dvr::MediaType::AUDIO;
+        if (m_transport.isTCP())
+            m_transport.assignChannels(media);
+        if (type == SETUP_AUDIO)
+            headers.set("Session", session);
+        headers.set("Transport", m_transport.createTransportString(media));
+        headers.set("User-Agent", product);
+        break;
+    }
+    case TEARDOWN:
+    case GET_PARAMETER:
+        headers.set("Session", session);
+        break;
+    case OPTIONS:
+        break;
+    }
+    wxString text = requestLine(requestFormat, method, uri);
+    text += wxString::Format("CSeq: %d\r\n", m_nextCSeq);
+    for (auto const& header : headers)
+        text += header.first + ": " + header.second + "\r\n";
+    text += "\r\n";
+    pendingRequests[m_nextCSeq] = Request{text, type};
+    connection->sendText(std::string(text.utf8_str()), nullptr);
+    ++m_nextCSeq;
+    return true;
+}
+
+void dvrRTSPReader::setAuth(wxString const& method, RTSPAttributeList& headers, wxString const& challenge)
+{
+    doSetAuth(m_authType, m_user, m_password, m_url, method, headers, challenge);
+}
+
+void dvrRTSPReader::keepalive()
+{
+    if (publicMethods.count("GET_PARAMETER") != 0)
+        sendCommand(GET_PARAMETER);
+}
+
+bool dvrRTSPReader::closeStream()
+{
+    state = 0;
+    if (!connection)
+        return false;
+    sendCommand(TEARDOWN);
+    stopUDPReceive();
+    connection->disconnect();
+    m_transport.clearChannels();
+    return true;
+}
+
+int dvrRTSPReader::readLine(char* buffer, unsigned size)
+{
+    int const result = connection->receiveLine(buffer, size, this, m_replyTimeoutMs);
+    // A line that fills the buffer has no end in sight: too long for a reply.
+    if (result >= static_cast<int>(size) - 1)
+        return -1;
+    return result;
+}
+
+bool dvrRTSPReader::receiveReply()
+{
+    if (!connection)
+        return false;
+    std::vector<char> line(lineLimit);
+    if (readLine(line.data(), lineLimit) < 0) {
+        wxLogError("[RTSP] No complete status line from %s.", host);
+        return false;
+    }
+    Reply reply;
+    if (!readReply(wxString::FromUTF8(line.data()), reply))
+        return false;
+    return true;
+}
+
+bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
+{
+    reply.reason = parseErrorAndCode(statusLine, reply.code);
+    statusText = reply.reason;
+    std::vector<char> line(lineLimit);
+    long contentLength = 0;
+    long cseq = 0;
+    bool gotCSeq = false;
+    unsigned headerBytes = 0;
+    for (int count = 0;; ++count) {
+        if (!connection->isSocketGood())
+            return false;
+        int const length = readLine(line.data(), lineLimit);
+        if (length < 0) {
+            wxLogError("[RTSP] Incomplete reply from %s.", host);
+            return false;
+        }
+        if (length <= 1)
+            break;
+        headerBytes += static_cast<unsigned>(length);
+        if (count >= maxHeaderLines || headerBytes > lineLimit) {
+            wxLogError("[RTSP] Reply header from %s is too long.", host);
+            return false;
+        }
+        parseKeyAndValue(wxString::FromUTF8(line.data()), reply.headers, contentLength, cseq, gotCSeq);
+    }
+    if (contentLength > static_cast<long>(maxContentLength)) {
+        wxLogError("[RTSP] Reply body of %ld bytes from %s is too long.", contentLength, host);
+        return false;
+    }
+    reply.body.reserve(1024);
+    if (contentLength > 0) {
+        auto const length = static_cast<unsigned>(contentLength);
+        reply.body.reserve(length + 1);
+        BoundedWait wait(nullptr, this, m_replyTimeoutMs);
+        if (connection->receiveData(reply.body.getBuffer(), length, &wait, false) != static_cast<int>(length)) {
+            wxLogError("[RTSP] Incomplete reply body from %s.", host);
+            return false;
+        }
+        reply.body.setSize(length);
+    }
+    reply.body.getBuffer()[reply.body.getSize()] = '\0';
+
+    auto match = pendingRequests.end();
+    if (gotCSeq)
+        match = pendingRequests.find(static_cast<int>(cseq));
+    else if (!pendingRequests.empty())
+        match = pendingRequests.begin();
+    if (match == pendingRequests.end())
+        return true;
+    Request const request = match->second;
+    pendingRequests.erase(match);
+
+    if (reply.code == 401) {
+        wxString const challenge = reply.headers.get("WWW-Authenticate");
+        if (challenge != *m_authType) {
+            *m_authType = challenge;
+            bool const sent = sendCommand(request.type);
+            if (!sent)
+                closeStream();
+            return sent;
+        }
+    }
+    return dispatch(request, reply);
+}
+
+bool dvrRTSPReader::dispatch(Request const& request, Reply& reply)
+{
+    switch (request.type) {
+    case OPTIONS:
+        handleOptionsReply(request.text, reply.headers, reply.body, reply.code, reply.reason);
+        break;
+    case DESCRIBE:
+        handleDescribeReply(request.text, reply.headers, reply.body, reply.code, reply.reason);
+        break;
+    case SETUP_VIDEO:
+    case SETUP_AUDIO:
+        handleSetupReply(request.text, reply.headers, reply.body, reply.code, reply.reason,
+                         request.type == SETUP_VIDEO);
+        break;
+    case PLAY:
+        handlePlayReply(request.text, reply.headers, reply.body, reply.code, reply.reason);
+        break;
+    case TEARDOWN:
+        handleTeardownReply(request.text, reply.headers, reply.body, reply.code, reply.reason);
+        break;
+    case GET_PARAMETER:
+        break;
+    }
+    return true;
+}
+
+bool dvrRTSPReader::replySucceeded(wxString const& request, long code, wxString const& reason)
+{
+    if (code == 200)
+        return true;
+    wxLogError("[RTSP] Request \"%s\" failed with %ld: %s", firstLine(request), code, reason);
+    return false;
+}
+
+void dvrRTSPReader::handleOptionsReply(wxString const& request, RTSPAttributeList const& headers,
+                                       dvrDynamicBuffer<char>&, long code, wxString const& reason)
+{
+    if (!replySucceeded(request, code, reason)) {
+        closeStream();
+        return;
+    }
+    wxString methods = headers.get("Public");
+    for (char const separator : {' ', '\t', '\r', '\n'})
+        methods.Replace(wxString(separator), ",");
+    wxString rest = methods;
+    while (!rest.empty()) {
+        wxString const piece = rest.BeforeFirst(',');
+        rest = rest.AfterFirst(',');
+        if (!piece.empty())
+            publicMethods.insert(piece);
+    }
+    if (!sendCommand(DESCRIBE)) {
+        statusText = wxGetTranslation("DESCRIBE command failed");
+        wxLogError("[RTSP] %s", statusText);
+        closeStream();
+    }
+}
+
+void dvrRTSPReader::handleDescribeReply(wxString const& request, RTSPAttributeList const& headers,
+                                        dvrDynamicBuffer<char>& body, long code, wxString const& reason)
+{
+    if (!replySucceeded(request, code, reason)) {
+        closeStream();
+        return;
+    }
+    m_sdp = SDPoutput();
+    parseSdp(m_sdp, m_url, wxString::FromUTF8(body.getBuffer(), body.getSize()), headers);
+    path = m_sdp.path;
+    videoSetupPath = m_sdp.videoSetupPath;
+    audioSetupPath = m_sdp.audioSetupPath;
+    xDimensionsWidth = m_sdp.xDimensionsWidth;
+    xDimensionsHeight = m_sdp.xDimensionsHeight;
+    payloadtype = m_sdp.payloadtype;
+    if (!m_videoSetupOverride.empty())
+        videoSetupPath = m_videoSetupOverride;
+    if (!sendCommand(SETUP_VIDEO)) {
+        statusText = wxGetTranslation("SETUP command failed");
+        wxLogWarning("[RTSP] %s", statusText);
+    }
+}
+
+void dvrRTSPReader::handleSetupReply(wxString const& request, RTSPAttributeList const& headers, dvrDynamicBuffer<char>&,
+                                     long code, wxString const& reason, bool video)
+{
+    if (!replySucceeded(request, code, reason)) {
+        closeStream();
+        return;
+    }
+    wxString const sessionHeader = headers.get("Session");
+    if (video)
+        session = sessionHeader.BeforeFirst(';');
+    sessionTimeout = defaultSessionTimeout;
+    int const timeoutAt = sessionHeader.Find("timeout");
+    if (timeoutAt != wxNOT_FOUND) {
+        wxString const part = sessionHeader.Mid(static_cast<size_t>(timeoutAt));
+        std::optional<long> const seconds =
+            part.Find('=') == wxNOT_FOUND ? std::nullopt : wholeNumber(part.AfterFirst('='));
+        if (seconds && *seconds > 0 && *seconds <= 86400)
+            sessionTimeout = static_cast<int>(*seconds);
+    }
+
+    int rtp = -1;
+    int rtcp = -1;
+    int echoedPort = -1;
+    wxString rest = headers.get("Transport");
+    while (!rest.empty()) {
+        wxString const piece = rest.BeforeFirst(';');
+        rest = rest.AfterFirst(';');
+        wxString value;
+        if (piece.StartsWith("interleaved=", &value)) {
+            rtp = numberOr(value.BeforeFirst('-'), -1);
+            rtcp = value.Find('-') == wxNOT_FOUND ? -1 : numberOr(value.AfterFirst('-'), -1);
+        } else if (piece.StartsWith("client_port=", &value)) {
+            echoedPort = numberOr(value.BeforeFirst('-'), -1);
+        }
+    }
+    dvr::MediaType const media = video ? dvr::MediaType::VIDEO : dvr::MediaType::AUDIO;
+    m_transport.setChannels(media, rtp, rtcp);
+
+    if (m_transportType == RTSP_TRANSPORT_UDP) {
+        // Packets are read on the port this client reserved and asked for; a server that names another
+        // one does not choose which local port is opened.
+        int const own = m_transport.clientRtpPort(media);
+        if (echoedPort != -1 && echoedPort != own)
+            wxLogWarning("[RTSP] Server %s answered client port %d for %d.", host, echoedPort, own);
+        bool const started = video ? startUDPReceive(own) : startAudioReceive(own);
+        if (!started) {
+            wxLogError("[RTSP] %s", wxGetTranslation("Failed to start UDP receive."));
+            closeStream();
+            return;
+        }
+    }
+
+    setupTime = std::time(nullptr);
+    if (video) {
+        videoRtpChannel = rtp;
+        videoRtcpChannel = rtcp;
+        if (!audioSetupPath.empty() && m_setupAudio && sendCommand(SETUP_AUDIO)) {
+            state = 2;
+            return;
+        }
+    } else {
+        audioRtpChannel = rtp;
+        audioRtcpChannel = rtcp;
+    }
+    state = 2;
+    if (!sendCommand(PLAY)) {
+        statusText = wxGetTranslation("PLAY command failed");
+        wxLogWarning("[RTSP] %s", statusText);
+        closeStream();
+    }
+}
+
+void dvrRTSPReader::handlePlayReply(wxString const& request, RTSPAttributeList const&, dvrDynamicBuffer<char>&,
+                                    long code, wxString const& reason)
+{
+    if (!replySucceeded(request, code, reason))
+        closeStream();
+}
+
+void dvrRTSPReader::handleTeardownReply(wxString const& request, RTSPAttributeList const&, dvrDynamicBuffer<char>&,
+                                        long code, wxString const& reason)
+{
+    replySucceeded(request, code, reason);
+}
+
+unsigned dvrRTSPReader::getProfileConfigRaw(dvrDynamicBuffer<unsigned char>& buffer) const
+{
+    buffer.setSize(m_sdp.profile_raw_size);
+    if (m_sdp.profile_raw_size != 0)
+        std::memcpy(buffer.getBuffer(), m_sdp.profile_raw.data(), m_sdp.profile_raw_size);
+    return m_sdp.profile_raw_size;
+}
+
+bool dvrRTSPReader::startUDPReceive(int localPort)
+{
+    stopUDPReceive();
+    // The packets come to the address this client reached the server from: listen there only.
+    dvr::UString const local = connection ? connection->getLocalAddress().getHost() : dvr::UString();
+    m_udpSocket.reset(dvrUDPSocket::create(localPort, local, dvrUDPSocket::UNICAST));
+    if (m_udpSocket->isValid()) {
+        wxLogDebug("[RTSP] Starting UDP unicast receive on port %d...", localPort);
+        return true;
+    }
+    m_udpSocket.reset();
+    wxLogDebug("[RTSP] Could not open port %d for UDP receive!", localPort);
+    return false;
+}
+
+bool dvrRTSPReader::startAudioReceive(int localPort)
+{
+    dvr::UString const local = connection ? connection->getLocalAddress().getHost() : dvr::UString();
+    m_audioUdpSocket.reset(dvrUDPSocket::create(localPort, local, dvrUDPSocket::UNICAST));
+    if (m_audioUdpSocket->isValid())
+        return true;
+    m_audioUdpSocket.reset();
+    wxLogDebug("[RTSP] Could not open port %d for UDP receive!", localPort);
+    return false;
+}
+
+void dvrRTSPReader::stopUDPReceive()
+{
+    if (m_udpSocket)
+        wxLogDebug("[RTSP] Shutting down UDP unicast receive on port %d...", m_udpSocket->getPort());
+    m_udpSocket.reset();
+    m_audioUdpSocket.reset();
+}
+
+int dvrRTSPReader::readDatagram(dvrUDPSocket& socket, dvrDynamicBuffer<unsigned char>& buffer)
+{
+    unsigned const size = buffer.getSize();
+    buffer.reserve(size + datagramReserve);
+    dvrIPAddress sender;
+    int const count = socket.readPacketWithSenderAddress(reinterpret_cast<char*>(buffer.getBuffer() + size),
+                                                         datagramReserve, nullptr, &sender);
+    if (count <= 0)
+        return count;
+    // Only the RTSP server may feed the stream; anything else on the port is dropped.
+    if (!connection || sender.getHost() != connection->getRemoteAddress().getHost())
+        return 0;
+    buffer.setSize(size + static_cast<unsigned>(count));
+    return count;
+}
+
+bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int16_t& channel,
+                               dvrAbortChecker* abortChecker)
+{
+    if (!connection || !connection->isSocketGood())
+        return false;
+    auto const silenceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_silenceTimeoutMs);
+    for (;;) {
+        if ((abortChecker != nullptr && abortChecker->checkForAbort()) || checkForAbort())
+            return false;
+        if (!connection->isSocketGood())
+            return false;
+        bool const tcpWaiting = connection->hasData();
+        if (!tcpWaiting) {
+            if (m_transportType == RTSP_TRANSPORT_UDP) {
+                channel = -1;
+                for (dvrUDPSocket* socket : {m_udpSocket.get(), m_audioUdpSocket.get()}) {
+                    if (socket == nullptr)
+                        continue;
+                    int const count = readDatagram(*socket, buffer);
+                    if (count > 0)
+                        return true;
+                    if (count < 0)
+                        return false;
+                }
+            }
+            if (std::chrono::steady_clock::now() >= silenceEnd) {
+                wxLogError("[RTSP] No data from %s.", host);
+                return false;
+            }
+            // Before the SETUP reply there is no socket to read: wait, do not spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        unsigned char head[4];
+        BoundedWait wait(abortChecker, this, m_replyTimeoutMs);
+        if (connection->receiveData(head, sizeof(head), &wait, false) != static_cast<int>(sizeof(head)))
+            return false;
+        if (head[0] == '$') {
+            channel = head[1];
+            unsigned const length = (static_cast<unsigned>(head[2]) << 8) | head[3];
+            unsigned const size = buffer.getSize();
+            buffer.reserve(size + length);
+            if (length > 0 &&
+                connection->receiveData(buffer.getBuffer() + size, length, &wait, false) != static_cast<int>(length))
+                return false;
+            buffer.setSize(size + length);
+            return true;
+        }
+        if (std::memcmp(head, "RTSP", sizeof(head)) == 0)
+            return receiveReply();
+        wxLogError("[RTSP] Garbled stream from %s.", host);
+        return false;
+    }
+}

@@ -1,0 +1,380 @@
+// Tests of the RTSP client session against a scripted server on loopback: the whole exchange over
+// interleaved TCP and over UDP, Basic and Digest login, and the replies of faulty servers.
+#include "network/rtsp_reader.h"
+#include "network/tests/rtsp_script_server.h"
+#include "network/udp_socket.h"
+#include "testing/case_check.h"
+#include "text/digest.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+using dvr::testing::rtspReply;
+using dvr::testing::RtspRequest;
+using dvr::testing::RtspScriptServer;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string rtspText(wxString const& text)
+{
+    return std::string(text.utf8_str().data());
+}
+
+std::string const sdpBody = "v=0\r\n"
+                            "o=- 1 1 IN IP4 127.0.0.1\r\n"
+                            "s=Test\r\n"
+                            "t=0 0\r\n"
+                            "m=video 0 RTP/AVP 96\r\n"
+                            "a=rtpmap:96 H264/90000\r\n"
+                            "a=fmtp:96 packetization-mode=1;profile-level-id=420028;"
+                            "sprop-parameter-sets=Z0IAKOkAoAyy,aM4xUg==\r\n"
+                            "a=control:track1\r\n"
+                            "m=audio 0 RTP/AVP 0\r\n"
+                            "a=rtpmap:0 PCMU/8000\r\n"
+                            "a=control:track2\r\n";
+
+// A well-behaved server: every step answered, interleaved or UDP as the client asked.
+std::string goodServer(RtspRequest const& request)
+{
+    if (request.method == "OPTIONS")
+        return rtspReply(request, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN, GET_PARAMETER\r\n");
+    if (request.method == "DESCRIBE")
+        return rtspReply(request, "200 OK", "Content-Type: application/sdp\r\n", sdpBody);
+    if (request.method == "SETUP")
+        return rtspReply(request, "200 OK",
+                         "Session: 4711;timeout=60\r\nTransport: " + request.header("Transport") + "\r\n");
+    return rtspReply(request, "200 OK");
+}
+
+// Reads packets until the condition holds or a read fails; false when the condition never held.
+bool pumpUntil(dvrRTSPReader& reader, std::function<bool()> const& done, std::string* packet = nullptr,
+               std::int16_t* channel = nullptr)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (done())
+            return true;
+        dvrDynamicBuffer<unsigned char> buffer;
+        std::int16_t got = -1;
+        if (!reader.readPacket(buffer, got, nullptr))
+            return done();
+        if (buffer.getSize() > 0 && packet != nullptr) {
+            packet->assign(reinterpret_cast<char const*>(buffer.getBuffer()), buffer.getSize());
+            if (channel != nullptr)
+                *channel = got;
+            return true;
+        }
+    }
+    return done();
+}
+
+// Processor time of the calling thread, in ms.
+long threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+std::size_t countOf(std::vector<RtspRequest> const& requests, std::string const& method)
+{
+    std::size_t count = 0;
+    for (RtspRequest const& request : requests)
+        count += request.method == method ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+SUITE(RTSPReader)
+{
+    TEST(AuthorizationHeaders)
+    {
+        struct Case {
+            char const* stored;
+            char const* challenge;
+            char const* user;
+            char const* password;
+            char const* header;
+            char const* storedAfter;
+        };
+        Case const cases[] = {
+            {"", "", "", "", "", ""},
+            {"", "Basic", "", "", "Basic Og==", "Basic"},
+            {"", "Basic realm=\"x\"", "root", "pass", "Basic cm9vdDpwYXNz", "Basic realm=\"x\""},
+            {"", "Digest", "", "",
+             "Digest username=\"\", realm=\"\", nonce=\"\", uri=\"\", response=\"4a3d55f6612f2a6fac981540f5a0a7c2\"",
+             "Digest"},
+            {"", "unknownType", "u", "p", "", "unknownType"},
+            {"unknownType", "", "u", "p", "", "unknownType"},
+        };
+        for (Case const& c : cases) {
+            wxString stored = c.stored;
+            RTSPAttributeList headers;
+            doSetAuth(&stored, c.user, c.password, "", "", headers, c.challenge);
+            CHECK_CASE_EQUAL(c.challenge, std::string(c.header), rtspText(headers.get("Authorization")));
+            CHECK_CASE_EQUAL(c.challenge, std::string(c.storedAfter), rtspText(stored));
+        }
+        // Digest over realm, nonce, method and the stream URI.
+        wxString stored;
+        RTSPAttributeList headers;
+        doSetAuth(&stored, "admin", "secret", "rtsp://127.0.0.1/s", "DESCRIBE", headers,
+                  "Digest realm=\"cam\", nonce=\"n1\"");
+        std::string const ha1 = dvr::MD5("admin:cam:secret");
+        std::string const ha2 = dvr::MD5("DESCRIBE:rtsp://127.0.0.1/s");
+        std::string const response = dvr::MD5((ha1 + ":n1:" + ha2).c_str());
+        CHECK_EQUAL("Digest username=\"admin\", realm=\"cam\", nonce=\"n1\", uri=\"rtsp://127.0.0.1/s\", response=\"" +
+                        response + "\"",
+                    rtspText(headers.get("Authorization")));
+    }
+
+    TEST(InterleavedSessionWithDigestLogin)
+    {
+        std::string const challenge = "Digest realm=\"cam\", nonce=\"abc\"";
+        RtspScriptServer server([&](RtspRequest const& request) {
+            if (request.header("Authorization").empty())
+                return rtspReply(request, "401 Unauthorized", "WWW-Authenticate: " + challenge + "\r\n");
+            return goodServer(request);
+        });
+        wxString stored;
+        dvrRTSPReader reader(server.url(), "admin", "secret", &stored, RTSP_TRANSPORT_TCP, 554, "", true);
+        CHECK_EQUAL(server.port(), reader.port);
+        CHECK_EQUAL("127.0.0.1", rtspText(reader.host));
+        REQUIRE CHECK(reader.openStream());
+        CHECK_EQUAL(1, reader.state);
+        REQUIRE CHECK(pumpUntil(reader, [&] { return countOf(server.requests(), "PLAY") == 1; }));
+        CHECK_EQUAL(2, reader.state);
+        CHECK_EQUAL(challenge, rtspText(stored));
+        CHECK_EQUAL("4711", rtspText(reader.session));
+        CHECK_EQUAL(60, reader.sessionTimeout);
+        CHECK_EQUAL(96, reader.payloadtype);
+        CHECK_EQUAL("RAW", rtspText(reader.getProfileConfig()));
+        dvrDynamicBuffer<unsigned char> raw;
+        CHECK_EQUAL(21u, reader.getProfileConfigRaw(raw));
+        CHECK_EQUAL(0, reader.videoRtpChannel);
+        CHECK_EQUAL(1, reader.videoRtcpChannel);
+        CHECK_EQUAL(2, reader.audioRtpChannel);
+
+        std::vector<RtspRequest> const requests = server.requests();
+        REQUIRE CHECK_EQUAL(6u, requests.size());
+        CHECK_EQUAL("OPTIONS", requests[0].method);
+        CHECK_EQUAL("OPTIONS", requests[1].method);
+        CHECK_EQUAL(2, requests[1].cseq);
+        CHECK(requests[1].header("Authorization").starts_with("Digest username=\"admin\", realm=\"cam\""));
+        CHECK_EQUAL("application/sdp", requests[2].header("Accept"));
+        CHECK_EQUAL(server.url("stream/track1"), requests[3].uri);
+        CHECK_EQUAL("RTP/AVP/TCP;unicast;interleaved=0-1", requests[3].header("Transport"));
+        CHECK_EQUAL("RTP/AVP/TCP;unicast;interleaved=2-3", requests[4].header("Transport"));
+        CHECK_EQUAL("4711", requests[4].header("Session"));
+        CHECK_EQUAL("npt=0.000-", requests[5].header("Range"));
+
+        // Frames between replies, one of them empty.
+        server.push(std::string("$\x00\x00\x04"
+                                "abcd",
+                                8));
+        server.push(std::string("$\x02\x00\x00", 4));
+        std::string packet;
+        std::int16_t channel = -1;
+        CHECK(pumpUntil(
+            reader, [] { return false; }, &packet, &channel));
+        CHECK_EQUAL("abcd", packet);
+        CHECK_EQUAL(0, channel);
+        dvrDynamicBuffer<unsigned char> empty;
+        CHECK(reader.readPacket(empty, channel, nullptr));
+        CHECK_EQUAL(0u, empty.getSize());
+        CHECK_EQUAL(2, channel);
+
+        reader.keepalive();
+        CHECK(pumpUntil(reader, [&] { return countOf(server.requests(), "GET_PARAMETER") == 1; }));
+        CHECK(reader.closeStream());
+        CHECK_EQUAL(0, reader.state);
+        for (int i = 0; i < 200 && countOf(server.requests(), "TEARDOWN") == 0; ++i)
+            std::this_thread::sleep_for(5ms);
+        REQUIRE CHECK_EQUAL(1u, countOf(server.requests(), "TEARDOWN"));
+        CHECK_EQUAL("4711", server.requests().back().header("Session"));
+    }
+
+    TEST(UdpSessionTakesPacketsOnlyFromTheServerOnPortsOfItsOwn)
+    {
+        RtspScriptServer server(goodServer);
+        wxString stored = "Basic";
+        dvrRTSPReader reader(server.url(), "user", "pw", &stored, RTSP_TRANSPORT_UDP, 554, "", true);
+        REQUIRE CHECK(reader.openStream());
+        REQUIRE CHECK(pumpUntil(reader, [&] { return countOf(server.requests(), "PLAY") == 1; }));
+        std::vector<RtspRequest> const requests = server.requests();
+        CHECK_EQUAL("Basic dXNlcjpwdw==", requests[0].header("Authorization"));
+        int const videoPort = reader.clientRtpPort();
+        CHECK_EQUAL("RTP/AVP/UDP;unicast;client_port=" + std::to_string(videoPort) + "-" +
+                        std::to_string(videoPort + 1),
+                    requests[2].header("Transport"));
+        CHECK_EQUAL("RTP/AVP/UDP;unicast;client_port=" + std::to_string(videoPort + 2) + "-" +
+                        std::to_string(videoPort + 3),
+                    requests[3].header("Transport"));
+
+        // A stranger's datagram is dropped; the server's video and audio datagrams arrive.
+        std::unique_ptr<dvrUDPSocket> stranger(dvrUDPSocket::create(0, "127.0.0.2", dvrUDPSocket::UNICAST));
+        std::unique_ptr<dvrUDPSocket> camera(dvrUDPSocket::create(0, "127.0.0.1", dvrUDPSocket::UNICAST));
+        REQUIRE CHECK(stranger->isValid() && camera->isValid());
+        stranger->setDestination(dvrIPAddress("127.0.0.1", videoPort));
+        stranger->sendPacket("evil", 4, nullptr);
+        camera->setDestination(dvrIPAddress("127.0.0.1", videoPort));
+        camera->sendPacket("video", 5, nullptr);
+        std::string packet;
+        std::int16_t channel = 0;
+        CHECK(pumpUntil(
+            reader, [] { return false; }, &packet, &channel));
+        CHECK_EQUAL("video", packet);
+        CHECK_EQUAL(-1, channel);
+        camera->setDestination(dvrIPAddress("127.0.0.1", videoPort + 2));
+        camera->sendPacket("audio", 5, nullptr);
+        CHECK(pumpUntil(
+            reader, [] { return false; }, &packet, &channel));
+        CHECK_EQUAL("audio", packet);
+    }
+
+    TEST(ReadsBeforeTheSetupReplyWaitAndAnAbortEndsThem)
+    {
+        // The server never answers: the packet reader waits (no UDP socket yet) until stopped.
+        RtspScriptServer server([](RtspRequest const&) { return std::string(); });
+        wxString stored;
+        dvrRTSPReader reader(server.url(), "", "", &stored, RTSP_TRANSPORT_UDP, 554, "", false);
+        reader.setTimeouts(500, 150);
+        REQUIRE CHECK(reader.openStream());
+        dvrDynamicBuffer<unsigned char> buffer;
+        std::int16_t channel = 0;
+        auto const start = std::chrono::steady_clock::now();
+        long const cpuStart = threadCpuMs();
+        CHECK(!reader.readPacket(buffer, channel, nullptr));
+        auto const waited = std::chrono::steady_clock::now() - start;
+        CHECK(waited >= 150ms);
+        CHECK(waited < 2s);
+        // Waiting, not spinning: the thread spent well under half the time on the processor.
+        CHECK(threadCpuMs() - cpuStart < std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() / 2);
+
+        reader.setTimeouts(500, 60000);
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(50ms);
+            reader.ignoreReplies();
+        });
+        CHECK(!reader.readPacket(buffer, channel, nullptr));
+        stopper.join();
+        CHECK(reader.checkForAbort());
+    }
+
+    TEST(FaultyServers)
+    {
+        struct Case {
+            char const* name;
+            std::function<std::string(RtspRequest const&)> script;
+            bool stillOpen; // the session reached PLAY
+            char const* status;
+        };
+        auto const describeWith = [](std::string const& describeReply) {
+            return [describeReply](RtspRequest const& request) {
+                if (request.method == "DESCRIBE")
+                    return describeReply;
+                return goodServer(request);
+            };
+        };
+        Case const cases[] = {
+            {"same challenge twice",
+             [](RtspRequest const& request) {
+                 return rtspReply(request, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"r\"\r\n");
+             },
+             false, "Unauthorized"},
+            {"redirect is not followed",
+             describeWith("RTSP/1.0 302 Moved\r\nCSeq: 2\r\nLocation: rtsp://192.0.2.1/x\r\n\r\n"), false, "Moved"},
+            {"reply without CSeq matches the oldest request",
+             describeWith("RTSP/1.0 200 OK\r\nContent-Length: " + std::to_string(sdpBody.size()) + "\r\n\r\n" +
+                          sdpBody),
+             true, "OK"},
+            {"garbage", describeWith("HTTP/1.1 200 OK\r\n\r\n"), false, ""},
+            {"body over the limit", describeWith("RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Length: 999999999\r\n\r\n"),
+             false, ""},
+            {"endless header",
+             describeWith("RTSP/1.0 200 OK\r\nCSeq: 2\r\n" +
+                          [] {
+                              std::string lines;
+                              for (int i = 0; i < 200; ++i)
+                                  lines += "X-Filler: " + std::to_string(i) + "\r\n";
+                              return lines;
+                          }()),
+             false, ""},
+            {"truncated body", describeWith("RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Length: 500\r\n\r\nv=0\r\n"), false,
+             ""},
+            {"close mid-session", describeWith(RtspScriptServer::closeConnection), false, ""},
+            {"silence", describeWith(""), false, ""},
+        };
+        for (Case const& c : cases) {
+            RtspScriptServer server(c.script);
+            wxString stored = "Basic realm=\"r\"";
+            dvrRTSPReader reader(server.url(), "u", "p", &stored, RTSP_TRANSPORT_TCP, 554, "", false);
+            reader.setTimeouts(300, 300);
+            REQUIRE CHECK_CASE(c.name, reader.openStream());
+            bool const played = pumpUntil(reader, [&] { return countOf(server.requests(), "PLAY") == 1; });
+            CHECK_CASE_EQUAL(c.name, c.stillOpen, played);
+            if (!c.stillOpen) {
+                dvrDynamicBuffer<unsigned char> buffer;
+                std::int16_t channel = 0;
+                CHECK_CASE(c.name, reader.state == 0 || !reader.readPacket(buffer, channel, nullptr));
+            }
+            if (*c.status != '\0')
+                CHECK_CASE_EQUAL(c.name, std::string(c.status), rtspText(reader.statusText));
+        }
+    }
+
+    TEST(SessionTimeoutsAndKeepAliveOffer)
+    {
+        struct Case {
+            char const* session;
+            int timeout;
+        };
+        Case const cases[] = {
+            {"77;timeout=60", 60}, {"77", 10}, {"77;timeout=0", 10}, {"77;timeout=60;x=1", 10}, {"77;timeout=-4", 10},
+        };
+        for (Case const& c : cases) {
+            RtspScriptServer server([&](RtspRequest const& request) {
+                if (request.method == "OPTIONS")
+                    return rtspReply(request, "200 OK", "Public: options, describe, setup, play, get_parameter\r\n");
+                if (request.method == "SETUP")
+                    return rtspReply(request, "200 OK", std::string("Session: ") + c.session + "\r\n");
+                return goodServer(request);
+            });
+            wxString stored;
+            dvrRTSPReader reader(server.url(), "", "", &stored, RTSP_TRANSPORT_TCP, 554, "", false);
+            REQUIRE CHECK(reader.openStream());
+            REQUIRE CHECK_CASE(c.session, pumpUntil(reader, [&] { return countOf(server.requests(), "PLAY") == 1; }));
+            CHECK_CASE_EQUAL(c.session, c.timeout, reader.sessionTimeout);
+            CHECK_CASE_EQUAL(c.session, std::string("77"), rtspText(reader.session));
+            // Only an exact "GET_PARAMETER" in the offer earns a keep-alive.
+            reader.keepalive();
+            CHECK_CASE_EQUAL(c.session, 0u, countOf(server.requests(), "GET_PARAMETER"));
+        }
+    }
+
+    TEST(TeardownBeforeSetupCarriesAnEmptySessionAndRequestLineTemplates)
+    {
+        RtspScriptServer server(goodServer);
+        wxString stored;
+        dvrRTSPReader reader(server.url("a%20b"), "", "", &stored, RTSP_TRANSPORT_TCP, 554, "", false);
+        // A template with a stray "%" is copied as it stands.
+        reader.requestFormat = "%s %s RTSP/1.0\r\nX-Odd: 100%\r\n";
+        REQUIRE CHECK(reader.openStream());
+        CHECK(reader.closeStream());
+        for (int i = 0; i < 200 && server.requests().size() < 2; ++i)
+            std::this_thread::sleep_for(5ms);
+        std::vector<RtspRequest> const requests = server.requests();
+        REQUIRE CHECK_EQUAL(2u, requests.size());
+        CHECK_EQUAL(server.url("a%20b"), requests[0].uri);
+        CHECK_EQUAL("100%", requests[0].header("X-Odd"));
+        CHECK_EQUAL("TEARDOWN", requests[1].method);
+        CHECK(requests[1].text.find("\r\nSession: \r\n") != std::string::npos);
+        CHECK(!reader.closeStream() == false);
+    }
+}

@@ -1,0 +1,161 @@
+// A scripted RTSP server on 127.0.0.1 for tests: it reads each request of one client and answers with
+// whatever bytes the test's script gives for it, so exact replies and faults can be played.
+#pragma once
+
+#include "network/network_bsdsockets.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dvr::testing {
+
+struct RtspRequest {
+    std::string method;
+    std::string uri;
+    int cseq = -1;
+    std::string text; // all lines, each ending in CR LF, and the blank line
+    // The value of a header, "" when absent (names compared exactly).
+    std::string header(std::string const& name) const
+    {
+        std::string const key = "\r\n" + name + ": ";
+        std::size_t const at = text.find(key);
+        if (at == std::string::npos)
+            return {};
+        std::size_t const start = at + key.size();
+        return text.substr(start, text.find("\r\n", start) - start);
+    }
+};
+
+class RtspScriptServer {
+public:
+    // The bytes to send for a request; an empty text sends nothing; closeConnection closes instead.
+    using Script = std::function<std::string(RtspRequest const& request)>;
+    static constexpr char const* closeConnection = "\x01close";
+
+    explicit RtspScriptServer(Script script) : m_script(std::move(script))
+    {
+        m_server.setBindHost("127.0.0.1");
+        if (!m_server.bind(0, SocketType::Stream))
+            return;
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RtspScriptServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    int port() const { return m_server.port(); }
+    std::string url(std::string const& path = "stream") const
+    {
+        return "rtsp://127.0.0.1:" + std::to_string(port()) + "/" + path;
+    }
+    std::vector<RtspRequest> requests() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_requests;
+    }
+    // Sends bytes to the client at once (interleaved frames between replies).
+    void push(std::string const& bytes)
+    {
+        std::lock_guard lock(m_lock);
+        if (m_client)
+            m_client->sendData(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr);
+    }
+    // The address the client connected from, once it has.
+    std::string clientHost() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_client ? m_client->getRemoteAddress().getHost().getUTF8() : std::string();
+    }
+
+private:
+    class Stop : public dvrAbortChecker {
+    public:
+        explicit Stop(std::atomic<bool>& flag) : m_flag(flag) {}
+        bool checkForAbort() override { return m_flag; }
+
+    private:
+        std::atomic<bool>& m_flag;
+    };
+
+    void serve()
+    {
+        std::shared_ptr<dvrNetwork> client;
+        while (!m_stop && !client) {
+            client.reset(m_server.accept());
+            if (!client)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!client)
+            return;
+        {
+            std::lock_guard lock(m_lock);
+            m_client = client;
+        }
+        Stop stop(m_stop);
+        char line[4096];
+        while (!m_stop && client->isSocketGood()) {
+            RtspRequest request;
+            int length = client->receiveLine(line, sizeof(line), &stop, -1);
+            if (length <= 0)
+                break;
+            std::string const first(line);
+            request.method = first.substr(0, first.find(' '));
+            request.uri = first.substr(first.find(' ') + 1, first.rfind(' ') - first.find(' ') - 1);
+            request.text = first + "\r\n";
+            while ((length = client->receiveLine(line, sizeof(line), &stop, -1)) > 1) {
+                request.text += std::string(line) + "\r\n";
+                if (std::strncmp(line, "CSeq: ", 6) == 0)
+                    request.cseq = std::atoi(line + 6);
+            }
+            if (length <= 0)
+                break;
+            request.text += "\r\n";
+            {
+                std::lock_guard lock(m_lock);
+                m_requests.push_back(request);
+            }
+            std::string const answer = m_script(request);
+            if (answer == closeConnection) {
+                client->disconnect();
+                break;
+            }
+            std::lock_guard lock(m_lock);
+            if (!answer.empty())
+                client->sendData(answer.data(), static_cast<unsigned>(answer.size()), nullptr);
+        }
+        while (!m_stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    Script m_script;
+    dvrNetworkServer_bsdsockets m_server;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_lock;
+    std::vector<RtspRequest> m_requests;
+    std::shared_ptr<dvrNetwork> m_client;
+    std::thread m_thread;
+};
+
+// A reply with the request's CSeq, the given status and extra header lines (each ending in CR LF)
+// and body.
+inline std::string rtspReply(RtspRequest const& request, std::string const& status, std::string const& headers = {},
+                             std::string const& body = {})
+{
+    std::string reply = "RTSP/1.0 " + status + "\r\nCSeq: " + std::to_string(request.cseq) + "\r\n" + headers;
+    if (!body.empty())
+        reply += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    return reply + "\r\n" + body;
+}
+
+} // namespace dvr::testing
