@@ -1,6 +1,7 @@
 // The core's device services: the process-wide core and the calls devices make on their own core.
 #include "core/core_device_services.h"
 
+#include "core/console.h"
 #include "core/core.h"
 #include "runtime/weak_shared_object.h"
 
@@ -35,6 +36,11 @@ void CoreDeviceServices::deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObj
         if (dvrSharedObject<dvrObject> const target = weak.get())
             core.removeListedObject(target);
     });
+}
+
+void CoreDeviceServices::queueCommand(dvrCommand const& command)
+{
+    getConsole().queueCommand(command);
 }
 
 } // namespace dvr

@@ -15,6 +15,7 @@ public:
     bool removeRecordSource(dvrCore& core, dvrRecordSource const& source) override;
     bool delCameras(dvrCore& core, dvrDevice const* device) override;
     void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) override;
+    void queueCommand(dvrCommand const& command) override;
 };
 
 } // namespace dvr

@@ -1,10 +1,11 @@
 // The camera base class: construction, channel and capture record, pictures for viewers and
-// snapshots, aspect ratio, motion masks, user recording and the dome command gate.
+// snapshots, aspect ratio, motion masks and user recording.
 #include "devices/camera.h"
 
 #include "devices/device.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
+#include "serial/dome.h"
 #include "tools/command.h"
 
 #include <algorithm>
@@ -75,6 +76,7 @@ void dvrCamera::handleCommand(dvrCommand const& command)
 
 void dvrCamera::applyCameraCommand(dvrCommand const& command)
 {
+    applyDomeCommand(command);
     dvr::UString const& name = command.param[2];
     dvr::UString const& value = command.param[4];
     if (dvr::isLegacyMaskSettingName(name)) {
@@ -232,11 +234,4 @@ bool dvrCamera::getUserRecordEnd(dvrTime& end) const
     if (m_userRecording)
         end = m_userRecordEnd;
     return m_userRecording;
-}
-
-bool dvrCamera::handleDomeCommand(dvrCommand const& command)
-{
-    std::string const word = command.param[1].getUTF8();
-    bool const preset = word.find("preset") != std::string::npos || word.find("patrol") != std::string::npos;
-    return dvr::loginHasRights(preset ? dvr::US("c_preset") : dvr::US("c_ptz"));
 }

@@ -8,17 +8,20 @@
 #include "image/image.h"
 #include "image/motion_buffer.h"
 #include "objects/object.h"
+#include "runtime/signal.h"
 #include "tools/geometry.h"
 #include "tools/time.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class dvrCommand;
 class dvrDevice;
+class dvrDome;
 
 // A camera: one video input of a device, a network camera that is its own device, a camera of a
 // remote recorder or of an opened backup. Its identity and settings are those of dvrObject; its
@@ -29,8 +32,8 @@ class dvrDevice;
 // two motion masks and the motion state of its detection. Drivers give it pictures with setImage and
 // run motionDetect once per processed frame on their capture thread.
 //
-// FIXME: capture threads, viewer requests, the recording decision, domes and analytics come with the
-// rest of the camera core; until then capture starts and stops through dvr::CapturingDevice's bases.
+// FIXME: capture threads, viewer requests, the recording decision and analytics come with the rest of
+// the camera core; until then capture starts and stops through dvr::CapturingDevice's bases.
 //
 // dvrObject and dvr::CapturingDevice are virtual bases (see dvrDevice); a derived class's
 // constructor names dvrObject(core) itself. A class that is both a device and a camera overrides
@@ -156,12 +159,52 @@ public:
     // The end of the user recording; none while not recording on request.
     bool getUserRecordEnd(dvrTime& end) const;
 
-    // Carries out a console "dome" line (param[0] the camera, param[1] the dome command word, the
-    // rest its arguments) on the camera's dome. Preset and patrol commands (a command word containing
-    // "preset" or "patrol") need "c_preset", every other command "c_ptz"; false when the login lacks
-    // the right. FIXME: the dome protocols drive the dome; until then an allowed command is accepted
-    // and nothing moves.
+    // PTZ dome and patrol (camera_ptz.cpp). The dome is made on first use from "domecom", "domeaddr"
+    // and "dometype" and replaced when the port or type changes; one recursive lock serialises the
+    // dome and every command on it. The patrol walks the preset list "ptz_patrol<N>" of the active
+    // list N ("ptz_patrol_enable"): presets and dwell times in seconds, alternating, cut at "|".
+
+    // Seconds since 1970 of the replaceable clock (dvrTime::now). The patrol moves at the earliest at
+    // holdUntil; position is the index of the pair visited last. Each field is written whole.
+    struct PatrolState {
+        std::atomic<std::int32_t> position = 0;
+        std::atomic<std::int32_t> holdUntil = 0;
+    };
+
+    // True while "dometype" is not "--none--".
+    bool ptzEnabled() const;
+    // Replaces the dome by a new one of the type on the port at the address (dvrDome::create, which
+    // may give none) and answers 1; -1, nothing changed, when port or type is empty.
+    int setDome(dvr::UString const& port, int address, dvr::UString const& type);
+    // The entry of a "dome" console line (param[0] the camera, param[1] the verb, then its
+    // arguments): checks the right, holds the patrol, runs doDomeCommand. Every command needs a
+    // right, whatever its words: "c_preset" for "preset goto", "c_ptz" for all else; false, nothing
+    // done and the patrol not held, when the calling thread's login lacks it. A command whose fourth
+    // word is "patrol" (what the patrol queues) leaves the hold alone; any other holds the patrol for
+    // "ptz_patrol_timeout" seconds, so it stays where the user put the camera.
     virtual bool handleDomeCommand(dvrCommand const& command);
+    // Runs one command on the serial dome under the dome lock: "ptz" pan tilt zoom (scaled by
+    // "domexspeed", "domeyspeed", "domezspeed" in tenths, the new position then written to "ptz_pan",
+    // "ptz_tilt", "ptz_zoom"), "preset" store|goto n, "text" clear|set line character, "focus" n,
+    // "iris" n, "menu", "onoff", "pattern" start|stop|run, and any other words as the dome's special
+    // command, joined by single blanks. False without a dome (the position settings then read 0) or
+    // with too few parameters for the verb; true otherwise, also for an unknown second word. Drivers
+    // that steer PTZ over their own protocol override it.
+    virtual bool doDomeCommand(dvrCommand const& command);
+    // Whether the patrol is on and its rule ("ptz_patrol_rule": empty or naming no rule lets it run)
+    // holds now.
+    virtual bool shouldPatrol() const;
+    // One patrol step, run after each processed frame on the capture thread. False when the patrol is
+    // off or its list is empty or has an unpaired last field (nothing moves); true while it waits or
+    // its rule is false; otherwise moves to the next pair (wrapping to the first), holds for its dwell
+    // time and queues "dome <camera> preset goto <preset> patrol" under the system login.
+    virtual bool updatePatrol();
+    std::int32_t getPatrolPosition() const;
+    std::int32_t getPatrolHoldUntil() const;
+    // Raised by drivers that steer PTZ over the network for each "ptz" move: pan, tilt, zoom and the
+    // three speed settings divided by 10. The serial path does not raise it.
+    using PtzMoveSignal = dvr::Signal<int, int, int, float, float, float>;
+    PtzMoveSignal& getPtzMoveSignal() { return m_ptzMoveSignal; }
 
 protected:
     CaptureRecord& captureRecord() { return m_record; }
@@ -170,6 +213,11 @@ private:
     void declareSettings();
     // Step 13 of motionDetect: the rectangle of the cells whose recent motion passes, with margins.
     void publishMotionRectangle(int score);
+    // A "set" of "domecom" or "dometype": makes the dome anew and keeps "ptz_enabled" and
+    // "serial_ptz_enabled" up to date.
+    void applyDomeCommand(dvrCommand const& command);
+    // The dome, made from the settings when there is none yet; may be none. Under the dome lock.
+    dvrDome* getDome();
 
     dvrDevice* const m_device;
     std::atomic<int> m_channel = -1;
@@ -189,4 +237,9 @@ private:
 
     dvrMotion m_lastMotion; // the handle guards itself
     std::deque<dvrMotion> m_motionHistory; // oldest first; capture thread only
+
+    std::recursive_mutex m_domeLock; // guards m_dome and every command on it
+    std::unique_ptr<dvrDome> m_dome;
+    PatrolState m_patrol;
+    PtzMoveSignal m_ptzMoveSignal;
 };

@@ -13,6 +13,7 @@ public:
     bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
     bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
     void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
+    void queueCommand(dvrCommand const&) override {}
 };
 
 ServiceRegistration const s_deviceServicesRegistration = ServiceRegistration::of<DeviceServices>();

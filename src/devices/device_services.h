@@ -5,6 +5,7 @@
 #include "runtime/service.h"
 #include "runtime/shared_object.h"
 
+class dvrCommand;
 class dvrCore;
 class dvrDevice;
 class dvrObject;
@@ -45,6 +46,9 @@ public:
     // How a proxy of a remote object goes when its link drops: by its handle, never by a console
     // line made of a name the peer chose.
     virtual void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) = 0;
+    // Appends the command to the console queue, which the main loop runs later under a copy of the
+    // calling thread's login as it is now: how a capture thread hands work to the main thread.
+    virtual void queueCommand(dvrCommand const& command) = 0;
 };
 
 // Installs the services (null: none) and answers the ones installed until now.

@@ -12,6 +12,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "playback/record_source.h"
 #include "testing/assert_capture.h"
+#include "tools/command.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -49,6 +50,7 @@ public:
     {
         calls.push_back("delete " + nameOf(core) + " " + object->getName().getUTF8());
     }
+    void queueCommand(dvrCommand const& command) override { calls.push_back("queue " + command.command.getUTF8()); }
 
     std::vector<std::string> calls;
 

@@ -81,6 +81,7 @@ public:
     bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
     bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
     void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const& object) override { deleted.push_back(object); }
+    void queueCommand(dvrCommand const&) override {}
 
     std::vector<dvrSharedObject<dvrObject>> deleted;
 
