@@ -2,7 +2,9 @@
 // snapshots, aspect ratio, motion masks and user recording.
 #include "devices/camera.h"
 
+#include "devices/camera_thread.h"
 #include "devices/device.h"
+#include "devices/network_state_checker.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
 #include "serial/dome.h"
@@ -13,12 +15,20 @@
 
 dvrCamera::dvrCamera(dvrCore* core, dvrDevice* device)
     : dvrObject(core), m_device(device), m_motionMask(new dvrMotionBuffer()),
-      m_altSensitivityMask(new dvrMotionBuffer())
+      m_altSensitivityMask(new dvrMotionBuffer()), m_linkWatcher(std::make_unique<dvrNetworkStateChecker>())
 {
     declareSettings();
 }
 
-dvrCamera::~dvrCamera() = default;
+dvrCamera::~dvrCamera()
+{
+    // Capture has stopped by now; a thread still there must not outlive the camera it works on.
+    deleteCaptureThread();
+    m_linkWatcher.reset();
+    notify(DVR_NOTIFY_DESTROYED);
+    std::lock_guard<std::recursive_mutex> const locker(m_domeLock);
+    m_dome.reset();
+}
 
 dvrDevice* dvrCamera::getDevice()
 {

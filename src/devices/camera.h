@@ -20,8 +20,10 @@
 #include <vector>
 
 class dvrCommand;
+class dvrCameraThread;
 class dvrDevice;
 class dvrDome;
+class dvrNetworkStateChecker;
 
 // A camera: one video input of a device, a network camera that is its own device, a camera of a
 // remote recorder or of an opened backup. Its identity and settings are those of dvrObject; its
@@ -32,8 +34,9 @@ class dvrDome;
 // two motion masks and the motion state of its detection. Drivers give it pictures with setImage and
 // run motionDetect once per processed frame on their capture thread.
 //
-// FIXME: capture threads, viewer requests, the recording decision and analytics come with the rest of
-// the camera core; until then capture starts and stops through dvr::CapturingDevice's bases.
+// Capture starts and stops through dvr::CapturingDevice: the camera then makes and ends the driver's
+// capture thread. A camera is destroyed only after capture has stopped (deinit in the concrete class's
+// destructor). FIXME: analytics come with the rest of the camera core.
 //
 // dvrObject and dvr::CapturingDevice are virtual bases (see dvrDevice); a derived class's
 // constructor names dvrObject(core) itself. A class that is both a device and a camera overrides
@@ -206,6 +209,28 @@ public:
     using PtzMoveSignal = dvr::Signal<int, int, int, float, float, float>;
     PtzMoveSignal& getPtzMoveSignal() { return m_ptzMoveSignal; }
 
+    // Capture start and stop (camera_capture.cpp). The capturing-device layer calls startCapture only
+    // while capture is off and stopCapture only while it is on, under its own lock.
+
+    // The driver's capture thread, already running, or none: the camera then captures without a
+    // thread. The base makes none.
+    virtual std::unique_ptr<dvrCameraThread> createCaptureThread();
+    // Applies the driver's capture settings (format, quality, size, rate) before capture starts; the
+    // base has none.
+    virtual void initCaptureSettings() {}
+    // Ends the capture thread, waiting until it has left its loop, and deletes it; nothing without one.
+    void deleteCaptureThread();
+    bool hasCaptureThread() const { return m_captureThread != nullptr; }
+
+protected:
+    // initCaptureSettings, then the driver's capture thread; the patrol starts from its first pair and
+    // moves at the earliest 10 s later; the link watcher is linked and registered with the main loop's
+    // tick (kept after a stop). Always true.
+    bool startCapture() override;
+    // Ends and deletes the capture thread, sets both frame counters to 0 and empties the picture and
+    // the reference picture of motion detection.
+    void stopCapture() override;
+
 protected:
     CaptureRecord& captureRecord() { return m_record; }
 
@@ -242,4 +267,7 @@ private:
     std::unique_ptr<dvrDome> m_dome;
     PatrolState m_patrol;
     PtzMoveSignal m_ptzMoveSignal;
+
+    std::unique_ptr<dvrCameraThread> m_captureThread;
+    std::unique_ptr<dvrNetworkStateChecker> m_linkWatcher;
 };
