@@ -18,6 +18,9 @@ dvrCamera::dvrCamera(dvrCore* core, dvrDevice* device)
       m_altSensitivityMask(new dvrMotionBuffer()), m_linkWatcher(std::make_unique<dvrNetworkStateChecker>())
 {
     declareSettings();
+    m_motionRequests.changed.connect(m_motionRequestsSlot);
+    m_resRequests.changed.connect(m_resRequestsSlot);
+    setRecordingAllowed(true);
 }
 
 dvrCamera::~dvrCamera()
@@ -25,6 +28,8 @@ dvrCamera::~dvrCamera()
     // Capture has stopped by now; a thread still there must not outlive the camera it works on.
     deleteCaptureThread();
     m_linkWatcher.reset();
+    m_motionRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
+    m_resRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
     notify(DVR_NOTIFY_DESTROYED);
     std::lock_guard<std::recursive_mutex> const locker(m_domeLock);
     m_dome.reset();
@@ -87,6 +92,7 @@ void dvrCamera::handleCommand(dvrCommand const& command)
 void dvrCamera::applyCameraCommand(dvrCommand const& command)
 {
     applyDomeCommand(command);
+    applyViewerCommand(command);
     dvr::UString const& name = command.param[2];
     dvr::UString const& value = command.param[4];
     if (dvr::isLegacyMaskSettingName(name)) {

@@ -5,6 +5,7 @@
 #include "devices/cam_status.h"
 #include "devices/capturing_device.h"
 #include "devices/motion_mask.h"
+#include "devices/resolution_request.h"
 #include "image/image.h"
 #include "image/motion_buffer.h"
 #include "objects/object.h"
@@ -209,6 +210,37 @@ public:
     using PtzMoveSignal = dvr::Signal<int, int, int, float, float, float>;
     PtzMoveSignal& getPtzMoveSignal() { return m_ptzMoveSignal; }
 
+    // Viewer requests (camera_viewers.cpp). Consumers never switch the camera directly: each holds a
+    // request handle from one of four registries, alive while any copy of the handle lives, and the
+    // camera follows the live set. Resolution and motion-detection requests keep the camera capturing
+    // (each kind through one capture request of its own); a recording request makes every frame
+    // recorded; a focus request makes compressed-stream cameras decode every frame. Any thread may
+    // take and drop requests; the handlers run on that thread.
+    //
+    // Lock order: the request state lock, then a registry's lock; neither is held while a capture
+    // request is taken or dropped, since that may start or stop capture and stopping waits for the
+    // capture thread, which reads the registries.
+
+    // Registers a request for pictures of at least w x h (any values, negative ones included).
+    virtual dvr::RequestHandle requestResolution(int w, int h);
+    dvr::RequestHandle requestMotionDetection();
+    dvr::RequestHandle requestFocus();
+    dvr::RequestHandle requestRecording();
+    // The largest requested width and the largest requested height, each on its own; (0, 0) without
+    // requests, and never below 0.
+    dvrResolutionRequest getNeededResolution() const;
+    bool motionDetectionRequested() const;
+    bool focusRequested() const;
+    bool recordingRequested() const;
+    // Called, on the thread that changed the requests, when the needed size has changed. The base does
+    // nothing; remote and playback cameras fetch pictures of the new size.
+    virtual void neededResolutionChanged() {}
+    // Switches recording on or off: while on, the camera holds a motion-detection request of its own
+    // (recording needs motion) and "show_rec_settings" reads 1. Capture is stopped while the switch
+    // changes and restarts as the remaining requests say. Switching on twice keeps one request.
+    void setRecordingAllowed(bool allowed);
+    bool recordingAllowed() const { return m_recordingAllowed.load(); }
+
     // Capture start and stop (camera_capture.cpp). The capturing-device layer calls startCapture only
     // while capture is off and stopCapture only while it is on, under its own lock.
 
@@ -241,6 +273,13 @@ private:
     // A "set" of "domecom" or "dometype": makes the dome anew and keeps "ptz_enabled" and
     // "serial_ptz_enabled" up to date.
     void applyDomeCommand(dvrCommand const& command);
+    // A change of "livemode" ("live mode only") forbids or allows recording.
+    void applyViewerCommand(dvrCommand const& command);
+    // The handlers of changed resolution and motion-detection requests.
+    void onResRequestsUpdated();
+    void onMotionRequestsUpdated();
+    // Takes or drops the capture request `held` until it is active exactly when `wanted`.
+    void followRequests(bool wanted, dvr::RequestHandle& held);
     // The dome, made from the settings when there is none yet; may be none. Under the dome lock.
     dvrDome* getDome();
 
@@ -270,4 +309,19 @@ private:
 
     std::unique_ptr<dvrCameraThread> m_captureThread;
     std::unique_ptr<dvrNetworkStateChecker> m_linkWatcher;
+
+    // Declared in this order so that the held handles and the slots go before the registries.
+    dvr::RequestHandler<dvr::DummyRequestParameter> m_motionRequests;
+    dvr::RequestHandler<dvrResolutionRequest> m_resRequests;
+    dvr::RequestHandler<dvr::DummyRequestParameter> m_recordingRequests;
+    dvr::RequestHandler<dvr::DummyRequestParameter> m_focusRequests;
+    std::mutex m_requestStateLock; // guards m_neededResolution and the check-and-store of the handles
+    dvrResolutionRequest m_neededResolution;
+    dvr::RequestHandle m_motionCaptureRequest;
+    dvr::RequestHandle m_resCaptureRequest;
+    std::mutex m_recordingAllowedLock; // serialises setRecordingAllowed
+    dvr::RequestHandle m_allowedMotionRequest;
+    std::atomic<bool> m_recordingAllowed = true;
+    dvr::MemberSlot<dvrCamera> m_motionRequestsSlot{this, &dvrCamera::onMotionRequestsUpdated};
+    dvr::MemberSlot<dvrCamera> m_resRequestsSlot{this, &dvrCamera::onResRequestsUpdated};
 };
