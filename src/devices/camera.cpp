@@ -1,5 +1,5 @@
 // The camera base class: construction, channel and capture record, pictures for viewers and
-// snapshots, aspect ratio, motion masks and user recording.
+// snapshots, aspect ratio and motion masks.
 #include "devices/camera.h"
 
 #include "devices/camera_thread.h"
@@ -222,32 +222,4 @@ void dvrCamera::syncMaskToSettings(MaskMode mode)
 {
     dvrMotion const mask = getMotionMask(mode);
     getSettingSet()->setSn(dvr::maskSettingName(mode), dvr::motionMaskToBase64Value(mask));
-}
-
-void dvrCamera::startUserRecord(int seconds)
-{
-    {
-        std::lock_guard<std::mutex> const locker(m_lock);
-        dvrTime const end = dvrTime::now() + dvrTime::convertMillis(std::int64_t{seconds} * 1000);
-        m_userRecordEnd = m_userRecording ? std::max(m_userRecordEnd, end) : end;
-        m_userRecording = true;
-    }
-    getSettingSet()->setIn(dvr::US("user_recording"), 1);
-}
-
-void dvrCamera::stopUserRecord()
-{
-    {
-        std::lock_guard<std::mutex> const locker(m_lock);
-        m_userRecording = false;
-    }
-    getSettingSet()->setIn(dvr::US("user_recording"), 0);
-}
-
-bool dvrCamera::getUserRecordEnd(dvrTime& end) const
-{
-    std::lock_guard<std::mutex> const locker(m_lock);
-    if (m_userRecording)
-        end = m_userRecordEnd;
-    return m_userRecording;
 }

@@ -156,12 +156,29 @@ public:
     // Forgets the reference picture (capture stopped): the next picture starts afresh.
     void clearReferenceImage();
 
+    // Recording (camera_recording.cpp; the per-frame decision is processImage there).
+
     // Records on a user's request until now plus the seconds (an end already set later is kept) and
-    // sets "user_recording" to 1. stopUserRecord ends it and sets "user_recording" to 0.
+    // sets "user_recording" to 1 through the command path. stopUserRecord ends it and sets
+    // "user_recording" to 0.
     virtual void startUserRecord(int seconds);
     virtual void stopUserRecord();
-    // The end of the user recording; none while not recording on request.
+    // True until the end instant itself has passed; the first call after that forgets the end and
+    // sets "user_recording" to 0.
+    virtual bool isUserRecording();
+    // The end of the user recording; false, end unchanged, while none is set.
     bool getUserRecordEnd(dvrTime& end) const;
+    // Hands the camera's new frames to the recording store, each stamped through validateCaptureTime;
+    // 0 when nothing was queued, otherwise non-zero. The camera kinds that record override it; the
+    // base queues nothing.
+    virtual int queueRecord() { return 0; }
+    // Makes time later than the camera's previous capture time (by 1 ms when it is not) and remembers
+    // it: the capture times a camera hands out rise strictly, whatever its clock or source says.
+    void validateCaptureTime(dvrTime& time);
+    // A passive camera (a remote recorder's, or the extra object of a secondary stream) records nothing
+    // and runs no motion detection of its own. Read without a lock.
+    bool isPassive() const { return m_passive.load(); }
+    void setPassive(bool passive) { m_passive = passive; }
 
     // PTZ dome and patrol (camera_ptz.cpp). The dome is made on first use from "domecom", "domeaddr"
     // and "dometype" and replaced when the port or type changes; one recursive lock serialises the
@@ -285,10 +302,13 @@ private:
 
     dvrDevice* const m_device;
     std::atomic<int> m_channel = -1;
-    mutable std::mutex m_lock; // guards m_record and the user recording end
+    mutable std::mutex m_lock; // guards m_record and m_lastCaptureTime
     CaptureRecord m_record;
-    bool m_userRecording = false;
-    dvrTime m_userRecordEnd;
+    dvrTime m_lastCaptureTime;
+    std::atomic<bool> m_passive = false;
+    // Held while "user_recording" is written, so users and the capture thread agree on the end.
+    mutable std::mutex m_userRecordLock;
+    dvrTime m_userRecordEnd; // unset while no user recording runs
 
     dvrCamStatus m_status;
 
