@@ -295,8 +295,10 @@ private:
     // The handlers of changed resolution and motion-detection requests.
     void onResRequestsUpdated();
     void onMotionRequestsUpdated();
-    // Takes or drops the capture request `held` until it is active exactly when `wanted`.
-    void followRequests(bool wanted, dvr::RequestHandle& held);
+    // Takes or drops the capture request `held` until it is active exactly while the registry that
+    // `requested` asks about holds a request.
+    void followRequests(bool (dvrCamera::*requested)() const, dvr::RequestHandle& held);
+    bool resolutionRequested() const;
     // The dome, made from the settings when there is none yet; may be none. Under the dome lock.
     dvrDome* getDome();
 

@@ -62,41 +62,45 @@ bool dvrCamera::recordingRequested() const
     return !m_recordingRequests.empty();
 }
 
-void dvrCamera::followRequests(bool wanted, dvr::RequestHandle& held)
+bool dvrCamera::resolutionRequested() const
+{
+    return !m_resRequests.empty();
+}
+
+void dvrCamera::followRequests(bool (dvrCamera::*requested)() const, dvr::RequestHandle& held)
 {
     // Capture requests are taken and dropped without the state lock: taking one may start capture
     // and dropping the last one stops it, which waits for the capture thread, and that thread reads
-    // the registries. The loop settles races between two changes on two threads: it ends once the
-    // held request matches what the registry wants at that moment.
+    // the registries. The registry is read again on every round, under the state lock, so that of
+    // two handlers racing on two threads the later one settles the held request.
     for (;;) {
         dvr::RequestHandle dropped;
+        bool take = false;
         {
             std::lock_guard<std::mutex> const locker(m_requestStateLock);
-            bool const holding = held.active();
-            if (wanted == holding)
+            bool const wanted = (this->*requested)();
+            if (wanted == held.active())
                 return;
-            if (!wanted) {
+            if (wanted) {
+                take = true;
+            } else {
                 dropped = held;
                 held.reset();
             }
         }
-        if (!wanted) {
-            dropped.reset();
-            return;
-        }
-        dvr::RequestHandle fresh = requestCapture();
+        if (!take)
+            continue; // `dropped` lets go of the last copy here, without the lock
+        dvr::RequestHandle const fresh = requestCapture();
         std::lock_guard<std::mutex> const locker(m_requestStateLock);
-        if (!held.active()) {
+        if (!held.active())
             held = fresh;
-            return;
-        }
-        // Another thread took one meanwhile; ours goes when `fresh` does, after the lock.
+        // Otherwise another thread took one meanwhile; ours goes with `fresh`, after the lock.
     }
 }
 
 void dvrCamera::onResRequestsUpdated()
 {
-    followRequests(!m_resRequests.empty(), m_resCaptureRequest);
+    followRequests(&dvrCamera::resolutionRequested, m_resCaptureRequest);
     dvrResolutionRequest const needed = getNeededResolution();
     {
         std::lock_guard<std::mutex> const locker(m_requestStateLock);
@@ -109,7 +113,7 @@ void dvrCamera::onResRequestsUpdated()
 
 void dvrCamera::onMotionRequestsUpdated()
 {
-    followRequests(!m_motionRequests.empty(), m_motionCaptureRequest);
+    followRequests(&dvrCamera::motionDetectionRequested, m_motionCaptureRequest);
 }
 
 void dvrCamera::setRecordingAllowed(bool allowed)
