@@ -43,9 +43,9 @@ dvrSharedObject<dvrObject> CoreDeviceServices::object(dvrCore& core, UString con
     return core.getObject(name);
 }
 
-void CoreDeviceServices::enqueueCommand(dvrCommand const& command)
+void CoreDeviceServices::queueCommand(dvrCommand const& command)
 {
-    ::enqueueCommand(command);
+    getConsole().queueCommand(command);
 }
 
 } // namespace dvr

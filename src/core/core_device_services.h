@@ -16,7 +16,7 @@ public:
     bool delCameras(dvrCore& core, dvrDevice const* device) override;
     void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) override;
     dvrSharedObject<dvrObject> object(dvrCore& core, UString const& name) override;
-    void enqueueCommand(dvrCommand const& command) override;
+    void queueCommand(dvrCommand const& command) override;
 };
 
 } // namespace dvr

@@ -1,12 +1,15 @@
 // The camera base class: construction, channel and capture record, pictures for viewers and
-// snapshots, aspect ratio, motion masks, user recording and the dome command gate.
+// snapshots, aspect ratio and motion masks.
 #include "devices/camera.h"
 
 #include "audio/microphone.h"
+#include "devices/camera_thread.h"
 #include "devices/device.h"
 #include "devices/duration_text.h"
+#include "devices/network_state_checker.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
+#include "serial/dome.h"
 #include "tools/command.h"
 
 #include <algorithm>
@@ -14,12 +17,25 @@
 
 dvrCamera::dvrCamera(dvrCore* core, dvrDevice* device)
     : dvrObject(core), m_device(device), m_motionMask(new dvrMotionBuffer()),
-      m_altSensitivityMask(new dvrMotionBuffer())
+      m_altSensitivityMask(new dvrMotionBuffer()), m_linkWatcher(std::make_unique<dvrNetworkStateChecker>())
 {
     declareSettings();
+    m_motionRequests.changed.connect(m_motionRequestsSlot);
+    m_resRequests.changed.connect(m_resRequestsSlot);
+    setRecordingAllowed(true);
 }
 
-dvrCamera::~dvrCamera() = default;
+dvrCamera::~dvrCamera()
+{
+    // Capture has stopped by now; a thread still there must not outlive the camera it works on.
+    deleteCaptureThread();
+    m_linkWatcher.reset();
+    m_motionRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
+    m_resRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
+    notify(DVR_NOTIFY_DESTROYED);
+    std::lock_guard<std::recursive_mutex> const locker(m_domeLock);
+    m_dome.reset();
+}
 
 dvrDevice* dvrCamera::getDevice()
 {
@@ -77,6 +93,8 @@ void dvrCamera::handleCommand(dvrCommand const& command)
 
 void dvrCamera::applyCameraCommand(dvrCommand const& command)
 {
+    applyDomeCommand(command);
+    applyViewerCommand(command);
     dvr::UString const& name = command.param[2];
     dvr::UString const& value = command.param[4];
     if (name == dvr::US("dcstologtimeout") && command.isType(dvr::US("string"))) {
@@ -210,39 +228,4 @@ void dvrCamera::syncMaskToSettings(MaskMode mode)
 {
     dvrMotion const mask = getMotionMask(mode);
     getSettingSet()->setSn(dvr::maskSettingName(mode), dvr::motionMaskToBase64Value(mask));
-}
-
-void dvrCamera::startUserRecord(int seconds)
-{
-    {
-        std::lock_guard<std::mutex> const locker(m_lock);
-        dvrTime const end = dvrTime::now() + dvrTime::convertMillis(std::int64_t{seconds} * 1000);
-        m_userRecordEnd = m_userRecording ? std::max(m_userRecordEnd, end) : end;
-        m_userRecording = true;
-    }
-    getSettingSet()->setIn(dvr::US("user_recording"), 1);
-}
-
-void dvrCamera::stopUserRecord()
-{
-    {
-        std::lock_guard<std::mutex> const locker(m_lock);
-        m_userRecording = false;
-    }
-    getSettingSet()->setIn(dvr::US("user_recording"), 0);
-}
-
-bool dvrCamera::getUserRecordEnd(dvrTime& end) const
-{
-    std::lock_guard<std::mutex> const locker(m_lock);
-    if (m_userRecording)
-        end = m_userRecordEnd;
-    return m_userRecording;
-}
-
-bool dvrCamera::handleDomeCommand(dvrCommand const& command)
-{
-    std::string const word = command.param[1].getUTF8();
-    bool const preset = word.find("preset") != std::string::npos || word.find("patrol") != std::string::npos;
-    return dvr::loginHasRights(preset ? dvr::US("c_preset") : dvr::US("c_ptz"));
 }

@@ -6,6 +6,7 @@
 #include "devices/cam_status.h"
 #include "devices/capturing_device.h"
 #include "devices/motion_mask.h"
+#include "devices/resolution_request.h"
 #include "image/image.h"
 #include "image/motion_buffer.h"
 #include "objects/object.h"
@@ -26,7 +27,10 @@
 #include <vector>
 
 class dvrCommand;
+class dvrCameraThread;
 class dvrDevice;
+class dvrDome;
+class dvrNetworkStateChecker;
 
 namespace audio {
 class AudioClip;
@@ -42,8 +46,9 @@ class Microphone;
 // two motion masks and the motion state of its detection. Drivers give it pictures with setImage and
 // run motionDetect once per processed frame on their capture thread.
 //
-// FIXME: capture threads, viewer requests, the recording decision, domes and analytics come with the
-// rest of the camera core; until then capture starts and stops through dvr::CapturingDevice's bases.
+// Capture starts and stops through dvr::CapturingDevice: the camera then makes and ends the driver's
+// capture thread. A camera is destroyed only after capture has stopped (deinit in the concrete class's
+// destructor). FIXME: analytics come with the rest of the camera core.
 //
 // dvrObject and dvr::CapturingDevice are virtual bases (see dvrDevice); a derived class's
 // constructor names dvrObject(core) itself. A class that is both a device and a camera overrides
@@ -166,20 +171,131 @@ public:
     // Forgets the reference picture (capture stopped): the next picture starts afresh.
     void clearReferenceImage();
 
+    // Recording (camera_recording.cpp; the per-frame decision is processImage there).
+
     // Records on a user's request until now plus the seconds (an end already set later is kept) and
-    // sets "user_recording" to 1. stopUserRecord ends it and sets "user_recording" to 0.
+    // sets "user_recording" to 1 through the command path. stopUserRecord ends it and sets
+    // "user_recording" to 0.
     virtual void startUserRecord(int seconds);
     virtual void stopUserRecord();
-    // The end of the user recording; none while not recording on request.
+    // True until the end instant itself has passed; the first call after that forgets the end and
+    // sets "user_recording" to 0.
+    virtual bool isUserRecording();
+    // The end of the user recording; false, end unchanged, while none is set.
     bool getUserRecordEnd(dvrTime& end) const;
+    // Hands the camera's new frames to the recording store, each stamped through validateCaptureTime;
+    // 0 when nothing was queued, otherwise non-zero. The camera kinds that record override it; the
+    // base queues nothing.
+    virtual int queueRecord() { return 0; }
+    // Makes time later than the camera's previous capture time (by 1 ms when it is not) and remembers
+    // it: the capture times a camera hands out rise strictly, whatever its clock or source says.
+    void validateCaptureTime(dvrTime& time);
+    // A passive camera (a remote recorder's, or the extra object of a secondary stream) records nothing
+    // and runs no motion detection of its own. Read without a lock.
+    bool isPassive() const { return m_passive.load(); }
+    void setPassive(bool passive) { m_passive = passive; }
 
-    // Carries out a console "dome" line (param[0] the camera, param[1] the dome command word, the
-    // rest its arguments) on the camera's dome. Preset and patrol commands (a command word containing
-    // "preset" or "patrol") need "c_preset", every other command "c_ptz"; false when the login lacks
-    // the right. FIXME: the dome protocols drive the dome; until then an allowed command is accepted
-    // and nothing moves.
+    // PTZ dome and patrol (camera_ptz.cpp). The dome is made on first use from "domecom", "domeaddr"
+    // and "dometype" and replaced when the port or type changes; one recursive lock serialises the
+    // dome and every command on it. The patrol walks the preset list "ptz_patrol<N>" of the active
+    // list N ("ptz_patrol_enable"): presets and dwell times in seconds, alternating, cut at "|".
+
+    // Seconds since 1970 of the replaceable clock (dvrTime::now). The patrol moves at the earliest at
+    // holdUntil; position is the index of the pair visited last. Each field is written whole.
+    struct PatrolState {
+        std::atomic<std::int32_t> position = 0;
+        std::atomic<std::int32_t> holdUntil = 0;
+    };
+
+    // True while "dometype" is not "--none--".
+    bool ptzEnabled() const;
+    // Replaces the dome by a new one of the type on the port at the address (dvrDome::create, which
+    // may give none) and answers 1; -1, nothing changed, when port or type is empty.
+    int setDome(dvr::UString const& port, int address, dvr::UString const& type);
+    // The entry of a "dome" console line (param[0] the camera, param[1] the verb, then its
+    // arguments): checks the right, holds the patrol, runs doDomeCommand. Every command needs a
+    // right, whatever its words: "c_preset" for "preset goto", "c_ptz" for all else; false, nothing
+    // done and the patrol not held, when the calling thread's login lacks it. A command whose fourth
+    // word is "patrol" (what the patrol queues) leaves the hold alone; any other holds the patrol for
+    // "ptz_patrol_timeout" seconds, so it stays where the user put the camera.
     virtual bool handleDomeCommand(dvrCommand const& command);
+    // Runs one command on the serial dome under the dome lock: "ptz" pan tilt zoom (scaled by
+    // "domexspeed", "domeyspeed", "domezspeed" in tenths, the new position then written to "ptz_pan",
+    // "ptz_tilt", "ptz_zoom"), "preset" store|goto n, "text" clear|set line character, "focus" n,
+    // "iris" n, "menu", "onoff", "pattern" start|stop|run, and any other words as the dome's special
+    // command, joined by single blanks. False without a dome (the position settings then read 0) or
+    // with too few parameters for the verb; true otherwise, also for an unknown second word. Drivers
+    // that steer PTZ over their own protocol override it.
+    virtual bool doDomeCommand(dvrCommand const& command);
+    // Whether the patrol is on and its rule ("ptz_patrol_rule": empty or naming no rule lets it run)
+    // holds now.
+    virtual bool shouldPatrol() const;
+    // One patrol step, run after each processed frame on the capture thread. False when the patrol is
+    // off or its list is empty or has an unpaired last field (nothing moves); true while it waits or
+    // its rule is false; otherwise moves to the next pair (wrapping to the first), holds for its dwell
+    // time and queues "dome <camera> preset goto <preset> patrol" under the system login.
+    virtual bool updatePatrol();
+    std::int32_t getPatrolPosition() const;
+    std::int32_t getPatrolHoldUntil() const;
+    // Raised by drivers that steer PTZ over the network for each "ptz" move: pan, tilt, zoom and the
+    // three speed settings divided by 10. The serial path does not raise it.
+    using PtzMoveSignal = dvr::Signal<int, int, int, float, float, float>;
+    PtzMoveSignal& getPtzMoveSignal() { return m_ptzMoveSignal; }
 
+    // Viewer requests (camera_viewers.cpp). Consumers never switch the camera directly: each holds a
+    // request handle from one of four registries, alive while any copy of the handle lives, and the
+    // camera follows the live set. Resolution and motion-detection requests keep the camera capturing
+    // (each kind through one capture request of its own); a recording request makes every frame
+    // recorded; a focus request makes compressed-stream cameras decode every frame. Any thread may
+    // take and drop requests; the handlers run on that thread.
+    //
+    // Lock order: the request state lock, then a registry's lock; neither is held while a capture
+    // request is taken or dropped, since that may start or stop capture and stopping waits for the
+    // capture thread, which reads the registries.
+
+    // Registers a request for pictures of at least w x h (any values, negative ones included).
+    virtual dvr::RequestHandle requestResolution(int w, int h);
+    dvr::RequestHandle requestMotionDetection();
+    dvr::RequestHandle requestFocus();
+    dvr::RequestHandle requestRecording();
+    // The largest requested width and the largest requested height, each on its own; (0, 0) without
+    // requests, and never below 0.
+    dvrResolutionRequest getNeededResolution() const;
+    bool motionDetectionRequested() const;
+    bool focusRequested() const;
+    bool recordingRequested() const;
+    // Called, on the thread that changed the requests, when the needed size has changed. The base does
+    // nothing; remote and playback cameras fetch pictures of the new size.
+    virtual void neededResolutionChanged() {}
+    // Switches recording on or off: while on, the camera holds a motion-detection request of its own
+    // (recording needs motion) and "show_rec_settings" reads 1. Capture is stopped while the switch
+    // changes and restarts as the remaining requests say. Switching on twice keeps one request.
+    void setRecordingAllowed(bool allowed);
+    bool recordingAllowed() const { return m_recordingAllowed.load(); }
+
+    // Capture start and stop (camera_capture.cpp). The capturing-device layer calls startCapture only
+    // while capture is off and stopCapture only while it is on, under its own lock.
+
+    // The driver's capture thread, already running, or none: the camera then captures without a
+    // thread. The base makes none.
+    virtual std::unique_ptr<dvrCameraThread> createCaptureThread();
+    // Applies the driver's capture settings (format, quality, size, rate) before capture starts; the
+    // base has none.
+    virtual void initCaptureSettings() {}
+    // Ends the capture thread, waiting until it has left its loop, and deletes it; nothing without one.
+    void deleteCaptureThread();
+    bool hasCaptureThread() const { return m_captureThread != nullptr; }
+
+protected:
+    // initCaptureSettings, then the driver's capture thread; the patrol starts from its first pair and
+    // moves at the earliest 10 s later; the link watcher is linked and registered with the main loop's
+    // tick (kept after a stop). Always true.
+    bool startCapture() override;
+    // Ends and deletes the capture thread, sets both frame counters to 0 and empties the picture and
+    // the reference picture of motion detection.
+    void stopCapture() override;
+
+public:
     // Record identity, status text and RTSP addresses (camera_status_text.cpp).
 
     // The device number and channel under which the camera's recordings are indexed: the media
@@ -259,12 +375,30 @@ private:
     // The microphone in slot, made and connected on first use.
     audio::Microphone* microphone(std::unique_ptr<audio::Microphone>& slot);
 
+    // A "set" of "domecom" or "dometype": makes the dome anew and keeps "ptz_enabled" and
+    // "serial_ptz_enabled" up to date.
+    void applyDomeCommand(dvrCommand const& command);
+    // A change of "livemode" ("live mode only") forbids or allows recording.
+    void applyViewerCommand(dvrCommand const& command);
+    // The handlers of changed resolution and motion-detection requests.
+    void onResRequestsUpdated();
+    void onMotionRequestsUpdated();
+    // Takes or drops the capture request `held` until it is active exactly while the registry that
+    // `requested` asks about holds a request.
+    void followRequests(bool (dvrCamera::*requested)() const, dvr::RequestHandle& held);
+    bool resolutionRequested() const;
+    // The dome, made from the settings when there is none yet; may be none. Under the dome lock.
+    dvrDome* getDome();
+
     dvrDevice* const m_device;
     std::atomic<int> m_channel = -1;
-    mutable std::mutex m_lock; // guards m_record and the user recording end
+    mutable std::mutex m_lock; // guards m_record and m_lastCaptureTime
     CaptureRecord m_record;
-    bool m_userRecording = false;
-    dvrTime m_userRecordEnd;
+    dvrTime m_lastCaptureTime;
+    std::atomic<bool> m_passive = false;
+    // Held while "user_recording" is written, so users and the capture thread agree on the end.
+    mutable std::mutex m_userRecordLock;
+    dvrTime m_userRecordEnd; // unset while no user recording runs
 
     dvrCamStatus m_status;
 
@@ -287,4 +421,27 @@ private:
     std::vector<std::pair<float, int>> m_audioSpectrum; // guarded by m_spectrumLock
     static std::mutex m_exclAudioMutex;
     static std::optional<dvrCameraID> m_exclAudioOut; // guarded by m_exclAudioMutex
+
+    std::recursive_mutex m_domeLock; // guards m_dome and every command on it
+    std::unique_ptr<dvrDome> m_dome;
+    PatrolState m_patrol;
+    PtzMoveSignal m_ptzMoveSignal;
+
+    std::unique_ptr<dvrCameraThread> m_captureThread;
+    std::unique_ptr<dvrNetworkStateChecker> m_linkWatcher;
+
+    // Declared in this order so that the held handles and the slots go before the registries.
+    dvr::RequestHandler<dvr::DummyRequestParameter> m_motionRequests;
+    dvr::RequestHandler<dvrResolutionRequest> m_resRequests;
+    dvr::RequestHandler<dvr::DummyRequestParameter> m_recordingRequests;
+    dvr::RequestHandler<dvr::DummyRequestParameter> m_focusRequests;
+    std::mutex m_requestStateLock; // guards m_neededResolution and the check-and-store of the handles
+    dvrResolutionRequest m_neededResolution;
+    dvr::RequestHandle m_motionCaptureRequest;
+    dvr::RequestHandle m_resCaptureRequest;
+    std::mutex m_recordingAllowedLock; // serialises setRecordingAllowed
+    dvr::RequestHandle m_allowedMotionRequest;
+    std::atomic<bool> m_recordingAllowed = true;
+    dvr::MemberSlot<dvrCamera> m_motionRequestsSlot{this, &dvrCamera::onMotionRequestsUpdated};
+    dvr::MemberSlot<dvrCamera> m_resRequestsSlot{this, &dvrCamera::onResRequestsUpdated};
 };

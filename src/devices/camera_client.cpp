@@ -8,6 +8,9 @@ dvrCamera_client::dvrCamera_client(dvrCore* core, dvrDevice_client* link) : dvrO
 {
     getSettingSet()->addHidden(dvr::US("original"), DVR_VALUE_STRING);
     captureRecord().createdByDevice = 1;
+    // The remote recorder records its own cameras; this one only shows them.
+    setPassive(true);
+    setRecordingAllowed(false);
 }
 
 dvrCamera_client::~dvrCamera_client()

@@ -198,7 +198,7 @@ void dvrCounter::handleCommand(dvrCommand const& command)
         parameters[dvr::US("counter")].push_back(getName());
         dvrCommand clear(dvr::US("clearcounter"));
         clear << dvr::UString::fromUTF8(parameters.serialize());
-        dvr::deviceServices().enqueueCommand(clear);
+        dvr::deviceServices().queueCommand(clear);
     } else if (command.isIdent(dvr::US("clearcounter"))) {
         clearCount();
     }

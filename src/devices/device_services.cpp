@@ -14,7 +14,7 @@ public:
     bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
     void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
     dvrSharedObject<dvrObject> object(dvrCore&, UString const&) override { return {}; }
-    void enqueueCommand(dvrCommand const&) override {}
+    void queueCommand(dvrCommand const&) override {}
 };
 
 ServiceRegistration const s_deviceServicesRegistration = ServiceRegistration::of<DeviceServices>();

@@ -49,8 +49,9 @@ public:
     virtual void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) = 0;
     // The object the core lists under the name (UUID text or legacy name); empty when none does.
     virtual dvrSharedObject<dvrObject> object(dvrCore& core, UString const& name) = 0;
-    // Queues a console command, which the console runs later on its own thread, in order.
-    virtual void enqueueCommand(dvrCommand const& command) = 0;
+    // Appends the command to the console queue, which the main loop runs later under a copy of the
+    // calling thread's login as it is now: how a capture thread hands work to the main thread.
+    virtual void queueCommand(dvrCommand const& command) = 0;
 };
 
 // Installs the services (null: none) and answers the ones installed until now.

@@ -44,7 +44,7 @@ public:
                 return listed;
         return {};
     }
-    void enqueueCommand(dvrCommand const& command) override
+    void queueCommand(dvrCommand const& command) override
     {
         std::string line = command.command.getUTF8();
         for (std::uint32_t i = 0; i < command.params; ++i)

@@ -12,6 +12,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "playback/record_source.h"
 #include "testing/assert_capture.h"
+#include "tools/command.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -50,7 +51,7 @@ public:
         calls.push_back("delete " + nameOf(core) + " " + object->getName().getUTF8());
     }
     dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
-    void enqueueCommand(dvrCommand const&) override {}
+    void queueCommand(dvrCommand const& command) override { calls.push_back("queue " + command.command.getUTF8()); }
 
     std::vector<std::string> calls;
 

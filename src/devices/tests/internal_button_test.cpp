@@ -82,7 +82,7 @@ public:
     bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
     void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const& object) override { deleted.push_back(object); }
     dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
-    void enqueueCommand(dvrCommand const&) override {}
+    void queueCommand(dvrCommand const&) override {}
 
     std::vector<dvrSharedObject<dvrObject>> deleted;
 

@@ -1,0 +1,173 @@
+// Stand-ins shared by the tests of a camera's dome, capture, viewer requests and recording: the
+// services a camera asks for, a dome that notes its calls, rules whose truth a test sets, and a camera
+// without device.
+#pragma once
+
+#include "devices/camera.h"
+#include "devices/camera_settings.h"
+#include "devices/device_services.h"
+#include "image/image_settings.h"
+#include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
+#include "rules/rule_set.h"
+#include "runtime/login_state.h"
+#include "runtime/service.h"
+#include "serial/dome.h"
+#include "tools/clock.h"
+#include "tools/command.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace camera_fixture {
+
+class NoImageSettings : public dvr::ImageSettings {
+public:
+    dvrSettingSet const* globalSettings() override { return nullptr; }
+};
+
+// The global settings are the given set (null: none).
+class GlobalSettings : public dvr::CameraSettings {
+public:
+    explicit GlobalSettings(dvrSettingSet const* settings = nullptr) : m_settings(settings) {}
+    dvrSettingSet const* globalSettings() override { return m_settings; }
+
+private:
+    dvrSettingSet const* const m_settings;
+};
+
+// The calling thread's login holds exactly the rights in `held`.
+class Rights : public objects_fixture::CoreServicesFake {
+public:
+    bool hasRights(dvr::UString const& right) override { return held.count(right.getUTF8()) != 0; }
+    std::set<std::string> held;
+};
+
+// Notes each queued console line as its words joined by blanks, and whether the queuing login had the
+// system flag.
+class QueueServices : public dvr::DeviceServices {
+public:
+    struct Queued {
+        dvrCommand command;
+        bool system;
+    };
+    dvrCore* core() override { return nullptr; }
+    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
+    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
+    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
+    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
+    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
+    void queueCommand(dvrCommand const& command) override
+    {
+        queued.push_back({command, dvr::LoginState::current().forceAdminMode});
+    }
+    std::vector<Queued> queued;
+};
+
+// Notes every call as a short line ("ptz 5 -2 1", "goto 4", "special menu").
+class NotingDome : public dvrDome {
+public:
+    explicit NotingDome(std::vector<std::string>& calls) : m_calls(calls) {}
+    void pan_tilt_zoom(int pan, int tilt, int zoom) override
+    {
+        m_pan = pan;
+        m_tilt = tilt;
+        m_zoom = zoom;
+        note("ptz " + std::to_string(pan) + " " + std::to_string(tilt) + " " + std::to_string(zoom));
+    }
+    void iris(int value) override { note("iris " + std::to_string(value)); }
+    void focus(int value) override { note("focus " + std::to_string(value)); }
+    void storePreset(int preset) override { note("store " + std::to_string(preset)); }
+    void gotoPreset(int preset) override { note("goto " + std::to_string(preset)); }
+    void setText(int line, char character) override { note("text " + std::to_string(line) + " " + character); }
+    void clearText() override { note("clear"); }
+    void patternStart() override { note("pattern start"); }
+    void patternStop() override { note("pattern stop"); }
+    void patternRun() override { note("pattern run"); }
+    void special(dvr::UString const& text) override { note("special " + text.getUTF8()); }
+    int getPan() const override { return m_pan; }
+    int getTilt() const override { return m_tilt; }
+    int getZoom() const override { return m_zoom; }
+
+private:
+    void note(std::string const& call) { m_calls.push_back(call); }
+    std::vector<std::string>& m_calls;
+    int m_pan = 0;
+    int m_tilt = 0;
+    int m_zoom = 0;
+};
+
+// Makes noting domes for the type "testdome" and none for any other; notes what it was asked.
+class DomeMaker : public dvr::DomeProtocols {
+public:
+    std::unique_ptr<dvrDome> make(dvr::UString const& port, int address, dvr::UString const& type) override
+    {
+        asked.push_back(port.getUTF8() + " " + std::to_string(address) + " " + type.getUTF8());
+        if (type != dvr::US("testdome"))
+            return nullptr;
+        return std::make_unique<NotingDome>(calls);
+    }
+    std::vector<std::string> asked;
+    std::vector<std::string> calls;
+};
+
+// A rule whose truth the test sets.
+class SwitchRule : public dvrRule {
+public:
+    explicit SwitchRule(char const* name) : dvrRule(dvr::UString::fromUTF8(name)) {}
+    bool isTrue(int) const override { return truth; }
+    bool truth = false;
+};
+
+// The process-wide rule set for its lifetime, holding the rules the test adds.
+class RuleSetScope {
+public:
+    RuleSetScope() : m_previous(g_ruleset) { g_ruleset = &m_rules; }
+    ~RuleSetScope() { g_ruleset = m_previous; }
+    RuleSetScope(RuleSetScope const&) = delete;
+    RuleSetScope& operator=(RuleSetScope const&) = delete;
+
+    SwitchRule& add(char const* name)
+    {
+        auto* const rule = new SwitchRule(name);
+        m_rules.addRule(dvrSharedObject<dvrRule>(rule));
+        return *rule;
+    }
+
+private:
+    dvrRuleSet m_rules;
+    dvrRuleSet* const m_previous;
+};
+
+// A camera without device.
+class PlainCamera : public dvrCamera {
+public:
+    PlainCamera() : dvrObject(nullptr), dvrCamera(nullptr, nullptr) {}
+    ~PlainCamera() override { deinit(); }
+    dvr::UString getType() const override { return dvr::US("plaincamera"); }
+};
+
+// The services every camera test needs, the fixed clock and the rule set. Rights, queued lines and
+// domes are the test's to inspect.
+struct Services {
+    dvr::Installed<dvr::ImageSettings, NoImageSettings> imageSettings;
+    dvr::Installed<dvr::CameraSettings, GlobalSettings> cameraSettings;
+    dvr::Installed<dvr::CoreServices, Rights> rights;
+    dvr::Installed<dvr::DeviceServices, QueueServices> devices;
+    dvr::Installed<dvr::DomeProtocols, DomeMaker> domes;
+    dvr::FixedClock clock{dvrTime(1'700'000'000)};
+    RuleSetScope rules;
+};
+
+// A "set" line for the camera as the settings file or a console would send it.
+inline void setLine(dvrCamera& camera, std::string const& name, std::string const& kind, std::string const& value)
+{
+    dvrCommand command(dvr::US("set"));
+    command << dvr::US("camera") << camera.getName() << dvr::UString::fromUTF8(name) << dvr::UString::fromUTF8(kind)
+            << dvr::UString::fromUTF8(value);
+    camera.handleCommand(command);
+}
+
+} // namespace camera_fixture
