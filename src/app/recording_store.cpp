@@ -1,8 +1,10 @@
 // The recording store and the core as the recording spaces reach them.
 #include "app/recording_store.h"
 
+#include "app/globals.h"
 #include "core/core.h"
 #include "playback/record_source.h"
+#include "store/database_condition.h"
 #include "store/file_system.h"
 
 namespace dvr {
@@ -22,6 +24,11 @@ void DaemonRecordingStore::applyStoreLayout(dvrFileSystemPointer const* layout)
 {
     if (layout != nullptr && g_filesystem == nullptr)
         g_filesystem = new dvrFileSystem;
+}
+
+void DaemonRecordingStore::checkDatabaseCondition()
+{
+    ::checkDatabaseCondition(g_settings != nullptr && g_settings->getI(US("useexternaltimelookupdb")) != 0);
 }
 
 void DaemonRecordingStore::addLocalRecordSource()

@@ -3,10 +3,14 @@
 
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "objects/core_services.h"
 #include "objects/error.h"
+#include "runtime/task_scheduler.h"
 #include "store/file.h"
 #include "store/file_thread.h"
 #include "store/inserter_thread.h"
+#include "store/text_event_task.h"
+#include "store/time_lookup_filler_task.h"
 #include "tools/path.h"
 
 #include <wx/log.h>
@@ -376,6 +380,26 @@ std::vector<dvrFileSystem::TextEventRow> dvrFileSystem::takeTextEvents()
     return rows;
 }
 
-void rebuildTimeLookupTables()
+int dvrFileSystem::pushPlateReading(dvrPlateReading const& reading)
 {
+    dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
+    if (scheduler == nullptr)
+        return 2;
+    auto* const task = new TextEventTask(reading);
+    if (scheduler->pushTask(task))
+        return 1;
+    delete task;
+    return 2;
+}
+
+void rebuildTimeLookupTables(bool external)
+{
+    dvrSharedObject<dvrDB_sql> db =
+        dvrDB_sql::doCreate(dvrDBPurpose::Index, dvr::UString(SQLITE3_DATABASE_TYPE), {}, false, false);
+    dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
+    if (!db || scheduler == nullptr)
+        return;
+    auto* const task = new dvr::TimeLookupFillerTask(std::move(db), external);
+    if (!scheduler->pushTask(task))
+        delete task;
 }

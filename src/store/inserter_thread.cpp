@@ -199,6 +199,7 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     }
     createFrameQueries(frames, transaction, separate, m_lastSlots);
     appendRetention(db, transaction, separate);
+    appendPlateRetention(transaction);
 
     bool ok = transaction.empty() || db.executeTransaction(transaction);
     if (ok) {
@@ -299,4 +300,14 @@ void dvrInserterThread::appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bo
         }
     }
     out.add(inserterText("DELETE FROM TextEvent WHERE time < " + std::to_string(oldest - 604800)));
+}
+
+void dvrInserterThread::appendPlateRetention(dvrDBTransaction& out) const
+{
+    int const days = m_store.getOptions().maxPlateDays;
+    if (days <= 0 || !m_store.getFolder().empty())
+        return;
+    std::string const cutoff = std::to_string(dvrTime::now().secs() - std::int64_t{days} * 86400);
+    out.add(inserterText("DELETE FROM PlateEvent WHERE time < " + cutoff));
+    out.add(inserterText("DELETE FROM Plate_AreaStay WHERE entertime < " + cutoff));
 }
