@@ -2,6 +2,7 @@
 #pragma once
 #include "runtime/shared_object.h"
 #include "store/file_system_pointer.h"
+#include "store/frame_cache_owner.h"
 #include "store/write_queue.h"
 #include "text/ustring.h"
 
@@ -101,6 +102,13 @@ public:
     // reading is then dropped). The reading's TextEvent row comes through pushTextEvent.
     int pushPlateReading(dvrPlateReading const& reading);
     dvrStoreOptions const& getOptions() const { return m_options; }
+
+    // The published frame-index cache: the entries of the frames written whose rows the inserter may
+    // not have committed yet, in the order written, one sequence number per frame from 0 since the
+    // store was made. Any thread; never empty.
+    dvrSharedObject<dvrFrameCache const> getFrameCache() const { return m_frameCache.current(); }
+    // The frame cache's owner, for the writer (entries) and the inserter (cycles).
+    dvrFrameCacheOwner& frameCacheOwner() { return m_frameCache; }
     // Stops the writer, then the inserter: frames queued before are written and committed, the
     // cursor is stored. Nothing is queued afterwards. Safe when not running.
     void stopFileWrite();
@@ -140,6 +148,8 @@ private:
     mutable std::mutex m_threadsLock;
     std::unique_ptr<dvrInserterThread> m_inserter;
     std::unique_ptr<dvrFileThread> m_writer;
+
+    dvrFrameCacheOwner m_frameCache;
 };
 
 // The process-wide recording store; null while no storage is configured.

@@ -27,6 +27,21 @@ void raise(std::string const& message, dvr::UString const& details)
     dvr::systemError(writerText("recording"), writerText(message), details);
 }
 
+// The frame's entry in the frame-index cache: its place, with the duration set and no codec.
+dvrDataIndex cacheEntry(dvrWrittenFrame const& frame)
+{
+    dvrDataIndex entry(frame.t);
+    entry.device = frame.camera.device;
+    entry.channel = frame.camera.channel;
+    entry.mountpoint = frame.mountpoint;
+    entry.page = frame.page;
+    entry.pointer = frame.pointer;
+    entry.motionMask = frame.motionMask;
+    entry.durationMs = frame.durationMs;
+    entry.flags = static_cast<std::int32_t>(frame.flags);
+    return entry;
+}
+
 } // namespace
 
 dvrFileThread::~dvrFileThread()
@@ -259,7 +274,10 @@ void dvrFileThread::handOver()
             synced = false;
         }
     m_touched.clear();
-    if (synced)
+    if (synced) {
         m_store.m_inserter->insertBatch(m_written, m_store.pointerStatement());
+        for (dvrWrittenFrame const& frame : m_written)
+            m_store.frameCacheOwner().push(cacheEntry(frame));
+    }
     m_written.clear();
 }

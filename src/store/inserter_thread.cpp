@@ -181,6 +181,7 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     dvrDBTransaction queued = std::move(m_pendingTransaction);
     m_pendingTransaction = dvrDBTransaction();
     std::uint64_t const taken = ++m_taken;
+    m_store.frameCacheOwner().beginCycle();
     std::unique_lock cycle(m_cycleMutex);
     queue.unlock();
 
@@ -225,6 +226,9 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     m_retryDeletes = std::move(deletes);
     m_cycles = taken;
     m_cycleDone.notify_all();
+    cycle.unlock();
+    // The published cache now holds only the entries whose rows a later cycle commits.
+    m_store.frameCacheOwner().endCycle();
     return ok;
 }
 
