@@ -6,6 +6,7 @@
 #include "playback/record_source.h"
 #include "store/database_condition.h"
 #include "store/file_system.h"
+#include "users/user_log_database.h"
 
 namespace dvr {
 
@@ -28,7 +29,8 @@ void DaemonRecordingStore::applyStoreLayout(dvrFileSystemPointer const* layout)
 
 void DaemonRecordingStore::checkDatabaseCondition()
 {
-    ::checkDatabaseCondition(g_settings != nullptr && g_settings->getI(US("useexternaltimelookupdb")) != 0);
+    if (::checkDatabaseCondition(g_settings != nullptr && g_settings->getI(US("useexternaltimelookupdb")) != 0))
+        createUserLogDatabase();
 }
 
 void DaemonRecordingStore::addLocalRecordSource()

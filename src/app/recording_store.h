@@ -19,7 +19,7 @@ public:
     // FIXME: a running store takes the new table of spaces once it keeps a write cursor.
     void applyStoreLayout(dvrFileSystemPointer const* layout) override;
     // The store's maintenance run, rebuilding the time-lookup rows in the layout of the global
-    // setting "useexternaltimelookupdb".
+    // setting "useexternaltimelookupdb"; then the user log's database beside the index.
     void checkDatabaseCondition() override;
     void addLocalRecordSource() override;
 };

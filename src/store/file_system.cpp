@@ -5,6 +5,7 @@
 #include "database/db_sql.h"
 #include "objects/core_services.h"
 #include "objects/error.h"
+#include "runtime/statistic.h"
 #include "runtime/task_scheduler.h"
 #include "store/file.h"
 #include "store/file_thread.h"
@@ -67,6 +68,13 @@ void closeGroupEndingAt(dvr::UString const& path, std::uint32_t from, std::uint3
             return;
         offset = static_cast<std::uint32_t>(next);
     }
+}
+
+// The free blocks of the main store's write queue, set at every frame queued.
+dvr::Statistic& freeBlocksStatistic()
+{
+    static dvr::Statistic statistic(dvr::US("The number of free blocks in write queue"), dvr::UString(), 0);
+    return statistic;
 }
 
 } // namespace
@@ -250,6 +258,8 @@ bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& 
         return false;
     std::unique_lock queue(m_queueLock);
     bool const mainStore = this == g_filesystem;
+    if (mainStore)
+        freeBlocksStatistic() = static_cast<long long>(m_freeData.size());
     if (m_freeRecords.empty() || m_freeData.size() < need) {
         queue.unlock();
         if (mainStore)

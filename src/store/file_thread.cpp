@@ -3,6 +3,7 @@
 
 #include "image/image.h"
 #include "objects/error.h"
+#include "runtime/statistic.h"
 #include "store/file_system.h"
 #include "tools/path.h"
 
@@ -25,6 +26,13 @@ dvr::UString writerText(std::string const& text)
 void raise(std::string const& message, dvr::UString const& details)
 {
     dvr::systemError(writerText("recording"), writerText(message), details);
+}
+
+// Bytes written to page files, frame headers included.
+dvr::Statistic& writtenStatistic()
+{
+    static dvr::Statistic statistic(dvr::US("Recordings written"), dvr::US("B"), 0);
+    return statistic;
 }
 
 // The frame's entry in the frame-index cache: its place, with the duration set and no codec.
@@ -199,6 +207,7 @@ std::int32_t dvrFileThread::writeFrameWithHeaders(dvrFile& file, dvrFileQueueDat
     }
     if (m_touched.empty() || m_touched.back().getPath() != file.getPath())
         m_touched.push_back(file);
+    writtenStatistic() += record.head.length + dvrFileSystem::recordHeaderSize;
 
     dvrWrittenFrame frame;
     frame.t = record.time;

@@ -185,6 +185,9 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     std::unique_lock cycle(m_cycleMutex);
     queue.unlock();
 
+    // The layout cannot change until the cycle's statements are committed: the time-lookup filler
+    // switches it under the write lock.
+    dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
     bool const separate = m_store.getFolder().empty() && dvrTimeLookupLayout::s_separateTimeLookupTables.load();
     dvrDBTransaction transaction;
     std::vector<dvr::UString> deletes;

@@ -1,5 +1,7 @@
 // Tests of the recording store's frame-index cache: a reader follows the entries of the frames the
-// writer lays down while the inserter commits their rows and publishes new caches.
+// writer lays down while the inserter commits their rows and publishes new caches; the bytes written
+// are counted.
+#include "runtime/statistic.h"
 #include "store/file_system.h"
 #include "store/frame_cache.h"
 #include "store/tests/index_fixture.h"
@@ -45,6 +47,17 @@ void pushFrame(dvrFileSystem& store, std::int32_t secs)
     CHECK(store.tryPushFile(payload.data(), data, 100));
 }
 
+// The value of a process-wide statistic; 0 before anything registered it.
+long long statistic(char const* name)
+{
+    long long value = 0;
+    dvr::GlobalStatistics::getAlterable().forEach([&](dvr::Statistic const& s) {
+        if (s.getName().getUTF8() == name)
+            value = s.get();
+    });
+    return value;
+}
+
 // Flushes the reader until it delivered count entries in all, for at most 10 s.
 void readUntil(dvrFrameCacheReader& reader, Collector& collector, std::size_t count)
 {
@@ -68,6 +81,7 @@ SUITE(StoreFrameCache)
         dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false});
         dvrFrameCacheReader reader([&store] { return store.getFrameCache(); });
         Collector collector;
+        long long const writtenBefore = statistic("Recordings written");
         for (std::int32_t secs = 10; secs < 15; ++secs)
             pushFrame(store, secs);
         readUntil(reader, collector, 5);
@@ -89,5 +103,7 @@ SUITE(StoreFrameCache)
             CHECK_EQUAL(static_cast<std::int32_t>(10 + i), collector.delivered[i].secs);
             CHECK_EQUAL(i * (100 + dvrFileSystem::recordHeaderSize), collector.delivered[i].pointer);
         }
+        // Every record is counted with its headers.
+        CHECK_EQUAL(8 * (100 + dvrFileSystem::recordHeaderSize), statistic("Recordings written") - writtenBefore);
     }
 }
