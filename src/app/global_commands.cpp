@@ -101,7 +101,7 @@ void applyIntegerSideEffect(dvrSettingSet* settings, dvrCommand const& command, 
     } else if (command.isIdent("useexternaltimelookupdb")) {
         // While the settings file is replayed the recording store is not open yet; nothing is rebuilt.
         if (!g_initializing)
-            rebuildTimeLookupTables();
+            rebuildTimeLookupTables(value != 0);
     } else if (command.isIdent("maxrecorddays")) {
         if (settings != nullptr)
             settings->setIn("maxrecorddaysenabled", value > 0 ? 1 : 0);

@@ -18,8 +18,9 @@ public:
     // Makes g_filesystem when none runs and layout is not null.
     // FIXME: a running store takes the new table of spaces once it keeps a write cursor.
     void applyStoreLayout(dvrFileSystemPointer const* layout) override;
-    // FIXME: the index maintenance comes with the recording store's index.
-    void checkDatabaseCondition() override {}
+    // The store's maintenance run, rebuilding the time-lookup rows in the layout of the global
+    // setting "useexternaltimelookupdb"; then the user log's database beside the index.
+    void checkDatabaseCondition() override;
     void addLocalRecordSource() override;
 };
 

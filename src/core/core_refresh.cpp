@@ -17,6 +17,7 @@
 #include "runtime/task_scheduler.h"
 #include "serial/serial_port.h"
 #include "store/file_system.h"
+#include "store/text_event_task.h"
 #include "tools/command.h"
 #include "tools/time.h"
 #include "users/global_state.h"
@@ -222,6 +223,8 @@ void dvrCore::processEvent(dvrSharedObject<dvr::Event const> const& event)
     if (auto const* const text = dynamic_cast<dvr::TextEvent const*>(&*event)) {
         if (dvrFileSystem* const store = g_filesystem) {
             store->pushTextEvent(text->getTime(), text->getText(), text->getExtraText(), text->getLink());
+            if (auto const* const plate = dynamic_cast<dvr::PlateEvent const*>(text))
+                store->pushPlateReading(dvrPlateReading{plate->getTime(), plate->get(), plate->getCameraName()});
             dvr::resolveRecordingConfigurationError();
         } else if (!dvr::globalState().isInitializing()) {
             dvr::raiseRecordingConfigurationError();

@@ -2,10 +2,13 @@
 #include "store/data_index.h"
 
 #include "database/db_row.h"
+#include "database/record_search_query.h"
 #include "tools/camera_id.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -43,6 +46,14 @@ dvrDataIndex dvrDataIndex::fromDatumRow(dvrDBRow const& row)
     entry.codec = dvrCodec::getType(codec);
     entry.flags = static_cast<std::int32_t>(numberOf(row, "flags"));
     return entry;
+}
+
+dvrDataIndex::dvrDataIndex(dvrDatum const& row)
+    : device(dvrCameraID::fromInt64(row.camera).device), channel(dvrCameraID::fromInt64(row.camera).channel),
+      t(dvrTime::convertMillis(row.time_ms)), mountpoint(row.phys_partition[0]), page(row.phys_fn),
+      pointer(static_cast<std::uint32_t>(row.phys_offset)), motionMask(row.motion_mask),
+      codec(dvrCodec::getType(std::string(row.codec, strnlen(row.codec, sizeof row.codec)))), flags(row.flags)
+{
 }
 
 bool dvrDataIndex::operator<(dvrDataIndex const& other) const

@@ -10,6 +10,7 @@
 #include <string_view>
 
 class dvrDBRow;
+struct dvrDatum;
 
 
 // Where one recorded frame lies and what it is: the camera, the capture time, the partition letter,
@@ -37,10 +38,9 @@ public:
     // when nothing matches) and motion_mask (-1 when the row lacks the column). A missing or
     // unreadable number counts as 0. The row's id, bytes and conditions are not carried over, and the
     // duration stays unset.
-    //
-    // FIXME: the record-search queries of the SQL layer deliver Datum rows as dvrDatum records; a
-    // constructor from dvrDatum, with the same conversions, comes with them.
     static dvrDataIndex fromDatumRow(dvrDBRow const& row);
+    // The entry of a Datum record as the record-search queries deliver it, with the same conversions.
+    explicit dvrDataIndex(dvrDatum const& row);
 
     // By time, then device, then channel, all signed. Entries equal in these are equivalent whatever
     // their other fields.

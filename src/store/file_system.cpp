@@ -3,10 +3,15 @@
 
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "objects/core_services.h"
 #include "objects/error.h"
+#include "runtime/statistic.h"
+#include "runtime/task_scheduler.h"
 #include "store/file.h"
 #include "store/file_thread.h"
 #include "store/inserter_thread.h"
+#include "store/text_event_task.h"
+#include "store/time_lookup_filler_task.h"
 #include "tools/path.h"
 
 #include <wx/log.h>
@@ -63,6 +68,13 @@ void closeGroupEndingAt(dvr::UString const& path, std::uint32_t from, std::uint3
             return;
         offset = static_cast<std::uint32_t>(next);
     }
+}
+
+// The free blocks of the main store's write queue, set at every frame queued.
+dvr::Statistic& freeBlocksStatistic()
+{
+    static dvr::Statistic statistic(dvr::US("The number of free blocks in write queue"), dvr::UString(), 0);
+    return statistic;
 }
 
 } // namespace
@@ -246,6 +258,8 @@ bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& 
         return false;
     std::unique_lock queue(m_queueLock);
     bool const mainStore = this == g_filesystem;
+    if (mainStore)
+        freeBlocksStatistic() = static_cast<long long>(m_freeData.size());
     if (m_freeRecords.empty() || m_freeData.size() < need) {
         queue.unlock();
         if (mainStore)
@@ -376,6 +390,26 @@ std::vector<dvrFileSystem::TextEventRow> dvrFileSystem::takeTextEvents()
     return rows;
 }
 
-void rebuildTimeLookupTables()
+int dvrFileSystem::pushPlateReading(dvrPlateReading const& reading)
 {
+    dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
+    if (scheduler == nullptr)
+        return 2;
+    auto* const task = new TextEventTask(reading);
+    if (scheduler->pushTask(task))
+        return 1;
+    delete task;
+    return 2;
+}
+
+void rebuildTimeLookupTables(bool external)
+{
+    dvrSharedObject<dvrDB_sql> db =
+        dvrDB_sql::doCreate(dvrDBPurpose::Index, dvr::UString(SQLITE3_DATABASE_TYPE), {}, false, false);
+    dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
+    if (!db || scheduler == nullptr)
+        return;
+    auto* const task = new dvr::TimeLookupFillerTask(std::move(db), external);
+    if (!scheduler->pushTask(task))
+        delete task;
 }

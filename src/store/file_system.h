@@ -2,6 +2,7 @@
 #pragma once
 #include "runtime/shared_object.h"
 #include "store/file_system_pointer.h"
+#include "store/frame_cache_owner.h"
 #include "store/write_queue.h"
 #include "text/ustring.h"
 
@@ -17,6 +18,7 @@
 class dvrDB_sql;
 class dvrFileThread;
 class dvrInserterThread;
+struct dvrPlateReading;
 
 // Sizes and limits of a store; tests shrink them.
 struct dvrStoreOptions {
@@ -25,6 +27,9 @@ struct dvrStoreOptions {
     int cycleSeconds = 10;               // the inserter's cycle
     int maxRecordDays = 0;               // 0: no age limit. FIXME: the global setting "maxrecorddays"
     bool gopIndex = false;               // group frames per camera. FIXME: the global setting "gopindex"
+    // Days plate readings and vehicle stays are kept by the main store; 0: no limit.
+    // FIXME: the global settings "showanprcontrols", "anpr_maxplatedaysenabled" and "anpr_maxplatedays".
+    int maxPlateDays = 0;
 };
 
 // The recording store. Producers queue frames (pushFile); the writer thread lays them as records
@@ -92,6 +97,18 @@ public:
     void pushTextEvent(std::int64_t time, dvr::UString const& text, dvr::UString const& extraText,
                        dvr::UString const& link);
     std::vector<TextEventRow> takeTextEvents();
+    // Queues a TextEventTask that stores the plate reading and updates the vehicle stays on the
+    // core's task scheduler: 1 when queued, 2 when there is no scheduler or it refused the task (the
+    // reading is then dropped). The reading's TextEvent row comes through pushTextEvent.
+    int pushPlateReading(dvrPlateReading const& reading);
+    dvrStoreOptions const& getOptions() const { return m_options; }
+
+    // The published frame-index cache: the entries of the frames written whose rows the inserter may
+    // not have committed yet, in the order written, one sequence number per frame from 0 since the
+    // store was made. Any thread; never empty.
+    dvrSharedObject<dvrFrameCache const> getFrameCache() const { return m_frameCache.current(); }
+    // The frame cache's owner, for the writer (entries) and the inserter (cycles).
+    dvrFrameCacheOwner& frameCacheOwner() { return m_frameCache; }
     // Stops the writer, then the inserter: frames queued before are written and committed, the
     // cursor is stored. Nothing is queued afterwards. Safe when not running.
     void stopFileWrite();
@@ -131,11 +148,15 @@ private:
     mutable std::mutex m_threadsLock;
     std::unique_ptr<dvrInserterThread> m_inserter;
     std::unique_ptr<dvrFileThread> m_writer;
+
+    dvrFrameCacheOwner m_frameCache;
 };
 
 // The process-wide recording store; null while no storage is configured.
 extern dvrFileSystem* g_filesystem;
 
-// Queues a task on the core's task scheduler that rebuilds the time-lookup index and returns at once.
-// FIXME: the time-lookup filler task is not built yet; nothing is queued.
-void rebuildTimeLookupTables();
+// Queues a dvr::TimeLookupFillerTask over a new connection to the recording index at the core's
+// database path on the core's task scheduler and returns at once; external chooses the per-level
+// tables (the global setting "useexternaltimelookupdb"). Nothing is queued when the index cannot be
+// opened or there is no scheduler.
+void rebuildTimeLookupTables(bool external);

@@ -3,6 +3,7 @@
 
 #include "image/image.h"
 #include "objects/error.h"
+#include "runtime/statistic.h"
 #include "store/file_system.h"
 #include "tools/path.h"
 
@@ -25,6 +26,28 @@ dvr::UString writerText(std::string const& text)
 void raise(std::string const& message, dvr::UString const& details)
 {
     dvr::systemError(writerText("recording"), writerText(message), details);
+}
+
+// Bytes written to page files, frame headers included.
+dvr::Statistic& writtenStatistic()
+{
+    static dvr::Statistic statistic(dvr::US("Recordings written"), dvr::US("B"), 0);
+    return statistic;
+}
+
+// The frame's entry in the frame-index cache: its place, with the duration set and no codec.
+dvrDataIndex cacheEntry(dvrWrittenFrame const& frame)
+{
+    dvrDataIndex entry(frame.t);
+    entry.device = frame.camera.device;
+    entry.channel = frame.camera.channel;
+    entry.mountpoint = frame.mountpoint;
+    entry.page = frame.page;
+    entry.pointer = frame.pointer;
+    entry.motionMask = frame.motionMask;
+    entry.durationMs = frame.durationMs;
+    entry.flags = static_cast<std::int32_t>(frame.flags);
+    return entry;
 }
 
 } // namespace
@@ -184,6 +207,7 @@ std::int32_t dvrFileThread::writeFrameWithHeaders(dvrFile& file, dvrFileQueueDat
     }
     if (m_touched.empty() || m_touched.back().getPath() != file.getPath())
         m_touched.push_back(file);
+    writtenStatistic() += record.head.length + dvrFileSystem::recordHeaderSize;
 
     dvrWrittenFrame frame;
     frame.t = record.time;
@@ -259,7 +283,10 @@ void dvrFileThread::handOver()
             synced = false;
         }
     m_touched.clear();
-    if (synced)
+    if (synced) {
         m_store.m_inserter->insertBatch(m_written, m_store.pointerStatement());
+        for (dvrWrittenFrame const& frame : m_written)
+            m_store.frameCacheOwner().push(cacheEntry(frame));
+    }
     m_written.clear();
 }

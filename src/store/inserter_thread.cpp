@@ -181,9 +181,13 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     dvrDBTransaction queued = std::move(m_pendingTransaction);
     m_pendingTransaction = dvrDBTransaction();
     std::uint64_t const taken = ++m_taken;
+    m_store.frameCacheOwner().beginCycle();
     std::unique_lock cycle(m_cycleMutex);
     queue.unlock();
 
+    // The layout cannot change until the cycle's statements are committed: the time-lookup filler
+    // switches it under the write lock.
+    dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
     bool const separate = m_store.getFolder().empty() && dvrTimeLookupLayout::s_separateTimeLookupTables.load();
     dvrDBTransaction transaction;
     std::vector<dvr::UString> deletes;
@@ -199,6 +203,7 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     }
     createFrameQueries(frames, transaction, separate, m_lastSlots);
     appendRetention(db, transaction, separate);
+    appendPlateRetention(transaction);
 
     bool ok = transaction.empty() || db.executeTransaction(transaction);
     if (ok) {
@@ -224,6 +229,9 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     m_retryDeletes = std::move(deletes);
     m_cycles = taken;
     m_cycleDone.notify_all();
+    cycle.unlock();
+    // The published cache now holds only the entries whose rows a later cycle commits.
+    m_store.frameCacheOwner().endCycle();
     return ok;
 }
 
@@ -299,4 +307,14 @@ void dvrInserterThread::appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bo
         }
     }
     out.add(inserterText("DELETE FROM TextEvent WHERE time < " + std::to_string(oldest - 604800)));
+}
+
+void dvrInserterThread::appendPlateRetention(dvrDBTransaction& out) const
+{
+    int const days = m_store.getOptions().maxPlateDays;
+    if (days <= 0 || !m_store.getFolder().empty())
+        return;
+    std::string const cutoff = std::to_string(dvrTime::now().secs() - std::int64_t{days} * 86400);
+    out.add(inserterText("DELETE FROM PlateEvent WHERE time < " + cutoff));
+    out.add(inserterText("DELETE FROM Plate_AreaStay WHERE entertime < " + cutoff));
 }

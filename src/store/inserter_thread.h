@@ -79,6 +79,9 @@ private:
     void end();
     bool runCycle(dvrDB_sql& db);
     void appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bool separate) const;
+    // The deletions of plate readings and vehicle stays older than the store's plate days; only the
+    // main store's connections reach the event database, so a backup store appends none.
+    void appendPlateRetention(dvrDBTransaction& out) const;
 
     dvrFileSystem& m_store;
     int const m_cycleSeconds;

@@ -3,6 +3,7 @@
 #include "database/db_query.h"
 #include "database/db_sql.h"
 #include "database/db_transaction.h"
+#include "database/record_search_query.h"
 #include "store/column_query.h"
 #include "store/data_index.h"
 #include "store/index_updater.h"
@@ -131,6 +132,21 @@ SUITE(DataIndex)
 
         // The key of the first frame at or after a time.
         CHECK(entries.lower_bound(dvrDataIndex(dvrTime(2, 0)))->device == 3);
+
+        // The record-search queries' Datum records give the same entries, field by field.
+        dvrDBDatumQuery records(dvrRecordSearch(), FORWARD);
+        records.m_allCameras = true;
+        REQUIRE CHECK(database.db->executeQuery(records));
+        REQUIRE CHECK_EQUAL(3u, records.m_data.size());
+        for (dvrDatum const& record : records.m_data) {
+            dvrDataIndex const entry(record);
+            auto const same = entries.find(entry);
+            REQUIRE CHECK(same != entries.end());
+            CHECK(entry.device == same->device && entry.channel == same->channel && entry.t == same->t);
+            CHECK(entry.mountpoint == same->mountpoint && entry.page == same->page && entry.pointer == same->pointer);
+            CHECK(entry.motionMask == same->motionMask && entry.codec == same->codec && entry.flags == same->flags);
+            CHECK(!entry.durationMs);
+        }
     }
 
     TEST(ARowWithoutMotionMaskGivesAllZones)

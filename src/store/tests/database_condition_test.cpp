@@ -1,0 +1,194 @@
+// Tests of the maintenance run of the recording index and its event database, and of the rebuild of
+// the time-lookup rows.
+#include "database/time_lookup_layout.h"
+#include "runtime/mutex.h"
+#include "store/database_condition.h"
+#include "store/inserter_thread.h"
+#include "store/tests/index_fixture.h"
+#include "store/time_lookup_filler_task.h"
+#include "testing/case_check.h"
+
+#include <UnitTest++/UnitTest++.h>
+
+#include <filesystem>
+
+using store_fixture::IndexFolder;
+
+namespace {
+
+// Restores the process-wide time-lookup layout flag a test changes.
+struct LayoutFlag {
+    bool const saved = dvrTimeLookupLayout::s_separateTimeLookupTables.load();
+    ~LayoutFlag()
+    {
+        dvrMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex, nullptr, false);
+        dvrTimeLookupLayout::s_separateTimeLookupTables = saved;
+    }
+};
+
+// An index of the layout that kept the plate tables in the index database itself, with a row in
+// some of them and the views that referred to them.
+char const olderPlateLayout[] =
+    "CREATE TABLE PlateEvent (id INTEGER PRIMARY KEY, time INTEGER NOT NULL, plate TEXT, camera TEXT);"
+    "INSERT INTO PlateEvent VALUES (4, 1000, 'AB''12', 'gate');"
+    "CREATE TABLE Plate_AreaStay (id INTEGER PRIMARY KEY, status INTEGER NOT NULL, plate TEXT, entertime "
+    "INTEGER, entercamera TEXT, exittime INTEGER, exitcamera TEXT);"
+    "INSERT INTO Plate_AreaStay VALUES (2, 1, 'AB12', 1000, 'gate', NULL, NULL);"
+    "CREATE TABLE Plate_CameraRole (camera TEXT, role TEXT);"
+    "INSERT INTO Plate_CameraRole VALUES ('gate', 'in');"
+    "CREATE TABLE Plate_DaySchedule (id INTEGER PRIMARY KEY, name TEXT);"
+    "CREATE TABLE Plate_Permit (id INTEGER PRIMARY KEY, name TEXT);"
+    "INSERT INTO Plate_Permit VALUES (1, 'staff');"
+    "CREATE TABLE Plate_Permit_Object (id INTEGER PRIMARY KEY, name TEXT);"
+    "CREATE TABLE Plate_Permit_Object_Relation (permit INTEGER, object INTEGER);"
+    "CREATE TABLE Plate_Vehicle (id INTEGER PRIMARY KEY, plate TEXT);"
+    "INSERT INTO Plate_Vehicle VALUES (9, 'AB12');"
+    "CREATE TABLE Plate_Vehicle_Permit_Relation (vehicle INTEGER, permit INTEGER);"
+    "CREATE TABLE Plate_WeekSchedule (id INTEGER PRIMARY KEY, name TEXT);"
+    "CREATE VIEW v_DriveInCamera AS SELECT camera FROM Plate_CameraRole WHERE role = 'in';"
+    "CREATE VIEW v_DriveOutCamera AS SELECT camera FROM Plate_CameraRole WHERE role = 'out';";
+
+} // namespace
+
+SUITE(DatabaseCondition)
+{
+    TEST(WithoutAnIndexNothingIsCreated)
+    {
+        IndexFolder index;
+        dvr::RecordingIndexPath::instance().set(store_fixture::U(index.folder.file("missing.db").string()));
+        CHECK(!checkDatabaseCondition(false));
+        CHECK(!std::filesystem::exists(index.folder.file("event.db")));
+        dvr::RecordingIndexPath::instance().set(dvr::UString());
+        CHECK(!checkDatabaseCondition(false));
+    }
+
+    TEST(NewIndexGetsEventTablesAndViews)
+    {
+        LayoutFlag const flag;
+        IndexFolder index;
+        REQUIRE CHECK(checkDatabaseCondition(false));
+        CHECK(std::filesystem::exists(index.folder.file("event.db")));
+        CHECK_EQUAL(13u, index.rows("SELECT name FROM plate.sqlite_master WHERE type='table'").size());
+        CHECK_EQUAL(3u, index.rows("SELECT name FROM plate.sqlite_master WHERE type='view'").size());
+        CHECK_EQUAL(1u, index.rows("SELECT name FROM plate.sqlite_master WHERE name='idx_astay_enter'").size());
+        CHECK_EQUAL(1u, index.rows("SELECT name FROM main.sqlite_master WHERE name='TimeLookup'").size());
+        CHECK_EQUAL("100", index.rows("PRAGMA user_version")[0].get(store_fixture::U("user_version")).getUTF8());
+        CHECK(!dvrTimeLookupLayout::s_separateTimeLookupTables.load());
+        // The counter tables as the counters use them: deleting a counter deletes its values.
+        CHECK(index.run("PRAGMA foreign_keys = ON; INSERT INTO Counter_Object (id, name) VALUES (1, 'door');"
+                        "INSERT INTO Counter_Value (time, counter, value) VALUES (60, 1, 5);"
+                        "DELETE FROM Counter_Object WHERE id = 1"));
+        CHECK(index.rows("SELECT * FROM Counter_Value").empty());
+    }
+
+    TEST(PlateTablesOfTheOlderLayoutMoveOnce)
+    {
+        LayoutFlag const flag;
+        IndexFolder index;
+        REQUIRE CHECK(index.run(olderPlateLayout));
+        REQUIRE CHECK(checkDatabaseCondition(false));
+
+        std::vector<std::string> const old = index.lines(
+            "SELECT name FROM main.sqlite_master WHERE type IN ('table', 'view') AND name LIKE '%Plate%' ORDER BY name",
+            {"name"});
+        CHECK_EQUAL(10u, old.size());
+        for (std::string const& name : old)
+            CHECK_CASE(name.c_str(), name.rfind("obs_", 0) == 0);
+        CHECK(index.rows("SELECT name FROM main.sqlite_master WHERE name LIKE 'v_Drive%'").empty());
+        // The rows appear in the event database, the older tables gaining the columns added since.
+        CHECK(index.lines("SELECT id, time, plate FROM plate.PlateEvent", {"id", "time", "plate"}) ==
+              std::vector<std::string>{"4|1000|AB'12"});
+        CHECK(index.lines("SELECT plate, status FROM plate.Plate_AreaStay", {"plate", "status"}) ==
+              std::vector<std::string>{"AB12|1"});
+        CHECK(index.lines("SELECT id, plate, openings FROM plate.Plate_Vehicle", {"id", "plate", "openings"}) ==
+              std::vector<std::string>{"9|AB12|"});
+        CHECK(index.lines("SELECT camera FROM plate.v_DriveInCamera", {"camera"}) == std::vector<std::string>{"gate"});
+
+        // A second run moves and copies nothing again.
+        REQUIRE CHECK(checkDatabaseCondition(false));
+        CHECK_EQUAL(1u, index.rows("SELECT * FROM plate.PlateEvent").size());
+        CHECK_EQUAL(1u, index.rows("SELECT * FROM plate.Plate_CameraRole").size());
+        CHECK_EQUAL("100", index.rows("PRAGMA user_version")[0].get(store_fixture::U("user_version")).getUTF8());
+    }
+
+    TEST(EachRunRepairsWhatTheEventTablesLack)
+    {
+        LayoutFlag const flag;
+        IndexFolder index;
+        // An event database of an older version: a vehicle table without the columns added since.
+        REQUIRE CHECK(index.run("CREATE TABLE plate.Plate_Vehicle (id INTEGER PRIMARY KEY, plate TEXT)"));
+        REQUIRE CHECK(checkDatabaseCondition(false));
+        CHECK(index.run("INSERT INTO Plate_Vehicle (plate, openings, screentext) VALUES ('X1', 2, 'hi')"));
+
+        // Nameless permits no vehicle uses go on every run; named or used ones stay.
+        CHECK(index.run("INSERT INTO Plate_Permit (id, name) VALUES (1, NULL), (2, NULL), (3, 'staff');"
+                        "INSERT INTO Plate_Vehicle_Permit_Relation (vehicle, permit) VALUES (1, 2)"));
+        REQUIRE CHECK(checkDatabaseCondition(false));
+        CHECK(index.lines("SELECT id FROM Plate_Permit ORDER BY id", {"id"}) == (std::vector<std::string>{"2", "3"}));
+    }
+
+    TEST(SeparateTimeLookupTablesAreDetected)
+    {
+        LayoutFlag const flag;
+        IndexFolder index;
+        REQUIRE CHECK(index.run("DROP TABLE main.TimeLookup"));
+        REQUIRE CHECK(index.run("CREATE TABLE main.TimeLookup5 (camera INTEGER, time_s INTEGER, motion_mask INTEGER)"));
+        REQUIRE CHECK(checkDatabaseCondition(false));
+        CHECK(dvrTimeLookupLayout::s_separateTimeLookupTables.load());
+        CHECK(index.rows("SELECT name FROM main.sqlite_master WHERE name='TimeLookup'").empty());
+    }
+
+    TEST(RebuiltTimeLookupRowsEqualTheLiveOnes)
+    {
+        LayoutFlag const flag;
+        IndexFolder index;
+        REQUIRE CHECK(checkDatabaseCondition(false));
+        // Rows as the inserter writes them live for indexed frames of two cameras.
+        std::vector<dvrWrittenFrame> frames;
+        struct Frame {
+            std::int32_t device, secs;
+            std::uint16_t ms;
+            std::int64_t mask;
+        } const written[] = {{3, 119, 500, 1},  {3, 119, 900, 2},  {3, 120, 0, 0},   {3, 3599, 0, 8},
+                             {3, 3600, 10, 4}, {4, 100, 0, -1},   {4, 7300, 999, 16}};
+        for (Frame const& f : written) {
+            dvrWrittenFrame frame;
+            frame.t = dvrTime(f.secs, f.ms);
+            frame.camera = dvrCameraID(f.device, 1);
+            frame.motionMask = f.mask;
+            frame.indexed = true;
+            frame.mountpoint = 'a';
+            std::snprintf(frame.codec, sizeof frame.codec, "H264");
+            frames.push_back(frame);
+        }
+        dvrDBTransaction live;
+        dvrInserterThread::LastSlots slots;
+        dvrInserterThread::createFrameQueries(frames, live, false, slots);
+        auto db = index.open();
+        REQUIRE CHECK(bool(db));
+        bool const committed = db->executeTransaction(live);
+        CHECK_EQUAL("", committed ? std::string() : live.getErrorText().getUTF8());
+        std::string const lookup = "SELECT level, camera, time_s, motion_mask FROM main.TimeLookup ORDER BY level, camera, "
+                                   "time_s";
+        std::vector<char const*> const columns{"level", "camera", "time_s", "motion_mask"};
+        std::vector<std::string> const expected = index.lines(lookup, columns);
+        CHECK_EQUAL(38u, expected.size());
+
+        REQUIRE CHECK(index.run("UPDATE main.TimeLookup SET motion_mask = 0; INSERT INTO main.TimeLookup VALUES (1, 5, 7, 1)"));
+        REQUIRE CHECK(dvr::TimeLookupFillerTask::fill(*db, false));
+        CHECK(index.lines(lookup, columns) == expected);
+        CHECK(!dvrTimeLookupLayout::s_separateTimeLookupTables.load());
+
+        // The per-level tables get the same rows, and the layout switches to them.
+        REQUIRE CHECK(dvr::TimeLookupFillerTask::fill(*db, true));
+        CHECK(dvrTimeLookupLayout::s_separateTimeLookupTables.load());
+        std::vector<std::string> separate;
+        for (std::int32_t level : dvrTimeLookupLayout::s_defaultLevels)
+            for (std::string const& line :
+                 index.lines("SELECT camera, time_s, motion_mask FROM timelookup" + std::to_string(level) + ".TimeLookup" +
+                                 std::to_string(level) + " ORDER BY camera, time_s",
+                             {"camera", "time_s", "motion_mask"}))
+                separate.push_back(std::to_string(level) + "|" + line);
+        CHECK(separate == expected);
+    }
+}

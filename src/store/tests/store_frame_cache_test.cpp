@@ -1,0 +1,109 @@
+// Tests of the recording store's frame-index cache: a reader follows the entries of the frames the
+// writer lays down while the inserter commits their rows and publishes new caches; the bytes written
+// are counted.
+#include "runtime/statistic.h"
+#include "store/file_system.h"
+#include "store/frame_cache.h"
+#include "store/tests/index_fixture.h"
+
+#include <UnitTest++/UnitTest++.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using store_fixture::IndexFolder;
+
+namespace {
+
+struct Delivered {
+    std::uint64_t sequence;
+    std::int32_t secs;
+    std::uint32_t pointer;
+};
+
+class Collector : public dvrFrameProcessor {
+public:
+    bool push(dvrFrameCache const& cache, std::uint64_t const& sequence) override
+    {
+        dvrDataIndex const& entry = cache[sequence];
+        delivered.push_back({sequence, entry.t.secs(), entry.pointer});
+        return false;
+    }
+    std::vector<Delivered> delivered;
+};
+
+void pushFrame(dvrFileSystem& store, std::int32_t secs)
+{
+    std::vector<unsigned char> const payload(100, 7);
+    dvrFileQueueData data;
+    data.head.length = 100;
+    data.head.width = 640;
+    data.head.height = 480;
+    data.head.flags = dvrImageHeader::KEY;
+    data.head.codec = {'H', '2', '6', '4'};
+    data.time = dvrTime(secs, 0);
+    data.camera = dvrCameraID(3, 1);
+    CHECK(store.tryPushFile(payload.data(), data, 100));
+}
+
+// The value of a process-wide statistic; 0 before anything registered it.
+long long statistic(char const* name)
+{
+    long long value = 0;
+    dvr::GlobalStatistics::getAlterable().forEach([&](dvr::Statistic const& s) {
+        if (s.getName().getUTF8() == name)
+            value = s.get();
+    });
+    return value;
+}
+
+// Flushes the reader until it delivered count entries in all, for at most 10 s.
+void readUntil(dvrFrameCacheReader& reader, Collector& collector, std::size_t count)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (collector.delivered.size() < count && std::chrono::steady_clock::now() < deadline) {
+        reader.flush(collector);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
+
+SUITE(StoreFrameCache)
+{
+    TEST(ReaderFollowsPublishedCachesWithoutGapsOrRepeats)
+    {
+        IndexFolder index;
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false});
+        dvrFrameCacheReader reader([&store] { return store.getFrameCache(); });
+        Collector collector;
+        long long const writtenBefore = statistic("Recordings written");
+        for (std::int32_t secs = 10; secs < 15; ++secs)
+            pushFrame(store, secs);
+        readUntil(reader, collector, 5);
+
+        // Once the rows are committed the store publishes a cache from the next sequence number on.
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (store.getFrameCache()->getLowerBound() < 5 && std::chrono::steady_clock::now() < deadline)
+            store.flushDbQueue();
+        CHECK_EQUAL(5u, store.getFrameCache()->getLowerBound());
+        CHECK_EQUAL(5u, index.rows("SELECT * FROM Datum").size());
+
+        for (std::int32_t secs = 15; secs < 18; ++secs)
+            pushFrame(store, secs);
+        readUntil(reader, collector, 8);
+        CHECK(!reader.isDetached());
+        REQUIRE CHECK_EQUAL(8u, collector.delivered.size());
+        for (std::size_t i = 0; i < collector.delivered.size(); ++i) {
+            CHECK_EQUAL(i, collector.delivered[i].sequence);
+            CHECK_EQUAL(static_cast<std::int32_t>(10 + i), collector.delivered[i].secs);
+            CHECK_EQUAL(i * (100 + dvrFileSystem::recordHeaderSize), collector.delivered[i].pointer);
+        }
+        // Every record is counted with its headers.
+        CHECK_EQUAL(8 * (100 + dvrFileSystem::recordHeaderSize), statistic("Recordings written") - writtenBefore);
+    }
+}
