@@ -1,9 +1,13 @@
 // The recording store and the core as the recording spaces reach them.
 #include "app/recording_store.h"
 
+#include "app/globals.h"
 #include "core/core.h"
+#include "objects/setting_set.h"
 #include "playback/record_source.h"
 #include "store/file_system.h"
+
+#include <algorithm>
 
 namespace dvr {
 
@@ -20,8 +24,23 @@ void DaemonRecordingStore::setDatabasePath(UString const& path)
 
 void DaemonRecordingStore::applyStoreLayout(dvrFileSystemPointer const* layout)
 {
-    if (layout != nullptr && g_filesystem == nullptr)
+    if (g_filesystem != nullptr) {
+        // Without a layout the store keeps running without partitions and records nothing.
+        g_filesystem->applyLayout(layout != nullptr ? *layout : dvrFileSystemPointer());
+        return;
+    }
+    if (layout != nullptr)
         g_filesystem = new dvrFileSystem;
+}
+
+bool DaemonStoreSettings::gopIndex()
+{
+    return g_settings != nullptr && g_settings->getB(UString("gopindex"));
+}
+
+int DaemonStoreSettings::maxRecordDays()
+{
+    return g_settings != nullptr ? std::max(g_settings->getI(UString("maxrecorddays")), 0) : 0;
 }
 
 void DaemonRecordingStore::addLocalRecordSource()

@@ -18,6 +18,7 @@ struct ServiceInstallation::Installed {
     DaemonSerialSettings serialSettings;
     DaemonImageSettings imageSettings;
     DaemonRecordingStore recordingStore;
+    DaemonStoreSettings storeSettings;
     DaemonCameraSettings cameraSettings;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
@@ -33,6 +34,7 @@ struct ServiceInstallation::Installed {
     ScopedService<SerialSettings> serialSettingsInstaller{&serialSettings};
     ScopedService<ImageSettings> imageSettingsInstaller{&imageSettings};
     ScopedService<RecordingStoreServices> recordingStoreInstaller{&recordingStore};
+    ScopedService<StoreSettings> storeSettingsInstaller{&storeSettings};
     ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.

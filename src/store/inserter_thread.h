@@ -50,7 +50,8 @@ class dvrInserterThread {
 public:
     using LastSlots = std::map<long, std::map<dvrCameraID, std::pair<long, std::int64_t>>>;
 
-    dvrInserterThread(dvrFileSystem& store, int cycleSeconds, int maxRecordDays);
+    // The age limit of retention is the store's, read at every cycle.
+    dvrInserterThread(dvrFileSystem& store, int cycleSeconds);
     ~dvrInserterThread();
     dvrInserterThread(dvrInserterThread const&) = delete;
     dvrInserterThread& operator=(dvrInserterThread const&) = delete;
@@ -82,7 +83,6 @@ private:
 
     dvrFileSystem& m_store;
     int const m_cycleSeconds;
-    int const m_maxRecordDays;
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
 
