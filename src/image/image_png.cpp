@@ -3,6 +3,7 @@
 // FIXME: decodes with libavcodec's PNG decoder directly until the codec interface exists; it then
 // goes through a PNG decoder made by that interface.
 #include "image/image.h"
+#include "image/internal_image_buffer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

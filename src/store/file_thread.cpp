@@ -235,16 +235,15 @@ std::int32_t dvrFileThread::writeFrameWithHeaders(dvrFile& file, dvrFileQueueDat
     std::uint32_t const offset = cursor.current_pos;
     // The payload goes first and the headers last: a process killed in between leaves no valid header
     // in front of a partly written payload, so the start-up recovery never takes a torn record.
+    std::vector<std::pair<void const*, std::uint32_t>> pieces;
     std::uint32_t left = record.head.length;
     for (std::size_t b = 0; left > 0 && b < blocks.size(); ++b) {
         std::uint32_t const step = std::min(left, dvrFileSystem::s_queueBlockSize);
-        if (file.write(blocks[b], step,
-                       offset + dvrFileSystem::recordHeaderSize + static_cast<std::uint32_t>(b) *
-                                                                       dvrFileSystem::s_queueBlockSize) < 0)
-            return -1;
+        pieces.emplace_back(blocks[b], step);
         left -= step;
     }
-    if (file.write(headers.data(), headers.size(), offset) < 0)
+    if (file.writePieces(pieces, offset + dvrFileSystem::recordHeaderSize) < 0 ||
+        file.write(headers.data(), headers.size(), offset) < 0)
         return -1;
     if (m_touched.empty() || m_touched.back().getPath() != file.getPath())
         m_touched.push_back(file);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class dvrFileSystem;
+struct dvrFileSystemPointer;
 
 // The free bytes of the disk that holds a folder; none when they cannot be queried.
 using dvrFreeSpaceQuery = std::function<std::optional<std::int64_t>(dvr::UString const& folder)>;
