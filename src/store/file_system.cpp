@@ -180,21 +180,18 @@ void dvrFileSystem::initCursorPosition()
 
 void dvrFileSystem::recoverUnindexedRecords(dvrDB_sql& db, std::uint32_t lastRow)
 {
-    dvr::UString const path = getCaptureFilePath(m_cursor.currentLetter(), m_cursor.current.page, m_folder);
-    std::uint32_t const size = dvrFile::getFileSize(path);
-    if (size < m_cursor.current_pos + recordHeaderSize)
-        return; // also when the page file does not exist: opening it would make it
-    dvrFile file(path, false);
-    if (!file.ok())
-        return;
-
     // What lies behind the stored position is either what the writer put there after the last commit
     // or an older record of the page's previous round, which recycling left in place. The records
     // taken must follow on in time: an older round is at least a whole ring of pages older.
     std::int64_t newestMs = 0;
     bool continuesGroup = false;
     if (m_cursor.current_pos > 0) {
-        boost::optional<PageRecord> const before = recordEndingAt(file, lastRow, m_cursor.current_pos);
+        dvr::UString const path = getCaptureFilePath(m_cursor.currentLetter(), m_cursor.current.page, m_folder);
+        if (dvrFile::getFileSize(path) < m_cursor.current_pos)
+            return; // also when the page file does not exist: opening it would make it
+        dvrFile file(path, false);
+        boost::optional<PageRecord> const before =
+            file.ok() ? recordEndingAt(file, lastRow, m_cursor.current_pos) : boost::none;
         if (!before)
             return;
         newestMs = recordTimeMs(before->extended);
@@ -208,33 +205,62 @@ void dvrFileSystem::recoverUnindexedRecords(dvrDB_sql& db, std::uint32_t lastRow
             newestMs = dvrTime::now().toMilliSeconds() - std::int64_t{recoveryWithoutRowsMs};
     }
 
+    // The writer may have gone on onto the next page, whose rows it deleted before.
     std::vector<dvrWrittenFrame> frames;
-    std::uint32_t offset = m_cursor.current_pos;
-    while (std::uint64_t{offset} + recordHeaderSize <= size) {
-        std::array<unsigned char, recordHeaderSize> bytes{};
-        if (file.read(bytes.data(), bytes.size(), offset) != static_cast<std::int32_t>(bytes.size()))
+    std::vector<dvrFile> files;
+    dvrFileSystemPointer resumed = m_cursor;
+    dvrFileSystemPointer page = m_cursor;
+    for (int pages = 0; pages < 2; ++pages) {
+        dvr::UString const path = getCaptureFilePath(page.currentLetter(), page.current.page, m_folder);
+        std::uint32_t const size = dvrFile::getFileSize(path);
+        std::size_t const before = frames.size();
+        std::uint32_t offset = page.current_pos;
+        if (std::uint64_t{offset} + recordHeaderSize <= size) {
+            dvrFile file(path, false);
+            while (file.ok() && std::uint64_t{offset} + recordHeaderSize <= size) {
+                std::array<unsigned char, recordHeaderSize> bytes{};
+                if (file.read(bytes.data(), bytes.size(), offset) != static_cast<std::int32_t>(bytes.size()))
+                    break;
+                dvrImageHeader const head = dvrImageHeader::deserialize(bytes.data());
+                dvrExtendedImageHeader const extended =
+                    dvrExtendedImageHeader::deserialize(bytes.data() + dvrImageHeader::SIZE);
+                std::uint64_t const end = offset + head.recordSize();
+                std::int64_t const timeMs = recordTimeMs(extended);
+                if (!head.isValid() || extended.type != dvrExtendedImageHeader::TYPE_FRAME_TIME || end > size ||
+                    timeMs < 0 || timeMs < newestMs - std::int64_t{recoveryBackstepMs})
+                    break;
+                frames.push_back(describeRecord(head, dvrTime::convertMillis(timeMs), extended.getCameraID(),
+                                                page.currentLetter(), page.current.page, offset, !continuesGroup));
+                continuesGroup = (head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0;
+                newestMs = std::max(newestMs, timeMs);
+                offset = static_cast<std::uint32_t>(end);
+            }
+            if (frames.size() > before)
+                files.push_back(file);
+        }
+        if (pages > 0 && frames.size() == before)
             break;
-        dvrImageHeader const head = dvrImageHeader::deserialize(bytes.data());
-        dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(bytes.data() + dvrImageHeader::SIZE);
-        std::uint64_t const end = offset + head.recordSize();
-        std::int64_t const timeMs = recordTimeMs(extended);
-        if (!head.isValid() || extended.type != dvrExtendedImageHeader::TYPE_FRAME_TIME || end > size ||
-            timeMs < 0 || timeMs < newestMs - std::int64_t{recoveryBackstepMs})
+        resumed = page;
+        resumed.current_pos = offset;
+        dvrFileSystemPointer const next = nextFS(page);
+        if (next.currentLetter() == 0 || next.current == m_cursor.current)
             break;
-        frames.push_back(describeRecord(head, dvrTime::convertMillis(timeMs), extended.getCameraID(),
-                                        m_cursor.currentLetter(), m_cursor.current.page, offset, !continuesGroup));
-        continuesGroup = (head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0;
-        newestMs = std::max(newestMs, timeMs);
-        offset = static_cast<std::uint32_t>(end);
+        page = next;
+        continuesGroup = false; // a group never crosses a page
     }
     if (frames.empty())
         return;
     // Like the writer: the bytes are on the disk before the rows that name them are committed.
-    if (!file.sync())
-        return;
-    dvrFileSystemPointer resumed = m_cursor;
-    resumed.current_pos = offset;
+    for (dvrFile& file : files)
+        if (!file.sync())
+            return;
     dvrDBTransaction transaction;
+    if (!(resumed.current == m_cursor.current)) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
+                      int{resumed.current.page}, resumed.currentLetter());
+        transaction.add(storeText(buffer));
+    }
     dvrInserterThread::LastSlots slots;
     dvrInserterThread::createFrameQueries(frames, transaction, m_folder.empty() &&
                                                                    dvrTimeLookupLayout::s_separateTimeLookupTables.load(),
@@ -352,6 +378,8 @@ void dvrFileSystem::setFileSystemPointer(dvrFileSystemPointer const& pointer)
     }
     if (m_inserter)
         m_inserter->discardPending();
+    if (m_writer)
+        m_writer->forgetRecycledAhead();
     m_cursor = pointer;
 }
 

@@ -269,15 +269,31 @@ bool dvrFileThread::changePage()
     // The stored position moves onto the new page with the deletion, so that the recovery at start
     // looks for records written after a crash on the page they are on.
     m_store.enqueueSQL(dvrFileSystem::pointerStatement(next));
-    // A page is written only once no committed row points into it any more.
-    if (!deletePage(next, false)) {
+    // A page is written only once no committed row points into it any more. Its rows were normally
+    // deleted when the cursor came onto the page before, so that the writer need not wait for the
+    // index here, where frames keep arriving.
+    bool const free = m_recycledAhead && m_recycledAhead->letter == letter &&
+                      m_recycledAhead->page == next.current.page &&
+                      m_store.m_inserter->isCommitted(m_recycledAhead->cycle);
+    m_recycledAhead.reset();
+    if (!free && !deletePage(next, false)) {
         raise("Could not recycle a recording page.", getCaptureFilePath(letter, next.current.page, m_store.m_folder));
         return false;
     }
     m_store.m_cursor = next;
     dvrFileSystemPointer const after = nextFS(next);
-    if (m_store.m_folder.empty() && !(after.current == next.current) && diskSpaceLow(letter))
+    if (after.current == next.current)
+        return true;
+    if (m_store.m_folder.empty() && diskSpaceLow(letter))
         deletePage(after, true);
+    // In a ring of two pages the page after is the one just filled: its rows stay until it is reached.
+    if (nextFS(after).current == next.current)
+        return true;
+    char statement[1024];
+    std::snprintf(statement, sizeof statement, "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
+                  int{after.current.page}, after.currentLetter());
+    m_store.enqueueSQL(writerText(statement));
+    m_recycledAhead = RecycledAhead{after.currentLetter(), after.current.page, m_store.m_inserter->nextCycle()};
     return true;
 }
 

@@ -45,6 +45,9 @@ public:
     dvrFileThread& operator=(dvrFileThread const&) = delete;
 
     void start();
+    // Forgets the page recycled ahead: the store's table or pending work was replaced. Cursor lock
+    // and batch lock held.
+    void forgetRecycledAhead() { m_recycledAhead.reset(); }
     // Asks the thread to end and joins it; frames queued and groups still open are written first.
     void stop();
 
@@ -83,6 +86,14 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
     boost::optional<OpenRecord> m_openGroup;
+    // The page after the current one, whose rows were handed to the inserter for deletion when the
+    // cursor came onto the current page, and the inserter's cycle that commits that.
+    struct RecycledAhead {
+        char letter = 0;
+        std::uint16_t page = 0;
+        std::uint64_t cycle = 0;
+    };
+    boost::optional<RecycledAhead> m_recycledAhead;
     std::vector<dvrWrittenFrame> m_written;
     std::vector<dvrFile> m_touched;
 };

@@ -133,6 +133,18 @@ void dvrInserterThread::discardPending()
     m_pendingTransaction = dvrDBTransaction();
 }
 
+std::uint64_t dvrInserterThread::nextCycle()
+{
+    std::lock_guard queue(m_queueMutex);
+    return m_taken + 1;
+}
+
+bool dvrInserterThread::isCommitted(std::uint64_t cycle)
+{
+    std::lock_guard lock(m_cycleMutex);
+    return m_cycles >= cycle && !m_ended && m_retryDeletes.empty();
+}
+
 void dvrInserterThread::entry()
 {
     dvrSharedObject<dvrDB_sql> db;

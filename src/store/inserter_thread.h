@@ -71,6 +71,12 @@ public:
     // Drops everything pending (the store was pointed at other pages).
     void discardPending();
 
+    // The cycle that takes what is queued now, and whether that cycle has been committed with every
+    // page-recycling DELETE: how the writer checks, without waiting, that a page recycled ahead is
+    // free.
+    std::uint64_t nextCycle();
+    bool isCommitted(std::uint64_t cycle);
+
     // Appends the Datum and time-lookup statements of the frames to out.
     static void createFrameQueries(std::vector<dvrWrittenFrame> const& frames, dvrDBTransaction& out, bool separate,
                                    LastSlots& lastSlots);

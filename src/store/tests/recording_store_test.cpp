@@ -486,6 +486,31 @@ SUITE(RecordingStore)
             CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::EXTENDED, num(rows[static_cast<std::size_t>(i)], "flags"));
         }
         CHECK_EQUAL(3 * 1252, num(store.rows("SELECT * FROM Pointer")[0], "phys_offset"));
+
+        // The writer went on onto the next page after the last commit.
+        StoreFolder paged;
+        paged.options.fillLimit = dvrFileSystem::pageMargin + 2 * 1252; // two frames a page
+        dvrFileSystemPointer const ring = table({{'a', 4}});
+        {
+            auto fs = paged.open(ring);
+            for (int i = 0; i < 3; ++i)
+                CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 5000 + i, 0)));
+            fs->stopFileWrite();
+        }
+        paged.run("UPDATE Pointer SET phys_fn = 0, phys_offset = 1252");
+        paged.run("DELETE FROM Datum WHERE time_ms >= 5001000");
+        {
+            auto fs = paged.open(ring);
+            dvrFileSystemPointer const resumed = fs->getFileSystemPointerCopy();
+            CHECK_EQUAL(1, int{resumed.current.page});
+            CHECK_EQUAL(1252u, resumed.current_pos);
+            fs->stopFileWrite();
+        }
+        auto const pages = paged.rows("SELECT phys_fn, phys_offset FROM Datum ORDER BY time_ms");
+        REQUIRE CHECK_EQUAL(3u, pages.size());
+        CHECK_EQUAL(1252, num(pages[1], "phys_offset"));
+        CHECK_EQUAL(1, num(pages[2], "phys_fn"));
+        CHECK_EQUAL(0, num(pages[2], "phys_offset"));
     }
     TEST(ApplyingALayoutKeepsTheLivePositionAndPendingWork)
     {
