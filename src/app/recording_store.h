@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/spaces/recording_store_services.h"
+#include "store/store_settings.h"
 
 namespace dvr {
 
@@ -15,13 +16,23 @@ public:
     UString initialIndexSchema() override { return {}; }
     UString databasePath() override;
     void setDatabasePath(UString const& path) override;
-    // Makes g_filesystem when none runs and layout is not null.
-    // FIXME: a running store takes the new table of spaces once it keeps a write cursor.
+    // A running g_filesystem takes the new table (none: no partitions) and keeps its live position
+    // and pending work; otherwise g_filesystem is made when layout is not null.
+    // FIXME: the store made here records nothing; the main store over the layout comes with the
+    // capture root of the installation.
     void applyStoreLayout(dvrFileSystemPointer const* layout) override;
     // The store's maintenance run, rebuilding the time-lookup rows in the layout of the global
     // setting "useexternaltimelookupdb"; then the user log's database beside the index.
     void checkDatabaseCondition() override;
     void addLocalRecordSource() override;
+};
+
+// The global settings "gopindex" and "maxrecorddays" of g_settings; without them no grouping and no
+// age limit. Stateless; any thread.
+class DaemonStoreSettings final : public StoreSettings {
+public:
+    bool gopIndex() override;
+    int maxRecordDays() override;
 };
 
 } // namespace dvr

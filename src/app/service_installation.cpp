@@ -20,6 +20,7 @@ struct ServiceInstallation::Installed {
     DaemonSerialSettings serialSettings;
     DaemonImageSettings imageSettings;
     DaemonRecordingStore recordingStore;
+    DaemonStoreSettings storeSettings;
     DaemonCameraSettings cameraSettings;
     CodecPictureServices pictureCodecs;
 
@@ -36,6 +37,7 @@ struct ServiceInstallation::Installed {
     ScopedService<SerialSettings> serialSettingsInstaller{&serialSettings};
     ScopedService<ImageSettings> imageSettingsInstaller{&imageSettings};
     ScopedService<RecordingStoreServices> recordingStoreInstaller{&recordingStore};
+    ScopedService<StoreSettings> storeSettingsInstaller{&storeSettings};
     ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),

@@ -1,5 +1,6 @@
 // Pictures read from PNG data and PNG files, decoded by the codecs area's PNG decoder.
 #include "image/image.h"
+#include "image/internal_image_buffer.h"
 
 #include "image/internal_image_buffer.h"
 #include "image/picture_codec_services.h"

@@ -12,7 +12,10 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <algorithm>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -217,6 +220,49 @@ std::int32_t dvrFile::write(void const* data, std::uint32_t size, std::uint32_t 
     }
     m_lastError = systemErrorText(0);
     m_position += done;
+    return static_cast<std::int32_t>(done);
+}
+
+std::int32_t dvrFile::writePieces(std::vector<std::pair<void const*, std::uint32_t>> const& pieces,
+                                  std::uint32_t offset)
+{
+    if (!ok())
+        return -1;
+    std::vector<iovec> vectors;
+    std::uint64_t total = 0;
+    for (auto const& [data, size] : pieces)
+        if (size > 0) {
+            vectors.push_back(iovec{const_cast<void*>(data), size});
+            total += size;
+        }
+    if (total > 0x7FFFFFFF)
+        return -1;
+    std::lock_guard lock(m_openFile->mutex());
+    std::size_t first = 0;
+    std::uint64_t done = 0;
+    while (first < vectors.size()) {
+        int const count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+        errno = 0;
+        ssize_t const wrote = ::pwritev(m_openFile->fd(), vectors.data() + first, count, off_t{offset} + static_cast<off_t>(done));
+        int const code = wrote < 0 ? errno : 0;
+        if (wrote < 0 && code == EINTR)
+            continue;
+        if (wrote <= 0) {
+            m_lastError = systemErrorText(wrote < 0 ? code : ENOSPC);
+            return -1;
+        }
+        done += static_cast<std::uint64_t>(wrote);
+        // A short write: skip what went out and continue inside the piece it stopped in.
+        std::size_t left = static_cast<std::size_t>(wrote);
+        while (first < vectors.size() && left >= vectors[first].iov_len)
+            left -= vectors[first++].iov_len;
+        if (first < vectors.size() && left > 0) {
+            vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + left;
+            vectors[first].iov_len -= left;
+        }
+    }
+    m_lastError = systemErrorText(0);
+    m_position = offset + static_cast<std::uint32_t>(done);
     return static_cast<std::int32_t>(done);
 }
 

@@ -5,6 +5,8 @@
 #include "text/ustring.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class dvrOpenFile;
 
@@ -60,6 +62,10 @@ public:
     // full disk, an I/O error) the result is -1 and the position stays, so bytes that were only partly
     // written are never counted as written. -1 also when the handle is not open.
     virtual std::int32_t write(void const* data, std::uint32_t size, std::uint32_t offset = CurrentPosition);
+    // Writes the pieces one after the other from offset on, as write does with one buffer, in as few
+    // system calls as the system allows (the writer's payload blocks in one). Returns their total size,
+    // or -1 as write does.
+    std::int32_t writePieces(std::vector<std::pair<void const*, std::uint32_t>> const& pieces, std::uint32_t offset);
 
     // Flushes the file's written data to the disk (fdatasync); false when the handle is not open or
     // the flush failed, with the system's text in getLastError.

@@ -3,6 +3,8 @@
 
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "database/db_transaction.h"
+#include "database/time_lookup_layout.h"
 #include "objects/core_services.h"
 #include "objects/error.h"
 #include "runtime/statistic.h"
@@ -10,16 +12,22 @@
 #include "store/file.h"
 #include "store/file_thread.h"
 #include "store/inserter_thread.h"
+#include "store/store_settings.h"
 #include "store/text_event_task.h"
 #include "store/time_lookup_filler_task.h"
 #include "tools/path.h"
 
 #include <wx/log.h>
 
+#include <boost/optional/optional.hpp>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 dvrFileSystem* g_filesystem = nullptr;
@@ -41,33 +49,38 @@ std::int64_t rowNumber(dvrDBRow const& row, char const* column)
     return value;
 }
 
-// Reads the records of a page from offset from on; when the one that ends exactly at end carries
-// NEXT_FRAME_FOLLOWS, clears the flag in the file: its group was cut short, and new frames of other
-// cameras will follow it.
-void closeGroupEndingAt(dvr::UString const& path, std::uint32_t from, std::uint32_t end)
+// The record that ends exactly at end, found by walking the page's records from offset from on; none
+// when the walk meets no valid header or passes end.
+struct PageRecord {
+    std::uint32_t offset = 0;
+    dvrImageHeader head;
+    dvrExtendedImageHeader extended;
+};
+
+boost::optional<PageRecord> recordEndingAt(dvrFile& file, std::uint32_t from, std::uint32_t end)
 {
-    dvrFile file(path, false);
-    if (!file.ok())
-        return;
     std::uint32_t offset = from;
     while (offset < end) {
-        std::array<unsigned char, dvrImageHeader::SIZE> bytes{};
+        std::array<unsigned char, dvrFileSystem::recordHeaderSize> bytes{};
         if (file.read(bytes.data(), bytes.size(), offset) != static_cast<std::int32_t>(bytes.size()))
-            return;
-        dvrImageHeader head = dvrImageHeader::deserialize(bytes.data());
-        if (!head.isValid())
-            return;
-        std::uint64_t const next = offset + head.recordSize();
-        if (next == end && (head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0) {
-            head.flags &= ~dvrImageHeader::NEXT_FRAME_FOLLOWS;
-            head.serialize(bytes.data());
-            file.write(bytes.data(), bytes.size(), offset);
-            file.sync();
-        }
-        if (next >= end)
-            return;
+            return boost::none;
+        PageRecord record{offset, dvrImageHeader::deserialize(bytes.data()),
+                          dvrExtendedImageHeader::deserialize(bytes.data() + dvrImageHeader::SIZE)};
+        if (!record.head.isValid())
+            return boost::none;
+        std::uint64_t const next = offset + record.head.recordSize();
+        if (next == end)
+            return record;
+        if (next > end)
+            return boost::none;
         offset = static_cast<std::uint32_t>(next);
     }
+    return boost::none;
+}
+
+std::int64_t recordTimeMs(dvrExtendedImageHeader const& extended)
+{
+    return std::int64_t{extended.timestamp.tv_sec} * 1000 + extended.timestamp.tv_usec / 1000;
 }
 
 // The free blocks of the main store's write queue, set at every frame queued.
@@ -138,7 +151,7 @@ void dvrFileSystem::initCursorPosition()
                           m_cursor.currentLetter(), unsigned{m_cursor.current.page}, m_cursor.current_pos);
             dvrDBCustomQuery stale{storeText(buffer)};
             db->executeQuery(stale);
-            if (m_cursor.current_pos > 0 && m_cursor.currentLetter() != 0) {
+            if (m_cursor.currentLetter() != 0) {
                 std::snprintf(buffer, sizeof buffer,
                               "SELECT max(phys_offset) AS v FROM Datum WHERE phys_partition = '%c' AND phys_fn = %u",
                               m_cursor.currentLetter(), unsigned{m_cursor.current.page});
@@ -146,21 +159,23 @@ void dvrFileSystem::initCursorPosition()
                 std::uint32_t from = 0;
                 if (db->executeQuery(last) && !last.getRows().empty())
                     from = static_cast<std::uint32_t>(rowNumber(last.getRows()[0], "v"));
-                closeGroupEndingAt(getCaptureFilePath(m_cursor.currentLetter(), m_cursor.current.page, m_folder), from,
-                                   m_cursor.current_pos);
+                recoverUnindexedRecords(*db, from);
+                closeGroupAtCursor(*db, from);
             }
             return;
         }
         dvrDBCustomQuery newest{storeText("SELECT phys_partition, phys_fn, phys_offset FROM Datum ORDER BY time_ms DESC LIMIT 1")};
-        if (db->executeQuery(newest) && !newest.getRows().empty()) {
+        bool const hasRows = db->executeQuery(newest) && !newest.getRows().empty();
+        if (hasRows) {
             // The row gives where the newest group starts, not where it ends: resume on the next page.
             dvrDBRow const& row = newest.getRows()[0];
             std::string const letter = row.get(storeText("phys_partition")).getUTF8();
             m_cursor.current.fs = static_cast<std::uint8_t>(m_cursor.findIndexByLetter(letter.empty() ? 0 : letter[0]));
             m_cursor.current.page = static_cast<std::uint16_t>(rowNumber(row, "phys_fn"));
             m_cursor = nextFS(thisOrNextFS(m_cursor));
+        } else if (m_folder.empty()) {
+            m_cursor = leastRecentlyChangedPage(m_cursor, {});
         }
-        // FIXME: the main store without any row should start at the page file changed least recently.
         m_cursor = thisOrNextFS(m_cursor);
         std::snprintf(buffer, sizeof buffer,
                       "INSERT INTO Pointer (id, type, phys_partition, phys_fn, phys_offset) VALUES (0, 'record_store', "
@@ -170,7 +185,142 @@ void dvrFileSystem::initCursorPosition()
         db->executeQuery(insert);
         return;
     }
+    if (m_folder.empty())
+        m_cursor = leastRecentlyChangedPage(m_cursor, {});
     m_cursor = thisOrNextFS(m_cursor);
+}
+
+void dvrFileSystem::recoverUnindexedRecords(dvrDB_sql& db, std::uint32_t lastRow)
+{
+    // What lies behind the stored position is either what the writer put there after the last commit
+    // or an older record of the page's previous round, which recycling left in place. The records
+    // taken must follow on in time: an older round is at least a whole ring of pages older.
+    std::int64_t newestMs = 0;
+    bool continuesGroup = false;
+    if (m_cursor.current_pos > 0) {
+        dvr::UString const path = getCaptureFilePath(m_cursor.currentLetter(), m_cursor.current.page, m_folder);
+        if (dvrFile::getFileSize(path) < m_cursor.current_pos)
+            return; // also when the page file does not exist: opening it would make it
+        dvrFile file(path, false);
+        boost::optional<PageRecord> const before =
+            file.ok() ? recordEndingAt(file, lastRow, m_cursor.current_pos) : boost::none;
+        if (!before)
+            return;
+        newestMs = recordTimeMs(before->extended);
+        continuesGroup = (before->head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0;
+    } else {
+        dvrDBCustomQuery newest{storeText("SELECT max(time_ms) AS v FROM Datum")};
+        if (db.executeQuery(newest) && !newest.getRows().empty() &&
+            !newest.getRows()[0].get(storeText("v")).empty())
+            newestMs = rowNumber(newest.getRows()[0], "v");
+        else
+            newestMs = dvrTime::now().toMilliSeconds() - std::int64_t{recoveryWithoutRowsMs};
+    }
+
+    // The writer may have gone on onto the next page, whose rows it deleted before.
+    std::vector<dvrWrittenFrame> frames;
+    std::vector<dvrFile> files;
+    dvrFileSystemPointer resumed = m_cursor;
+    dvrFileSystemPointer page = m_cursor;
+    for (int pages = 0; pages < 2; ++pages) {
+        dvr::UString const path = getCaptureFilePath(page.currentLetter(), page.current.page, m_folder);
+        std::uint32_t const size = dvrFile::getFileSize(path);
+        std::size_t const before = frames.size();
+        std::uint32_t offset = page.current_pos;
+        if (std::uint64_t{offset} + recordHeaderSize <= size) {
+            dvrFile file(path, false);
+            while (file.ok() && std::uint64_t{offset} + recordHeaderSize <= size) {
+                std::array<unsigned char, recordHeaderSize> bytes{};
+                if (file.read(bytes.data(), bytes.size(), offset) != static_cast<std::int32_t>(bytes.size()))
+                    break;
+                dvrImageHeader const head = dvrImageHeader::deserialize(bytes.data());
+                dvrExtendedImageHeader const extended =
+                    dvrExtendedImageHeader::deserialize(bytes.data() + dvrImageHeader::SIZE);
+                std::uint64_t const end = offset + head.recordSize();
+                std::int64_t const timeMs = recordTimeMs(extended);
+                if (!head.isValid() || extended.type != dvrExtendedImageHeader::TYPE_FRAME_TIME || end > size ||
+                    timeMs < 0 || timeMs < newestMs - std::int64_t{recoveryBackstepMs})
+                    break;
+                frames.push_back(describeRecord(head, dvrTime::convertMillis(timeMs), extended.getCameraID(),
+                                                page.currentLetter(), page.current.page, offset, !continuesGroup));
+                continuesGroup = (head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0;
+                newestMs = std::max(newestMs, timeMs);
+                offset = static_cast<std::uint32_t>(end);
+            }
+            if (frames.size() > before)
+                files.push_back(file);
+        }
+        if (pages > 0 && frames.size() == before)
+            break;
+        resumed = page;
+        resumed.current_pos = offset;
+        dvrFileSystemPointer const next = nextFS(page);
+        if (next.currentLetter() == 0 || next.current == m_cursor.current)
+            break;
+        page = next;
+        continuesGroup = false; // a group never crosses a page
+    }
+    if (frames.empty())
+        return;
+    // Like the writer: the bytes are on the disk before the rows that name them are committed.
+    for (dvrFile& file : files)
+        if (!file.sync())
+            return;
+    dvrDBTransaction transaction;
+    if (!(resumed.current == m_cursor.current)) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
+                      int{resumed.current.page}, resumed.currentLetter());
+        transaction.add(storeText(buffer));
+    }
+    dvrInserterThread::LastSlots slots;
+    dvrInserterThread::createFrameQueries(frames, transaction, m_folder.empty() &&
+                                                                   dvrTimeLookupLayout::s_separateTimeLookupTables.load(),
+                                          slots);
+    transaction.add(pointerStatement(resumed));
+    if (!db.executeTransaction(transaction))
+        return;
+    wxLogMessage("Indexed %lu recorded frames that were written after the last index update.",
+                 static_cast<unsigned long>(frames.size()));
+    m_cursor = resumed;
+}
+
+void dvrFileSystem::closeGroupAtCursor(dvrDB_sql& db, std::uint32_t from)
+{
+    if (m_cursor.current_pos == 0)
+        return;
+    dvr::UString const path = getCaptureFilePath(m_cursor.currentLetter(), m_cursor.current.page, m_folder);
+    if (dvrFile::getFileSize(path) < m_cursor.current_pos)
+        return;
+    dvrFile file(path, false);
+    if (!file.ok())
+        return;
+    boost::optional<PageRecord> record = recordEndingAt(file, from, m_cursor.current_pos);
+    if (!record || (record->head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
+        return;
+    // The group was cut short and frames of other cameras will follow it. Its row, when the record is
+    // the group's first, is corrected before the file, so that a crash in between is mended next time.
+    record->head.flags &= ~dvrImageHeader::NEXT_FRAME_FOLLOWS;
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer,
+                  "UPDATE Datum SET flags = %u WHERE phys_partition = '%c' AND phys_fn = %u AND phys_offset = %u",
+                  record->head.flags, m_cursor.currentLetter(), unsigned{m_cursor.current.page}, record->offset);
+    dvrDBCustomQuery update{storeText(buffer)};
+    db.executeQuery(update);
+    std::array<unsigned char, dvrImageHeader::SIZE> bytes{};
+    record->head.serialize(bytes.data());
+    if (file.write(bytes.data(), bytes.size(), record->offset) == static_cast<std::int32_t>(bytes.size()))
+        file.sync();
+}
+
+int dvrFileSystem::maxRecordDays() const
+{
+    return m_options.maxRecordDays ? *m_options.maxRecordDays : dvr::service<dvr::StoreSettings>().maxRecordDays();
+}
+
+bool dvrFileSystem::gopIndex() const
+{
+    return m_options.gopIndex ? *m_options.gopIndex : dvr::service<dvr::StoreSettings>().gopIndex();
 }
 
 bool dvrFileSystem::hasThreads() const
@@ -184,7 +334,7 @@ void dvrFileSystem::startFileWrite()
     stopFileWrite();
     m_writing = true;
     std::lock_guard threads(m_threadsLock);
-    m_inserter = std::make_unique<dvrInserterThread>(*this, m_options.cycleSeconds, m_options.maxRecordDays);
+    m_inserter = std::make_unique<dvrInserterThread>(*this, m_options.cycleSeconds);
     m_writer = std::make_unique<dvrFileThread>(*this);
     m_inserter->start();
     m_writer->start();
@@ -205,11 +355,16 @@ void dvrFileSystem::stopFileWrite()
 dvr::UString dvrFileSystem::pointerStatement() const
 {
     std::lock_guard cursor(m_cursorLock);
+    return pointerStatement(m_cursor);
+}
+
+dvr::UString dvrFileSystem::pointerStatement(dvrFileSystemPointer const& position)
+{
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer,
                   "UPDATE Pointer SET phys_partition = '%c', phys_fn = %d, phys_offset = %u WHERE type LIKE "
                   "'record_store'",
-                  m_cursor.currentLetter(), int{m_cursor.current.page}, m_cursor.current_pos);
+                  position.currentLetter(), int{position.current.page}, position.current_pos);
     return storeText(buffer);
 }
 
@@ -235,7 +390,29 @@ void dvrFileSystem::setFileSystemPointer(dvrFileSystemPointer const& pointer)
     }
     if (m_inserter)
         m_inserter->discardPending();
+    if (m_writer)
+        m_writer->forgetRecycledAhead();
     m_cursor = pointer;
+}
+
+void dvrFileSystem::applyLayout(dvrFileSystemPointer const& layout)
+{
+    std::lock_guard cursor(m_cursorLock);
+    std::lock_guard batch(m_batchLock);
+    char const letter = m_cursor.currentLetter();
+    dvrFileSystemPointer next = layout;
+    int const index = letter != 0 ? layout.findIndexByLetter(letter) : 0;
+    auto const& partition = layout.partitions[static_cast<std::size_t>(index)];
+    if (letter != 0 && partition.letter == letter && m_cursor.current.page < partition.pages) {
+        next.current = {static_cast<std::uint8_t>(index), m_cursor.current.page};
+        next.current_pos = m_cursor.current_pos;
+    } else {
+        // The page written so far is gone from the table. The cursor is put at the end of the new
+        // table's first page, so that the writer changes page, and so recycles it, before writing.
+        next = thisOrNextFS(layout);
+        next.current_pos = m_options.fillLimit;
+    }
+    m_cursor = next;
 }
 
 void dvrFileSystem::enqueueSQL(dvr::UString const& statement)
@@ -285,7 +462,7 @@ bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& 
     WriteQueue* target = &m_mainQueue;
     bool const group = (idx.head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0;
     auto const gop = m_gopQueues.find(idx.camera);
-    if (m_folder.empty() && (idx.camera.getType() != dvr::VIDEO || !m_options.gopIndex)) {
+    if (m_folder.empty() && (idx.camera.getType() != dvr::VIDEO || !gopIndex())) {
         if (gop != m_gopQueues.end()) {
             doFlushGOP(gop->second);
             m_gopQueues.erase(gop);
@@ -389,6 +566,31 @@ std::vector<dvrFileSystem::TextEventRow> dvrFileSystem::takeTextEvents()
     rows.swap(m_textEvents);
     return rows;
 }
+
+dvrFileSystemPointer leastRecentlyChangedPage(dvrFileSystemPointer const& start, dvr::UString const& root)
+{
+    dvrFileSystemPointer best = start;
+    std::optional<std::int64_t> bestTime;
+    dvrFileSystemPointer page = start;
+    while (true) {
+        char const letter = page.currentLetter();
+        struct stat status {};
+        if (letter != 0 && ::stat(getCaptureFilePath(letter, page.current.page, root).getLegacy().c_str(), &status) == 0) {
+            std::int64_t const changed = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+            if (!bestTime || changed < *bestTime) {
+                bestTime = changed;
+                best = page;
+            }
+        }
+        dvrFileSystemPointer const next = nextFS(page);
+        // The walk ends where it wraps: at a lower partition, or not further on in the same one.
+        if (next.current.fs < page.current.fs ||
+            (next.current.fs == page.current.fs && next.current.page <= page.current.page))
+            return best;
+        page = next;
+    }
+}
+
 
 int dvrFileSystem::pushPlateReading(dvrPlateReading const& reading)
 {

@@ -10,9 +10,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class dvrDB_sql;
@@ -25,8 +27,12 @@ struct dvrStoreOptions {
     std::uint32_t poolBlocks = 20480;    // blocks of 8192 bytes and frame records in the pool
     std::uint32_t fillLimit = 533725184; // bytes of a page that records may fill (509 MiB)
     int cycleSeconds = 10;               // the inserter's cycle
-    int maxRecordDays = 0;               // 0: no age limit. FIXME: the global setting "maxrecorddays"
-    bool gopIndex = false;               // group frames per camera. FIXME: the global setting "gopindex"
+    // Days recordings are kept, 0 without age limit; none: the global setting "maxrecorddays".
+    std::optional<int> maxRecordDays;
+    // Whether the main store groups each camera's frames itself; none: the global setting "gopindex".
+    std::optional<bool> gopIndex;
+    // The free bytes of the disk that holds a folder; empty: the system's answer.
+    std::function<std::optional<std::int64_t>(dvr::UString const& folder)> freeDiskSpace;
     // Days plate readings and vehicle stays are kept by the main store; 0: no limit.
     // FIXME: the global settings "showanprcontrols", "anpr_maxplatedaysenabled" and "anpr_maxplatedays".
     int maxPlateDays = 0;
@@ -59,6 +65,11 @@ public:
     static constexpr std::uint32_t maxPayload = 10485759;
     static constexpr std::uint32_t recordHeaderSize = 252;
     static constexpr std::uint32_t pageMargin = 16384;
+    // How far (ms) a recovered record may lie before the newest one taken before it: frames of several
+    // cameras reach the writer slightly out of time order.
+    static constexpr std::uint32_t recoveryBackstepMs = 5000;
+    // With no row at all to compare with, records of the last hour (ms) are recovered.
+    static constexpr std::uint32_t recoveryWithoutRowsMs = 3600000;
     static dvr::UString const sc_recordingConfigurationError;
 
     dvrFileSystem();
@@ -90,6 +101,12 @@ public:
     // Replaces the cursor and partitions of the running store, dropping the frames queued for the
     // writer and the inserter's pending rows; the page-recycling DELETEs already queued stay.
     void setFileSystemPointer(dvrFileSystemPointer const& pointer);
+    // Takes a new table of partitions into the running store and keeps its live position and pending
+    // work: frames queued for the writer and the inserter's pending rows and statements stay. The
+    // cursor stays on its page and offset when the table still has its partition letter with that
+    // page (its index is looked up again); otherwise it moves so that the next frame goes to a page of
+    // the new table that is recycled first. Waits for a batch being written.
+    void applyLayout(dvrFileSystemPointer const& layout);
     dvr::UString const& getFolder() const { return m_folder; }
     // A connection to the store's index database; empty when it cannot be opened.
     dvrSharedObject<dvrDB_sql> openIndexDatabase() const;
@@ -114,15 +131,31 @@ public:
     void stopFileWrite();
     bool isWriting() const { return m_writing.load(); }
 
+    // The age limit of recordings in days (0: none) and whether the main store groups frames per
+    // camera: the store's options, else the global settings as they are now.
+    int maxRecordDays() const;
+    bool gopIndex() const;
+
 private:
     friend class dvrFileThread;
 
     void initCursorPosition();
+    // Indexes the records that the writer put behind the stored position and whose rows were not
+    // committed when it ended without storing the cursor (a crash), and moves the cursor behind them:
+    // complete records that follow on in time from the record before the position (or, at a page's
+    // start, from the newest row). lastRow: the offset of the page's last row, where the walk to the
+    // record before the position starts. Cursor lock held.
+    void recoverUnindexedRecords(dvrDB_sql& db, std::uint32_t lastRow);
+    // Clears NEXT_FRAME_FOLLOWS on the record that ends at the cursor, in its row and in the file: its
+    // group was cut short. from: where the walk to that record starts. Cursor lock held.
+    void closeGroupAtCursor(dvrDB_sql& db, std::uint32_t from);
     void startFileWrite();
     bool hasThreads() const;
     void doFlushGOP(WriteQueue& gop); // queue lock held
     // The statement that stores the cursor in the Pointer row. Cursor lock held.
     dvr::UString pointerStatement() const;
+    // The statement that stores position in the Pointer row.
+    static dvr::UString pointerStatement(dvrFileSystemPointer const& position);
 
     mutable std::mutex m_lock;
     std::vector<TextEventRow> m_textEvents; // guarded by m_lock
@@ -151,6 +184,12 @@ private:
 
     dvrFrameCacheOwner m_frameCache;
 };
+
+// The page from start on, up to where the walk over the pages wraps, whose page file under root (the
+// default capture folders when empty) was changed least recently, the first one on ties: where a
+// main store without any index row starts writing. Pages without a readable file are passed over;
+// with none, start.
+dvrFileSystemPointer leastRecentlyChangedPage(dvrFileSystemPointer const& start, dvr::UString const& root);
 
 // The process-wide recording store; null while no storage is configured.
 extern dvrFileSystem* g_filesystem;

@@ -1,6 +1,7 @@
 // The recording store's writer: batches of frames into page files, page changes and recycling.
 #include "store/file_thread.h"
 
+#include "database/recording_index_path.h"
 #include "image/image.h"
 #include "objects/error.h"
 #include "runtime/statistic.h"
@@ -8,13 +9,18 @@
 #include "tools/path.h"
 
 #include <wx/filefn.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <system_error>
 
 namespace {
 
@@ -52,6 +58,60 @@ dvrDataIndex cacheEntry(dvrWrittenFrame const& frame)
 
 } // namespace
 
+dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, dvrCameraID const& camera,
+                               char letter, std::uint16_t page, std::uint32_t offset, bool first)
+{
+    dvrWrittenFrame frame;
+    frame.t = time;
+    frame.bytes = head.length;
+    frame.flags = head.flags;
+    std::memcpy(frame.codec, head.codec.data(), 4);
+    frame.camera = camera;
+    frame.mountpoint = letter;
+    frame.page = page;
+    frame.pointer = offset;
+    frame.motionMask = static_cast<std::int64_t>(dvrImage::getSearchArea(head.motion.data()));
+    std::int32_t const depth = head.getAudioBitDepth();
+    if (camera.getType() == dvr::AUDIO && head.width > 0 && depth > 0)
+        frame.durationMs =
+            static_cast<std::int32_t>(head.length * 8000u / head.width / static_cast<std::uint32_t>(depth));
+    frame.indexed = first;
+    return frame;
+}
+
+std::optional<std::int64_t> systemFreeSpace(dvr::UString const& folder)
+{
+    struct statvfs status {};
+    if (::statvfs(folder.getLegacy().c_str(), &status) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(status.f_bavail) * static_cast<std::int64_t>(status.f_frsize);
+}
+
+bool tooLowDiskSpace(char letter, dvr::UString const& databasePath, dvrFreeSpaceQuery const& freeSpace)
+{
+    std::string const folder = getPathWithParams(dvrPathWithParams::DefaultCaptureFolder, 1,
+                                                 writerText(std::string(1, letter)), {}, {})
+                                   .getUTF8();
+    std::string const database = databasePath.getUTF8();
+    std::size_t const slash = database.rfind('/');
+    // Only the disk that holds the index database is watched.
+    if (slash == std::string::npos || database.substr(0, slash) != folder)
+        return false;
+    struct stat status {};
+    if (::stat(database.c_str(), &status) != 0)
+        return false;
+    std::optional<std::int64_t> const free = freeSpace(writerText(folder));
+    if (!free) {
+        wxLogError("Querying disk space or database size failed: %s",
+                   std::error_code(errno, std::generic_category()).message().c_str());
+        return false;
+    }
+    std::int64_t const size = static_cast<std::int64_t>(status.st_size);
+    wxLogDebug("disk free: %lld MB, database size: %lld MB", static_cast<long long>(*free / 1048576),
+               static_cast<long long>(size / 1048576));
+    return *free < size + 104857600;
+}
+
 dvrFileThread::~dvrFileThread()
 {
     stop();
@@ -77,6 +137,8 @@ void dvrFileThread::stop()
 
 void dvrFileThread::entry()
 {
+    if (m_store.m_folder.empty())
+        deletePagesAhead();
     while (true) {
         {
             std::unique_lock queue(m_store.m_queueLock);
@@ -194,40 +256,27 @@ std::int32_t dvrFileThread::writeFrameWithHeaders(dvrFile& file, dvrFileQueueDat
     extended.serialize(headers.data() + dvrImageHeader::SIZE);
     dvrFileSystemPointer const& cursor = m_store.m_cursor;
     std::uint32_t const offset = cursor.current_pos;
-    if (file.write(headers.data(), headers.size(), offset) < 0)
-        return -1;
+    // The payload goes first and the headers last: a process killed in between leaves no valid header
+    // in front of a partly written payload, so the start-up recovery never takes a torn record.
+    std::vector<std::pair<void const*, std::uint32_t>> pieces;
     std::uint32_t left = record.head.length;
     for (std::size_t b = 0; left > 0 && b < blocks.size(); ++b) {
         std::uint32_t const step = std::min(left, dvrFileSystem::s_queueBlockSize);
-        if (file.write(blocks[b], step,
-                       offset + dvrFileSystem::recordHeaderSize + static_cast<std::uint32_t>(b) *
-                                                                       dvrFileSystem::s_queueBlockSize) < 0)
-            return -1;
+        pieces.emplace_back(blocks[b], step);
         left -= step;
     }
+    if (file.writePieces(pieces, offset + dvrFileSystem::recordHeaderSize) < 0 ||
+        file.write(headers.data(), headers.size(), offset) < 0)
+        return -1;
     if (m_touched.empty() || m_touched.back().getPath() != file.getPath())
         m_touched.push_back(file);
     writtenStatistic() += record.head.length + dvrFileSystem::recordHeaderSize;
 
-    dvrWrittenFrame frame;
-    frame.t = record.time;
-    frame.bytes = record.head.length;
-    frame.flags = record.head.flags;
-    std::memcpy(frame.codec, record.head.codec.data(), 4);
-    frame.camera = record.camera;
-    frame.mountpoint = cursor.currentLetter();
-    frame.page = cursor.current.page;
-    frame.pointer = offset;
-    frame.motionMask = static_cast<std::int64_t>(dvrImage::getSearchArea(record.head.motion.data()));
-    std::int32_t const depth = record.head.getAudioBitDepth();
-    if (record.camera.getType() == dvr::AUDIO && record.head.width > 0 && depth > 0)
-        frame.durationMs = static_cast<std::int32_t>(record.head.length * 8000u / record.head.width /
-                                                     static_cast<std::uint32_t>(depth));
-    frame.indexed = first;
-    m_written.push_back(frame);
+    m_written.push_back(
+        describeRecord(record.head, record.time, record.camera, cursor.currentLetter(), cursor.current.page, offset, first));
 
     if ((record.head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0)
-        m_openGroup = OpenRecord{file, offset, record.head};
+        m_openGroup = OpenRecord{file, cursor.currentLetter(), cursor.current.page, offset, record.head};
     else
         m_openGroup.reset();
     return static_cast<std::int32_t>(record.head.length + dvrFileSystem::recordHeaderSize);
@@ -241,17 +290,76 @@ bool dvrFileThread::changePage()
     char const letter = next.currentLetter();
     if (letter == 0)
         return false;
-    char statement[1024];
-    std::snprintf(statement, sizeof statement, "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
-                  int{next.current.page}, letter);
-    m_store.enqueueSQL(writerText(statement));
-    // A page is written only once no committed row points into it any more.
-    if (!m_store.flushDbQueue()) {
+    // The stored position moves onto the new page with the deletion, so that the recovery at start
+    // looks for records written after a crash on the page they are on.
+    m_store.enqueueSQL(dvrFileSystem::pointerStatement(next));
+    // A page is written only once no committed row points into it any more. Its rows were normally
+    // deleted when the cursor came onto the page before, so that the writer need not wait for the
+    // index here, where frames keep arriving.
+    bool const free = m_recycledAhead && m_recycledAhead->letter == letter &&
+                      m_recycledAhead->page == next.current.page &&
+                      m_store.m_inserter->isCommitted(m_recycledAhead->cycle);
+    m_recycledAhead.reset();
+    if (!free && !deletePage(next, false)) {
         raise("Could not recycle a recording page.", getCaptureFilePath(letter, next.current.page, m_store.m_folder));
         return false;
     }
     m_store.m_cursor = next;
+    dvrFileSystemPointer const after = nextFS(next);
+    if (after.current == next.current)
+        return true;
+    if (m_store.m_folder.empty() && diskSpaceLow(letter))
+        deletePage(after, true);
+    // In a ring of two pages the page after is the one just filled: its rows stay until it is reached.
+    if (nextFS(after).current == next.current)
+        return true;
+    char statement[1024];
+    std::snprintf(statement, sizeof statement, "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
+                  int{after.current.page}, after.currentLetter());
+    m_store.enqueueSQL(writerText(statement));
+    m_recycledAhead = RecycledAhead{after.currentLetter(), after.current.page, m_store.m_inserter->nextCycle()};
     return true;
+}
+
+void dvrFileThread::deletePagesAhead()
+{
+    std::lock_guard cursor(m_store.m_cursorLock);
+    dvrFileSystemPointer page = nextFS(m_store.m_cursor);
+    // The page being written is never among them, in a store of fewer than four pages either.
+    for (int i = 0; i < 3 && !m_stop.load() && !(page.current == m_store.m_cursor.current) &&
+                    diskSpaceLow(m_store.m_cursor.currentLetter());
+         ++i) {
+        wxLogWarning(wxGetTranslation("Disk space too low; deleting recording page."));
+        deletePage(page, true);
+        page = nextFS(page);
+    }
+}
+
+bool dvrFileThread::deletePage(dvrFileSystemPointer const& page, bool physically)
+{
+    char const letter = page.currentLetter();
+    if (letter == 0)
+        return false;
+    char statement[1024];
+    std::snprintf(statement, sizeof statement, "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
+                  int{page.current.page}, letter);
+    m_store.enqueueSQL(writerText(statement));
+    if (!m_store.flushDbQueue())
+        return false;
+    if (!physically)
+        return true;
+    dvr::UString const path = getCaptureFilePath(letter, page.current.page, m_store.m_folder);
+    wxLogMessage("Physically deleting page (%d), %s", int{page.current.page}, path.getWX());
+    if (std::remove(path.getLegacy().c_str()) != 0 && errno != ENOENT)
+        wxLogError(wxGetTranslation("Could not delete %s: %s"), path.getWX(),
+                   std::error_code(errno, std::generic_category()).message().c_str());
+    return true;
+}
+
+bool dvrFileThread::diskSpaceLow(char letter) const
+{
+    dvrFreeSpaceQuery const& query = m_store.m_options.freeDiskSpace;
+    return tooLowDiskSpace(letter, dvr::RecordingIndexPath::instance().get(), query ? query : systemFreeSpace);
 }
 
 void dvrFileThread::closeOpenGroup()
@@ -262,11 +370,24 @@ void dvrFileThread::closeOpenGroup()
     std::array<unsigned char, dvrImageHeader::SIZE> bytes{};
     m_openGroup->head.serialize(bytes.data());
     if (m_openGroup->file.write(bytes.data(), bytes.size(), m_openGroup->offset) >= 0) {
+        bool pending = false;
         for (auto it = m_written.rbegin(); it != m_written.rend(); ++it)
             if (it->pointer == m_openGroup->offset && it->mountpoint != 0) {
                 it->flags = m_openGroup->head.flags;
+                pending = true;
                 break;
             }
+        if (!pending) {
+            // Its row went to the inserter with an earlier batch: once that is committed (the inserter
+            // runs queued statements before new rows), the row is corrected too.
+            m_store.flushDbQueue();
+            char statement[256];
+            std::snprintf(statement, sizeof statement,
+                          "UPDATE Datum SET flags = %u WHERE phys_partition = '%c' AND phys_fn = %u AND phys_offset = %u",
+                          m_openGroup->head.flags, m_openGroup->letter, unsigned{m_openGroup->page},
+                          m_openGroup->offset);
+            m_store.enqueueSQL(writerText(statement));
+        }
         if (m_touched.empty() || m_touched.back().getPath() != m_openGroup->file.getPath())
             m_touched.push_back(m_openGroup->file);
     }

@@ -7,10 +7,27 @@
 #include <boost/optional/optional.hpp>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 class dvrFileSystem;
+struct dvrFileSystemPointer;
+
+// The free bytes of the disk that holds a folder; none when they cannot be queried.
+using dvrFreeSpaceQuery = std::function<std::optional<std::int64_t>(dvr::UString const& folder)>;
+// The free bytes an unprivileged user may use on the disk that holds folder (statvfs).
+std::optional<std::int64_t> systemFreeSpace(dvr::UString const& folder);
+// Whether the disk of the default capture folder of partition letter runs short of room for the index
+// database at databasePath: only when the database lies in that folder, and then when the free bytes
+// are fewer than the database's size + 100 MiB. A failed query counts as room enough (logged).
+bool tooLowDiskSpace(char letter, dvr::UString const& databasePath, dvrFreeSpaceQuery const& freeSpace);
+
+// The index entry of a record the writer put at offset of the page file (letter, page); first tells
+// whether it starts its group and so gets a Datum row. Audio records carry their playing time.
+dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, dvrCameraID const& camera,
+                               char letter, std::uint16_t page, std::uint32_t offset, bool first);
 
 // The writer of one store, owned by it: started by startFileWrite and stopped (before the inserter)
 // by stopFileWrite. Takes every queued frame at once and writes each group of frames into one page
@@ -28,6 +45,9 @@ public:
     dvrFileThread& operator=(dvrFileThread const&) = delete;
 
     void start();
+    // Forgets the page recycled ahead: the store's table or pending work was replaced. Cursor lock
+    // and batch lock held.
+    void forgetRecycledAhead() { m_recycledAhead.reset(); }
     // Asks the thread to end and joins it; frames queued and groups still open are written first.
     void stop();
 
@@ -35,6 +55,8 @@ private:
     // The record written last when it carried NEXT_FRAME_FOLLOWS.
     struct OpenRecord {
         dvrFile file;
+        char letter = 0;
+        std::uint16_t page = 0;
         std::uint32_t offset = 0;
         dvrImageHeader head;
     };
@@ -45,8 +67,17 @@ private:
     std::int32_t writeFrameWithHeaders(dvrFile& file, dvrFileQueueData& record, std::vector<char*> const& blocks,
                                        bool first);
     // Moves the cursor to the next page once that page's rows are committed as deleted; false (the
-    // cursor unchanged) when the store has no partitions or the deletion could not be committed.
+    // cursor unchanged) when the store has no partitions or the deletion could not be committed. In
+    // the main store, while the index database's disk runs low, the page after the new one is
+    // removed from the disk as well.
     bool changePage();
+    // Main store: removes up to three pages ahead of the cursor from the disk while the index
+    // database's disk runs low.
+    void deletePagesAhead();
+    // Deletes the rows of page and, once that is committed, its page file too when physically (a
+    // page file is never removed while rows point into it). False when the deletion failed.
+    bool deletePage(dvrFileSystemPointer const& page, bool physically);
+    bool diskSpaceLow(char letter) const;
     void closeOpenGroup();
     // Flushes the files written to and hands their frames with the cursor to the inserter.
     void handOver();
@@ -55,6 +86,14 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
     boost::optional<OpenRecord> m_openGroup;
+    // The page after the current one, whose rows were handed to the inserter for deletion when the
+    // cursor came onto the current page, and the inserter's cycle that commits that.
+    struct RecycledAhead {
+        char letter = 0;
+        std::uint16_t page = 0;
+        std::uint64_t cycle = 0;
+    };
+    boost::optional<RecycledAhead> m_recycledAhead;
     std::vector<dvrWrittenFrame> m_written;
     std::vector<dvrFile> m_touched;
 };

@@ -60,8 +60,8 @@ std::pair<std::int32_t, std::int32_t> getTimelineInterval(dvrTime const& time, s
     return {time.secs(), static_cast<std::int32_t>(endSecs)};
 }
 
-dvrInserterThread::dvrInserterThread(dvrFileSystem& store, int cycleSeconds, int maxRecordDays)
-    : m_store(store), m_cycleSeconds(cycleSeconds), m_maxRecordDays(maxRecordDays)
+dvrInserterThread::dvrInserterThread(dvrFileSystem& store, int cycleSeconds)
+    : m_store(store), m_cycleSeconds(cycleSeconds)
 {
 }
 
@@ -131,6 +131,18 @@ void dvrInserterThread::discardPending()
     std::lock_guard cycle(m_cycleMutex);
     m_pendingFrames.clear();
     m_pendingTransaction = dvrDBTransaction();
+}
+
+std::uint64_t dvrInserterThread::nextCycle()
+{
+    std::lock_guard queue(m_queueMutex);
+    return m_taken + 1;
+}
+
+bool dvrInserterThread::isCommitted(std::uint64_t cycle)
+{
+    std::lock_guard lock(m_cycleMutex);
+    return m_cycles >= cycle && !m_ended && m_retryDeletes.empty();
 }
 
 void dvrInserterThread::entry()
@@ -290,9 +302,10 @@ void dvrInserterThread::appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bo
     if (!minDatumMs)
         return;
     std::int64_t oldest = *minDatumMs / 1000;
-    if (m_maxRecordDays > 0) {
+    int const maxRecordDays = m_store.maxRecordDays();
+    if (maxRecordDays > 0) {
         std::int64_t const now = dvrTime::now().secs();
-        std::int64_t const cutoff = std::min<std::int64_t>(now - 3600 - std::int64_t{m_maxRecordDays} * 86400, oldest + 1000);
+        std::int64_t const cutoff = std::min<std::int64_t>(now - 3600 - std::int64_t{maxRecordDays} * 86400, oldest + 1000);
         if (oldest < cutoff) {
             out.add(inserterText("DELETE FROM Datum WHERE time_ms < " + std::to_string(cutoff * 1000)));
             oldest = cutoff;

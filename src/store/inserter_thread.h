@@ -50,7 +50,8 @@ class dvrInserterThread {
 public:
     using LastSlots = std::map<long, std::map<dvrCameraID, std::pair<long, std::int64_t>>>;
 
-    dvrInserterThread(dvrFileSystem& store, int cycleSeconds, int maxRecordDays);
+    // The age limit of retention is the store's, read at every cycle.
+    dvrInserterThread(dvrFileSystem& store, int cycleSeconds);
     ~dvrInserterThread();
     dvrInserterThread(dvrInserterThread const&) = delete;
     dvrInserterThread& operator=(dvrInserterThread const&) = delete;
@@ -70,6 +71,12 @@ public:
     // Drops everything pending (the store was pointed at other pages).
     void discardPending();
 
+    // The cycle that takes what is queued now, and whether that cycle has been committed with every
+    // page-recycling DELETE: how the writer checks, without waiting, that a page recycled ahead is
+    // free.
+    std::uint64_t nextCycle();
+    bool isCommitted(std::uint64_t cycle);
+
     // Appends the Datum and time-lookup statements of the frames to out.
     static void createFrameQueries(std::vector<dvrWrittenFrame> const& frames, dvrDBTransaction& out, bool separate,
                                    LastSlots& lastSlots);
@@ -85,7 +92,6 @@ private:
 
     dvrFileSystem& m_store;
     int const m_cycleSeconds;
-    int const m_maxRecordDays;
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
 

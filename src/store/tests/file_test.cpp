@@ -196,4 +196,28 @@ SUITE(PageFile)
         CHECK_EQUAL(1000u, file.tell());
         CHECK(!file.getLastError().empty());
     }
+    TEST(PiecesAreWrittenInOrderAndAShortWriteInsideOneFails)
+    {
+        dvr::testing::TempFolder folder;
+        dvrFile file(pathOf(folder.file("vlx0031.tt")), false);
+        std::string const a = "ab", none, b = "cdef";
+        CHECK_EQUAL(6, file.writePieces({{a.data(), 2}, {none.data(), 0}, {b.data(), 4}}, 5));
+        CHECK_EQUAL(11u, file.tell());
+        std::string back(6, '\0');
+        CHECK_EQUAL(6, file.read(back.data(), 6, 5));
+        CHECK_EQUAL("abcdef", back);
+
+        std::string const bytes(1000, 'p');
+        rlimit saved {};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 2048;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        int const result = file.writePieces({{bytes.data(), 1000}, {bytes.data(), 1000}, {bytes.data(), 1000}}, 11);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        CHECK_EQUAL(-1, result);
+        CHECK_EQUAL(11u, file.tell());
+    }
 }

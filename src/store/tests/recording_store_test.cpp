@@ -2,17 +2,27 @@
 // reopened and read back, page recycling and recovery of a group cut short.
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "database/recording_index_path.h"
 #include "store/file.h"
 #include "store/file_system.h"
+#include "store/file_thread.h"
 #include "store/index_schema.h"
+#include "store/store_settings.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
+#include "tools/installation_layout.h"
 #include "tools/path.h"
 
 #include <UnitTest++/UnitTest++.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -37,7 +47,7 @@ dvrFileSystemPointer table(std::vector<std::pair<char, std::uint32_t>> const& pa
 struct StoreFolder {
     dvr::testing::TempFolder folder;
     UString root = U(folder.path().string());
-    dvrStoreOptions options{64, 533725184, 1, 0, false};
+    dvrStoreOptions options{64, 533725184, 1, 0, false, {}};
 
     StoreFolder()
     {
@@ -118,6 +128,73 @@ Record readRecord(std::string const& path, std::uint32_t offset)
 std::int64_t num(dvrDBRow const& row, char const* column)
 {
     return std::stoll("0" + row.get(U(column)).getUTF8());
+}
+
+// The main store's world in a folder of its own: the default capture folders under it, the index
+// database in the capture folder of "a", and the disk's free bytes as the test sets them.
+struct MainStoreFolder {
+    dvr::testing::TempFolder folder;
+    dvr::InstallationLayout const previousLayout = dvr::installationLayout();
+    UString const previousIndex = dvr::RecordingIndexPath::instance().get();
+    std::shared_ptr<std::atomic<bool>> low = std::make_shared<std::atomic<bool>>(false);
+    dvrStoreOptions options{64, 533725184, 1, 0, false, {}};
+
+    MainStoreFolder()
+    {
+        dvr::InstallationLayout layout = previousLayout;
+        layout.stateRoot = U(folder.path().string());
+        dvr::setInstallationLayout(layout);
+        std::filesystem::create_directories(capture('a'));
+        auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), index());
+        if (db) {
+            dvrIndexSchema::createTables(*db);
+            dvrIndexSchema::updateIndexDatabase(*db);
+        }
+        dvr::RecordingIndexPath::instance().set(index());
+        options.freeDiskSpace = [low = low](UString const&) -> std::optional<std::int64_t> {
+            return low->load() ? 0 : std::int64_t{1} << 50;
+        };
+    }
+    ~MainStoreFolder()
+    {
+        dvr::RecordingIndexPath::instance().set(previousIndex);
+        dvr::setInstallationLayout(previousLayout);
+    }
+    static std::string capture(char letter)
+    {
+        return getPathWithParams(dvrPathWithParams::DefaultCaptureFolder, 1, U(std::string(1, letter)), {}, {}).getUTF8();
+    }
+    static UString index() { return U(capture('a') + "/index.db"); }
+    static std::string page(int number) { return getCaptureFilePath('a', static_cast<unsigned>(number)).getUTF8(); }
+    void run(std::string const& sql) const
+    {
+        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), index(), false, false);
+        dvrDBCustomQuery query{U(sql)};
+        if (db)
+            db->executeQuery(query);
+    }
+    std::vector<dvrDBRow> rows(std::string const& sql) const
+    {
+        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), index(), false, false);
+        dvrDBCustomQuery query{U(sql)};
+        if (!db || !db->executeQuery(query))
+            return {};
+        return query.getRows();
+    }
+};
+
+void addRow(MainStoreFolder const& store, int page)
+{
+    store.run("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, phys_fn, "
+              "phys_offset) VALUES (" + std::to_string(1000000 + page) + ", 1, 1, 0, 'H264', 1, 'a', " +
+              std::to_string(page) + ", 0)");
+}
+
+bool waitForCursor(dvrFileSystem const& fs, std::uint32_t position)
+{
+    for (int i = 0; i < 500 && fs.getFileSystemPointerCopy().current_pos != position; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs.getFileSystemPointerCopy().current_pos == position;
 }
 
 } // namespace
@@ -340,6 +417,239 @@ SUITE(RecordingStore)
             fs->stopFileWrite();
         }
         CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::EXTENDED, readRecord(store.page('a', 0), 0).head.flags);
-        CHECK_EQUAL(1u, store.rows("SELECT * FROM Datum").size());
+        auto const rows = store.rows("SELECT * FROM Datum");
+        REQUIRE CHECK_EQUAL(1u, rows.size());
+        CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::EXTENDED, num(rows[0], "flags"));
+    }
+
+    TEST(RetentionReadsTheAgeSettingAtEveryCycle)
+    {
+        struct Settings : dvr::StoreSettings {
+            std::atomic<int> days = 0;
+            bool gopIndex() override { return false; }
+            int maxRecordDays() override { return days.load(); }
+        };
+        dvr::Installed<dvr::StoreSettings, Settings> settings;
+        StoreFolder store;
+        store.options.maxRecordDays.reset();
+        auto const bytes = payload(100, 7);
+        std::int32_t const now = dvrTime::now().secs();
+        auto fs = store.open(table({{'a', 2}}));
+        CHECK(fs->pushFile(bytes.data(), frame(100, dvrImageHeader::KEY, now - 3 * 86400, 0)));
+        CHECK(fs->pushFile(bytes.data(), frame(100, dvrImageHeader::KEY, now, 0)));
+        REQUIRE CHECK(waitForCursor(*fs, 2 * 352));
+        CHECK(fs->flushDbQueue());
+        CHECK(fs->flushDbQueue());
+        CHECK_EQUAL(2u, store.rows("SELECT * FROM Datum").size());
+        settings.days = 1;
+        CHECK(fs->flushDbQueue());
+        auto const rows = store.rows("SELECT * FROM Datum");
+        REQUIRE CHECK_EQUAL(1u, rows.size());
+        CHECK_EQUAL(std::int64_t{now} * 1000, num(rows[0], "time_ms"));
+        fs->stopFileWrite();
+    }
+
+    TEST(RecordsBehindTheStoredPositionAreIndexedAtStart)
+    {
+        StoreFolder store;
+        dvrFileSystemPointer const pointer = table({{'a', 2}});
+        auto const bytes = payload(1000, 6);
+        {
+            auto fs = store.open(pointer);
+            for (int i = 0; i < 3; ++i)
+                CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 5000 + i, 0)));
+            fs->stopFileWrite();
+        }
+        // As after a crash: the last two records never reached the index, and behind them lies a record
+        // of the page's previous round, complete but older.
+        store.run("UPDATE Pointer SET phys_offset = 1252");
+        store.run("DELETE FROM Datum WHERE phys_offset >= 1252");
+        {
+            dvrFile file(U(store.page('a', 0)), false);
+            std::array<unsigned char, 1252> old{};
+            REQUIRE CHECK_EQUAL(1252, file.read(old.data(), old.size(), 0));
+            dvrExtendedImageHeader extended = dvrExtendedImageHeader::deserialize(old.data() + 220);
+            extended.timestamp.tv_sec = 4000;
+            extended.serialize(old.data() + 220);
+            CHECK_EQUAL(1252, file.write(old.data(), old.size(), 3 * 1252));
+        }
+        {
+            auto fs = store.open(pointer);
+            CHECK_EQUAL(3u * 1252, fs->getFileSystemPointerCopy().current_pos);
+            fs->stopFileWrite();
+        }
+        auto const rows = store.rows("SELECT * FROM Datum ORDER BY time_ms");
+        REQUIRE CHECK_EQUAL(3u, rows.size());
+        for (int i = 0; i < 3; ++i) {
+            CHECK_EQUAL((5000 + i) * 1000, num(rows[static_cast<std::size_t>(i)], "time_ms"));
+            CHECK_EQUAL(i * 1252, num(rows[static_cast<std::size_t>(i)], "phys_offset"));
+            CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::EXTENDED, num(rows[static_cast<std::size_t>(i)], "flags"));
+        }
+        CHECK_EQUAL(3 * 1252, num(store.rows("SELECT * FROM Pointer")[0], "phys_offset"));
+
+        // The writer went on onto the next page after the last commit.
+        StoreFolder paged;
+        paged.options.fillLimit = dvrFileSystem::pageMargin + 2 * 1252; // two frames a page
+        dvrFileSystemPointer const ring = table({{'a', 4}});
+        {
+            auto fs = paged.open(ring);
+            for (int i = 0; i < 3; ++i)
+                CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 5000 + i, 0)));
+            fs->stopFileWrite();
+        }
+        paged.run("UPDATE Pointer SET phys_fn = 0, phys_offset = 1252");
+        paged.run("DELETE FROM Datum WHERE time_ms >= 5001000");
+        {
+            auto fs = paged.open(ring);
+            dvrFileSystemPointer const resumed = fs->getFileSystemPointerCopy();
+            CHECK_EQUAL(1, int{resumed.current.page});
+            CHECK_EQUAL(1252u, resumed.current_pos);
+            fs->stopFileWrite();
+        }
+        auto const pages = paged.rows("SELECT phys_fn, phys_offset FROM Datum ORDER BY time_ms");
+        REQUIRE CHECK_EQUAL(3u, pages.size());
+        CHECK_EQUAL(1252, num(pages[1], "phys_offset"));
+        CHECK_EQUAL(1, num(pages[2], "phys_fn"));
+        CHECK_EQUAL(0, num(pages[2], "phys_offset"));
+    }
+    TEST(ApplyingALayoutKeepsTheLivePositionAndPendingWork)
+    {
+        StoreFolder store;
+        auto const bytes = payload(1000, 8);
+        auto fs = store.open(table({{'a', 2}, {'b', 2}}));
+        CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 6000, 0)));
+        REQUIRE CHECK(waitForCursor(*fs, 1252));
+        CHECK(fs->flushDbQueue());
+        fs->enqueueSQL(U("UPDATE Datum SET conditions = 7"));
+        fs->applyLayout(table({{'b', 2}, {'a', 3}}));
+        dvrFileSystemPointer const moved = fs->getFileSystemPointerCopy();
+        CHECK_EQUAL(1, int{moved.current.fs});
+        CHECK_EQUAL(0, int{moved.current.page});
+        CHECK_EQUAL(1252u, moved.current_pos);
+        CHECK_EQUAL(3u, moved.partitions[1].pages);
+        CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 6001, 0)));
+        REQUIRE CHECK(waitForCursor(*fs, 2 * 1252));
+
+        // The page being written leaves the table: the next frame goes to a page recycled first.
+        store.run("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, phys_fn, "
+                  "phys_offset) VALUES (1000, 1, 1, 0, 'H264', 1, 'c', 1, 0)");
+        fs->applyLayout(table({{'c', 2}}));
+        CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 6002, 0)));
+        fs->stopFileWrite();
+        auto const rows = store.rows("SELECT * FROM Datum ORDER BY time_ms");
+        REQUIRE CHECK_EQUAL(3u, rows.size());
+        CHECK_EQUAL(7, num(rows[0], "conditions"));
+        CHECK_EQUAL(1252, num(rows[1], "phys_offset"));
+        CHECK_EQUAL("a", rows[1].get(U("phys_partition")).getUTF8());
+        CHECK_EQUAL("c", rows[2].get(U("phys_partition")).getUTF8());
+        CHECK_EQUAL(1, num(rows[2], "phys_fn"));
+        CHECK_EQUAL(0, num(rows[2], "phys_offset"));
+        CHECK(readRecord(store.page('c', 1), 0).payload == bytes);
+    }
+
+    TEST(LowDiskSpaceIsTheIndexDatabasesDiskOnly)
+    {
+        MainStoreFolder store;
+        std::string const database = MainStoreFolder::capture('a') + "/big.db";
+        std::int64_t const GiB = std::int64_t{1} << 30;
+        struct Case {
+            char const* name;
+            char letter;
+            std::int64_t databaseBytes;
+            std::optional<std::int64_t> freeBytes;
+            bool low;
+        } const cases[] = {
+            {"1 GiB database, 1.09 GiB free", 'a', GiB, GiB * 109 / 100, true},
+            {"another partition", 'b', GiB, GiB * 109 / 100, false},
+            {"3 GiB database, 3 GiB free", 'a', 3 * GiB, 3 * GiB, true},
+            {"exactly 100 MiB to spare", 'a', GiB, GiB + 104857600, false},
+            {"the query fails", 'a', GiB, std::nullopt, false},
+        };
+        for (Case const& test : cases) {
+            std::ofstream{database}.close();
+            std::filesystem::resize_file(database, static_cast<std::uintmax_t>(test.databaseBytes));
+            auto const freeSpace = [&](UString const&) { return test.freeBytes; };
+            CHECK_CASE(test.name, tooLowDiskSpace(test.letter, U(database), freeSpace) == test.low);
+        }
+        std::filesystem::remove(database);
+        CHECK(!tooLowDiskSpace('a', U(database), [](UString const&) { return std::optional<std::int64_t>(0); }));
+    }
+
+    TEST(LowDiskSpaceRemovesPagesAheadOnlyOnceTheirRowsAreGone)
+    {
+        MainStoreFolder store;
+        store.options.fillLimit = dvrFileSystem::pageMargin + 1252; // one 1000-byte frame a page
+        for (int page = 0; page < 6; ++page) {
+            std::ofstream{MainStoreFolder::page(page)} << "old";
+            addRow(store, page);
+        }
+        store.run("INSERT INTO Pointer (id, type, phys_partition, phys_fn, phys_offset) VALUES (0, 'record_store', "
+                  "'a', 0, 0)");
+        dvrFileSystemPointer const pointer = table({{'a', 6}});
+        *store.low = true;
+        {
+            // At start, three pages ahead of the cursor (unless the writer is stopped first).
+            dvrFileSystem fs(pointer, UString(), store.options);
+            for (int i = 0; i < 500 && std::filesystem::exists(MainStoreFolder::page(3)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            fs.stopFileWrite();
+        }
+        for (int page = 0; page < 6; ++page)
+            CHECK_CASE(std::to_string(page).c_str(),
+                       std::filesystem::exists(MainStoreFolder::page(page)) == (page == 0 || page > 3));
+        CHECK_EQUAL(2u, store.rows("SELECT * FROM Datum").size()); // page 0's was at the resume position
+
+        // At a page change, the page after the new one.
+        *store.low = false;
+        store.run("UPDATE Pointer SET phys_fn = 3");
+        auto const bytes = payload(1000, 9);
+        auto fs = std::make_unique<dvrFileSystem>(pointer, UString(), store.options);
+        CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 7000, 0)));
+        REQUIRE CHECK(waitForCursor(*fs, 1252));
+        *store.low = true;
+        CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 7001, 0)));
+        fs->stopFileWrite();
+        CHECK(!std::filesystem::exists(MainStoreFolder::page(5)));
+        CHECK(readRecord(MainStoreFolder::page(4), 0).payload == bytes);
+        auto const rows = store.rows("SELECT phys_fn FROM Datum ORDER BY phys_fn");
+        std::vector<std::int64_t> pages;
+        for (dvrDBRow const& row : rows)
+            pages.push_back(num(row, "phys_fn"));
+        CHECK(pages == (std::vector<std::int64_t>{3, 4}));
+    }
+
+    TEST(StoreWithoutRowsStartsAtThePageChangedLeastRecently)
+    {
+        dvr::testing::TempFolder folder;
+        UString const root = U(folder.path().string());
+        dvrFileSystemPointer const base = table({{'a', 3}, {'b', 2}});
+        struct Case {
+            char const* name;
+            int startFs, startPage;
+            std::vector<int> ages; // seconds before now of a0, a1, a2, b0, b1; -1: no file
+            int wantFs, wantPage;
+        } const cases[] = {
+            {"oldest in the second partition", 0, 0, {5, 9, 7, 20, 3}, 1, 0},
+            {"the first of equals", 0, 0, {5, 9, 9, 1, 1}, 0, 1},
+            {"missing files passed over", 0, 0, {-1, 2, -1, 1, 8}, 1, 1},
+            {"the walk ends where it wraps", 0, 2, {99, 0, 5, 3, 1}, 0, 2},
+            {"no files at all", 1, 1, {-1, -1, -1, -1, -1}, 1, 1},
+        };
+        auto const now = std::filesystem::file_time_type::clock::now();
+        for (Case const& test : cases) {
+            for (int i = 0; i < 5; ++i) {
+                std::filesystem::path const file = getCaptureFilePath(i < 3 ? 'a' : 'b', static_cast<unsigned>(i < 3 ? i : i - 3), root).getUTF8();
+                std::filesystem::create_directories(file.parent_path());
+                std::filesystem::remove(file);
+                if (test.ages[static_cast<std::size_t>(i)] < 0)
+                    continue;
+                std::ofstream{file} << "x";
+                std::filesystem::last_write_time(file, now - std::chrono::seconds(test.ages[static_cast<std::size_t>(i)]));
+            }
+            dvrFileSystemPointer start = base;
+            start.current = {static_cast<std::uint8_t>(test.startFs), static_cast<std::uint16_t>(test.startPage)};
+            dvrFileSystemPointer const got = leastRecentlyChangedPage(start, root);
+            CHECK_CASE(test.name, got.current.fs == test.wantFs && got.current.page == test.wantPage);
+        }
     }
 }

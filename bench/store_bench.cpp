@@ -1,0 +1,284 @@
+// Timing of the recording store: frame writes beside the disk's own sequential write rate, and the
+// time to the first frame of a seek in a large index beside reading that frame straight away.
+//
+// Usage: bench_store [folder]   builds its files in the folder (default: a new one under /tmp; it must
+// lie on the disk to be measured) and prints:
+//   - the bytes per second of 400 MiB of frames of a 4 Mbit/s, 25 fps stream's size mix (keyframes
+//     near 80,000 bytes every 25 frames, the rest near 17,500) queued as fast as the pool takes them,
+//     until the store has written and flushed them, beside a plain loop of 1 MiB writes with
+//     fdatasync every 8 MiB into a file of the same folder (goal: at least 0.9 of it), with the rows
+//     committed and the time the inserter takes at the stop to commit what is pending (it commits
+//     once per cycle, never per frame);
+//   - the milliseconds from a seek time to the first frame's bytes: the index row looked up in an
+//     index of 24 hours x 16 cameras (one row per one-second group) and the record read, beside the
+//     record's read alone (goal: under 50 ms).
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "store/file.h"
+#include "store/file_system.h"
+#include "store/index_schema.h"
+#include "tools/path.h"
+
+#include <sqlite3.h>
+#include <wx/init.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration elapsed)
+{
+    return std::chrono::duration<double>(elapsed).count();
+}
+
+dvr::UString U(std::string const& text)
+{
+    return dvr::UString::fromUTF8(text);
+}
+
+std::uint32_t frameSize(std::uint64_t sequence, std::mt19937& random)
+{
+    bool const key = sequence % 25 == 0;
+    std::uint32_t const mean = key ? 80000 : 17500;
+    std::uint32_t const spread = mean * (key ? 30 : 60) / 100;
+    return mean - spread / 2 + std::uniform_int_distribution<std::uint32_t>(0, spread - 1)(random);
+}
+
+void makeIndex(std::string const& path)
+{
+    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE), U(path));
+    if (db) {
+        dvrIndexSchema::createTables(*db);
+        dvrIndexSchema::updateIndexDatabase(*db);
+    }
+}
+
+// Plain sequential writes of total bytes, 1 MiB at a time, fdatasync every 8 MiB and at the end.
+double diskRate(std::string const& path, std::uint64_t total)
+{
+    std::vector<char> chunk(1 << 20, 'x');
+    int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return 0;
+    auto const start = Clock::now();
+    std::uint64_t done = 0;
+    while (done < total) {
+        if (::pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(done)) != static_cast<ssize_t>(chunk.size()))
+            break;
+        done += chunk.size();
+        if (done % (8u << 20) == 0)
+            ::fdatasync(fd);
+    }
+    ::fdatasync(fd);
+    double const rate = static_cast<double>(done) / seconds(Clock::now() - start);
+    ::close(fd);
+    std::filesystem::remove(path);
+    return rate;
+}
+
+void benchWrites(std::string const& folder)
+{
+    // Less than a page: the page change, which waits for the index, is not part of the write rate.
+    std::uint64_t const total = 400ull << 20;
+    double const baseline = diskRate(folder + "/plain.bin", total);
+
+    std::string const storeFolder = folder + "/write";
+    std::filesystem::create_directories(storeFolder);
+    makeIndex(storeFolder + "/index.db");
+    dvrFileSystemPointer pointer;
+    pointer.partitions[0] = {'a', 8};
+    pointer.count = 1;
+    dvrStoreOptions options;
+    options.maxRecordDays = 0;
+    options.gopIndex = false;
+    std::mt19937 random(7);
+    std::vector<unsigned char> payload(100000, 0x5a);
+    std::uint64_t bytes = 0;
+    std::uint64_t frames = 0;
+    Clock::duration written{};
+    Clock::duration committed{};
+    {
+        dvrFileSystem store(pointer, U(storeFolder), options);
+        auto const start = Clock::now();
+        std::int64_t const baseMs = dvrTime::now().toMilliSeconds();
+        while (bytes < total) {
+            dvrFileQueueData frame;
+            frame.head.length = frameSize(frames, random);
+            frame.head.flags = frames % 25 == 0 ? dvrImageHeader::KEY : 0;
+            frame.head.codec = {'H', '2', '6', '4'};
+            frame.time = dvrTime::convertMillis(baseMs + static_cast<std::int64_t>(frames) * 40);
+            frame.camera = dvrCameraID(1, 0);
+            if (!store.tryPushFile(payload.data(), frame, 100000))
+                break;
+            bytes += frame.head.length + dvrFileSystem::recordHeaderSize;
+            ++frames;
+        }
+        // The cursor moves on once a batch is written and flushed.
+        while (store.getFileSystemPointerCopy().current_pos < bytes)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        written = Clock::now() - start;
+        // Stopping commits the rows still pending.
+        auto const stopStart = Clock::now();
+        store.stopFileWrite();
+        committed = Clock::now() - stopStart;
+    }
+    std::size_t rows = 0;
+    {
+        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE),
+                                      U(storeFolder + "/index.db"), false, false);
+        dvrDBCustomQuery count{U("SELECT id FROM Datum")};
+        if (db && db->executeQuery(count))
+            rows = count.getRows().size();
+    }
+    double const rate = static_cast<double>(bytes) / seconds(written);
+    std::printf("frame writes: %.1f MB/s (%llu frames, %.1f MB)\n", rate / 1e6, static_cast<unsigned long long>(frames),
+                static_cast<double>(bytes) / 1e6);
+    std::printf("plain writes with fdatasync: %.1f MB/s\n", baseline / 1e6);
+    std::printf("ratio: %.2f (goal: at least 0.90)\n", rate / baseline);
+    std::printf("rows committed: %zu of %llu frames; writer and inserter stopped in %.0f ms\n", rows,
+                static_cast<unsigned long long>(frames), seconds(committed) * 1000);
+    std::filesystem::remove_all(storeFolder);
+}
+
+// An index of 24 h x 16 cameras, one row per second per camera, pointing at 400 records of one page.
+constexpr int seekCameras = 16;
+constexpr std::int64_t seekSeconds = 24 * 3600;
+constexpr std::uint32_t recordSlots = 400;
+constexpr std::uint32_t slotBytes = 20000;
+
+void buildSeekIndex(std::string const& folder, std::int64_t baseMs)
+{
+    makeIndex(folder + "/index.db");
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2((folder + "/index.db").c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(handle,
+                       "INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
+                       "phys_fn, phys_offset, motion_mask) VALUES (?, ?, 1, 0, 'H264', ?, 'a', 0, ?, 0)",
+                       -1, &insert, nullptr);
+    std::uint64_t row = 0;
+    for (std::int64_t second = 0; second < seekSeconds; ++second)
+        for (int camera = 0; camera < seekCameras; ++camera, ++row) {
+            sqlite3_bind_int64(insert, 1, baseMs + second * 1000 + camera);
+            sqlite3_bind_int64(insert, 2, slotBytes - dvrFileSystem::recordHeaderSize);
+            sqlite3_bind_int64(insert, 3, dvrCameraID(camera + 1, 0).toInt64());
+            sqlite3_bind_int64(insert, 4, static_cast<sqlite3_int64>((row % recordSlots) * slotBytes));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+    sqlite3_finalize(insert);
+    sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+
+    // The page the rows point into: records of the right length at every slot.
+    std::filesystem::create_directories(folder + "/a");
+    dvrFile page(getCaptureFilePath('a', 0, U(folder)), false);
+    std::vector<unsigned char> record(slotBytes, 0x33);
+    dvrImageHeader head;
+    head.length = slotBytes - dvrFileSystem::recordHeaderSize;
+    head.flags = dvrImageHeader::KEY | dvrImageHeader::EXTENDED;
+    head.extHeaderSize = dvrExtendedImageHeader::SIZE;
+    head.serialize(record.data());
+    for (std::uint32_t slot = 0; slot < recordSlots; ++slot)
+        page.write(record.data(), slotBytes, slot * slotBytes);
+    page.sync();
+}
+
+// Reads the record at offset: header, then payload; false when it is not whole.
+bool readRecord(dvrFile& page, std::uint32_t offset, std::vector<unsigned char>& buffer)
+{
+    std::array<unsigned char, dvrFileSystem::recordHeaderSize> headers{};
+    if (page.read(headers.data(), headers.size(), offset) != static_cast<std::int32_t>(headers.size()))
+        return false;
+    dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
+    buffer.resize(head.length);
+    return head.isValid() && page.read(buffer.data(), head.length, offset + dvrFileSystem::recordHeaderSize) ==
+                                 static_cast<std::int32_t>(head.length);
+}
+
+void benchSeek(std::string const& folder)
+{
+    std::string const seekFolder = folder + "/seek";
+    std::filesystem::create_directories(seekFolder);
+    std::int64_t const baseMs = 1'700'000'000'000;
+    auto const buildStart = Clock::now();
+    buildSeekIndex(seekFolder, baseMs);
+    std::printf("seek index: %lld rows built in %.1f s\n", static_cast<long long>(seekSeconds * seekCameras),
+                seconds(Clock::now() - buildStart));
+
+    std::mt19937_64 random(11);
+    constexpr int seeks = 200;
+    double worst = 0, sum = 0, worstRead = 0, sumRead = 0;
+    int found = 0;
+    std::vector<unsigned char> buffer;
+    for (int i = 0; i < seeks; ++i) {
+        std::int64_t const target = baseMs + static_cast<std::int64_t>(random() % (seekSeconds * 1000));
+        int const camera = static_cast<int>(random() % seekCameras) + 1;
+        // A seek as playback makes one: a connection of its own, the row, the page file, the frame.
+        auto const start = Clock::now();
+        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE),
+                                      U(seekFolder + "/index.db"), false, false);
+        dvrDBCustomQuery query{U("SELECT phys_partition, phys_fn, phys_offset FROM Datum WHERE camera = " +
+                                 std::to_string(dvrCameraID(camera, 0).toInt64()) + " AND time_ms >= " +
+                                 std::to_string(target) + " ORDER BY time_ms LIMIT 1")};
+        if (!db || !db->executeQuery(query) || query.getRows().empty())
+            continue;
+        std::uint32_t const offset =
+            static_cast<std::uint32_t>(std::strtoul(query.getRows()[0].get(U("phys_offset")).getUTF8().c_str(), nullptr, 10));
+        dvrFile page(getCaptureFilePath('a', 0, U(seekFolder)), false);
+        if (!readRecord(page, offset, buffer))
+            continue;
+        double const ms = seconds(Clock::now() - start) * 1000;
+        ++found;
+        sum += ms;
+        worst = std::max(worst, ms);
+
+        auto const readStart = Clock::now();
+        dvrFile again(getCaptureFilePath('a', 0, U(seekFolder)), false);
+        readRecord(again, offset, buffer);
+        double const readMs = seconds(Clock::now() - readStart) * 1000;
+        sumRead += readMs;
+        worstRead = std::max(worstRead, readMs);
+    }
+    std::printf("seek to the first frame: %.2f ms mean, %.2f ms worst over %d seeks (goal: under 50 ms)\n",
+                found ? sum / found : 0.0, worst, found);
+    std::printf("record read alone: %.3f ms mean, %.3f ms worst\n", found ? sumRead / found : 0.0, worstRead);
+    std::filesystem::remove_all(seekFolder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer framework;
+    std::string folder = argc > 1 ? argv[1] : "";
+    bool const made = folder.empty();
+    if (made) {
+        char name[] = "/tmp/vorelt-store-bench-XXXXXX";
+        if (::mkdtemp(name) == nullptr)
+            return 1;
+        folder = name;
+    }
+    std::filesystem::create_directories(folder);
+    benchWrites(folder);
+    benchSeek(folder);
+    if (made)
+        std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,388 @@
+// The recording store's crash harness: a child process records a synthetic video stream into a store,
+// the parent kills it with SIGKILL at a random moment, reopens the store and checks what survived.
+//
+// Usage: vorelt_store_crash_harness [--rounds N] [--seed S] [--folder PATH]
+//   N rounds (default 16; a long run by hand takes hundreds), kill moments drawn from seed S (default:
+//   the time), in a fresh temporary folder or in PATH (kept afterwards). Exit status 0 when every
+//   round passed. The child mode (--child) is internal.
+//
+// After every kill the parent checks that
+//   - every index row names a complete record whose header fields (payload length, flags, codec,
+//     camera, capture time) match the row and whose payload is the frame the child made for that time;
+//   - the reopened store resumes behind every indexed record of its page, and earlier rounds' rows stay
+//     valid (so no later round overwrote an indexed record);
+//   - the frames of the round are indexed without holes, and at most the last second of the frames
+//     the child had queued is missing.
+// It prints the rounds and the largest loss seen.
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "store/file.h"
+#include "store/file_system.h"
+#include "store/index_schema.h"
+#include "testing/locale.h"
+#include "testing/temp_folder.h"
+#include "tools/path.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using dvr::UString;
+
+namespace {
+
+// The stream: 25 frames per second, a keyframe every 25 frames, about 4 Mbit/s (500,000 bytes a
+// second: keyframes near 80,000 bytes, the others near 17,500).
+constexpr std::int64_t frameMs = 40;
+constexpr std::int64_t framesPerSecond = 1000 / frameMs;
+constexpr std::uint64_t gopLength = 25;
+dvrCameraID const camera(5, 0);
+
+UString U(std::string const& text)
+{
+    return UString::fromUTF8(text);
+}
+
+std::uint64_t mix(std::uint64_t value)
+{
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    return value ^ (value >> 33);
+}
+
+bool isKey(std::uint64_t sequence)
+{
+    return sequence % gopLength == 0;
+}
+
+std::uint32_t frameSize(std::uint64_t sequence)
+{
+    std::uint32_t const mean = isKey(sequence) ? 80000 : 17500;
+    std::uint32_t const spread = mean * (isKey(sequence) ? 30 : 60) / 100;
+    return mean - spread / 2 + static_cast<std::uint32_t>(mix(sequence) % spread);
+}
+
+unsigned char payloadByte(std::uint64_t sequence, std::uint32_t i)
+{
+    return static_cast<unsigned char>(sequence * 131 + i * 7 + (i >> 9));
+}
+
+std::vector<unsigned char> payload(std::uint64_t sequence)
+{
+    std::vector<unsigned char> bytes(frameSize(sequence));
+    for (std::uint32_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = payloadByte(sequence, i);
+    return bytes;
+}
+
+// The store every round reopens: eight pages of 1.5 MiB, about 24 s of the stream, so that long runs
+// recycle pages; the inserter commits every 10 s as in the product.
+dvrFileSystemPointer storeTable()
+{
+    dvrFileSystemPointer pointer;
+    pointer.partitions[0] = {'a', 5};
+    pointer.partitions[1] = {'b', 3};
+    pointer.count = 2;
+    return pointer;
+}
+
+dvrStoreOptions storeOptions()
+{
+    dvrStoreOptions options;
+    options.poolBlocks = 2048;
+    options.fillLimit = dvrFileSystem::pageMargin + 1536 * 1024;
+    options.cycleSeconds = 10;
+    options.maxRecordDays = 0;
+    options.gopIndex = false;
+    return options;
+}
+
+dvrFileQueueData frameRecord(std::uint64_t sequence, std::int64_t baseMs)
+{
+    dvrFileQueueData data;
+    data.head.length = frameSize(sequence);
+    data.head.width = 1920;
+    data.head.height = 1080;
+    data.head.flags = isKey(sequence) ? dvrImageHeader::KEY : 0;
+    data.head.codec = {'H', '2', '6', '4'};
+    data.time = dvrTime::convertMillis(baseMs + static_cast<std::int64_t>(sequence) * frameMs);
+    data.camera = camera;
+    return data;
+}
+
+// Records from sequence first on in real time, reporting each queued frame's number on fd, until
+// it is killed.
+int runChild(std::string const& folder, std::uint64_t first, std::int64_t baseMs, int fd)
+{
+    dvrFileSystem store(storeTable(), U(folder), storeOptions());
+    auto const start = std::chrono::steady_clock::now();
+    for (std::uint64_t sequence = first;; ++sequence) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds((sequence - first) * frameMs));
+        std::vector<unsigned char> const bytes = payload(sequence);
+        if (!store.tryPushFile(bytes.data(), frameRecord(sequence, baseMs), 200))
+            continue;
+        if (::write(fd, &sequence, sizeof sequence) != static_cast<ssize_t>(sizeof sequence))
+            return 1;
+    }
+}
+
+struct Row {
+    std::int64_t timeMs = 0;
+    std::int64_t bytes = 0;
+    std::int64_t flags = 0;
+    std::string codec;
+    std::int64_t camera = 0;
+    char partition = 0;
+    std::int64_t page = 0;
+    std::int64_t offset = 0;
+};
+
+std::int64_t number(dvrDBRow const& row, char const* column)
+{
+    return std::strtoll(row.get(U(column)).getUTF8().c_str(), nullptr, 10);
+}
+
+class Harness {
+public:
+    Harness(std::string folder, std::uint64_t seed) : m_folder(std::move(folder)), m_random(seed) {}
+
+    bool prepare()
+    {
+        auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE),
+                                                     U(m_folder + "/index.db"));
+        if (!db || !dvrIndexSchema::createTables(*db))
+            return false;
+        dvrIndexSchema::updateIndexDatabase(*db);
+        m_baseMs = dvrTime::now().toMilliSeconds() / 1000 * 1000;
+        return true;
+    }
+
+    // One round: a child records until it is killed, then the store is reopened and checked.
+    bool round(int index)
+    {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            return fail("cannot make a pipe");
+        // Everything the child needs is made before the fork: it only calls exec.
+        std::string const firstText = std::to_string(m_next), baseText = std::to_string(m_baseMs),
+                          fdText = std::to_string(pipeEnds[1]);
+        char const* const arguments[] = {"crash_harness", "--child", m_folder.c_str(), firstText.c_str(),
+                                         baseText.c_str(), fdText.c_str(), nullptr};
+        pid_t const child = ::fork();
+        if (child < 0)
+            return fail("cannot start a child");
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            ::execv("/proc/self/exe", const_cast<char* const*>(arguments));
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        // Some kills fall into the child's start, where it recovers what the last one left.
+        int const delayMs = std::uniform_int_distribution<int>(0, 4000)(m_random);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::optional<std::uint64_t> lastQueued;
+        std::uint64_t sequence = 0;
+        ssize_t got = 0;
+        while ((got = ::read(pipeEnds[0], &sequence, sizeof sequence)) == static_cast<ssize_t>(sizeof sequence))
+            lastQueued = sequence;
+        ::close(pipeEnds[0]);
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+            return fail("the child ended before it was killed, status " + std::to_string(status));
+
+        std::uint64_t const first = m_next;
+        if (!reopenAndCheck())
+            return false;
+        std::vector<std::uint64_t> ofRound;
+        for (Row const& row : m_rows) {
+            std::uint64_t const s = sequenceOf(row);
+            if (s >= first)
+                ofRound.push_back(s);
+        }
+        std::sort(ofRound.begin(), ofRound.end());
+        for (std::size_t i = 0; i < ofRound.size(); ++i)
+            if (ofRound[i] != first + i)
+                return fail("round " + std::to_string(index) + ": frame " + std::to_string(first + i) +
+                            " is missing before frame " + std::to_string(ofRound[i]));
+        std::uint64_t const indexedEnd = first + ofRound.size(); // the first frame not indexed
+        std::uint64_t const queuedEnd = lastQueued ? *lastQueued + 1 : first;
+        if (indexedEnd > queuedEnd)
+            return fail("more frames indexed than queued");
+        std::uint64_t const lost = queuedEnd - indexedEnd;
+        m_largestLoss = std::max(m_largestLoss, lost);
+        m_queued += queuedEnd - first;
+        std::printf("round %3d: killed after %4d ms, %4llu frames queued, %3llu lost\n", index, delayMs,
+                    static_cast<unsigned long long>(queuedEnd - first), static_cast<unsigned long long>(lost));
+        if (lost > static_cast<std::uint64_t>(framesPerSecond))
+            return fail("round " + std::to_string(index) + " lost more than the last second");
+        // The next child goes on behind what the index holds, as a camera's clock goes on.
+        m_next = std::max(queuedEnd, indexedEnd);
+        return true;
+    }
+
+    void summary(int rounds) const
+    {
+        std::printf("%d rounds, %llu frames queued, %zu rows indexed now, largest loss %llu frames (%lld ms)\n", rounds,
+                    static_cast<unsigned long long>(m_queued), m_rows.size(),
+                    static_cast<unsigned long long>(m_largestLoss),
+                    static_cast<long long>(m_largestLoss) * frameMs);
+    }
+
+private:
+    bool fail(std::string const& message)
+    {
+        std::fprintf(stderr, "FAILED: %s\n", message.c_str());
+        return false;
+    }
+
+    std::uint64_t sequenceOf(Row const& row) const
+    {
+        return static_cast<std::uint64_t>((row.timeMs - m_baseMs) / frameMs);
+    }
+
+    bool reopenAndCheck()
+    {
+        dvrFileSystemPointer cursor;
+        {
+            dvrFileSystem store(storeTable(), U(m_folder), storeOptions());
+            cursor = store.getFileSystemPointerCopy();
+            store.stopFileWrite();
+        }
+        if (!readRows())
+            return fail("cannot read the index");
+        for (Row const& row : m_rows) {
+            std::string const where = std::string(1, row.partition) + std::to_string(row.page) + "@" +
+                                      std::to_string(row.offset);
+            if (!checkRecord(row))
+                return fail("the row of " + where + " does not name its record");
+            if (row.partition == cursor.currentLetter() && row.page == cursor.current.page &&
+                row.offset + dvrFileSystem::recordHeaderSize + row.bytes > cursor.current_pos)
+                return fail("the store resumes at " + std::to_string(cursor.current_pos) + ", over the record of " +
+                            where);
+        }
+        return true;
+    }
+
+    bool readRows()
+    {
+        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE),
+                                      U(m_folder + "/index.db"), false, false);
+        dvrDBCustomQuery query{U("SELECT * FROM Datum ORDER BY time_ms")};
+        if (!db || !db->executeQuery(query))
+            return false;
+        m_rows.clear();
+        for (dvrDBRow const& row : query.getRows()) {
+            std::string const partition = row.get(U("phys_partition")).getUTF8();
+            m_rows.push_back(Row{number(row, "time_ms"), number(row, "bytes"), number(row, "flags"),
+                                 row.get(U("codec")).getUTF8(), number(row, "camera"),
+                                 partition.empty() ? '\0' : partition[0], number(row, "phys_fn"),
+                                 number(row, "phys_offset")});
+        }
+        return true;
+    }
+
+    bool checkRecord(Row const& row) const
+    {
+        std::uint64_t const sequence = sequenceOf(row);
+        dvrFile file(getCaptureFilePath(row.partition, static_cast<unsigned>(row.page), U(m_folder)), false);
+        std::array<unsigned char, dvrFileSystem::recordHeaderSize> headers{};
+        if (file.read(headers.data(), headers.size(), static_cast<std::uint32_t>(row.offset)) !=
+            static_cast<std::int32_t>(headers.size()))
+            return false;
+        dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
+        dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + 220);
+        std::int64_t const timeMs = std::int64_t{extended.timestamp.tv_sec} * 1000 + extended.timestamp.tv_usec / 1000;
+        std::uint32_t const wantFlags =
+            (isKey(sequence) ? dvrImageHeader::KEY : 0) | dvrImageHeader::EXTENDED;
+        if (!head.isValid() || head.length != frameSize(sequence) || head.length != row.bytes ||
+            head.flags != wantFlags || head.flags != row.flags || std::string(head.codec.data(), 4) != row.codec ||
+            extended.type != dvrExtendedImageHeader::TYPE_FRAME_TIME || timeMs != row.timeMs ||
+            extended.getCameraID().toInt64() != row.camera || row.camera != camera.toInt64())
+            return false;
+        std::vector<unsigned char> bytes(head.length);
+        if (file.read(bytes.data(), head.length, static_cast<std::uint32_t>(row.offset) + 252) !=
+            static_cast<std::int32_t>(head.length))
+            return false;
+        return bytes == payload(sequence);
+    }
+
+    std::string m_folder;
+    std::mt19937_64 m_random;
+    std::int64_t m_baseMs = 0;
+    std::uint64_t m_next = 0; // the next child's first frame
+    std::uint64_t m_largestLoss = 0;
+    std::uint64_t m_queued = 0;
+    std::vector<Row> m_rows;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer framework;
+    if (!framework.IsOk() || !dvr::testing::useUtf8Locale()) {
+        std::fprintf(stderr, "cannot initialise the framework or a UTF-8 locale\n");
+        return 2;
+    }
+    if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoll(argv[4], nullptr, 10),
+                        std::atoi(argv[5]));
+
+    int rounds = 16;
+    std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    std::string folder;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--folder") == 0)
+            folder = argv[i + 1];
+    }
+    std::unique_ptr<dvr::testing::TempFolder> temporary;
+    if (folder.empty()) {
+        temporary = std::make_unique<dvr::testing::TempFolder>();
+        folder = temporary->path().string();
+    } else {
+        std::filesystem::create_directories(folder);
+    }
+    std::printf("seed %llu, folder %s\n", static_cast<unsigned long long>(seed), folder.c_str());
+    std::fflush(stdout);
+
+    Harness harness(folder, seed);
+    if (!harness.prepare()) {
+        std::fprintf(stderr, "FAILED: cannot make the index in %s\n", folder.c_str());
+        return 1;
+    }
+    for (int round = 1; round <= rounds; ++round) {
+        std::fflush(stdout);
+        if (!harness.round(round)) {
+            harness.summary(round);
+            return 1;
+        }
+    }
+    harness.summary(rounds);
+    return 0;
+}
