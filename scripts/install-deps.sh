@@ -15,6 +15,8 @@ packages=(
     libcurl4-openssl-dev libbotan-2-dev libsqlite3-dev sqlite3
     libxml2-dev libxslt1-dev zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev
     libmodbus-dev libjsoncpp-dev libboost-dev libkissfft-dev libqrcodegencpp-dev libunittest++-dev
+    # the fonts of the text overlays, installed under the built-in font names
+    fonts-dejavu-core fonts-roboto
     # run time and tests (ffmpeg and ffprobe: the decode benchmark's baseline, and reading written clips)
     ffmpeg
     locales tzdata coreutils util-linux passwd procps

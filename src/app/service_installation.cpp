@@ -2,8 +2,29 @@
 #include "app/service_installation.h"
 
 #include "codecs/picture_codecs.h"
+#include "core/core.h"
+#include "dewarp/object_tree_services.h"
 
 namespace dvr {
+
+// The dewarpers' view of the core's object list: empty while there is no core. Defined here, not in
+// an anonymous namespace, because the installation holds one.
+class CoreDewarperObjectTree final : public DewarperObjectTree {
+public:
+    std::vector<dvrSharedObject<dvrObject>> objects() override
+    {
+        dvrCore const* const core = g_core;
+        if (core == nullptr)
+            return {};
+        dvrSharedObject<dvrCore::ObjectList const> const list = core->getObjects();
+        return list ? *list : std::vector<dvrSharedObject<dvrObject>>();
+    }
+    dvrSharedObject<dvrObject> object(UString const& name) override
+    {
+        dvrCore const* const core = g_core;
+        return core != nullptr ? core->getObject(name) : dvrSharedObject<dvrObject>();
+    }
+};
 
 // The implementations first, then their installers, so that the installers go first.
 struct ServiceInstallation::Installed {
@@ -23,6 +44,7 @@ struct ServiceInstallation::Installed {
     DaemonStoreSettings storeSettings;
     DaemonCameraSettings cameraSettings;
     CodecPictureServices pictureCodecs;
+    CoreDewarperObjectTree dewarperObjectTree;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -40,6 +62,7 @@ struct ServiceInstallation::Installed {
     ScopedService<StoreSettings> storeSettingsInstaller{&storeSettings};
     ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
+    ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };

@@ -118,8 +118,8 @@ public:
     // The types with a creator, ascending.
     static std::vector<DewarperType> getAvailableDewarpers();
 
-    // Dewarpers of the core's object tree (through dvr::DewarperObjectTree). Each returns an empty
-    // handle when nothing fits.
+    // Dewarpers of the core's object tree (found through dvr::DewarperObjectTree, made and removed by
+    // the console through dvr::CoreServices). Each returns an empty handle when nothing fits.
 
     // A new dewarper of the kind in the tree ("add" with its type key and a new UUID), configured for
     // the target, view and mount and init'ed; empty when the type has no creator or key, or the add

@@ -3,6 +3,7 @@
 #include "dewarp/dewarper.h"
 
 #include "dewarp/object_tree_services.h"
+#include "objects/core_services.h"
 #include "tools/command.h"
 
 #include <boost/uuid/uuid_io.hpp>
@@ -86,9 +87,8 @@ dvrSharedObject<dvrDewarper> dvrDewarper::createDewarperForTarget(dvr::UString c
         key = name->second;
     }
     dvr::UString const id = dvr::UString::fromUTF8(boost::uuids::to_string(dvrObject::generateUUID()));
-    dvr::DewarperObjectTree& tree = dvr::dewarperObjectTree();
-    tree.runCommand(dvrCommand(dvr::US("add")) << key << id);
-    dvrSharedObject<dvrDewarper> dewarper = tree.object(id).dynamicCast<dvrDewarper>();
+    dvr::coreServices().runCommand(dvrCommand(dvr::US("add")) << key << id);
+    dvrSharedObject<dvrDewarper> dewarper = dvr::dewarperObjectTree().object(id).dynamicCast<dvrDewarper>();
     if (!dewarper)
         return {};
     dewarper->setTarget(target);
@@ -110,7 +110,7 @@ void dvrDewarper::removeDewarperFromTarget(dvr::UString const& target)
 {
     for (dvrSharedObject<dvrDewarper> const& dewarper : dewarpersOfTree())
         if (dewarper->getTarget() == target)
-            dvr::dewarperObjectTree().runCommand(dvrCommand(dvr::US("del")) << dewarper->getName());
+            dvr::coreServices().runCommand(dvrCommand(dvr::US("del")) << dewarper->getName());
 }
 
 dvrSharedObject<dvrDewarper> dvrDewarper::cloneDewarperFromCamera(dvrCameraID const& camera,

@@ -1,4 +1,4 @@
-// The stand-in of the dewarpers' object tree: an empty tree that runs nothing.
+// The stand-in of the dewarpers' object tree: an empty tree.
 #include "dewarp/object_tree_services.h"
 
 namespace dvr {
@@ -7,7 +7,6 @@ namespace {
 
 class EmptyTree final : public DewarperObjectTree {
 public:
-    void runCommand(dvrCommand const&) override {}
     std::vector<dvrSharedObject<dvrObject>> objects() override { return {}; }
     dvrSharedObject<dvrObject> object(UString const&) override { return {}; }
 };

@@ -12,6 +12,9 @@
 #include <optional>
 #include <vector>
 
+namespace dvr {
+class UString;
+}
 class dvrInternalImageBuffer;
 class dvrMotion;
 struct CalcDiffArguments;
@@ -158,6 +161,40 @@ public:
     static dvrImage getMultiplexed(std::vector<dvrImage> const& images, unsigned width, unsigned height,
                                    unsigned rows, unsigned columns, dvr::PixelFormat format,
                                    std::optional<dvrTime> time = std::nullopt);
+
+    // Text (image_text.cpp).
+
+    // The built-in fonts; each names one file in the fonts folder of the installation's resources.
+    enum class Font : int {
+        AileronBlack = 0,
+        AileronBlackItalic = 1,
+        AileronBold = 2,
+        AileronBoldItalic = 3,
+        AileronHeavy = 4,
+        AileronHeavyItalic = 5,
+        AileronRegular = 6,
+        AileronItalic = 7,
+        AileronLight = 8,
+        AileronLightItalic = 9,
+        AileronSemiBold = 10,
+        AileronSemiBoldItalic = 11,
+        AileronThin = 12,
+        AileronThinItalic = 13,
+        AileronUltraLight = 14,
+        AileronUltraLightItalic = 15,
+        RobotoBold = 16,
+        SourceCodeProRegular = 17,
+    };
+    // A copy of this picture, in its own format, with one line of text drawn: font at size pixels,
+    // the first character's pen at column x, the baseline at row y, in the colour red, green, blue
+    // (0-255) with opacity alpha (0-255), glyph edges blended in linear light. background darkens a
+    // box reaching margin pixels beyond the text on every side; monospace advances every character
+    // by the width of "M". Glyphs the font lacks are skipped; the text ends before the first glyph
+    // that would reach the last column. Empty when y < size + margin, the text is longer than 100
+    // UTF-8 bytes, this picture is empty, or the font file is missing or unusable.
+    dvrImage addText(unsigned size, unsigned x, unsigned y, dvr::UString const& text, Font font, unsigned red,
+                     unsigned green, unsigned blue, unsigned alpha, bool background, unsigned margin,
+                     bool monospace) const;
 
     // Motion (image_compare.cpp).
 

@@ -1,6 +1,8 @@
 // The built-in check cases of picture halving and of the motion difference: the three halving
 // variants against the rounded means of a fixed plane, and the difference of pseudo-random pictures
-// with and without padding at the end of their lines.
+// with and without padding at the end of their lines; with the timing runs of the same routines.
+#include "selfcheck/image_speed_tests.h"
+
 #include "image/halve_buf.h"
 #include "image/motion_buffer.h"
 #include "selfcheck/self_check_registry.h"
@@ -8,11 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-constexpr dvr::SelfCheckGroup kMotionDetectionChecks{"tests/MotionDetectionTest", 15};
-constexpr dvr::SelfCheckGroup kImageScaleChecks{"tests/ImageScaleTest", 16};
 
 // A picture of the motion checks: 2 bytes per pixel, of which the first is compared.
 struct PictureRecord {
@@ -22,6 +19,11 @@ struct PictureRecord {
     std::int32_t lineSize = 0;       // bytes: 2 x (width + padding)
     unsigned char* pixels = nullptr; // height x lineSize bytes from malloc, owned until released
 };
+
+namespace {
+
+constexpr dvr::SelfCheckGroup kMotionDetectionChecks{"tests/MotionDetectionTest", 15};
+constexpr dvr::SelfCheckGroup kImageScaleChecks{"tests/ImageScaleTest", 16};
 
 constexpr int kPictureCount = 256;
 
@@ -247,3 +249,92 @@ DVR_SELF_CHECK_FIXTURE(kImageScaleChecks, HalfResValidityTester, HalveBuf_SSE2)
     halveBuf_SSE2(m_src, m_dst, 32, 32, 32, 16);
     CHECK_ARRAY_EQUAL(m_expected, m_dst, 256);
 }
+
+namespace performance {
+
+SpeedTestdoCalcDiff::SpeedTestdoCalcDiff(std::int32_t width, std::int32_t height) : m_width(width), m_height(height)
+{
+}
+
+SpeedTestdoCalcDiff::~SpeedTestdoCalcDiff()
+{
+    doDeinit();
+}
+
+void SpeedTestdoCalcDiff::doInit()
+{
+    m_img = new PictureRecord[kPictureCount];
+    makePseudoRandomPictures(m_width, m_height, 0, m_img);
+}
+
+void SpeedTestdoCalcDiff::doRun()
+{
+    calcDiffTo(11, m_img);
+    calcDiffTo(252, m_img);
+}
+
+void SpeedTestdoCalcDiff::doDeinit()
+{
+    if (m_img == nullptr)
+        return;
+    releasePictures(m_img);
+    delete[] m_img;
+    m_img = nullptr;
+}
+
+SpeedTestHalveBuf::SpeedTestHalveBuf(Variant variant, std::int32_t width, std::int32_t height)
+    : m_variant(variant), m_width(width), m_height(height)
+{
+}
+
+SpeedTestHalveBuf::~SpeedTestHalveBuf()
+{
+    doDeinit();
+}
+
+void SpeedTestHalveBuf::doInit()
+{
+    // The size of a planar 4:2:0 picture: the half-size plane written at 5/4 of the plane ends it.
+    m_buffer = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(m_width) * m_height * 3 / 2));
+}
+
+void SpeedTestHalveBuf::doRun()
+{
+    if (m_buffer == nullptr)
+        return;
+    unsigned char* const half = m_buffer + static_cast<std::size_t>(m_width) * m_height * 5 / 4;
+    unsigned const width = static_cast<unsigned>(m_width);
+    unsigned const height = static_cast<unsigned>(m_height);
+    switch (m_variant) {
+    case Variant::Byte:
+        halveBuf_byte(m_buffer, half, width, height, m_width, m_width / 2, 1, 0);
+        break;
+    case Variant::Word:
+        halveBuf_word(m_buffer, half, width, height, m_width, m_width / 2);
+        break;
+    case Variant::SSE2:
+        halveBuf_SSE2(m_buffer, half, width, height, m_width, m_width / 2);
+        break;
+    }
+}
+
+void SpeedTestHalveBuf::doDeinit()
+{
+    std::free(m_buffer);
+    m_buffer = nullptr;
+}
+
+namespace {
+
+SpeedTestdoCalcDiff s_calcDiffRun;
+Adder const s_calcDiffAdder(&s_calcDiffRun, 1000, "doCalcDiff");
+SpeedTestHalveBuf_byte s_halveByteRun;
+Adder const s_halveByteAdder(&s_halveByteRun, 1000, "HalveBuf_byte");
+SpeedTestHalveBuf_word s_halveWordRun;
+Adder const s_halveWordAdder(&s_halveWordRun, 1000, "HalveBuf_word");
+SpeedTestHalveBuf_SSE2 s_halveSSE2Run;
+Adder const s_halveSSE2Adder(&s_halveSSE2Run, 1000, "HalveBuf_SSE2");
+
+} // namespace
+
+} // namespace performance

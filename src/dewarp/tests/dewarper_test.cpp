@@ -33,19 +33,9 @@ struct DewarperFixture {
     }
 };
 
-// An object tree holding what "add" made; "del" removes by name.
+// An object tree holding what the console's "add" made; "del" removes by name.
 class TreeFake : public dvr::DewarperObjectTree {
 public:
-    void runCommand(dvrCommand const& command) override
-    {
-        commands.push_back(command.command + dvr::US(" ") + command.param[0]);
-        if (command.command == dvr::US("add")) {
-            if (dvrObject* object = dvrObject::create(command.param[0], command.param[1]))
-                tree.emplace_back(object);
-        } else if (command.command == dvr::US("del")) {
-            std::erase_if(tree, [&](auto const& object) { return object->getName() == command.param[0]; });
-        }
-    }
     std::vector<dvrSharedObject<dvrObject>> objects() override { return tree; }
     dvrSharedObject<dvrObject> object(dvr::UString const& name) override
     {
@@ -55,7 +45,26 @@ public:
         return {};
     }
     std::vector<dvrSharedObject<dvrObject>> tree;
+};
+
+// The console of the fake tree.
+class ConsoleFake : public objects_fixture::CoreServicesFake {
+public:
+    explicit ConsoleFake(TreeFake& tree) : m_tree(tree) {}
+    void runCommand(dvrCommand const& command) override
+    {
+        commands.push_back(command.command + dvr::US(" ") + command.param[0]);
+        if (command.command == dvr::US("add")) {
+            if (dvrObject* object = dvrObject::create(command.param[0], command.param[1]))
+                m_tree.tree.emplace_back(object);
+        } else if (command.command == dvr::US("del")) {
+            std::erase_if(m_tree.tree, [&](auto const& object) { return object->getName() == command.param[0]; });
+        }
+    }
     std::vector<dvr::UString> commands;
+
+private:
+    TreeFake& m_tree;
 };
 
 dvrImage grayYUV(unsigned width, unsigned height)
@@ -268,6 +277,7 @@ TEST_FIXTURE(DewarperFixture, MovingPositionIsSavedAtMostOnceASecond)
 TEST_FIXTURE(DewarperFixture, RegistryCreatesFindsClonesAndRemovesByTarget)
 {
     dvr::Installed<dvr::DewarperObjectTree, TreeFake> tree;
+    objects_fixture::InstalledCoreServices<ConsoleFake> console{tree};
     auto const available = dvrDewarper::getAvailableDewarpers();
     CHECK(std::find(available.begin(), available.end(), DEWARPER_FISHEYE) != available.end());
     dvrDewarper::registerDewarperCreatorFunc(DEWARPER_FISHEYE, [] { return static_cast<dvrDewarper*>(nullptr); });
@@ -311,5 +321,6 @@ TEST_FIXTURE(DewarperFixture, RegistryCreatesFindsClonesAndRemovesByTarget)
     c->setTarget(dvr::US("b"));
     dvrDewarper::removeDewarperFromTarget(dvr::US("b"));
     CHECK_EQUAL(1u, tree.tree.size());
+    CHECK(console.commands.back() == dvr::US("del ") + c->getName());
     CHECK(dvrDewarper::findDewarperForTarget(dvr::US("a")) == a);
 }
