@@ -13,6 +13,9 @@ namespace {
 
 // Capacity the reply buffer starts with, in bytes.
 constexpr unsigned replyStartCapacity = 1024;
+// The longest reply kept, in bytes: the helpers read answers of a few kilobytes (SOAP, device
+// descriptions, values), so a longer one is a stream or a fault and must not fill memory.
+constexpr std::size_t maxReplyBytes = 16u << 20;
 // The longest URL touchUrl sends, in bytes (with its terminating zero it fills 2048).
 constexpr std::size_t touchUrlMaxBytes = 2047;
 
@@ -28,13 +31,16 @@ extern "C" std::size_t fetchUrlCallback(char* data, std::size_t size, std::size_
     if (target == nullptr)
         return 0;
     std::size_t const bytes = size * count;
+    auto* const reply = static_cast<dvrDynamicBuffer<char>*>(target);
+    // Filled up to the bound at most, so a full buffer marks a reply that was too long.
+    std::size_t const kept = std::min(bytes, maxReplyBytes - reply->getSize());
     try {
-        static_cast<dvrDynamicBuffer<char>*>(target)->append(data, static_cast<unsigned>(bytes));
+        reply->append(data, static_cast<unsigned>(kept));
     } catch (...) {
         return 0;
     }
-    dvr::countHttpBodyReceived(bytes);
-    return bytes;
+    dvr::countHttpBodyReceived(kept);
+    return kept == bytes ? bytes : 0;
 }
 
 // Runs inside libcurl: drops the body, counting it.
@@ -95,6 +101,8 @@ dvr::UString fetchToText(dvr::UString const& url, dvrAbortChecker* abortChecker,
         setUp(handle);
     static_cast<void>(curl_easy_perform(handle, abortChecker));
     curl_easy_cleanup(handle);
+    if (reply.getSize() == maxReplyBytes)
+        return {};
     return replyText(reply);
 }
 

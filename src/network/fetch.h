@@ -18,7 +18,7 @@ typedef void CURL; // NOLINT(modernize-use-using): libcurl's own declaration of 
 // The text helpers return whatever body arrived: the result code of libcurl and the HTTP status are
 // not looked at, so a failed transfer, an error page or an abort give what came before the end
 // (usually empty). The body is read up to its first zero byte; bytes that are not UTF-8 give the
-// empty text.
+// empty text, and so does a reply of 16 MiB or more, whose transfer is ended there.
 
 // GET of the URL.
 dvr::UString fetchUrl(dvr::UString const& url, dvrAbortChecker* abortChecker, dvr::UString const& user,

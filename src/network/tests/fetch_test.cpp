@@ -70,6 +70,9 @@ SUITE(Fetch)
         };
         for (Case const& c : cases)
             CHECK_CASE_EQUAL(c.path, text(c.expected), fetchUrl(text(server.url(c.path)), nullptr, {}, {}));
+        // A reply just below the bound arrives whole; one at the bound is refused, not cut.
+        CHECK_EQUAL((16u << 20) - 1, fetchUrl(text(server.url("/big/16777215")), nullptr, {}, {}).size());
+        CHECK(fetchUrl(text(server.url("/big/16777216")), nullptr, {}, {}).empty());
         // A refused connection gives the empty text.
         CHECK(fetchUrl(dvr::US("http://127.0.0.1:1/"), nullptr, {}, {}).empty());
     }

@@ -10,6 +10,7 @@ seconds (default 60), so a test that dies cannot leave it running.
   /connections  the number of connections accepted so far
   /hang         accepted, never answered
   /finite       status 200, 2500 bytes, then the connection closes
+  /big/N        status 200 with N bytes
   /stream       status 200, 1000 bytes every 20 ms until the client goes
 """
 import base64
@@ -70,6 +71,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, b"welcome")
             else:
                 self.answer(401, b"", [("WWW-Authenticate", 'Basic realm="cams"')])
+        elif path.startswith("/big/"):
+            self.answer(200, b"b" * int(path[5:]))
         elif path.startswith("/status/"):
             self.answer(int(path[8:]), b"")
         elif path == "/connections":
