@@ -1,0 +1,73 @@
+// Fuzzes the reading of HTTP request heads as the HTTP server feeds them, line by line, and the URL,
+// query and cookie splitters. What is read must be consistent: a parsed URL's pieces come from the
+// URL, cookies written back read to the same map, and the request can be written out again.
+#include "network/http_request.h"
+#include "fuzz_check.h"
+#include "fuzz_init.h"
+#include "text/ustring.h"
+
+#include <boost/optional.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+void fuzzHead(std::string const& bytes)
+{
+    http::HttpRequest request;
+    std::size_t start = 0;
+    while (start <= bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        boost::optional<dvr::UString> const text = dvr::UString::tryFromUTF8(line);
+        if (text) {
+            bool headerEnd = false;
+            bool const taken = request.addHeaderLine(*text, headerEnd);
+            FUZZ_CHECK(headerEnd == text->empty());
+            FUZZ_CHECK(taken || !text->empty());
+            if (headerEnd)
+                break;
+        }
+        start = end + 1;
+    }
+    http::HttpRequest const copy = request;
+    FUZZ_CHECK(copy.toString() == request.toString());
+    for (http::Encoding const encoding : request.acceptEncoding)
+        FUZZ_CHECK(encoding == http::GzipEncoding || encoding == http::DeflateEncoding);
+}
+
+void fuzzSplitters(dvr::UString const& text)
+{
+    dvr::UString host;
+    dvr::UString path;
+    dvr::UString scheme;
+    std::int32_t port = 0;
+    http::HttpRequest::parseUrl(text, host, port, path, scheme);
+    FUZZ_CHECK(text.getUTF8().find(host.getUTF8()) != std::string::npos);
+    FUZZ_CHECK(text.endsWith(path));
+    FUZZ_CHECK(text.startsWith(scheme) || scheme.empty());
+
+    dvr::UString noArgsPath;
+    http::ParameterMap const parameters = http::parseParameters(text, noArgsPath);
+    FUZZ_CHECK(parameters.empty() == (text.find('?') == dvr::UString::npos));
+
+    http::CookieMap const cookies = http::HttpRequest::parseCookieString(text);
+    FUZZ_CHECK(http::HttpRequest::parseCookieString(http::HttpRequest::createCookieString(cookies)) == cookies);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    std::string const bytes(reinterpret_cast<char const*>(data), size);
+    fuzzHead(bytes);
+    if (boost::optional<dvr::UString> const text = dvr::UString::tryFromUTF8(bytes))
+        fuzzSplitters(*text);
+    return 0;
+}
