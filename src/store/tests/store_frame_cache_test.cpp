@@ -78,7 +78,7 @@ SUITE(StoreFrameCache)
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false});
+        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
         dvrFrameCacheReader reader([&store] { return store.getFrameCache(); });
         Collector collector;
         long long const writtenBefore = statistic("Recordings written");

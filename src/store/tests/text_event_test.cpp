@@ -78,7 +78,7 @@ SUITE(TextEvents)
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrStoreOptions const options{64, 533725184, 1, 0, false};
+        dvrStoreOptions const options{64, 533725184, 1, 0, false, {}, 0};
         std::int64_t const oldest = 2000000;
         {
             auto store = std::make_unique<dvrFileSystem>(pointer, root, options);
