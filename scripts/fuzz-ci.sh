@@ -35,7 +35,14 @@ run() {
     if [ -x "fuzz/$name.seeds.sh" ]; then
         "fuzz/$name.seeds.sh" "$work/$name/seeds"
     fi
-    if ! build/fuzz/fuzzers/fuzz_"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    # A harness may widen its limits in fuzz/NAME.limits (libFuzzer options, one line): the decoders
+    # take frames that declare pictures of up to 16384 x 16384 pixels, which take a minute under the
+    # sanitizer.
+    local limits=(-timeout=10 -rss_limit_mb=2048)
+    if [ -f "fuzz/$name.limits" ]; then
+        read -r -a limits <"fuzz/$name.limits"
+    fi
+    if ! build/fuzz/fuzzers/fuzz_"$name" -max_total_time="$seconds" "${limits[@]}" \
         -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus" "fuzz/corpus/$name" "$work/$name/seeds" \
         >"$work/$name/log" 2>&1; then
         tail -n 40 "$work/$name/log"

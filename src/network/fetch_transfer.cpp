@@ -1,6 +1,7 @@
 // Common libcurl options, the abortable transfer and the received-bytes count.
 #include "network/fetch_transfer.h"
 
+#include "network/network.h"
 #include "runtime/statistic.h"
 #include "tools/abort_checker.h"
 
@@ -42,10 +43,8 @@ void setCommonHttpOptions(CURL* handle)
 
 void countHttpBodyReceived(std::size_t bytes)
 {
-    // FIXME: the connections' own "TCP traffic (in)" counter takes this over once it exists, so
-    // that both count into one statistic.
-    static Statistic received(US("TCP traffic (in)"), US("bytes"), 0);
-    received += static_cast<long long>(bytes);
+    // The connections' own statistic: bodies fetched through libcurl count as TCP traffic too.
+    dvrNetwork::totalReceived() += static_cast<long long>(bytes);
 }
 
 } // namespace dvr
