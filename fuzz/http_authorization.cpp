@@ -39,12 +39,13 @@ void fuzzValue(dvr::UString const& value)
 }
 
 // Credentials with one colon, sent as Basic, read back as they were. A leading byte-order mark is
-// dropped by the text type itself, as from every UTF-8 text, so such input is left out.
+// dropped by the text type itself, as from every UTF-8 text, so a name or password that starts with
+// one is left out.
 void fuzzBasicRoundTrip(std::string const& bytes)
 {
     std::size_t const colon = bytes.find(':');
     if (colon == std::string::npos || bytes.find(':', colon + 1) != std::string::npos || bytes.size() >= 256 ||
-        bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.starts_with("\xEF\xBB\xBF") || bytes.compare(colon + 1, 3, "\xEF\xBB\xBF") == 0)
         return;
     boost::optional<dvr::UString> const text = dvr::UString::tryFromUTF8(bytes);
     if (!text)

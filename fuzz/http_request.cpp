@@ -8,6 +8,7 @@
 
 #include <boost/optional.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,8 +58,14 @@ void fuzzSplitters(dvr::UString const& text)
     http::ParameterMap const parameters = http::parseParameters(text, noArgsPath);
     FUZZ_CHECK(parameters.empty() == (text.find('?') == dvr::UString::npos));
 
+    // Cookies read back as they were written. Left out: a name that still starts with a space after the
+    // one the reader drops (written first, it loses that space too), and a byte-order mark, which the
+    // text type drops at the start of every UTF-8 text.
     http::CookieMap const cookies = http::HttpRequest::parseCookieString(text);
-    FUZZ_CHECK(http::HttpRequest::parseCookieString(http::HttpRequest::createCookieString(cookies)) == cookies);
+    bool const spaced =
+        std::any_of(cookies.begin(), cookies.end(), [](auto const& cookie) { return cookie.first.startsWith(dvr::US(" ")); });
+    if (!spaced && text.getUTF8().find("\xEF\xBB\xBF") == std::string::npos)
+        FUZZ_CHECK(http::HttpRequest::parseCookieString(http::HttpRequest::createCookieString(cookies)) == cookies);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The installed device services and the stand-in answered while none are installed.
 #include "devices/device_services.h"
 
+#include "objects/object.h"
+
 namespace dvr {
 
 namespace {

@@ -14,6 +14,7 @@ extern "C" {
 #include <UnitTest++/UnitTestPP.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 using codec_test::CodecFixture;

@@ -4,6 +4,7 @@
 
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_device_fixture.h"
+#include "users/user.h"
 
 #include <UnitTest++/UnitTestPP.h>
 

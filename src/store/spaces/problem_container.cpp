@@ -2,6 +2,7 @@
 #include "store/spaces/problem_container.h"
 
 #include "store/spaces/problem.h"
+#include "store/spaces/solution.h"
 
 #include <algorithm>
 
