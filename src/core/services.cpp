@@ -161,4 +161,17 @@ void CoreServerSearch::search(FoundList* found, dvrAbortChecker* abortChecker, s
         found->push_back(device);
 }
 
+ServerSearch::FoundList CoreServerSearch::configuredDevices()
+{
+    FoundList devices;
+    dvrCore const* const core = g_core;
+    if (core == nullptr)
+        return devices;
+    dvrSharedObject<dvrCore::DeviceList const> const list = core->getDevices();
+    if (list)
+        for (dvrSharedObject<dvrDevice> const& device : *list)
+            devices.push_back(device);
+    return devices;
+}
+
 } // namespace dvr

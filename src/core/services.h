@@ -55,6 +55,8 @@ public:
 class CoreServerSearch final : public ServerSearch {
 public:
     void search(FoundList* found, dvrAbortChecker* abortChecker, std::string const& broadcastAddress) override;
+    // dvrCore::getDevices; empty without a core.
+    FoundList configuredDevices() override;
 };
 
 } // namespace dvr

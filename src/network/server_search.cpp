@@ -8,6 +8,7 @@ namespace {
 class ServerSearchStandIn final : public ServerSearch {
 public:
     void search(FoundList*, dvrAbortChecker*, std::string const&) override {}
+    FoundList configuredDevices() override { return {}; }
 };
 
 ServerSearchStandIn s_serverSearchStandIn;

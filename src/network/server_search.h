@@ -1,5 +1,6 @@
 // dvr::ServerSearch: what the LAN search task asks of the core above it: the search for other
-// recorders, which belongs to the core's device container.
+// recorders, which belongs to the core's device container, and the configured devices the search
+// brings up to date.
 #pragma once
 
 #include "runtime/service.h"
@@ -28,6 +29,9 @@ public:
     // of arrival; polls abortChecker (never null) and ends early when it answers true; sends the query
     // to broadcastAddress (dotted IPv4 text; empty for 255.255.255.255).
     virtual void search(FoundList* found, dvrAbortChecker* abortChecker, std::string const& broadcastAddress) = 0;
+
+    // The core's current list of all devices, in the core's order.
+    virtual FoundList configuredDevices() = 0;
 
 protected:
     ~ServerSearch() = default;

@@ -1,5 +1,6 @@
 // A one-shot HTTP server on the loopback interface for tests: accepts connections on a free port,
-// keeps each request's head and body, and answers every one with a fixed status.
+// keeps each request's head and body, and answers every one with a fixed status, or with fixed bytes,
+// then closes the connection.
 #pragma once
 
 #include <arpa/inet.h>
@@ -20,7 +21,11 @@ namespace dvr::testing {
 
 class HttpLoopback {
 public:
-    explicit HttpLoopback(int status = 200) : m_status(status)
+    explicit HttpLoopback(int status = 200) : HttpLoopback(status, std::string()) {}
+    // Answers with exactly these bytes.
+    explicit HttpLoopback(std::string answer) : HttpLoopback(0, std::move(answer)) {}
+
+    HttpLoopback(int status, std::string answer) : m_status(status), m_answer(std::move(answer))
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -66,7 +71,9 @@ private:
                 continue;
             std::string request = readRequest(connection);
             std::string const answer =
-                "HTTP/1.1 " + std::to_string(m_status) + " Status\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+                !m_answer.empty() ? m_answer
+                                  : "HTTP/1.1 " + std::to_string(m_status) +
+                                        " Status\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
             static_cast<void>(::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL));
             ::close(connection);
             std::lock_guard<std::mutex> const locker(m_lock);
@@ -103,6 +110,7 @@ private:
     }
 
     int const m_status;
+    std::string const m_answer;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
