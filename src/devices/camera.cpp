@@ -95,6 +95,7 @@ void dvrCamera::applyCameraCommand(dvrCommand const& command)
 {
     applyDomeCommand(command);
     applyViewerCommand(command);
+    applyStateCommand(command);
     dvr::UString const& name = command.param[2];
     dvr::UString const& value = command.param[4];
     if (name == dvr::US("dcstologtimeout") && command.isType(dvr::US("string"))) {

@@ -118,7 +118,8 @@ public:
     // What a camera does with a "set" line after its value was stored: the legacy mask slices
     // "mask0".."mask5" are merged into the motion mask, which is then written back to "motionmask";
     // "motionmask" and "altsenszone" replace their masks; see applyLinkLossDelayText for
-    // "dcstologtimeout". Other lines do nothing here.
+    // "dcstologtimeout" and applyStateCommand (camera_commands.cpp) for "disabled",
+    // "receiving_images", "privacymaskcount" and the legacy "group". Other lines do nothing here.
     void applyCameraCommand(dvrCommand const& command);
     // A "set" of "dcstologtimeout" with a text value (not stored itself): "dcstologtime" becomes the
     // seconds of the duration text (timeStringToLong), or 60 when the text is not valid.
@@ -444,4 +445,23 @@ private:
     std::atomic<bool> m_recordingAllowed = true;
     dvr::MemberSlot<dvrCamera> m_motionRequestsSlot{this, &dvrCamera::onMotionRequestsUpdated};
     dvr::MemberSlot<dvrCamera> m_resRequestsSlot{this, &dvrCamera::onResRequestsUpdated};
+
+    // State settings (camera_commands.cpp). While "disabled" is on the camera holds a capture-stop
+    // request and the broken reason "Manually disabled"; "receiving_images" going from 1 to 0 with
+    // "erroronvideoloss" on raises the video-lost system error, going back to 1 resolves it; a non-zero
+    // "privacymaskcount" queues the console line "showprivacymaskerrordialog"; the legacy integer
+    // "group" N of older settings files puts the camera's name into legacy camera access group N
+    // (cameras of a remote recorder excepted).
+    void applyStateCommand(dvrCommand const& command);
+    // Takes or drops the two "disabled" handles so that they are held exactly while the stored
+    // "disabled" is on; raises DVR_NOTIFY_CAMERA_ENABLED, after dropping them, when it is off.
+    void followDisabledSetting();
+    void followImageArrival(bool receiving);
+    // Held while the "disabled" handles are taken, which may stop capture and wait for the capture
+    // thread; that thread never takes it. The handles are dropped after it is released.
+    std::mutex m_disabledLock;
+    dvr::RequestHandle m_disabledStopRequest;   // guarded by m_disabledLock
+    dvr::RequestHandle m_disabledBrokenRequest; // guarded by m_disabledLock
+    // The last "receiving_images" seen (false at construction), so the error is raised once per loss.
+    std::atomic<bool> m_receivingImages = false;
 };
