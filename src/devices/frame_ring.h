@@ -1,0 +1,77 @@
+// dvrFrameRing: the frames a compressed-stream camera keeps: the last complete group of pictures and
+// the current one, with the position up to which they were handed to the recording store.
+#pragma once
+
+#include "devices/compressed_frame.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+template <typename T> class dvrDynamicBuffer;
+
+// The frames of one camera, oldest first, shared through handles. When a keyframe arrives, every
+// frame before the previous keyframe leaves the ring, so once two keyframes came the ring starts with
+// a keyframe and holds the previous group of pictures followed by the current one; frames before the
+// first keyframe stay until the second one.
+//
+// A stream that never sends a keyframe would make the ring grow without end, so it also drops its
+// oldest frames while it holds more than maxFrames frames or more than maxBytes of payload capacity.
+//
+// The record position counts the frames at the front that were already handed to the recording
+// store; it moves back with every frame that leaves the front and never passes the ring's size.
+//
+// Owned by its camera. Any thread: producers add, the capture thread takes frames for recording,
+// live consumers ask for their next frame. One plain mutex guards everything; work under it is
+// scanning, moving handles and at most one payload copy; the only other lock taken while it is held
+// is the payload recycler's, when frames that nobody else holds leave the ring.
+class dvrFrameRing {
+public:
+    static constexpr std::size_t maxFrames = 8192;
+    static constexpr std::uint64_t maxBytes = std::uint64_t{128} << 20;
+
+    // Appends the frame. A keyframe first removes the frames before the newest keyframe already in the
+    // ring; then, when moveRecordPosition is set, the record position is put on the new keyframe, so
+    // frames before it that were not recorded will not be. Answers the number of frames removed.
+    std::size_t add(dvrCompressedFrameHandle const& frame, bool moveRecordPosition);
+
+    // The frame a live consumer that holds the frame numbered sequence takes next: walking from the
+    // newest frame back, the frame after the consumer's (none when the consumer's is the newest),
+    // unless a newer keyframe comes first: then that keyframe. A consumer whose frame is gone (or that
+    // passes 0) gets the newest keyframe, or nothing while the ring holds none.
+    //
+    // This form leaves the ring locked in lock (which must not hold another lock of this ring's
+    // mutex; a lock that already owns it is kept), and the record's data points into the ring's
+    // buffer, valid while the caller keeps the lock.
+    std::optional<dvrCompressedFrame> getLastBuffer(std::int64_t sequence, std::unique_lock<std::mutex>& lock);
+    // This form unlocks before it returns: the payload is appended to out and the record's data points
+    // at the appended bytes inside out.
+    std::optional<dvrCompressedFrame> getLastBuffer(std::int64_t sequence, dvrDynamicBuffer<unsigned char>& out);
+
+    // The frames from the record position to the newest, oldest first; the position moves past them.
+    std::vector<dvrCompressedFrameHandle> takeForRecording();
+    // The frames from the newest keyframe to the newest frame; empty without a keyframe.
+    std::vector<dvrCompressedFrameHandle> fromNewestKeyframe() const;
+    // Every frame, oldest first.
+    std::vector<dvrCompressedFrameHandle> frames() const;
+
+    // Drops every frame and sets the record position to 0. Frames held elsewhere live on.
+    void clear();
+
+    std::size_t size() const;
+    std::uint32_t recordIndex() const;
+
+private:
+    // The index of the frame a consumer holding sequence takes next; none when there is none.
+    std::optional<std::size_t> choose(std::int64_t sequence) const;
+    // Removes count frames from the front, moving the record position with them.
+    void dropFront(std::size_t count);
+
+    mutable std::mutex m_ringMutex;
+    std::deque<dvrCompressedFrameHandle> m_ring; // guarded by m_ringMutex
+    std::uint32_t m_recordIndex = 0;             // guarded by m_ringMutex
+    std::uint64_t m_bytes = 0;                   // payload capacity of m_ring; guarded by m_ringMutex
+};
