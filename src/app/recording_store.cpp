@@ -2,6 +2,7 @@
 #include "app/recording_store.h"
 
 #include "app/globals.h"
+#include "app/ok_thread.h"
 #include "core/core.h"
 #include "objects/setting_set.h"
 #include "playback/record_source.h"
@@ -49,6 +50,33 @@ bool DaemonStoreSettings::gopIndex()
 int DaemonStoreSettings::maxRecordDays()
 {
     return g_settings != nullptr ? std::max(g_settings->getI(UString("maxrecorddays")), 0) : 0;
+}
+
+int DaemonStoreSettings::maxPlateDays()
+{
+    dvrSettingSet const* const settings = g_settings;
+    if (settings == nullptr || !settings->getB(US("showanprcontrols")) ||
+        !settings->getB(US("anpr_maxplatedaysenabled")))
+        return 0;
+    return std::max(settings->getI(US("anpr_maxplatedays")), 0);
+}
+
+void DaemonStoreWatchdog::add(void* key, int timeoutSeconds, char const* name)
+{
+    if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+        watchdog->add(key, timeoutSeconds, name);
+}
+
+void DaemonStoreWatchdog::report(void* key)
+{
+    if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+        watchdog->report(key);
+}
+
+void DaemonStoreWatchdog::remove(void* key)
+{
+    if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+        watchdog->remove(key);
 }
 
 void DaemonRecordingStore::addLocalRecordSource()

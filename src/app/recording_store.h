@@ -4,6 +4,7 @@
 
 #include "store/spaces/recording_store_services.h"
 #include "store/store_settings.h"
+#include "store/store_watchdog.h"
 
 namespace dvr {
 
@@ -27,12 +28,22 @@ public:
     void addLocalRecordSource() override;
 };
 
-// The global settings "gopindex" and "maxrecorddays" of g_settings; without them no grouping and no
-// age limit. Stateless; any thread.
+// The global settings of g_settings that the store reads; without them no grouping and no age limits.
+// Stateless; any thread.
 class DaemonStoreSettings final : public StoreSettings {
 public:
     bool gopIndex() override;
     int maxRecordDays() override;
+    int maxPlateDays() override;
+};
+
+// The process's watchdog thread (getOkThread); while none runs, calls do nothing. Stateless; any
+// thread.
+class DaemonStoreWatchdog final : public StoreWatchdog {
+public:
+    void add(void* key, int timeoutSeconds, char const* name) override;
+    void report(void* key) override;
+    void remove(void* key) override;
 };
 
 } // namespace dvr
