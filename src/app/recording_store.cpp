@@ -8,11 +8,17 @@
 #include "playback/record_source.h"
 #include "store/database_condition.h"
 #include "store/file_system.h"
+#include "store/index_schema.h"
 #include "users/user_log_database.h"
 
 #include <algorithm>
 
 namespace dvr {
+
+UString DaemonRecordingStore::initialIndexSchema()
+{
+    return dvrIndexSchema::initialScript();
+}
 
 UString DaemonRecordingStore::databasePath()
 {
@@ -33,7 +39,7 @@ void DaemonRecordingStore::applyStoreLayout(dvrFileSystemPointer const* layout)
         return;
     }
     if (layout != nullptr)
-        g_filesystem = new dvrFileSystem;
+        g_filesystem = new dvrFileSystem(*layout, UString(), m_options);
 }
 
 void DaemonRecordingStore::checkDatabaseCondition()
