@@ -19,6 +19,7 @@ namespace {
 constexpr std::string_view passwordKeyTailKey = "passwordkeytail";
 constexpr std::string_view legacyPasswordMaskKey = "legacypasswordmask";
 constexpr std::string_view resourceSigningKeyKey = "resourcesigningkey";
+constexpr std::string_view captureRootKey = "captureroot";
 
 bool isBlank(char c)
 {
@@ -40,6 +41,26 @@ std::optional<std::uint8_t> parseMask(std::string_view value)
     if (value.size() != 2 || hexDigitValue(value[0]) < 0 || hexDigitValue(value[1]) < 0)
         return std::nullopt;
     return static_cast<std::uint8_t>(hexDigitValue(value[0]) * 16 + hexDigitValue(value[1]));
+}
+
+// An absolute path of a folder: it begins with "/", has no "." or ".." component and no control
+// character.
+bool isCaptureRoot(std::string_view value)
+{
+    if (value.empty() || value.front() != '/')
+        return false;
+    for (char const c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    std::string_view rest = value;
+    while (!rest.empty()) {
+        std::size_t const end = rest.find('/');
+        std::string_view const part = rest.substr(0, end);
+        if (part == "." || part == "..")
+            return false;
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return true;
 }
 
 UString lineError(std::size_t line, char const* rule)
@@ -93,6 +114,7 @@ std::optional<InstallationFile> InstallationFile::parse(std::string_view text, U
     std::size_t keyTailLine = 0;
     std::size_t maskLine = 0;
     std::size_t signingKeyLine = 0;
+    std::size_t captureRootLine = 0;
     std::size_t number = 0;
     while (!text.empty()) {
         ++number;
@@ -130,9 +152,16 @@ std::optional<InstallationFile> InstallationFile::parse(std::string_view text, U
             rule = "resourcesigningkey must be exactly 64 hexadecimal digits";
             valid = resources::SigningKey::isValidHex(value);
             values.resourceSigningKey = value;
+        } else if (key == captureRootKey) {
+            firstLine = &captureRootLine;
+            rule = "captureroot must be an absolute folder path without \".\", \"..\" or control characters";
+            valid = isCaptureRoot(value);
+            // One trailing "/" or more would double the separator in every path made from it.
+            std::size_t const last = value.find_last_not_of('/');
+            values.captureRoot = last == std::string::npos ? std::string("/") : value.substr(0, last + 1);
         } else {
-            error = lineError(number, "unknown key (the keys are passwordkeytail, legacypasswordmask and "
-                                      "resourcesigningkey)");
+            error = lineError(number, "unknown key (the keys are passwordkeytail, legacypasswordmask, "
+                                      "resourcesigningkey and captureroot)");
             return std::nullopt;
         }
         if (*firstLine != 0) {
@@ -197,6 +226,12 @@ void InstallationFile::apply() const
     signingKey.restoreDefault();
     if (resourceSigningKey)
         signingKey.setHex(*resourceSigningKey);
+    InstallationLayout layout = installationLayout();
+    UString const root = captureRoot ? UString::fromUTF8(*captureRoot) : UString();
+    if (layout.captureRoot != root) {
+        layout.captureRoot = root;
+        setInstallationLayout(layout);
+    }
 }
 
 bool loadInstallationSettings(UString& error)

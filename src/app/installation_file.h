@@ -1,6 +1,7 @@
 // The installation settings file: the keys an installer or administrator sets for one installation
-// (the stored-password key tail, the legacy password mask and the resource signing key), read once at
-// start-up before any resource is signed or checked and before any password is read.
+// (the stored-password key tail, the legacy password mask, the resource signing key and the capture
+// root), read once at start-up before any resource is signed or checked and before any password is
+// read.
 #pragma once
 
 #include "text/ustring.h"
@@ -23,6 +24,10 @@ namespace dvr {
 //   passwordkeytail     exactly 12 printable ASCII characters (0x20 to 0x7E)
 //   legacypasswordmask  exactly two hexadecimal digits
 //   resourcesigningkey  exactly 64 hexadecimal digits
+//   captureroot         the folder that holds the recording spaces' capture folders: an absolute
+//                       path without "." or ".." components or control characters (trailing "/"
+//                       dropped); the daemon's user must be able to create folders in it. Left out:
+//                       "/var/lib/vorelt/capture".
 // Since the file holds keys it must be a regular file that grants nothing to group or others (mode
 // 0600 or 0400); it must be readable by the user the daemon runs as, so that user owns it.
 //
@@ -36,6 +41,7 @@ struct InstallationFile {
     std::optional<std::uint8_t> legacyPasswordMask;
     // As written, in either letter case.
     std::optional<std::string> resourceSigningKey;
+    std::optional<std::string> captureRoot;
 
     // The values of text. Nothing, with error set to "line N: " and the rule broken, at the first line
     // that breaks a rule: a line without "=", an unknown key, a key given twice, a malformed value.
@@ -49,7 +55,7 @@ struct InstallationFile {
     static std::optional<InstallationFile> read(UString const& path, UString& error);
 
     // Puts the values in force for the whole process: each value given, and the built-in default for
-    // each key left out.
+    // each key left out. The capture root goes into the installation layout in force.
     void apply() const;
 };
 

@@ -2,16 +2,23 @@
 #include "app/recording_store.h"
 
 #include "app/globals.h"
+#include "app/ok_thread.h"
 #include "core/core.h"
 #include "objects/setting_set.h"
 #include "playback/record_source.h"
 #include "store/database_condition.h"
 #include "store/file_system.h"
+#include "store/index_schema.h"
 #include "users/user_log_database.h"
 
 #include <algorithm>
 
 namespace dvr {
+
+UString DaemonRecordingStore::initialIndexSchema()
+{
+    return dvrIndexSchema::initialScript();
+}
 
 UString DaemonRecordingStore::databasePath()
 {
@@ -32,7 +39,7 @@ void DaemonRecordingStore::applyStoreLayout(dvrFileSystemPointer const* layout)
         return;
     }
     if (layout != nullptr)
-        g_filesystem = new dvrFileSystem;
+        g_filesystem = new dvrFileSystem(*layout, UString(), m_options);
 }
 
 void DaemonRecordingStore::checkDatabaseCondition()
@@ -49,6 +56,33 @@ bool DaemonStoreSettings::gopIndex()
 int DaemonStoreSettings::maxRecordDays()
 {
     return g_settings != nullptr ? std::max(g_settings->getI(UString("maxrecorddays")), 0) : 0;
+}
+
+int DaemonStoreSettings::maxPlateDays()
+{
+    dvrSettingSet const* const settings = g_settings;
+    if (settings == nullptr || !settings->getB(US("showanprcontrols")) ||
+        !settings->getB(US("anpr_maxplatedaysenabled")))
+        return 0;
+    return std::max(settings->getI(US("anpr_maxplatedays")), 0);
+}
+
+void DaemonStoreWatchdog::add(void* key, int timeoutSeconds, char const* name)
+{
+    if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+        watchdog->add(key, timeoutSeconds, name);
+}
+
+void DaemonStoreWatchdog::report(void* key)
+{
+    if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+        watchdog->report(key);
+}
+
+void DaemonStoreWatchdog::remove(void* key)
+{
+    if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+        watchdog->remove(key);
 }
 
 void DaemonRecordingStore::addLocalRecordSource()

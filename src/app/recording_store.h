@@ -2,37 +2,56 @@
 // recording store and the core.
 #pragma once
 
+#include "store/file_system.h"
 #include "store/spaces/recording_store_services.h"
 #include "store/store_settings.h"
+#include "store/store_watchdog.h"
+
+#include <utility>
 
 namespace dvr {
 
 // Reaches g_core (database path, local record source) and g_filesystem (the recording store). Without
-// a core the path is empty and nothing is registered. Stateless; the thread that applies the spaces.
+// a core the path is empty and nothing is registered. Holds only the options of the store it makes;
+// the thread that applies the spaces.
 class DaemonRecordingStore final : public RecordingStoreServices {
 public:
-    // FIXME: the index database's schema script comes with the recording store's index; until then a
-    // new database stays empty.
-    UString initialIndexSchema() override { return {}; }
+    // options: the sizes of the main store it makes (tests shrink the pool).
+    explicit DaemonRecordingStore(dvrStoreOptions options = {}) : m_options(std::move(options)) {}
+
+    UString initialIndexSchema() override;
     UString databasePath() override;
     void setDatabasePath(UString const& path) override;
     // A running g_filesystem takes the new table (none: no partitions) and keeps its live position
-    // and pending work; otherwise g_filesystem is made when layout is not null.
-    // FIXME: the store made here records nothing; the main store over the layout comes with the
-    // capture root of the installation.
+    // and pending work. Otherwise, when layout is not null, g_filesystem becomes the main store over
+    // it: page files in the capture folders under the installation's capture root, index rows in the
+    // database at the core's path; it records at once.
     void applyStoreLayout(dvrFileSystemPointer const* layout) override;
     // The store's maintenance run, rebuilding the time-lookup rows in the layout of the global
     // setting "useexternaltimelookupdb"; then the user log's database beside the index.
     void checkDatabaseCondition() override;
     void addLocalRecordSource() override;
+
+private:
+    dvrStoreOptions const m_options;
 };
 
-// The global settings "gopindex" and "maxrecorddays" of g_settings; without them no grouping and no
-// age limit. Stateless; any thread.
+// The global settings of g_settings that the store reads; without them no grouping and no age limits.
+// Stateless; any thread.
 class DaemonStoreSettings final : public StoreSettings {
 public:
     bool gopIndex() override;
     int maxRecordDays() override;
+    int maxPlateDays() override;
+};
+
+// The process's watchdog thread (getOkThread); while none runs, calls do nothing. Stateless; any
+// thread.
+class DaemonStoreWatchdog final : public StoreWatchdog {
+public:
+    void add(void* key, int timeoutSeconds, char const* name) override;
+    void report(void* key) override;
+    void remove(void* key) override;
 };
 
 } // namespace dvr

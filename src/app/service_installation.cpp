@@ -4,6 +4,7 @@
 #include "codecs/picture_codecs.h"
 #include "core/core.h"
 #include "dewarp/object_tree_services.h"
+#include "store/store_frame_caches.h"
 
 namespace dvr {
 
@@ -42,6 +43,8 @@ struct ServiceInstallation::Installed {
     DaemonImageSettings imageSettings;
     DaemonRecordingStore recordingStore;
     DaemonStoreSettings storeSettings;
+    DaemonStoreWatchdog storeWatchdog;
+    StoreFrameCaches frameCaches;
     DaemonCameraSettings cameraSettings;
     CodecPictureServices pictureCodecs;
     CoreDewarperObjectTree dewarperObjectTree;
@@ -60,6 +63,8 @@ struct ServiceInstallation::Installed {
     ScopedService<ImageSettings> imageSettingsInstaller{&imageSettings};
     ScopedService<RecordingStoreServices> recordingStoreInstaller{&recordingStore};
     ScopedService<StoreSettings> storeSettingsInstaller{&storeSettings};
+    ScopedService<StoreWatchdog> storeWatchdogInstaller{&storeWatchdog};
+    ScopedService<RecordFrameCaches> frameCachesInstaller{&frameCaches};
     ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
     ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};

@@ -1,6 +1,7 @@
 // Record sources: their text form and ordering.
 #include "playback/record_source.h"
 
+#include "playback/record_frame_caches.h"
 #include "tools/camera_id.h"
 
 #include <string>
@@ -32,6 +33,11 @@ dvrRecordSource::dvrRecordSource(dvr::UString location, dvr::UString parameters)
 
 void dvrRecordSource::queryStreams(std::set<dvrCameraID>&) const
 {
+}
+
+void dvrRecordSource::getFrameCache(dvrSharedObject<dvrFrameCache const>& cache) const
+{
+    dvr::service<dvr::RecordFrameCaches>().findFrameCache(*this, cache);
 }
 
 bool dvrRecordSource::operator<(dvrRecordSource const& other) const

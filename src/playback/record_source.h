@@ -7,6 +7,8 @@
 #include <set>
 
 class dvrCameraID;
+class dvrFrameCache;
+template <typename T> class dvrSharedObject;
 
 // A source of recordings: a location and its parameters. Both empty: the local recording store; an
 // empty location with a folder path as parameters: the recordings of that folder's index (an opened
@@ -36,6 +38,12 @@ public:
     // FIXME: the recording index fills it in; until then no source has rows and the set is left as it
     // was.
     void queryStreams(std::set<dvrCameraID>& streams) const;
+
+    // Sets cache to the source's current frame-index cache (dvr::RecordFrameCaches): for the local
+    // store its published cache, for a remote recorder's client device that device's cache of the
+    // recorder's frames. The cache is emptied when there is none: no store, the calling login lacks
+    // the right to recordings, or nobody keeps one for the source.
+    void getFrameCache(dvrSharedObject<dvrFrameCache const>& cache) const;
 
     bool operator<(dvrRecordSource const& other) const;
     bool operator==(dvrRecordSource const& other) const;

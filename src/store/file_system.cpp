@@ -318,6 +318,11 @@ int dvrFileSystem::maxRecordDays() const
     return m_options.maxRecordDays ? *m_options.maxRecordDays : dvr::service<dvr::StoreSettings>().maxRecordDays();
 }
 
+int dvrFileSystem::maxPlateDays() const
+{
+    return m_options.maxPlateDays ? *m_options.maxPlateDays : dvr::service<dvr::StoreSettings>().maxPlateDays();
+}
+
 bool dvrFileSystem::gopIndex() const
 {
     return m_options.gopIndex ? *m_options.gopIndex : dvr::service<dvr::StoreSettings>().gopIndex();

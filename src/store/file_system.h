@@ -33,9 +33,9 @@ struct dvrStoreOptions {
     std::optional<bool> gopIndex;
     // The free bytes of the disk that holds a folder; empty: the system's answer.
     std::function<std::optional<std::int64_t>(dvr::UString const& folder)> freeDiskSpace;
-    // Days plate readings and vehicle stays are kept by the main store; 0: no limit.
-    // FIXME: the global settings "showanprcontrols", "anpr_maxplatedaysenabled" and "anpr_maxplatedays".
-    int maxPlateDays = 0;
+    // Days plate readings and vehicle stays are kept by the main store, 0 without age limit; none: the
+    // global settings "showanprcontrols", "anpr_maxplatedaysenabled" and "anpr_maxplatedays".
+    std::optional<int> maxPlateDays{};
 };
 
 // The recording store. Producers queue frames (pushFile); the writer thread lays them as records
@@ -135,6 +135,9 @@ public:
     // camera: the store's options, else the global settings as they are now.
     int maxRecordDays() const;
     bool gopIndex() const;
+    // The age limit of plate readings and vehicle stays in days (0: none): the store's options, else
+    // the global settings as they are now.
+    int maxPlateDays() const;
 
 private:
     friend class dvrFileThread;

@@ -6,6 +6,7 @@
 #include "objects/error.h"
 #include "runtime/statistic.h"
 #include "store/file_system.h"
+#include "store/store_watchdog.h"
 #include "tools/path.h"
 
 #include <wx/filefn.h>
@@ -137,9 +138,12 @@ void dvrFileThread::stop()
 
 void dvrFileThread::entry()
 {
+    dvr::StoreWatchdog& watchdog = dvr::service<dvr::StoreWatchdog>();
+    watchdog.add(this, dvr::StoreWatchdog::writerTimeoutSeconds, dvr::StoreWatchdog::writerName);
     if (m_store.m_folder.empty())
         deletePagesAhead();
     while (true) {
+        watchdog.report(this);
         {
             std::unique_lock queue(m_store.m_queueLock);
             m_store.m_queueSignal.wait_for(queue, std::chrono::milliseconds(500), [&] {
@@ -176,9 +180,12 @@ void dvrFileThread::entry()
                 m_store.m_freeData.push_back(block);
         }
     }
-    std::lock_guard cursor(m_store.m_cursorLock);
-    closeOpenGroup();
-    handOver();
+    {
+        std::lock_guard cursor(m_store.m_cursorLock);
+        closeOpenGroup();
+        handOver();
+    }
+    watchdog.remove(this);
 }
 
 void dvrFileThread::writeBatch(std::vector<dvrWriteQueue::Frame>& batch)

@@ -36,7 +36,8 @@ dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, 
 // with NEXT_FRAME_FOLLOWS when its group is cut short (page change, write failure, stop) has the flag
 // cleared in the file, so that readers stop at it.
 //
-// The thread holds the store's cursor lock and batch lock while it writes a batch.
+// The thread holds the store's cursor lock and batch lock while it writes a batch. It reports to the
+// watchdog (dvr::StoreWatchdog) from start to end, at least every 500 ms while it waits for frames.
 class dvrFileThread {
 public:
     explicit dvrFileThread(dvrFileSystem& store) : m_store(store) {}

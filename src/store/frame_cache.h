@@ -73,9 +73,8 @@ public:
 // the cache a protocol client keeps of a remote recorder; an empty handle when the source has none
 // (no store, no right to recordings, no link). Called on the reader's thread.
 //
-// The local store's is dvrFileSystem::getFrameCache.
-// FIXME: dvrRecordSource::getFrameCache gives this for a record source (the local store's published
-// cache, a protocol client's cache of its peer); playback then makes its readers from record sources.
+// The local store's is dvrFileSystem::getFrameCache; dvrRecordSource::getFrameCache gives the one
+// of any record source.
 using dvrFrameCacheSource = std::function<dvrSharedObject<dvrFrameCache const>()>;
 
 // Follows the current cache of one source and offers every new entry, in sequence order and each

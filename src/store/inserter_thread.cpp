@@ -324,8 +324,10 @@ void dvrInserterThread::appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bo
 
 void dvrInserterThread::appendPlateRetention(dvrDBTransaction& out) const
 {
-    int const days = m_store.getOptions().maxPlateDays;
-    if (days <= 0 || !m_store.getFolder().empty())
+    if (!m_store.getFolder().empty())
+        return;
+    int const days = m_store.maxPlateDays();
+    if (days <= 0)
         return;
     std::string const cutoff = std::to_string(dvrTime::now().secs() - std::int64_t{days} * 86400);
     out.add(inserterText("DELETE FROM PlateEvent WHERE time < " + cutoff));

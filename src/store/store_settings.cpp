@@ -9,6 +9,7 @@ class NoStoreSettings final : public StoreSettings {
 public:
     bool gopIndex() override { return false; }
     int maxRecordDays() override { return 0; }
+    int maxPlateDays() override { return 0; }
 };
 
 NoStoreSettings s_storeSettingsStandIn;

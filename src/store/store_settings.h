@@ -7,19 +7,23 @@ namespace dvr {
 
 // Implemented by the application over its global settings and installed by start-up; tests install
 // a fake or give a store its values in dvrStoreOptions. Read on every use, so that a change applies to
-// a running store: "gopindex" at every frame the main store queues, "maxrecorddays" at every cycle of
+// a running store: "gopindex" at every frame the main store queues, the age limits at every cycle of
 // the inserter. Any thread may call it.
 class StoreSettings {
 public:
     static constexpr char serviceName[] = "recording store settings";
     static constexpr ServiceAbsence absence = ServiceAbsence::Fails;
-    // No settings: no grouping of frames, no age limit.
+    // No settings: no grouping of frames, no age limits.
     static StoreSettings& standIn();
 
     // "gopindex": the main store groups each camera's frames into groups of pictures itself.
     virtual bool gopIndex() = 0;
     // "maxrecorddays": days recordings are kept; 0 keeps them without age limit.
     virtual int maxRecordDays() = 0;
+    // Days plate readings and vehicle stays are kept: "anpr_maxplatedays" while the plate features are
+    // shown ("showanprcontrols") and their age limit is on ("anpr_maxplatedaysenabled"); 0 keeps them
+    // without age limit.
+    virtual int maxPlateDays() = 0;
 
 protected:
     ~StoreSettings() = default;

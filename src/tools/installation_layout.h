@@ -30,6 +30,10 @@ struct InstallationLayout {
     UString libraryRoot = "/usr/lib";
     UString stateRoot = "/var/lib";
     UString sharedDataRoot = "/usr/share";
+    // The capture root: the folder that holds the capture folders of the recording spaces (one per
+    // space letter, with the page files and possibly the index database); empty: stateRoot + "/" +
+    // the product name in lower case + "/capture".
+    UString captureRoot;
     // The system configuration folder that holds the installation settings file.
     UString systemConfigRoot = "/etc";
 };

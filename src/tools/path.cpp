@@ -161,6 +161,7 @@ std::map<std::int32_t, Installation::Template> expandPathTable(Installation cons
     std::string const config = installation.userConfigDirectory().getUTF8();
     std::string const resources = installation.resourcesDirectory().getUTF8();
     InstallationLayout const& layout = installation.layout();
+    std::string const defaultCaptureRoot = "/var/lib/" + lowerName + "/capture";
 
     std::map<std::int32_t, Installation::Template> table;
     for (Row const& row : kTable) {
@@ -176,6 +177,9 @@ std::map<std::int32_t, Installation::Template> expandPathTable(Installation cons
             first.replace(0, 1, config);
         else if (first.starts_with('#'))
             first.replace(0, 1, resources);
+        else if (!layout.captureRoot.empty() &&
+                 (first == defaultCaptureRoot || first.starts_with(defaultCaptureRoot + "/")))
+            first.replace(0, defaultCaptureRoot.size(), layout.captureRoot.getUTF8());
         else if (first.starts_with("/usr/lib/"))
             first.replace(0, 8, layout.libraryRoot.getUTF8());
         else if (first.starts_with("/var/lib/"))

@@ -43,7 +43,8 @@ enum class dvrPath : std::int32_t {
     Installer = 119,         // "#/Installer"
 };
 
-// Locations with one to three "%s" slots, filled in order.
+// Locations with one to three "%s" slots, filled in order. The "/var/lib/!/capture" of ids 123 to 126
+// is the installation's capture root when its layout sets one (InstallationLayout::captureRoot).
 enum class dvrPathWithParams : std::int32_t {
     ConfigFile = 121,            // "&/%s": name
     CacheFile = 122,             // "&/Cache/%s": name
@@ -93,8 +94,8 @@ boost::optional<dvr::UString> tryGetPathWithParams(dvrPathWithParams id, unsigne
                                                    dvr::UString const& b = {}, dvr::UString const& c = {});
 
 // The page file of page in the recording space with the one-letter id letter: in its default folder
-// when root is empty ("/var/lib/" + product name in lower case + "/capture/" + letter + "/vlx" +
-// number + ".tt"), otherwise root + "/" + letter + "/vlx" + number + ".tt", the root used unchanged.
+// when root is empty (the installation's capture root, by default "/var/lib/" + product name in lower
+// case + "/capture", then "/" + letter + "/vlx" + number + ".tt"), otherwise root + "/" + letter + "/vlx" + number + ".tt", the root used unchanged.
 // The number has at least four digits, zero-padded; larger numbers keep all their digits.
 dvr::UString getCaptureFilePath(char letter, unsigned page, dvr::UString const& root = {});
 

@@ -6,6 +6,7 @@
 #include "home_installation.h"
 #include "testing/case_check.h"
 #include "users/installation_settings.h"
+#include "tools/path.h"
 #include "users/passwords.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -102,7 +103,9 @@ SUITE(InstallationFile)
         std::string const maskRule = "legacypasswordmask must be exactly two hexadecimal digits";
         std::string const keyRule = "resourcesigningkey must be exactly 64 hexadecimal digits";
         std::string const unknown =
-            "unknown key (the keys are passwordkeytail, legacypasswordmask and resourcesigningkey)";
+            "unknown key (the keys are passwordkeytail, legacypasswordmask, resourcesigningkey and captureroot)";
+        std::string const rootRule = "captureroot must be an absolute folder path without \".\", \"..\" or control "
+                                     "characters";
         struct Case {
             char const* name;
             std::string text;
@@ -123,6 +126,11 @@ SUITE(InstallationFile)
             {"short signing key", "resourcesigningkey=" + lowerKey.substr(1), "line 1: " + keyRule},
             {"signing key with a blank after it", "resourcesigningkey=" + lowerKey + " ", "line 1: " + keyRule},
             {"signing key not hexadecimal", "resourcesigningkey=" + lowerKey.substr(1) + "g", "line 1: " + keyRule},
+            {"relative capture root", "captureroot=var/capture", "line 1: " + rootRule},
+            {"empty capture root", "captureroot=", "line 1: " + rootRule},
+            {"capture root climbing out", "captureroot=/srv/../etc", "line 1: " + rootRule},
+            {"capture root ending in a dot", "captureroot=/srv/.", "line 1: " + rootRule},
+            {"capture root with a tab", "captureroot=/srv/\tcapture", "line 1: " + rootRule},
             {"letter case of a key", "PasswordKeyTail=secret123456", "line 1: " + unknown},
             {"unknown key", "legacymask=A5", "line 1: " + unknown},
             {"key given twice", "legacypasswordmask=01\n\nlegacypasswordmask=01",
@@ -133,6 +141,26 @@ SUITE(InstallationFile)
             CHECK_CASE(c.name, !InstallationFile::parse(c.text, error).has_value());
             CHECK_CASE_EQUAL(c.name, c.error, error.getUTF8());
         }
+    }
+
+    TEST_FIXTURE(InstallationFileFixture, TheCaptureRootMovesTheRecordingSpacesAndGoesBackToTheDefault)
+    {
+        std::string const root = home.path("recordings");
+        write("captureroot=" + root + "//\n");
+        REQUIRE CHECK_EQUAL("", loadError());
+        CHECK_EQUAL(root + "/a/vlx0007.tt", getCaptureFilePath('a', 7).getUTF8());
+        CHECK_EQUAL(root + "/b/index.db",
+                    getPathWithParams(dvrPathWithParams::DefaultSpaceIndex, 1, dvr::US("b"), {}, {}).getUTF8());
+
+        write("passwordkeytail=Kq2#vR7Lx!9e\n");
+        REQUIRE CHECK_EQUAL("", loadError());
+        CHECK_EQUAL("/var/lib/vorelt/capture/a/vlx0007.tt", getCaptureFilePath('a', 7).getUTF8());
+
+        // "/" alone stays the root folder.
+        UString error;
+        std::optional<InstallationFile> const top = InstallationFile::parse("captureroot=/", error);
+        REQUIRE CHECK(top.has_value());
+        CHECK(top->captureRoot == std::string("/"));
     }
 
     TEST_FIXTURE(InstallationFileFixture, OnlyAnOwnerOnlyRegularFileIsRead)

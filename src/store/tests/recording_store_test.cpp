@@ -8,6 +8,7 @@
 #include "store/file_thread.h"
 #include "store/index_schema.h"
 #include "store/store_settings.h"
+#include "store/store_watchdog.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
 #include "tools/installation_layout.h"
@@ -47,7 +48,7 @@ dvrFileSystemPointer table(std::vector<std::pair<char, std::uint32_t>> const& pa
 struct StoreFolder {
     dvr::testing::TempFolder folder;
     UString root = U(folder.path().string());
-    dvrStoreOptions options{64, 533725184, 1, 0, false, {}};
+    dvrStoreOptions options{64, 533725184, 1, 0, false, {}, 0};
 
     StoreFolder()
     {
@@ -137,7 +138,7 @@ struct MainStoreFolder {
     dvr::InstallationLayout const previousLayout = dvr::installationLayout();
     UString const previousIndex = dvr::RecordingIndexPath::instance().get();
     std::shared_ptr<std::atomic<bool>> low = std::make_shared<std::atomic<bool>>(false);
-    dvrStoreOptions options{64, 533725184, 1, 0, false, {}};
+    dvrStoreOptions options{64, 533725184, 1, 0, false, {}, 0};
 
     MainStoreFolder()
     {
@@ -422,12 +423,51 @@ SUITE(RecordingStore)
         CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::EXTENDED, num(rows[0], "flags"));
     }
 
+    TEST(TheWriterReportsToTheWatchdogFromItsStartToItsEnd)
+    {
+        struct Watchdog : dvr::StoreWatchdog {
+            std::atomic<void*> key = nullptr;
+            std::atomic<int> timeout = 0;
+            std::string name; // written before key
+            std::atomic<int> reports = 0;
+            std::atomic<int> reportsAfterRemove = 0;
+            std::atomic<bool> removed = false;
+            void add(void* thread, int seconds, char const* text) override
+            {
+                name = text;
+                timeout = seconds;
+                key = thread;
+            }
+            void report(void* thread) override
+            {
+                if (thread == key.load())
+                    ++(removed ? reportsAfterRemove : reports);
+            }
+            void remove(void* thread) override { removed = thread == key.load(); }
+        };
+        dvr::Installed<dvr::StoreWatchdog, Watchdog> watchdog;
+        StoreFolder store;
+        auto fs = store.open(table({{'a', 2}}));
+        // Also while it waits for frames: its wait lasts at most 500 ms.
+        for (int i = 0; i < 500 && watchdog.reports < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        CHECK(watchdog.reports >= 3);
+        CHECK(!watchdog.removed);
+        fs->stopFileWrite();
+        REQUIRE CHECK(watchdog.key.load() != nullptr);
+        CHECK_EQUAL(200, watchdog.timeout.load());
+        CHECK_EQUAL("file system", watchdog.name);
+        CHECK(watchdog.removed);
+        CHECK_EQUAL(0, watchdog.reportsAfterRemove.load());
+    }
+
     TEST(RetentionReadsTheAgeSettingAtEveryCycle)
     {
         struct Settings : dvr::StoreSettings {
             std::atomic<int> days = 0;
             bool gopIndex() override { return false; }
             int maxRecordDays() override { return days.load(); }
+            int maxPlateDays() override { return 0; }
         };
         dvr::Installed<dvr::StoreSettings, Settings> settings;
         StoreFolder store;

@@ -1,9 +1,13 @@
 // Tests of the recording store's frame-index cache: a reader follows the entries of the frames the
 // writer lays down while the inserter commits their rows and publishes new caches; the bytes written
 // are counted.
+#include "database/tests/database_rights_fake.h"
+#include "playback/record_source.h"
+#include "runtime/login_state.h"
 #include "runtime/statistic.h"
 #include "store/file_system.h"
 #include "store/frame_cache.h"
+#include "store/store_frame_caches.h"
 #include "store/tests/index_fixture.h"
 
 #include <UnitTest++/UnitTest++.h>
@@ -105,5 +109,49 @@ SUITE(StoreFrameCache)
         }
         // Every record is counted with its headers.
         CHECK_EQUAL(8 * (100 + dvrFileSystem::recordHeaderSize), statistic("Recordings written") - writtenBefore);
+    }
+
+    TEST(TheLocalRecordSourceFindsTheStoresCacheWhileItsLoginMayReadRecordings)
+    {
+        IndexFolder index;
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvr::StoreFrameCaches caches;
+        dvr::ScopedService<dvr::RecordFrameCaches> const cachesInstalled(&caches);
+        bool mayRead = true;
+        database_fixture::DatabaseRightsFake rights([&mayRead](dvr::UString const& right) {
+            return mayRead && right == dvr::US("c_rec");
+        });
+        dvrRecordSource const local;
+        auto const found = [](dvrRecordSource const& source) {
+            // A handle that held something before, so that emptying it shows.
+            dvrSharedObject<dvrFrameCache const> cache(new dvrFrameCache(77, 10));
+            source.getFrameCache(cache);
+            return cache;
+        };
+
+        CHECK(!found(local)); // no main store
+        g_filesystem = &store;
+        CHECK(found(local) == store.getFrameCache());
+        CHECK(!found(dvrRecordSource(dvr::US("recorder 2"), dvr::UString())));
+        CHECK(!found(dvrRecordSource(dvr::UString(), dvr::US("/backup"))));
+        mayRead = false;
+        CHECK(!found(local));
+        {
+            dvr::LoginState::SystemScope const system;
+            CHECK(found(local) == store.getFrameCache());
+        }
+        mayRead = true;
+
+        // A reader made from the record source follows the store's frames.
+        dvrFrameCacheReader reader([&found, &local] { return found(local); });
+        Collector collector;
+        for (std::int32_t secs = 10; secs < 13; ++secs)
+            pushFrame(store, secs);
+        readUntil(reader, collector, 3);
+        CHECK_EQUAL(3u, collector.delivered.size());
+        g_filesystem = nullptr;
     }
 }

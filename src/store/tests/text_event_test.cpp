@@ -2,13 +2,18 @@
 // and close, text events through the inserter, and their retention.
 #include "store/database_condition.h"
 #include "store/file_system.h"
+#include "store/store_settings.h"
 #include "store/tests/index_fixture.h"
 #include "store/text_event_task.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTest++.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 using store_fixture::IndexFolder;
 using dvr::UString;
@@ -63,6 +68,39 @@ SUITE(TextEvents)
         CHECK(index.run("CREATE TABLE main.Probe (x INTEGER)"));
         dvrDBCustomQuery probe{store_fixture::U("INSERT INTO main.Probe VALUES (1)")};
         CHECK(db->executeQuery(probe));
+    }
+
+    TEST(PlateEventsAndStaysAgeByTheSettingsDaysReadAtEveryCycle)
+    {
+        IndexFolder index;
+        REQUIRE CHECK(checkDatabaseCondition(false));
+        struct Settings : dvr::StoreSettings {
+            std::atomic<int> days = 0;
+            bool gopIndex() override { return false; }
+            int maxRecordDays() override { return 0; }
+            int maxPlateDays() override { return days.load(); }
+        };
+        dvr::Installed<dvr::StoreSettings, Settings> settings;
+        std::string const old = std::to_string(dvrTime::now().secs() - 3 * 86400);
+        std::string const recent = std::to_string(dvrTime::now().secs() - 86400);
+        REQUIRE CHECK(index.run("INSERT INTO PlateEvent (time, plate, camera) VALUES (" + old + ", 'OLD', 'In'), (" +
+                                recent + ", 'NEW', 'In')"));
+        REQUIRE CHECK(index.run("INSERT INTO Plate_AreaStay (status, plate, entertime) VALUES (1, 'OLD', " + old +
+                                "), (1, 'NEW', " + recent + ")"));
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        // The main store (no folder of its own), its plate days left to the settings.
+        dvrStoreOptions options{64, 533725184, 1, 0, false, {}};
+        options.freeDiskSpace = [](UString const&) { return std::optional<std::int64_t>(std::int64_t{1} << 50); };
+        auto store = std::make_unique<dvrFileSystem>(pointer, UString(), options);
+        CHECK(store->flushDbQueue());
+        CHECK_EQUAL(2u, index.rows("SELECT * FROM PlateEvent").size());
+        settings.days = 2;
+        CHECK(store->flushDbQueue());
+        store.reset();
+        CHECK(index.lines("SELECT plate FROM PlateEvent", {"plate"}) == std::vector<std::string>{"NEW"});
+        CHECK(index.lines("SELECT plate FROM Plate_AreaStay", {"plate"}) == std::vector<std::string>{"NEW"});
     }
 
     TEST(TextEventsAreStoredAndAgeWithTheRecordings)
