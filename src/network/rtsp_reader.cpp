@@ -323,13 +323,18 @@ bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
     Request const request = match->second;
     pendingRequests.erase(match);
 
-    if (reply.code == 401) {
+    // A request is sent again once for a new challenge. Servers that make a new nonce for every 401
+    // would otherwise be asked again and again while the password is wrong.
+    if (reply.code == 401 && !request.authRetry) {
         wxString const challenge = reply.headers.get("WWW-Authenticate");
         if (challenge != *m_authType) {
             *m_authType = challenge;
+            int const retryCSeq = m_nextCSeq;
             bool const sent = sendCommand(request.type);
             if (!sent)
                 closeStream();
+            else
+                pendingRequests[retryCSeq].authRetry = true;
             return sent;
         }
     }

@@ -55,6 +55,7 @@ public:
     struct Request {
         wxString text;
         RequestType type = OPTIONS;
+        bool authRetry = false; // sent again after a 401: a second 401 fails it
     };
 
     static constexpr unsigned lineLimit = 65536;

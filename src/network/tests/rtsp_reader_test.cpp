@@ -288,6 +288,13 @@ SUITE(RTSPReader)
                  return rtspReply(request, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"r\"\r\n");
              },
              false, "Unauthorized"},
+            {"new challenge on every 401 is retried once",
+             [](RtspRequest const& request) {
+                 return rtspReply(request, "401 Unauthorized",
+                                  "WWW-Authenticate: Digest realm=\"r\", nonce=\"n" + std::to_string(request.cseq) +
+                                      "\"\r\n");
+             },
+             false, "Unauthorized"},
             {"redirect is not followed",
              describeWith("RTSP/1.0 302 Moved\r\nCSeq: 2\r\nLocation: rtsp://192.0.2.1/x\r\n\r\n"), false, "Moved"},
             {"reply without CSeq matches the oldest request",

@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+# A local RTSP source for the RTSP client's interop tests, built on the GStreamer RTSP server library:
+# it serves test pictures as H.264 with PCMU audio (/h264), MPEG-4 (/mpeg4) and MJPEG (/mjpeg), on
+# 127.0.0.1 only, behind Basic or Digest login. It prints its port on the first line of its output
+# and ends by itself after the given number of seconds, or on SIGTERM.
+#
+#   rtsp_source.py [--port N] [--auth basic|digest|none] [--user U] [--password P] [--lifetime S]
+#
+# Must run with the system's python3, which has the GObject bindings. Without the GStreamer modules
+# or elements it needs, it prints "missing: ..." instead of a port and ends, so tests can skip.
+import argparse
+import os
+import shutil
+import signal
+import sys
+import tempfile
+
+try:
+    import gi
+
+    gi.require_version("Gst", "1.0")
+    gi.require_version("GstRtsp", "1.0")
+    gi.require_version("GstRtspServer", "1.0")
+    from gi.repository import GLib, Gst, GstRtsp, GstRtspServer
+except (ImportError, ValueError) as error:
+    print("missing: " + str(error), flush=True)
+    sys.exit(0)
+
+# Small pictures at 15 frames/s with a key frame every 15: a second of stream holds a key frame. The
+# H.264 packets are kept short so that pictures are sent in fragments, and each MPEG-4 picture goes
+# in packets of its own (the payloader would otherwise gather small pictures into one packet).
+VIDEO = "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1"
+PIPELINES = {
+    "/h264": "( " + VIDEO + " ! videoconvert ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15"
+    " bitrate=2000 ! video/x-h264,profile=baseline ! rtph264pay name=pay0 pt=96 config-interval=1 mtu=500"
+    " audiotestsrc is-live=true wave=sine ! audio/x-raw,rate=8000,channels=1 ! mulawenc"
+    " ! rtppcmupay name=pay1 pt=0 )",
+    "/mpeg4": "( filesrc location={mpeg4} ! mpeg4videoparse ! rtpmp4vpay name=pay0 pt=96 config-interval=1"
+    " max-ptime=1 )",
+    "/mjpeg": "( " + VIDEO + " ! videoconvert ! video/x-raw,format=I420 ! jpegenc quality=60"
+    " ! rtpjpegpay name=pay0 pt=26 )",
+}
+ELEMENTS = ["videotestsrc", "audiotestsrc", "videoconvert", "x264enc", "rtph264pay", "mulawenc", "rtppcmupay",
+            "avenc_mpeg4", "rtpmp4vpay", "jpegenc", "rtpjpegpay"]
+LOOPBACK = "127.0.0.1"
+# The MPEG-4 encoder refuses the time stamps that restart when the server starts playing a prepared
+# live pipeline, so the MPEG-4 stream is encoded once at start into a file that the server sends.
+MPEG4_ENCODE = ("videotestsrc num-buffers=150 pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1"
+                " ! videoconvert ! avenc_mpeg4 gop-size=15 bitrate=2000000 ! filesink location={mpeg4}")
+
+
+def encode_mpeg4(path):
+    pipeline = Gst.parse_launch(MPEG4_ENCODE.format(mpeg4=path))
+    pipeline.set_state(Gst.State.PLAYING)
+    message = pipeline.get_bus().timed_pop_filtered(30 * Gst.SECOND, Gst.MessageType.EOS | Gst.MessageType.ERROR)
+    pipeline.set_state(Gst.State.NULL)
+    return message is not None and message.type == Gst.MessageType.EOS
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--auth", choices=["basic", "digest", "none"], default="digest")
+    parser.add_argument("--user", default="admin")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--lifetime", type=int, default=90)
+    args = parser.parse_args()
+
+    Gst.init(None)
+    absent = [name for name in ELEMENTS if Gst.ElementFactory.find(name) is None]
+    if absent:
+        print("missing: GStreamer elements " + " ".join(absent), flush=True)
+        return 0
+    folder = tempfile.mkdtemp(prefix="rtsp_source.")
+    try:
+        return serve(args, os.path.join(folder, "test.m4v"))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def serve(args, mpeg4):
+    if not encode_mpeg4(mpeg4):
+        print("0", flush=True)
+        return 1
+    server = GstRtspServer.RTSPServer()
+    server.set_address(LOOPBACK)
+    server.set_service(str(args.port))
+
+    # The media's RTP and RTCP sockets are bound on loopback as well.
+    pool = GstRtspServer.RTSPAddressPool()
+    pool.add_range(LOOPBACK, LOOPBACK, 20000, 60000, 0)
+
+    role = Gst.Structure.from_string(
+        "user, media.factory.access=(boolean)true, media.factory.construct=(boolean)true")[0]
+    mounts = server.get_mount_points()
+    for path, launch in PIPELINES.items():
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch(launch.format(mpeg4=mpeg4))
+        factory.set_shared(False)
+        factory.set_address_pool(pool)
+        factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
+        if args.auth != "none":
+            factory.add_role_from_structure(role)
+        mounts.add_factory(path, factory)
+
+    if args.auth != "none":
+        auth = GstRtspServer.RTSPAuth()
+        token = GstRtspServer.RTSPToken()
+        token.set_string("media.factory.role", "user")
+        if args.auth == "basic":
+            auth.set_supported_methods(GstRtsp.RTSPAuthMethod.BASIC)
+            auth.add_basic(GstRtspServer.RTSPAuth.make_basic(args.user, args.password), token)
+        else:
+            auth.set_supported_methods(GstRtsp.RTSPAuthMethod.DIGEST)
+            auth.set_realm("vorelt-test")
+            auth.add_digest(args.user, args.password, token)
+        server.set_auth(auth)
+
+    if server.attach(None) == 0:
+        print("0", flush=True)
+        return 1
+    print(server.get_bound_port(), flush=True)
+
+    loop = GLib.MainLoop()
+    GLib.timeout_add_seconds(args.lifetime, loop.quit)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGINT, loop.quit)
+    loop.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
