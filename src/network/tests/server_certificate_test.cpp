@@ -1,6 +1,7 @@
 // Tests of the recorder's own key and certificate file.
 #include "network/server_certificate.h"
 
+#include "testing/case_check.h"
 #include "testing/temp_folder.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -66,6 +67,9 @@ SUITE(ServerCertificate)
         CHECK(shown.find("C = FI") != std::string::npos || shown.find("C=FI") != std::string::npos);
         std::optional<std::string> const extensions = runCommand("openssl x509 -in " + path + " -noout -text");
         CHECK(extensions.value_or("").find("CA:TRUE, pathlen:1") != std::string::npos);
+        // The key signs handshakes as well as certificates.
+        CHECK(extensions.value_or("").find("Digital Signature, Key Encipherment, Certificate Sign, CRL Sign") !=
+              std::string::npos);
         CHECK(extensions.value_or("").find("sha256WithRSAEncryption") != std::string::npos);
         CHECK(extensions.value_or("").find("2048 bit") != std::string::npos);
         std::optional<std::string> const keyModulus =
@@ -91,5 +95,47 @@ SUITE(ServerCertificate)
         std::filesystem::path const nowhere = folder.file("missing/server.pem");
         generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(nowhere.string()));
         CHECK(!std::filesystem::exists(nowhere));
+    }
+}
+
+SUITE(ServerCertificateRepair)
+{
+    // A file the generator began and never finished is moved aside and made anew; what it held is
+    // kept in the ".bak" file.
+    TEST(HalfWrittenFileIsRegenerated)
+    {
+        dvr::testing::TempFolder folder;
+        std::filesystem::path const complete = folder.file("complete.pem");
+        generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(complete.string()));
+        std::string const whole = dvr::testing::TempFolder::read(complete);
+        std::size_t const certificateAt = whole.find("-----BEGIN CERTIFICATE-----");
+        REQUIRE CHECK(certificateAt != std::string::npos);
+
+        struct Case {
+            char const* name;
+            std::string text;
+        } const cases[] = {
+            {"empty", ""},
+            {"cut in the key's first line", "-----BEGIN PRIV"},
+            {"key only", whole.substr(0, certificateAt)},
+            {"cut in the certificate", whole.substr(0, certificateAt + 100)},
+        };
+        for (Case const& test : cases) {
+            std::filesystem::path const file = folder.write("server.pem", test.text);
+            generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(file.string()));
+            std::string const made = dvr::testing::TempFolder::read(file);
+            CHECK_CASE(test.name, made.find("-----END CERTIFICATE-----") != std::string::npos);
+            CHECK_CASE(test.name, made != whole);
+            CHECK_CASE(test.name, dvr::testing::TempFolder::read(folder.file("server.pem.bak")) == test.text);
+            struct stat status {};
+            ::stat(file.c_str(), &status);
+            CHECK_CASE(test.name, (status.st_mode & 0777u) == 0600u);
+            std::filesystem::remove(file);
+        }
+        // No temporary file is left beside it.
+        std::size_t entries = 0;
+        for ([[maybe_unused]] auto const& entry : std::filesystem::directory_iterator(folder.path()))
+            ++entries;
+        CHECK_EQUAL(2u, entries);
     }
 }
