@@ -37,8 +37,8 @@ inline std::string const& credentialsFile()
 }
 
 // A listener on an ephemeral loopback port; connect() adds one client and its accepted side.
-struct LoopbackPair {
-    LoopbackPair()
+struct TlsLoopbackPair {
+    TlsLoopbackPair()
     {
         server->setBindHost(dvr::UString("127.0.0.1"));
         bound = !server->bind(0, SocketType::Stream) == false;

@@ -55,7 +55,7 @@ struct TlsPair {
             serverThread.join();
     }
 
-    LoopbackPair pair;
+    TlsLoopbackPair pair;
     std::thread serverThread;
     Filter_botan* serverFilter = nullptr; // owned by the accepted connection
     Filter_botan* clientFilter = nullptr; // owned by the client connection
@@ -173,25 +173,25 @@ SUITE(TlsFilter)
     {
         struct Case {
             char const* name;
-            std::function<void(LoopbackPair&)> server;
+            std::function<void(TlsLoopbackPair&)> server;
         };
         Case const cases[] = {
-            {"a peer that never answers", [](LoopbackPair&) {}},
+            {"a peer that never answers", [](TlsLoopbackPair&) {}},
             {"a server without credentials",
-             [](LoopbackPair& pair) {
+             [](TlsLoopbackPair& pair) {
                  new Filter_botan(Filter_botan::Mode::Server, pair.accepted.get(), serverOptions("/nonexistent.pem"));
                  char buffer[1];
                  pair.accepted->receiveData(buffer, 1, nullptr);
              }},
             {"a peer that answers garbage",
-             [](LoopbackPair& pair) {
+             [](TlsLoopbackPair& pair) {
                  char buffer[64];
                  pair.accepted->receiveData(buffer, 64, nullptr, true);
                  pair.accepted->sendText("HTTP/1.0 400 Bad Request\r\n\r\n", nullptr);
              }},
         };
         for (Case const& test : cases) {
-            LoopbackPair pair;
+            TlsLoopbackPair pair;
             REQUIRE CHECK(pair.connect());
             std::thread server([&] { test.server(pair); });
             auto const started = std::chrono::steady_clock::now();
@@ -209,7 +209,7 @@ SUITE(TlsFilter)
 
     TEST(ServerClosesTheConnectionOnBytesThatAreNoTls)
     {
-        LoopbackPair pair;
+        TlsLoopbackPair pair;
         REQUIRE CHECK(pair.connect());
         auto* filter = new Filter_botan(Filter_botan::Mode::Server, pair.accepted.get(), serverOptions());
         CHECK(pair.client->sendText("GET / HTTP/1.0\r\n\r\n" + std::string(200, 'x'), nullptr) > 0);
@@ -223,7 +223,7 @@ SUITE(TlsFilter)
     {
         if (!haveTool("openssl version >/dev/null 2>&1"))
             return;
-        LoopbackPair pair;
+        TlsLoopbackPair pair;
         REQUIRE CHECK(pair.bound);
         dvr::testing::TempFolder folder;
         ChildProcess client({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(pair.server->port()),
