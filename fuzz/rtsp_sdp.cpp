@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     std::string const bytes(reinterpret_cast<char const*>(data), size);
-    wxString const text = wxString::FromUTF8(bytes.c_str());
+    wxString const text = peerText(bytes);
     RTSPAttributeList headers;
     // A first line "Content-Base: ..." acts as the reply's header.
     if (text.StartsWith("Content-Base: "))

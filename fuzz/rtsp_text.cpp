@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     std::string const bytes(reinterpret_cast<char const*>(data), size);
-    wxString const text = wxString::FromUTF8(bytes.c_str());
+    wxString const text = peerText(bytes);
 
     RTSPAttributeList attrs;
     long len = -7;

@@ -265,7 +265,7 @@ bool dvrRTSPReader::receiveReply()
         return false;
     }
     Reply reply;
-    if (!readReply(wxString::FromUTF8(line.data()), reply))
+    if (!readReply(peerText(line.data()), reply))
         return false;
     return true;
 }
@@ -294,7 +294,7 @@ bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
             wxLogError("[RTSP] Reply header from %s is too long.", host);
             return false;
         }
-        parseKeyAndValue(wxString::FromUTF8(line.data()), reply.headers, contentLength, cseq, gotCSeq);
+        parseKeyAndValue(peerText(line.data()), reply.headers, contentLength, cseq, gotCSeq);
     }
     if (contentLength > static_cast<long>(maxContentLength)) {
         wxLogError("[RTSP] Reply body of %ld bytes from %s is too long.", contentLength, host);
@@ -407,7 +407,7 @@ void dvrRTSPReader::handleDescribeReply(wxString const& request, RTSPAttributeLi
         return;
     }
     m_sdp = SDPoutput();
-    parseSdp(m_sdp, m_url, wxString::FromUTF8(body.getBuffer(), body.getSize()), headers);
+    parseSdp(m_sdp, m_url, peerText(std::string_view(body.getBuffer(), body.getSize())), headers);
     path = m_sdp.path;
     videoSetupPath = m_sdp.videoSetupPath;
     audioSetupPath = m_sdp.audioSetupPath;

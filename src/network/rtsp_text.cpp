@@ -1,6 +1,8 @@
 // Parsing and building the small texts of the RTSP client.
 #include "network/rtsp_text.h"
 
+#include "text/utf8.h"
+
 #include <limits>
 #include <string>
 
@@ -28,6 +30,13 @@ bool leadingNumber(wxString const& text, long& value)
 }
 
 } // namespace
+
+wxString peerText(std::string_view bytes)
+{
+    if (dvr::findInvalidUTF8(bytes) != std::string_view::npos)
+        return wxString();
+    return wxString::FromUTF8(bytes.data(), bytes.size());
+}
 
 wxString RTSPAttributeList::get(wxString const& key) const
 {

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <map>
+#include <string_view>
 
 // Header names and values in case-insensitive name order, the order in which requests write them.
 // Names that differ only in case are one header; a name keeps the spelling it was first set with.
@@ -32,6 +33,10 @@ private:
 // Stores one reply header line "Key: value" (the text after the colon, one leading space removed;
 // a line without a colon is a key with an empty value). A Content-Length header sets len and a CSeq
 // header sets cseq and gotcseq, each only when its value begins with a decimal number.
+// Bytes received from a peer as text: well-formed UTF-8 only, anything else (encoded surrogates,
+// overlong forms, stray bytes) gives the empty text, which no reader takes for a valid line.
+wxString peerText(std::string_view bytes);
+
 void parseKeyAndValue(wxString const& line, RTSPAttributeList& attrs, long& len, long& cseq, bool& gotcseq);
 
 // The reason phrase of a status line whose first word was already read ("/1.0 200 OK" gives "OK");
