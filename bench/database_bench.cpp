@@ -119,13 +119,20 @@ double rawTextInsertRate(std::string const& path, std::int64_t rows, std::int64_
     return rate;
 }
 
-// The inserter's way: statements of many rows each, in one transaction.
-double layerInsertRate(std::string const& path, std::int64_t rows, std::int64_t rowsPerStatement)
+// A new index database through the layer, with the frame table and its indexes.
+dvrSharedObject<dvrDB_sql> openLayerIndex(std::string const& path)
 {
     dvrSharedObject<dvrDB_sql> const db =
         dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Index, dvr::US("sqlite3"), dvr::UString::fromUTF8(path));
     dvrDBCustomQuery create{dvr::UString::fromUTF8(schema)};
     db->executeQuery(create);
+    return db;
+}
+
+// The inserter's way: statements of many rows each, in one transaction.
+double layerInsertRate(std::string const& path, std::int64_t rows, std::int64_t rowsPerStatement)
+{
+    dvrSharedObject<dvrDB_sql> const db = openLayerIndex(path);
     auto const start = std::chrono::steady_clock::now();
     dvrDBTransaction transaction;
     std::string statement;
@@ -182,10 +189,7 @@ private:
 // transaction.
 double layerBoundInsertRate(std::string const& path, std::int64_t rows)
 {
-    dvrSharedObject<dvrDB_sql> const db =
-        dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Index, dvr::US("sqlite3"), dvr::UString::fromUTF8(path));
-    dvrDBCustomQuery create{dvr::UString::fromUTF8(schema)};
-    db->executeQuery(create);
+    dvrSharedObject<dvrDB_sql> const db = openLayerIndex(path);
     auto const start = std::chrono::steady_clock::now();
     dvrDBTransaction transaction;
     transaction.addRows(dvr::US("INSERT INTO Datum(time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
