@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "image/image_settings.h"
 #include "image/motion_buffer.h"
+#include "image/tests/picture_settings.h"
 #include "objects/setting_set.h"
 
 extern "C" {
@@ -34,17 +35,6 @@ extern "C" {
 extern char** environ;
 
 namespace {
-
-class Settings : public dvr::ImageSettings {
-public:
-    explicit Settings(bool direct)
-    {
-        settings.addHidden(dvr::UString("directdecoding"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
-        settings.setIn(dvr::UString("directdecoding"), direct ? 1 : 0);
-    }
-    dvrSettingSet const* globalSettings() override { return &settings; }
-    dvrSettingSet settings;
-};
 
 // Runs the program with these arguments; the CPU seconds (user and system) of the child, or a
 // negative value when it fails.
@@ -169,7 +159,7 @@ int main(int argc, char** argv)
     std::printf("1080p H.264 clip: %zu frames\n", frames);
     std::printf("%-44s %8.3f ms/frame\n", "ffmpeg -threads 1 -i clip.mp4 -f null -", tool * 1000 / double(frames));
     for (bool const direct : {false, true}) {
-        dvr::Installed<dvr::ImageSettings, Settings> const settings(direct);
+        dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const settings(direct);
         for (bool const motion : {false, true}) {
             double best = 0;
             int pictures = 0;

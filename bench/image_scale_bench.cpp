@@ -7,6 +7,7 @@
 #include "image/image.h"
 #include "image/image_scaler.h"
 #include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -23,11 +24,6 @@ constexpr unsigned kSourceHeight = 1080;
 constexpr unsigned kPreviewWidth = 640;
 constexpr unsigned kPreviewHeight = 360;
 constexpr int kFrames = 200;
-
-class NoGlobalSettings : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
 
 // A new decoded-looking frame (rows aligned to 32) with a moving pattern.
 dvrImage frame(int index)
@@ -83,7 +79,7 @@ dvrImage scalePerCall(dvrImage const& source)
 
 int main()
 {
-    dvr::Installed<dvr::ImageSettings, NoGlobalSettings> settings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> settings;
 
     double const perCall = microsecondsPerFrame(scalePerCall);
     dvrImageScaler scaler;

@@ -8,6 +8,7 @@
 #include "fuzz_check.h"
 #include "fuzz_init.h"
 #include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
 #include "objects/setting_set.h"
 
 #include <algorithm>
@@ -15,17 +16,6 @@
 #include <cstdint>
 
 namespace {
-
-class Settings : public dvr::ImageSettings {
-public:
-    explicit Settings(bool direct)
-    {
-        settings.addHidden(dvr::UString("directdecoding"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
-        settings.setIn(dvr::UString("directdecoding"), direct ? 1 : 0);
-    }
-    dvrSettingSet const* globalSettings() override { return &settings; }
-    dvrSettingSet settings;
-};
 
 // Reads every visible byte of the picture's planes, so that the sanitizer sees a plane too short.
 unsigned touch(dvrImage const& picture)
@@ -50,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     if (size < 3)
         return 0;
-    dvr::Installed<dvr::ImageSettings, Settings> const settings((data[0] & 0x80) != 0);
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const settings((data[0] & 0x80) != 0);
     auto const type = static_cast<dvrCodec::Type>((data[0] & 0x7F) % dvrCodec::UNKNOWN_CODEC);
     std::unique_ptr<dvrCodec> decoder = dvrCodec::create(dvrCodec::DECODER, type);
     if (!decoder || !decoder->init(unsigned(data[1]) * 16, unsigned(data[2]) * 16))

@@ -11,6 +11,7 @@
 #include "image/image_settings.h"
 
 #include "home_installation.h"
+#include "image/tests/picture_settings.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
 #include "tools/brand.h"
@@ -37,12 +38,6 @@ struct FatalError : std::runtime_error {
 {
     throw FatalError(message.getUTF8());
 }
-
-// Pictures decoded without global settings, as before start-up made them.
-class NoGlobalSettings : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
 
 // A home installation with its resources folder, signing on and fatal errors thrown as FatalError.
 class ResourceFixture {
@@ -79,7 +74,7 @@ public:
 
     HomeInstallation home;
     dvr::Installed<dvr::PictureCodecServices, dvr::CodecPictureServices> pictureCodecs;
-    dvr::Installed<dvr::ImageSettings, NoGlobalSettings> imageSettings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
 };
 
 // A picture sheet of columns x rows cells of cell x cell pixels; cell k is filled with red k.

@@ -36,6 +36,7 @@ dvrImage decodeAll(dvrCodec& decoder, std::vector<std::vector<unsigned char>> co
 SUITE(FfmpegCodec)
 {
     // Every type whose stream can be made here decodes, in band, into pictures close to the source.
+    // There is no encoder of MXPG streams, but their key pictures are plain JPEG pictures.
     TEST_FIXTURE(CodecFixture, FramesOfEveryMadeTypeDecode)
     {
         struct Case {
@@ -47,7 +48,7 @@ SUITE(FfmpegCodec)
             {dvrCodec::MPEG1, "mpeg1video", "yuv420p"}, {dvrCodec::MJPG, "mjpeg", "yuvj420p"},
             {dvrCodec::H263, "h263", "yuv420p"},        {dvrCodec::H264, "libx264", "yuv420p"},
             {dvrCodec::VP8, "libvpx", "yuv420p"},       {dvrCodec::H264, "libx264", "yuv444p"},
-            {dvrCodec::HYUV, "ffvhuff", "yuv422p"},
+            {dvrCodec::HYUV, "ffvhuff", "yuv422p"},     {dvrCodec::MXPG, "mjpeg", "yuvj420p"},
         };
         for (Case const& c : cases) {
             std::string const name = std::string(c.encoder) + "/" + c.pixelFormat;
@@ -168,17 +169,7 @@ SUITE(FfmpegCodec)
     // after the decoder is gone. Other layouts are converted.
     TEST(DirectDecodingSharesPooledMemory)
     {
-        class DirectDecoding : public dvr::ImageSettings {
-        public:
-            DirectDecoding()
-            {
-                settings.addHidden(dvr::UString("directdecoding"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
-                settings.setIn(dvr::UString("directdecoding"), 1);
-            }
-            dvrSettingSet const* globalSettings() override { return &settings; }
-            dvrSettingSet settings;
-        };
-        dvr::Installed<dvr::ImageSettings, DirectDecoding> const settings;
+        dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const settings(true);
         struct Case {
             dvrCodec::Type type;
             char const* encoder;

@@ -4,6 +4,7 @@
 
 #include "image/image.h"
 #include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
 #include "runtime/service.h"
 
 #include <cstdint>
@@ -14,13 +15,8 @@
 
 namespace codec_test {
 
-class NoGlobalSettings : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 struct CodecFixture {
-    dvr::Installed<dvr::ImageSettings, NoGlobalSettings> settings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> settings;
 };
 
 // An RGB24 picture with a smooth diagonal gradient that lossy codecs keep well; shift moves it.

@@ -7,6 +7,7 @@
 #include "audio/microphone.h"
 #include "devices/camera_settings.h"
 #include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
@@ -28,11 +29,6 @@ public:
     dvr::UString getType() const override { return dvr::US("audiocamera"); }
 };
 
-class NoImageSettingsForAudio : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 class NoCameraSettingsForAudio : public dvr::CameraSettings {
 public:
     dvrSettingSet const* globalSettings() override { return nullptr; }
@@ -51,7 +47,7 @@ private:
 };
 
 struct AudioFixture {
-    dvr::Installed<dvr::ImageSettings, NoImageSettingsForAudio> imageSettings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
     dvr::Installed<dvr::CameraSettings, NoCameraSettingsForAudio> cameraSettings;
     objects_fixture::InstalledCoreServices<> core;
     AudioCamera first{1};

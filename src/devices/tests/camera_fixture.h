@@ -7,6 +7,7 @@
 #include "devices/camera_settings.h"
 #include "devices/device_services.h"
 #include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "rules/rule_set.h"
@@ -22,11 +23,6 @@
 #include <vector>
 
 namespace camera_fixture {
-
-class NoImageSettings : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
 
 // The global settings are the given set (null: none).
 class GlobalSettings : public dvr::CameraSettings {
@@ -152,7 +148,7 @@ public:
 // The services every camera test needs, the fixed clock and the rule set. Rights, queued lines and
 // domes are the test's to inspect.
 struct Services {
-    dvr::Installed<dvr::ImageSettings, NoImageSettings> imageSettings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
     dvr::Installed<dvr::CameraSettings, GlobalSettings> cameraSettings;
     dvr::Installed<dvr::CoreServices, Rights> rights;
     dvr::Installed<dvr::DeviceServices, QueueServices> devices;

@@ -6,6 +6,7 @@
 #include "devices/duration_text.h"
 #include "devices/peripheral_factory.h"
 #include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
@@ -68,18 +69,13 @@ public:
     dvrSharedObject<dvrObject> listed{new LabelledDevice("Entrance recorder")};
 };
 
-class NoImageSettingsForStatus : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 class NoCameraSettingsForStatus : public dvr::CameraSettings {
 public:
     dvrSettingSet const* globalSettings() override { return nullptr; }
 };
 
 struct StatusFixture {
-    dvr::Installed<dvr::ImageSettings, NoImageSettingsForStatus> imageSettings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
     dvr::Installed<dvr::CameraSettings, NoCameraSettingsForStatus> cameraSettings;
     objects_fixture::InstalledCoreServices<> core;
     OneDeviceDirectory directory;

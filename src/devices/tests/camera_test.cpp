@@ -5,6 +5,7 @@
 
 #include "devices/camera_settings.h"
 #include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "runtime/service.h"
@@ -33,18 +34,13 @@ public:
     int setLines = 0;
 };
 
-class NoImageSettings : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 class NoCameraSettings : public dvr::CameraSettings {
 public:
     dvrSettingSet const* globalSettings() override { return nullptr; }
 };
 
 struct CameraFixture {
-    dvr::Installed<dvr::ImageSettings, NoImageSettings> imageSettings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
     dvr::Installed<dvr::CameraSettings, NoCameraSettings> cameraSettings;
     objects_fixture::InstalledCoreServices<> core;
     PlainCamera camera;

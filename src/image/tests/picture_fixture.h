@@ -4,6 +4,7 @@
 
 #include "image/image.h"
 #include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
 #include "runtime/service.h"
 
 #include <cstdint>
@@ -12,15 +13,9 @@
 
 namespace image_test {
 
-// The picture settings of a program without global settings (area averaging, halving on).
-class NoGlobalSettings : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
-// Installs NoGlobalSettings for a test's scope.
+// Installs the picture settings of a program without global settings for a test's scope.
 struct PictureFixture {
-    dvr::Installed<dvr::ImageSettings, NoGlobalSettings> settings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> settings;
 };
 
 // The picture's pixels, writable: only for pictures a test has just made.

@@ -1,4 +1,5 @@
 // The image processing task: scaling into a box, halving with conversion, and switching modes.
+#include "image/tests/picture_settings.h"
 #include "selfcheck/image_processor_task.h"
 
 #include "image/image_settings.h"
@@ -10,11 +11,6 @@
 
 namespace {
 
-class NoGlobalSettings : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 // Picture settings without global settings, and a grey 704 x 576 YUV 4:2:0 picture.
 struct TaskFixture {
     TaskFixture()
@@ -23,7 +19,7 @@ struct TaskFixture {
             std::memset(const_cast<std::uint8_t*>(source.getPlane(plane)), 128,
                         static_cast<std::size_t>(source.getLinesize(plane) * source.getPlaneHeight(plane)));
     }
-    dvr::Installed<dvr::ImageSettings, NoGlobalSettings> settings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> settings;
     dvrImage const source{704, 576, dvr::YUV420P, std::nullopt, 1};
 };
 
