@@ -58,7 +58,7 @@ bool DVR::OnInit()
         wxLog::FlushActive();
         return false;
     }
-    // A capture root on the command line wins over the file's, before the first path is looked up.
+    // A capture root on the command line wins over the file's; it holds before the recording spaces are applied.
     if (wxString root; getCmdLineParser().Found("captureroot", &root)) {
         if (dvr::UString error; !dvr::overrideCaptureRoot(dvr::UString::fromWX(root), error)) {
             wxLogError("%s", error.getWX());
