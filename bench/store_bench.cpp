@@ -9,6 +9,9 @@
 //     fdatasync every 8 MiB into a file of the same folder (goal: at least 0.9 of it), with the rows
 //     committed and the time the inserter takes at the stop to commit what is pending (it commits
 //     once per cycle, never per frame);
+//   - the milliseconds the inserter's transaction of one 10-second cycle of 16 cameras at 25 fps
+//     (4000 Datum rows with their time-lookup rows) takes with its rows bound to statements compiled
+//     once, beside the same rows as one statement text each, as the inserter wrote them before;
 //   - the milliseconds from a seek time to the first frame's bytes: the index row looked up in an
 //     index of 24 hours x 16 cameras (one row per one-second group) and the record read, beside the
 //     record's read alone (goal: under 50 ms).
@@ -17,6 +20,8 @@
 #include "store/file.h"
 #include "store/file_system.h"
 #include "store/index_schema.h"
+#include "store/inserter_thread.h"
+#include "database/db_transaction.h"
 #include "tools/path.h"
 
 #include <sqlite3.h>
@@ -155,6 +160,70 @@ void benchWrites(std::string const& folder)
     std::filesystem::remove_all(storeFolder);
 }
 
+// One inserter cycle's frames: 10 s of 16 cameras at 25 fps, starting at second.
+std::vector<dvrWrittenFrame> cycleFrames(std::int64_t second)
+{
+    std::vector<dvrWrittenFrame> frames;
+    for (int tick = 0; tick < 250; ++tick)
+        for (int camera = 0; camera < 16; ++camera) {
+            dvrWrittenFrame frame;
+            frame.t = dvrTime::convertMillis(second * 1000 + tick * 40 + camera);
+            frame.camera = dvrCameraID(camera + 1, 0);
+            frame.bytes = tick % 25 == 0 ? 80000 : 17500;
+            frame.flags = tick % 25 == 0 ? dvrImageHeader::KEY : 0;
+            frame.indexed = true;
+            frame.mountpoint = 'a';
+            frame.pointer = static_cast<std::uint32_t>(tick * 16 + camera) * 20000;
+            frame.motionMask = tick % 7 == 0 ? 1 << (tick % 32) : 0;
+            std::snprintf(frame.codec, sizeof frame.codec, "H264");
+            frames.push_back(frame);
+        }
+    return frames;
+}
+
+// The mean milliseconds of `cycles` committed cycles into a new index, with bound rows or as texts.
+double cycleMs(std::string const& path, bool bound, int cycles)
+{
+    std::filesystem::remove(path);
+    makeIndex(path);
+    auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE), U(path), false, false);
+    if (!db)
+        return 0;
+    dvrInserterThread::LastSlots slots;
+    Clock::duration spent{};
+    std::int64_t const base = dvrTime::now().secs();
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        dvrDBTransaction rows;
+        dvrInserterThread::createFrameQueries(cycleFrames(base + cycle * 10), rows, false, slots);
+        dvrDBTransaction texts;
+        if (!bound)
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                for (dvr::UString const& text : rows.literalStatements(i))
+                    texts.add(text);
+        dvrDBTransaction& transaction = bound ? rows : texts;
+        auto const start = Clock::now();
+        if (!db->executeTransaction(transaction))
+            std::printf("cycle failed: %s\n", transaction.getErrorText().getUTF8().c_str());
+        spent += Clock::now() - start;
+    }
+    std::filesystem::remove(path);
+    return seconds(spent) * 1000 / cycles;
+}
+
+void benchCycles(std::string const& folder)
+{
+    int const cycles = 12;
+    // Alternated, so that neither side has the warmer cache throughout.
+    double text = 0;
+    double bound = 0;
+    for (int round = 0; round < 2; ++round) {
+        text += cycleMs(folder + "/cycle-text.db", false, cycles);
+        bound += cycleMs(folder + "/cycle-bound.db", true, cycles);
+    }
+    std::printf("inserter cycle of 4000 frames: %.1f ms with bound rows, %.1f ms as statement texts, ratio %.2f\n",
+                bound / 2, text / 2, bound / text);
+}
+
 // An index of 24 h x 16 cameras, one row per second per camera, pointing at 400 records of one page.
 constexpr int seekCameras = 16;
 constexpr std::int64_t seekSeconds = 24 * 3600;
@@ -277,6 +346,7 @@ int main(int argc, char** argv)
     }
     std::filesystem::create_directories(folder);
     benchWrites(folder);
+    benchCycles(folder);
     benchSeek(folder);
     if (made)
         std::filesystem::remove_all(folder);

@@ -59,6 +59,8 @@ void buildAndParse(std::unique_ptr<wxCmdLineParser>& parser)
     parser->AddSwitch(wxEmptyString, "enable-watchdog");
     parser->AddSwitch(wxEmptyString, "disable-watchdog");
     parser->AddOption(wxEmptyString, "signresourceswith");
+    parser->AddOption(wxEmptyString, "captureroot", _("The folder that holds the recording spaces, in place of the "
+                                                      "installation settings' capture root"));
     addAdditionalGUIorDaemonArguments(*parser);
     parser->AddOption(wxEmptyString, "utdata");
     parser->AddSwitch(wxEmptyString, "tonly");

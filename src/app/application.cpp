@@ -58,6 +58,14 @@ bool DVR::OnInit()
         wxLog::FlushActive();
         return false;
     }
+    // A capture root on the command line wins over the file's; it holds before the recording spaces are applied.
+    if (wxString root; getCmdLineParser().Found("captureroot", &root)) {
+        if (dvr::UString error; !dvr::overrideCaptureRoot(dvr::UString::fromWX(root), error)) {
+            wxLogError("%s", error.getWX());
+            wxLog::FlushActive();
+            return false;
+        }
+    }
     {
         // The resources' pictures are decoded now, before OnInit_impl installs every service: the
         // picture decoding and the picture settings are lent to them for this step.

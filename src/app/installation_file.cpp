@@ -155,10 +155,8 @@ std::optional<InstallationFile> InstallationFile::parse(std::string_view text, U
         } else if (key == captureRootKey) {
             firstLine = &captureRootLine;
             rule = "captureroot must be an absolute folder path without \".\", \"..\" or control characters";
-            valid = isCaptureRoot(value);
-            // One trailing "/" or more would double the separator in every path made from it.
-            std::size_t const last = value.find_last_not_of('/');
-            values.captureRoot = last == std::string::npos ? std::string("/") : value.substr(0, last + 1);
+            values.captureRoot = captureRootFolder(value);
+            valid = values.captureRoot.has_value();
         } else {
             error = lineError(number, "unknown key (the keys are passwordkeytail, legacypasswordmask, "
                                       "resourcesigningkey and captureroot)");
@@ -232,6 +230,28 @@ void InstallationFile::apply() const
         layout.captureRoot = root;
         setInstallationLayout(layout);
     }
+}
+
+std::optional<std::string> InstallationFile::captureRootFolder(std::string_view value)
+{
+    if (!isCaptureRoot(value))
+        return std::nullopt;
+    // One trailing "/" or more would double the separator in every path made from it.
+    std::size_t const last = value.find_last_not_of('/');
+    return last == std::string_view::npos ? std::string("/") : std::string(value.substr(0, last + 1));
+}
+
+bool overrideCaptureRoot(UString const& value, UString& error)
+{
+    std::optional<std::string> const folder = InstallationFile::captureRootFolder(value.getUTF8());
+    if (!folder) {
+        error = "--captureroot must be an absolute folder path without \".\", \"..\" or control characters";
+        return false;
+    }
+    InstallationLayout layout = installationLayout();
+    layout.captureRoot = UString::fromUTF8(*folder);
+    setInstallationLayout(layout);
+    return true;
 }
 
 bool loadInstallationSettings(UString& error)

@@ -57,11 +57,22 @@ struct InstallationFile {
     // Puts the values in force for the whole process: each value given, and the built-in default for
     // each key left out. The capture root goes into the installation layout in force.
     void apply() const;
+
+    // The folder a capture root value names, without trailing "/" ("/" stays "/"); nothing when the
+    // value is not an absolute path or holds a "." or ".." component or a control character.
+    static std::optional<std::string> captureRootFolder(std::string_view value);
 };
 
 // Reads the installation settings file of the installation in force and puts its values in force.
 // False with error set when the file is refused; the values in force are then unchanged. The start-up
 // calls it once, before the resources are signed or checked and before any settings file is read.
 bool loadInstallationSettings(UString& error);
+
+// Puts the capture root that value names in force in place of the installation file's: the daemon's
+// "--captureroot" option, by which a test or the run command records into a folder of its own without
+// writing the system configuration. False with error set, and nothing changed, when
+// InstallationFile::captureRootFolder refuses the value. Called after loadInstallationSettings, before
+// the recording spaces are applied.
+bool overrideCaptureRoot(UString const& value, UString& error);
 
 } // namespace dvr

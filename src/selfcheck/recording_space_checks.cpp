@@ -92,7 +92,7 @@ DVR_SELF_CHECK_FIXTURE(kFSChecks, FSTestFixture, TestThisOrNextFS)
     CHECK_EQUAL(kept.current, start.current);
 }
 
-DVR_SELF_CHECK(kFSChecks, loadDrvSettings)
+DVR_SELF_CHECK_FIXTURE(kFSChecks, FSTestFixture, loadDrvSettings)
 {
     std::vector<std::pair<char, int>> const drives = loadDrvSettings(
         dvr::UString::fromWX(getUnitTestDataPath()) + dvr::UString("/vorelt.drv"));

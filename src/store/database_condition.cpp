@@ -65,9 +65,8 @@ std::array<char const*, 10> const dvrDatabaseCondition::s_plateTableNames{
     "Plate_Permit", "Plate_Permit_Object", "Plate_Permit_Object_Relation", "Plate_Vehicle",
     "Plate_Vehicle_Permit_Relation",       "Plate_WeekSchedule"};
 
-// FIXME: the licence-plate area defines the plate tables in full (schedules, permits and their
-// limits); these forms hold the columns that the store and the maintenance use. An existing table is
-// never changed by them.
+// An existing table is never changed by these statements; the maintenance adds the vehicle columns
+// that came later on its own.
 std::array<char const*, 13> const& dvrDatabaseCondition::eventTableStatements()
 {
     static std::array<char const*, 13> const statements{
@@ -79,14 +78,27 @@ std::array<char const*, 13> const& dvrDatabaseCondition::eventTableStatements()
         "\tpos_end INTEGER,\n\ttimestamp INTEGER\n)\n",
         "CREATE TABLE IF NOT EXISTS plate.Plate_CameraRole (\n\tcamera TEXT NOT NULL,\n\trole TEXT NOT NULL,\n"
         "\tUNIQUE(camera)\n)\n",
-        "CREATE TABLE IF NOT EXISTS plate.Plate_Vehicle (\n\tid INTEGER,\n\tplate TEXT,\n\topenings INTEGER,\n"
-        "\tscreentext TEXT,\n\tPRIMARY KEY(id)\n)\n",
-        "CREATE TABLE IF NOT EXISTS plate.Plate_Permit_Object (\n\tid INTEGER,\n\tname TEXT,\n\tPRIMARY KEY(id)\n)\n",
-        "CREATE TABLE IF NOT EXISTS plate.Plate_DaySchedule (\n\tid INTEGER,\n\tname TEXT,\n\tPRIMARY KEY(id)\n)\n",
-        "CREATE TABLE IF NOT EXISTS plate.Plate_WeekSchedule (\n\tid INTEGER,\n\tname TEXT,\n\tPRIMARY KEY(id)\n)\n",
-        "CREATE TABLE IF NOT EXISTS plate.Plate_Permit (\n\tid INTEGER,\n\tname TEXT,\n\tPRIMARY KEY(id)\n)\n",
-        "CREATE TABLE IF NOT EXISTS plate.Plate_Permit_Object_Relation (\n\tpermit INTEGER,\n\tobject INTEGER\n)\n",
-        "CREATE TABLE IF NOT EXISTS plate.Plate_Vehicle_Permit_Relation (\n\tvehicle INTEGER,\n\tpermit INTEGER\n)\n",
+        "CREATE TABLE IF NOT EXISTS plate.Plate_Vehicle (\n\tid INTEGER,\n\tfrontplate TEXT NOT NULL,\n"
+        "\ttrailerplate TEXT,\n\tinfo1 TEXT,\n\tinfo2 TEXT,\n\topenings INTEGER,\n\tscreentext TEXT,\n"
+        "\tlocked INTEGER NOT NULL DEFAULT 0,\n\tcreator TEXT,\n\tUNIQUE(frontplate),\n\tPRIMARY KEY(id)\n)\n",
+        "CREATE TABLE IF NOT EXISTS plate.Plate_Permit_Object (\n\tid INTEGER,\n\tname TEXT NOT NULL,\n"
+        "\tcreator TEXT,\n\tUNIQUE(name),\n\tPRIMARY KEY(id)\n)\n",
+        "CREATE TABLE IF NOT EXISTS plate.Plate_DaySchedule (\n\tid INTEGER,\n\tname TEXT,\n\tbegintime INTEGER,\n"
+        "\tendtime INTEGER,\n\tPRIMARY KEY(id)\n)\n",
+        "CREATE TABLE IF NOT EXISTS plate.Plate_WeekSchedule (\n\tid INTEGER,\n\tname TEXT,\n"
+        "\tsun INTEGER REFERENCES Plate_DaySchedule(id),\n\tmon INTEGER REFERENCES Plate_DaySchedule(id),\n"
+        "\ttue INTEGER REFERENCES Plate_DaySchedule(id),\n\twed INTEGER REFERENCES Plate_DaySchedule(id),\n"
+        "\tthu INTEGER REFERENCES Plate_DaySchedule(id),\n\tfri INTEGER REFERENCES Plate_DaySchedule(id),\n"
+        "\tsat INTEGER REFERENCES Plate_DaySchedule(id),\n\tPRIMARY KEY(id)\n)\n",
+        "CREATE TABLE IF NOT EXISTS plate.Plate_Permit (\n\tid INTEGER,\n\tname TEXT,\n\tbegindate INTEGER,\n"
+        "\tenddate INTEGER,\n\tschedule INTEGER REFERENCES Plate_WeekSchedule(id),\n\tcounter INTEGER,\n"
+        "\ttimelimit INTEGER,\n\tUNIQUE(name),\n\tPRIMARY KEY(id)\n)\n",
+        "CREATE TABLE IF NOT EXISTS plate.Plate_Permit_Object_Relation (\n"
+        "\tpermit INTEGER REFERENCES Plate_Permit(id) ON DELETE CASCADE,\n"
+        "\tobject INTEGER REFERENCES Plate_Permit_Object(id) ON DELETE CASCADE,\n\tUNIQUE(permit, object)\n)\n",
+        "CREATE TABLE IF NOT EXISTS plate.Plate_Vehicle_Permit_Relation (\n"
+        "\tvehicle INTEGER REFERENCES Plate_Vehicle(id) ON DELETE CASCADE,\n"
+        "\tpermit INTEGER REFERENCES Plate_Permit(id) ON DELETE CASCADE,\n\tUNIQUE(vehicle, permit)\n)\n",
         "CREATE TABLE IF NOT EXISTS plate.Counter_Object (\n\tid INTEGER,\n\tname TEXT,\n\tUNIQUE(name),\n"
         "\tPRIMARY KEY(id)\n)\n",
         "CREATE TABLE IF NOT EXISTS plate.Counter_Value (\n\tid INTEGER,\n\ttime INTEGER,\n"
@@ -98,10 +110,31 @@ std::array<char const*, 3> const& dvrDatabaseCondition::eventViewStatements()
 {
     static std::array<char const*, 3> const statements{
         "CREATE VIEW IF NOT EXISTS plate.v_Plate_Vehicle_Permit AS SELECT Plate_Vehicle.id AS vehicle, "
-        "Plate_Vehicle.plate AS plate, Plate_Vehicle_Permit_Relation.permit AS permit FROM Plate_Vehicle JOIN "
+        "Plate_Vehicle.frontplate AS plate, Plate_Vehicle_Permit_Relation.permit AS permit FROM Plate_Vehicle JOIN "
         "Plate_Vehicle_Permit_Relation ON Plate_Vehicle_Permit_Relation.vehicle = Plate_Vehicle.id",
         "CREATE VIEW IF NOT EXISTS plate.v_DriveInCamera AS SELECT camera FROM Plate_CameraRole WHERE role = 'in'",
         "CREATE VIEW IF NOT EXISTS plate.v_DriveOutCamera AS SELECT camera FROM Plate_CameraRole WHERE role = 'out'"};
+    return statements;
+}
+
+// RAISE(ROLLBACK) ends the whole transaction of the refused statement, as the register's users expect.
+std::array<char const*, 6> const& dvrDatabaseCondition::eventTriggerStatements()
+{
+    static std::array<char const*, 6> const statements{
+        "CREATE TRIGGER IF NOT EXISTS plate.clean_vhc_spec_permits AFTER DELETE ON Plate_Vehicle_Permit_Relation "
+        "BEGIN DELETE FROM Plate_Permit WHERE id = OLD.permit AND name IS NULL; END",
+        "CREATE TRIGGER IF NOT EXISTS plate.vhc_prot_INS BEFORE INSERT ON Plate_Vehicle "
+        "WHEN NOT hasRowAccess(NEW.creator) BEGIN SELECT RAISE(ROLLBACK, 'The wrong user'); END",
+        "CREATE TRIGGER IF NOT EXISTS plate.vhc_prot_UPD BEFORE UPDATE ON Plate_Vehicle "
+        "WHEN NOT hasRowAccess(OLD.creator) BEGIN SELECT RAISE(ROLLBACK, 'The wrong user'); END",
+        "CREATE TRIGGER IF NOT EXISTS plate.vhc_prot_DEL BEFORE DELETE ON Plate_Vehicle "
+        "WHEN NOT hasRowAccess(OLD.creator) BEGIN SELECT RAISE(ROLLBACK, 'The wrong user'); END",
+        "CREATE TRIGGER IF NOT EXISTS plate.perm_limit_duration_INS BEFORE INSERT ON Plate_Permit "
+        "WHEN exceedsMaxPermitDuration(NEW.begindate, NEW.enddate) "
+        "BEGIN SELECT RAISE(ROLLBACK, 'Permit duration too long'); END",
+        "CREATE TRIGGER IF NOT EXISTS plate.perm_limit_duration_UPD BEFORE UPDATE ON Plate_Permit "
+        "WHEN exceedsMaxPermitDuration(NEW.begindate, NEW.enddate) "
+        "BEGIN SELECT RAISE(ROLLBACK, 'Permit duration too long'); END"};
     return statements;
 }
 
@@ -157,6 +190,8 @@ bool checkDatabaseCondition(bool externalTimeLookup)
     if (events) {
         addVehicleColumn(*events, "openings INTEGER");
         addVehicleColumn(*events, "screentext TEXT");
+        // The protection triggers read it; a register of an older version has its rows as nobody's.
+        addVehicleColumn(*events, "creator TEXT");
         if (moveTables) {
             retirePlateTables(*index);
             run(*events, "PRAGMA foreign_keys = OFF");
@@ -165,9 +200,9 @@ bool checkDatabaseCondition(bool externalTimeLookup)
             run(*events, statement);
         if (moveTables)
             dvrDatabaseCondition::copyObsoletePlateTables(*index, *events);
-        // FIXME: the licence-plate area's triggers (permit clean-up, vehicle protection, permit
-        // duration limits) are created here with its table definitions.
         for (char const* statement : dvrDatabaseCondition::eventViewStatements())
+            run(*events, statement);
+        for (char const* statement : dvrDatabaseCondition::eventTriggerStatements())
             run(*events, statement);
         run(*events, "DELETE FROM plate.Plate_Permit WHERE name IS NULL AND id NOT IN (SELECT permit FROM "
                      "plate.Plate_Vehicle_Permit_Relation)");

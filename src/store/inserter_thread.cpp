@@ -4,6 +4,7 @@
 
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "database/db_transaction.h"
 #include "database/time_lookup_layout.h"
 #include "objects/error.h"
 #include "runtime/mutex.h"
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -250,19 +253,20 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
 void dvrInserterThread::createFrameQueries(std::vector<dvrWrittenFrame> const& frames, dvrDBTransaction& out,
                                            bool separate, LastSlots& lastSlots)
 {
-    char buffer[1024];
+    // One statement per table, compiled once and run once per row. A time-lookup slot met again
+    // replaces its row, so each table's rows keep the frames' order.
+    std::vector<dvrDBValue> datum;
+    std::map<long, std::vector<dvrDBValue>> lookups; // by level; the one table of all levels under 0
     for (dvrWrittenFrame const& frame : frames) {
         std::int64_t const camera = frame.camera.toInt64();
         if (frame.indexed) {
-            std::snprintf(buffer, sizeof buffer,
-                          "INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
-                          "phys_fn, phys_offset, motion_mask) VALUES (%lld, %u, %u, %u, '%s', %lld, '%c', %u, %u, "
-                          "%lld)",
-                          static_cast<long long>(frame.t.toMilliSeconds()), frame.bytes, frame.flags,
-                          frame.conditions, dvrDB_sql::sanitize(inserterText(frame.codec)).getUTF8().c_str(),
-                          static_cast<long long>(camera), frame.mountpoint, unsigned{frame.page}, frame.pointer,
-                          static_cast<long long>(frame.motionMask));
-            out.add(inserterText(buffer));
+            std::string const codec(frame.codec, strnlen(frame.codec, sizeof frame.codec));
+            datum.insert(datum.end(), {dvrDBValue(static_cast<std::int64_t>(frame.t.toMilliSeconds())), dvrDBValue(std::int64_t{frame.bytes}),
+                                       dvrDBValue(std::int64_t{frame.flags}), dvrDBValue(std::int64_t{frame.conditions}),
+                                       dvrDBValue(inserterText(codec).getUTF8()), dvrDBValue(camera),
+                                       dvrDBValue(std::string(1, frame.mountpoint)),
+                                       dvrDBValue(std::int64_t{frame.page}), dvrDBValue(std::int64_t{frame.pointer}),
+                                       dvrDBValue(std::int64_t{frame.motionMask})});
         }
         auto const [first, last] = getTimelineInterval(frame.t, frame.durationMs);
         for (long level : dvrTimeLookupLayout::s_defaultLevels) {
@@ -278,19 +282,26 @@ void dvrInserterThread::createFrameQueries(std::vector<dvrWrittenFrame> const& f
                 } else {
                     entries[frame.camera] = {slot, mask};
                 }
-                if (separate)
-                    std::snprintf(buffer, sizeof buffer,
-                                  "INSERT OR REPLACE INTO TimeLookup%ld (camera, time_s, motion_mask) VALUES "
-                                  "(%lld, %ld, %lld)",
-                                  level, static_cast<long long>(camera), slot, static_cast<long long>(mask));
-                else
-                    std::snprintf(buffer, sizeof buffer,
-                                  "INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES "
-                                  "(%ld, %lld, %ld, %lld)",
-                                  level, static_cast<long long>(camera), slot, static_cast<long long>(mask));
-                out.add(inserterText(buffer));
+                std::vector<dvrDBValue>& rows = lookups[separate ? level : 0];
+                if (!separate)
+                    rows.emplace_back(std::int64_t{level});
+                rows.insert(rows.end(), {dvrDBValue(camera), dvrDBValue(std::int64_t{slot}), dvrDBValue(mask)});
             }
         }
+    }
+    if (!datum.empty())
+        out.addRows(inserterText("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
+                                 "phys_fn, phys_offset, motion_mask) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    dvrDBBoundRows(10, std::move(datum)));
+    for (auto& [level, rows] : lookups) {
+        if (separate)
+            out.addRows(inserterText("INSERT OR REPLACE INTO TimeLookup" + std::to_string(level) +
+                                     " (camera, time_s, motion_mask) VALUES (?, ?, ?)"),
+                        dvrDBBoundRows(3, std::move(rows)));
+        else
+            out.addRows(inserterText("INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES "
+                                     "(?, ?, ?, ?)"),
+                        dvrDBBoundRows(4, std::move(rows)));
     }
 }
 

@@ -7,11 +7,11 @@
 namespace dvr {
 
 // Answers the local record source with the published frame-index cache of g_filesystem while the
-// calling thread's login holds the right to recordings ("c_rec"; the system login always does);
-// every other source, and the local one without a store or without the right, gets an empty
-// handle. Stateless; any thread. Start-up installs it.
-// FIXME: the caches that protocol clients keep of remote recorders' frames come with the protocol
-// client's devices; until then a remote source has none.
+// calling thread's login holds the right to recordings ("c_rec"; the system login always does), and
+// the source of another recorder (a location without parameters) with the cache that the link of
+// that name keeps (dvr::RemoteFrameCaches), whose recorder checks its own rights. A folder's source,
+// the local one without a store or without the right, and a remote one whose link keeps no cache get
+// an empty handle. Stateless; any thread. Start-up installs it.
 class StoreFrameCaches final : public RecordFrameCaches {
 public:
     void findFrameCache(dvrRecordSource const& source, dvrSharedObject<dvrFrameCache const>& cache) override;

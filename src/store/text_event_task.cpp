@@ -6,6 +6,7 @@
 #include "database/db_row.h"
 #include "database/db_sql.h"
 #include "objects/error.h"
+#include "text/case_tools.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,16 +27,12 @@ dvr::UString eventText(std::string const& text)
 std::mutex s_lastPlatesLock;
 std::vector<std::pair<std::int64_t, std::string>> s_lastPlates; // guarded by s_lastPlatesLock
 
-// The plate as the repeat test compares it.
-// FIXME: licence-plate recognition brings the transliteration of look-alike characters; until then
-// only ASCII letters are folded to upper case.
+// The plate as the repeat test compares it: in upper case, letters beyond ASCII included (the process
+// runs under a UTF-8 locale).
+// FIXME: licence-plate recognition brings the transliteration of look-alike characters.
 std::string plateKey(dvr::UString const& plate)
 {
-    std::string text = plate.getUTF8();
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
+    return st::toUppercase(plate).getUTF8();
 }
 
 // Runs a statement; a failure other than an interrupt or abort is reported as "recordingdb".

@@ -148,6 +148,29 @@ SUITE(Daemon)
         }
     }
 
+    TEST(TheMainStoreIsMadeUnderTheCaptureRootOfTheCommandLine)
+    {
+        dvr::testing::TempFolder home;
+        std::filesystem::create_directories(home.path() / ".vorelt");
+        // One recording space "a" of 1 GiB that holds the index.
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf") << "set global global usenewrecordingspacesettings int 1\n"
+                                                               "set global global recordingspaceid0 string a\n"
+                                                               "set global global recordingspacesize0 int 1\n"
+                                                               "set global global recordingspaceisdb0 int 1\n";
+        std::filesystem::path const captureRoot = home.path() / "capture";
+        // The space's folder, as the storage settings make it.
+        std::filesystem::create_directories(captureRoot / "a");
+        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string() + "/"},
+                             DaemonProcess::Options::inHome(home.path()));
+        startAndWait(daemon);
+        CHECK(std::filesystem::is_regular_file(captureRoot / "a" / "index.db"));
+        CHECK(std::filesystem::is_regular_file(captureRoot / "a" / "event.db"));
+        CHECK_EQUAL(1, stop(daemon));
+        CHECK(dvr::e2e::readFile(daemon.logFile()).find("No filesystem found") == std::string::npos);
+        CHECK(dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf").find("recordingspaceid0 string a") !=
+              std::string::npos);
+    }
+
     TEST(DashDDetachesAndTheDetachedDaemonRunsUntilStopped)
     {
         DaemonProcess launcher({"-D", "--disable-watchdog"});

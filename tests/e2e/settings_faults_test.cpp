@@ -224,6 +224,11 @@ SUITE(DaemonFaults)
              3,
              "wrong.key: does not hold the resource signing key"},
             {"signing key file a folder", {"--signresourceswith=" + data.path().string()}, 3, ": is a folder"},
+            {"relative capture root", {"--captureroot=capture"}, 255, "--captureroot must be an absolute folder path"},
+            {"capture root climbing out",
+             {"--captureroot=" + data.path().string() + "/../etc"},
+             255,
+             "--captureroot must be an absolute folder path"},
         };
         for (Case const& c : cases) {
             DaemonProcess daemon(c.args);

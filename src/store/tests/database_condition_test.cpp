@@ -1,6 +1,10 @@
 // Tests of the maintenance run of the recording index and its event database, and of the rebuild of
 // the time-lookup rows.
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "database/tests/database_rights_fake.h"
 #include "database/time_lookup_layout.h"
+#include "runtime/login_state.h"
 #include "runtime/mutex.h"
 #include "store/database_condition.h"
 #include "store/inserter_thread.h"
@@ -11,6 +15,7 @@
 #include <UnitTest++/UnitTest++.h>
 
 #include <filesystem>
+#include <optional>
 
 using store_fixture::IndexFolder;
 
@@ -36,15 +41,18 @@ char const olderPlateLayout[] =
     "INSERT INTO Plate_AreaStay VALUES (2, 1, 'AB12', 1000, 'gate', NULL, NULL);"
     "CREATE TABLE Plate_CameraRole (camera TEXT, role TEXT);"
     "INSERT INTO Plate_CameraRole VALUES ('gate', 'in');"
-    "CREATE TABLE Plate_DaySchedule (id INTEGER PRIMARY KEY, name TEXT);"
-    "CREATE TABLE Plate_Permit (id INTEGER PRIMARY KEY, name TEXT);"
-    "INSERT INTO Plate_Permit VALUES (1, 'staff');"
-    "CREATE TABLE Plate_Permit_Object (id INTEGER PRIMARY KEY, name TEXT);"
+    "CREATE TABLE Plate_DaySchedule (id INTEGER PRIMARY KEY, name TEXT, begintime INTEGER, endtime INTEGER);"
+    "CREATE TABLE Plate_Permit (id INTEGER PRIMARY KEY, name TEXT, begindate INTEGER, enddate INTEGER, schedule "
+    "INTEGER, counter INTEGER, timelimit INTEGER);"
+    "INSERT INTO Plate_Permit (id, name) VALUES (1, 'staff');"
+    "CREATE TABLE Plate_Permit_Object (id INTEGER PRIMARY KEY, name TEXT, creator TEXT);"
     "CREATE TABLE Plate_Permit_Object_Relation (permit INTEGER, object INTEGER);"
-    "CREATE TABLE Plate_Vehicle (id INTEGER PRIMARY KEY, plate TEXT);"
-    "INSERT INTO Plate_Vehicle VALUES (9, 'AB12');"
+    "CREATE TABLE Plate_Vehicle (id INTEGER PRIMARY KEY, frontplate TEXT, trailerplate TEXT, info1 TEXT, info2 TEXT, "
+    "locked INTEGER);"
+    "INSERT INTO Plate_Vehicle (id, frontplate, locked) VALUES (9, 'AB12', 0);"
     "CREATE TABLE Plate_Vehicle_Permit_Relation (vehicle INTEGER, permit INTEGER);"
-    "CREATE TABLE Plate_WeekSchedule (id INTEGER PRIMARY KEY, name TEXT);"
+    "CREATE TABLE Plate_WeekSchedule (id INTEGER PRIMARY KEY, name TEXT, sun INTEGER, mon INTEGER, tue INTEGER, "
+    "wed INTEGER, thu INTEGER, fri INTEGER, sat INTEGER);"
     "CREATE VIEW v_DriveInCamera AS SELECT camera FROM Plate_CameraRole WHERE role = 'in';"
     "CREATE VIEW v_DriveOutCamera AS SELECT camera FROM Plate_CameraRole WHERE role = 'out';";
 
@@ -70,6 +78,7 @@ SUITE(DatabaseCondition)
         CHECK(std::filesystem::exists(index.folder.file("event.db")));
         CHECK_EQUAL(13u, index.rows("SELECT name FROM plate.sqlite_master WHERE type='table'").size());
         CHECK_EQUAL(3u, index.rows("SELECT name FROM plate.sqlite_master WHERE type='view'").size());
+        CHECK_EQUAL(6u, index.rows("SELECT name FROM plate.sqlite_master WHERE type='trigger'").size());
         CHECK_EQUAL(1u, index.rows("SELECT name FROM plate.sqlite_master WHERE name='idx_astay_enter'").size());
         CHECK_EQUAL(1u, index.rows("SELECT name FROM main.sqlite_master WHERE name='TimeLookup'").size());
         CHECK_EQUAL("100", index.rows("PRAGMA user_version")[0].get(store_fixture::U("user_version")).getUTF8());
@@ -100,7 +109,7 @@ SUITE(DatabaseCondition)
               std::vector<std::string>{"4|1000|AB'12"});
         CHECK(index.lines("SELECT plate, status FROM plate.Plate_AreaStay", {"plate", "status"}) ==
               std::vector<std::string>{"AB12|1"});
-        CHECK(index.lines("SELECT id, plate, openings FROM plate.Plate_Vehicle", {"id", "plate", "openings"}) ==
+        CHECK(index.lines("SELECT id, frontplate, openings FROM plate.Plate_Vehicle", {"id", "frontplate", "openings"}) ==
               std::vector<std::string>{"9|AB12|"});
         CHECK(index.lines("SELECT camera FROM plate.v_DriveInCamera", {"camera"}) == std::vector<std::string>{"gate"});
 
@@ -116,15 +125,71 @@ SUITE(DatabaseCondition)
         LayoutFlag const flag;
         IndexFolder index;
         // An event database of an older version: a vehicle table without the columns added since.
-        REQUIRE CHECK(index.run("CREATE TABLE plate.Plate_Vehicle (id INTEGER PRIMARY KEY, plate TEXT)"));
+        REQUIRE CHECK(index.run("CREATE TABLE plate.Plate_Vehicle (id INTEGER PRIMARY KEY, frontplate TEXT)"));
         REQUIRE CHECK(checkDatabaseCondition(false));
-        CHECK(index.run("INSERT INTO Plate_Vehicle (plate, openings, screentext) VALUES ('X1', 2, 'hi')"));
+        // The register's triggers ask the login: the system's may change every row.
+        dvr::LoginState::SystemScope const system;
+        CHECK(index.run("INSERT INTO Plate_Vehicle (frontplate, openings, screentext, creator) VALUES ('X1', 2, 'hi', "
+                        "NULL)"));
 
         // Nameless permits no vehicle uses go on every run; named or used ones stay.
         CHECK(index.run("INSERT INTO Plate_Permit (id, name) VALUES (1, NULL), (2, NULL), (3, 'staff');"
                         "INSERT INTO Plate_Vehicle_Permit_Relation (vehicle, permit) VALUES (1, 2)"));
         REQUIRE CHECK(checkDatabaseCondition(false));
         CHECK(index.lines("SELECT id FROM Plate_Permit ORDER BY id", {"id"}) == (std::vector<std::string>{"2", "3"}));
+    }
+
+    TEST(TheVehicleRegisterGuardsItsRowsAndPermits)
+    {
+        LayoutFlag const flag;
+        IndexFolder index;
+        REQUIRE CHECK(checkDatabaseCondition(false));
+        // Made by the system: a vehicle of each user, a permit group and two vehicles' own permits.
+        std::optional<dvr::LoginState::SystemScope> system(std::in_place);
+        REQUIRE CHECK(index.run("INSERT INTO Plate_Vehicle (id, frontplate, creator) VALUES (1, 'BOB1', 'bob'), "
+                                "(2, 'ANNA1', 'anna');"
+                                "INSERT INTO Plate_Permit (id, name) VALUES (1, 'staff'), (2, NULL), (3, NULL);"
+                                "INSERT INTO Plate_Vehicle_Permit_Relation VALUES (1, 1), (1, 2), (2, 3)"));
+        system.reset();
+
+        // A user of a group that grants a week at most, with every right of the register.
+        database_fixture::DatabaseRightsFake rights([](dvr::UString const& right) {
+            return right != store_fixture::U("c_plate_super");
+        });
+        rights.user = dvr::DatabaseRights::LoginUserView{store_fixture::U("anna"), false, 7};
+        struct Case {
+            char const* name;
+            char const* sql;
+            char const* refusal; // empty: allowed
+        } const cases[] = {
+            {"own vehicle changed", "UPDATE Plate_Vehicle SET info1 = 'van' WHERE id = 2", ""},
+            {"own vehicle made", "INSERT INTO Plate_Vehicle (frontplate, creator) VALUES ('ANNA2', 'anna')", ""},
+            {"another's vehicle changed", "UPDATE Plate_Vehicle SET info1 = 'van' WHERE id = 1", "The wrong user"},
+            {"another's vehicle deleted", "DELETE FROM Plate_Vehicle WHERE id = 1", "The wrong user"},
+            {"a vehicle made as another", "INSERT INTO Plate_Vehicle (frontplate, creator) VALUES ('X1', 'bob')",
+             "The wrong user"},
+            {"a week's permit", "INSERT INTO Plate_Permit (name, begindate, enddate) VALUES ('week', 1700000000, 1700604800)",
+             ""},
+            {"a longer permit", "INSERT INTO Plate_Permit (name, begindate, enddate) VALUES ('long', 1700000000, 1700700000)",
+             "Permit duration too long"},
+            {"a permit stretched", "UPDATE Plate_Permit SET enddate = 1800000000 WHERE name = 'week'",
+             "Permit duration too long"},
+        };
+        for (Case const& c : cases) {
+            auto db = index.open();
+            REQUIRE CHECK_CASE(c.name, bool(db));
+            dvrDBCustomQuery query{store_fixture::U(c.sql)};
+            bool const done = db->executeQuery(query);
+            CHECK_CASE_EQUAL(c.name, *c.refusal == '\0', done);
+            CHECK_CASE(c.name, query.getErrorText().getUTF8().find(c.refusal) != std::string::npos);
+        }
+        CHECK(index.lines("SELECT info1 FROM Plate_Vehicle ORDER BY id", {"info1"}) ==
+              (std::vector<std::string>{"", "van", ""}));
+
+        // A vehicle's own permit goes with its last relation row; a permit group stays.
+        REQUIRE CHECK(index.run("DELETE FROM Plate_Vehicle_Permit_Relation WHERE vehicle = 1"));
+        CHECK(index.lines("SELECT id FROM Plate_Permit WHERE id <= 3 ORDER BY id", {"id"}) ==
+              (std::vector<std::string>{"1", "3"}));
     }
 
     TEST(SeparateTimeLookupTablesAreDetected)

@@ -7,12 +7,15 @@
 #include "runtime/statistic.h"
 #include "store/file_system.h"
 #include "store/frame_cache.h"
+#include "store/remote_frame_caches.h"
 #include "store/store_frame_caches.h"
 #include "store/tests/index_fixture.h"
 
 #include <UnitTest++/UnitTest++.h>
 
 #include <chrono>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -61,6 +64,21 @@ long long statistic(char const* name)
     });
     return value;
 }
+
+// One link, "recorder 2", that keeps the given cache; notes the locations asked for.
+class LinkCaches : public dvr::RemoteFrameCaches {
+public:
+    explicit LinkCaches(dvrSharedObject<dvrFrameCache const> cache) : m_cache(std::move(cache)) {}
+    dvrSharedObject<dvrFrameCache const> frameCacheOf(dvr::UString const& location) override
+    {
+        asked.push_back(location.getUTF8());
+        return location == dvr::US("recorder 2") ? m_cache : dvrSharedObject<dvrFrameCache const>();
+    }
+    std::vector<std::string> asked;
+
+private:
+    dvrSharedObject<dvrFrameCache const> const m_cache;
+};
 
 // Flushes the reader until it delivered count entries in all, for at most 10 s.
 void readUntil(dvrFrameCacheReader& reader, Collector& collector, std::size_t count)
@@ -143,6 +161,18 @@ SUITE(StoreFrameCache)
             dvr::LoginState::SystemScope const system;
             CHECK(found(local) == store.getFrameCache());
         }
+        mayRead = true;
+
+        // Another recorder's source finds the cache that its link keeps, whatever the local right; a
+        // folder's source never asks the links.
+        dvrSharedObject<dvrFrameCache const> const kept(new dvrFrameCache(5, 10));
+        dvr::Installed<dvr::RemoteFrameCaches, LinkCaches> links(kept);
+        mayRead = false;
+        CHECK(found(dvrRecordSource(dvr::US("recorder 2"), dvr::UString())) == kept);
+        CHECK(!found(dvrRecordSource(dvr::US("recorder 3"), dvr::UString())));
+        CHECK(!found(dvrRecordSource(dvr::UString(), dvr::US("/backup"))));
+        CHECK(!found(dvrRecordSource(dvr::US("recorder 2"), dvr::US("/backup"))));
+        CHECK_EQUAL(2u, links.asked.size());
         mayRead = true;
 
         // A reader made from the record source follows the store's frames.

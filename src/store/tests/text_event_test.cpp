@@ -39,6 +39,8 @@ SUITE(TextEvents)
             {"AB 12", 1032, "Out"}, // repeats at a drive-out camera count: closes stay 2
             {"AB 12", 1033, "Out"}, // no open stay: a row of a leaving vehicle only
             {"ZZ 9", 1040, "Yard"}, // a camera of neither role: no stay, but the reading is kept
+            {"ÖL 7", 1050, "In"},   // opens stay 4
+            {"öl 7", 1052, "In"},   // a repeat: letters beyond ASCII fold too
         };
         {
             auto db = index.open();
@@ -50,9 +52,9 @@ SUITE(TextEvents)
                                                "exitcamera"};
         std::vector<std::string> const stays = index.lines("SELECT * FROM Plate_AreaStay ORDER BY id", columns);
         std::vector<std::string> const expected{"1|2|AB 12|1000|In|1030|Out", "2|2|AB 12|1025|In|1032|Out",
-                                                "3|2|AB 12|||1033|Out"};
+                                                "3|2|AB 12|||1033|Out", "4|1|ÖL 7|1050|In||"};
         CHECK(stays == expected);
-        CHECK_EQUAL(8u, index.rows("SELECT * FROM PlateEvent").size());
+        CHECK_EQUAL(10u, index.rows("SELECT * FROM PlateEvent").size());
         CHECK(index.lines("SELECT time, plate, camera FROM PlateEvent WHERE camera = 'Yard'", {"time", "plate", "camera"}) ==
               std::vector<std::string>{"1040|ZZ 9|Yard"});
     }
