@@ -84,6 +84,8 @@ void dvrCamera_mjpeg::stopCapture()
 
 int dvrCamera_mjpeg::captureImage()
 {
+    // The thread that starts capture may open the stream while the first steps run.
+    std::lock_guard<std::recursive_mutex> const opening(m_openLock);
     std::int32_t const now = dvrTime::now().secs();
     if (!isOk() && std::int64_t{now} - m_lastReopen > reopenInterval) {
         m_lastReopen = now;
@@ -97,7 +99,7 @@ int dvrCamera_mjpeg::captureImage()
     long code = 0;
     // A full buffer is not read this step: the reader's own bound then holds the rest back.
     if (std::uint32_t const room = m_cutter.room(); room > 0)
-        readStream(m_cutter.buffer(), room, &interrupted, &code);
+        m_bytesSinceOpen += readStream(m_cutter.buffer(), room, &interrupted, &code);
     if (interrupted) {
         streamInterrupted(code);
         if (m_cutter.buffer().getSize() == 0)
@@ -110,6 +112,13 @@ void dvrCamera_mjpeg::streamInterrupted(long code)
 {
     wxLogDebug("MJPEG stream interrupted with code: %ld", code);
     m_cutter.markStreamBreak();
+    // A refused or empty answer would come back as fast as it is asked for: the spaced reopening
+    // asks again.
+    bool const streamed = m_bytesSinceOpen > 0 && (code == 0 || (code >= 200 && code < 300));
+    if (!streamed) {
+        m_lastReopen = dvrTime::now().secs();
+        return;
+    }
     startStreamUrl();
 }
 
@@ -215,6 +224,7 @@ void dvrCamera_mjpeg::startStreamUrl(UString const& url)
     if (!parts.user.empty())
         setCredentials(parts.user, parts.password);
     dvrStreamReader::startStreamUrl(parts.url);
+    m_bytesSinceOpen = 0;
     setConnectionState(s_connecting);
     getSettingSet()->setSn(US("path"), parts.url);
 }

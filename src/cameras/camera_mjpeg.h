@@ -30,13 +30,15 @@ struct dvrPacketResult {
 // and login; otherwise a subclass's startHTTP fills streamUrl (and streamUser/streamPassword). Only
 // http and https URLs are opened, and a login is always sent through the transfer's options: user
 // information found in a URL is taken out of it first, so no login reaches a URL, a setting or a log
-// line. An ended transfer is reopened at once; a reader without transfer is reopened at most every
-// 10 s.
+// line. A transfer that streamed (bytes with a 2xx status, or bytes until the data time-out) is
+// reopened at once when it ends; a refused or empty one, and a reader without transfer, are
+// reopened at most every 10 s.
 //
 // The connection state of the status record: 4 before the first opening, 3 while opening, 1 once
 // pictures arrive. Threads: captureImage and processPacket on the capture thread only;
-// startStreamUrl from the thread that starts capture and from the capture thread, serialised by the
-// camera's open lock; handleCommand on the console's thread.
+// startStreamUrl from the thread that starts capture and from the capture thread. Every opening and
+// every capture step holds the camera's open lock, so the reader is driven by one thread at a time;
+// handleCommand on the console's thread.
 class dvrCamera_mjpeg : public dvrCamera_compressed_recorder, public dvrStreamReader {
 public:
     // Seconds without a byte after which the reader ends the transfer; seconds between reopenings of
@@ -90,7 +92,7 @@ protected:
 
     // The two halves of the capture step after the read. streamInterrupted: the transfer ended
     // (code: its last HTTP status, 0 after the data time-out); logs it, marks the bytes so far as the
-    // ended transfer's and reopens at once. takePicture: locates a picture start, hands the located
+    // ended transfer's and reopens at once when it streamed (else the spaced reopening follows). takePicture: locates a picture start, hands the located
     // bytes to processPacket and drops what it consumed; a picture that can no longer complete (cut
     // by an ended transfer, or over the picture bound) is dropped. Its result is captureImage's.
     void streamInterrupted(long code);
@@ -110,6 +112,7 @@ private:
     void setConnectionState(int state);
 
     dvrMjpegCutter m_cutter; // capture thread only
-    std::int32_t m_lastReopen;
+    std::int32_t m_lastReopen; // capture thread only
+    std::uint64_t m_bytesSinceOpen = 0; // under the open lock
     std::recursive_mutex m_openLock;
 };

@@ -157,7 +157,7 @@ SUITE(MjpegCamera)
     }
 
     // A login the subclass gives apart from the URL works with Basic login as well; a wrong one gets
-    // no picture and the camera stays connecting.
+    // no picture, the camera stays connecting and does not ask again at once.
     TEST_FIXTURE(StreamFixture, BasicLoginFromSettings)
     {
         cameras_test::LocalCamera server({cameras_test::jpegPicture(64, 48, 90)});
@@ -171,6 +171,10 @@ SUITE(MjpegCamera)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         CHECK(!refused.getImage().isOk());
         CHECK_EQUAL(3, refused.getStatus().streamState.get());
+        int streamRequests = 0;
+        for (std::string const& line : requestsSeen(server))
+            streamRequests += line.rfind("/basic/stream ", 0) == 0 ? 1 : 0;
+        CHECK(streamRequests <= 6);
     }
 
     // "reconnect" with 1 restarts capture (the stream is opened anew) and reads 0 again; other values
