@@ -20,8 +20,8 @@
 
 namespace {
 
-using dvr::UString;
 using dvr::US;
+using dvr::UString;
 
 // Connection states of the status record.
 constexpr int s_receiving = 1;
@@ -46,8 +46,8 @@ std::vector<UString> splitSetupUrls(UString const& list)
 } // namespace
 
 dvrCamera_mjpeg::dvrCamera_mjpeg(dvrCore* core, dvrDevice* device, dvrMjpegCutter::Limits limits)
-    : dvrObject(core), dvrCamera_compressed_recorder(core, device), dvrStreamReader(dataTimeout),
-      m_cutter(limits), m_lastReopen(dvrTime::now().secs())
+    : dvrObject(core), dvrCamera_compressed_recorder(core, device), dvrStreamReader(dataTimeout), m_cutter(limits),
+      m_lastReopen(dvrTime::now().secs())
 {
     getSettingSet()->setIn(US("streaming"), 1);
     setConnectionState(s_notConnected);
@@ -65,7 +65,8 @@ void dvrCamera_mjpeg::addCommonSettings()
 
 std::unique_ptr<dvrCameraThread> dvrCamera_mjpeg::createCaptureThread()
 {
-    return std::make_unique<dvrCaptureStepThread>(*this, [this] { return captureImage(); }, stepsPerSecond);
+    return std::make_unique<dvrCaptureStepThread>(
+        *this, [this] { return captureImage(); }, stepsPerSecond);
 }
 
 bool dvrCamera_mjpeg::startCapture()
@@ -133,8 +134,8 @@ int dvrCamera_mjpeg::takePicture()
     if (result.consumed == 0) {
         bool overLimit = false;
         if (m_cutter.dropIncomplete(overLimit) && overLimit)
-            wxLogWarning("Camera %s: dropped an MJPEG picture without end marker after %u bytes",
-                         getName().getWX(), length);
+            wxLogWarning("Camera %s: dropped an MJPEG picture without end marker after %u bytes", getName().getWX(),
+                         length);
         return result.captureResult;
     }
     m_cutter.consume(std::min(result.consumed, length));

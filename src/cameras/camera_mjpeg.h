@@ -90,11 +90,13 @@ protected:
     bool startCapture() override;
     void stopCapture() override;
 
-    // The two halves of the capture step after the read. streamInterrupted: the transfer ended
-    // (code: its last HTTP status, 0 after the data time-out); logs it, marks the bytes so far as the
-    // ended transfer's and reopens at once when it streamed (else the spaced reopening follows). takePicture: locates a picture start, hands the located
-    // bytes to processPacket and drops what it consumed; a picture that can no longer complete (cut
-    // by an ended transfer, or over the picture bound) is dropped. Its result is captureImage's.
+    // The two halves of the capture step after the read.
+    // streamInterrupted: the transfer ended (code: its last HTTP status, 0 after the data time-out);
+    // logs it, marks the bytes so far as the ended transfer's and reopens at once when it streamed
+    // (else the spaced reopening follows).
+    // takePicture: locates a picture start, hands the located bytes to processPacket and drops what
+    // it consumed; a picture that can no longer complete (cut by an ended transfer, or over the
+    // picture bound) is dropped. Its result is captureImage's.
     void streamInterrupted(long code);
     int takePicture();
 
@@ -111,8 +113,8 @@ protected:
 private:
     void setConnectionState(int state);
 
-    dvrMjpegCutter m_cutter; // capture thread only
-    std::int32_t m_lastReopen; // capture thread only
+    dvrMjpegCutter m_cutter;            // capture thread only
+    std::int32_t m_lastReopen;          // capture thread only
     std::uint64_t m_bytesSinceOpen = 0; // under the open lock
     std::recursive_mutex m_openLock;
 };

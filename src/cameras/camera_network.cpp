@@ -16,8 +16,8 @@
 
 namespace {
 
-using dvr::UString;
 using dvr::US;
+using dvr::UString;
 
 UString translated(char const* text)
 {
@@ -83,7 +83,7 @@ void dvrCamera_network::declareSettings()
                      "doesn't work, you'll have to use the Generic URL method."),
           {DVR_CHOICE, DVR_VALUE_INT});
     for (CameraType const& type : s_cameraTypes) {
-        UString const label = type.value == 0 ? translated("Generic URL")
+        UString const label = type.value == 0         ? translated("Generic URL")
                               : type.label == nullptr ? getProductName()
                                                       : UString::fromUTF8(type.label);
         s.addOption(US("ctype"), label, type.value);
@@ -170,13 +170,34 @@ int dvrCamera_network::captureImage()
     return 0;
 }
 
-bool dvrCamera_network::captureImage_axis() { return takeSnapshot(axisUrl()); }
-bool dvrCamera_network::captureImage_generic() { return takeSnapshot(getSettingSet()->getS(US("host"))); }
-bool dvrCamera_network::captureImage_panasonic() { return takeSnapshot(panasonicUrl()); }
-bool dvrCamera_network::captureImage_mobotix() { return takeSnapshot(baseUrl() + US("/record/current.jpg")); }
-bool dvrCamera_network::captureImage_pixord() { return takeSnapshot(pixordUrl()); }
-bool dvrCamera_network::captureImage_sony() { return takeSnapshot(baseUrl() + US("/oneshotimage.jpg")); }
-bool dvrCamera_network::captureImage_vorelt() { return takeSnapshot(voreltUrl()); }
+bool dvrCamera_network::captureImage_axis()
+{
+    return takeSnapshot(axisUrl());
+}
+bool dvrCamera_network::captureImage_generic()
+{
+    return takeSnapshot(getSettingSet()->getS(US("host")));
+}
+bool dvrCamera_network::captureImage_panasonic()
+{
+    return takeSnapshot(panasonicUrl());
+}
+bool dvrCamera_network::captureImage_mobotix()
+{
+    return takeSnapshot(baseUrl() + US("/record/current.jpg"));
+}
+bool dvrCamera_network::captureImage_pixord()
+{
+    return takeSnapshot(pixordUrl());
+}
+bool dvrCamera_network::captureImage_sony()
+{
+    return takeSnapshot(baseUrl() + US("/oneshotimage.jpg"));
+}
+bool dvrCamera_network::captureImage_vorelt()
+{
+    return takeSnapshot(voreltUrl());
+}
 
 bool dvrCamera_network::takeSnapshot(UString const& url)
 {
@@ -246,9 +267,9 @@ UString dvrCamera_network::panasonicUrl() const
         int const quality = s.getI(US("quality"));
         url += US("/SnapshotJPEG?Resolution=") + (s.getI(US("resolution")) == 1 ? US("640x480") : US("320x240")) +
                US("&Quality=") +
-               (quality <= 32   ? US("Motion")
+               (quality <= 32  ? US("Motion")
                 : quality > 65 ? US("Clarity")
-                                : US("Standard"));
+                               : US("Standard"));
     } else if (model == 100) {
         url += US("/cgi-bin/camera?Session=0");
     }

@@ -61,8 +61,8 @@ CameraUrl splitUserInfo(UString const& url)
     std::size_t const colon = userInfo.find(':');
     std::string const user = userInfo.substr(0, colon);
     std::string const password = colon == std::string::npos ? std::string() : userInfo.substr(colon + 1);
-    return {UString::fromUTF8(text.substr(0, authority) + text.substr(at + 1)),
-            UString::fromUTF8(percentDecoded(user)), UString::fromUTF8(percentDecoded(password))};
+    return {UString::fromUTF8(text.substr(0, authority) + text.substr(at + 1)), UString::fromUTF8(percentDecoded(user)),
+            UString::fromUTF8(percentDecoded(password))};
 }
 
 } // namespace dvr

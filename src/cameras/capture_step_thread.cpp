@@ -57,7 +57,8 @@ void dvrCaptureStepThread::run()
         next += rate > 0 ? std::chrono::microseconds(1'000'000 / rate) : std::chrono::microseconds(5'000);
         auto const now = std::chrono::steady_clock::now();
         if (next > now)
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(next - now, std::chrono::seconds(1)));
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(next - now, std::chrono::seconds(1)));
         else
             next = now;
         if (m_stop)

@@ -17,9 +17,9 @@ class dvrCamera;
 //
 // Runs step (the camera's captureImage: 0 a new picture, 1 frames without a new picture, 2 nothing)
 // framesPerSecond times a second (asked before every wait; 0 or less: one step each 5 ms). After a 1, or a 0 with a
-// valid picture, it sets "receiving_images" to 1 and runs processImage (which records the frames); when no picture came for
-// "receiving_images_timeout" seconds (of the replaceable clock) it sets "receiving_images" to 0. Owned
-// by the camera, which ends it with endAndWait; the thread runs with the system's rights.
+// valid picture, it sets "receiving_images" to 1 and runs processImage (which records the frames); when no picture came
+// for "receiving_images_timeout" seconds (of the replaceable clock) it sets "receiving_images" to 0. Owned by the
+// camera, which ends it with endAndWait; the thread runs with the system's rights.
 class dvrCaptureStepThread : public dvrCameraThread {
 public:
     dvrCaptureStepThread(dvrCamera& camera, std::function<int()> step, std::function<int()> framesPerSecond);

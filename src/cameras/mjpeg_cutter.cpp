@@ -89,9 +89,8 @@ bool dvrMjpegCutter::dropIncomplete(bool& overLimit)
     overLimit = false;
     if (!m_headerFound)
         return false;
-    bool const ended = std::any_of(m_breaks.begin(), m_breaks.end(), [this](std::uint32_t end) {
-        return end > m_pictureStart;
-    });
+    bool const ended =
+        std::any_of(m_breaks.begin(), m_breaks.end(), [this](std::uint32_t end) { return end > m_pictureStart; });
     if (ended) {
         // The transfer that held the start ended before the picture did.
         dropFront(transferEnd());

@@ -32,8 +32,14 @@ public:
 };
 
 struct SnapshotFixture {
-    void set(std::string const& name, int value) { camera_fixture::setLine(camera, name, "int", std::to_string(value)); }
-    void set(std::string const& name, std::string const& value) { camera_fixture::setLine(camera, name, "string", value); }
+    void set(std::string const& name, int value)
+    {
+        camera_fixture::setLine(camera, name, "int", std::to_string(value));
+    }
+    void set(std::string const& name, std::string const& value)
+    {
+        camera_fixture::setLine(camera, name, "string", value);
+    }
 
     camera_fixture::Services services;
     objects_fixture::MainLoopFake mainLoop;
@@ -80,8 +86,10 @@ SUITE(SnapshotCamera)
             {"PiXORD, channel 2, low", 500000, "", 2, 0, 80, "http://cam.lan/images2sif"},
             {"PiXORD, high", 500000, "", 1, 1, 80, "http://cam.lan/images1full"},
             {"Sony", 600000, "", 1, 0, 80, "http://cam.lan/oneshotimage.jpg"},
-            {"own cameras, no port", 700000, "", 2, 0, 80, "http://cam.lan:8080/camera/2.jpg?width=352&height=288&quality=80"},
-            {"own cameras, port, high", 700000, "90", 1, 1, 55, "http://cam.lan:90/camera/1.jpg?width=704&height=576&quality=55"},
+            {"own cameras, no port", 700000, "", 2, 0, 80,
+             "http://cam.lan:8080/camera/2.jpg?width=352&height=288&quality=80"},
+            {"own cameras, port, high", 700000, "90", 1, 1, 55,
+             "http://cam.lan:90/camera/1.jpg?width=704&height=576&quality=55"},
             {"CamTron", 800000, "", 1, 0, 80, std::nullopt},
             {"no make", 300000, "", 1, 0, 80, std::nullopt},
         };
@@ -152,8 +160,7 @@ SUITE(SnapshotCamera)
         camera.captureImage();
         CHECK(camera.getImage().isOk());
 
-        std::string const seen =
-            fetchUrl(dvr::UString::fromUTF8(server.url("/requests")), nullptr, {}, {}).getUTF8();
+        std::string const seen = fetchUrl(dvr::UString::fromUTF8(server.url("/requests")), nullptr, {}, {}).getUTF8();
         CHECK(seen.find("/digest/snapshot.jpg Digest") != std::string::npos);
         CHECK(seen.find("cam") == std::string::npos && seen.find("w/rd") == std::string::npos);
         CHECK(seen.find("/text") != std::string::npos);
