@@ -58,8 +58,21 @@ void dvrStreamReader::startStreamUrl(dvr::UString const& url)
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &pushData);
     curl_easy_setopt(m_easy, CURLOPT_URL, url.getUTF8().c_str());
     dvr::setCommonHttpOptions(m_easy);
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (!m_user.empty()) {
+        curl_easy_setopt(m_easy, CURLOPT_USERNAME, m_user.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_PASSWORD, m_password.c_str());
+    }
     curl_multi_add_handle(m_multi, m_easy);
     m_lastDataTime = dvrTime::now().secs();
+}
+
+void dvrStreamReader::setCredentials(dvr::UString const& user, dvr::UString const& password)
+{
+    std::lock_guard<std::recursive_mutex> const handles(crit_handles);
+    m_user = user.getUTF8();
+    m_password = password.getUTF8();
 }
 
 void dvrStreamReader::stopStreamUrl()

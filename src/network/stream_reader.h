@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 typedef void CURL;  // NOLINT(modernize-use-using): libcurl's own declarations of the handle types
 typedef void CURLM; // NOLINT(modernize-use-using)
@@ -46,9 +47,13 @@ public:
     virtual unsigned readStream(dvrDynamicBuffer<unsigned char>& buffer, unsigned maxBytes, bool* finished, long* code);
     virtual ~dvrStreamReader();
 
-    // Replaces any running transfer by a GET of the URL (credentials in its user-info part); an
-    // empty URL only stops the running one. No network work happens until the next drive.
+    // Replaces any running transfer by a GET of the URL; an empty URL only stops the running one. Only
+    // http and https are fetched (also on redirects): any other scheme fails the transfer, which is
+    // then reported finished. No network work happens until the next drive.
     virtual void startStreamUrl(dvr::UString const& url);
+    // The login of the transfers started from now on, handed to libcurl as options (any scheme the
+    // server asks for) so that it never travels in a URL; an empty user sends none.
+    void setCredentials(dvr::UString const& user, dvr::UString const& password);
     // Ends and frees the transfer; queued bytes stay for readStream.
     virtual void stopStreamUrl();
 
@@ -81,6 +86,8 @@ private:
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
     long m_lastStatusCode = 0;
+    std::string m_user;     // under crit_handles
+    std::string m_password; // under crit_handles
     int const m_dataTimeout;
     std::int32_t m_lastDataTime = dvrTime::now().secs();
     std::mutex m_chunkLock;

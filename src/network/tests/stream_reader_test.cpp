@@ -210,4 +210,28 @@ SUITE(StreamReader)
         CHECK_EQUAL(204L, code);
         CHECK_EQUAL(1, reader.stops);
     }
+
+    // The login goes as an option, answering the server's challenge; a scheme other than http and
+    // https is never fetched, whatever libcurl could do with it.
+    TEST(LoginThroughOptionsAndOnlyHttpSchemes)
+    {
+        dvr::testing::LocalHttpServer server;
+        REQUIRE CHECK(server.port() != 0);
+        dvrStreamReader reader(0);
+        reader.setCredentials(UString::fromUTF8("cam"), UString::fromUTF8("pa:ss"));
+        reader.startStreamUrl(UString::fromUTF8(server.url("/auth")));
+        dvrDynamicBuffer<unsigned char> buffer;
+        bool finished = false;
+        long code = 0;
+        readUntil(reader, buffer, 7, finished, code);
+        CHECK_EQUAL("welcome", std::string(reinterpret_cast<char const*>(buffer.getBuffer()), buffer.getSize()));
+
+        for (char const* url : {"file:///etc/hostname", "dict://127.0.0.1:1/x"}) {
+            dvrDynamicBuffer<unsigned char> refused;
+            reader.startStreamUrl(UString::fromUTF8(url));
+            CHECK_EQUAL(0u, readUntil(reader, refused, 1, finished, code));
+            CHECK_CASE(url, finished);
+            CHECK_EQUAL(0L, code);
+        }
+    }
 }
