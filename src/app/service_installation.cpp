@@ -1,9 +1,13 @@
 // Every service of the process and the implementation that answers it.
 #include "app/service_installation.h"
 
+#include "app/rtsp_urls.h"
+
 #include "codecs/picture_codecs.h"
 #include "core/core.h"
+#include "devices/camera_addresses.h"
 #include "dewarp/object_tree_services.h"
+#include "network/network_adapter.h"
 #include "store/store_frame_caches.h"
 
 namespace dvr {
@@ -27,6 +31,12 @@ public:
     }
 };
 
+// The cameras' RTSP addresses from the core's server device and the host's adapters as they are now.
+class DaemonCameraAddresses final : public CameraAddresses {
+public:
+    void refresh(dvrCamera& camera) override { refreshRTSPURLs(g_core, camera, getNetworkAdapters()); }
+};
+
 // The implementations first, then their installers, so that the installers go first.
 struct ServiceInstallation::Installed {
     CoreObjectServices coreServices;
@@ -48,6 +58,7 @@ struct ServiceInstallation::Installed {
     DaemonCameraSettings cameraSettings;
     CodecPictureServices pictureCodecs;
     CoreDewarperObjectTree dewarperObjectTree;
+    DaemonCameraAddresses cameraAddresses;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -68,6 +79,7 @@ struct ServiceInstallation::Installed {
     ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
     ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};
+    ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };

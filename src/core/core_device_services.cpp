@@ -48,4 +48,13 @@ void CoreDeviceServices::queueCommand(dvrCommand const& command)
     getConsole().queueCommand(command);
 }
 
+std::vector<dvrSharedObject<dvrObject>> CoreDeviceServices::objects()
+{
+    dvrCore const* const core = g_core;
+    if (core == nullptr)
+        return {};
+    dvrSharedObject<dvrCore::ObjectList const> const list = core->getObjects();
+    return list ? *list : std::vector<dvrSharedObject<dvrObject>>();
+}
+
 } // namespace dvr

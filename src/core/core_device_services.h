@@ -17,6 +17,7 @@ public:
     void deleteObjectLater(dvrCore& core, dvrSharedObject<dvrObject> const& object) override;
     dvrSharedObject<dvrObject> object(dvrCore& core, UString const& name) override;
     void queueCommand(dvrCommand const& command) override;
+    std::vector<dvrSharedObject<dvrObject>> objects() override;
 };
 
 } // namespace dvr

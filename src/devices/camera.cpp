@@ -96,6 +96,10 @@ void dvrCamera::applyCameraCommand(dvrCommand const& command)
     applyDomeCommand(command);
     applyViewerCommand(command);
     applyStateCommand(command);
+    if (command.isType(dvr::US("int")))
+        applyIntegerCommand(command, atoi(command.param[4]));
+    else if (command.isType(dvr::US("string")))
+        applyTextCommand(command);
     dvr::UString const& name = command.param[2];
     dvr::UString const& value = command.param[4];
     if (name == dvr::US("dcstologtimeout") && command.isType(dvr::US("string"))) {

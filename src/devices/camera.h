@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/sample_idx.h"
+#include "devices/analytics_api.h"
 #include "devices/cam_status.h"
 #include "devices/capturing_device.h"
 #include "devices/motion_mask.h"
@@ -48,7 +49,7 @@ class Microphone;
 //
 // Capture starts and stops through dvr::CapturingDevice: the camera then makes and ends the driver's
 // capture thread. A camera is destroyed only after capture has stopped (deinit in the concrete class's
-// destructor). FIXME: analytics come with the rest of the camera core.
+// destructor). The camera owns the registry of its analytics objects and its ten areas.
 //
 // dvrObject and dvr::CapturingDevice are virtual bases (see dvrDevice); a derived class's
 // constructor names dvrObject(core) itself. A class that is both a device and a camera overrides
@@ -119,7 +120,8 @@ public:
     // "mask0".."mask5" are merged into the motion mask, which is then written back to "motionmask";
     // "motionmask" and "altsenszone" replace their masks; see applyLinkLossDelayText for
     // "dcstologtimeout" and applyStateCommand (camera_commands.cpp) for "disabled",
-    // "receiving_images", "privacymaskcount" and the legacy "group". Other lines do nothing here.
+    // "receiving_images", "privacymaskcount" and the legacy "group", applyIntegerCommand and
+    // applyTextCommand for the rest. Other lines do nothing here.
     void applyCameraCommand(dvrCommand const& command);
     // A "set" of "dcstologtimeout" with a text value (not stored itself): "dcstologtime" becomes the
     // seconds of the duration text (timeStringToLong), or 60 when the text is not valid.
@@ -454,7 +456,8 @@ private:
     // (cameras of a remote recorder excepted).
     void applyStateCommand(dvrCommand const& command);
     // Takes or drops the two "disabled" handles so that they are held exactly while the stored
-    // "disabled" is on; raises DVR_NOTIFY_CAMERA_ENABLED, after dropping them, when it is off.
+    // "disabled" is on; raises DVR_NOTIFY_CAMERA_DISABLED for every line that leaves it on, and
+    // DVR_NOTIFY_CAMERA_ENABLED, after dropping them, for every line that leaves it off.
     void followDisabledSetting();
     void followImageArrival(bool receiving);
     // Held while the "disabled" handles are taken, which may stop capture and wait for the capture
@@ -464,4 +467,28 @@ private:
     dvr::RequestHandle m_disabledBrokenRequest; // guarded by m_disabledLock
     // The last "receiving_images" seen (false at construction), so the error is raised once per loss.
     std::atomic<bool> m_receivingImages = false;
+
+public:
+    // Analytics and the commands with side effects (analytics_api.cpp, camera_commands.cpp).
+
+    // The registry of the analytics objects attached to the camera and its ten areas; lives as long
+    // as the camera.
+    AnalyticsAPI& getAnalyticsAPI() { return *m_analytics; }
+    AnalyticsAPI const& getAnalyticsAPI() const { return *m_analytics; }
+    // Recomputes the camera's addresses on the built-in RTSP server through the installed camera
+    // addresses service (devices/camera_addresses.h); nothing while none is installed.
+    virtual void refreshRTSPURLs();
+
+private:
+    // The integer "set" lines that change other settings or make things: the legacy motion
+    // sensitivities, the dome address, the camera number, plate recognition and button rules.
+    void applyIntegerCommand(dvrCommand const& command, int value);
+    // The text "set" lines of the areas ("area" + digit, + "_name", + "_drawtype"), the UUID and the
+    // dome preset names.
+    void applyTextCommand(dvrCommand const& command);
+    // Adds the rule "Button <button + 1> pressed on camera <label> (<i>)" (blanks as "_", the first i
+    // whose name no rule has) with one "Button pressed" condition on this camera's button.
+    void createButtonRule(int button);
+
+    std::unique_ptr<AnalyticsAPI> const m_analytics = std::make_unique<AnalyticsAPI>();
 };

@@ -27,6 +27,10 @@ ServiceRegistration const s_plateRecognitionRegistration = ServiceRegistration::
 
 } // namespace
 
+void PlateRecognition::setUp(dvrCamera&, bool)
+{
+}
+
 PlateRecognition& PlateRecognition::standIn()
 {
     static NoPlateRecognition s_none;

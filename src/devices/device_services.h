@@ -6,6 +6,8 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 
+#include <vector>
+
 class dvrCommand;
 class dvrCore;
 class dvrDevice;
@@ -52,6 +54,9 @@ public:
     // Appends the command to the console queue, which the main loop runs later under a copy of the
     // calling thread's login as it is now: how a capture thread hands work to the main thread.
     virtual void queueCommand(dvrCommand const& command) = 0;
+    // Every object the process's core lists, in the core's order (how cameras find the analytics
+    // objects that belong to them). Services that list no objects, as most tests' are, answer none.
+    virtual std::vector<dvrSharedObject<dvrObject>> objects() { return {}; }
 };
 
 // Installs the services (null: none) and answers the ones installed until now.

@@ -24,6 +24,11 @@ public:
     // settings and feeds them to its plate filter; then posts the plate events that passed the
     // filter. On the calling thread.
     virtual void recognise(dvrCamera& camera, bool skipRecognition) = 0;
+    // Starts plate recognition on the camera (its 640 x 480 picture request and plate data, made
+    // when missing) or stops it (both dropped, the engine status emptied), as "platerec" is turned
+    // on or off. On the thread that changed the setting. Does nothing here: without recognition
+    // there is nothing to start.
+    virtual void setUp(dvrCamera& camera, bool start);
 
 protected:
     ~PlateRecognition() = default;

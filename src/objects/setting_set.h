@@ -87,6 +87,8 @@ public:
 
     // Identity (no lock).
     void setType(dvr::UString const& type);
+    // The type word that the set's "set" lines carry: "camera", "tripwire", "global"...
+    dvr::UString getType() const { return m_type; }
     // The owner's name, or "global" without owner.
     dvr::UString getID() const;
     void setObject(dvrObject* owner);

@@ -79,6 +79,8 @@ enum dvrNotifyFlag : std::int32_t {
     DVR_NOTIFY_WS_CLOSED = 31,
     // A WebSocket pong arrived. Nobody observes it. No data.
     DVR_NOTIFY_WS_PONG = 32,
+    // A camera was disabled by a command. No data.
+    DVR_NOTIFY_CAMERA_DISABLED = 33,
     // A camera was enabled by a command. No data.
     DVR_NOTIFY_CAMERA_ENABLED = 34,
     // A timeline's bounds were set. Nobody observes it. No data.

@@ -1,0 +1,97 @@
+// AnalyticsAPI: a camera's registry of the analytics objects attached to it, and its ten areas.
+#pragma once
+
+#include "devices/analytics_object.h"
+#include "devices/analytics_roi.h"
+#include "runtime/shared_object.h"
+#include "runtime/weak_shared_object.h"
+#include "text/ustring.h"
+
+#include <array>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class dvrCamera;
+
+namespace analytics {
+
+// The four lists of attached objects, one per kind, in order of first registration. Entries are weak
+// handles: an object lives as long as the core lists it, and a deleted object leaves an expired entry
+// that cleanInvalids drops. The mutex guards the lists; registration and the walk of the lists by
+// the camera's motion detection hold it. Any thread.
+class AnalyticsContainer {
+public:
+    template <typename T> using List = std::vector<dvrWeakSharedObject<T>>;
+
+    // Drops the expired entries of all four lists; the others keep their order.
+    void cleanInvalids();
+    // Empties the four lists; the objects themselves are not touched.
+    void clear();
+
+    std::mutex& mutex() { return m_mutex; }
+    // The lists; hold mutex() while reading or changing them.
+    List<MotionDetector_Object>& motionDetectors() { return m_motionDetectors; }
+    List<MotionAnalyzer_Object>& motionAnalyzers() { return m_motionAnalyzers; }
+    List<TripWire_Object>& tripWires() { return m_tripWires; }
+    List<TamperDetector_Object>& tamperDetectors() { return m_tamperDetectors; }
+
+private:
+    std::mutex m_mutex;
+    List<MotionDetector_Object> m_motionDetectors;
+    List<MotionAnalyzer_Object> m_motionAnalyzers;
+    List<TripWire_Object> m_tripWires;
+    List<TamperDetector_Object> m_tamperDetectors;
+};
+
+} // namespace analytics
+
+// Owned by its camera (dvrCamera::getAnalyticsAPI) and living as long as it. Objects get in by
+// registerAnalytics, when their "analytic_camera" names the camera, and by queryMyAnalytics, when
+// the camera is made anew or a recorder link refreshes its cameras. The areas have a lock of their
+// own; the area commands of the camera change them, analytics objects read them. Any thread.
+class AnalyticsAPI {
+public:
+    static constexpr int areaCount = 10;
+
+    AnalyticsAPI();
+    AnalyticsAPI(AnalyticsAPI const&) = delete;
+    AnalyticsAPI& operator=(AnalyticsAPI const&) = delete;
+
+    // Attaches the object to the list of the kind its settings' type word names. An object of that
+    // kind and name already listed is replaced by this one in its place, so registering an object
+    // again changes nothing. False, nothing changed, when the type word names no kind; true, nothing
+    // attached, when the object is not of the class its type word names.
+    bool registerAnalytics(dvrSharedObject<analytics::BaseObject> const& object);
+    // Registers the analytics object that the core lists under the name; false when it lists none.
+    bool registerAnalytics(dvr::UString const& name);
+    // Attaches every analytics object of the core that belongs to the camera. A camera of another
+    // recorder takes the objects mirrored from that recorder (device host = the link's name) whose
+    // "analytic_camera" is the camera's "original"; any other camera the objects whose
+    // "analytic_camera" is its name, wherever they come from. Takes the mutex once per object.
+    void queryMyAnalytics(dvrCamera const* camera);
+    // Empties the four lists.
+    void unregisterMyAnalytics();
+    // False for a tamper detector while one is listed; true otherwise.
+    bool canAddAnalytics(analytics::Type type);
+
+    // The live objects of each list, in list order.
+    std::vector<dvrSharedObject<analytics::MotionDetector_Object>> getMotionDetectors();
+    std::vector<dvrSharedObject<analytics::MotionAnalyzer_Object>> getMotionAnalyzers();
+    std::vector<dvrSharedObject<analytics::TripWire_Object>> getTripwires();
+    std::vector<dvrSharedObject<analytics::TamperDetector_Object>> getTamperDetector();
+    analytics::AnalyticsContainer& container() { return m_container; }
+
+    // A copy of area id (0 to 9); an area without points (id 0 for any other id).
+    analytics::ROI getArea(int id) const;
+    std::array<analytics::ROI, areaCount> getAreas() const;
+    // Runs change on area id under the area lock; false, nothing run, for an id outside 0 to 9.
+    bool changeArea(int id, std::function<void(analytics::ROI&)> const& change);
+    // Areas with at least one point.
+    int validRoiCount() const;
+
+private:
+    analytics::AnalyticsContainer m_container;
+    mutable std::mutex m_areaLock;
+    std::array<analytics::ROI, areaCount> m_areas; // guarded by m_areaLock
+};

@@ -1,0 +1,39 @@
+// The analytics kinds and the common part of the analytics objects.
+#include "devices/analytics_object.h"
+
+#include "objects/setting_set.h"
+
+#include <array>
+
+namespace analytics {
+
+namespace {
+
+// Indexed by the kind's number.
+constexpr std::array<char const*, 5> s_typeNames{"", "motiondetector", "motionanalyzer", "tripwire", "tamperdetector"};
+
+} // namespace
+
+Type getType(dvr::UString const& name)
+{
+    for (std::size_t kind = 1; kind < s_typeNames.size(); ++kind)
+        if (name.getUTF8() == s_typeNames[kind])
+            return static_cast<Type>(kind);
+    return Type::None;
+}
+
+dvr::UString getTypeString(Type type)
+{
+    auto const kind = static_cast<std::int32_t>(type);
+    if (kind < 1 || kind >= static_cast<std::int32_t>(s_typeNames.size()))
+        return {};
+    return dvr::UString::fromUTF8(s_typeNames[static_cast<std::size_t>(kind)]);
+}
+
+BaseObject::BaseObject(dvrCore* core, Type type) : dvrObject(core), m_type(type)
+{
+    getSettingSet()->setType(getTypeString(type));
+    getSettingSet()->addHidden(dvr::US("analytic_camera"), DVR_VALUE_STRING);
+}
+
+} // namespace analytics

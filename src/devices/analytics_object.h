@@ -1,0 +1,67 @@
+// analytics::BaseObject and the four analytics object classes as cameras see them: the kinds, their
+// type names and the classes a camera's analytics registry lists.
+#pragma once
+
+#include "objects/object.h"
+#include "text/ustring.h"
+
+#include <cstdint>
+
+namespace analytics {
+
+// The kinds of analytics object; None for anything else. Stored as these numbers.
+enum class Type : std::int32_t {
+    None = 0,
+    MotionDetector = 1,
+    MotionAnalyzer = 2,
+    TripWire = 3,
+    TamperDetector = 4,
+};
+
+// The kind named by a type word, compared byte for byte: "motiondetector", "motionanalyzer",
+// "tripwire" or "tamperdetector"; None for any other text.
+Type getType(dvr::UString const& name);
+// The type word of a kind; empty for None and any value outside the table.
+dvr::UString getTypeString(Type type);
+
+// An object that works on the pictures of one camera, named by its setting "analytic_camera" (for an
+// object mirrored from another recorder: the camera's id on that recorder). Its setting set carries
+// the type word of its kind, which tells cameras what it is.
+//
+// FIXME: the video analytics area builds the analysis itself and the registration with the named
+// camera when "analytic_camera" is set; until then these classes carry the kind and the setting.
+// Threads and ownership as for every dvrObject.
+class BaseObject : public dvrObject {
+public:
+    Type getAnalyticsType() const { return m_type; }
+    dvr::UString getType() const override { return getTypeString(m_type); }
+
+protected:
+    // Sets the set's type word to the kind's name and declares "analytic_camera" (hidden text).
+    BaseObject(dvrCore* core, Type type);
+
+private:
+    Type const m_type;
+};
+
+class MotionDetector_Object : public BaseObject {
+public:
+    explicit MotionDetector_Object(dvrCore* core = nullptr) : BaseObject(core, Type::MotionDetector) {}
+};
+
+class MotionAnalyzer_Object : public BaseObject {
+public:
+    explicit MotionAnalyzer_Object(dvrCore* core = nullptr) : BaseObject(core, Type::MotionAnalyzer) {}
+};
+
+class TripWire_Object : public BaseObject {
+public:
+    explicit TripWire_Object(dvrCore* core = nullptr) : BaseObject(core, Type::TripWire) {}
+};
+
+class TamperDetector_Object : public BaseObject {
+public:
+    explicit TamperDetector_Object(dvrCore* core = nullptr) : BaseObject(core, Type::TamperDetector) {}
+};
+
+} // namespace analytics
