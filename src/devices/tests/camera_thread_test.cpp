@@ -32,8 +32,17 @@ public:
     dvr::UString getType() const override { return US("capturingcamera"); }
     std::unique_ptr<dvrCameraThread> createCaptureThread() override
     {
+        switch (kind) {
+        case dvrCameraThread::Kind::VariableFPS:
+            return dvrCameraThread::createVariableFPS(this, US("framerate"));
+        case dvrCameraThread::Kind::ConstantFPS:
+            return dvrCameraThread::createConstantFPS(this, 50);
+        case dvrCameraThread::Kind::ExternalWakeup:
+            break;
+        }
         return dvrCameraThread::createExternalWakeup(this);
     }
+    dvrCameraThread::Kind kind = dvrCameraThread::Kind::ExternalWakeup;
     int captureImage() override
     {
         int answer = 2;
@@ -194,6 +203,32 @@ SUITE(CameraThread)
         runSteps(1);
         CHECK(soonTrue([&] { return settings.getI(US("receiving_images")) == 1; }));
         CHECK_EQUAL(4, camera.getStatus().framesReceived.get());
+    }
+
+    // Paced threads run their steps without being woken, also while the frame-rate setting they read
+    // on every wait says 0 (a 5 ms poll) or more than 1000 per second.
+    TEST_FIXTURE(ThreadFixture, PacedThreadsStepWithoutWakeUps)
+    {
+        settings.addHidden(US("framerate"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
+        CHECK(camera.init());
+        struct Case {
+            char const* name;
+            dvrCameraThread::Kind kind;
+            int framerate;
+        } const cases[] = {
+            {"constant 50 fps", dvrCameraThread::Kind::ConstantFPS, 0},
+            {"variable, 25 fps", dvrCameraThread::Kind::VariableFPS, 25},
+            {"variable, 0 fps", dvrCameraThread::Kind::VariableFPS, 0},
+            {"variable, 5000 fps", dvrCameraThread::Kind::VariableFPS, 5000},
+        };
+        for (Case const& c : cases) {
+            camera.kind = c.kind;
+            settings.setIn(US("framerate"), c.framerate);
+            camera.queue({0, 0, 0, 0});
+            long long const received = camera.getStatus().framesReceived.get();
+            dvr::RequestHandle const capture = camera.requestCapture();
+            CHECK_CASE(c.name, soonTrue([&] { return camera.getStatus().framesReceived.get() >= received + 4; }));
+        }
     }
 
     // Wake-ups add up: three while nothing waits let three later waits return at once, far sooner
