@@ -16,7 +16,8 @@
 #include "tools/time.h"
 
 #include <wx/log.h>
-#include <wx/thread.h>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,6 @@ namespace {
 using dvr::US;
 
 constexpr unsigned s_stackSize = 2 * 1024 * 1024;
-constexpr int s_priority = 50;
 constexpr int s_watchdogTimeoutSeconds = 200;
 constexpr std::chrono::milliseconds s_wakeUpTimeout{1000};
 constexpr std::chrono::milliseconds s_pollDelay{5};
@@ -78,31 +78,40 @@ private:
     void* const m_key;
 };
 
-class CaptureLoop final : public dvrCameraThread, private wxThread {
+// A plain system thread rather than the framework's: the framework hands its main-thread lock back
+// and forth while another thread is joined, which would nest it inside the capturing device's lock
+// that a camera holds while it stops capture. Its priority stays the system's default, which is the
+// middle of the framework's scale (50).
+class CaptureLoop final : public dvrCameraThread {
 public:
     CaptureLoop(dvrCamera* camera, Kind kind, std::optional<dvr::UString> frameRateSetting, int frameRate)
-        : wxThread(wxTHREAD_JOINABLE), m_kind(kind), m_frameRateSetting(std::move(frameRateSetting)),
-          m_frameRate(frameRate), m_camera(camera)
+        : m_kind(kind), m_frameRateSetting(std::move(frameRateSetting)), m_frameRate(frameRate), m_camera(camera)
     {
         if (m_kind == Kind::VariableFPS)
             m_lastWake = dvrTime::now();
     }
+    ~CaptureLoop() override { endAndWait(); }
 
-    // Creates and runs the system thread; false when it could not be created.
+    // Creates and runs the system thread with its 2 MiB stack; false when it could not be created.
     bool start()
     {
-        if (Create(s_stackSize) != wxTHREAD_NO_ERROR)
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0)
             return false;
-        SetPriority(s_priority);
-        Run();
-        return true;
+        pthread_attr_setstacksize(&attributes, s_stackSize);
+        m_started = pthread_create(&m_thread, &attributes, &CaptureLoop::entry, this) == 0;
+        pthread_attr_destroy(&attributes);
+        return m_started;
     }
 
     void endAndWait() override
     {
-        // A joinable thread's Delete with a blocking wait calls OnDelete here and returns once Entry
-        // has returned.
-        Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+        m_stopRequested = true;
+        m_wakeSemaphore.release();
+        if (m_started) {
+            pthread_join(m_thread, nullptr);
+            m_started = false;
+        }
     }
 
     void wakeUp() override { m_wakeSemaphore.release(); }
@@ -118,16 +127,12 @@ private:
         std::atomic<bool> const& m_stop;
     };
 
-    ExitCode Entry() override;
+    // The thread's entry: the loop, with everything it throws caught and logged.
+    static void* entry(void* self);
     // The loop itself, left on a stop request or an abort of the frame processing.
     void run();
-    void OnDelete() override
-    {
-        m_stopRequested = true;
-        m_wakeSemaphore.release();
-    }
 
-    bool stopping() { return m_stopRequested.load() || TestDestroy(); }
+    bool stopping() const { return m_stopRequested.load(); }
     void waitForImage(bool paced);
     // The live output of the exclusive camera and the audio recording, after a processed frame.
     void audioStep();
@@ -139,20 +144,20 @@ private:
     std::counting_semaphore<> m_wakeSemaphore{0};
     dvrTime m_lastWake; // capture thread only
     std::atomic<bool> m_stopRequested = false;
+    pthread_t m_thread{};
+    bool m_started = false; // the stopping thread's
 };
 
-wxThread::ExitCode CaptureLoop::Entry()
+void* CaptureLoop::entry(void* self)
 {
+    auto* const loop = static_cast<CaptureLoop*>(self);
     try {
-        run();
+        loop->run();
     } catch (std::exception const& error) {
-        wxLogError("Capture thread of camera %s ended: %s", m_camera->getName().getWX(), error.what());
+        wxLogError("Capture thread of camera %s ended: %s", loop->m_camera->getName().getWX(), error.what());
     } catch (...) {
-        wxLogError("Capture thread of camera %s ended by an unknown error", m_camera->getName().getWX());
+        wxLogError("Capture thread of camera %s ended by an unknown error", loop->m_camera->getName().getWX());
     }
-    // A joinable thread stays until the camera's Delete arrives, which then joins it.
-    while (!TestDestroy())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return nullptr;
 }
 

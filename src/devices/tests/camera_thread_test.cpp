@@ -201,8 +201,8 @@ SUITE(CameraThread)
         // Frames again: back to 1.
         camera.queue({1});
         runSteps(1);
-        CHECK(soonTrue([&] { return settings.getI(US("receiving_images")) == 1; }));
-        CHECK_EQUAL(4, camera.getStatus().framesReceived.get());
+        CHECK(soonTrue([&] { return camera.getStatus().framesReceived.get() == 4; }));
+        CHECK_EQUAL(1, settings.getI(US("receiving_images")));
     }
 
     // Paced threads run their steps without being woken, also while the frame-rate setting they read
