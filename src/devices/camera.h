@@ -289,6 +289,16 @@ public:
     void deleteCaptureThread();
     bool hasCaptureThread() const { return m_captureThread != nullptr; }
 
+    // The capture step and its wake-up (camera_thread.h). captureImage runs on the capture thread once
+    // per step: 0 the current picture changed, 1 frames arrived but gave no new picture, 2 nothing
+    // new. The base captures nothing. wakeCaptureThread is how a producer thread tells a capture
+    // thread of the woken kind that it handed the camera a frame; nothing without a thread.
+    virtual int captureImage() { return 2; }
+    void wakeCaptureThread();
+
+private:
+    std::mutex m_captureThreadLock; // guards m_captureThread against wakeCaptureThread
+
 protected:
     // initCaptureSettings, then the driver's capture thread; the patrol starts from its first pair and
     // moves at the earliest 10 s later; the link watcher is linked and registered with the main loop's

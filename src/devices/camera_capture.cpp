@@ -14,7 +14,11 @@ std::unique_ptr<dvrCameraThread> dvrCamera::createCaptureThread()
 bool dvrCamera::startCapture()
 {
     initCaptureSettings();
-    m_captureThread = createCaptureThread();
+    std::unique_ptr<dvrCameraThread> thread = createCaptureThread();
+    {
+        std::lock_guard<std::mutex> const locker(m_captureThreadLock);
+        m_captureThread = std::move(thread);
+    }
     // The first patrol move comes at the earliest 10 s after the start.
     m_patrol.position = 0;
     m_patrol.holdUntil = dvrTime::now().secs() + 10;
@@ -37,6 +41,18 @@ void dvrCamera::deleteCaptureThread()
 {
     if (!m_captureThread)
         return;
+    // Producers may still wake it while it ends; they find it gone only once it has.
     m_captureThread->endAndWait();
-    m_captureThread.reset();
+    std::unique_ptr<dvrCameraThread> ended;
+    {
+        std::lock_guard<std::mutex> const locker(m_captureThreadLock);
+        ended = std::move(m_captureThread);
+    }
+}
+
+void dvrCamera::wakeCaptureThread()
+{
+    std::lock_guard<std::mutex> const locker(m_captureThreadLock);
+    if (m_captureThread)
+        m_captureThread->wakeUp();
 }

@@ -2,11 +2,15 @@
 // recording store.
 #include "devices/camera_compressed_recorder.h"
 
+#include "devices/camera_thread.h"
+#include "image/motion_buffer.h"
 #include "objects/error.h"
 #include "objects/setting_set.h"
 #include "store/file_system.h"
 #include "users/global_state.h"
 
+#include <wx/debug.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <algorithm>
@@ -20,6 +24,21 @@ namespace {
 using dvr::US;
 
 constexpr int s_pushRetries = 100;
+constexpr std::uint32_t s_largestSide = 16384;
+constexpr std::int64_t s_motionHoldMs = 1000;
+constexpr int s_motionMode = 2;
+
+dvr::UString workaroundText(char const* text)
+{
+    return dvr::UString::fromWX(wxGetTranslation(text));
+}
+
+// An integer camera setting, or fallback when the camera lacks it.
+int recorderSetting(dvrSettingSet const& settings, char const* name, int fallback)
+{
+    dvr::UString const key = dvr::UString::fromUTF8(name);
+    return settings.has(key) ? settings.getI(key) : fallback;
+}
 
 // The codec's identifier cut or padded with zero bytes to four characters: "VP8\0", "THEO".
 std::array<char, 4> fourCharacterCode(dvrCodec::Type codec)
@@ -40,6 +59,17 @@ dvrCamera_compressed_recorder::dvrCamera_compressed_recorder(dvrCore* core, dvrD
     dvrSettingSet& settings = *getSettingSet();
     settings.setIn(US("streaming"), 1);
     settings.setVisible(US("skippframes"), true);
+    dvrSettingSet::Type const checkBox{DVR_CHECKBOX, DVR_VALUE_INT};
+    settings.addToGroup(US("grp_workarounds"), US("ignoredecodeerrors"), workaroundText("Ignore decode errors"),
+                        workaroundText("Instead of waiting for a new keyframe, keep on decoding images even after one "
+                                   "fails. This prevents the video from completely stopping until the next keyframe "
+                                   "from every decode error."),
+                        checkBox);
+    settings.setIn(US("ignoredecodeerrors"), 1);
+    settings.addToGroup(US("grp_workarounds"), US("resetdecoderonkey"), workaroundText("Reset decoder on each keyframe"),
+                        workaroundText("This causes some CPU overhead, but might help, if the camera image occasionally "
+                                   "turns gray."),
+                        checkBox);
 }
 
 dvrCamera_compressed_recorder::~dvrCamera_compressed_recorder() = default;
@@ -119,6 +149,144 @@ int dvrCamera_compressed_recorder::queueRecord()
             ++accepted;
     }
     return accepted;
+}
+
+std::unique_ptr<dvrCameraThread> dvrCamera_compressed_recorder::createCaptureThread()
+{
+    return dvrCameraThread::createExternalWakeup(this);
+}
+
+int dvrCamera_compressed_recorder::captureImage()
+{
+    dvrFrameRing::Snapshot const snapshot = m_ring.takeAfter(m_lastDecodedSeq);
+    if (snapshot.skipped != 0)
+        s_skippedFrames += static_cast<long long>(snapshot.skipped);
+    dvrImage const before = getImage();
+    bool const stopOnError = recorderSetting(*getSettingSet(), "ignoredecodeerrors", 1) == 0;
+    dvrFileSystem* const store = g_filesystem;
+    for (dvrCompressedFrameHandle const& handle : snapshot.frames) {
+        dvrCompressedFrame* const frame = &*handle;
+        if (store != nullptr && frame->isKeyframe()) {
+            dvrTime const time = frame->timestamp;
+            store->flushGOP(dvrCameraID(getRecordDeviceID(), getRecordChannel()), &time);
+        }
+        bool const pictureWanted = getNeededResolution() != dvrResolutionRequest(0, 0) ||
+                                   (motionDetectionRequested() && !hasExternalMotionDetection());
+        if (pictureWanted) {
+            bool decoded = false;
+            if (decodeAndQueueImage(frame, stopOnError, &decoded)) {
+                m_lastDecodedSeq = frame->sequence;
+                if (!hasExternalMotionDetection() && decoded)
+                    performMotionDetection(frame);
+            } else if (stopOnError) {
+                m_lastDecodedSeq = 0;
+                resetDecoder();
+                break;
+            }
+        }
+        if (hasExternalMotionDetection()) {
+            m_motionLevel = externalMotionDetect();
+            setFrameMotion(frame);
+        }
+    }
+    dvrImage const after = getImage();
+    if (after.isOk() && after != before)
+        return 0;
+    // Frames handed to decoding that gave no picture are still frames of the stream: the capture
+    // thread processes them, so a camera that records continuously goes on recording them.
+    return snapshot.frames.empty() ? 2 : 1;
+}
+
+int dvrCamera_compressed_recorder::motionDetect()
+{
+    return m_motionLevel.load();
+}
+
+bool dvrCamera_compressed_recorder::decodeAndQueueImage(dvrCompressedFrame* frame, bool stopOnError, bool* decoded)
+{
+    if (decoded != nullptr)
+        *decoded = false;
+    if (frame->codec < 0 || frame->codec >= dvrCodec::UNKNOWN_CODEC) {
+        wxFAIL_MSG("Invalid codec type!");
+        return false;
+    }
+    if (frame->width > s_largestSide || frame->height > s_largestSide || frame->size == 0 ||
+        frame->size > dvrCompressedFrameBuffer::maxPayload || frame->data == nullptr)
+        return false;
+    if (frame->isKeyframe() && recorderSetting(*getSettingSet(), "resetdecoderonkey", 0) != 0)
+        resetDecoder();
+    dvrMutexLocker locker;
+    dvrCodec* const decoder = initDecoderIfNecessary(frame->codec, frame->width, frame->height, &locker);
+    if (decoder == nullptr)
+        return false;
+    if (dvrTime::now().toMilliSeconds() > m_lastMotionTime + s_motionHoldMs) {
+        dvr::RequestHandle released;
+        std::lock_guard<std::mutex> const focusLocker(m_motionFocusLock);
+        released = std::move(m_motionFocus);
+        m_motionFocus = dvr::RequestHandle();
+    }
+    if (skipPFrames() != 0 && frame->type >= dvrCompressedFrame::PFRAME) {
+        m_catchUpPending = true;
+        if (m_motionLevel.load() != 0)
+            queueRecord();
+        return true;
+    }
+    bool const ok = decodeWith(*decoder, frame, stopOnError);
+    if (decoded != nullptr)
+        *decoded = ok;
+    return ok;
+}
+
+bool dvrCamera_compressed_recorder::decodeImage(dvrCompressedFrame* frame, bool stopOnError)
+{
+    dvrMutexLocker locker;
+    dvrCodec* const decoder = initDecoderIfNecessary(frame->codec, frame->width, frame->height, &locker);
+    return decoder != nullptr && decodeWith(*decoder, frame, stopOnError);
+}
+
+bool dvrCamera_compressed_recorder::decodeWith(dvrCodec& decoder, dvrCompressedFrame* frame, bool stopOnError)
+{
+    if (frame->type >= dvrCompressedFrame::PFRAME && m_catchUpPending) {
+        dvrImage scratch;
+        for (dvrCompressedFrameHandle const& earlier : m_ring.fromNewestKeyframe()) {
+            bool const ok = decoder.decode(earlier->data, earlier->size, scratch, frame->timestamp, nullptr, nullptr);
+            if (!ok && stopOnError)
+                break;
+        }
+    }
+    dvrImage picture;
+    bool keyframe = false;
+    if (!decoder.decode(frame->data, frame->size, picture, frame->timestamp, nullptr, &keyframe))
+        return false;
+    setImage(picture);
+    m_catchUpPending = false;
+    if (frame->type == dvrCompressedFrame::UNKNOWN)
+        m_ring.setType(*frame, keyframe ? dvrCompressedFrame::IFRAME : dvrCompressedFrame::PFRAME);
+    return true;
+}
+
+int dvrCamera_compressed_recorder::performMotionDetection(dvrCompressedFrame* frame)
+{
+    if (!isPassive() && motionDetectionRequested()) {
+        m_motionLevel = dvrCamera::motionDetect();
+        setFrameMotion(frame);
+    }
+    int const level = m_motionLevel.load();
+    if (level == 0)
+        return 0;
+    m_lastMotionTime = dvrTime::now().toMilliSeconds();
+    if (skipPFrames() == s_motionMode) {
+        std::lock_guard<std::mutex> const focusLocker(m_motionFocusLock);
+        if (!m_motionFocus.active())
+            m_motionFocus = requestFocus();
+    }
+    return level;
+}
+
+void dvrCamera_compressed_recorder::setFrameMotion(dvrCompressedFrame* frame)
+{
+    dvrMotion const motion = getMotion();
+    m_ring.setMotion(*frame, motion ? motion->getPacked() : nullptr);
 }
 
 void dvrCamera_compressed_recorder::stopCapture()

@@ -1,12 +1,15 @@
 // dvrCamera_compressed_recorder: the camera of every source that delivers an encoded stream: its
-// frame ring, the live consumers' access to it and the record step into the recording store.
+// frame ring, the live consumers' access to it, the capture step that decodes on demand and the
+// record step into the recording store.
 #pragma once
 
 #include "devices/camera_compressed.h"
 #include "devices/frame_ring.h"
 #include "runtime/statistic.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -16,9 +19,9 @@
 // recording store. The constructor sets the hidden "streaming" to 1 and shows "skippframes".
 //
 // Threads: producers call bufferAdd on their receive or capture thread, consumers getLastBuffer on
-// theirs; queueRecord and stopCapture run on the capture thread (queueRecord also from processImage
-// there). Lock order: the decoder lock, then the ring's lock; skipPFrames and the status record are
-// read before the ring is locked.
+// theirs; captureImage, queueRecord and stopCapture run on the capture thread (queueRecord also from
+// processImage there), which producers wake with wakeCaptureThread. Lock order: the decoder lock,
+// then the ring's lock; skipPFrames and the status record are read before the ring is locked.
 class dvrCamera_compressed_recorder : public dvrCamera_compressed {
 public:
     // Received frames passed over without being processed, process-wide: "Skipped frames".
@@ -50,13 +53,64 @@ public:
     // camera or one whose recording is not allowed records nothing and leaves the position alone.
     int queueRecord() override;
 
+    // The capture step, on the capture thread: takes the frames after the last decoded one (or from
+    // the newest keyframe; frames passed over count as "Skipped frames"), asks the store to close the
+    // camera's group of pictures at each keyframe, and hands each frame to decodeAndQueueImage while
+    // a picture is wanted: a viewer asked for a size, or motion detection is wanted and the camera
+    // does not detect motion itself. Decoded pictures run motion detection, whose packed mask goes
+    // into the frame. With "ignoredecodeerrors" 0 a frame that does not decode forgets the position
+    // and renews the decoder, dropping the rest of the step's frames; with 1 the next frame follows.
+    // Answers 0 when the camera's picture changed, 1 when frames were taken without a new picture,
+    // 2 when there were none. Frames that would not decode still answer 1, so the frame is processed
+    // and a continuous camera goes on recording across them.
+    int captureImage() override;
+    // The motion level found by the last capture step (not a new detection).
+    int motionDetect() override;
+    // An ExternalWakeup thread: producers wake it with wakeCaptureThread after each bufferAdd.
+    std::unique_ptr<dvrCameraThread> createCaptureThread() override;
+
+    // One frame of the capture step. False, without a message, for a frame larger than 16384 pixels
+    // in either direction, of no or more than 10 MiB of payload, or for which no decoder can be
+    // made; a codec outside the known ones is also reported to the assertion handler. A keyframe
+    // renews the decoder while "resetdecoderonkey" is on. While predicted frames may be passed over
+    // (skipPFrames) such a frame is handled without decoding: true, and while the last motion level
+    // is not 0 the record step runs at once. Otherwise decodeImage; decoded tells whether it did.
+    bool decodeAndQueueImage(dvrCompressedFrame* frame, bool stopOnError, bool* decoded);
+    // Decodes the frame into the camera's picture; a predicted frame after frames passed over first
+    // replays the ring from its newest keyframe (stopping at the first failure when stopOnError). A
+    // frame of kind 0 becomes 1 or 2 as the decoder says. False when it did not decode.
+    bool decodeImage(dvrCompressedFrame* frame, bool stopOnError);
+    // Motion detection on the picture just decoded, unless the camera is passive or no detection is
+    // wanted (the level then stays); the mask goes into the frame. In the "Motion" decoding mode
+    // motion makes the camera ask for every frame until 1000 ms pass without motion. The level.
+    int performMotionDetection(dvrCompressedFrame* frame);
+
+    // Cameras that detect motion themselves answer true and give the level in externalMotionDetect;
+    // their frames then carry the camera's current motion grid.
+    virtual bool hasExternalMotionDetection() const { return false; }
+    virtual int externalMotionDetect() { return 0; }
+
     dvrFrameRing& frameRing() { return m_ring; }
 
 protected:
-    // The common stop, then the decoder is dropped and the ring emptied.
+    // The common stop, then the decoder is dropped and the ring emptied. The last decoded frame is
+    // kept: it is no longer in the ring, so the next step starts at the newest keyframe.
     void stopCapture() override;
 
 private:
+    // decodeImage with the decoder the caller holds read-locked.
+    bool decodeWith(dvrCodec& decoder, dvrCompressedFrame* frame, bool stopOnError);
+    // The packed form of the camera's current motion grid into the frame; zeros without a grid.
+    void setFrameMotion(dvrCompressedFrame* frame);
+
     dvrFrameRing m_ring;
     bool m_writeFailed = false; // capture thread only
+    // Capture thread only.
+    std::int64_t m_lastDecodedSeq = 0;
+    std::int64_t m_lastMotionTime = 0; // ms since 1970, replaceable clock
+    bool m_catchUpPending = false;
+    std::atomic<int> m_motionLevel = 0;
+    // The camera's own focus request while it sees motion in the "Motion" decoding mode.
+    std::mutex m_motionFocusLock;
+    dvr::RequestHandle m_motionFocus; // guarded by m_motionFocusLock
 };

@@ -3,6 +3,8 @@
 
 #include "runtime/dynamic_buffer.h"
 
+#include <algorithm>
+
 std::size_t dvrFrameRing::add(dvrCompressedFrameHandle const& frame, bool moveRecordPosition)
 {
     std::lock_guard<std::mutex> const locker(m_ringMutex);
@@ -93,6 +95,50 @@ std::vector<dvrCompressedFrameHandle> dvrFrameRing::fromNewestKeyframe() const
         if (m_ring[i]->isKeyframe())
             return {m_ring.begin() + static_cast<std::ptrdiff_t>(i), m_ring.end()};
     return {};
+}
+
+dvrFrameRing::Snapshot dvrFrameRing::takeAfter(std::int64_t lastSequence) const
+{
+    std::lock_guard<std::mutex> const locker(m_ringMutex);
+    Snapshot snapshot;
+    std::optional<std::size_t> start;
+    for (std::size_t i = m_ring.size(); i-- > 0;) {
+        if (m_ring[i]->sequence == lastSequence) {
+            start = i + 1;
+            break;
+        }
+        if (m_ring[i]->isKeyframe()) {
+            start = i;
+            break;
+        }
+    }
+    if (!start)
+        return snapshot;
+    std::size_t const begin = *start;
+    snapshot.skipped = begin;
+    for (std::size_t i = begin; i-- > 0;) {
+        if (m_ring[i]->sequence == lastSequence) {
+            snapshot.skipped = begin - i - 1;
+            break;
+        }
+    }
+    snapshot.frames.assign(m_ring.begin() + static_cast<std::ptrdiff_t>(begin), m_ring.end());
+    return snapshot;
+}
+
+void dvrFrameRing::setType(dvrCompressedFrame& frame, dvrCompressedFrame::Type type)
+{
+    std::lock_guard<std::mutex> const locker(m_ringMutex);
+    frame.type = type;
+}
+
+void dvrFrameRing::setMotion(dvrCompressedFrame& frame, unsigned char const* packed)
+{
+    std::lock_guard<std::mutex> const locker(m_ringMutex);
+    if (packed != nullptr)
+        std::copy_n(packed, frame.motion.size(), frame.motion.begin());
+    else
+        frame.motion.fill(0);
 }
 
 std::vector<dvrCompressedFrameHandle> dvrFrameRing::frames() const

@@ -58,6 +58,20 @@ public:
     // Every frame, oldest first.
     std::vector<dvrCompressedFrameHandle> frames() const;
 
+    // What a capture step takes after the frame numbered lastSequence: walking from the newest frame
+    // back, the frames after that one, or from the first keyframe met before it. Empty when neither
+    // is found or that frame is the newest. skipped counts the ring's frames that lie between that
+    // frame and the start (every frame before the start when that frame has left the ring).
+    struct Snapshot {
+        std::vector<dvrCompressedFrameHandle> frames;
+        std::size_t skipped = 0;
+    };
+    Snapshot takeAfter(std::int64_t lastSequence) const;
+    // Write a frame's kind or motion mask under the ring's lock, so that a consumer copying the record
+    // at the same time sees the old or the new value whole. Frames outside the ring are written too.
+    void setType(dvrCompressedFrame& frame, dvrCompressedFrame::Type type);
+    void setMotion(dvrCompressedFrame& frame, unsigned char const* packed);
+
     // Drops every frame and sets the record position to 0. Frames held elsewhere live on.
     void clear();
 

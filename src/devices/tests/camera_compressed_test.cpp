@@ -2,6 +2,7 @@
 // change and on "directdecoding", decoding only keyframes while nobody focuses, received frames in
 // the camera's ring, and the record step into a real recording store, refused pushes included.
 #include "devices/camera_compressed_recorder.h"
+#include "devices/camera_thread.h"
 #include "devices/tests/camera_fixture.h"
 
 #include "codecs/tests/codec_fixture.h"
@@ -9,12 +10,19 @@
 #include "runtime/dynamic_buffer.h"
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
+#include "testing/assert_capture.h"
 #include "testing/case_check.h"
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,11 +42,30 @@ public:
     dvrSettingSet settings;
 };
 
+// Tests drive its capture steps themselves: it runs no capture thread.
 class RecorderCamera : public dvrCamera_compressed_recorder {
 public:
     RecorderCamera() : dvrObject(nullptr), dvrCamera_compressed_recorder(nullptr, nullptr) {}
     ~RecorderCamera() override { deinit(); }
     dvr::UString getType() const override { return US("recordercamera"); }
+    std::unique_ptr<dvrCameraThread> createCaptureThread() override { return nullptr; }
+};
+
+// A camera that reports motion itself, at the level the test sets.
+class SelfDetectingCamera : public RecorderCamera {
+public:
+    SelfDetectingCamera() : dvrObject(nullptr) {}
+    bool hasExternalMotionDetection() const override { return true; }
+    int externalMotionDetect() override { return level; }
+    int level = 0;
+};
+
+// Captures on its own capture thread, woken by the test's producer.
+class ThreadedRecorderCamera : public dvrCamera_compressed_recorder {
+public:
+    ThreadedRecorderCamera() : dvrObject(nullptr), dvrCamera_compressed_recorder(nullptr, nullptr) {}
+    ~ThreadedRecorderCamera() override { deinit(); }
+    dvr::UString getType() const override { return US("threadedrecorder"); }
 };
 
 // The remote-recorder and playback cameras are plain compressed cameras.
@@ -85,6 +112,19 @@ dvrCompressedFrame frameOf(std::vector<unsigned char> const& payload, dvrCompres
     return frame;
 }
 
+// A dark 352 x 288 picture, with one bright 8 x 8 cell when bright is set.
+dvrImage darkPicture(bool bright)
+{
+    dvrImage picture(352, 288, dvr::YUV420P, std::nullopt, 16);
+    for (unsigned plane = 0; plane < 3; ++plane)
+        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), plane == 0 ? 16 : 128,
+                    static_cast<std::size_t>(picture.getLinesize(plane)) * picture.getPlaneHeight(plane));
+    auto* const pixels = const_cast<std::uint8_t*>(picture.getPlane(0));
+    for (unsigned y = 80; bright && y < 88; ++y)
+        std::memset(pixels + y * static_cast<unsigned>(picture.getLinesize(0)) + 160, 235, 8);
+    return picture;
+}
+
 bool addFrame(dvrCamera_compressed_recorder& camera, dvrCompressedFrame const& frame)
 {
     return camera.bufferAdd(&frame);
@@ -100,6 +140,29 @@ public:
 
 private:
     dvrFileSystem* const m_previous;
+};
+
+// A recording store of its own in a temporary index folder, installed while it lives.
+struct TestStore {
+    static dvrFileSystemPointer onePartition()
+    {
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        return pointer;
+    }
+    // The index rows of the written frames, in order, once everything queued was written.
+    std::vector<dvrDBRow> rows()
+    {
+        store.stopFileWrite();
+        return index.rows("SELECT flags, codec, camera, time_ms, bytes FROM Datum ORDER BY id");
+    }
+
+    store_fixture::IndexFolder index;
+    dvrFileSystemPointer const pointer = onePartition();
+    dvrFileSystem store{pointer, store_fixture::U(index.folder.path().string()),
+                        dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0}};
+    RecordingStoreScope scope{&store};
 };
 
 } // namespace
@@ -257,5 +320,202 @@ SUITE(CompressedCamera)
             CHECK_CASE(name, time > previous);
             previous = time;
         }
+    }
+
+    TEST_FIXTURE(CompressedFixture, CaptureStepDecodesOnlyWhileAPictureIsWanted)
+    {
+        std::vector<std::vector<unsigned char>> const frames =
+            codec_test::encodeFrames("libx264", "yuv420p", 160, 120, 4);
+        REQUIRE CHECK(frames.size() == 4);
+        camera.setRecordingAllowed(false); // no motion detection wanted
+        camera.getSettingSet()->setIn(US("skippframes"), 0);
+        CHECK_EQUAL(2, camera.captureImage());
+
+        // The predicted frames come without a kind, as some streams deliver them.
+        addFrame(camera, frameOf(frames[0], dvrCompressedFrame::IFRAME));
+        addFrame(camera, frameOf(frames[1], dvrCompressedFrame::UNKNOWN));
+        addFrame(camera, frameOf(frames[2], dvrCompressedFrame::UNKNOWN));
+        for (int round = 0; round < 2; ++round) {
+            CHECK_EQUAL(1, camera.captureImage());
+            CHECK(!camera.getImage().isOk());
+        }
+
+        dvr::RequestHandle const viewer = camera.requestResolution(160, 120);
+        CHECK_EQUAL(0, camera.captureImage());
+        REQUIRE CHECK(camera.getImage().isOk());
+        CHECK_EQUAL(160u, camera.getImage().getWidth());
+        std::vector<dvrCompressedFrame::Type> kinds;
+        for (dvrCompressedFrameHandle const& frame : camera.frameRing().frames())
+            kinds.push_back(frame->type);
+        CHECK((kinds == std::vector<dvrCompressedFrame::Type>{dvrCompressedFrame::IFRAME, dvrCompressedFrame::PFRAME,
+                                                                dvrCompressedFrame::PFRAME}));
+        CHECK_EQUAL(2, camera.captureImage()); // nothing new
+
+        // The next frame is decoded on its own: it needs its predecessors in the decoder.
+        dvrImage const before = camera.getImage();
+        addFrame(camera, frameOf(frames[3], dvrCompressedFrame::PFRAME));
+        CHECK_EQUAL(0, camera.captureImage());
+        CHECK(camera.getImage() != before);
+    }
+
+    TEST_FIXTURE(CompressedFixture, FramesOutsideTheLimitsAreNotHandled)
+    {
+        camera.getSettingSet()->setIn(US("skippframes"), 1); // valid predicted frames pass undecoded
+        std::vector<unsigned char> const small(16, 0);
+        std::vector<unsigned char> const largest(dvrCompressedFrameBuffer::maxPayload);
+        std::vector<unsigned char> const tooLarge(dvrCompressedFrameBuffer::maxPayload + 1);
+        struct Case {
+            char const* name;
+            std::uint32_t width;
+            std::uint32_t height;
+            std::vector<unsigned char> const* payload;
+            std::uint32_t size;
+            bool handled;
+        } const cases[] = {
+            {"16384 x 16384", 16384, 16384, &small, 1, true},
+            {"16385 wide", 16385, 120, &small, 1, false},
+            {"16385 high", 160, 16385, &small, 1, false},
+            {"no bytes", 160, 120, &small, 0, false},
+            {"10 MiB", 160, 120, &largest, dvrCompressedFrameBuffer::maxPayload, true},
+            {"a byte more than 10 MiB", 160, 120, &tooLarge, dvrCompressedFrameBuffer::maxPayload + 1, false},
+            {"no payload", 160, 120, nullptr, 1, false},
+        };
+        for (Case const& c : cases) {
+            dvrCompressedFrame frame = frameOf(small, dvrCompressedFrame::PFRAME);
+            frame.width = c.width;
+            frame.height = c.height;
+            frame.data = c.payload != nullptr ? c.payload->data() : nullptr;
+            frame.size = c.size;
+            bool decoded = true;
+            CHECK_CASE_EQUAL(c.name, c.handled, camera.decodeAndQueueImage(&frame, false, &decoded));
+            CHECK_CASE(c.name, !decoded);
+        }
+
+        dvrCompressedFrame none = frameOf(small, dvrCompressedFrame::PFRAME);
+        none.codec = dvrCodec::UNKNOWN_CODEC;
+        dvr::testing::ExpectAsserts const asserts;
+        CHECK(!camera.decodeAndQueueImage(&none, false, nullptr));
+        REQUIRE CHECK_EQUAL(1u, asserts.count());
+        CHECK(asserts.asserts()[0].find("Invalid codec type!") != std::string::npos);
+    }
+
+    // While predicted frames pass undecoded, a camera that saw motion records them at once; a
+    // passive or live-only camera records nothing, however much motion it sees.
+    TEST(SkippedFramesWithMotionRecordOnlyOnRecordingCameras)
+    {
+        std::vector<std::vector<unsigned char>> const frames =
+            codec_test::encodeFrames("libx264", "yuv420p", 160, 120, 3);
+        REQUIRE CHECK(frames.size() == 3);
+        struct Case {
+            char const* name;
+            void (*prepare)(SelfDetectingCamera&);
+            std::size_t recorded;
+        } const cases[] = {
+            {"recording camera", [](SelfDetectingCamera&) {}, 3},
+            {"passive camera", [](SelfDetectingCamera& c) { c.setPassive(true); }, 0},
+            {"live mode only", [](SelfDetectingCamera& c) { c.getSettingSet()->setI(US("livemode"), 1); }, 0},
+        };
+        for (Case const& c : cases) {
+            camera_fixture::Services services;
+            objects_fixture::MainLoopFake mainLoop;
+            dvr::Installed<dvr::GlobalState, DecodingGlobals> globals;
+            TestStore store;
+            SelfDetectingCamera camera;
+            camera.init();
+            camera.getSettingSet()->setIn(US("skippframes"), 1);
+            c.prepare(camera);
+            camera.level = 5;
+            dvr::RequestHandle const viewer = camera.requestResolution(160, 120);
+            addFrame(camera, frameOf(frames[0], dvrCompressedFrame::IFRAME));
+            addFrame(camera, frameOf(frames[1], dvrCompressedFrame::PFRAME));
+            addFrame(camera, frameOf(frames[2], dvrCompressedFrame::PFRAME));
+            CHECK_CASE_EQUAL(c.name, 0, camera.captureImage());
+            CHECK_CASE_EQUAL(c.name, 5, camera.motionDetect());
+            CHECK_CASE_EQUAL(c.name, c.recorded, store.rows().size());
+        }
+    }
+
+    // Frames reach the store through the capture thread while a viewer watches and motion detection
+    // runs: every frame is recorded with its mask, also across a frame that does not decode, whether
+    // the camera ignores decode errors or starts again at the next keyframe.
+    TEST(UndecodableFramesDoNotStopContinuousRecording)
+    {
+        std::vector<std::vector<unsigned char>> const frames =
+            codec_test::encodeFrames("libx264", "yuv420p", 160, 120, 6);
+        REQUIRE CHECK(frames.size() == 6);
+        std::vector<unsigned char> const garbage(500, 0x5A);
+        for (int ignore : {1, 0}) {
+            std::string const name = "ignoredecodeerrors " + std::to_string(ignore);
+            camera_fixture::Services services;
+            objects_fixture::MainLoopFake mainLoop;
+            dvr::Installed<dvr::GlobalState, DecodingGlobals> globals;
+            TestStore store;
+            ThreadedRecorderCamera camera;
+            camera.init();
+            dvrSettingSet& settings = *camera.getSettingSet();
+            settings.setIn(US("ignoredecodeerrors"), ignore);
+            settings.setIn(US("recordmilliseconds"), 1'000'000'000);
+            settings.setIn(US("mot_tol"), 1);
+            dvr::RequestHandle const viewer = camera.requestResolution(160, 120);
+            REQUIRE CHECK(camera.hasCaptureThread());
+
+            std::vector<std::vector<unsigned char> const*> const stream = {
+                &frames[0], &frames[1], &garbage, &frames[2], &frames[3], &frames[4], &frames[5]};
+            dvrTime time(1'700'000'000);
+            for (std::size_t i = 0; i < stream.size(); ++i) {
+                addFrame(camera, frameOf(*stream[i], i == 0 ? dvrCompressedFrame::IFRAME : dvrCompressedFrame::PFRAME,
+                                         time + dvrTime::convertMillis(40 * std::int64_t(i))));
+                camera.wakeCaptureThread();
+                for (int wait = 0; wait < 2000 && camera.frameRing().recordIndex() <= i; ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                CHECK_CASE(name + " frame " + std::to_string(i), camera.frameRing().recordIndex() > i);
+            }
+            // Read once the thread has ended: it writes the masks.
+            std::vector<dvrCompressedFrameHandle> const held = camera.frameRing().frames();
+            dvr::RequestHandle const stop = camera.requestCaptureStop();
+            CHECK_CASE(name, !camera.hasCaptureThread());
+            std::vector<std::array<std::uint8_t, dvrCompressedFrame::MOTION_BYTES>> masks;
+            for (dvrCompressedFrameHandle const& frame : held)
+                masks.push_back(frame->motion);
+            CHECK_CASE_EQUAL(name, stream.size(), store.rows().size());
+            REQUIRE CHECK_CASE_EQUAL(name, stream.size(), masks.size());
+            std::size_t moving = 0;
+            for (auto const& mask : masks)
+                moving += std::any_of(mask.begin(), mask.end(), [](std::uint8_t byte) { return byte != 0; }) ? 1 : 0;
+            // Without ignoring errors every step starts again at the keyframe and stops at the broken
+            // frame, so the pictures repeat and show no motion.
+            if (ignore == 1)
+                CHECK_CASE(name, moving > 0);
+        }
+    }
+
+    // In the "Motion" mode, motion makes the camera hold its own focus request, so every frame is
+    // decoded; the first frame handed more than 1000 ms after the last motion lets it go.
+    TEST_FIXTURE(CompressedFixture, MotionModeDecodesEveryFrameWhileMotionLasts)
+    {
+        camera.getSettingSet()->setIn(US("skippframes"), 2);
+        std::vector<unsigned char> const payload(16, 0);
+        dvrCompressedFrame frame = frameOf(payload, dvrCompressedFrame::IFRAME);
+        camera.setImage(darkPicture(false));
+        CHECK_EQUAL(0, camera.performMotionDetection(&frame)); // the reference
+        CHECK_EQUAL(2, camera.skipPFrames());
+
+        camera.setImage(darkPicture(true));
+        CHECK(camera.performMotionDetection(&frame) > 0);
+        CHECK(std::any_of(frame.motion.begin(), frame.motion.end(), [](std::uint8_t byte) { return byte != 0; }));
+        CHECK(camera.motionDetect() > 0); // the level found, not a new detection
+        CHECK(camera.focusRequested());
+        CHECK_EQUAL(0, camera.skipPFrames());
+
+        dvrCompressedFrame predicted = frameOf(payload, dvrCompressedFrame::PFRAME);
+        services.clock.advance(dvrTime::convertMillis(1000));
+        camera.decodeAndQueueImage(&predicted, false, nullptr);
+        CHECK_EQUAL(0, camera.skipPFrames());
+        services.clock.advance(dvrTime::convertMillis(1));
+        bool decoded = true;
+        CHECK(camera.decodeAndQueueImage(&predicted, false, &decoded)); // passed over undecoded
+        CHECK(!decoded);
+        CHECK(!camera.focusRequested());
+        CHECK_EQUAL(2, camera.skipPFrames());
     }
 }
