@@ -5,6 +5,7 @@
 #include "codecs/codec_ffmpeg.h"
 #include "devices/analog_video_capturing_device.h"
 #include "devices/camera_settings.h"
+#include "devices/camera_thread.h"
 #include "objects/error.h"
 #include "objects/setting_set.h"
 #include "store/file_system.h"
@@ -89,6 +90,11 @@ AnalogCamera::~AnalogCamera()
         device->freeChannel(static_cast<unsigned>(channel));
     std::lock_guard<std::recursive_mutex> const locker(m_encoderMutex);
     m_encoder.reset();
+}
+
+std::unique_ptr<dvrCameraThread> AnalogCamera::createCaptureThread()
+{
+    return dvrCameraThread::createVariableFPS(this, UString("framerate"));
 }
 
 AnalogVideoCapturingDevice* AnalogCamera::board() const

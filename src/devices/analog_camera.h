@@ -36,8 +36,7 @@ class AnalogVideoCapturingDevice;
 // guarded by the encoder lock, held for the whole encode of a frame, never while pushing to the
 // store.
 //
-// FIXME: the capture thread paced by "framerate" comes with the camera capture thread; until then
-// the driver's own thread (or a test) calls captureImage and the per-frame decision.
+// Capture runs on a thread paced by the "framerate" setting.
 class AnalogCamera : public dvrCamera {
 public:
     // A resolution the board offers: the picture size and its label.
@@ -68,7 +67,9 @@ public:
     int queueRecord() override;
 
     // One capture step of the driver: see the class comment.
-    virtual int captureImage() = 0;
+    int captureImage() override = 0;
+    // The capture thread, paced by "framerate".
+    std::unique_ptr<dvrCameraThread> createCaptureThread() override;
 
     // Selects a resolution by index. An index the list lacks goes to the assertion handler and is
     // clamped (0 below, the last index above); without a channel it is only stored in "resolution",
