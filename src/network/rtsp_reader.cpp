@@ -1,6 +1,7 @@
 // The RTSP client session: requests and replies, authentication, and the packet reader.
 #include "network/rtsp_reader.h"
 
+#include "network/buffered_reader.h"
 #include "network/network.h"
 #include "network/udp_socket.h"
 #include "text/digest.h"
@@ -119,6 +120,7 @@ dvrRTSPReader::dvrRTSPReader(wxString const& url, wxString const& user, wxString
 
 dvrRTSPReader::~dvrRTSPReader()
 {
+    m_input.reset();
     if (connection && connection->isSocketGood())
         connection->disconnect();
 }
@@ -155,6 +157,7 @@ bool dvrRTSPReader::openStream()
     path = realWTF(host.Find(':') != wxNOT_FOUND ? "[" + host + "]" : host, m_url, port);
     if (connection && connection->isSocketGood())
         connection->disconnect();
+    m_input.reset();
     connection.reset(dvrNetworkClient::create());
     int error = 0;
     if (!connection->connect(dvrIPAddress(dvr::UString::fromWX(host), port), &error, this))
@@ -242,13 +245,35 @@ bool dvrRTSPReader::closeStream()
     sendCommand(TEARDOWN);
     stopUDPReceive();
     connection->disconnect();
+    m_input.reset(); // what was read ahead belongs to the closed stream
     m_transport.clearChannels();
     return true;
 }
 
+dvrBufferedReader* dvrRTSPReader::input()
+{
+    if (!connection) {
+        m_input.reset();
+        return nullptr;
+    }
+    if (!m_input || m_inputConnection != connection.get()) {
+        m_input = std::make_unique<dvrBufferedReader>(*connection);
+        m_inputConnection = connection.get();
+    }
+    return m_input.get();
+}
+
+bool dvrRTSPReader::readable() const
+{
+    return connection && ((m_input && m_input->buffered() > 0) || connection->isSocketGood());
+}
+
 int dvrRTSPReader::readLine(char* buffer, unsigned size)
 {
-    int const result = connection->receiveLine(buffer, size, this, m_replyTimeoutMs);
+    dvrBufferedReader* const reader = input();
+    if (reader == nullptr)
+        return -1;
+    int const result = reader->receiveLine(buffer, size, this, m_replyTimeoutMs);
     // A line that fills the buffer has no end in sight: too long for a reply.
     if (result >= static_cast<int>(size) - 1)
         return -1;
@@ -280,7 +305,7 @@ bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
     bool gotCSeq = false;
     unsigned headerBytes = 0;
     for (int count = 0;; ++count) {
-        if (!connection->isSocketGood())
+        if (!readable())
             return false;
         int const length = readLine(line.data(), lineLimit);
         if (length < 0) {
@@ -305,7 +330,7 @@ bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
         auto const length = static_cast<unsigned>(contentLength);
         reply.body.reserve(length + 1);
         BoundedWait wait(nullptr, this, m_replyTimeoutMs);
-        if (connection->receiveData(reply.body.getBuffer(), length, &wait, false) != static_cast<int>(length)) {
+        if (input()->receive(reply.body.getBuffer(), length, &wait) != static_cast<int>(length)) {
             wxLogError("[RTSP] Incomplete reply body from %s.", host);
             return false;
         }
@@ -568,15 +593,16 @@ int dvrRTSPReader::readDatagram(dvrUDPSocket& socket, dvrDynamicBuffer<unsigned 
 bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int16_t& channel,
                                dvrAbortChecker* abortChecker)
 {
-    if (!connection || !connection->isSocketGood())
+    dvrBufferedReader* const reader = input();
+    if (reader == nullptr || !readable())
         return false;
     auto const silenceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_silenceTimeoutMs);
     for (;;) {
         if ((abortChecker != nullptr && abortChecker->checkForAbort()) || checkForAbort())
             return false;
-        if (!connection->isSocketGood())
+        if (!readable())
             return false;
-        bool const tcpWaiting = connection->hasData();
+        bool const tcpWaiting = reader->hasData();
         if (!tcpWaiting) {
             if (m_transportType == RTSP_TRANSPORT_UDP) {
                 channel = -1;
@@ -600,7 +626,7 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
         }
         unsigned char head[4];
         BoundedWait wait(abortChecker, this, m_replyTimeoutMs);
-        if (connection->receiveData(head, sizeof(head), &wait, false) != static_cast<int>(sizeof(head)))
+        if (reader->receive(head, sizeof(head), &wait) != static_cast<int>(sizeof(head)))
             return false;
         if (head[0] == '$') {
             channel = head[1];
@@ -608,7 +634,7 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
             unsigned const size = buffer.getSize();
             buffer.reserve(size + length);
             if (length > 0 &&
-                connection->receiveData(buffer.getBuffer() + size, length, &wait, false) != static_cast<int>(length))
+                reader->receive(buffer.getBuffer() + size, length, &wait) != static_cast<int>(length))
                 return false;
             buffer.setSize(size + length);
             return true;

@@ -19,6 +19,8 @@
 #include <optional>
 #include <set>
 
+class dvrBufferedReader;
+class dvrNetwork;
 class dvrNetworkClient;
 class dvrUDPSocket;
 
@@ -126,6 +128,8 @@ public:
     wxString audioSetupPath;
     std::set<wxString> publicMethods;
     std::map<int, Request> pendingRequests;
+    // Others only send on it: the reader reads it ahead through a buffer of its own, which starts
+    // afresh whenever openStream (or an owner) puts another connection here.
     std::unique_ptr<dvrNetworkClient> connection;
 
     int clientRtpPort() const { return m_transport.clientRtpPort(dvr::MediaType::VIDEO); }
@@ -154,6 +158,10 @@ private:
     // Logs a failed step; false when the code is not 200.
     bool replySucceeded(wxString const& request, long code, wxString const& reason);
     int readLine(char* buffer, unsigned size);
+    // The buffered reader of the current connection; null without one.
+    dvrBufferedReader* input();
+    // Bytes read ahead are waiting, or the connection is good.
+    bool readable() const;
     // The audio socket on its own port, beside the video socket.
     bool startAudioReceive(int port);
     // One datagram from the server into buffer: >0 its size, 0 none waiting, -1 an error.
@@ -170,6 +178,8 @@ private:
     bool const m_setupAudio;
     int m_nextCSeq = 1;
     SDPoutput m_sdp;
+    std::unique_ptr<dvrBufferedReader> m_input;
+    dvrNetwork const* m_inputConnection = nullptr; // the connection m_input reads
     std::unique_ptr<dvrUDPSocket> m_udpSocket;
     std::unique_ptr<dvrUDPSocket> m_audioUdpSocket;
     int m_replyTimeoutMs = 10000;
