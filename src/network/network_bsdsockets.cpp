@@ -178,7 +178,8 @@ int dvrNetwork_bsdsockets::doSendData(void const* data, unsigned length, dvrAbor
             // caller aborts or another thread closes the connection.
             if (aborted(abort) || m_closeRequested)
                 return -1;
-            std::this_thread::sleep_for(busyPause);
+            // Wakes as soon as the peer made room, at the latest after the pause.
+            pollNow(m_socket, POLLOUT, static_cast<int>(busyPause.count()));
             continue;
         }
         lock.unlock();

@@ -10,9 +10,10 @@
 #include <atomic>
 
 // A connected socket. Waits poll: a receive waits in poll for at most 5 ms at a time (waking as soon
-// as bytes arrive) and a send sleeps 16 ms after EAGAIN, asking its abort checker between the waits,
-// so every wait ends through the checker or through disconnect from another thread. Sockets are non-blocking, accepted
-// ones too, so a stalled peer never blocks a sender inside the socket call.
+// as bytes arrive) and a send after EAGAIN waits in poll for room for at most 16 ms at a time, asking
+// its abort checker between the waits, so every wait ends through the checker or through disconnect
+// from another thread. Sockets are non-blocking, accepted ones too, so a stalled peer never blocks a
+// sender inside the socket call.
 //
 // Lock: the re-entrant socket mutex, read for every use of the socket (one thread sends while
 // another receives), write for opening and closing. disconnect first raises a close request that
