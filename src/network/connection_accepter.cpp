@@ -48,9 +48,8 @@ public:
         m_requestedPort = port;
         if (!bindHost.empty())
             m_server->setBindHost(bindHost);
-        errno = 0;
         if (!m_server->bind(port, SocketType::Stream)) {
-            int const error = errno;
+            int const error = m_server->lastError();
             wxLogError(_("[SERVER] Bind failed: %s"), wxString::FromUTF8(std::strerror(error)));
             return false;
         }

@@ -31,7 +31,9 @@ public:
         socket->setDestination(m_address);
         int error = 0;
         if (socket->sendPacket(m_message.data(), static_cast<unsigned>(m_message.size()), &error) < 1) {
-            wxLogError("doMulticast: sendPacket: %s", wxString::FromUTF8(std::strerror(error)));
+            // Error 0: the destination did not resolve; there is no system error to show.
+            wxLogError("doMulticast: sendPacket: %s", error != 0 ? wxString::FromUTF8(std::strerror(error))
+                                                                 : wxString("destination does not resolve"));
             return;
         }
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);

@@ -75,7 +75,7 @@ int dvrNetwork::receiveLine(char* buffer, unsigned size, dvrAbortChecker* abort,
         if ((abort != nullptr && abort->checkForAbort()) || !doIsSocketGood())
             return -1;
         if (!hasData()) {
-            std::this_thread::sleep_for(linePause);
+            waitForData(static_cast<int>(linePause.count()));
             if (timeoutMs != -1) {
                 remainingMs -= static_cast<int>(linePause.count());
                 if (remainingMs <= 0)
@@ -113,6 +113,22 @@ bool dvrNetwork::hasData()
     if (m_filter && m_filter->hasData())
         return true;
     return doHasData();
+}
+
+bool dvrNetwork::waitForData(int timeoutMs)
+{
+    if (m_filter && m_filter->hasData())
+        return true;
+    return doWaitForData(timeoutMs);
+}
+
+bool dvrNetwork::doWaitForData(int timeoutMs)
+{
+    if (doHasData())
+        return true;
+    if (timeoutMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    return false;
 }
 
 bool dvrNetwork::isSocketGood() const

@@ -93,6 +93,10 @@ public:
 
     // Filter bytes waiting, or raw bytes readable without waiting.
     bool hasData();
+    // Waits at most timeoutMs (0: not at all) for bytes to read: true as soon as hasData would be, false
+    // when the time ran out or the connection is gone. With a filter attached, raw bytes that do not
+    // yet complete a filter record count as waiting too, so a caller loops on receiveData.
+    bool waitForData(int timeoutMs);
     bool isSocketGood() const;
     bool disconnect();
 
@@ -118,6 +122,8 @@ protected:
                               dvrIPAddress* sender) = 0;
     virtual bool doIsSocketGood() const = 0;
     virtual bool doHasData() = 0;
+    // Raw bytes readable within timeoutMs; this default tests once and then sleeps out the time.
+    virtual bool doWaitForData(int timeoutMs);
     virtual dvrIPAddress doGetRemoteAddress() const = 0;
     virtual dvrIPAddress doGetLocalAddress() const = 0;
 
@@ -146,8 +152,11 @@ public:
     static dvrNetworkServer* create();
     ~dvrNetworkServer() override = default;
 
-    // Port 0 binds a port the system picks, which port() then reports.
+    // Port 0 binds a port the system picks, which port() then reports. On failure lastError tells why.
     virtual ConnectResult bind(int port, SocketType type) = 0;
+    // The error number of the last failed bind (EADDRINUSE for a port already taken), kept from the
+    // failing call itself, since logging and closing afterwards may change errno; 0 after a success.
+    int lastError() const { return m_lastError; }
     // The bound port; -1 while unbound.
     virtual int port() const = 0;
     // A pending connection, or null at once when none waits.
@@ -159,4 +168,5 @@ public:
 
 protected:
     std::atomic<int> m_socketType{0}; // 0 while unbound, else the SocketType of the last bind
+    std::atomic<int> m_lastError{0};
 };

@@ -34,13 +34,14 @@ bool aborted(dvrAbortChecker* abort)
     return abort != nullptr && abort->checkForAbort();
 }
 
-// poll on one descriptor without waiting: the revents, or -1 when poll failed.
-int pollNow(int socket, short events)
+// poll on one descriptor, waiting at most timeoutMs: the revents, or -1 when poll failed. An
+// interrupted wait counts as nothing ready.
+int pollNow(int socket, short events, int timeoutMs = 0)
 {
     pollfd entry{socket, events, 0};
-    int const result = ::poll(&entry, 1, 0);
+    int const result = ::poll(&entry, 1, timeoutMs);
     if (result < 0)
-        return -1;
+        return errno == EINTR ? 0 : -1;
     return result == 0 ? 0 : entry.revents;
 }
 
@@ -105,9 +106,9 @@ bool dvrNetwork_bsdsockets::doIsSocketGood() const
     return m_socket >= 0;
 }
 
-int dvrNetwork_bsdsockets::readable() const
+int dvrNetwork_bsdsockets::readable(int timeoutMs) const
 {
-    int const events = pollNow(m_socket, POLLIN);
+    int const events = pollNow(m_socket, POLLIN, timeoutMs);
     if (events < 0)
         return -1;
     // A hang-up or error is readable too: the read that follows reports it.
@@ -130,6 +131,24 @@ bool dvrNetwork_bsdsockets::doHasData()
         return false;
     }
     return state == 1;
+}
+
+bool dvrNetwork_bsdsockets::doWaitForData(int timeoutMs)
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    if (m_socket < 0 || m_closeRequested)
+        return false;
+    // Waits in slices, so that a disconnect from another thread waits at most one of them.
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        auto const left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        int const slice = static_cast<int>(std::clamp<long long>(left.count(), 0, receivePause.count()));
+        int const state = readable(slice);
+        if (state != 0)
+            return state == 1;
+        if (slice == 0 || m_closeRequested)
+            return false;
+    }
 }
 
 int dvrNetwork_bsdsockets::doSendData(void const* data, unsigned length, dvrAbortChecker* abort)
@@ -159,7 +178,8 @@ int dvrNetwork_bsdsockets::doSendData(void const* data, unsigned length, dvrAbor
             // caller aborts or another thread closes the connection.
             if (aborted(abort) || m_closeRequested)
                 return -1;
-            std::this_thread::sleep_for(busyPause);
+            // Wakes as soon as the peer made room, at the latest after the pause.
+            pollNow(m_socket, POLLOUT, static_cast<int>(busyPause.count()));
             continue;
         }
         lock.unlock();
@@ -186,7 +206,8 @@ int dvrNetwork_bsdsockets::doReceiveData(void* buffer, unsigned length, dvrAbort
             return 0;
         if (m_socket < 0 || m_closeRequested)
             return -1;
-        int const state = readable();
+        // returnEarly tests without waiting; otherwise one wait of at most 5 ms before the checks again.
+        int const state = readable(returnEarly ? 0 : static_cast<int>(receivePause.count()));
         if (state < 0) {
             lock.unlock();
             dvrNetwork::disconnect();
@@ -196,7 +217,6 @@ int dvrNetwork_bsdsockets::doReceiveData(void* buffer, unsigned length, dvrAbort
         if (state == 0) {
             if (returnEarly)
                 return static_cast<int>(received);
-            std::this_thread::sleep_for(receivePause);
             continue;
         }
         ssize_t count;
@@ -311,10 +331,13 @@ ConnectResult dvrNetworkServer_bsdsockets::bind(int port, SocketType type)
     dvrMutexLocker lock(m_socketLock);
     closeSocket();
     m_socketType = 0;
+    m_lastError = 0;
     sockaddr_storage address{};
     int length = 0;
-    m_socket = dvrnet::prepareBindableDualStackSocket(port, type, &address, &length, nullptr, m_bindHost);
+    int socketError = 0;
+    m_socket = dvrnet::prepareBindableDualStackSocket(port, type, &address, &length, nullptr, m_bindHost, &socketError);
     if (m_socket < 0) {
+        m_lastError = socketError;
         wxLogError("Could not create a socket.");
         return ConnectResult::Failed;
     }
@@ -322,17 +345,20 @@ ConnectResult dvrNetworkServer_bsdsockets::bind(int port, SocketType type)
         setFlag(m_socket, SOL_SOCKET, SO_REUSEADDR, 1);
         setFlag(m_socket, IPPROTO_TCP, TCP_NODELAY, 1);
     }
-    errno = 0;
+    // Each error number is taken right after its call: the log and the close change errno.
     if (::bind(m_socket, reinterpret_cast<sockaddr const*>(&address), static_cast<socklen_t>(length)) != 0) {
-        wxLogError("Could not bind socket for port %d: %s", port, wxString::FromUTF8(std::strerror(errno)));
+        int const error = errno;
+        m_lastError = error;
         closeSocket();
+        wxLogError("Could not bind socket for port %d: %s", port, wxString::FromUTF8(std::strerror(error)));
         return ConnectResult::Failed;
     }
     if (type == SocketType::Stream) {
-        errno = 0;
         if (::listen(m_socket, 5) != 0) {
-            wxLogError("Could not listen to socket: %s", wxString::FromUTF8(std::strerror(errno)));
+            int const error = errno;
+            m_lastError = error;
             closeSocket();
+            wxLogError("Could not listen to socket: %s", wxString::FromUTF8(std::strerror(error)));
             return ConnectResult::Failed;
         }
     } else {
@@ -414,8 +440,9 @@ bool dvrNetworkServer_bsdsockets::doIsSocketGood() const
 namespace dvrnet {
 
 int prepareBindableDualStackSocket(int port, SocketType type, sockaddr_storage* out, int* lengthOut, int* familyOut,
-                                   dvr::UString const& host)
+                                   dvr::UString const& host, int* errorOut)
 {
+    int lastError = EADDRNOTAVAIL;
     wxASSERT_MSG(port != -1, "port != -1");
     addrinfo hints{};
     hints.ai_socktype = type == SocketType::Stream ? SOCK_STREAM : SOCK_DGRAM;
@@ -425,6 +452,8 @@ int prepareBindableDualStackSocket(int port, SocketType type, sockaddr_storage* 
     int const status =
         ::getaddrinfo(host.empty() ? nullptr : host.getUTF8().c_str(), service.c_str(), &hints, &results);
     if (status != 0) {
+        if (errorOut != nullptr)
+            *errorOut = status == EAI_SYSTEM ? errno : EADDRNOTAVAIL;
         wxLogMessage("getaddrinfo failed before bind");
         std::fprintf(stderr, "getaddrinfo: %s\n", ::gai_strerror(status));
         return -1;
@@ -439,8 +468,10 @@ int prepareBindableDualStackSocket(int port, SocketType type, sockaddr_storage* 
     for (std::size_t i = 0; i < candidates.size() && taken < 0; ++i) {
         addrinfo const* entry = candidates[i];
         int const socket = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
-        if (socket < 0)
+        if (socket < 0) {
+            lastError = errno;
             continue;
+        }
         if (entry->ai_family == AF_INET6) {
             int const off = 0;
             if (::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off)) != 0) {
@@ -461,6 +492,8 @@ int prepareBindableDualStackSocket(int port, SocketType type, sockaddr_storage* 
         taken = socket;
     }
     ::freeaddrinfo(results);
+    if (taken < 0 && errorOut != nullptr)
+        *errorOut = lastError;
     return taken;
 }
 

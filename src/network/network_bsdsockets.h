@@ -9,10 +9,11 @@
 
 #include <atomic>
 
-// A connected socket. Waits poll: readiness is tested without waiting and the caller sleeps 5 ms
-// (receiving) or 16 ms (after EAGAIN) between tests, asking its abort checker, so every wait ends
-// through the checker or through disconnect from another thread. Sockets are non-blocking, accepted
-// ones too, so a stalled peer never blocks a sender inside the socket call.
+// A connected socket. Waits poll: a receive waits in poll for at most 5 ms at a time (waking as soon
+// as bytes arrive) and a send after EAGAIN waits in poll for room for at most 16 ms at a time, asking
+// its abort checker between the waits, so every wait ends through the checker or through disconnect
+// from another thread. Sockets are non-blocking, accepted ones too, so a stalled peer never blocks a
+// sender inside the socket call.
 //
 // Lock: the re-entrant socket mutex, read for every use of the socket (one thread sends while
 // another receives), write for opening and closing. disconnect first raises a close request that
@@ -33,11 +34,13 @@ protected:
                       dvrIPAddress* sender) override;
     bool doIsSocketGood() const override;
     bool doHasData() override;
+    bool doWaitForData(int timeoutMs) override;
     dvrIPAddress doGetRemoteAddress() const override;
     dvrIPAddress doGetLocalAddress() const override;
 
-    // The descriptor is readable now: 1, not: 0, the test failed: -1. The caller holds the lock.
-    int readable() const;
+    // The descriptor is readable within timeoutMs (0: now): 1, not: 0, the test failed: -1. The
+    // caller holds the lock.
+    int readable(int timeoutMs = 0) const;
     // Closes the descriptor; the caller holds the write lock.
     bool closeSocket();
 
@@ -89,9 +92,10 @@ namespace dvrnet {
 // A socket ready to bind to port (0: the system picks) on the wildcard address, or on host when it
 // is not empty: IPv6 candidates first, with IPV6_V6ONLY off so IPv4 peers reach it too. The address
 // to bind to goes to out; length and family to the out-pointers that are given. -1 when no socket can
-// be had. Port -1 is a caller's mistake.
+// be had; errorOut, when given, then gets the error number of the last failed socket call, or
+// EADDRNOTAVAIL when the host resolved to nothing. Port -1 is a caller's mistake.
 int prepareBindableDualStackSocket(int port, SocketType type, sockaddr_storage* out, int* lengthOut, int* familyOut,
-                                   dvr::UString const& host = dvr::UString());
+                                   dvr::UString const& host = dvr::UString(), int* errorOut = nullptr);
 
 // Sets O_NONBLOCK; -1 on failure (with a "fcntl" line on standard error).
 int setNonBlocking(int socket);

@@ -1,7 +1,9 @@
 // The RTSP client session: requests and replies, authentication, and the packet reader.
 #include "network/rtsp_reader.h"
 
+#include "network/buffered_reader.h"
 #include "network/network.h"
+#include "network/rtcp_receiver_report.h"
 #include "network/udp_socket.h"
 #include "text/digest.h"
 #include "tools/base64.h"
@@ -10,6 +12,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -19,25 +22,32 @@ namespace {
 
 constexpr unsigned datagramReserve = 16384;
 constexpr int defaultSessionTimeout = 10;
+constexpr int minKeepaliveInterval = 5; // s
 
-// Stops a read on the owner's request, the reader's abort, or when its time is up.
+// Stops a read on the owner's request, the reader's abort, or when its time is up. The time counts
+// from the first check, that is from the first wait of the read: reads served from the buffer never
+// ask, so they never read the clock.
 class BoundedWait : public dvrAbortChecker {
 public:
     BoundedWait(dvrAbortChecker* owner, dvrAbortChecker* reader, int limitMs)
-        : m_owner(owner), m_reader(reader),
-          m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs))
+        : m_owner(owner), m_reader(reader), m_limit(limitMs)
     {
     }
     bool checkForAbort() override
     {
-        return (m_owner != nullptr && m_owner->checkForAbort()) || m_reader->checkForAbort() ||
-               std::chrono::steady_clock::now() > m_deadline;
+        if ((m_owner != nullptr && m_owner->checkForAbort()) || m_reader->checkForAbort())
+            return true;
+        auto const now = std::chrono::steady_clock::now();
+        if (!m_deadline)
+            m_deadline = now + m_limit;
+        return now > *m_deadline;
     }
 
 private:
     dvrAbortChecker* m_owner;
     dvrAbortChecker* m_reader;
-    std::chrono::steady_clock::time_point m_deadline;
+    std::chrono::milliseconds m_limit;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };
 
 // The whole text as a decimal number, or nothing.
@@ -119,6 +129,7 @@ dvrRTSPReader::dvrRTSPReader(wxString const& url, wxString const& user, wxString
 
 dvrRTSPReader::~dvrRTSPReader()
 {
+    m_input.reset();
     if (connection && connection->isSocketGood())
         connection->disconnect();
 }
@@ -155,6 +166,7 @@ bool dvrRTSPReader::openStream()
     path = realWTF(host.Find(':') != wxNOT_FOUND ? "[" + host + "]" : host, m_url, port);
     if (connection && connection->isSocketGood())
         connection->disconnect();
+    m_input.reset();
     connection.reset(dvrNetworkClient::create());
     int error = 0;
     if (!connection->connect(dvrIPAddress(dvr::UString::fromWX(host), port), &error, this))
@@ -234,6 +246,31 @@ void dvrRTSPReader::keepalive()
         sendCommand(GET_PARAMETER);
 }
 
+int dvrRTSPReader::keepaliveInterval() const
+{
+    return std::max(sessionTimeout / 2, minKeepaliveInterval);
+}
+
+bool dvrRTSPReader::sendReceiverReport(std::uint32_t ownSsrc, std::span<dvr::rtcp::ReportBlock const> blocks,
+                                       dvr::MediaType media)
+{
+    std::vector<std::uint8_t> const report = dvr::rtcp::receiverReport(ownSsrc, blocks);
+    if (m_transportType == RTSP_TRANSPORT_TCP) {
+        int const channel = media == dvr::MediaType::VIDEO ? videoRtcpChannel : audioRtcpChannel;
+        if (channel < 0 || channel > 255 || !connection || !connection->isSocketGood())
+            return false;
+        std::vector<std::uint8_t> const frame = dvr::rtcp::interleavedFrame(static_cast<std::uint8_t>(channel), report);
+        return connection->sendData(frame.data(), static_cast<unsigned>(frame.size()), this) ==
+               static_cast<int>(frame.size());
+    }
+    dvrUDPSocket* const socket = m_rtcpSockets[static_cast<std::size_t>(media)].get();
+    if (socket == nullptr)
+        return false;
+    int error = 0;
+    return socket->sendPacket(reinterpret_cast<char const*>(report.data()), static_cast<unsigned>(report.size()),
+                              &error) == static_cast<int>(report.size());
+}
+
 bool dvrRTSPReader::closeStream()
 {
     state = 0;
@@ -242,13 +279,35 @@ bool dvrRTSPReader::closeStream()
     sendCommand(TEARDOWN);
     stopUDPReceive();
     connection->disconnect();
+    m_input.reset(); // what was read ahead belongs to the closed stream
     m_transport.clearChannels();
     return true;
 }
 
+dvrBufferedReader* dvrRTSPReader::input()
+{
+    if (!connection) {
+        m_input.reset();
+        return nullptr;
+    }
+    if (!m_input || m_inputConnection != connection.get()) {
+        m_input = std::make_unique<dvrBufferedReader>(*connection);
+        m_inputConnection = connection.get();
+    }
+    return m_input.get();
+}
+
+bool dvrRTSPReader::readable() const
+{
+    return connection && ((m_input && m_input->buffered() > 0) || connection->isSocketGood());
+}
+
 int dvrRTSPReader::readLine(char* buffer, unsigned size)
 {
-    int const result = connection->receiveLine(buffer, size, this, m_replyTimeoutMs);
+    dvrBufferedReader* const reader = input();
+    if (reader == nullptr)
+        return -1;
+    int const result = reader->receiveLine(buffer, size, this, m_replyTimeoutMs);
     // A line that fills the buffer has no end in sight: too long for a reply.
     if (result >= static_cast<int>(size) - 1)
         return -1;
@@ -280,7 +339,7 @@ bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
     bool gotCSeq = false;
     unsigned headerBytes = 0;
     for (int count = 0;; ++count) {
-        if (!connection->isSocketGood())
+        if (!readable())
             return false;
         int const length = readLine(line.data(), lineLimit);
         if (length < 0) {
@@ -305,7 +364,7 @@ bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
         auto const length = static_cast<unsigned>(contentLength);
         reply.body.reserve(length + 1);
         BoundedWait wait(nullptr, this, m_replyTimeoutMs);
-        if (connection->receiveData(reply.body.getBuffer(), length, &wait, false) != static_cast<int>(length)) {
+        if (input()->receive(reply.body.getBuffer(), length, &wait) != static_cast<int>(length)) {
             wxLogError("[RTSP] Incomplete reply body from %s.", host);
             return false;
         }
@@ -445,6 +504,7 @@ void dvrRTSPReader::handleSetupReply(wxString const& request, RTSPAttributeList 
     int rtp = -1;
     int rtcp = -1;
     int echoedPort = -1;
+    int serverRtcpPort = -1;
     wxString rest = headers.get("Transport");
     while (!rest.empty()) {
         wxString const piece = rest.BeforeFirst(';');
@@ -455,6 +515,12 @@ void dvrRTSPReader::handleSetupReply(wxString const& request, RTSPAttributeList 
             rtcp = value.Find('-') == wxNOT_FOUND ? -1 : numberOr(value.AfterFirst('-'), -1);
         } else if (piece.StartsWith("client_port=", &value)) {
             echoedPort = numberOr(value.BeforeFirst('-'), -1);
+        } else if (piece.StartsWith("server_port=", &value)) {
+            // "rtp-rtcp", or the RTP port alone, with RTCP on the next one.
+            int const serverRtp = numberOr(value.BeforeFirst('-'), -1);
+            serverRtcpPort = value.Find('-') != wxNOT_FOUND ? numberOr(value.AfterFirst('-'), -1)
+                             : serverRtp > 0                ? serverRtp + 1
+                                                            : -1;
         }
     }
     dvr::MediaType const media = video ? dvr::MediaType::VIDEO : dvr::MediaType::AUDIO;
@@ -472,6 +538,7 @@ void dvrRTSPReader::handleSetupReply(wxString const& request, RTSPAttributeList 
             closeStream();
             return;
         }
+        startRTCPSend(media, serverRtcpPort);
     }
 
     setupTime = std::time(nullptr);
@@ -541,12 +608,32 @@ bool dvrRTSPReader::startAudioReceive(int localPort)
     return false;
 }
 
+void dvrRTSPReader::startRTCPSend(dvr::MediaType media, int serverRtcpPort)
+{
+    std::unique_ptr<dvrUDPSocket>& socket = m_rtcpSockets[static_cast<std::size_t>(media)];
+    socket.reset();
+    int const own = m_transport.clientRtcpPort(media);
+    if (!connection || own <= 0 || serverRtcpPort <= 0 || serverRtcpPort > 65535) {
+        wxLogDebug("[RTSP] Server %s named no RTCP port: no receiver reports.", host);
+        return;
+    }
+    socket.reset(dvrUDPSocket::create(own, connection->getLocalAddress().getHost(), dvrUDPSocket::UNICAST));
+    if (!socket->isValid()) {
+        wxLogWarning("[RTSP] Could not open port %d for RTCP.", own);
+        socket.reset();
+        return;
+    }
+    socket->setDestination(dvrIPAddress(connection->getRemoteAddress().getHost(), serverRtcpPort));
+}
+
 void dvrRTSPReader::stopUDPReceive()
 {
     if (m_udpSocket)
         wxLogDebug("[RTSP] Shutting down UDP unicast receive on port %d...", m_udpSocket->getPort());
     m_udpSocket.reset();
     m_audioUdpSocket.reset();
+    for (std::unique_ptr<dvrUDPSocket>& socket : m_rtcpSockets)
+        socket.reset();
 }
 
 int dvrRTSPReader::readDatagram(dvrUDPSocket& socket, dvrDynamicBuffer<unsigned char>& buffer)
@@ -568,15 +655,17 @@ int dvrRTSPReader::readDatagram(dvrUDPSocket& socket, dvrDynamicBuffer<unsigned 
 bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int16_t& channel,
                                dvrAbortChecker* abortChecker)
 {
-    if (!connection || !connection->isSocketGood())
+    dvrBufferedReader* const reader = input();
+    if (reader == nullptr || !readable())
         return false;
-    auto const silenceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_silenceTimeoutMs);
+    // Set at the first moment nothing is waiting, so a packet already buffered costs no clock read.
+    std::optional<std::chrono::steady_clock::time_point> silenceEnd;
     for (;;) {
         if ((abortChecker != nullptr && abortChecker->checkForAbort()) || checkForAbort())
             return false;
-        if (!connection->isSocketGood())
+        if (!readable())
             return false;
-        bool const tcpWaiting = connection->hasData();
+        bool const tcpWaiting = reader->hasData();
         if (!tcpWaiting) {
             if (m_transportType == RTSP_TRANSPORT_UDP) {
                 channel = -1;
@@ -590,7 +679,10 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
                         return false;
                 }
             }
-            if (std::chrono::steady_clock::now() >= silenceEnd) {
+            auto const now = std::chrono::steady_clock::now();
+            if (!silenceEnd)
+                silenceEnd = now + std::chrono::milliseconds(m_silenceTimeoutMs);
+            if (now >= *silenceEnd) {
                 wxLogError("[RTSP] No data from %s.", host);
                 return false;
             }
@@ -600,7 +692,7 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
         }
         unsigned char head[4];
         BoundedWait wait(abortChecker, this, m_replyTimeoutMs);
-        if (connection->receiveData(head, sizeof(head), &wait, false) != static_cast<int>(sizeof(head)))
+        if (reader->receive(head, sizeof(head), &wait) != static_cast<int>(sizeof(head)))
             return false;
         if (head[0] == '$') {
             channel = head[1];
@@ -608,7 +700,7 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
             unsigned const size = buffer.getSize();
             buffer.reserve(size + length);
             if (length > 0 &&
-                connection->receiveData(buffer.getBuffer() + size, length, &wait, false) != static_cast<int>(length))
+                reader->receive(buffer.getBuffer() + size, length, &wait) != static_cast<int>(length))
                 return false;
             buffer.setSize(size + length);
             return true;

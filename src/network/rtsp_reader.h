@@ -2,6 +2,7 @@
 // alive, authenticates, and reads its RTP packets from UDP or from the RTSP connection.
 #pragma once
 
+#include "network/rtcp_receiver_report.h"
 #include "network/rtsp_sdp.h"
 #include "network/rtsp_text.h"
 #include "network/rtsp_transport.h"
@@ -19,6 +20,8 @@
 #include <optional>
 #include <set>
 
+class dvrBufferedReader;
+class dvrNetwork;
 class dvrNetworkClient;
 class dvrUDPSocket;
 
@@ -88,6 +91,17 @@ public:
     bool sendCommand(RequestType type);
     // GET_PARAMETER, when the server listed exactly that method.
     void keepalive();
+    // Seconds between keep-alives (GET_PARAMETER and receiver reports): half the session time-out,
+    // at least 5.
+    int keepaliveInterval() const;
+    // Sends one RTCP receiver report of ownSsrc about the medium's stream, with the given report
+    // blocks (none: the empty report that only keeps the session alive). Interleaved sessions send it
+    // on the medium's RTCP channel of the RTSP connection; UDP sessions in a datagram from the
+    // medium's client RTCP port to the RTCP port the server named in its SETUP reply (server_port).
+    // For the owner's thread, like every request. False when the medium is not set up, has no RTCP
+    // channel or server port, or the send failed.
+    bool sendReceiverReport(std::uint32_t ownSsrc, std::span<dvr::rtcp::ReportBlock const> blocks = {},
+                            dvr::MediaType media = dvr::MediaType::VIDEO);
     // TEARDOWN, then disconnect; false when there was no connection.
     bool closeStream();
     void ignoreReplies() { m_abortRequested = true; }
@@ -126,6 +140,8 @@ public:
     wxString audioSetupPath;
     std::set<wxString> publicMethods;
     std::map<int, Request> pendingRequests;
+    // Others only send on it: the reader reads it ahead through a buffer of its own, which starts
+    // afresh whenever openStream (or an owner) puts another connection here.
     std::unique_ptr<dvrNetworkClient> connection;
 
     int clientRtpPort() const { return m_transport.clientRtpPort(dvr::MediaType::VIDEO); }
@@ -154,8 +170,15 @@ private:
     // Logs a failed step; false when the code is not 200.
     bool replySucceeded(wxString const& request, long code, wxString const& reason);
     int readLine(char* buffer, unsigned size);
+    // The buffered reader of the current connection; null without one.
+    dvrBufferedReader* input();
+    // Bytes read ahead are waiting, or the connection is good.
+    bool readable() const;
     // The audio socket on its own port, beside the video socket.
     bool startAudioReceive(int port);
+    // The medium's RTCP socket on its client RTCP port, sending to the server's RTCP port; a port
+    // that cannot be bound only leaves the medium without reports.
+    void startRTCPSend(dvr::MediaType media, int serverRtcpPort);
     // One datagram from the server into buffer: >0 its size, 0 none waiting, -1 an error.
     int readDatagram(dvrUDPSocket& socket, dvrDynamicBuffer<unsigned char>& buffer);
 
@@ -170,8 +193,11 @@ private:
     bool const m_setupAudio;
     int m_nextCSeq = 1;
     SDPoutput m_sdp;
+    std::unique_ptr<dvrBufferedReader> m_input;
+    dvrNetwork const* m_inputConnection = nullptr; // the connection m_input reads
     std::unique_ptr<dvrUDPSocket> m_udpSocket;
     std::unique_ptr<dvrUDPSocket> m_audioUdpSocket;
+    std::array<std::unique_ptr<dvrUDPSocket>, 2> m_rtcpSockets; // video, audio; UDP sessions only
     int m_replyTimeoutMs = 10000;
     int m_silenceTimeoutMs = 30000;
 };

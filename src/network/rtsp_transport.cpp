@@ -1,13 +1,17 @@
 // Local RTP ports and interleaved channels of RTSP sessions.
 #include "network/rtsp_transport.h"
 
+#include "network/udp_socket.h"
+
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <set>
 
 namespace {
 
 constexpr int firstClientPort = 12000;
+constexpr int lastClientPort = 65535;
 constexpr int maxChannel = 255;
 
 struct PortPool {
@@ -21,20 +25,30 @@ PortPool& portPool()
     return s_pool;
 }
 
+// No socket of any program is bound to the port just now (a wildcard bind would fail on any of them).
+bool bindable(int port)
+{
+    std::unique_ptr<dvrUDPSocket> const probe(dvrUDPSocket::create(port, dvrUDPSocket::UNICAST));
+    return probe->isValid();
+}
+
 } // namespace
 
 int reserveUDPPort()
 {
     PortPool& pool = portPool();
     std::lock_guard lock(pool.lock);
-    int port = firstClientPort;
-    for (int const used : pool.inUse) {
-        if (used < port)
-            continue;
-        if (used != port)
-            break;
-        ++port;
+    for (int port = firstClientPort; port <= lastClientPort; ++port) {
+        if (pool.inUse.count(port) == 0 && bindable(port)) {
+            pool.inUse.insert(port);
+            return port;
+        }
     }
+    // Every port is bound somewhere: the first one this process does not hold; opening it will fail
+    // and the session says so.
+    int port = firstClientPort;
+    while (pool.inUse.count(port) != 0)
+        ++port;
     pool.inUse.insert(port);
     return port;
 }

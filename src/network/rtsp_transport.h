@@ -8,8 +8,9 @@
 
 #include <array>
 
-// The smallest port from 12000 upward that no reader of this process holds; it is held from now on.
-// Any thread: the pool has one lock.
+// The smallest port from 12000 upward that no reader of this process holds and no socket of any
+// program is bound to just now (other programs, or other processes of this one, may use the same
+// range); it is held from now on. Any thread: the pool has one lock.
 int reserveUDPPort();
 // Gives a reserved port back to the pool.
 void releaseUDPPort(int port);

@@ -1,6 +1,8 @@
 // The LAN search service's stand-in and row.
 #include "network/server_search.h"
 
+#include "objects/object.h"
+
 namespace dvr {
 
 namespace {

@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr auto receivePause = std::chrono::milliseconds(5);
 constexpr std::size_t handshakeReadSize = 16384;
-constexpr std::size_t dataReadSize = 1024;
+constexpr std::size_t dataReadSize = 16384; // about one record, the most a peer sends at once
 constexpr std::size_t sessionCacheSize = 1000;
 constexpr auto sessionLifetime = std::chrono::seconds(7200);
 
@@ -287,14 +288,15 @@ int Filter_botan::acquireData(void* buffer, unsigned length, dvrAbortChecker* ab
         return 0;
     auto* out = static_cast<unsigned char*>(buffer);
     unsigned delivered = 0;
-    unsigned char raw[dataReadSize];
+    std::vector<unsigned char> raw(dataReadSize);
     for (;;) {
         {
             std::lock_guard lock(m_state->channelLock);
-            while (delivered < length && !m_state->plaintext.empty()) {
-                out[delivered++] = m_state->plaintext.front();
-                m_state->plaintext.pop_front();
-            }
+            std::deque<unsigned char>& queue = m_state->plaintext;
+            auto const count = static_cast<unsigned>(std::min<std::size_t>(length - delivered, queue.size()));
+            std::copy_n(queue.begin(), count, out + delivered);
+            queue.erase(queue.begin(), queue.begin() + count);
+            delivered += count;
         }
         if (delivered == length)
             return static_cast<int>(length);
@@ -302,13 +304,13 @@ int Filter_botan::acquireData(void* buffer, unsigned length, dvrAbortChecker* ab
             return -1;
         if (abort != nullptr && abort->checkForAbort())
             return 0;
-        int const count = m_receive(raw, sizeof(raw), abort, true, sender);
+        int const count = m_receive(raw.data(), static_cast<unsigned>(raw.size()), abort, true, sender);
         if (count < 0) {
             fail(std::string());
             return -1;
         }
         if (count > 0) {
-            feed(raw, static_cast<std::size_t>(count));
+            feed(raw.data(), static_cast<std::size_t>(count));
             continue;
         }
         if (returnEarly)

@@ -149,7 +149,7 @@ int dvrUDPSocket_bsdsockets::sendPacket(char const* data, unsigned length, int* 
                                     reinterpret_cast<sockaddr const*>(&std::get<dvrnet::Address>(first)),
                                     static_cast<socklen_t>(std::get<dvrnet::Length>(first)));
     if (errorOut != nullptr)
-        *errorOut = errno;
+        *errorOut = result < 0 ? errno : 0;
     return static_cast<int>(result);
 }
 

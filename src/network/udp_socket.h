@@ -32,8 +32,8 @@ public:
     virtual int getBoundPort() const = 0;
     virtual bool isValid() const = 0;
     virtual void setDestination(dvrIPAddress const& destination) = 0;
-    // Sends one datagram to the destination: sendto's result, or -1 with error 0 when the destination
-    // does not resolve. Numeric IPv4 destinations are reached through a dual-stack socket as mapped
+    // Sends one datagram to the destination: sendto's result (error 0 after a success), or -1 with
+    // error 0 when the destination does not resolve. Numeric IPv4 destinations are reached through a dual-stack socket as mapped
     // addresses.
     virtual int sendPacket(char const* data, unsigned length, int* errorOut) = 0;
 

@@ -3,10 +3,13 @@
 #include "network/connection_accepter.h"
 
 #include "network/network_bsdsockets.h"
+#include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -110,10 +113,37 @@ SUITE(ConnectionAccepter)
         accepter.setBindHost(dvr::UString("127.0.0.1"));
         REQUIRE CHECK(accepter.start(0));
         int const previous = accepter.port();
-        // Moving to a taken port closes the old listener and leaves nothing open.
+        // Moving to a taken port closes the old listener and leaves nothing open; the log keeps the
+        // reason of the failed bind, not what later calls left in errno.
+        dvr::testing::LogCapture log;
         CHECK(!accepter.start(holder.port()));
         CHECK(!accepter.started());
         CHECK(connectTo(previous) == nullptr);
+        CHECK(log.contains(std::string("[SERVER] Bind failed: ") + std::strerror(EADDRINUSE)));
+        CHECK(!log.contains(std::string("Bind failed: ") + std::strerror(0)));
+    }
+
+    TEST(FailedBindsKeepTheirErrorNumber)
+    {
+        dvrNetworkServer_bsdsockets holder;
+        holder.setBindHost(dvr::UString("127.0.0.1"));
+        REQUIRE CHECK(!holder.bind(0, SocketType::Stream) == false);
+        CHECK_EQUAL(0, holder.lastError());
+
+        dvrNetworkServer_bsdsockets second;
+        second.setBindHost(dvr::UString("127.0.0.1"));
+        dvr::testing::LogCapture log;
+        CHECK(!second.bind(holder.port(), SocketType::Stream));
+        CHECK_EQUAL(EADDRINUSE, second.lastError());
+        CHECK(log.contains(std::strerror(EADDRINUSE)));
+        // A host that is no address of this machine.
+        dvrNetworkServer_bsdsockets stranger;
+        stranger.setBindHost(dvr::UString("192.0.2.1"));
+        CHECK(!stranger.bind(0, SocketType::Stream));
+        CHECK_EQUAL(EADDRNOTAVAIL, stranger.lastError());
+        // A later success clears it.
+        CHECK(!second.bind(0, SocketType::Stream) == false);
+        CHECK_EQUAL(0, second.lastError());
     }
 
     TEST(ConnectionNobodyKeepsIsClosed)

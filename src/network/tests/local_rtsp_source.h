@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ public:
     // auth is "basic", "digest" or "none"; port 0 takes a free one. Starts the source and waits up
     // to 20 s for its port: port() is 0 when it did not come up, and missing() tells why when the
     // GStreamer modules or elements it needs are not installed.
+    // reportRtcp: the source prints the RTCP packets clients send it, which waitForOutput finds.
     explicit LocalRtspSource(std::string const& auth, int port = 0, std::string const& user = "admin",
-                             std::string const& password = "secret")
+                             std::string const& password = "secret", bool reportRtcp = false)
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -32,9 +34,11 @@ public:
         std::string const script = std::string(VORELT_TEST_DATA_DIR) + "/rtsp_source.py";
         // Debian's own python3: it has the GObject bindings that another one first on PATH may lack.
         // The source ends itself after 90 s even if the test never stops it.
-        std::vector<std::string> const args = {"/usr/bin/python3", script,     "--auth",   auth,
-                                               "--port",           std::to_string(port), "--user",   user,
-                                               "--password",       password,   "--lifetime", "90"};
+        std::vector<std::string> args = {"/usr/bin/python3", script,     "--auth",   auth,
+                                         "--port",           std::to_string(port), "--user",   user,
+                                         "--password",       password,   "--lifetime", "90"};
+        if (reportRtcp)
+            args.push_back("--report-rtcp");
         std::vector<char*> argv;
         for (std::string const& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -52,14 +56,42 @@ public:
                 break;
             line.append(buffer, static_cast<std::size_t>(count));
         }
-        ::close(out[0]);
+        // The source keeps printing only when asked to report: then the output stays open to read.
+        if (reportRtcp)
+            m_output = out[0];
+        else
+            ::close(out[0]);
         if (line.starts_with("missing:"))
             m_missing = line.substr(0, line.find('\n'));
         else
             m_port = std::atoi(line.c_str());
+        m_printed = line;
     }
 
-    ~LocalRtspSource() { stop(); }
+    ~LocalRtspSource()
+    {
+        stop();
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+
+    // Reads the source's output for up to limit until it holds text; true when it does.
+    bool waitForOutput(std::string const& text, std::chrono::milliseconds limit)
+    {
+        auto const end = std::chrono::steady_clock::now() + limit;
+        while (m_printed.find(text) == std::string::npos && m_output >= 0) {
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd waiting{m_output, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char buffer[1024];
+            ssize_t const count = ::read(m_output, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            m_printed.append(buffer, static_cast<std::size_t>(count));
+        }
+        return m_printed.find(text) != std::string::npos;
+    }
 
     LocalRtspSource(LocalRtspSource const&) = delete;
     LocalRtspSource& operator=(LocalRtspSource const&) = delete;
@@ -80,6 +112,8 @@ public:
 
 private:
     pid_t m_pid = -1;
+    int m_output = -1; // the source's output while it reports RTCP
+    std::string m_printed;
     int m_port = 0;
     std::string m_missing;
 };

@@ -135,6 +135,35 @@ SUITE(RTSPInterop)
         }
     }
 
+    TEST(TheSourceReceivesOurReceiverReportsOverUdpAndInterleaved)
+    {
+        LocalRtspSource source("none", 0, "admin", "secret", true);
+        if (!sourceReady(source))
+            return;
+        REQUIRE CHECK(source.port() > 0);
+        struct Case {
+            RTSPTransportType transport;
+            std::uint32_t ssrc;
+            char const* printed;
+        };
+        Case const cases[] = {
+            {RTSP_TRANSPORT_UDP, 0x5a5a0001, "rtcp 80c900015a5a0001"},
+            {RTSP_TRANSPORT_TCP, 0x5a5a0002, "rtcp 80c900015a5a0002"},
+        };
+        for (Case const& c : cases) {
+            wxString stored;
+            dvrRTSPReader reader(source.url("/mjpeg"), "", "", &stored, c.transport, 554, "", false);
+            reader.setTimeouts(5000, 5000);
+            REQUIRE CHECK_CASE(c.printed, reader.openStream());
+            Received got(AccessUnitAssembler::Codec::JPEG);
+            receive(reader, c.transport, got, 2, false);
+            REQUIRE CHECK_CASE_EQUAL(c.printed, 2, reader.state);
+            CHECK_CASE(c.printed, reader.sendReceiverReport(c.ssrc));
+            CHECK_CASE(c.printed, source.waitForOutput(c.printed, 5s));
+            CHECK_CASE(c.printed, reader.closeStream());
+        }
+    }
+
     TEST(WrongPasswordNeverReachesPlay)
     {
         LocalRtspSource source("digest");

@@ -1,6 +1,7 @@
 // Tests of the RTSP client session against a scripted server on loopback: the whole exchange over
 // interleaved TCP and over UDP, Basic and Digest login, and the replies of faulty servers.
 #include "network/rtsp_reader.h"
+#include "network/rtcp_receiver_report.h"
 #include "network/tests/rtsp_script_server.h"
 #include "network/udp_socket.h"
 #include "testing/case_check.h"
@@ -238,6 +239,83 @@ SUITE(RTSPReader)
         CHECK_EQUAL("audio", packet);
     }
 
+    TEST(ReceiverReportsTravelInterleavedOnTheRtcpChannels)
+    {
+        RtspScriptServer server(goodServer);
+        wxString stored;
+        dvrRTSPReader reader(server.url(), "", "", &stored, RTSP_TRANSPORT_TCP, 554, "", true);
+        REQUIRE CHECK(reader.openStream());
+        // Before SETUP there is no RTCP channel to send on.
+        CHECK(!reader.sendReceiverReport(0x11223344));
+        REQUIRE CHECK(pumpUntil(reader, [&] { return countOf(server.requests(), "PLAY") == 1; }));
+
+        CHECK(reader.sendReceiverReport(0x11223344));
+        CHECK(reader.sendReceiverReport(0xa0b0c0d0, {}, dvr::MediaType::AUDIO));
+        // The session goes on after them: the next request is answered as usual.
+        reader.keepalive();
+        CHECK(pumpUntil(reader, [&] { return countOf(server.requests(), "GET_PARAMETER") == 1; }));
+        std::vector<std::pair<int, std::string>> const frames = server.frames();
+        REQUIRE CHECK_EQUAL(2u, frames.size());
+        CHECK_EQUAL(1, frames[0].first);
+        CHECK(std::string("\x80\xc9\x00\x01\x11\x22\x33\x44", 8) == frames[0].second);
+        CHECK_EQUAL(3, frames[1].first);
+        CHECK(std::string("\x80\xc9\x00\x01\xa0\xb0\xc0\xd0", 8) == frames[1].second);
+
+        reader.closeStream();
+        CHECK(!reader.sendReceiverReport(0x11223344));
+    }
+
+    TEST(ReceiverReportsOverUdpGoFromTheClientRtcpPortToTheServerRtcpPort)
+    {
+        std::unique_ptr<dvrUDPSocket> serverRtcp(dvrUDPSocket::create(0, "127.0.0.1", dvrUDPSocket::UNICAST));
+        REQUIRE CHECK(serverRtcp->isValid());
+        int const rtcpPort = serverRtcp->getBoundPort();
+        struct Case {
+            char const* name;
+            std::string serverPort; // the Transport reply's server_port parameter, "" for none
+            bool sent;
+        };
+        Case const cases[] = {
+            {"pair", ";server_port=" + std::to_string(rtcpPort - 1) + "-" + std::to_string(rtcpPort), true},
+            {"rtp port only", ";server_port=" + std::to_string(rtcpPort - 1), true},
+            {"none", "", false},
+            {"garbage", ";server_port=x-y", false},
+        };
+        for (Case const& c : cases) {
+            RtspScriptServer server([&](RtspRequest const& request) {
+                if (request.method == "SETUP")
+                    return rtspReply(request, "200 OK",
+                                     "Session: 5;timeout=60\r\nTransport: " + request.header("Transport") + c.serverPort +
+                                         "\r\n");
+                return goodServer(request);
+            });
+            wxString stored;
+            dvrRTSPReader reader(server.url(), "", "", &stored, RTSP_TRANSPORT_UDP, 554, "", false);
+            REQUIRE CHECK(reader.openStream());
+            REQUIRE CHECK_CASE(c.name, pumpUntil(reader, [&] { return countOf(server.requests(), "PLAY") == 1; }));
+
+            dvr::rtcp::ReportBlock block;
+            block.ssrc = 0x01020304;
+            block.highestSequence = 70000;
+            dvr::rtcp::ReportBlock const blocks[] = {block};
+            CHECK_CASE_EQUAL(c.name, c.sent, reader.sendReceiverReport(0x55667788, blocks));
+            char datagram[64];
+            dvrIPAddress sender;
+            int count = 0;
+            for (int i = 0; i < 100 && c.sent && count <= 0; ++i) {
+                count = serverRtcp->readPacketWithSenderAddress(datagram, sizeof(datagram), nullptr, &sender);
+                if (count <= 0)
+                    std::this_thread::sleep_for(5ms);
+            }
+            if (!c.sent)
+                continue;
+            REQUIRE CHECK_CASE_EQUAL(c.name, 32, count);
+            CHECK_CASE_EQUAL(c.name, reader.clientRtcpPort(), sender.getPort());
+            CHECK_CASE(c.name, std::string("\x81\xc9\x00\x07\x55\x66\x77\x88\x01\x02\x03\x04", 12) ==
+                                   std::string(datagram, 12));
+        }
+    }
+
     TEST(ReadsBeforeTheSetupReplyWaitAndAnAbortEndsThem)
     {
         // The server never answers: the packet reader waits (no UDP socket yet) until stopped.
@@ -341,9 +419,11 @@ SUITE(RTSPReader)
         struct Case {
             char const* session;
             int timeout;
+            int keepaliveInterval; // s
         };
         Case const cases[] = {
-            {"77;timeout=60", 60}, {"77", 10}, {"77;timeout=0", 10}, {"77;timeout=60;x=1", 10}, {"77;timeout=-4", 10},
+            {"77;timeout=60", 60, 30}, {"77", 10, 5},           {"77;timeout=0", 10, 5},
+            {"77;timeout=13", 13, 6},  {"77;timeout=60;x=1", 10, 5}, {"77;timeout=-4", 10, 5},
         };
         for (Case const& c : cases) {
             RtspScriptServer server([&](RtspRequest const& request) {
@@ -358,6 +438,7 @@ SUITE(RTSPReader)
             REQUIRE CHECK(reader.openStream());
             REQUIRE CHECK_CASE(c.session, pumpUntil(reader, [&] { return countOf(server.requests(), "PLAY") == 1; }));
             CHECK_CASE_EQUAL(c.session, c.timeout, reader.sessionTimeout);
+            CHECK_CASE_EQUAL(c.session, c.keepaliveInterval, reader.keepaliveInterval());
             CHECK_CASE_EQUAL(c.session, std::string("77"), rtspText(reader.session));
             // Only an exact "GET_PARAMETER" in the offer earns a keep-alive.
             reader.keepalive();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dvr::testing {
@@ -64,6 +65,12 @@ public:
         std::lock_guard lock(m_lock);
         return m_requests;
     }
+    // The interleaved frames the client sent: channel and payload.
+    std::vector<std::pair<int, std::string>> frames() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_frames;
+    }
     // Sends bytes to the client at once (interleaved frames between replies).
     void push(std::string const& bytes)
     {
@@ -105,11 +112,27 @@ private:
         Stop stop(m_stop);
         char line[4096];
         while (!m_stop && client->isSocketGood()) {
+            // A frame the client sends interleaved ("$", channel, 16-bit length) is kept whole.
+            char lead = 0;
+            if (client->receiveData(&lead, 1, &stop) != 1)
+                break;
+            if (lead == '$') {
+                unsigned char head[3];
+                if (client->receiveData(head, sizeof(head), &stop) != static_cast<int>(sizeof(head)))
+                    break;
+                std::string frame(static_cast<std::size_t>(head[1] << 8 | head[2]), '\0');
+                if (!frame.empty() &&
+                    client->receiveData(frame.data(), static_cast<unsigned>(frame.size()), &stop) <= 0)
+                    break;
+                std::lock_guard lock(m_lock);
+                m_frames.push_back({head[0], frame});
+                continue;
+            }
             RtspRequest request;
             int length = client->receiveLine(line, sizeof(line), &stop, -1);
             if (length <= 0)
                 break;
-            std::string const first(line);
+            std::string const first = lead + std::string(line);
             request.method = first.substr(0, first.find(' '));
             request.uri = first.substr(first.find(' ') + 1, first.rfind(' ') - first.find(' ') - 1);
             request.text = first + "\r\n";
@@ -143,6 +166,7 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_lock;
     std::vector<RtspRequest> m_requests;
+    std::vector<std::pair<int, std::string>> m_frames;
     std::shared_ptr<dvrNetwork> m_client;
     std::thread m_thread;
 };

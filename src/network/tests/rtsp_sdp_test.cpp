@@ -3,9 +3,11 @@
 #include "network/rtsp_sdp.h"
 #include "network/rtsp_text.h"
 #include "network/rtsp_transport.h"
+#include "network/udp_socket.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,14 @@ SUITE(RTSPSdp)
         CHECK_EQUAL(p, reserveUDPPort());
         releaseUDPPort(p);
         releaseUDPPort(q);
+
+        // A port another program has bound is passed over.
+        std::unique_ptr<dvrUDPSocket> const holder(dvrUDPSocket::create(p, "127.0.0.1", dvrUDPSocket::UNICAST));
+        REQUIRE CHECK(holder->isValid());
+        int const next = reserveUDPPort();
+        CHECK(next != p);
+        CHECK(next >= 12000);
+        releaseUDPPort(next);
     }
 
     TEST(TransportHeadersAndChannels)

@@ -5,6 +5,10 @@
 # and ends by itself after the given number of seconds, or on SIGTERM.
 #
 #   rtsp_source.py [--port N] [--auth basic|digest|none] [--user U] [--password P] [--lifetime S]
+#                  [--report-rtcp]
+#
+# With --report-rtcp it also prints "rtcp <hex>" for every RTCP packet a client sends it, so a test
+# can see the client's receiver reports arrive; the test must then keep reading its output.
 #
 # Must run with the system's python3, which has the GObject bindings. Without the GStreamer modules
 # or elements it needs, it prints "missing: ..." instead of a port and ends, so tests can skip.
@@ -64,6 +68,7 @@ def main():
     parser.add_argument("--user", default="admin")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--lifetime", type=int, default=90)
+    parser.add_argument("--report-rtcp", action="store_true")
     args = parser.parse_args()
 
     Gst.init(None)
@@ -76,6 +81,22 @@ def main():
         return serve(args, os.path.join(folder, "test.m4v"))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def print_rtcp(session, buffer):
+    found, info = buffer.map(Gst.MapFlags.READ)
+    if found:
+        print("rtcp " + bytes(info.data).hex(), flush=True)
+        buffer.unmap(info)
+
+
+def report_rtcp(factory, media):
+    def prepared(media):
+        for index in range(media.n_streams()):
+            session = media.get_stream(index).get_rtpsession()
+            if session is not None:
+                session.connect("on-receiving-rtcp", print_rtcp)
+    media.connect("prepared", prepared)
 
 
 def serve(args, mpeg4):
@@ -101,6 +122,8 @@ def serve(args, mpeg4):
         factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
         if args.auth != "none":
             factory.add_role_from_structure(role)
+        if args.report_rtcp:
+            factory.connect("media-configure", report_rtcp)
         mounts.add_factory(path, factory)
 
     if args.auth != "none":
