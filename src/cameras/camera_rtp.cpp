@@ -272,7 +272,6 @@ int dvrCamera_RTP::captureImage()
     bufferAdd(&record.frame);
     recycler().freeBuffer(record.buffer, record.length);
     getStatus().streamState.set(1);
-    getStatus().framesReceived.increment();
     return 1;
 }
 

@@ -234,6 +234,8 @@ bool dvrRTPThread::sendRTCPRR()
 
 bool dvrRTPThread::startRTSP()
 {
+    // The deadline of the last read must not stop the hooks.
+    m_deadline = 0;
     std::optional<wxString> const uri = m_camera->getRTSPURI(this);
     RTSPTransportType const transport = m_camera->getTransport(this);
     wxString const requestTemplate = m_camera->getURITemplate(this);

@@ -1,6 +1,6 @@
 // Tests of the RTP camera: the stream URI check, the growing reconnect delay, the capture step's late
 // frames and pacing, and cameras receiving from the local GStreamer RTSP source (H.264 over UDP and
-// TCP, MJPEG) whose frames reach the frame ring, decode, and are recorded into a real store; the
+// TCP, MJPEG, MPEG-4) whose frames reach the frame ring, decode, and are recorded into a real store; the
 // camera stops "receiving_images" once the source is gone.
 #include "cameras/camera_rtp.h"
 
@@ -284,7 +284,8 @@ SUITE(RTPCamera)
         };
         Case const cases[] = {{"/h264", RTSP_TRANSPORT_UDP, dvrCodec::H264, 1},
                               {"/h264", RTSP_TRANSPORT_TCP, dvrCodec::H264, 2},
-                              {"/mjpeg", RTSP_TRANSPORT_TCP, dvrCodec::MJPG, 3}};
+                              {"/mjpeg", RTSP_TRANSPORT_TCP, dvrCodec::MJPG, 3},
+                              {"/mpeg4", RTSP_TRANSPORT_UDP, dvrCodec::MPEG4, 4}};
         for (Case const& c : cases) {
             std::string const name = std::string(c.path) + (c.transport == RTSP_TRANSPORT_UDP ? " over UDP" : " over TCP");
             TestCamera camera(source.url(c.path), c.transport);
