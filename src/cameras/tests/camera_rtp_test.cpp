@@ -7,6 +7,7 @@
 #include "cameras/rtp_thread.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
+#include "audio/microphone.h"
 #include "devices/camera_settings.h"
 #include "image/image.h"
 #include "image/image_settings.h"
@@ -53,6 +54,19 @@ class NoGlobals : public dvr::GlobalState {
 public:
     dvrSettingSet* globalSettings() override { return nullptr; }
     bool isInitializing() override { return false; }
+};
+
+// Global settings holding "avoidautoconnections" = 1.
+class AvoidingGlobals : public dvr::GlobalState {
+public:
+    AvoidingGlobals()
+    {
+        settings.addHidden(US("avoidautoconnections"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
+        settings.setIn(US("avoidautoconnections"), 1);
+    }
+    dvrSettingSet* globalSettings() override { return &settings; }
+    bool isInitializing() override { return false; }
+    dvrSettingSet settings;
 };
 
 class NoCameraSettings : public dvr::CameraSettings {
@@ -109,6 +123,15 @@ public:
 private:
     dvrFileSystem* const m_previous;
 };
+
+// A "set" line for the camera as the settings file or a console would send it.
+void setLine(dvrCamera_RTP& camera, std::string const& name, std::string const& kind, std::string const& value)
+{
+    dvrCommand command(US("set"));
+    command << US("camera") << camera.getName() << dvr::UString::fromUTF8(name) << dvr::UString::fromUTF8(kind)
+            << dvr::UString::fromUTF8(value);
+    camera.handleCommand(command);
+}
 
 bool waitFor(std::function<bool()> const& condition, int seconds)
 {
@@ -244,6 +267,61 @@ SUITE(RTPCamera)
         CHECK(held(ahead(-400)) < std::chrono::milliseconds(400));
         camera.getSettingSet()->setI(US("use_rtp_timestamps"), 0);
         CHECK(held(ahead(400)) < std::chrono::milliseconds(400));
+    }
+
+    // Without a second stream, "streamtoview" choosing it shows nothing unless "swapstreams" turns the
+    // choice back to this camera's own picture.
+    TEST(TheLivePictureFollowsTheStreamChoice)
+    {
+        Services services;
+        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        camera.setImage(dvrImage(8, 8, dvr::RGB24, std::nullopt, 1));
+        struct Case {
+            int streamToView;
+            int swap;
+            bool own;
+        };
+        for (Case const c : {Case{0, 0, true}, Case{1, 0, false}, Case{1, 1, true}, Case{0, 1, false}}) {
+            std::string const name = "streamtoview " + std::to_string(c.streamToView) + " swap " + std::to_string(c.swap);
+            camera.getSettingSet()->setIn(US("streamtoview"), c.streamToView);
+            camera.getSettingSet()->setIn(US("swapstreams"), c.swap);
+            CHECK_CASE_EQUAL(name, c.own, camera.getImage().isOk());
+        }
+    }
+
+    // Only a positive number changes the microphones' sample rate.
+    TEST(AudioSampleRateCommands)
+    {
+        Services services;
+        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        setLine(camera, "audiosamplingfreq", "int", "16000");
+        CHECK_EQUAL(16000, camera.getMicrophone()->getSampleRate());
+        CHECK_EQUAL(16000, camera.getLiveMicrophone()->getSampleRate());
+        for (char const* value : {"0", "-8000", "fast"}) {
+            setLine(camera, "audiosamplingfreq", "string", value);
+            CHECK_CASE_EQUAL(value, 16000, camera.getMicrophone()->getSampleRate());
+            CHECK_CASE_EQUAL(value, 16000, camera.getLiveMicrophone()->getSampleRate());
+        }
+    }
+
+    // With "avoidautoconnections" on, a camera connects only once it has delivered a frame before.
+    TEST(AvoidedAutoConnectionsWaitForAFrameSeenBefore)
+    {
+        objects_fixture::MainLoopFake mainLoop;
+        dvr::Installed<dvr::CoreServices, Core> core;
+        dvr::Installed<dvr::ImageSettings, NoImageSettings> imageSettings;
+        dvr::Installed<dvr::GlobalState, AvoidingGlobals> globals;
+        dvr::Installed<dvr::CameraSettings, NoCameraSettings> cameraSettings;
+        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        CHECK(!camera.connectionAllowed());
+        CHECK_EQUAL(0, camera.getSettingSet()->getI(US("hassuccessfullyreceivedaframeinthepast")));
+        camera.init();
+        dvr::RequestHandle const capture = camera.requestCapture();
+        CHECK(!camera.isCapturing());
+        setLine(camera, "hassuccessfullyreceivedaframeinthepast", "int", "0");
+        CHECK(!camera.connectionAllowed());
+        setLine(camera, "hassuccessfullyreceivedaframeinthepast", "int", "1");
+        CHECK(camera.connectionAllowed());
     }
 
     // A camera that cannot open its stream says so and keeps trying.
