@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,8 @@ public:
 };
 
 // An RTP camera on a fixed URI and transport, with the status settings its RTSP camera would declare.
+// Tests keep it on the heap: the thread sanitizer forgets the locks of freed heap memory, not of a
+// stack frame reused by the next camera.
 class TestCamera : public dvrCamera_RTP {
 public:
     TestCamera(std::string uri, RTSPTransportType transport)
@@ -225,7 +228,8 @@ SUITE(RTPCamera)
     {
         Services services;
         dvr::FixedClock clock{dvrTime(1'700'000'000)};
-        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        auto const owned = std::make_unique<TestCamera>("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        TestCamera& camera = *owned;
         dvrTime const now = dvrTime::now();
         auto const ago = [&now](int ms) { return dvrTime::convertMillis(now.toMilliSeconds() - ms); };
         camera.appendReceived(record(camera, dvrCompressedFrame::PFRAME, ago(1500)));
@@ -252,7 +256,8 @@ SUITE(RTPCamera)
     {
         Services services;
         dvr::FixedClock clock{dvrTime(1'700'000'000)};
-        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        auto const owned = std::make_unique<TestCamera>("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        TestCamera& camera = *owned;
         camera.getSettingSet()->setI(US("use_rtp_timestamps"), 1);
         dvrTime const now = dvrTime::now();
         auto const ahead = [&now](int ms) { return dvrTime::convertMillis(now.toMilliSeconds() + ms); };
@@ -274,7 +279,8 @@ SUITE(RTPCamera)
     TEST(TheLivePictureFollowsTheStreamChoice)
     {
         Services services;
-        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        auto const owned = std::make_unique<TestCamera>("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        TestCamera& camera = *owned;
         camera.setImage(dvrImage(8, 8, dvr::RGB24, std::nullopt, 1));
         struct Case {
             int streamToView;
@@ -293,7 +299,8 @@ SUITE(RTPCamera)
     TEST(AudioSampleRateCommands)
     {
         Services services;
-        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        auto const owned = std::make_unique<TestCamera>("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        TestCamera& camera = *owned;
         setLine(camera, "audiosamplingfreq", "int", "16000");
         CHECK_EQUAL(16000, camera.getMicrophone()->getSampleRate());
         CHECK_EQUAL(16000, camera.getLiveMicrophone()->getSampleRate());
@@ -312,7 +319,8 @@ SUITE(RTPCamera)
         dvr::Installed<dvr::ImageSettings, NoImageSettings> imageSettings;
         dvr::Installed<dvr::GlobalState, AvoidingGlobals> globals;
         dvr::Installed<dvr::CameraSettings, NoCameraSettings> cameraSettings;
-        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        auto const owned = std::make_unique<TestCamera>("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        TestCamera& camera = *owned;
         CHECK(!camera.connectionAllowed());
         CHECK_EQUAL(0, camera.getSettingSet()->getI(US("hassuccessfullyreceivedaframeinthepast")));
         camera.init();
@@ -328,7 +336,8 @@ SUITE(RTPCamera)
     TEST(AStreamThatCannotBeOpenedIsShown)
     {
         Services services;
-        TestCamera camera("rtsp://127.0.0.1:9/", RTSP_TRANSPORT_TCP);
+        auto const owned = std::make_unique<TestCamera>("rtsp://127.0.0.1:9/", RTSP_TRANSPORT_TCP);
+        TestCamera& camera = *owned;
         camera.init();
         dvr::RequestHandle const capture = camera.requestCapture();
         dvr::UString const failed = dvr::UString::fromWX(wxGetTranslation("Could not open stream."));
@@ -366,7 +375,8 @@ SUITE(RTPCamera)
                               {"/mpeg4", RTSP_TRANSPORT_UDP, dvrCodec::MPEG4, 4}};
         for (Case const& c : cases) {
             std::string const name = std::string(c.path) + (c.transport == RTSP_TRANSPORT_UDP ? " over UDP" : " over TCP");
-            TestCamera camera(source.url(c.path), c.transport);
+            auto const owned = std::make_unique<TestCamera>(source.url(c.path), c.transport);
+            TestCamera& camera = *owned;
             camera.selectChannel(c.channel);
             camera.init();
             dvr::RequestHandle const recording = camera.requestRecording();
@@ -409,7 +419,8 @@ SUITE(RTPCamera)
         if (!source.missing().empty())
             return;
         REQUIRE CHECK(source.port() > 0);
-        TestCamera camera(source.url("/h264"), RTSP_TRANSPORT_TCP);
+        auto const owned = std::make_unique<TestCamera>(source.url("/h264"), RTSP_TRANSPORT_TCP);
+        TestCamera& camera = *owned;
         camera.getSettingSet()->setI(US("receiving_images_timeout"), 1);
         camera.init();
         dvr::RequestHandle const capture = camera.requestCapture();
