@@ -136,7 +136,7 @@ TEST_FIXTURE(ServerFixture, RepeatingRequestsRunUntilDeleted)
     CHECK_EQUAL(runs, log.echoRuns.load());
 }
 
-TEST_FIXTURE(ServerFixture, SmallAnswersAreNotHeldBehindALargeOne)
+TEST_FIXTURE(ServerFixture, LargeAndSmallAnswersArriveWholeInTheirFrames)
 {
     REQUIRE CHECK(start());
     ProtocolClient client(port());
