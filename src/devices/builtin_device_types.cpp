@@ -62,7 +62,6 @@ constexpr BuiltinType s_builtinTypes[] = {
     {0, "genericposserver2", "Generic Point of Sales server", Cameraness::NotCamera, DeviceCategory::Remote},
     // Servers the recorder offers.
     {0, "httpserver", "Web server", Cameraness::NotCamera, DeviceCategory::Service},
-    {0, "server", "Local server", Cameraness::NotCamera, DeviceCategory::Service},
     {0, "smtpserver", "SMTP alarm receiver", Cameraness::NotCamera, DeviceCategory::Service},
     {0, "onvifdevice", "ONVIF server", Cameraness::NotCamera, DeviceCategory::Service},
     {0, "rtspserver", "RTSP server", Cameraness::NotCamera, DeviceCategory::Service},

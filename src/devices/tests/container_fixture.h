@@ -43,6 +43,11 @@ inline dvrDevice* makeTestDevice(char const* typeKey, void*)
 inline DeviceTypeList deviceTypes()
 {
     DeviceTypeList types = getSupportedDevices();
+    // The server device registers from its own area, which these tests do not link.
+    if (dvr::findDeviceType(types, dvr::US("server")) == nullptr)
+        dvr::addDeviceType(types, PeripheralFactory<dvrDevice>(0, "server", "Local server", makeTestDevice, nullptr,
+                                                               nullptr, dvr::Cameraness::NotCamera,
+                                                               dvr::DeviceCategory::Service));
     for (PeripheralFactory<dvrDevice>& record : types)
         for (char const* key : {"rtsp", "client", "server", "httpserver", "rtspserver", "smtpserver"})
             if (record.typeKey == dvr::UString::fromASCII(key))

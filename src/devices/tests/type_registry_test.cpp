@@ -58,8 +58,8 @@ SUITE(TypeRegistry)
     {
         DeviceTypeList const& devices = getSupportedDevices();
         std::vector<std::string> const keys = keysOf(devices);
-        CHECK_EQUAL(58u, keys.size());
-        CHECK_EQUAL(58u, std::set<std::string>(keys.begin(), keys.end()).size());
+        CHECK_EQUAL(57u, keys.size());
+        CHECK_EQUAL(57u, std::set<std::string>(keys.begin(), keys.end()).size());
 
         // Sorted under the "C" locale before main: sort key -10 first, then "%s backup" ("%" sorts
         // before letters).
@@ -106,7 +106,7 @@ SUITE(TypeRegistry)
     {
         DeviceTypeList const available = getSupportedDevicesAvailableToUser();
         std::vector<std::string> const keys = keysOf(available);
-        CHECK_EQUAL(42u, keys.size());
+        CHECK_EQUAL(41u, keys.size());
         CHECK(getDeviceType("zived") != nullptr);
         bool hasGenericBoard = false;
         for (auto const& key : keys) {
@@ -123,10 +123,12 @@ SUITE(TypeRegistry)
             char const* key;
             int id;
         } const cases[] = {
-            {"rtsp", 1399}, {"axis", 866}, {"server", 1398}, {"client", 6522}, {"nosuchtype", 0}, {"RTSP", 0},
+            {"rtsp", 1399}, {"axis", 866}, {"client", 6522}, {"nosuchtype", 0}, {"RTSP", 0},
         };
         for (auto const& test : cases)
             CHECK_CASE_EQUAL(test.key, test.id, getDeviceTypeId(UString::fromUTF8(test.key)));
+        // The server device registers from its own area; its key gives its id all the same.
+        CHECK_EQUAL(1398, dvr::deviceTypeId(UString::fromUTF8("server")));
         CHECK(getDeviceType("RTSP") == nullptr);
         CHECK(getDeviceType("") == nullptr);
 

@@ -1,0 +1,337 @@
+// The recorder protocol server device: its settings, start and stop, setting changes and the
+// admission of new connections.
+#include "server/device_server.h"
+
+#include "devices/device_services.h"
+#include "devices/type_registry.h"
+#include "network/network.h"
+#include "network/tls.h"
+#include "objects/setting_set.h"
+#include "runtime/statistic.h"
+#include "server/server_accepter_thread.h"
+#include "server/server_thread.h"
+#include "tools/command.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace {
+
+dvrDevice* createServerDevice(char const*, void*)
+{
+    return new dvrDevice_server(dvr::deviceServices().core());
+}
+
+dvr::DeviceAdder const s_serverAdder(PeripheralFactory<dvrDevice>(0, "server", "Local server", &createServerDevice,
+                                                                  nullptr, nullptr, dvr::Cameraness::NotCamera,
+                                                                  dvr::DeviceCategory::Service));
+
+dvr::UString tr(char const* text)
+{
+    return dvr::UString::fromWX(wxGetTranslation(text));
+}
+
+} // namespace
+
+dvrDevice_server::dvrDevice_server(dvrCore* core) : dvrObject(core), dvrDevice(core)
+{
+    addBrokenInfoSetting();
+    addSettings();
+}
+
+dvrDevice_server::~dvrDevice_server()
+{
+    deinit();
+    m_captureRequest = dvr::RequestHandle();
+}
+
+void dvrDevice_server::addSettings()
+{
+    dvrSettingSet& settings = *getSettingSet();
+    settings.add(dvr::US("port"), tr("Server port"),
+                 tr("The TCP port for incoming connections. Has to match the port setting on the connecting client."),
+                 {DVR_TEXT, DVR_VALUE_INT});
+    settings.setIn(dvr::US("port"), 9191);
+
+    dvr::UString const labels[3] = {tr("Prefer encrypted connections"), tr("Only allow encrypted connections"),
+                                    tr("Never use encryption")};
+    dvr::UString const descriptions[3] = {
+        tr("Uses encryption if the client requests an encrypted connection; otherwise the connection will be "
+           "unencrypted."),
+        tr("Does not accept connections from clients that do not request encryption."),
+        tr("Does not enable encryption even if the client requests for it.")};
+    dvr::UString tooltip;
+    for (int choice = 0; choice < 3; ++choice) {
+        if (choice > 0)
+            tooltip += dvr::US("\n\n");
+        tooltip += labels[choice] + dvr::US(": ") + descriptions[choice];
+    }
+    settings.add(dvr::US("encryptionpolicy"), tr("Encryption policy"), tooltip, {DVR_CHOICE, DVR_VALUE_INT});
+    for (int choice = 0; choice < 3; ++choice)
+        settings.addOption(dvr::US("encryptionpolicy"), labels[choice], choice);
+    settings.setIn(dvr::US("encryptionpolicy"), 0);
+
+    settings.add(dvr::US("server_tls_fingerprint"), tr("Server fingerprint"), dvr::UString(),
+                 {DVR_FINGERPRINT, DVR_VALUE_STRING}, DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
+    std::string const fingerprint = dvrnet::credentialsFileFingerprint(dvrnet::serverCredentialsPath());
+    settings.setSn(dvr::US("server_tls_fingerprint"),
+                   fingerprint.empty() ? tr("Unknown") : dvr::UString::fromUTF8(fingerprint));
+
+    settings.add(dvr::US("maxconns"), tr("Maximum number of connections"), dvr::UString(),
+                 {DVR_NUMBER, DVR_VALUE_INT}, {1, 999}, 0x400);
+    settings.setIn(dvr::US("maxconns"), 999);
+    settings.add(dvr::US("dropinactive"),
+                 tr("Drop the connection with the longest period inactivity when limit is reached."), dvr::UString(),
+                 {DVR_CHECKBOX, DVR_VALUE_INT});
+    settings.add(dvr::US("broadcastonlan"), tr("Automatically discoverable"),
+                 tr("Show this recorder to the remote software in this network."), {DVR_CHECKBOX, DVR_VALUE_INT},
+                 {0, 1}, 0);
+    settings.setIn(dvr::US("broadcastonlan"), 1);
+    settings.add(dvr::US("avoidrecompress"), tr("Avoid recompression"),
+                 tr("The camera images are sent to the remote software unchanged."), {DVR_CHECKBOX, DVR_VALUE_INT});
+    settings.add(dvr::US("allowconnectionforwarding"), tr("Allow connection forwarding"),
+                 tr("This allows forwarding all open connections to any clients requesting them. A connection must "
+                    "be logged in with admin user for it to be forwarded, but the client will use the same "
+                    "permissions it has on this server."),
+                 {DVR_CHECKBOX, DVR_VALUE_INT}, {0, 1}, 0);
+    settings.add(dvr::US("connectioncount"), tr("Connection count"), dvr::UString(), {DVR_TEXT, DVR_VALUE_INT},
+                 DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
+    settings.add(dvr::US("connectionlist"), tr("Connections"), dvr::UString(), {DVR_TEXT, DVR_VALUE_STRING},
+                 DVR_SETTING_READONLY | DVR_SETTING_MULTILINE | DVR_SETTING_NOSAVE);
+    settings.add(dvr::US("disconnectall"), tr("Disconnect all"), dvr::UString(), {DVR_BUTTON, DVR_VALUE_INT},
+                 DVR_SETTING_NOSAVE);
+}
+
+dvr::UString dvrDevice_server::getType() const
+{
+    return dvr::US("server");
+}
+
+dvr::Statistic& dvrDevice_server::serverThreadCount()
+{
+    static dvr::Statistic statistic(dvr::US("Server thread count"), dvr::UString(), 0);
+    return statistic;
+}
+
+bool dvrDevice_server::doInit()
+{
+    m_captureRequest = requestCapture();
+    return dvrDevice::doInit();
+}
+
+bool dvrDevice_server::startCapture()
+{
+    if (!dvrDevice::startCapture())
+        return false;
+    std::string bindHost;
+    {
+        std::lock_guard lock(m_optionsLock);
+        bindHost = m_bindHost;
+    }
+    auto accepter = std::make_unique<dvrServerAccepterThread>(this);
+    if (!accepter->init(getSettingSet()->getI(dvr::US("port")), bindHost)) {
+        accepter.reset();
+        dvrDevice::stopCapture();
+        return false;
+    }
+    m_accepter = std::move(accepter);
+    if (getSettingSet()->getI(dvr::US("broadcastonlan")) != 0) {
+        getSettingSet()->setI(dvr::US("broadcastonlan"), 0);
+        getSettingSet()->setI(dvr::US("broadcastonlan"), 1);
+    }
+    return true;
+}
+
+void dvrDevice_server::stopCapture()
+{
+    m_accepter.reset();
+    {
+        std::lock_guard lock(m_connectionLock);
+        while (!m_connections.empty()) {
+            closeConnection(m_connections.begin());
+            serverThreadCount() = static_cast<long long>(m_connections.size());
+        }
+    }
+    dvrDevice::stopCapture();
+}
+
+void dvrDevice_server::handleCommand(dvrCommand const& command)
+{
+    dvrSettingSet& settings = *getSettingSet();
+    if (command.isType(dvr::US("string"))) {
+        settings.setSn(command.param[2], command.param[4]);
+        return;
+    }
+    if (!command.isType(dvr::US("int")))
+        return;
+    int const value = std::atoi(command.param[4].getUTF8().c_str());
+    if (!settings.has(command.param[2]))
+        return;
+    settings.setIn(command.param[2], value);
+    if (command.isIdent(dvr::US("port"))) {
+        // A stop request that ends at once: the server stops and starts again on the new port.
+        static_cast<void>(requestCaptureStop());
+    } else if (command.isIdent(dvr::US("broadcastonlan"))) {
+        if (m_accepter) {
+            int listenPort = 0;
+            int answerPort = 0;
+            {
+                std::lock_guard lock(m_optionsLock);
+                listenPort = m_discoveryListenPort;
+                answerPort = m_discoveryAnswerPort;
+            }
+            m_accepter->setBroadcasting(value != 0, listenPort, answerPort);
+        }
+    } else if (command.isIdent(dvr::US("maxconns"))) {
+        std::lock_guard lock(m_connectionLock);
+        std::size_t const limit = value > 0 ? static_cast<std::size_t>(value) : 0;
+        while (m_connections.size() > limit) {
+            closeConnection(m_connections.begin());
+            refreshConnectionStatus();
+        }
+    }
+}
+
+bool dvrDevice_server::attachClient(dvrSharedObject<dvrNetwork>& connection)
+{
+    std::lock_guard lock(m_connectionLock);
+    int const maxconns = getSettingSet()->getI(dvr::US("maxconns"));
+    std::size_t const limit = maxconns > 0 ? static_cast<std::size_t>(maxconns) : 0;
+    bool const drop = getSettingSet()->getB(dvr::US("dropinactive"));
+    std::size_t const count = m_connections.size();
+    if (count >= limit && (!drop || limit == 0)) {
+        wxLogWarning("Connection limit reached, dropping incoming connection");
+        connection->disconnect();
+        return false;
+    }
+    std::size_t maxBeforeLogin = 0;
+    {
+        std::lock_guard options(m_optionsLock);
+        maxBeforeLogin = m_maxBeforeLogin;
+    }
+    auto const withoutLogin = static_cast<std::size_t>(std::count_if(
+        m_connections.begin(), m_connections.end(),
+        [](std::unique_ptr<dvrServerThread> const& thread) { return thread->IsAlive() && !thread->hasUser(); }));
+    if (withoutLogin >= maxBeforeLogin) {
+        wxLogWarning("[SERVER] Too many connections waiting for login, dropping incoming connection");
+        connection->disconnect();
+        return false;
+    }
+    if (count >= limit) {
+        dropMostIdle(count - limit + 1);
+        refreshConnectionStatus();
+    }
+    auto thread = std::make_unique<dvrServerThread>(this, connection);
+    if (!thread->start()) {
+        wxLogError("Failed to create dvrServerThread");
+        return false;
+    }
+    m_connections.push_back(std::move(thread));
+    refreshConnectionStatus();
+    return true;
+}
+
+void dvrDevice_server::dropMostIdle(std::size_t count)
+{
+    // The count oldest activity times; among equal times the connection earlier in the list.
+    std::multimap<std::int64_t, std::list<std::unique_ptr<dvrServerThread>>::iterator> oldest;
+    for (auto entry = m_connections.begin(); entry != m_connections.end(); ++entry) {
+        std::int64_t const time = (*entry)->getActivityTime();
+        if (oldest.size() < count) {
+            oldest.emplace(time, entry);
+        } else if (time < std::prev(oldest.end())->first) {
+            oldest.erase(std::prev(oldest.end()));
+            oldest.emplace(time, entry);
+        }
+    }
+    std::int64_t const now = dvr::serverNowMs();
+    for (auto const& [time, entry] : oldest) {
+        wxLogWarning("Connection limit reached. Dropping connection from %s (inactive for %d seconds)",
+                     (*entry)->getConnectionName().getWX(), static_cast<int>((now - time) / 1000));
+        closeConnection(entry);
+    }
+}
+
+void dvrDevice_server::removeEndedConnections(bool all)
+{
+    std::lock_guard lock(m_connectionLock);
+    bool changed = false;
+    for (auto entry = m_connections.begin(); entry != m_connections.end();) {
+        auto const next = std::next(entry);
+        if (all || !(*entry)->IsAlive()) {
+            closeConnection(entry);
+            changed = true;
+        }
+        entry = next;
+    }
+    if (changed)
+        refreshConnectionStatus();
+}
+
+void dvrDevice_server::closeConnection(std::list<std::unique_ptr<dvrServerThread>>::iterator entry)
+{
+    (*entry)->stop();
+    m_connections.erase(entry);
+}
+
+void dvrDevice_server::refreshConnectionStatus()
+{
+    serverThreadCount() = static_cast<long long>(m_connections.size());
+    dvr::UString list;
+    for (std::unique_ptr<dvrServerThread> const& thread : m_connections) {
+        std::optional<dvrIPAddress> const address = thread->getRemoteAddress();
+        if (!list.empty())
+            list += dvr::US("\n");
+        if (address)
+            list += address->getHost();
+    }
+    getSettingSet()->setIn(dvr::US("connectioncount"), static_cast<int>(m_connections.size()));
+    getSettingSet()->setSn(dvr::US("connectionlist"), list);
+}
+
+int dvrDevice_server::listeningPort() const
+{
+    return m_accepter ? m_accepter->port() : -1;
+}
+
+void dvrDevice_server::setBindHost(std::string const& host)
+{
+    std::lock_guard lock(m_optionsLock);
+    m_bindHost = host;
+}
+
+void dvrDevice_server::setTlsCredentialsFile(std::string const& path)
+{
+    std::lock_guard lock(m_optionsLock);
+    m_credentialsFile = path;
+}
+
+std::string dvrDevice_server::tlsCredentialsFile() const
+{
+    std::lock_guard lock(m_optionsLock);
+    return m_credentialsFile;
+}
+
+void dvrDevice_server::setDiscoveryPorts(int listenPort, int answerPort)
+{
+    std::lock_guard lock(m_optionsLock);
+    m_discoveryListenPort = listenPort;
+    m_discoveryAnswerPort = answerPort;
+}
+
+void dvrDevice_server::setMaxConnectionsBeforeLogin(std::size_t count)
+{
+    std::lock_guard lock(m_optionsLock);
+    m_maxBeforeLogin = count;
+}
+
+std::size_t dvrDevice_server::connectionCount() const
+{
+    std::lock_guard lock(m_connectionLock);
+    return m_connections.size();
+}

@@ -1,0 +1,95 @@
+// dvrDevice_server: the recorder protocol server as a device, with its settings and the admission of
+// new connections.
+#pragma once
+
+#include "devices/device.h"
+#include "runtime/request_handler.h"
+#include "runtime/shared_object.h"
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class dvrNetwork;
+class dvrServerAccepterThread;
+class dvrServerThread;
+
+namespace dvr {
+class Statistic;
+}
+
+// The device of type "server" ("Local server"): while it captures, its accepter listens on the port
+// of "port" (9191 by default) and every admitted connection is served by a dvrServerThread.
+//
+// Settings: "port", "encryptionpolicy" (0 prefer encryption, 1 only encrypted connections, 2 never),
+// "server_tls_fingerprint", "maxconns" (1 to 999), "dropinactive", "broadcastonlan",
+// "avoidrecompress", "allowconnectionforwarding", and the status values "connectioncount",
+// "connectionlist" and the button "disconnectall", which only the device writes.
+//
+// Admission bounds the connections that have not logged in yet: while that many of them are open
+// (64 unless setMaxConnectionsBeforeLogin says otherwise) a new connection is refused, whatever
+// "maxconns" allows.
+//
+// Threads: any thread may send "set" commands; admission runs on the accepter thread. The connection
+// lock guards the list and the status settings; the accepter's lock comes before it. Connections are
+// stopped (which waits for their threads) with the connection lock held, so nothing a connection does
+// on its way out may take that lock.
+class dvrDevice_server : public dvrDevice {
+public:
+    explicit dvrDevice_server(dvrCore* core);
+    ~dvrDevice_server() override;
+
+    dvr::UString getType() const override;
+    bool isServer() const override { return true; }
+    int numCameraInputs() const override { return 0; }
+    void handleCommand(dvrCommand const& command) override;
+
+    // Admits the connection (true: its connection thread runs) or closes it (false). Called by the
+    // accepter with its lock held.
+    bool attachClient(dvrSharedObject<dvrNetwork>& connection);
+    // The accepter's pass: removes every connection when all is true, else those whose loop ended.
+    void removeEndedConnections(bool all);
+
+    // The port the accepter listens on while running (the one the system chose for "port" 0); -1
+    // when not listening.
+    int listeningPort() const;
+    // Test hooks: the host the accepter binds (empty: every address), the PEM credentials the
+    // "encrypt" command presents (empty: the recorder's own), and the UDP ports of the LAN discovery
+    // answer (the queries' port and the port answers go to). Take effect at the next start.
+    void setBindHost(std::string const& host);
+    void setTlsCredentialsFile(std::string const& path);
+    std::string tlsCredentialsFile() const;
+    void setDiscoveryPorts(int listenPort, int answerPort);
+    void setMaxConnectionsBeforeLogin(std::size_t count);
+
+    // The number of connections in the list now.
+    std::size_t connectionCount() const;
+
+    // "Server thread count": the connections of the last list change.
+    static dvr::Statistic& serverThreadCount();
+
+protected:
+    bool doInit() override;
+    bool startCapture() override;
+    void stopCapture() override;
+
+private:
+    void addSettings();
+    // Stops and destroys the connection; connection lock held.
+    void closeConnection(std::list<std::unique_ptr<dvrServerThread>>::iterator entry);
+    // Writes the count and list of connections; connection lock held.
+    void refreshConnectionStatus();
+    void dropMostIdle(std::size_t count);
+
+    std::unique_ptr<dvrServerAccepterThread> m_accepter;
+    mutable std::mutex m_connectionLock;
+    std::list<std::unique_ptr<dvrServerThread>> m_connections; // guarded by m_connectionLock
+    dvr::RequestHandle m_captureRequest;
+    mutable std::mutex m_optionsLock;
+    std::string m_bindHost;           // guarded by m_optionsLock
+    std::string m_credentialsFile;    // guarded by m_optionsLock
+    int m_discoveryListenPort = 9191; // guarded by m_optionsLock
+    int m_discoveryAnswerPort = 9192; // guarded by m_optionsLock
+    std::size_t m_maxBeforeLogin = 64; // guarded by m_optionsLock
+};

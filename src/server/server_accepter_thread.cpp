@@ -1,0 +1,166 @@
+// The accept loop of the recorder protocol server and its LAN discovery answer.
+#include "server/server_accepter_thread.h"
+
+#include "network/lan_broadcaster.h"
+#include "network/network_bsdsockets.h"
+#include "network/search_proof.h"
+#include "objects/local_host.h"
+#include "objects/setting.h"
+#include "objects/setting_set.h"
+#include "runtime/thread_name.h"
+#include "server/device_server.h"
+#include "users/global_state.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+dvrServerAccepterThread::dvrServerAccepterThread(dvrDevice_server* server) : m_server(server)
+{
+    if (dvr::GlobalState* const state = dvr::installedService<dvr::GlobalState>()) {
+        if (dvrSettingSet* const settings = state->globalSettings())
+            settings->addObserver(this, DVR_NOTIFY_SETTING_CHANGE);
+    }
+}
+
+dvrServerAccepterThread::~dvrServerAccepterThread()
+{
+    detachNotifiers();
+    stop();
+}
+
+bool dvrServerAccepterThread::init(int port, std::string const& bindHost)
+{
+    auto socket = std::make_unique<dvrNetworkServer_bsdsockets>();
+    if (!bindHost.empty())
+        socket->setBindHost(dvr::UString::fromUTF8(bindHost));
+    errno = 0;
+    if (!socket->bind(port, SocketType::Stream)) {
+        int const error = errno;
+        wxLogError(_("[SERVER] Bind failed: %s"), wxString::FromUTF8(std::strerror(error)));
+        return false;
+    }
+    wxLogDebug("[SERVER] Bind successful.");
+    {
+        std::lock_guard lock(m_lock);
+        m_port = socket->port();
+        m_socket = std::move(socket);
+    }
+    try {
+        m_thread = std::thread([this] { Entry(); });
+    } catch (std::system_error const&) {
+        return false;
+    }
+    return true;
+}
+
+void dvrServerAccepterThread::stop()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_socket.reset();
+        m_broadcaster = nullptr;
+    }
+    {
+        std::lock_guard lock(m_stopLock);
+        m_stop = true;
+    }
+    m_wakeUp.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int dvrServerAccepterThread::port() const
+{
+    std::lock_guard lock(m_lock);
+    return m_port;
+}
+
+void dvrServerAccepterThread::Entry()
+{
+    SetThreadName("virtual void* dvrServerAccepterThread::Entry()");
+    for (;;) {
+        try {
+            runPass();
+        } catch (std::exception const& failure) {
+            wxLogError("[SERVER] Accepter pass failed: %s", wxString::FromUTF8(failure.what()));
+        }
+        std::unique_lock lock(m_stopLock);
+        if (m_wakeUp.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_stop; }))
+            return;
+    }
+}
+
+void dvrServerAccepterThread::runPass()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_socket) {
+            if (m_broadcaster != nullptr)
+                m_broadcaster->receive(true);
+            if (dvrNetwork* const accepted = m_socket->accept()) {
+                dvrSharedObject<dvrNetwork> connection(accepted);
+                m_server->attachClient(connection);
+            }
+        }
+    }
+    dvrSettingSet* const settings = m_server->getSettingSet();
+    bool const disconnectAll = settings->getB(dvr::US("disconnectall"));
+    if (disconnectAll)
+        settings->setB(dvr::US("disconnectall"), 0);
+    m_server->removeEndedConnections(disconnectAll);
+}
+
+wxString dvrServerAccepterThread::recorderName()
+{
+    if (dvr::GlobalState* const state = dvr::installedService<dvr::GlobalState>()) {
+        if (dvrSettingSet* const settings = state->globalSettings())
+            return settings->getS(dvr::US("recordername")).getWX();
+    }
+    return wxString();
+}
+
+std::string dvrServerAccepterThread::createBroadcastMessage(std::int32_t serial, wxString const& name,
+                                                            std::int32_t port)
+{
+    return dvr::searchAnswerTemplate(static_cast<std::uint32_t>(serial), name, port);
+}
+
+void dvrServerAccepterThread::setBroadcasting(bool on, int listenPort, int answerPort)
+{
+    std::lock_guard lock(m_lock);
+    if ((m_broadcaster != nullptr) == on)
+        return;
+    if (!on) {
+        m_broadcaster = nullptr;
+        return;
+    }
+    std::string const message = createBroadcastMessage(dvr::LocalHost::getNumber(), recorderName(), m_port);
+    m_broadcaster = dvrLANBroadcaster::create(answerPort, listenPort, std::string(), message.c_str(),
+                                              static_cast<int>(message.size() + 1));
+}
+
+bool dvrServerAccepterThread::isBroadcasting() const
+{
+    std::lock_guard lock(m_lock);
+    return m_broadcaster != nullptr;
+}
+
+void dvrServerAccepterThread::receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData* data)
+{
+    if (flag != DVR_NOTIFY_SETTING_CHANGE)
+        return;
+    auto const* const changed = dynamic_cast<dvrChangedSetting const*>(data);
+    if (changed == nullptr || changed->getName() != dvr::US("recordername"))
+        return;
+    std::lock_guard lock(m_lock);
+    if (m_broadcaster == nullptr)
+        return;
+    std::string const message = createBroadcastMessage(dvr::LocalHost::getNumber(), recorderName(), m_port);
+    m_broadcaster->setMessage(message.c_str(), static_cast<unsigned>(message.size() + 1));
+}

@@ -1,0 +1,258 @@
+// The command table of the recorder protocol: splitting a line into words, dispatching it by access
+// level, and the handlers of the connection's own commands.
+#include "server/server_thread.h"
+
+#include "network/network.h"
+#include "network/tls.h"
+#include "objects/setting_set.h"
+#include "server/device_server.h"
+
+#include <wx/arrstr.h>
+#include <wx/log.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+// Level 1: always; level 2: once the encryption policy is met; level 3: logged in as well.
+struct Command {
+    char const* word;
+    int level;
+    std::function<int(dvrServerThread&, wxArrayString const&, dvrAbortChecker*)> handler;
+};
+
+// FIXME: the session, entity, console and playback view commands are not served yet; their lines
+// are taken (so they never count as unknown) and answered with nothing.
+int notServed(wxArrayString const& params)
+{
+    wxLogDebug("[SERVER] Command %s is not served", params[0]);
+    return 1;
+}
+
+bool parseSigned(wxString const& text, long long& value)
+{
+    std::string const bytes = text.ToStdString();
+    if (bytes.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(bytes.c_str(), &end, 10);
+    return errno == 0 && end != nullptr && *end == '\0';
+}
+
+bool isSeparator(wxUniChar c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+void dvrServerThread::splitToParams(wxString const& line, wxArrayString& params)
+{
+    wxString word;
+    for (wxUniChar const c : line) {
+        if (isSeparator(c)) {
+            if (!word.empty())
+                params.Add(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        params.Add(word);
+    while (params.size() < 10)
+        params.Add(wxString());
+}
+
+int dvrServerThread::encryptionPolicy() const
+{
+    return server != nullptr ? server->getSettingSet()->getI(dvr::US("encryptionpolicy")) : 0;
+}
+
+int dvrServerThread::handleMessage(dvr::UString const& line, dvrAbortChecker* abort)
+{
+    static std::array<Command, 22> const table = {{
+        {"encrypt", 1, [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handleEncrypt(); }},
+        {"ping", 1, [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handlePing(); }},
+        {"quit", 1, [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handleQuit(); }},
+        {"request", 2,
+         [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker* a) { return c.handleRequest(p, a); }},
+        {"identifyclient", 2, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"alterentity", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"entitytransaction", 3,
+         [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"seekto", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"seeknext", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"console", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"delrequest", 3,
+         [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleDelRequest(p); }},
+        {"logout", 3, [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handleLogout(); }},
+        {"setcodec", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"setspeed", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"clearbuffer", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"enablemask", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"disablemask", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"selectcameras", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"setdout", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"switchroles", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"speakaudio", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"loguseraction", 3,
+         [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+    }};
+
+    wxArrayString params;
+    splitToParams(line.getWX(), params);
+    int const policy = encryptionPolicy();
+    auto run = [&](int level) -> std::optional<int> {
+        for (Command const& command : table) {
+            if (command.level == level && params[0].IsSameAs(command.word, false))
+                return command.handler(*this, params, abort);
+        }
+        return std::nullopt;
+    };
+
+    if (std::optional<int> const result = run(1))
+        return *result;
+    if (!isEncrypted() && policy == 1) {
+        sendReply("402 Encryption required\r\n");
+        if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
+            socket->disconnect();
+        loginState.user.setVal(dvrWeakSharedObject<dvr::LoginUser>());
+        return -1;
+    }
+    if (std::optional<int> const result = run(2))
+        return *result;
+    if (!hasUser())
+        return 1;
+    if (std::optional<int> const result = run(3))
+        return *result;
+    wxLogDebug("[SERVER] Unknown request (%s)", params[0]);
+    return 1;
+}
+
+int dvrServerThread::handleEncrypt()
+{
+    std::lock_guard lock(sendLock);
+    if (encryptionPolicy() >= 2) {
+        sendReply("401 Encryption not allowed\r\n");
+        return 1;
+    }
+    if (isEncrypted()) {
+        sendReply("400 Already encrypted\r\n");
+        return 1;
+    }
+    dvrSharedObject<dvrNetwork> const socket = getNetwork();
+    if (!socket)
+        return 0;
+    encrypted.store(true);
+    if (!sendReply("100 OK\r\n"))
+        return 0;
+    Filter_botan::Options options;
+    if (server != nullptr)
+        options.credentialsFile = server->tlsCredentialsFile();
+    // The filter attaches itself to the connection, which owns it from now on.
+    new Filter_botan(Filter_botan::Mode::Server, socket.operator->(), options);
+    return 1;
+}
+
+int dvrServerThread::handlePing()
+{
+    return sendReply("100 pong " + std::to_string(static_cast<long long>(std::time(nullptr))) + "\r\n") ? 1 : 0;
+}
+
+int dvrServerThread::handleQuit()
+{
+    {
+        std::lock_guard lock(sendLock);
+        sendReply("100 Bye\r\n");
+        if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
+            socket->disconnect();
+    }
+    setUser(dvrWeakSharedObject<dvr::LoginUser>());
+    return -1;
+}
+
+int dvrServerThread::handleLogout()
+{
+    {
+        std::lock_guard lock(sendLock);
+        sendReply("100 OK\r\n");
+        if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
+            socket->disconnect();
+    }
+    setUser(dvrWeakSharedObject<dvr::LoginUser>());
+    return 1;
+}
+
+int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker* abort)
+{
+    long long id = 0;
+    long long interval = 0;
+    long long length = 0;
+    if (!parseSigned(params[1], id) || !parseSigned(params[2], interval) || !parseSigned(params[3], length))
+        return 0;
+    if (length < 0 || length > maxRequestBytes) {
+        wxLogWarning("[SERVER] Request of %lld bytes from client %s refused, closing the connection", length,
+                     connectionName.getWX());
+        return 0;
+    }
+    dvrSharedObject<dvrNetwork> const socket = getNetwork();
+    if (!socket)
+        return 0;
+    requestTextBuffer.resize(static_cast<std::size_t>(length) + 1);
+    if (length > 0) {
+        int const received = socket->receiveData(requestTextBuffer.data(), static_cast<unsigned>(length), abort);
+        if ((abort != nullptr && abort->checkForAbort()) || received < length)
+            return 0;
+    }
+    requestTextBuffer[static_cast<std::size_t>(length)] = '\0';
+    std::string const text(requestTextBuffer.data());
+
+    std::string const name = text.substr(0, text.find_first_of(" \t"));
+    if (!hasUser() && !dvrServerRequest::isHandshakeRequest(name)) {
+        wxLogWarning("[SERVER] Request \"%s\" from client %s refused before login", wxString::FromUTF8(name),
+                     connectionName.getWX());
+        sendReply("403 Login required\r\n");
+        return 1;
+    }
+    dvrServerRequest* const made = dvrServerRequest::create(this, text);
+    if (made == nullptr) {
+        wxLogDebug("[SERVER] Unknown request name \"%s\"", wxString::FromUTF8(name));
+        return 1;
+    }
+    made->id = static_cast<std::uint32_t>(id);
+    made->interval = static_cast<std::int32_t>(interval);
+    dvrSharedObject<dvrServerRequest> const request(made);
+    std::unique_lock lock(requestLock);
+    requestList.push_back(request);
+    return 1;
+}
+
+int dvrServerThread::handleDelRequest(wxArrayString const& params)
+{
+    long long parsed = 0;
+    if (!parseSigned(params[1], parsed) || parsed < 0 || parsed > 0xFFFFFFFFLL)
+        return 0;
+    auto const id = static_cast<std::uint32_t>(parsed);
+    {
+        std::unique_lock lock(requestLock);
+        auto const found = std::find_if(requestList.begin(), requestList.end(),
+                                        [id](dvrSharedObject<dvrServerRequest> const& r) { return r->id == id; });
+        if (found != requestList.end())
+            requestList.erase(found);
+    }
+    std::lock_guard lock(taskLock);
+    for (dvrSharedObject<dvrServerRequestTask> const& task : dispatchedList) {
+        if (!task)
+            continue;
+        dvrSharedObject<dvrServerRequest> const request = task->request;
+        if (request && request->id == id)
+            task->abort();
+    }
+    return 1;
+}

@@ -1,0 +1,103 @@
+// The line reader of a protocol connection.
+#include "server/server_receiver_thread.h"
+
+#include "network/network.h"
+#include "runtime/thread_name.h"
+#include "server/server_thread.h"
+#include "text/utf8.h"
+#include "text/ustring.h"
+
+#include <wx/log.h>
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+// receiveLine's result for a buffer that filled before the line ended; with it and above, the line
+// is too long.
+constexpr int overlongResult = static_cast<int>(dvrServerThread::receiveBufferSize) - 1;
+
+} // namespace
+
+dvrServerReceiverThread::dvrServerReceiverThread(dvrServerThread& connection) : m_connection(connection) {}
+
+dvrServerReceiverThread::~dvrServerReceiverThread()
+{
+    stop();
+}
+
+bool dvrServerReceiverThread::start()
+{
+    try {
+        m_thread = std::thread([this] { Entry(); });
+    } catch (std::system_error const&) {
+        return false;
+    }
+    return true;
+}
+
+void dvrServerReceiverThread::stop()
+{
+    m_stop.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool dvrServerReceiverThread::checkForAbort()
+{
+    return m_stop.load();
+}
+
+void dvrServerReceiverThread::Entry()
+{
+    SetThreadName("virtual void* dvrServerReceiverThread::Entry()");
+    dvr::LoginState::current() = m_connection.loginState;
+    dvr::LoginState::current().forceAdminMode = false;
+    try {
+        auto const buffer = std::make_unique<char[]>(dvrServerThread::receiveBufferSize);
+        while (!checkForAbort() && !m_connection.quitRequested()) {
+            if (!handleNextLine(buffer.get()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } catch (std::exception const& failure) {
+        wxLogError("[SERVER] The receiver of %s failed: %s", m_connection.getConnectionName().getWX(),
+                   wxString::FromUTF8(failure.what()));
+        m_connection.setQuit();
+    }
+}
+
+bool dvrServerReceiverThread::handleNextLine(char* buffer)
+{
+    dvrSharedObject<dvrNetwork> const network = m_connection.getNetwork();
+    if (!network || !network->isSocketGood()) {
+        m_connection.setQuit();
+        return false;
+    }
+    if (!network->hasData())
+        return false;
+    m_connection.touchActivity();
+    int const result = network->receiveLine(buffer, dvrServerThread::receiveBufferSize, this, -1);
+    if (checkForAbort())
+        m_connection.setQuit();
+    if (result < 0 || result >= overlongResult) {
+        if (result >= overlongResult)
+            wxLogWarning("[SERVER] Line too long from client %s, closing the connection",
+                         m_connection.getConnectionName().getWX());
+        m_connection.setQuit();
+        return true;
+    }
+    if (result <= 1)
+        return true;
+    std::size_t const length = ::strnlen(buffer, static_cast<std::size_t>(result - 1));
+    if (utf8_check(buffer, static_cast<unsigned>(length)) != nullptr) {
+        wxLogError("Invalid UTF-8 received from client %s", m_connection.getConnectionName().getWX());
+        return true;
+    }
+    if (m_connection.handleMessage(dvr::UString::fromUTF8(std::string(buffer, length)), this) <= 0)
+        m_connection.setQuit();
+    return true;
+}

@@ -1,0 +1,105 @@
+// dvrServerRequest: one request a protocol client made on its connection, the base of every request
+// kind, and the table of request names through which request kinds register.
+#pragma once
+
+#include "tools/abort_checker.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class dvrServerThread;
+
+// A client's request: its id and repeat interval from the "request" line, its text, and the
+// response the last run left. Made by create on the connection's receiver thread and kept in the
+// connection's request list; its runs happen on scheduler workers, one at a time.
+//
+// Threads: the connection thread reads and writes the scheduling fields (dueTime, running,
+// finished); process runs on a worker; the sender reads the response after the run has ended. The
+// abort flag may be set from any thread. Times are ms of the monotonic clock (serverNowMs).
+class dvrServerRequest : public dvrAbortChecker {
+public:
+    using Creator = std::function<dvrServerRequest*(dvrServerThread* connection, std::string const& text)>;
+
+    dvrServerRequest(dvrServerThread* connection, std::string text);
+    ~dvrServerRequest() override = default;
+    dvrServerRequest(dvrServerRequest const&) = delete;
+    dvrServerRequest& operator=(dvrServerRequest const&) = delete;
+
+    // A new request of the kind named by the text up to its first blank (space or tab), built from
+    // the connection and the whole text; null for a name no kind registered.
+    static dvrServerRequest* create(dvrServerThread* connection, std::string const& text);
+
+    // Whether the name is one of the handshake requests a client sends before it has logged in
+    // ("versioninfo", "features", "getserialnumber", "ping", "login", "keyauth", "getrequests"):
+    // the only requests a connection without a user may make.
+    static bool isHandshakeRequest(std::string_view name);
+
+    // Runs the request once on the calling thread; leaves its answer in the response buffer and sets
+    // hasResponse when the buffer is to be sent.
+    virtual void process() = 0;
+
+    // The key under which concurrent runs of SQL requests are counted (two at most per key); the
+    // base has none, SQL request kinds give their query's.
+    virtual std::string sqlQueryKey() const { return {}; }
+
+    // Sets the abort flag; setting it also calls onAbort, so a run waiting on something else ends.
+    void setAbort(bool abort);
+    // The abort flag: a run polls it and ends early.
+    bool checkForAbort() override;
+
+    // The text up to its first blank.
+    std::string name() const;
+    std::string const& text() const { return m_text; }
+    dvrServerThread* connection() const { return m_connection; }
+
+    // Replaces the response with the bytes (start 0, end their length).
+    void setResponse(std::string_view bytes);
+    // The bytes between start and end.
+    std::string_view response() const;
+    std::size_t responseSize() const { return responseEnd - responseStart; }
+
+    std::uint32_t id = 0;
+    std::int32_t interval = -1;
+    std::int64_t dueTime = 0;
+    bool running = false;
+    bool finished = false;
+    std::atomic<bool> hasResponse{false};
+    std::vector<char> responseBuffer = std::vector<char>(1024);
+    std::size_t responseStart = 0;
+    std::size_t responseEnd = 0;
+
+protected:
+    // Called by setAbort(true), on the aborting thread. Nothing by default.
+    virtual void onAbort() {}
+
+private:
+    dvrServerThread* const m_connection;
+    std::string const m_text;
+    std::atomic<bool> m_abort{false};
+};
+
+namespace dvr {
+
+// The registration object of request kinds: one static instance per kind. A name registered twice
+// keeps its first kind.
+class ServerRequestAdder {
+public:
+    ServerRequestAdder(char const* name, dvrServerRequest::Creator creator);
+};
+
+// Puts the creator in the table under the name (an empty creator takes the name out) and returns the
+// one it replaced: how a test puts its own request kind in and takes it out again. Any thread.
+dvrServerRequest::Creator replaceServerRequest(std::string const& name, dvrServerRequest::Creator creator);
+
+// The monotonic time in ms that request due times and connection activity are measured on. Tests
+// replace it with setServerClock (null restores the steady clock); the previous source is returned.
+using ServerClock = std::int64_t (*)();
+std::int64_t serverNowMs();
+ServerClock setServerClock(ServerClock clock);
+
+} // namespace dvr

@@ -1,0 +1,96 @@
+// The response writer of a protocol connection.
+#include "server/server_sender_thread.h"
+
+#include "network/network.h"
+#include "runtime/thread_name.h"
+#include "server/server_thread.h"
+
+#include <wx/log.h>
+
+#include <chrono>
+#include <exception>
+#include <string>
+#include <system_error>
+
+dvrServerSenderThread::dvrServerSenderThread(dvrServerThread& connection) : m_connection(connection) {}
+
+dvrServerSenderThread::~dvrServerSenderThread()
+{
+    stop();
+}
+
+bool dvrServerSenderThread::start()
+{
+    try {
+        m_thread = std::thread([this] { Entry(); });
+    } catch (std::system_error const&) {
+        return false;
+    }
+    return true;
+}
+
+void dvrServerSenderThread::stop()
+{
+    m_stop.store(true);
+    wakeUp();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void dvrServerSenderThread::wakeUp()
+{
+    {
+        std::lock_guard lock(m_wakeLock);
+        m_woken = true;
+    }
+    m_wakeSignal.notify_one();
+}
+
+bool dvrServerSenderThread::checkForAbort()
+{
+    return m_stop.load();
+}
+
+void dvrServerSenderThread::Entry()
+{
+    SetThreadName("virtual void* dvrServerSenderThread::Entry()");
+    try {
+        while (!checkForAbort() && !m_connection.quitRequested()) {
+            if (sendNext())
+                continue;
+            std::unique_lock lock(m_wakeLock);
+            m_wakeSignal.wait_for(lock, std::chrono::milliseconds(1000), [this] { return m_woken; });
+            m_woken = false;
+        }
+    } catch (std::exception const& failure) {
+        wxLogError("[SERVER] The sender of %s failed: %s", m_connection.getConnectionName().getWX(),
+                   wxString::FromUTF8(failure.what()));
+        m_connection.setQuit();
+    }
+}
+
+bool dvrServerSenderThread::sendNext()
+{
+    std::optional<dvrServerThread::ProcessedTask> const entry = m_connection.firstToSend();
+    if (!entry)
+        return false;
+    dvrSharedObject<dvrServerRequest> const request =
+        entry->task ? dvrSharedObject<dvrServerRequest>(entry->task->request) : dvrSharedObject<dvrServerRequest>();
+    dvrSharedObject<dvrNetwork> const network = m_connection.getNetwork();
+    if (!network || !network->isSocketGood()) {
+        m_connection.setQuit();
+    } else if (request && request->hasResponse.load()) {
+        m_connection.touchActivity();
+        std::string_view const payload = request->response();
+        std::string const header =
+            "response " + std::to_string(request->id) + " " + std::to_string(payload.size()) + "\r\n";
+        std::lock_guard lock(m_connection.sendLock);
+        if (network->sendText(header, this) <= 0)
+            m_connection.setQuit();
+        else if (!payload.empty() &&
+                 network->sendData(payload.data(), static_cast<unsigned>(payload.size()), this) <= 0)
+            m_connection.setQuit();
+    }
+    m_connection.sendDone();
+    return true;
+}

@@ -1,0 +1,43 @@
+// dvrServerSenderThread: writes a protocol connection's response frames.
+#pragma once
+
+#include "tools/abort_checker.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class dvrServerThread;
+
+// Takes the finished requests of its connection in send order and writes each as a "response" frame:
+// the line "response <id> <bytes>\r\n" and exactly that many bytes, under the connection's send lock.
+// Idle, it waits for wakeUp at most 1000 ms. A failed write ends the connection (its quit flag).
+// Owned by its connection, which starts it first and stops it last.
+class dvrServerSenderThread : public dvrAbortChecker {
+public:
+    explicit dvrServerSenderThread(dvrServerThread& connection);
+    ~dvrServerSenderThread() override;
+    dvrServerSenderThread(dvrServerSenderThread const&) = delete;
+    dvrServerSenderThread& operator=(dvrServerSenderThread const&) = delete;
+
+    bool start();
+    // Sets the abort flag, wakes the thread and waits for it. Not from the thread itself.
+    void stop();
+    // Posts the wake-up (at most one is kept). Any thread.
+    void wakeUp();
+    // Asked to stop.
+    bool checkForAbort() override;
+
+private:
+    void Entry();
+    // Writes (or drops) the first queued response; false when the queue was empty.
+    bool sendNext();
+
+    dvrServerThread& m_connection;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeSignal;
+    bool m_woken = false; // guarded by m_wakeLock
+    std::thread m_thread;
+};

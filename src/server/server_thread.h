@@ -1,0 +1,226 @@
+// dvrServerThread: one accepted recorder protocol connection, with its request list and scheduling,
+// and the scheduler tasks (dvrServerTask, dvrServerRequestTask) that run its requests.
+#pragma once
+
+#include "runtime/login_state.h"
+#include "runtime/notifier.h"
+#include "runtime/observer.h"
+#include "runtime/shared_object.h"
+#include "runtime/task.h"
+#include "server/server_request.h"
+#include "text/ustring.h"
+#include "tools/abort_checker.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class dvrDevice_server;
+class dvrIPAddress;
+class dvrNetwork;
+class dvrServerReceiverThread;
+class dvrServerSenderThread;
+class dvrServerThread;
+class wxArrayString;
+
+// Connection work run on the core's task scheduler. It observes its connection for
+// DVR_NOTIFY_DESTROYED and then forgets it, waiting for a run in progress (runs hold runLock), so a
+// task that outlives its connection runs nothing. abort sets the aborted mark, which drops the
+// response of the run in progress.
+class dvrServerTask : public dvr::Task, public dvr::Abortable, public dvrObserver, public dvrAbortChecker {
+public:
+    dvrServerTask(dvrServerThread* thread, int priority);
+    ~dvrServerTask() override;
+
+    using dvrObserver::receiveNotify;
+    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag) override;
+    void abort() override;
+    bool checkForAbort() override;
+    // Clears the aborted mark before a new run.
+    void clearAbort();
+
+protected:
+    std::recursive_mutex runLock;
+    dvrServerThread* thread = nullptr; // guarded by runLock
+    std::atomic<bool> aborted{false};
+};
+
+// Runs one request of its connection; pooled by the connection and reused for later runs.
+class dvrServerRequestTask : public dvrServerTask {
+public:
+    dvrServerRequestTask(dvrServerThread* thread, dvrSharedObject<dvrServerRequest> const& request, int priority);
+
+    // Runs the request's process when the task has both a request and its connection, then lowers
+    // the running counter the request's start raised.
+    void execute() override;
+
+    dvrSharedObject<dvrServerRequest> request;
+};
+
+// One accepted recorder protocol connection. The server device makes it over the accepted socket,
+// starts it and later stops and destroys it; stop returns once every thread of the connection has
+// ended.
+//
+// Threads: the connection thread runs the loop (due checks, dispatch, clear-up); the receiver thread
+// reads lines and runs the command handlers (handleMessage); the sender thread writes response frames;
+// scheduler workers run the requests and report the end of each run. Lock order, outer first:
+// requestLock → counterLock; requestLock → taskLock → the lock of a task's request handle; a task's
+// runLock → counterLock. Every write to the socket happens under sendLock.
+class dvrServerThread : public dvrObserver, public dvrNotifier, public dvrAbortChecker {
+public:
+    // A finished request waiting for the sender, with its weight in the send order.
+    struct ProcessedTask {
+        dvrSharedObject<dvrServerRequestTask> task;
+        std::uint64_t weight = 1;
+    };
+
+    // The longest line a client may send: 1 048 573 bytes of text before its line end.
+    static constexpr unsigned receiveBufferSize = 1048576;
+    // The largest request text a "request" line may announce, in bytes; a larger (or negative) count
+    // ends the connection.
+    static constexpr std::int64_t maxRequestBytes = 16 * 1024 * 1024;
+
+    // Builds the record and starts the sender and then the receiver; the connection loop starts with
+    // start. server may be null (no device: policy 0, no TLS credentials).
+    dvrServerThread(dvrDevice_server* server, dvrSharedObject<dvrNetwork> const& network);
+    // Stops the threads when stop was not called, then releases the connection's state.
+    ~dvrServerThread() override;
+    dvrServerThread(dvrServerThread const&) = delete;
+    dvrServerThread& operator=(dvrServerThread const&) = delete;
+
+    // Starts the connection loop; false when the thread cannot be created.
+    bool start();
+    // Ends the connection: aborts the running requests (their tasks and their own abort flags, so a
+    // slow request returns early), closes the socket, and waits for the loop, the receiver and the
+    // sender to end and for every running request. Owner's thread; calling it again does nothing.
+    void stop();
+
+    // True while the loop has not ended.
+    bool IsAlive() const;
+    // The stop request, an empty network or a bad socket.
+    bool checkForAbort() override;
+
+    // Dispatches one command line (see the command table in server_commands.cpp); the result is
+    // above 0 to keep the connection. Receiver thread.
+    int handleMessage(dvr::UString const& line, dvrAbortChecker* abort);
+
+    // The words of the line (separated by runs of spaces, tabs, CRs and LFs), padded with empty
+    // words to at least 10 entries.
+    static void splitToParams(wxString const& line, wxArrayString& params);
+
+    dvr::UString const& getConnectionName() const { return connectionName; }
+    std::optional<dvrIPAddress> getRemoteAddress() const;
+    // The last time data arrived or a response frame was started (monotonic ms, serverNowMs).
+    std::int64_t getActivityTime() const;
+    void touchActivity();
+    // The ids of every request the connection holds, running, waiting or queued for sending.
+    void listActiveRequestIds(std::set<unsigned>& ids);
+
+    // The user of the connection, shared by every thread and task that copied its login state. A
+    // logout passes an empty handle. Logs the change at message level.
+    void setUser(dvrWeakSharedObject<dvr::LoginUser> const& user);
+    bool hasUser() const;
+    dvr::LoginState const& getLoginState() const { return loginState; }
+
+    // A copy of the socket handle (empty once released).
+    dvrSharedObject<dvrNetwork> getNetwork() const;
+    // Sends a reply line under sendLock; false when the socket refused it.
+    bool sendReply(std::string const& text);
+    bool isEncrypted() const { return encrypted.load(); }
+    // The connection ends at the next pass of each of its threads.
+    void setQuit();
+    bool quitRequested() const { return quitFlag.load(); }
+
+    // Recompression settings of the live video requests.
+    void setKeyframeRate(int rate) { keyframeRate.store(rate); }
+    void setQuality(int value) { quality.store(value); }
+    int getKeyframeRate() const { return keyframeRate.load(); }
+    int getQuality() const { return quality.load(); }
+
+    // The sender takes the smallest-key entry of the send queue and, once it is written (or
+    // dropped), hands it back; both under taskLock. Sender thread.
+    std::optional<ProcessedTask> firstToSend();
+    void sendDone();
+
+    // Reports the end of a task's run (DVR_NOTIFY_TASK_DONE), on the worker thread.
+    using dvrObserver::receiveNotify;
+    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag) override;
+
+private:
+    friend class dvrServerRequestTask;
+    friend class dvrServerReceiverThread;
+    friend class dvrServerSenderThread;
+
+    // The connection loop.
+    void Entry();
+    void clearFinishedRequests();
+    void processRequestIfDue(dvrSharedObject<dvrServerRequest>& request);
+    void processRequest(dvrSharedObject<dvrServerRequest>& request);
+    void clearUpFinishedTasks();
+    // Raises the running counter of the request's kind when it is below its limit; false when the
+    // request must wait.
+    bool startCounting(dvrServerRequest const& request);
+    void stopCounting(dvrServerRequest const& request);
+    void queueResponse(dvrServerRequestTask* done);
+    std::string peerText() const;
+
+    // The command handlers; each returns above 0 to keep the connection.
+    int handleEncrypt();
+    int handlePing();
+    int handleQuit();
+    int handleRequest(wxArrayString const& params, dvrAbortChecker* abort);
+    int handleDelRequest(wxArrayString const& params);
+    int handleLogout();
+    int encryptionPolicy() const;
+
+    std::recursive_mutex sendLock;
+    dvr::UString const connectionName;
+    mutable std::mutex networkLock;
+    dvrSharedObject<dvrNetwork> network; // guarded by networkLock
+    dvr::LoginState loginState;
+
+    std::shared_mutex requestLock;
+    std::list<dvrSharedObject<dvrServerRequest>> requestList; // guarded by requestLock
+
+    mutable std::mutex activityLock;
+    std::int64_t activityTime; // guarded by activityLock
+
+    std::atomic<int> keyframeRate{25};
+    std::atomic<int> quality{50};
+
+    std::mutex counterLock;
+    std::map<std::string, int> runningSqlByKey; // guarded by counterLock
+    int runningReadframes = 0;                  // guarded by counterLock
+    int runningMinutelist = 0;                  // guarded by counterLock
+
+    std::atomic<bool> encrypted{false};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> quitFlag{false};
+    std::atomic<bool> stopRequested{false};
+
+    std::vector<char> requestTextBuffer = std::vector<char>(1024);
+
+    std::mutex taskLock;
+    std::deque<dvrSharedObject<dvrServerRequestTask>> idleTasks;      // guarded by taskLock
+    std::list<dvrSharedObject<dvrServerRequestTask>> dispatchedList;  // guarded by taskLock
+    std::list<dvrSharedObject<dvrServerRequestTask>> finishedList;    // guarded by taskLock
+    std::map<std::uint64_t, ProcessedTask> sendQueue;                 // guarded by taskLock
+
+    dvrDevice_server* const server;
+
+    std::unique_ptr<dvrServerSenderThread> senderThread;
+    std::unique_ptr<dvrServerReceiverThread> receiverThread;
+    std::thread loopThread;
+    bool stopped = false; // owner's thread only
+};

@@ -1,0 +1,217 @@
+// Tests of the server device and its accepter: admission within the connection limits, the status
+// settings, "Disconnect all", the end of a connection with a slow request, a port in use, and the
+// LAN discovery answer.
+#include "server/server_accepter_thread.h"
+#include "server/tests/protocol_client.h"
+#include "server/tests/server_fixture.h"
+
+#include "network/lan_search_settings.h"
+#include "network/search_proof.h"
+#include "network/tests/udp_loopback.h"
+#include "objects/local_host.h"
+#include "devices/type_registry.h"
+#include "runtime/statistic.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+using servertest::ProtocolClient;
+using servertest::ServerFixture;
+
+namespace {
+
+int connectionCountSetting(ServerFixture& fixture)
+{
+    return fixture.settings().getI(dvr::US("connectioncount"));
+}
+
+TEST_FIXTURE(ServerFixture, ConnectionsAreListedAndRemovedWhenTheyEnd)
+{
+    REQUIRE CHECK(start());
+    CHECK_EQUAL("", settings().getS(dvr::US("connectionlist")).getUTF8());
+    {
+        ProtocolClient first(port());
+        ProtocolClient second(port());
+        CHECK(eventually([&] { return connectionCountSetting(*this) == 2; }));
+        CHECK_EQUAL("127.0.0.1\n127.0.0.1", settings().getS(dvr::US("connectionlist")).getUTF8());
+    }
+    CHECK(eventually([&] { return connectionCountSetting(*this) == 0; }));
+    CHECK_EQUAL(0u, server.connectionCount());
+}
+
+TEST_FIXTURE(ServerFixture, ConnectionsBeyondTheLimitAreRefused)
+{
+    dvr::testing::LogCapture captured;
+    settings().setIn(dvr::US("maxconns"), 1);
+    REQUIRE CHECK(start());
+    ProtocolClient first(port());
+    REQUIRE CHECK(first.login());
+    ProtocolClient second(port());
+    CHECK(second.closed());
+    CHECK(logged(captured, "Connection limit reached, dropping incoming connection"));
+    first.sendLine("ping");
+    CHECK(first.readLine().has_value());
+}
+
+TEST_FIXTURE(ServerFixture, TheMostIdleConnectionMakesRoomWhenAllowed)
+{
+    dvr::testing::LogCapture captured;
+    settings().setIn(dvr::US("maxconns"), 2);
+    settings().setIn(dvr::US("dropinactive"), 1);
+    REQUIRE CHECK(start());
+    ProtocolClient idle(port());
+    REQUIRE CHECK(idle.login());
+    ProtocolClient active(port());
+    REQUIRE CHECK(active.login());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    active.sendLine("ping");
+    REQUIRE CHECK(active.readLine().has_value());
+
+    ProtocolClient newcomer(port());
+    CHECK(newcomer.login());
+    CHECK(idle.closed());
+    active.sendLine("ping");
+    CHECK(active.readLine().has_value());
+    CHECK_EQUAL(2, connectionCountSetting(*this));
+    CHECK(logged(captured, "Connection limit reached. Dropping connection from incoming_connection_"));
+}
+
+TEST_FIXTURE(ServerFixture, ConnectionsWaitingForLoginAreBounded)
+{
+    server.setMaxConnectionsBeforeLogin(1);
+    REQUIRE CHECK(start());
+    ProtocolClient waiting(port());
+    REQUIRE CHECK(eventually([&] { return server.connectionCount() == 1; }));
+    ProtocolClient refused(port());
+    CHECK(refused.closed());
+    // Once the first has logged in, another may wait for its login.
+    REQUIRE CHECK(waiting.login());
+    ProtocolClient next(port());
+    CHECK(next.login());
+}
+
+TEST_FIXTURE(ServerFixture, LoweringTheLimitClosesTheEarliestConnections)
+{
+    REQUIRE CHECK(start());
+    std::vector<std::unique_ptr<ProtocolClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<ProtocolClient>(port()));
+        REQUIRE CHECK(clients.back()->login(static_cast<std::uint32_t>(i + 1)));
+    }
+    settings().setI(dvr::US("maxconns"), 1);
+    CHECK(clients[0]->closed());
+    CHECK(clients[1]->closed());
+    clients[2]->sendLine("ping");
+    CHECK(clients[2]->readLine().has_value());
+    CHECK_EQUAL(1, connectionCountSetting(*this));
+}
+
+// A request that ignores nothing but its abort flag must not hold the accepter: ending the
+// connection aborts it before waiting for it.
+TEST_FIXTURE(ServerFixture, DisconnectAllEndsConnectionsWithSlowRequests)
+{
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(client.login());
+    client.request(5, -1, "slow");
+    REQUIRE CHECK(eventually([&] { return log.slowStarted.load() == 1; }));
+
+    settings().setI(dvr::US("disconnectall"), 1);
+    CHECK(eventually([&] { return server.connectionCount() == 0; }));
+    CHECK_EQUAL(1, log.slowAborted.load());
+    CHECK_EQUAL(0, settings().getI(dvr::US("disconnectall")));
+    CHECK(client.closed());
+
+    // The accepter goes on taking connections.
+    ProtocolClient later(port());
+    CHECK(later.login());
+}
+
+TEST_FIXTURE(ServerFixture, StoppingTheServerAbortsSlowRequests)
+{
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(client.login());
+    client.request(5, -1, "slow");
+    REQUIRE CHECK(eventually([&] { return log.slowStarted.load() == 1; }));
+    server.deinit();
+    CHECK_EQUAL(1, log.slowAborted.load());
+    CHECK_EQUAL(0, static_cast<int>(dvrDevice_server::serverThreadCount().get()));
+    CHECK(client.closed());
+}
+
+TEST_FIXTURE(ServerFixture, APortInUseLeavesTheServerNotRunning)
+{
+    REQUIRE CHECK(start());
+    dvr::testing::LogCapture captured;
+    ServerFixture second;
+    second.settings().setIn(dvr::US("port"), port());
+    CHECK(!second.start());
+    CHECK(!second.server.isCapturing());
+    CHECK(logged(captured, "[SERVER] Bind failed: "));
+}
+
+TEST(DiscoveryAnswerTemplate)
+{
+    struct Case {
+        std::int32_t serial;
+        char const* name;
+        std::int32_t port;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {0, "", 0, "DVR 00000000 %08X %08X %08X %08X at 0 is Recorder "},
+        {1234, "Front desk", 9191, "DVR 000004D2 %08X %08X %08X %08X at 9191 is Front\\ desk "},
+        {987654321, "a\\b", 1, "DVR 3ADE68B1 %08X %08X %08X %08X at 1 is a\\\\b "},
+        {-1, "Kühlraum", 9191, "DVR FFFFFFFF %08X %08X %08X %08X at 9191 is Kühlraum "},
+    };
+    for (Case const& c : cases)
+        CHECK_CASE_EQUAL(c.expected, std::string(c.expected),
+                         dvrServerAccepterThread::createBroadcastMessage(c.serial, wxString::FromUTF8(c.name), c.port));
+}
+
+TEST_FIXTURE(ServerFixture, DiscoveryQueriesAreAnsweredWithThePort)
+{
+    int const queryPort = dvr::testing::freeUdpPort();
+    int const answerPort = dvr::testing::freeUdpPort();
+    REQUIRE CHECK(queryPort > 0 && answerPort > 0 && queryPort != answerPort);
+    server.setDiscoveryPorts(queryPort, answerPort);
+    settings().setIn(dvr::US("broadcastonlan"), 1);
+    REQUIRE CHECK(start());
+    dvr::testing::LoopbackPeer searcher(answerPort);
+    REQUIRE CHECK(searcher.valid());
+
+    searcher.sendTo(queryPort, "hello recorder");
+    CHECK(!searcher.receive(std::chrono::milliseconds(1200)).has_value());
+
+    dvr::SearchBlock const challenge{0x12345678u, 0x9ABCDEF0u};
+    searcher.sendTo(queryPort, dvr::searchQuery(challenge));
+    std::optional<std::string> const datagram = searcher.receive(std::chrono::seconds(5));
+    REQUIRE CHECK(datagram.has_value());
+    std::optional<dvr::SearchAnswer> const answer = dvr::parseSearchAnswer(*datagram);
+    REQUIRE CHECK(answer.has_value());
+    CHECK_EQUAL(port(), answer->port);
+    CHECK_EQUAL(static_cast<std::uint32_t>(dvr::LocalHost::getNumber()), answer->serial);
+    CHECK(dvr::answerProvesChallenge(*answer, challenge, dvr::LanSearchSettings::instance().searchKey()));
+
+    // Switched off, queries go unanswered.
+    settings().setI(dvr::US("broadcastonlan"), 0);
+    searcher.sendTo(queryPort, dvr::searchQuery(challenge));
+    CHECK(!searcher.receive(std::chrono::milliseconds(1200)).has_value());
+}
+
+} // namespace
+
+namespace {
+
+TEST(TheServerTypeIsRegisteredWithItsCreator)
+{
+    PeripheralFactory<dvrDevice> const* const type = getDeviceType(dvr::US("server"));
+    REQUIRE CHECK(type != nullptr);
+    CHECK_EQUAL("Local server", type->displayName.ToStdString());
+    CHECK(type->creator != nullptr);
+    CHECK_EQUAL(1398, getDeviceTypeId(dvr::US("server")));
+}
+
+} // namespace
