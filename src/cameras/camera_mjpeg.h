@@ -59,7 +59,7 @@ public:
     virtual dvrCodec::Type getDecoderType() const { return dvrCodec::MJPG; }
 
     // One capture step (see the class comment); 0, 1 or 2 as dvrPacketResult::captureResult.
-    virtual int captureImage();
+    int captureImage() override;
 
     // Opens (or reopens) the camera's stream: from the streamed device, with its setup requests
     // first (their replies and failures ignored), or from streamUrl after startHTTP.

@@ -40,7 +40,7 @@ public:
 
     // One capture step: nothing while "enable" is 0 or "host" is empty (the picture stays), else
     // the snapshot of the make. Always 0.
-    int captureImage();
+    int captureImage() override;
 
     // The snapshot URL of the current settings (without login); none when the make has no snapshot
     // request or the camera is disabled or has no host.

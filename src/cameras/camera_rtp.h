@@ -87,7 +87,7 @@ public:
     // newest late keyframe), paces it by its RTP time when "use_rtp_timestamps" is on, and hands it to
     // the frame ring. 2 when nothing was received; 1 when a frame went to the ring (the camera is then
     // marked as receiving).
-    int captureImage();
+    int captureImage() override;
     // The live picture: the secondary camera's when "streamtoview" (inverted by "swapstreams") asks
     // for it, else this camera's.
     dvrImage getImage() const override;

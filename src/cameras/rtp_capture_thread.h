@@ -25,7 +25,7 @@ public:
     explicit dvrRTPCaptureThread(dvrCamera_RTP& camera);
     ~dvrRTPCaptureThread() override;
 
-    void wakeUp();
+    void wakeUp() override;
     void endAndWait() override;
     bool checkForAbort() override;
 

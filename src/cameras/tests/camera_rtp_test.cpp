@@ -11,6 +11,7 @@
 #include "devices/camera_settings.h"
 #include "image/image.h"
 #include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
 #include "runtime/dynamic_buffer.h"
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
@@ -100,16 +101,11 @@ private:
     RTSPTransportType const m_transport;
 };
 
-class NoImageSettings : public dvr::ImageSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 class Core : public objects_fixture::CoreServicesFake {};
 
 struct Services {
     dvr::Installed<dvr::CoreServices, Core> core;
-    dvr::Installed<dvr::ImageSettings, NoImageSettings> imageSettings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
     dvr::Installed<dvr::GlobalState, NoGlobals> globals;
     dvr::Installed<dvr::CameraSettings, NoCameraSettings> cameraSettings;
     objects_fixture::MainLoopFake mainLoop;
@@ -316,7 +312,7 @@ SUITE(RTPCamera)
     {
         objects_fixture::MainLoopFake mainLoop;
         dvr::Installed<dvr::CoreServices, Core> core;
-        dvr::Installed<dvr::ImageSettings, NoImageSettings> imageSettings;
+        dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
         dvr::Installed<dvr::GlobalState, AvoidingGlobals> globals;
         dvr::Installed<dvr::CameraSettings, NoCameraSettings> cameraSettings;
         auto const owned = std::make_unique<TestCamera>("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);

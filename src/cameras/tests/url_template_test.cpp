@@ -34,7 +34,7 @@ dvrSetting::Type const kText{DVR_TEXT, DVR_VALUE_STRING};
 dvrSetting::Type const kInteger{DVR_TEXT, DVR_VALUE_INT};
 
 // The services that settings need: password scrambling and the core's save requests.
-struct Services {
+struct TemplateServices {
     dvr::PasswordScrambling scrambling;
     dvr::ScopedService<dvr::PasswordScrambler> scrambler{&scrambling};
     objects_fixture::InstalledCoreServices<> core;
@@ -42,7 +42,7 @@ struct Services {
 
 // A camera with host (an address), port, user, password and a free text "title", and the templates
 // "base" and "rotozoom" nesting it.
-struct CameraFixture : Services {
+struct CameraFixture : TemplateServices {
     CameraFixture()
     {
         dvrSettingSet& set = settings();

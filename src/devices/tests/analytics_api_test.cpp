@@ -5,6 +5,7 @@
 #include "devices/analytics_api.h"
 #include "devices/camera_client.h"
 #include "devices/device_client.h"
+#include "image/tests/picture_settings.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -25,7 +26,7 @@ public:
 };
 
 struct AnalyticsFixture {
-    dvr::Installed<dvr::ImageSettings, camera_fixture::NoImageSettings> imageSettings;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
     dvr::Installed<dvr::CameraSettings, camera_fixture::GlobalSettings> cameraSettings;
     dvr::Installed<dvr::CoreServices, camera_fixture::Rights> rights;
     dvr::Installed<dvr::DeviceServices, ListingServices> devices;
