@@ -1,8 +1,8 @@
 // The MJPEG stream camera: stream opening, the capture step and the picture hand-over.
 #include "cameras/camera_mjpeg.h"
 
-#include "cameras/capture_step_thread.h"
 #include "cameras/streamed_device.h"
+#include "devices/camera_thread.h"
 #include "devices/device.h"
 #include "network/fetch.h"
 #include "network/url_credentials.h"
@@ -65,8 +65,7 @@ void dvrCamera_mjpeg::addCommonSettings()
 
 std::unique_ptr<dvrCameraThread> dvrCamera_mjpeg::createCaptureThread()
 {
-    return std::make_unique<dvrCaptureStepThread>(
-        *this, [this] { return captureImage(); }, stepsPerSecond);
+    return dvrCameraThread::createConstantFPS(this, stepsPerSecond);
 }
 
 bool dvrCamera_mjpeg::startCapture()

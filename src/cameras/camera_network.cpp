@@ -1,8 +1,8 @@
 // The snapshot-polling network camera: settings, snapshot URLs by make, and the snapshot request.
 #include "cameras/camera_network.h"
 
-#include "cameras/capture_step_thread.h"
 #include "codecs/codec.h"
+#include "devices/camera_thread.h"
 #include "network/fetch_transfer.h"
 #include "network/url_credentials.h"
 #include "objects/setting_set.h"
@@ -120,8 +120,7 @@ void dvrCamera_network::declareSettings()
 
 std::unique_ptr<dvrCameraThread> dvrCamera_network::createCaptureThread()
 {
-    return std::make_unique<dvrCaptureStepThread>(
-        *this, [this] { return captureImage(); }, [this] { return getSettingSet()->getI(US("framerate")); });
+    return dvrCameraThread::createVariableFPS(this, US("framerate"));
 }
 
 std::optional<UString> dvrCamera_network::snapshotUrl() const

@@ -1,7 +1,6 @@
 // The RTP camera: settings, capture start and stop, the capture step and the stream URI check.
 #include "cameras/camera_rtp.h"
 
-#include "cameras/rtp_capture_thread.h"
 #include "cameras/rtp_thread.h"
 #include "audio/microphone.h"
 #include "network/ip_address.h"
@@ -143,15 +142,8 @@ std::optional<wxString> dvrCamera_RTP::validateRTSPURI(wxString const& text)
 
 std::unique_ptr<dvrCameraThread> dvrCamera_RTP::createCaptureThread()
 {
-    auto thread = std::make_unique<dvrRTPCaptureThread>(*this);
-    m_captureThread = thread.get();
-    return thread;
-}
-
-void dvrCamera_RTP::wakeCaptureThread()
-{
-    if (m_captureThread != nullptr)
-        m_captureThread->wakeUp();
+    // Woken by the receive thread for every frame it appends, and at least once a second.
+    return dvrCameraThread::createExternalWakeup(this);
 }
 
 bool dvrCamera_RTP::startCapture()
@@ -221,7 +213,6 @@ void dvrCamera_RTP::stopCapture()
         m_receiveThread.reset();
     }
     dvrCamera_compressed_recorder::stopCapture();
-    m_captureThread = nullptr;
     clearReceived();
 }
 

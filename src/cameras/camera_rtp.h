@@ -17,7 +17,6 @@
 #include <optional>
 
 class dvrRTPThread;
-class dvrRTPCaptureThread;
 
 // The receive list between a camera's RTP receive thread (which appends finished frames) and its
 // capture thread (which takes them, oldest first). Every frame's payload lives in a block of the
@@ -93,8 +92,6 @@ public:
     dvrImage getImage() const override;
     // True while the receive thread holds an RTSP session.
     bool isRTSPOpen() const;
-    // Wakes the capture thread for a frame just appended; nothing without one.
-    void wakeCaptureThread();
 
     // The challenge every RTSP session of this camera starts from and leaves behind.
     wxString* authChallenge() { return &m_authChallenge; }
@@ -125,7 +122,6 @@ private:
     void restartCapture();
 
     std::unique_ptr<dvrRTPThread> m_receiveThread;
-    dvrRTPCaptureThread* m_captureThread = nullptr; // owned by the camera core while capturing
     mutable std::mutex m_secondaryLock;
     dvrSharedObject<dvrCamera_RTP> m_secondary; // guarded by m_secondaryLock
     wxString m_authChallenge;

@@ -5,7 +5,6 @@
 #include "audio/sample_idx.h"
 #include "cameras/camera_rtp.h"
 #include "network/network.h"
-#include "network/udp_socket.h"
 #include "objects/setting_set.h"
 #include "runtime/hex_tools.h"
 #include "runtime/login_state.h"
@@ -171,7 +170,7 @@ void dvrRTPThread::receiveLoop()
         if (!m_depacketiser.hasConfiguration())
             loadConfiguration();
         if (m_keepAliveInterval == 0) {
-            m_keepAliveInterval = std::max(5, m_client->sessionTimeout / 2);
+            m_keepAliveInterval = m_client->keepaliveInterval();
             m_nextKeepAlive = std::time(nullptr) + m_keepAliveInterval;
         }
         dvrRTPDepacketiser::Result const result = m_depacketiser.push(
@@ -215,21 +214,8 @@ void dvrRTPThread::keepAlive()
 
 bool dvrRTPThread::sendRTCPRR()
 {
-    if (!m_client)
-        return false;
-    unsigned char report[12] = {'$', 0, 0, 8, 0x80, 201, 0, 1};
-    for (int i = 0; i < 4; ++i)
-        report[8 + i] = static_cast<unsigned char>(m_ssrc >> (24 - 8 * i));
-    int const rtcpChannel = m_client->videoRtcpChannel;
-    if (rtcpChannel >= 0 && rtcpChannel <= 255) {
-        report[1] = static_cast<unsigned char>(rtcpChannel);
-        if (m_client->connection && m_client->connection->isSocketGood())
-            return m_client->connection->sendData(report, sizeof report, this) == int(sizeof report);
-        return m_rtcpSocket && m_rtcpSocket->sendPacket(reinterpret_cast<char const*>(report), sizeof report,
-                                                        nullptr) == int(sizeof report);
-    }
-    return m_rtcpSocket &&
-           m_rtcpSocket->sendPacket(reinterpret_cast<char const*>(report + 4), 8, nullptr) == 8;
+    // The empty receiver report: it keeps the session alive on servers that watch RTCP.
+    return m_client && m_client->sendReceiverReport(m_ssrc);
 }
 
 bool dvrRTPThread::startRTSP()
@@ -272,14 +258,6 @@ bool dvrRTPThread::startRTSP()
         settings.setSn(US("connectionstatus"), dvr::UString::fromWX(wxGetTranslation("Could not open stream.")));
         return false;
     }
-    int const rtcpPort = client->clientRtcpPort();
-    if (transport == RTSP_TRANSPORT_UDP && rtcpPort > 0 && !client->host.empty()) {
-        m_rtcpSocket.reset(dvrUDPSocket::create(rtcpPort, dvrUDPSocket::UNICAST));
-        if (m_rtcpSocket && m_rtcpSocket->isValid())
-            m_rtcpSocket->setDestination(dvrIPAddress(dvr::UString::fromWX(client->host), rtcpPort));
-        else
-            m_rtcpSocket.reset();
-    }
     std::unique_lock<std::shared_mutex> const writer(m_readerLock);
     m_client = std::move(client);
     return true;
@@ -297,7 +275,6 @@ void dvrRTPThread::stopRTSP()
         client->ignoreReplies();
         client->closeStream();
     }
-    m_rtcpSocket.reset();
 }
 
 unsigned char* dvrRTPThread::frameBuffer(std::uint32_t size)

@@ -15,7 +15,6 @@
 
 class dvrCamera_RTP;
 class dvrRTSPReader;
-class dvrUDPSocket;
 
 // One per capturing RTP camera, from its startCapture to its stopCapture. The thread opens the
 // camera's RTSP session, reads its packets, hands finished frames to the camera's receive list
@@ -71,7 +70,6 @@ private:
     std::recursive_mutex m_sessionLock;
     std::atomic<std::time_t> m_deadline{0}; // 0: none; else a time() value
     std::uint32_t m_ssrc;
-    std::unique_ptr<dvrUDPSocket> m_rtcpSocket;
     std::atomic<bool> m_stop{false};
 
     // Receive thread only.
