@@ -7,6 +7,8 @@
 #include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "objects/setting_set.h"
+#include "runtime/login_state.h"
+#include "tools/command.h"
 
 #include <algorithm>
 
@@ -198,4 +200,26 @@ int AnalyticsAPI::validRoiCount() const
     return static_cast<int>(std::count_if(m_areas.begin(), m_areas.end(), [](analytics::ROI const& area) {
         return area.isValid();
     }));
+}
+
+namespace {
+
+template <typename T> void queueDeletes(std::vector<dvrSharedObject<T>> const& objects)
+{
+    for (dvrSharedObject<T> const& object : objects) {
+        dvrCommand command(dvr::US("del"));
+        command << object->getName();
+        dvr::deviceServices().queueCommand(command);
+    }
+}
+
+} // namespace
+
+void deleteCameraAnalytics(AnalyticsAPI& analytics)
+{
+    dvr::LoginState::SystemScope const system;
+    queueDeletes(analytics.getMotionDetectors());
+    queueDeletes(analytics.getMotionAnalyzers());
+    queueDeletes(analytics.getTripwires());
+    queueDeletes(analytics.getTamperDetector());
 }

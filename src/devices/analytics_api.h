@@ -95,3 +95,9 @@ private:
     mutable std::mutex m_areaLock;
     std::array<analytics::ROI, areaCount> m_areas; // guarded by m_areaLock
 };
+
+// Deletes every analytics object still attached to a camera, in the order motion detectors, motion
+// analyzers, trip wires, tamper detectors: a "del" console line with the object's name as its one
+// parameter, queued with the system's rights, so that a camera going away never re-enters the core
+// from its destructor. The camera's destructor calls it.
+void deleteCameraAnalytics(AnalyticsAPI& analytics);

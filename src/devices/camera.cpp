@@ -3,6 +3,7 @@
 #include "devices/camera.h"
 
 #include "audio/microphone.h"
+#include "devices/analytics_api.h"
 #include "devices/camera_thread.h"
 #include "devices/device.h"
 #include "devices/duration_text.h"
@@ -33,8 +34,11 @@ dvrCamera::~dvrCamera()
     m_motionRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
     m_resRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
     notify(DVR_NOTIFY_DESTROYED);
-    std::lock_guard<std::recursive_mutex> const locker(m_domeLock);
-    m_dome.reset();
+    {
+        std::lock_guard<std::recursive_mutex> const locker(m_domeLock);
+        m_dome.reset();
+    }
+    deleteCameraAnalytics(*m_analytics);
 }
 
 dvrDevice* dvrCamera::getDevice()

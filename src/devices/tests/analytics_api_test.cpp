@@ -11,6 +11,7 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,5 +182,37 @@ SUITE(CameraAnalytics)
             CHECK_CASE_EQUAL(c.text, c.points, area.writePointsToString().getUTF8());
             CHECK_CASE_EQUAL(c.text, "kept", area.getTitle().getUTF8());
         }
+    }
+
+    // A camera that goes away deletes the analytics objects still attached to it, kind by kind, each
+    // by a "del" line with its name as one parameter, queued under the system's rights.
+    TEST_FIXTURE(AnalyticsFixture, ACameraGoingAwayDeletesItsAnalyticsObjects)
+    {
+        auto const tamper = add<analytics::TamperDetector_Object>("x");
+        auto const wire = add<analytics::TripWire_Object>("x");
+        auto const detector = add<analytics::MotionDetector_Object>("x");
+        auto const analyzer = add<analytics::MotionAnalyzer_Object>("x");
+        auto gone = add<analytics::MotionDetector_Object>("x");
+        auto doomed = std::make_unique<camera_fixture::PlainCamera>();
+        for (dvrSharedObject<analytics::BaseObject> const& object :
+             {dvrSharedObject<analytics::BaseObject>(tamper), dvrSharedObject<analytics::BaseObject>(wire),
+              dvrSharedObject<analytics::BaseObject>(detector), dvrSharedObject<analytics::BaseObject>(analyzer),
+              dvrSharedObject<analytics::BaseObject>(gone)})
+            CHECK(doomed->getAnalyticsAPI().registerAnalytics(object));
+        devices.listed.pop_back();
+        gone = {};
+        devices.queued.clear();
+
+        doomed.reset();
+        std::vector<std::string> lines;
+        for (camera_fixture::QueueServices::Queued const& queued : devices.queued) {
+            CHECK(queued.system);
+            CHECK_EQUAL(1u, queued.command.params);
+            lines.push_back(queued.command.command.getUTF8() + " " + queued.command.param[0].getUTF8());
+        }
+        std::vector<std::string> const expected = {
+            "del " + detector->getName().getUTF8(), "del " + analyzer->getName().getUTF8(),
+            "del " + wire->getName().getUTF8(), "del " + tamper->getName().getUTF8()};
+        CHECK(expected == lines);
     }
 }
