@@ -71,6 +71,24 @@ void AnalyticsContainer::clear()
     m_tamperDetectors.clear();
 }
 
+namespace {
+
+template <typename T> bool watches(AnalyticsContainer::List<T> const& list, int areaId)
+{
+    return std::any_of(list.begin(), list.end(), [areaId](dvrWeakSharedObject<T> const& entry) {
+        dvrSharedObject<T> const object = entry.get();
+        return object && object->getLinkedAreaId() == areaId;
+    });
+}
+
+} // namespace
+
+bool AnalyticsContainer::isAreaInUse(int areaId)
+{
+    std::lock_guard<std::mutex> const locker(m_mutex);
+    return watches(m_motionDetectors, areaId) || watches(m_motionAnalyzers, areaId) || watches(m_tripWires, areaId);
+}
+
 } // namespace analytics
 
 using analytics::Type;
@@ -192,6 +210,20 @@ bool AnalyticsAPI::changeArea(int id, std::function<void(analytics::ROI&)> const
     std::lock_guard<std::mutex> const locker(m_areaLock);
     change(m_areas[static_cast<std::size_t>(id)]);
     return true;
+}
+
+int AnalyticsAPI::getNextFreeRoiId() const
+{
+    std::lock_guard<std::mutex> const locker(m_areaLock);
+    for (int id = 0; id < areaCount; ++id)
+        if (!m_areas[static_cast<std::size_t>(id)].isValid())
+            return id;
+    return -1;
+}
+
+bool AnalyticsAPI::isAreaInUse(int id)
+{
+    return m_container.isAreaInUse(id);
 }
 
 int AnalyticsAPI::validRoiCount() const

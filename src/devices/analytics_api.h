@@ -28,6 +28,9 @@ public:
     void cleanInvalids();
     // Empties the four lists; the objects themselves are not touched.
     void clear();
+    // Whether a live motion detector, motion analyzer or trip wire watches the area (tamper detectors
+    // watch the whole picture and are not asked).
+    bool isAreaInUse(int areaId);
 
     std::mutex& mutex() { return m_mutex; }
     // The lists; hold mutex() while reading or changing them.
@@ -89,6 +92,12 @@ public:
     bool changeArea(int id, std::function<void(analytics::ROI&)> const& change);
     // Areas with at least one point.
     int validRoiCount() const;
+    // The number of areas: areaCount on every camera.
+    int roiCount() const { return areaCount; }
+    // The id of the first area without points, -1 when every area has some.
+    int getNextFreeRoiId() const;
+    // Whether an attached object watches the area.
+    bool isAreaInUse(int id);
 
 private:
     analytics::AnalyticsContainer m_container;

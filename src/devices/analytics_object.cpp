@@ -34,6 +34,13 @@ BaseObject::BaseObject(dvrCore* core, Type type) : dvrObject(core), m_type(type)
 {
     getSettingSet()->setType(getTypeString(type));
     getSettingSet()->addHidden(dvr::US("analytic_camera"), DVR_VALUE_STRING);
+    getSettingSet()->addHidden(dvr::US("analytic_area"), DVR_VALUE_INT);
+    getSettingSet()->setIn(dvr::US("analytic_area"), -1);
+}
+
+int BaseObject::getLinkedAreaId() const
+{
+    return getSettingSet()->getI(dvr::US("analytic_area"));
 }
 
 } // namespace analytics

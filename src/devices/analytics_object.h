@@ -35,9 +35,12 @@ class BaseObject : public dvrObject {
 public:
     Type getAnalyticsType() const { return m_type; }
     dvr::UString getType() const override { return getTypeString(m_type); }
+    // The camera area the object watches: its setting "analytic_area", -1 for none.
+    int getLinkedAreaId() const;
 
 protected:
-    // Sets the set's type word to the kind's name and declares "analytic_camera" (hidden text).
+    // Sets the set's type word to the kind's name and declares "analytic_camera" (hidden text) and
+    // "analytic_area" (hidden number, -1).
     BaseObject(dvrCore* core, Type type);
 
 private:

@@ -215,4 +215,26 @@ SUITE(CameraAnalytics)
             "del " + wire->getName().getUTF8(), "del " + tamper->getName().getUTF8()};
         CHECK(expected == lines);
     }
+
+    // An area is in use while a live detector, analyzer or trip wire watches it; tamper detectors do
+    // not count. The next free area is the first one without points.
+    TEST_FIXTURE(AnalyticsFixture, AreasInUseAndTheNextFreeArea)
+    {
+        auto const wire = add<analytics::TripWire_Object>("x");
+        auto const tamper = add<analytics::TamperDetector_Object>("x");
+        CHECK(api.registerAnalytics(wire));
+        CHECK(api.registerAnalytics(tamper));
+        tamper->getSettingSet()->setIn(US("analytic_area"), 2);
+        CHECK(!api.isAreaInUse(1));
+        wire->getSettingSet()->setIn(US("analytic_area"), 1);
+        CHECK(api.isAreaInUse(1));
+        CHECK(!api.isAreaInUse(2));
+
+        CHECK_EQUAL(10, api.roiCount());
+        CHECK_EQUAL(0, api.getNextFreeRoiId());
+        for (int id = 0; id < AnalyticsAPI::areaCount; ++id) {
+            CHECK(api.changeArea(id, [](analytics::ROI& area) { area.readPointsFromString(US("0.1,0.1,0.5,0.5")); }));
+            CHECK_EQUAL(id + 1 < AnalyticsAPI::areaCount ? id + 1 : -1, api.getNextFreeRoiId());
+        }
+    }
 }
