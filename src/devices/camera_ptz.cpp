@@ -86,9 +86,13 @@ void dvrCamera::applyDomeCommand(dvrCommand const& command)
     dvrSettingSet& settings = *getSettingSet();
     dvr::UString const type = settings.getS(US("dometype"));
     setDome(settings.getS(US("domecom")), settings.getI(US("domeaddr")), type);
+    // Changed through the setting commands, so that their dependent settings and observers follow.
     bool const ptz = type != US("--none--");
-    settings.setIn(US("ptz_enabled"), ptz ? 1 : 0);
-    settings.setIn(US("serial_ptz_enabled"), ptz && type != US("network") ? 1 : 0);
+    bool const serial = ptz && type != US("network");
+    if ((settings.getI(US("ptz_enabled")) != 0) != ptz)
+        settings.setB(US("ptz_enabled"), ptz ? 1 : 0);
+    if ((settings.getI(US("serial_ptz_enabled")) != 0) != serial)
+        settings.setB(US("serial_ptz_enabled"), serial ? 1 : 0);
 }
 
 bool dvrCamera::handleDomeCommand(dvrCommand const& command)
