@@ -1,0 +1,344 @@
+// Tests of the RTP camera: the stream URI check, the growing reconnect delay, the capture step's late
+// frames and pacing, and cameras receiving from the local GStreamer RTSP source (H.264 over UDP and
+// TCP, MJPEG, MPEG-4) whose frames reach the frame ring, decode, and are recorded into a real store; the
+// camera stops "receiving_images" once the source is gone.
+#include "cameras/camera_rtp.h"
+
+#include "cameras/rtp_thread.h"
+#include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
+#include "devices/camera_settings.h"
+#include "image/image.h"
+#include "image/image_settings.h"
+#include "runtime/dynamic_buffer.h"
+#include "store/file_system.h"
+#include "store/tests/index_fixture.h"
+#include "testing/case_check.h"
+#include "tools/clock.h"
+#include "users/global_state.h"
+
+#include <UnitTest++/UnitTestPP.h>
+#include <wx/intl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The RTSP source's script lives with the network tests.
+namespace {
+std::string const& networkTestData()
+{
+    static std::string const folder =
+        (std::filesystem::path(VORELT_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "network" /
+         "tests" / "data")
+            .string();
+    return folder;
+}
+} // namespace
+#pragma push_macro("VORELT_TEST_DATA_DIR")
+#undef VORELT_TEST_DATA_DIR
+#define VORELT_TEST_DATA_DIR networkTestData()
+#include "network/tests/local_rtsp_source.h"
+#pragma pop_macro("VORELT_TEST_DATA_DIR")
+
+namespace {
+
+using dvr::US;
+
+class NoGlobals : public dvr::GlobalState {
+public:
+    dvrSettingSet* globalSettings() override { return nullptr; }
+    bool isInitializing() override { return false; }
+};
+
+class NoCameraSettings : public dvr::CameraSettings {
+public:
+    dvrSettingSet const* globalSettings() override { return nullptr; }
+};
+
+// An RTP camera on a fixed URI and transport, with the status settings its RTSP camera would declare.
+class TestCamera : public dvrCamera_RTP {
+public:
+    TestCamera(std::string uri, RTSPTransportType transport)
+        : dvrObject(nullptr), dvrCamera_RTP(nullptr), m_uri(std::move(uri)), m_transport(transport)
+    {
+        dvrSettingSet& s = *getSettingSet();
+        s.addHidden(US("connectionstatus"), DVR_VALUE_STRING, DVR_SETTING_NOSAVE);
+        s.addHidden(US("connect"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
+        s.addHidden(US("disconnect"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
+    }
+    ~TestCamera() override { deinit(); }
+    dvr::UString getType() const override { return US("rtptest"); }
+    wxString doGetRTSPURI(dvrAbortChecker*) override { return wxString::FromUTF8(m_uri.c_str()); }
+    wxString getRTSPSetupURIOverride(dvrAbortChecker*) override { return {}; }
+    RTSPTransportType getTransport(dvrAbortChecker*) override { return m_transport; }
+    wxString getURITemplate(dvrAbortChecker*) override { return {}; }
+
+private:
+    std::string const m_uri;
+    RTSPTransportType const m_transport;
+};
+
+class NoImageSettings : public dvr::ImageSettings {
+public:
+    dvrSettingSet const* globalSettings() override { return nullptr; }
+};
+
+class Core : public objects_fixture::CoreServicesFake {};
+
+struct Services {
+    dvr::Installed<dvr::CoreServices, Core> core;
+    dvr::Installed<dvr::ImageSettings, NoImageSettings> imageSettings;
+    dvr::Installed<dvr::GlobalState, NoGlobals> globals;
+    dvr::Installed<dvr::CameraSettings, NoCameraSettings> cameraSettings;
+    objects_fixture::MainLoopFake mainLoop;
+};
+
+// The recording store is the given one while the scope lives.
+class StoreScope {
+public:
+    explicit StoreScope(dvrFileSystem* store) : m_previous(g_filesystem) { g_filesystem = store; }
+    ~StoreScope() { g_filesystem = m_previous; }
+    StoreScope(StoreScope const&) = delete;
+    StoreScope& operator=(StoreScope const&) = delete;
+
+private:
+    dvrFileSystem* const m_previous;
+};
+
+bool waitFor(std::function<bool()> const& condition, int seconds)
+{
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A record for the receive list with a payload of size bytes in a block of the camera's recycler.
+dvrRecycler::Record record(dvrCamera_RTP& camera, dvrCompressedFrame::Type type, dvrTime time, unsigned size = 16)
+{
+    dvrRecycler::Record r;
+    r.length = size + 64;
+    r.buffer = camera.recycler().allocBuffer(r.length);
+    std::fill_n(static_cast<unsigned char*>(r.buffer), r.length, 0);
+    r.frame.type = type;
+    r.frame.codec = dvrCodec::H264;
+    r.frame.size = size;
+    r.frame.data = static_cast<unsigned char const*>(r.buffer);
+    r.frame.timestamp = time;
+    return r;
+}
+
+} // namespace
+
+SUITE(RTPCamera)
+{
+    TEST(StreamUriCheck)
+    {
+        struct Case {
+            char const* uri;
+            bool valid;
+        };
+        Case const cases[] = {
+            {"rtsp://192.168.1.10", true},
+            {"rtsp://192.168.1.10:554", true},
+            {"rtsp://192.168.1.10/stream", true},
+            {"rtsp://192.168.1.10:554/live/main", true},
+            {"rtsp://camera-1.example.org:8554/x", true},
+            {"rtsp://[::1]", true},
+            {"rtsp://[::1]:554/x", true},
+            {"rtsp://[2001:db8:0:0:0:0:0:1]:554/x", true},
+            {"rtsp://a.very-long.host.name.with.digits.0123456789", true},
+            {"rtsp://:554/x", false},
+            {"rtsp:///x", false},
+            {"rtsp://", false},
+            {"rtsp:////", false},
+            {"192.168.1.10", false},
+            {"192.168.1.10:554", false},
+            {"192.168.1.10:554/x", false},
+            {"free words", false},
+            {"words rtsp://192.168.1.10/x", false},
+            {"rtsp://[", false},
+            {"rtsp://[/x", false},
+            {"rtsp://[:554/x", false},
+            {"rtsp://:", false},
+            {"rtsp://::", false},
+            {"rtsp://host?x/y", false},
+            {"", false},
+            {"rtsp://h\xc3\xb6st/x", false},
+            {"rtsp://\xc3\xbc:\xc3\xa4@h\xc3\xb6st/x", false},
+            // The user name stands where the host is checked.
+            {"rtsp://user:pass@192.168.1.10/x", true},
+        };
+        for (Case const& c : cases) {
+            std::optional<wxString> const checked = dvrCamera_RTP::validateRTSPURI(wxString::FromUTF8(c.uri));
+            CHECK_CASE_EQUAL(c.uri, c.valid, checked.has_value());
+            if (checked)
+                CHECK_CASE(c.uri, *checked == wxString::FromUTF8(c.uri));
+        }
+    }
+
+    // The waits before consecutive attempts, in 100 ms, counting the first attempt's as 0.
+    TEST(ReconnectDelayGrowsToItsLimit)
+    {
+        int const expected[] = {0, 10, 13, 17, 22, 29, 37, 48, 63, 82, 106, 138, 179, 233, 303, 303, 303};
+        float delay = 0;
+        for (std::size_t attempt = 0; attempt < std::size(expected); ++attempt) {
+            CHECK_CASE_EQUAL("attempt " + std::to_string(attempt + 1), expected[attempt], int(delay + 0.5f));
+            delay = dvrRTPThread::nextReconnectDelay(delay);
+        }
+    }
+
+    // Oldest first: predicted frames 1.5 s old, a keyframe 1.2 s old, a predicted frame 1.1 s old and a
+    // new one: the oldest are dropped and counted, the keyframe is taken next.
+    TEST(LateFramesAreDroppedUpToTheNewestLateKeyframe)
+    {
+        Services services;
+        dvr::FixedClock clock{dvrTime(1'700'000'000)};
+        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        dvrTime const now = dvrTime::now();
+        auto const ago = [&now](int ms) { return dvrTime::convertMillis(now.toMilliSeconds() - ms); };
+        camera.appendReceived(record(camera, dvrCompressedFrame::PFRAME, ago(1500)));
+        camera.appendReceived(record(camera, dvrCompressedFrame::PFRAME, ago(1500)));
+        camera.appendReceived(record(camera, dvrCompressedFrame::IFRAME, ago(1200)));
+        camera.appendReceived(record(camera, dvrCompressedFrame::PFRAME, ago(1100)));
+        camera.appendReceived(record(camera, dvrCompressedFrame::PFRAME, ago(100)));
+        long long const skipped = dvrCamera_compressed_recorder::s_skippedFrames;
+        CHECK_EQUAL(1, camera.captureImage());
+        CHECK_EQUAL(2, dvrCamera_compressed_recorder::s_skippedFrames - skipped);
+        std::vector<dvrCompressedFrameHandle> const frames = camera.frameRing().frames();
+        REQUIRE CHECK_EQUAL(1u, frames.size());
+        CHECK(frames[0]->isKeyframe());
+        CHECK_EQUAL(2u, camera.receivedCount());
+        // Late frames without a late keyframe stay.
+        CHECK_EQUAL(1, camera.captureImage());
+        CHECK_EQUAL(1, camera.captureImage());
+        CHECK_EQUAL(2, camera.captureImage());
+        CHECK_EQUAL(2, dvrCamera_compressed_recorder::s_skippedFrames - skipped);
+        CHECK_EQUAL(1, camera.getStatus().streamState.get());
+    }
+
+    TEST(FramesArePacedByTheirRtpTimesWhenAsked)
+    {
+        Services services;
+        dvr::FixedClock clock{dvrTime(1'700'000'000)};
+        TestCamera camera("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
+        camera.getSettingSet()->setI(US("use_rtp_timestamps"), 1);
+        dvrTime const now = dvrTime::now();
+        auto const ahead = [&now](int ms) { return dvrTime::convertMillis(now.toMilliSeconds() + ms); };
+        auto const held = [&camera](dvrTime time) {
+            camera.appendReceived(record(camera, dvrCompressedFrame::IFRAME, time));
+            auto const start = std::chrono::steady_clock::now();
+            camera.captureImage();
+            return std::chrono::steady_clock::now() - start;
+        };
+        CHECK(held(ahead(400)) >= std::chrono::milliseconds(400));
+        CHECK(held(ahead(1000)) < std::chrono::milliseconds(400));
+        CHECK(held(ahead(-400)) < std::chrono::milliseconds(400));
+        camera.getSettingSet()->setI(US("use_rtp_timestamps"), 0);
+        CHECK(held(ahead(400)) < std::chrono::milliseconds(400));
+    }
+
+    // A camera that cannot open its stream says so and keeps trying.
+    TEST(AStreamThatCannotBeOpenedIsShown)
+    {
+        Services services;
+        TestCamera camera("rtsp://127.0.0.1:9/", RTSP_TRANSPORT_TCP);
+        camera.init();
+        dvr::RequestHandle const capture = camera.requestCapture();
+        dvr::UString const failed = dvr::UString::fromWX(wxGetTranslation("Could not open stream."));
+        CHECK(waitFor([&] { return camera.getSettingSet()->getS(US("connectionstatus")) == failed; }, 10));
+        CHECK(!camera.isRTSPOpen());
+        CHECK_EQUAL(3, camera.getStatus().streamState.get());
+    }
+
+    TEST(CamerasRecordFromTheLocalRtspSource)
+    {
+        Services services;
+        dvr::testing::LocalRtspSource source("none");
+        if (!source.missing().empty()) {
+            std::printf("RTP camera tests skipped: %s\n", source.missing().c_str());
+            return;
+        }
+        REQUIRE CHECK(source.port() > 0);
+        store_fixture::IndexFolder index;
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
+                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        StoreScope const storeScope(&store);
+
+        struct Case {
+            char const* path;
+            RTSPTransportType transport;
+            dvrCodec::Type codec;
+            int channel;
+        };
+        Case const cases[] = {{"/h264", RTSP_TRANSPORT_UDP, dvrCodec::H264, 1},
+                              {"/h264", RTSP_TRANSPORT_TCP, dvrCodec::H264, 2},
+                              {"/mjpeg", RTSP_TRANSPORT_TCP, dvrCodec::MJPG, 3},
+                              {"/mpeg4", RTSP_TRANSPORT_UDP, dvrCodec::MPEG4, 4}};
+        for (Case const& c : cases) {
+            std::string const name = std::string(c.path) + (c.transport == RTSP_TRANSPORT_UDP ? " over UDP" : " over TCP");
+            TestCamera camera(source.url(c.path), c.transport);
+            camera.selectChannel(c.channel);
+            camera.init();
+            dvr::RequestHandle const recording = camera.requestRecording();
+            dvr::RequestHandle const capture = camera.requestCapture();
+            bool const arrived = waitFor([&] { return camera.getStatus().framesReceived.get() >= 3; }, 20);
+            REQUIRE CHECK_CASE(name, arrived);
+            CHECK_CASE(name, waitFor([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, 5));
+            CHECK_CASE_EQUAL(name, 1, camera.getSettingSet()->getI(US("hassuccessfullyreceivedaframeinthepast")));
+            CHECK_CASE(name, camera.isRTSPOpen());
+
+            std::vector<dvrCompressedFrameHandle> const frames = camera.frameRing().fromNewestKeyframe();
+            REQUIRE CHECK_CASE(name, !frames.empty());
+            CHECK_CASE_EQUAL(name, int(c.codec), int(frames[0]->codec));
+            dvrMutexLocker locker;
+            dvrCodec* const decoder = camera.initDecoderIfNecessary(c.codec, 320, 240, &locker);
+            REQUIRE CHECK_CASE(name, decoder != nullptr);
+            dvrImage picture;
+            CHECK_CASE(name, decoder->decode(frames[0]->data, frames[0]->size, picture, std::nullopt, nullptr, nullptr));
+            CHECK_CASE_EQUAL(name, 320u, picture.getWidth());
+            CHECK_CASE_EQUAL(name, 240u, picture.getHeight());
+            locker.unlock();
+
+            CHECK_CASE(name, waitFor([&] { return camera.getStatus().framesRecorded.get() > 0; }, 10));
+        }
+        store.stopFileWrite();
+        for (Case const& c : cases) {
+            std::string const name = std::string(c.path) + " on channel " + std::to_string(c.channel);
+            std::string const camera = std::to_string((std::int64_t{-1} << 32) + c.channel);
+            std::vector<dvrDBRow> const rows = index.rows("SELECT flags, codec FROM Datum WHERE camera = " + camera +
+                                                          " ORDER BY id");
+            REQUIRE CHECK_CASE(name, !rows.empty());
+            CHECK_CASE_EQUAL(name, std::string(dvrCodec::s_ids[c.codec]), rows[0].get(US("codec")).getUTF8());
+        }
+    }
+
+    TEST(ReceivingImagesDropsWhenTheSourceGoes)
+    {
+        Services services;
+        dvr::testing::LocalRtspSource source("none");
+        if (!source.missing().empty())
+            return;
+        REQUIRE CHECK(source.port() > 0);
+        TestCamera camera(source.url("/h264"), RTSP_TRANSPORT_TCP);
+        camera.getSettingSet()->setI(US("receiving_images_timeout"), 1);
+        camera.init();
+        dvr::RequestHandle const capture = camera.requestCapture();
+        REQUIRE CHECK(waitFor([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, 20));
+        source.stop();
+        CHECK(waitFor([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 0; }, 10));
+        // The session is given up within the silence limit and not reopened while the source is gone.
+        CHECK(waitFor([&] { return !camera.isRTSPOpen(); }, 10));
+    }
+}
