@@ -2,7 +2,8 @@
 //
 // FIXME: the drivers live in their own areas. Until a driver is linked in, its record stands here
 // without creators, so that configured devices of the type keep their key, their type id and their
-// place in the lists. A driver that brings its own dvr::DeviceAdder takes its line out of this table.
+// place in the lists. A driver that brings its own dvr::DeviceAdder replaces its line's record
+// (addDeviceType), so programs and tests without the driver still know the type.
 #include "devices/type_registry.h"
 
 #include <cstddef>

@@ -71,6 +71,16 @@ wxString peripheralDisplayName(wxString const& displayName)
 
 void addDeviceType(DeviceTypeList& list, PeripheralFactory<dvrDevice> record)
 {
+    // A placeholder (no creator) and its driver's record may come in either order during static
+    // initialisation: the driver's record wins, keeping a single record of the key.
+    auto const sameKey = std::find_if(list.begin(), list.end(), [&record](auto const& listed) {
+        return listed.typeKey == record.typeKey && (listed.creator == nullptr) != (record.creator == nullptr);
+    });
+    if (sameKey != list.end()) {
+        if (record.creator == nullptr)
+            return;
+        list.erase(sameKey);
+    }
     list.push_back(std::move(record));
     std::sort(list.begin(), list.end(), [](auto const& a, auto const& b) {
         return std::wcscoll(a.displayName.ToStdWstring().c_str(), b.displayName.ToStdWstring().c_str()) < 0;

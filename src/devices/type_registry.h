@@ -15,7 +15,8 @@ using DomeTypeList = std::vector<PeripheralFactory<dvrDome>>;
 // The device type registry.
 //
 // Built-in records are registered by static objects before main runs, on one thread; plug-ins add
-// records later on the main thread. Records are never removed or changed. getSupportedDevices and
+// records later on the main thread. Records are never removed or changed, except that a driver's
+// record replaces the built-in placeholder of its key (addDeviceType). getSupportedDevices and
 // getDeviceType hand out a reference and a pointer into the list, valid until the next registration:
 // use them on the main thread (or before main). Other threads use the lookups that answer values
 // (getDeviceTypeId, getSupportedDevicesAvailableToUser), which a registration cannot disturb.
@@ -65,6 +66,9 @@ public:
 // C library's collation of the moment, wcscoll; equal names in no particular order) and then,
 // stably, by sort key ascending. So the order follows the collation in force at the latest
 // addition: the built-in records are sorted under the "C" locale, in which "%" comes before letters.
+// A record with a creator takes the place of a listed record of the same key without one (the
+// built-in placeholder of a driver); a record without a creator is dropped when one of its key with
+// a creator is listed. Other records of a key already listed are kept beside it.
 void addDeviceType(DeviceTypeList& list, PeripheralFactory<dvrDevice> record);
 
 // The first record of the list whose type key equals the key; null when none does.

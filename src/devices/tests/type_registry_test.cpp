@@ -158,6 +158,33 @@ SUITE(TypeRegistry)
         CHECK(list[2].displayName == "Alpha");
     }
 
+    // A driver's record and the built-in placeholder of its key, registered in either order.
+    TEST(ADriversRecordReplacesThePlaceholderOfItsKey)
+    {
+        auto const driver = [] {
+            return PeripheralFactory<dvrDevice>(
+                0, "cam", "Camera", [](char const*, void*) -> dvrDevice* { return nullptr; }, nullptr, nullptr,
+                dvr::Cameraness::IsCamera, dvr::DeviceCategory::IPCamera);
+        };
+        struct Case {
+            char const* name;
+            bool driverFirst;
+        } const cases[] = {{"placeholder first", false}, {"driver first", true}};
+        for (Case const& test : cases) {
+            DeviceTypeList list;
+            dvr::addDeviceType(list, record(0, "other", "Other"));
+            if (test.driverFirst)
+                dvr::addDeviceType(list, driver());
+            dvr::addDeviceType(list, record(0, "cam", "Camera"));
+            if (!test.driverFirst)
+                dvr::addDeviceType(list, driver());
+            CHECK_CASE_EQUAL(test.name, 2u, list.size());
+            PeripheralFactory<dvrDevice> const* const found = dvr::findDeviceType(list, "cam");
+            REQUIRE CHECK_CASE(test.name, found != nullptr);
+            CHECK_CASE(test.name, found->creator != nullptr && found->isCamera);
+        }
+    }
+
     TEST(DisplayNamesAreFilledWithTheProductName)
     {
         PeripheralFactory<dvrDevice> const* const client = getDeviceType("client");

@@ -1,0 +1,439 @@
+// Tests of the RTSP camera: its registered type, the stream addresses built from its templates and
+// settings (credentials never inside them), the connection buttons and transport choice, PTZ through
+// templates, and a camera made and configured the way the console does it recording from the local
+// GStreamer RTSP source into a store, checked by its index rows and page files.
+#include "cameras/camera_rtsp.h"
+
+#include "devices/camera_settings.h"
+#include "devices/type_registry.h"
+#include "image/image_settings.h"
+#include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
+#include "runtime/signal.h"
+#include "store/file_system.h"
+#include "store/tests/index_fixture.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+#include "tools/command.h"
+#include "users/global_state.h"
+#include "users/passwords.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The RTSP source's script lives with the network tests.
+namespace rtsp_camera_test {
+std::string const& rtspSourceData()
+{
+    static std::string const folder =
+        (std::filesystem::path(VORELT_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "network" / "tests" /
+         "data")
+            .string();
+    return folder;
+}
+} // namespace rtsp_camera_test
+#pragma push_macro("VORELT_TEST_DATA_DIR")
+#undef VORELT_TEST_DATA_DIR
+#define VORELT_TEST_DATA_DIR rtsp_camera_test::rtspSourceData()
+#include "network/tests/local_rtsp_source.h"
+#pragma pop_macro("VORELT_TEST_DATA_DIR")
+
+// Named, not anonymous: the tests of this area are compiled in batches with helpers of the same names.
+namespace rtsp_camera_test {
+
+using dvr::US;
+using dvr::UString;
+
+class NoGlobals : public dvr::GlobalState {
+public:
+    dvrSettingSet* globalSettings() override { return nullptr; }
+    bool isInitializing() override { return false; }
+};
+
+class NoCameraSettings : public dvr::CameraSettings {
+public:
+    dvrSettingSet const* globalSettings() override { return nullptr; }
+};
+
+class NoImageSettings : public dvr::ImageSettings {
+public:
+    dvrSettingSet const* globalSettings() override { return nullptr; }
+};
+
+// The core's services with the right "c_preset" held or not.
+class PresetRight : public objects_fixture::CoreServicesFake {
+public:
+    bool hasRights(UString const& right) override { return granted && right == US("c_preset"); }
+    bool granted = false;
+};
+
+struct Services {
+    dvr::PasswordScrambling scrambling;
+    dvr::ScopedService<dvr::PasswordScrambler> scrambler{&scrambling};
+    dvr::Installed<dvr::CoreServices, PresetRight> core;
+    dvr::Installed<dvr::ImageSettings, NoImageSettings> imageSettings;
+    dvr::Installed<dvr::GlobalState, NoGlobals> globals;
+    dvr::Installed<dvr::CameraSettings, NoCameraSettings> cameraSettings;
+    objects_fixture::MainLoopFake mainLoop;
+};
+
+// The generic camera as the device registry makes it for "adddevice rtsp".
+std::unique_ptr<dvrCamera_RTSP> makeCamera()
+{
+    dvrDevice* const device = createDeviceOfType(US("rtsp"));
+    auto* const camera = dynamic_cast<dvrCamera_RTSP*>(device);
+    if (camera == nullptr)
+        delete device;
+    return std::unique_ptr<dvrCamera_RTSP>(camera);
+}
+
+// A console "set device" line for one setting, as it reaches the device.
+dvrCommand setLine(dvrCamera_RTSP const& camera, char const* name, char const* kind, std::string const& value)
+{
+    return dvrCommand(US("set")) << US("device") << camera.getSettingSet()->getS(US("uuid")) << UString::fromASCII(name)
+                                 << UString::fromASCII(kind) << UString::fromUTF8(value);
+}
+
+void set(dvrCamera_RTSP& camera, char const* name, char const* kind, std::string const& value)
+{
+    camera.handleCommand(setLine(camera, name, kind, value));
+}
+
+bool readOnly(dvrCamera_RTSP const& camera, char const* name)
+{
+    return (camera.getSettingSet()->getFlags(UString::fromASCII(name)) & DVR_SETTING_READONLY) != 0;
+}
+
+bool waitFor(std::function<bool()> const& condition, int seconds)
+{
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The recording store is the given one while the scope lives.
+class StoreScope {
+public:
+    explicit StoreScope(dvrFileSystem* store) : m_previous(g_filesystem) { g_filesystem = store; }
+    ~StoreScope() { g_filesystem = m_previous; }
+    StoreScope(StoreScope const&) = delete;
+    StoreScope& operator=(StoreScope const&) = delete;
+
+private:
+    dvrFileSystem* const m_previous;
+};
+
+class PtzMoves : public dvr::Slot<int, int, int, float, float, float> {
+public:
+    void receiveSignal(int pan, int tilt, int zoom, float x, float y, float z) override
+    {
+        moves.push_back(std::to_string(pan) + " " + std::to_string(tilt) + " " + std::to_string(zoom) + " " +
+                        std::to_string(int(x * 10)) + " " + std::to_string(int(y * 10)) + " " +
+                        std::to_string(int(z * 10)));
+    }
+    std::vector<std::string> moves;
+};
+
+SUITE(RTSPCamera)
+{
+    TEST(TheGenericCameraIsARegisteredCameraType)
+    {
+        int records = 0;
+        for (PeripheralFactory<dvrDevice> const& record : getSupportedDevices())
+            records += record.typeKey == US("rtsp") ? 1 : 0;
+        CHECK_EQUAL(1, records);
+        PeripheralFactory<dvrDevice> const* const type = getDeviceType(US("rtsp"));
+        REQUIRE CHECK(type != nullptr);
+        CHECK(type->creator != nullptr);
+        CHECK(type->isCamera);
+        CHECK(type->category == dvr::DeviceCategory::IPCamera);
+        CHECK_EQUAL(-10, type->sortKey);
+        CHECK(type->displayName == "Generic RTSP camera");
+
+        Services services;
+        std::unique_ptr<dvrCamera_RTSP> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        CHECK_EQUAL("rtsp", camera->getType().getUTF8());
+        // The typical paths of the makes are offered; the buttons start unconnected.
+        CHECK_EQUAL(60u, camera->getSettingSet()->get(US("rtsp_path"))->options.size());
+        CHECK(!readOnly(*camera, "connect"));
+        CHECK(readOnly(*camera, "disconnect"));
+        CHECK_EQUAL(80, camera->getSettingSet()->getI(US("port")));
+        CHECK_EQUAL(554, camera->getSettingSet()->getI(US("rtsp_2nd_port")));
+    }
+
+    // The stream and SETUP addresses follow host, port and paths; the login never enters them.
+    TEST(StreamAddressesComeFromTheTemplatesAndSettings)
+    {
+        struct Case {
+            char const* name;
+            char const* host;
+            int port;
+            char const* path;
+            char const* setupPath;
+            char const* uri;
+            char const* setupUri;
+        };
+        Case const cases[] = {
+            {"plain path", "10.0.0.5", 554, "live.sdp", "", "rtsp://10.0.0.5:554/live.sdp", ""},
+            {"empty path keeps the slash", "10.0.0.5", 554, "", "", "rtsp://10.0.0.5:554/", ""},
+            {"IPv6 host in brackets", "fe80::1", 554, "live.sdp", "", "rtsp://[fe80::1]:554/live.sdp", ""},
+            {"setup path", "10.0.0.5", 554, "live.sdp", "track1", "rtsp://10.0.0.5:554/live.sdp",
+             "rtsp://10.0.0.5:554/track1"},
+            {"other port and host name", "cam-7.example.org", 8554, "h264", "", "rtsp://cam-7.example.org:8554/h264",
+             ""},
+            // Typical paths of makes, taken as stored (a blank and a parameter list stay).
+            {"path with folders", "10.0.0.5", 554, "axis-media/media.amp", "",
+             "rtsp://10.0.0.5:554/axis-media/media.amp", ""},
+            {"path with parameters", "10.0.0.5", 554, "user=admin&password=&channel=1&stream=0.sdp", "",
+             "rtsp://10.0.0.5:554/user=admin&password=&channel=1&stream=0.sdp", ""},
+            // A bracket in a value is text, never a template element.
+            {"brackets in a value", "10.0.0.5", 554, "[password]", "", "rtsp://10.0.0.5:554/[password]", ""},
+        };
+        Services services;
+        std::unique_ptr<dvrCamera_RTSP> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        set(*camera, "user", "string", "admin");
+        set(*camera, "password", "string", "pa:ss@w/rd");
+        for (Case const& c : cases) {
+            set(*camera, "host", "string", c.host);
+            set(*camera, "rtsp_port", "int", std::to_string(c.port));
+            set(*camera, "rtsp_path", "string", c.path);
+            set(*camera, "rtsp_setup_path", "string", c.setupPath);
+            std::string const uri = UString::fromWX(camera->doGetRTSPURI(nullptr)).getUTF8();
+            CHECK_CASE_EQUAL(c.name, c.uri, uri);
+            CHECK_CASE_EQUAL(c.name, c.setupUri, UString::fromWX(camera->getRTSPSetupURIOverride(nullptr)).getUTF8());
+            CHECK_CASE(c.name, uri.find("pa:ss") == std::string::npos && uri.find("admin@") == std::string::npos);
+            CHECK_CASE(c.name, camera->getRTSPURI(nullptr).has_value());
+        }
+        CHECK(camera->getURITemplate(nullptr).empty());
+    }
+
+    // The transport follows "transprot"; its template names the UDP ports no setting declares.
+    TEST(TransportChoice)
+    {
+        Services services;
+        std::unique_ptr<dvrCamera_RTSP> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        struct Case {
+            char const* value;
+            RTSPTransportType transport;
+            char const* expanded;
+        };
+        Case const cases[] = {{"1", RTSP_TRANSPORT_UDP, "RTP/AVP;unicast;client_port=-"},
+                              {"0", RTSP_TRANSPORT_TCP, "RTP/AVP/TCP;unicast"},
+                              {"2", RTSP_TRANSPORT_UDP, "RTP/AVP/TCP;unicast"}};
+        for (Case const& c : cases) {
+            set(*camera, "transprot", "int", c.value);
+            CHECK_CASE_EQUAL(c.value, int(c.transport), int(camera->getTransport(nullptr)));
+            CHECK_CASE_EQUAL(c.value, c.expanded, camera->getURL(US("rtsp_transport"), true).getUTF8());
+        }
+    }
+
+    TEST(ConnectionButtons)
+    {
+        Services services;
+        std::unique_ptr<dvrCamera_RTSP> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        dvrSettingSet& s = *camera->getSettingSet();
+
+        set(*camera, "disconnect", "int", "1");
+        CHECK(!camera->connectionAllowed());
+        CHECK_EQUAL(5, camera->getStatus().streamState.get());
+        CHECK(!readOnly(*camera, "connect"));
+        CHECK(readOnly(*camera, "disconnect"));
+        CHECK_EQUAL(0, s.getI(US("hassuccessfullyreceivedaframeinthepast")));
+
+        // Only the value 1 presses a button.
+        set(*camera, "reconnect", "int", "0");
+        set(*camera, "connect", "int", "0");
+        CHECK(!camera->connectionAllowed());
+
+        set(*camera, "connect", "int", "1");
+        CHECK(camera->connectionAllowed());
+        CHECK(readOnly(*camera, "connect"));
+        CHECK(!readOnly(*camera, "disconnect"));
+
+        set(*camera, "disconnect", "int", "1");
+        set(*camera, "reconnect", "int", "1");
+        CHECK(camera->connectionAllowed());
+    }
+
+    TEST(PtzAxesAreScaledTruncatedAndClamped)
+    {
+        struct Case {
+            int scale;
+            int value;
+            int speed;
+            int expected;
+        };
+        Case const cases[] = {
+            {100, 100, 5, 100},
+            {100, -50, 5, -50},
+            {100, 100, 10, 100},
+            {100, -100, 10, -100},
+            {7, 3, 5, 0},
+            {7, -3, 5, 0},
+            {100, 100, -5, -100},
+            {0, 100, 10, 0},
+            {100, 5, 0, 0},
+            // Far outside 32 bits before the division: clamped, not wrapped.
+            {1000000, 2000000000, 10, 1000000},
+            {1000000, -2000000000, 10, -1000000},
+        };
+        for (Case const& c : cases) {
+            std::string const name =
+                std::to_string(c.scale) + " x " + std::to_string(c.value) + " x " + std::to_string(c.speed);
+            CHECK_CASE_EQUAL(name, c.expected, dvrCamera_RTSP::scaledAxis(c.scale, c.value, c.speed));
+        }
+    }
+
+    TEST(PtzCommandsThroughTemplates)
+    {
+        Services services;
+        std::unique_ptr<dvrCamera_RTSP> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        dvrSettingSet& s = *camera->getSettingSet();
+        auto const dome = [&camera](std::vector<char const*> const& words) {
+            dvrCommand command(US("dome"));
+            command << camera->getSettingSet()->getS(US("uuid"));
+            for (char const* word : words)
+                command << UString::fromASCII(word);
+            return camera->doDomeCommand(command);
+        };
+
+        // Not the network PTZ protocol: the camera core's answer (no serial dome here), nothing stored.
+        s.setS(US("dometype"), US("--none--"));
+        CHECK(!dome({"ptz", "10", "10", "10"}));
+        CHECK_EQUAL(0, s.getI(US("ptz_pan")));
+
+        s.setS(US("dometype"), US("network"));
+        s.setI(US("domexspeed"), 5);
+        s.setI(US("domeyspeed"), 10);
+        s.setI(US("domezspeed"), -5);
+        s.setIn(US("rt_pan_scale"), 100);
+        s.setIn(US("rt_tilt_scale"), 100);
+        s.setIn(US("rt_zoom_scale"), 7);
+        PtzMoves moves;
+        camera->getPtzMoveSignal().connect(moves);
+        CHECK(dome({"ptz", "-50", "100", "3x"}));
+        CHECK_EQUAL(-50, s.getI(US("rt_pan")));
+        CHECK_EQUAL(100, s.getI(US("rt_tilt")));
+        CHECK_EQUAL(0, s.getI(US("rt_zoom")));
+        CHECK_EQUAL(-50, s.getI(US("ptz_pan")));
+        CHECK_EQUAL(100, s.getI(US("ptz_tilt")));
+        CHECK_EQUAL(3, s.getI(US("ptz_zoom")));
+        CHECK(dome({"ptz", "zero", "0", "0"}));
+        CHECK_EQUAL(0, s.getI(US("rt_pan")));
+        CHECK_EQUAL(0, s.getI(US("ptz_pan")));
+        REQUIRE CHECK_EQUAL(2u, moves.moves.size());
+        CHECK_EQUAL("-50 100 3 5 10 -5", moves.moves[0]);
+        CHECK_EQUAL("0 0 0 5 10 -5", moves.moves[1]);
+
+        // The preset number is kept before the right is asked.
+        struct Case {
+            std::vector<char const*> words;
+            bool right;
+            bool handled;
+            int preset;
+            char const* presetName;
+        };
+        Case const cases[] = {
+            {{"preset", "goto", "5"}, false, false, 5, ""},
+            {{"preset", "goto", "6", "patrol"}, false, false, 6, ""},
+            {{"preset", "store", "7"}, false, false, 7, ""},
+            {{"preset", "name", "8", "Door"}, false, false, 8, ""},
+            {{"preset", "name", "9", "Gate"}, true, true, 9, "Gate"},
+            {{"preset", "goto", "4"}, true, true, 4, "Gate"},
+            {{"preset", "turn", "3"}, false, true, 3, "Gate"},
+            {{"focus", "1"}, false, true, 3, "Gate"},
+        };
+        for (Case const& c : cases) {
+            std::string name;
+            for (char const* word : c.words)
+                name += std::string(word) + " ";
+            services.core.granted = c.right;
+            CHECK_CASE_EQUAL(name, c.handled, dome(c.words));
+            CHECK_CASE_EQUAL(name, c.preset, s.getI(US("rt_preset")));
+            CHECK_CASE_EQUAL(name, c.presetName, s.getS(US("rt_presetname")).getUTF8());
+        }
+    }
+
+    // The device as "adddevice rtsp" makes it, its settings given as the console's "set device" lines,
+    // records from the local source behind a Digest login: frames reach the index and the page files,
+    // and the password shows in no log line.
+    TEST(AConsoleConfiguredCameraRecordsFromTheLocalRtspSource)
+    {
+        Services services;
+        std::string const password = "pa:ss@w/rd";
+        dvr::testing::LocalRtspSource source("digest", 0, "admin", password);
+        if (!source.missing().empty()) {
+            std::printf("RTSP camera recording test skipped: %s\n", source.missing().c_str());
+            return;
+        }
+        REQUIRE CHECK(source.port() > 0);
+        store_fixture::IndexFolder index;
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
+                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        StoreScope const storeScope(&store);
+        dvr::testing::LogCapture log;
+
+        std::unique_ptr<dvrCamera_RTSP> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        set(*camera, "host", "string", "127.0.0.1");
+        set(*camera, "rtsp_port", "int", std::to_string(source.port()));
+        set(*camera, "rtsp_path", "string", "h264");
+        set(*camera, "user", "string", "admin");
+        set(*camera, "password", "string", password);
+        set(*camera, "transprot", "int", "0");
+        int const channel = 6;
+        camera->selectChannel(channel);
+        camera->init();
+        {
+            dvr::RequestHandle const recording = camera->requestRecording();
+            dvr::RequestHandle const capture = camera->requestCapture();
+            REQUIRE CHECK(waitFor([&] { return camera->getStatus().framesRecorded.get() >= 3; }, 30));
+            CHECK(camera->isRTSPOpen());
+            CHECK(readOnly(*camera, "connect"));
+            CHECK(!readOnly(*camera, "disconnect"));
+        }
+        camera->deinit();
+        store.stopFileWrite();
+
+        std::string const cameraId = std::to_string((std::int64_t{-1} << 32) + channel);
+        std::vector<dvrDBRow> const rows = index.rows(
+            "SELECT codec, bytes, phys_fn, phys_offset FROM Datum WHERE camera = " + cameraId + " ORDER BY id");
+        REQUIRE CHECK(rows.size() >= 3u);
+        for (dvrDBRow const& row : rows) {
+            CHECK_EQUAL("H264", row.get(US("codec")).getUTF8());
+            char file[16];
+            std::snprintf(file, sizeof file, "vlx%04d.tt", std::stoi(row.get(US("phys_fn")).getUTF8()));
+            // The page file the row points into holds the frame's record.
+            std::uintmax_t size = 0;
+            for (auto const& entry : std::filesystem::recursive_directory_iterator(index.folder.path()))
+                if (entry.path().filename() == file)
+                    size = entry.file_size();
+            CHECK(size >=
+                  std::stoull(row.get(US("phys_offset")).getUTF8()) + std::stoull(row.get(US("bytes")).getUTF8()));
+        }
+        for (auto const& message : log.messages())
+            CHECK(message.text.find("pa:ss") == std::string::npos);
+    }
+}
+
+} // namespace rtsp_camera_test
