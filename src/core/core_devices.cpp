@@ -5,6 +5,7 @@
 #include "core/application_services.h"
 #include "core/console.h"
 #include "core/device_commands.h"
+#include "devices/analytics_api.h"
 #include "devices/camera.h"
 #include "devices/camera_client.h"
 #include "devices/camera_container.h"
@@ -267,8 +268,7 @@ void dvrCore::replaceCamera(dvr::UString const& name, dvr::UString const& typeKe
         return;
 
     std::vector<dvrCommand> const saved = camera->getSettingSet()->collectSettings();
-    // FIXME: the camera core clears the camera's analytics registrations here and lets the new
-    // camera gather them again (AnalyticsAPI); until then analytics objects keep their camera name.
+    camera->getAnalyticsAPI().unregisterMyAnalytics();
     camera = dvrSharedObject<dvrCamera>();
     dvrCommand removal(dvr::US("deldevice"));
     removal << name;
@@ -287,6 +287,7 @@ void dvrCore::replaceCamera(dvr::UString const& name, dvr::UString const& typeKe
         if (!hidden || settingName == dvr::US("ID") || settingName.getUTF8().rfind("area", 0) == 0)
             ::runCommand(line);
     }
+    replacement->getAnalyticsAPI().queryMyAnalytics(&*replacement);
 }
 
 // ---- Camera lookups.

@@ -7,6 +7,7 @@
 #include "core/device_commands.h"
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_device_fixture.h"
+#include "devices/analytics_api.h"
 #include "devices/internal_button.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -431,6 +432,11 @@ SUITE(CoreDevices)
         old.setSn(dvr::US("token"), dvr::US("abc"));
         old.setSn(dvr::US("areamask"), dvr::US("ff"));
         old.setIn(dvr::US("number"), 12);
+        // An analytics object watching the camera follows it to its replacement.
+        dvrSharedObject<analytics::MotionDetector_Object> const detector(new analytics::MotionDetector_Object());
+        detector->getSettingSet()->setSn(dvr::US("analytic_camera"), name);
+        REQUIRE CHECK(core.add(dvrSharedObject<dvrObject>(detector)));
+        REQUIRE CHECK(core.getCamera(name)->getAnalyticsAPI().registerAnalytics(detector));
 
         core.replaceCamera(name, dvr::US("netcam2"));
         dvrSharedObject<dvrDevice> const replaced = core.getDevice(1u);
@@ -443,6 +449,9 @@ SUITE(CoreDevices)
         CHECK_EQUAL("ff", now.getS(dvr::US("areamask")).getUTF8());
         CHECK_EQUAL("", now.getS(dvr::US("token")).getUTF8());
         CHECK_EQUAL(3u, deviceCount());
+        std::vector<dvrSharedObject<analytics::MotionDetector_Object>> const attached =
+            core.getCamera(name)->getAnalyticsAPI().getMotionDetectors();
+        CHECK(attached.size() == 1 && attached.front() == detector);
 
         core.replaceCamera(dvr::US("nosuchcamera"), dvr::US("netcam2"));
         CHECK_EQUAL(3u, deviceCount());
