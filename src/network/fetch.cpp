@@ -143,11 +143,11 @@ dvr::UString put(dvr::UString const& url, dvr::UString const& body, dvrAbortChec
     });
 }
 
-long touchUrl(wxString const& url, CURL* handle, long timeoutSeconds)
+namespace {
+
+// The common part of the touchUrl forms on a handle that is set up (used), the caller's or our own.
+long touchWith(wxString const& url, CURL* handle, CURL* used, long timeoutSeconds)
 {
-    CURL* const used = handle != nullptr ? handle : curl_easy_init();
-    if (used == nullptr)
-        return 0;
     if (handle != nullptr)
         curl_easy_setopt(used, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(used, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
@@ -165,4 +165,33 @@ long touchUrl(wxString const& url, CURL* handle, long timeoutSeconds)
     if (handle == nullptr)
         curl_easy_cleanup(used);
     return code;
+}
+
+} // namespace
+
+long touchUrl(wxString const& url, CURL* handle, long timeoutSeconds)
+{
+    CURL* const used = handle != nullptr ? handle : curl_easy_init();
+    if (used == nullptr)
+        return 0;
+    return touchWith(url, handle, used, timeoutSeconds);
+}
+
+long touchUrl(wxString const& url, CURL* handle, long timeoutSeconds, dvr::UString const& user,
+              dvr::UString const& password)
+{
+    CURL* const used = handle != nullptr ? handle : curl_easy_init();
+    if (used == nullptr)
+        return 0;
+    std::string const userBytes = user.getUTF8();
+    std::string const passwordBytes = password.getUTF8();
+    curl_easy_setopt(used, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (userBytes.empty()) {
+        curl_easy_setopt(used, CURLOPT_USERNAME, static_cast<char const*>(nullptr));
+        curl_easy_setopt(used, CURLOPT_PASSWORD, static_cast<char const*>(nullptr));
+    } else {
+        curl_easy_setopt(used, CURLOPT_USERNAME, userBytes.c_str());
+        curl_easy_setopt(used, CURLOPT_PASSWORD, passwordBytes.c_str());
+    }
+    return touchWith(url, handle, used, timeoutSeconds);
 }

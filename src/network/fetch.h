@@ -40,3 +40,9 @@ dvr::UString put(dvr::UString const& url, dvr::UString const& body, dvrAbortChec
 // the whole request in seconds; otherwise only libcurl's connection time-out applies. Cannot be
 // aborted; credentials travel in the URL.
 long touchUrl(wxString const& url, CURL* handle, long timeoutSeconds);
+
+// touchUrl with a login handed to libcurl's user and password options rather than written in the
+// URL, and with the request limited to http and https. An empty user sends no login and clears the
+// one a reused handle carried before.
+long touchUrl(wxString const& url, CURL* handle, long timeoutSeconds, dvr::UString const& user,
+              dvr::UString const& password);

@@ -124,7 +124,7 @@ void HttpRequest::applyHeader(std::string const& name, dvr::UString const& value
     } else if (name == "referer") {
         referer = value;
     } else if (name == "cookie") {
-        cookies = parseCookieString(value);
+        setCookies(value);
     } else if (name == "content-type") {
         contentType = toContentType(value);
     } else if (name == "content-length") {

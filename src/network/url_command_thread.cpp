@@ -33,7 +33,16 @@ void dvrURLThread::pushUrl(wxString const& url, unsigned key)
 {
     {
         std::lock_guard lock(m_lock);
-        m_commands[key] = url;
+        m_commands[key] = Command{url, false, {}, {}};
+    }
+    m_wake.notify_one();
+}
+
+void dvrURLThread::pushUrl(wxString const& url, unsigned key, dvr::UString const& user, dvr::UString const& password)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_commands[key] = Command{url, true, user, password};
     }
     m_wake.notify_one();
 }
@@ -55,11 +64,11 @@ void dvrURLThread::setCmdDuration(int pauseMs)
     m_pauseMs.store(pauseMs);
 }
 
-std::map<unsigned, wxString> dvrURLThread::takeCommands()
+std::map<unsigned, dvrURLThread::Command> dvrURLThread::takeCommands()
 {
     std::unique_lock lock(m_lock);
     m_wake.wait(lock, [this] { return m_stop || !m_commands.empty(); });
-    std::map<unsigned, wxString> taken;
+    std::map<unsigned, Command> taken;
     if (!m_stop)
         taken.swap(m_commands);
     return taken;
@@ -85,17 +94,20 @@ void dvrURLThread::run()
         auto lastStart = std::chrono::steady_clock::time_point();
         bool first = true;
         for (;;) {
-            std::map<unsigned, wxString> const commands = takeCommands();
+            std::map<unsigned, Command> const commands = takeCommands();
             if (commands.empty())
                 break;
-            for (auto const& [key, url] : commands) {
+            for (auto const& [key, command] : commands) {
                 // A stop drops the rest of the pass: only the command being sent delays it.
                 auto const pause = std::chrono::milliseconds(std::max(m_pauseMs.load(), 0));
                 if (!waitUntil(first ? lastStart : lastStart + pause))
                     break;
                 first = false;
                 lastStart = std::chrono::steady_clock::now();
-                touchUrl(url, handle, m_timeoutSeconds);
+                if (command.withLogin)
+                    touchUrl(command.url, handle, m_timeoutSeconds, command.user, command.password);
+                else
+                    touchUrl(command.url, handle, m_timeoutSeconds);
             }
         }
     } catch (std::exception const& error) {

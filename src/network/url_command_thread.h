@@ -1,6 +1,8 @@
 // dvrURLThread: a camera's command URLs, sent one after another on a thread of their own.
 #pragma once
 
+#include "text/ustring.h"
+
 #include <wx/string.h>
 
 #include <atomic>
@@ -35,6 +37,9 @@ public:
 
     // Queues the URL under the key, replacing a command still waiting there.
     void pushUrl(wxString const& url, unsigned key);
+    // As above, with a login that goes to libcurl's options instead of the URL; such a command is
+    // sent over http or https only (touchUrl with a login, network/fetch.h).
+    void pushUrl(wxString const& url, unsigned key, dvr::UString const& user, dvr::UString const& password);
     // Drops the command waiting under the key (or every waiting command).
     void clearCmd(unsigned key);
     void clearCmds();
@@ -42,9 +47,17 @@ public:
     void setCmdDuration(int pauseMs);
 
 private:
+    // One waiting command: its URL and, when withLogin is set, the login sent with it.
+    struct Command {
+        wxString url;
+        bool withLogin = false;
+        dvr::UString user;
+        dvr::UString password;
+    };
+
     void run();
     // Waits for commands or the stop request; the waiting commands in key order, none on stop.
-    std::map<unsigned, wxString> takeCommands();
+    std::map<unsigned, Command> takeCommands();
     // Waits until the time has come (true) or a stop is requested (false).
     bool waitUntil(std::chrono::steady_clock::time_point until);
 
@@ -53,7 +66,7 @@ private:
     std::atomic<int> m_pauseMs{0};
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::map<unsigned, wxString> m_commands; // guarded by m_lock
+    std::map<unsigned, Command> m_commands;  // guarded by m_lock
     bool m_stop = false;                     // guarded by m_lock
     std::thread m_thread;                    // last: starts when everything else is ready
 };

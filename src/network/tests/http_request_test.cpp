@@ -233,6 +233,64 @@ SUITE(HttpRequest)
         CHECK_EQUAL(dvr::US("b"), request.cookies[dvr::US("a")]);
     }
 
+    TEST(ADefaultRequestHoldsNoMethodNoVersionAndKeepsTheConnection)
+    {
+        HttpRequest const request;
+        CHECK_EQUAL(0, static_cast<int>(request.method));
+        CHECK_EQUAL(0, static_cast<int>(request.version));
+        CHECK_EQUAL(static_cast<int>(http::KeepAliveConnection), static_cast<int>(request.connection));
+        CHECK(request.content.empty() && request.host.empty() && request.referer.empty() && request.origin.empty());
+        CHECK(request.path.empty() && request.ifNoneMatch.empty());
+        CHECK_EQUAL(0, request.port);
+        CHECK_EQUAL(0, request.contentLength);
+        CHECK_EQUAL(static_cast<int>(http::UnknownContentType), static_cast<int>(request.contentType));
+        CHECK(request.cookies.empty() && request.getParameters.empty() && request.acceptEncoding.empty());
+        CHECK_EQUAL(0, static_cast<int>(request.upgrade));
+        CHECK(request.webSocket.key.empty() && request.webSocket.protocol.empty());
+        CHECK_EQUAL(0, request.webSocket.version);
+        CHECK(request.webSocket.extensions.empty());
+        CHECK_EQUAL(0, static_cast<int>(request.authorization.scheme));
+        CHECK(request.authorization.username.empty() && request.authorization.password.empty());
+        CHECK(request.authorization.realm.empty() && request.authorization.nonce.empty());
+        CHECK(request.authorization.opaque.empty() && request.authorization.response.empty());
+        CHECK(request.authorization.uri.empty() && request.authorization.nc.empty());
+        CHECK(request.authorization.cnonce.empty());
+        CHECK_EQUAL(0, static_cast<int>(request.authorization.qop));
+        CHECK_EQUAL(static_cast<int>(http::HttpAuthorization::MD5), static_cast<int>(request.authorization.algorithm));
+    }
+
+    TEST(CookieTextsReplaceTheWholeMap)
+    {
+        struct Case {
+            char const* text;
+            http::CookieMap expected;
+        };
+        Case const cases[] = {
+            {"x=1;y=2", {{"x", "1"}, {"y", "2"}}},
+            {"x=1;  y=2", {{"x", "1"}, {" y", "2"}}},
+            {"x=1 ;y=2", {{"x", "1 "}, {"y", "2"}}},
+            {"k=YWJj==", {}},
+            {"k=YWJj==;z=1", {{"z", "1"}}},
+            {"x=", {{"x", ""}}},
+            {"=v", {{"", "v"}}},
+            {"x=1;x=2", {{"x", "2"}}},
+            {"HttpOnly", {}},
+            {"", {}},
+            {" =a; b = c ", {{"", "a"}, {"b ", " c "}}},
+        };
+        for (Case const& c : cases) {
+            HttpRequest request;
+            request.cookies[dvr::US("old")] = dvr::US("1");
+            request.setCookies(UString::fromUTF8(c.text));
+            CHECK_CASE(c.text, c.expected == request.cookies);
+        }
+        // The header line goes through the same reading.
+        HttpRequest request;
+        bool headerEnd = false;
+        CHECK(request.addHeaderLine(dvr::US("Cookie: a=b"), headerEnd));
+        CHECK(request.cookies == (http::CookieMap{{"a", "b"}}));
+    }
+
     TEST(GetParametersString)
     {
         CHECK(HttpRequest::toGETparametersString({}).empty());

@@ -5,6 +5,7 @@
 #include "selfcheck/self_check_registry.h"
 #include "selfcheck/self_check_runner.h"
 
+#include "objects/tests/core_services_fake.h"
 #include "output_capture.h"
 #include "testing/case_check.h"
 
@@ -12,6 +13,7 @@
 #include <wx/string.h>
 
 #include <clocale>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -204,5 +206,58 @@ SUITE(SelfCheckRunner)
             CHECK_CASE_EQUAL(c.name, c.status.value_or(-1), status.value_or(-1));
             CHECK_CASE_EQUAL(c.name, c.brokenRuns, g_brokenRuns);
         }
+    }
+}
+
+// Kept after the runner's own tests: running a group stores the data folder, which the first of them
+// expects to be empty.
+SUITE(URLTemplateChecks)
+{
+    // Runs one registered case from a list of the test's own (a case can sit in one list only).
+    class CaseInOwnList : public UnitTest::Test {
+    public:
+        explicit CaseInOwnList(UnitTest::Test& inner)
+            : UnitTest::Test(inner.m_details.testName, inner.m_details.suiteName, inner.m_details.filename,
+                             inner.m_details.lineNumber),
+              m_inner(inner)
+        {
+        }
+
+    private:
+        void RunImpl() const override { m_inner.Run(); }
+        UnitTest::Test& m_inner;
+    };
+
+    // The installed data folder beside the sources: this test's data folder is src/selfcheck/tests/data.
+    std::string installedDataFolder()
+    {
+        std::string const here = VORELT_TEST_DATA_DIR;
+        return here.substr(0, here.rfind("/src/selfcheck/tests/data")) + "/resources/utdata";
+    }
+
+    TEST(TheGroupPassesWithTheSampleRepliesAndFailsWithoutThem)
+    {
+        RestoreLocale restore;
+        objects_fixture::InstalledCoreServices<> core;
+        UnitTest::TestList cases;
+        std::vector<std::unique_ptr<CaseInOwnList>> wrappers;
+        for (UnitTest::Test* check = dvr::getSelfChecks().GetHead(); check != nullptr; check = check->m_nextTest) {
+            if (std::string(check->m_details.filename) == "tests/URLTemplateTest") {
+                wrappers.push_back(std::make_unique<CaseInOwnList>(*check));
+                cases.Add(wrappers.back().get());
+            }
+        }
+        CHECK_EQUAL(3u, wrappers.size());
+
+        dvr::testing::OutputCapture capture(1);
+        dvr::testing::OutputCapture errors(2);
+        bool const passed = dvr::runUnitTests(wxString::FromUTF8(installedDataFolder()), cases);
+        bool const passedWithoutReplies = dvr::runUnitTests(wxString("/nonexistent/utdata"), cases);
+        std::string const output = capture.text();
+        errors.text();
+        CHECK(passed);
+        CHECK(!passedWithoutReplies);
+        // Without the files only the reply case fails: its four emptiness checks and nine values.
+        CHECK_EQUAL(2, countOf(output, "FAILURE: 1 out of 3 tests failed (13 failures)."));
     }
 }
