@@ -1,11 +1,11 @@
 // The MJPEG stream camera: stream opening, the capture step and the picture hand-over.
 #include "cameras/camera_mjpeg.h"
 
-#include "cameras/camera_url.h"
 #include "cameras/capture_step_thread.h"
 #include "cameras/streamed_device.h"
 #include "devices/device.h"
 #include "network/fetch.h"
+#include "network/url_credentials.h"
 #include "objects/setting_set.h"
 #include "runtime/mutex.h"
 #include "tools/abort_checker.h"
@@ -190,7 +190,7 @@ void dvrCamera_mjpeg::startStreamUrl()
         UString const user = device->getUser(this);
         UString const password = device->getPassword(this);
         for (UString const& url : splitSetupUrls(device->getSetupURL(this))) {
-            dvr::CameraUrl const parts = dvr::splitUserInfo(url);
+            dvr::UrlLogin const parts = dvr::splitUrlLogin(url);
             if (!dvr::isHttpUrl(parts.url))
                 continue;
             dvrThreadAbortChecker abort;
@@ -215,7 +215,7 @@ void dvrCamera_mjpeg::startStreamUrl()
 void dvrCamera_mjpeg::startStreamUrl(UString const& url)
 {
     std::lock_guard<std::recursive_mutex> const opening(m_openLock);
-    dvr::CameraUrl const parts = dvr::splitUserInfo(url);
+    dvr::UrlLogin const parts = dvr::splitUrlLogin(url);
     if (!dvr::isHttpUrl(parts.url)) {
         wxLogWarning("Camera %s: the stream address %s is not an http or https URL", getName().getWX(),
                      parts.url.getWX());

@@ -1,10 +1,10 @@
 // The snapshot-polling network camera: settings, snapshot URLs by make, and the snapshot request.
 #include "cameras/camera_network.h"
 
-#include "cameras/camera_url.h"
 #include "cameras/capture_step_thread.h"
 #include "codecs/codec.h"
 #include "network/fetch_transfer.h"
+#include "network/url_credentials.h"
 #include "objects/setting_set.h"
 #include "tools/brand.h"
 #include "users/passwords.h"
@@ -203,7 +203,7 @@ bool dvrCamera_network::takeSnapshot(UString const& url)
 {
     dvrSettingSet& s = *getSettingSet();
     // A login typed into a generic URL goes to the transfer's options like the login settings.
-    dvr::CameraUrl const parts = dvr::splitUserInfo(url);
+    dvr::UrlLogin const parts = dvr::splitUrlLogin(url);
     s.setSn(US("path"), parts.url);
     bool const own = !parts.user.empty();
     UString const user = own ? parts.user : s.getS(US("username"));
