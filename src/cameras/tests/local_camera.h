@@ -4,16 +4,10 @@
 
 #include "codecs/codec.h"
 #include "image/image.h"
+#include "network/tests/local_http_server.h"
 #include "runtime/dynamic_buffer.h"
 #include "testing/temp_folder.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,56 +37,25 @@ class LocalCamera {
 public:
     // Serves the pictures (at least one); port() is 0 when the server did not come up within 10 s.
     explicit LocalCamera(std::vector<std::string> const& pictures)
+        : m_server("camera_http_server.py", {writePictures(m_folder, pictures)})
     {
-        for (std::size_t i = 0; i < pictures.size(); ++i)
-            m_folder.write(std::to_string(i) + ".jpg", pictures[i]);
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string const script = std::string(VORELT_TEST_DATA_DIR) + "/camera_http_server.py";
-        std::string const folder = m_folder.path().string();
-        // The server ends itself after this many seconds even if the test never stops it.
-        char const* const argv[] = {"/usr/bin/python3", script.c_str(), folder.c_str(), "90", nullptr};
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        std::string line;
-        pollfd waiting{out[0], POLLIN, 0};
-        while (m_pid > 0 && line.find('\n') == std::string::npos && ::poll(&waiting, 1, 10000) > 0) {
-            char buffer[32];
-            ssize_t const count = ::read(out[0], buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            line.append(buffer, static_cast<std::size_t>(count));
-        }
-        ::close(out[0]);
-        m_port = std::atoi(line.c_str());
     }
 
-    ~LocalCamera()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    LocalCamera(LocalCamera const&) = delete;
-    LocalCamera& operator=(LocalCamera const&) = delete;
-
-    int port() const { return m_port; }
-    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    int port() const { return m_server.port(); }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port()); }
     std::string url(std::string const& path) const { return "http://" + host() + path; }
 
 private:
+    // Writes the pictures as 0.jpg, 1.jpg, ... into the folder; its path.
+    static std::string writePictures(dvr::testing::TempFolder& folder, std::vector<std::string> const& pictures)
+    {
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            folder.write(std::to_string(i) + ".jpg", pictures[i]);
+        return folder.path().string();
+    }
+
     dvr::testing::TempFolder m_folder;
-    pid_t m_pid = -1;
-    int m_port = 0;
+    dvr::testing::LocalHttpServer m_server; // after the folder it serves
 };
 
 } // namespace cameras_test

@@ -3,8 +3,8 @@
 // as command URLs with Basic and Digest login kept out of URLs and log lines.
 #include "cameras/url_template.h"
 
-#include "cameras/tests/local_camera_server.h"
 #include "network/fetch.h"
+#include "network/tests/local_http_server.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
@@ -222,7 +222,7 @@ TEST_FIXTURE(CameraFixture, AddingTemplatesAdjustsTheSameNamedSetting)
 }
 
 // The loopback camera's record of the requests that passed its login, and of targets with a login.
-std::string serverLog(cameras_fixture::LocalCameraServer const& server)
+std::string serverLog(dvr::testing::LocalHttpServer const& server)
 {
     return fetchUrl(dvr::UString::fromUTF8(server.url("/log")), nullptr, {}, {}).getUTF8();
 }
@@ -236,7 +236,7 @@ int countOf(std::string const& text, std::string const& part)
 }
 
 // Waits up to 10 s for the camera's log to hold the text.
-bool waitForLog(cameras_fixture::LocalCameraServer const& server, std::string const& text)
+bool waitForLog(dvr::testing::LocalHttpServer const& server, std::string const& text)
 {
     auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
@@ -279,7 +279,7 @@ struct LoopbackFixture : CameraFixture {
         CHECK_EQUAL(0, countOf(serverLog(server), "login-in-target"));
     }
 
-    cameras_fixture::LocalCameraServer server;
+    dvr::testing::LocalHttpServer server{"url_template_server.py"};
     dvr::testing::LogCapture log;
     wxLogLevel previousLevel = 0;
 };

@@ -1,5 +1,6 @@
-// The scripted local HTTP server of the fetch and stream tests (data/http_test_server.py), started
-// on a free loopback port for one test and stopped with it.
+// A scripted local HTTP server of the tests, started on a free loopback port for one test and stopped
+// with it: by default the fetch and stream tests' data/http_test_server.py, or another script of the
+// test's data folder that prints its port on its first line and takes its lifetime last.
 #pragma once
 
 #include <poll.h>
@@ -10,13 +11,16 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace dvr::testing {
 
 class LocalHttpServer {
 public:
-    // Starts the server and waits up to 10 s for its port; port() is 0 when it did not come up.
-    LocalHttpServer()
+    // Starts the script with the arguments and waits up to 10 s for its port; port() is 0 when it did
+    // not come up.
+    explicit LocalHttpServer(std::string const& scriptName = "http_test_server.py",
+                             std::vector<std::string> const& arguments = {})
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -25,10 +29,14 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string const script = std::string(VORELT_TEST_DATA_DIR) + "/http_test_server.py";
+        std::string const script = std::string(VORELT_TEST_DATA_DIR) + "/" + scriptName;
+        std::vector<char const*> argv = {"/usr/bin/python3", script.c_str()};
+        for (std::string const& argument : arguments)
+            argv.push_back(argument.c_str());
         // The server ends itself after this many seconds even if the test never stops it.
-        char const* const argv[] = {"/usr/bin/python3", script.c_str(), "90", nullptr};
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        argv.push_back("90");
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
