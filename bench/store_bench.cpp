@@ -1,14 +1,16 @@
 // Timing of the recording store: frame writes beside the disk's own sequential write rate, and the
 // time to the first frame of a seek in a large index beside reading that frame straight away.
 //
-// Usage: bench_store [folder]   builds its files in the folder (default: a new one under /tmp; it must
-// lie on the disk to be measured) and prints:
+// Usage: bench_store [--writes] [folder]   builds its files in the folder (default: a new one under /tmp;
+// it must lie on the disk to be measured) and prints (with --writes, the frame writes only):
 //   - the bytes per second of 400 MiB of frames of a 4 Mbit/s, 25 fps stream's size mix (keyframes
 //     near 80,000 bytes every 25 frames, the rest near 17,500) queued as fast as the pool takes them,
-//     until the store has written and flushed them, beside a plain loop of 1 MiB writes with
-//     fdatasync every 8 MiB into a file of the same folder (goal: at least 0.9 of it), with the rows
-//     committed and the time the inserter takes at the stop to commit what is pending (it commits
-//     once per cycle, never per frame);
+//     until the store has written and flushed them, beside a plain loop into a file of the same
+//     folder that writes as the store's writer does: 1 MiB per call, the disk asked to start on each
+//     MiB at once, fdatasync after every 8 MiB (goal: at least 0.9 of it). The two go in turns of
+//     40 MiB, so that both meet the same load of a shared disk. Then the rows committed and the time
+//     the inserter takes at the stop to commit what is pending (it commits once per cycle, never per
+//     frame);
 //   - the milliseconds the inserter's transaction of one 10-second cycle of 16 cameras at 25 fps
 //     (4000 Datum rows with their time-lookup rows) takes with its rows bound to statements compiled
 //     once, beside the same rows as one statement text each, as the inserter wrote them before;
@@ -73,34 +75,96 @@ void makeIndex(std::string const& path)
     }
 }
 
-// Plain sequential writes of total bytes, 1 MiB at a time, fdatasync every 8 MiB and at the end.
-double diskRate(std::string const& path, std::uint64_t total)
-{
-    std::vector<char> chunk(1 << 20, 'x');
-    int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return 0;
-    auto const start = Clock::now();
-    std::uint64_t done = 0;
-    while (done < total) {
-        if (::pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(done)) != static_cast<ssize_t>(chunk.size()))
-            break;
-        done += chunk.size();
-        if (done % (8u << 20) == 0)
-            ::fdatasync(fd);
+// The plain loop's rounds: sequential 1 MiB writes into one file, each followed by a request to
+// start writing it to the disk, and fdatasync after every 8 MiB and at the end of the round.
+class PlainWrites {
+public:
+    explicit PlainWrites(std::string path)
+        : m_path(std::move(path)), m_chunk(1 << 20, 'x'), m_fd(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644))
+    {
     }
-    ::fdatasync(fd);
-    double const rate = static_cast<double>(done) / seconds(Clock::now() - start);
-    ::close(fd);
-    std::filesystem::remove(path);
-    return rate;
-}
+    ~PlainWrites()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        std::filesystem::remove(m_path);
+    }
+    PlainWrites(PlainWrites const&) = delete;
+    PlainWrites& operator=(PlainWrites const&) = delete;
+
+    // The time bytes more take; false when a call failed.
+    bool round(std::uint64_t bytes, Clock::duration& spent)
+    {
+        if (m_fd < 0)
+            return false;
+        auto const start = Clock::now();
+        for (std::uint64_t done = 0; done < bytes; done += m_chunk.size()) {
+            if (::pwrite(m_fd, m_chunk.data(), m_chunk.size(), static_cast<off_t>(m_offset)) !=
+                static_cast<ssize_t>(m_chunk.size()))
+                return false;
+            ::sync_file_range(m_fd, static_cast<off_t>(m_offset), static_cast<off_t>(m_chunk.size()),
+                              SYNC_FILE_RANGE_WRITE);
+            m_offset += m_chunk.size();
+            if (m_offset % (8u << 20) == 0 && ::fdatasync(m_fd) != 0)
+                return false;
+        }
+        bool const synced = ::fdatasync(m_fd) == 0;
+        spent += Clock::now() - start;
+        return synced;
+    }
+
+private:
+    std::string m_path;
+    std::vector<char> m_chunk;
+    int m_fd;
+    std::uint64_t m_offset = 0;
+};
+
+// The store's rounds: frames of the size mix queued as fast as the pool takes them, until the store
+// has written and flushed them (the cursor moves on once a batch is on the disk).
+class StoreWrites {
+public:
+    explicit StoreWrites(dvrFileSystem& store) : m_store(store), m_payload(100000, 0x5a) {}
+
+    bool round(std::uint64_t bytes, Clock::duration& spent)
+    {
+        auto const start = Clock::now();
+        std::uint64_t const target = m_bytes + bytes;
+        while (m_bytes < target) {
+            dvrFileQueueData frame;
+            frame.head.length = frameSize(m_frames, m_random);
+            frame.head.flags = m_frames % 25 == 0 ? dvrImageHeader::KEY : 0;
+            frame.head.codec = {'H', '2', '6', '4'};
+            frame.time = dvrTime::convertMillis(m_baseMs + static_cast<std::int64_t>(m_frames) * 40);
+            frame.camera = dvrCameraID(1, 0);
+            if (!m_store.tryPushFile(m_payload.data(), frame, 100000))
+                return false;
+            m_bytes += frame.head.length + dvrFileSystem::recordHeaderSize;
+            ++m_frames;
+        }
+        while (m_store.getFileSystemPointerCopy().current_pos < m_bytes)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        spent += Clock::now() - start;
+        return true;
+    }
+    std::uint64_t bytes() const { return m_bytes; }
+    std::uint64_t frames() const { return m_frames; }
+
+private:
+    dvrFileSystem& m_store;
+    std::vector<unsigned char> m_payload;
+    std::mt19937 m_random{7};
+    std::int64_t const m_baseMs = dvrTime::now().toMilliSeconds();
+    std::uint64_t m_bytes = 0;
+    std::uint64_t m_frames = 0;
+};
 
 void benchWrites(std::string const& folder)
 {
     // Less than a page: the page change, which waits for the index, is not part of the write rate.
-    std::uint64_t const total = 400ull << 20;
-    double const baseline = diskRate(folder + "/plain.bin", total);
+    // Short rounds of each side in turn, so that both meet the same load of the disk.
+    constexpr int rounds = 10;
+    constexpr std::uint64_t roundBytes = 40ull << 20;
 
     std::string const storeFolder = folder + "/write";
     std::filesystem::create_directories(storeFolder);
@@ -111,36 +175,33 @@ void benchWrites(std::string const& folder)
     dvrStoreOptions options;
     options.maxRecordDays = 0;
     options.gopIndex = false;
-    std::mt19937 random(7);
-    std::vector<unsigned char> payload(100000, 0x5a);
+    Clock::duration plainSpent{};
+    Clock::duration storeSpent{};
+    Clock::duration committed{};
     std::uint64_t bytes = 0;
     std::uint64_t frames = 0;
-    Clock::duration written{};
-    Clock::duration committed{};
+    bool ok = true;
     {
         dvrFileSystem store(pointer, U(storeFolder), options);
-        auto const start = Clock::now();
-        std::int64_t const baseMs = dvrTime::now().toMilliSeconds();
-        while (bytes < total) {
-            dvrFileQueueData frame;
-            frame.head.length = frameSize(frames, random);
-            frame.head.flags = frames % 25 == 0 ? dvrImageHeader::KEY : 0;
-            frame.head.codec = {'H', '2', '6', '4'};
-            frame.time = dvrTime::convertMillis(baseMs + static_cast<std::int64_t>(frames) * 40);
-            frame.camera = dvrCameraID(1, 0);
-            if (!store.tryPushFile(payload.data(), frame, 100000))
-                break;
-            bytes += frame.head.length + dvrFileSystem::recordHeaderSize;
-            ++frames;
+        PlainWrites plain(folder + "/plain.bin");
+        StoreWrites writes(store);
+        for (int round = 0; round < rounds && ok; ++round) {
+            if (round % 2 == 0)
+                ok = plain.round(roundBytes, plainSpent) && writes.round(roundBytes, storeSpent);
+            else
+                ok = writes.round(roundBytes, storeSpent) && plain.round(roundBytes, plainSpent);
         }
-        // The cursor moves on once a batch is written and flushed.
-        while (store.getFileSystemPointerCopy().current_pos < bytes)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        written = Clock::now() - start;
+        bytes = writes.bytes();
+        frames = writes.frames();
         // Stopping commits the rows still pending.
         auto const stopStart = Clock::now();
         store.stopFileWrite();
         committed = Clock::now() - stopStart;
+    }
+    if (!ok) {
+        std::printf("frame writes: a write failed\n");
+        std::filesystem::remove_all(storeFolder);
+        return;
     }
     std::size_t rows = 0;
     {
@@ -150,7 +211,8 @@ void benchWrites(std::string const& folder)
         if (db && db->executeQuery(count))
             rows = count.getRows().size();
     }
-    double const rate = static_cast<double>(bytes) / seconds(written);
+    double const rate = static_cast<double>(bytes) / seconds(storeSpent);
+    double const baseline = static_cast<double>(rounds * roundBytes) / seconds(plainSpent);
     std::printf("frame writes: %.1f MB/s (%llu frames, %.1f MB)\n", rate / 1e6, static_cast<unsigned long long>(frames),
                 static_cast<double>(bytes) / 1e6);
     std::printf("plain writes with fdatasync: %.1f MB/s\n", baseline / 1e6);
@@ -336,7 +398,14 @@ void benchSeek(std::string const& folder)
 int main(int argc, char** argv)
 {
     wxInitializer framework;
-    std::string folder = argc > 1 ? argv[1] : "";
+    bool writesOnly = false;
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--writes")
+            writesOnly = true;
+        else
+            folder = argv[i];
+    }
     bool const made = folder.empty();
     if (made) {
         char name[] = "/tmp/vorelt-store-bench-XXXXXX";
@@ -346,8 +415,10 @@ int main(int argc, char** argv)
     }
     std::filesystem::create_directories(folder);
     benchWrites(folder);
-    benchCycles(folder);
-    benchSeek(folder);
+    if (!writesOnly) {
+        benchCycles(folder);
+        benchSeek(folder);
+    }
     if (made)
         std::filesystem::remove_all(folder);
     return 0;

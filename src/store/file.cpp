@@ -276,6 +276,14 @@ bool dvrFile::sync()
     return result == 0;
 }
 
+void dvrFile::startWriteBack(std::uint32_t offset, std::uint32_t size)
+{
+    if (!ok() || size == 0)
+        return;
+    // The descriptor is only read here: no lock is needed for a call that changes no file state.
+    ::sync_file_range(m_openFile->fd(), off_t{offset}, off_t{size}, SYNC_FILE_RANGE_WRITE);
+}
+
 std::uint32_t dvrFile::getFileSize()
 {
     if (!ok())

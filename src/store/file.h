@@ -70,6 +70,10 @@ public:
     // Flushes the file's written data to the disk (fdatasync); false when the handle is not open or
     // the flush failed, with the system's text in getLastError.
     bool sync();
+    // Asks the system to start writing size bytes from offset on to the disk and returns without
+    // waiting for them. Only a head start for a later sync, which alone makes the data durable; a
+    // failure is ignored.
+    void startWriteBack(std::uint32_t offset, std::uint32_t size);
     // The size of the open file (its low 32 bits); 0 when the handle is not open or the query fails.
     std::uint32_t getFileSize();
     // The size of the named file; 0 when it cannot be queried.

@@ -166,10 +166,7 @@ void dvrFileThread::entry()
         std::vector<dvrWriteQueue::Frame> batch;
         {
             std::lock_guard queue(m_store.m_queueLock);
-            while (!m_store.m_mainQueue.empty()) {
-                batch.push_back(std::move(m_store.m_mainQueue.front()));
-                m_store.m_mainQueue.pop();
-            }
+            batch = takeBatch();
         }
         writeBatch(batch);
         handOver();
@@ -188,20 +185,54 @@ void dvrFileThread::entry()
     watchdog.remove(this);
 }
 
+std::vector<dvrWriteQueue::Frame> dvrFileThread::takeBatch()
+{
+    std::vector<dvrWriteQueue::Frame> batch;
+    std::uint64_t bytes = 0;
+    dvrWriteQueue& queue = m_store.m_mainQueue;
+    // A group is never split between batches: its frames are queued together.
+    while (!queue.empty() &&
+           (bytes < syncBytes ||
+            (batch.back().info()->head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0)) {
+        bytes += queue.front().info()->head.length + dvrFileSystem::recordHeaderSize;
+        batch.push_back(std::move(queue.front()));
+        queue.pop();
+    }
+    return batch;
+}
+
 void dvrFileThread::writeBatch(std::vector<dvrWriteQueue::Frame>& batch)
 {
     dvrFileSystemPointer& cursor = m_store.m_cursor;
+    auto const recordBytes = [&](std::size_t k) {
+        return std::uint64_t{batch[k].info()->head.length} + dvrFileSystem::recordHeaderSize;
+    };
     std::size_t i = 0;
     int retries = 0;
-    while (i < batch.size()) {
+    while (i < batch.size() || !m_staging.empty()) {
         std::size_t end = i;
         std::uint64_t size = 0;
-        while (true) {
-            size += batch[end].info()->head.length + dvrFileSystem::recordHeaderSize;
-            bool const follows = (batch[end].info()->head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0;
-            ++end;
-            if (!follows || end == batch.size())
-                break;
+        bool write = i == batch.size() || m_staging.size() >= writeBytes;
+        if (!write) {
+            while (true) {
+                size += recordBytes(end);
+                bool const follows = (batch[end].info()->head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0;
+                ++end;
+                if (!follows || end == batch.size())
+                    break;
+            }
+            // Records are staged on one page only: a group for the next page waits for the write.
+            write = !m_staging.empty() &&
+                    cursor.current_pos + m_staging.size() + size + dvrFileSystem::pageMargin > m_store.m_options.fillLimit;
+        }
+        if (write) {
+            if (writeStaged())
+                continue;
+            std::optional<std::size_t> const next = afterFailedWrite(batch, retries);
+            if (!next)
+                return;
+            i = *next;
+            continue;
         }
         if (cursor.currentLetter() == 0) {
             wxLogError("Recording location is not set.");
@@ -210,44 +241,57 @@ void dvrFileThread::writeBatch(std::vector<dvrWriteQueue::Frame>& batch)
         }
         if (cursor.current_pos + size + dvrFileSystem::pageMargin > m_store.m_options.fillLimit && !changePage())
             return;
-        char const letter = cursor.currentLetter();
-        if (!m_store.m_folder.empty()) {
-            std::string const folder = m_store.m_folder.getUTF8() + "/" + letter;
-            if (!wxDirExists(writerText(folder).getWX()))
-                wxMkdir(writerText(folder).getWX(), 0777);
-        }
-        dvr::UString const path = getCaptureFilePath(letter, cursor.current.page, m_store.m_folder);
-        dvrFile file(path, m_store.m_folder.empty());
-        if (!file.ok()) {
-            raise("Could not open recording file.", path);
+        if (pageFile() == nullptr) {
+            raise("Could not open recording file.",
+                  getCaptureFilePath(cursor.currentLetter(), cursor.current.page, m_store.m_folder));
             if (++retries > 1 || !changePage())
                 return;
             continue;
         }
-        bool restart = false;
-        for (std::size_t k = i; k < end; ++k) {
-            std::int32_t const written =
-                writeFrameWithHeaders(file, *batch[k].info(), batch[k].blocks(), k == i);
-            if (written >= 0) {
-                dvr::resolveSystemError(writerText("recording"));
-                cursor.current_pos += static_cast<std::uint32_t>(written);
-                continue;
+        bool failed = false;
+        for (std::size_t k = i; k < end && !failed; ++k) {
+            if (!m_staging.empty() && m_staging.size() + recordBytes(k) > writeBytes && !writeStaged()) {
+                failed = true;
+                break;
             }
-            raise("Failed to write recordings to a file.",
-                  writerText(path.getUTF8() + ": " + file.getLastError().getUTF8()));
-            closeOpenGroup();
-            if (!changePage())
-                return;
-            restart = k == i && ++retries <= 1;
-            break;
+            if (m_staging.empty())
+                m_stagedFirst = k;
+            stageRecord(*batch[k].info(), batch[k].blocks(), k == i);
         }
-        if (!restart)
+        if (!failed) {
             i = end;
+            continue;
+        }
+        std::optional<std::size_t> const next = afterFailedWrite(batch, retries);
+        if (!next)
+            return;
+        i = *next;
     }
 }
 
-std::int32_t dvrFileThread::writeFrameWithHeaders(dvrFile& file, dvrFileQueueData& record,
-                                                  std::vector<char*> const& blocks, bool first)
+dvrFile* dvrFileThread::pageFile()
+{
+    dvrFileSystemPointer const& cursor = m_store.m_cursor;
+    char const letter = cursor.currentLetter();
+    if (m_pageFile && m_pageFile->ok() && m_pageLetter == letter && m_pagePage == cursor.current.page)
+        return &*m_pageFile;
+    m_pageFile.reset();
+    m_pageLetter = 0;
+    if (!m_store.m_folder.empty()) {
+        std::string const folder = m_store.m_folder.getUTF8() + "/" + letter;
+        if (!wxDirExists(writerText(folder).getWX()))
+            wxMkdir(writerText(folder).getWX(), 0777);
+    }
+    dvrFile file(getCaptureFilePath(letter, cursor.current.page, m_store.m_folder), m_store.m_folder.empty());
+    if (!file.ok())
+        return nullptr;
+    m_pageFile.emplace(file);
+    m_pageLetter = letter;
+    m_pagePage = cursor.current.page;
+    return &*m_pageFile;
+}
+
+void dvrFileThread::stageRecord(dvrFileQueueData& record, std::vector<char*> const& blocks, bool first)
 {
     dvrExtendedImageHeader extended;
     extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
@@ -258,35 +302,88 @@ std::int32_t dvrFileThread::writeFrameWithHeaders(dvrFile& file, dvrFileQueueDat
     record.head.extHeaderSize = dvrExtendedImageHeader::SIZE;
     record.head.flags |= dvrImageHeader::EXTENDED;
 
-    std::array<unsigned char, dvrFileSystem::recordHeaderSize> headers{};
-    record.head.serialize(headers.data());
-    extended.serialize(headers.data() + dvrImageHeader::SIZE);
-    dvrFileSystemPointer const& cursor = m_store.m_cursor;
-    std::uint32_t const offset = cursor.current_pos;
-    // The payload goes first and the headers last: a process killed in between leaves no valid header
-    // in front of a partly written payload, so the start-up recovery never takes a torn record.
-    std::vector<std::pair<void const*, std::uint32_t>> pieces;
+    std::size_t const at = m_stagedHeaders.size();
+    m_stagedHeaders.resize(at + dvrFileSystem::recordHeaderSize);
+    record.head.serialize(m_stagedHeaders.data() + at);
+    extended.serialize(m_stagedHeaders.data() + at + dvrImageHeader::SIZE);
+    m_stagedHeaderOffsets.push_back(static_cast<std::uint32_t>(m_staging.size()));
+    m_staging.resize(m_staging.size() + dvrFileSystem::recordHeaderSize);
     std::uint32_t left = record.head.length;
     for (std::size_t b = 0; left > 0 && b < blocks.size(); ++b) {
         std::uint32_t const step = std::min(left, dvrFileSystem::s_queueBlockSize);
-        pieces.emplace_back(blocks[b], step);
+        auto const* const bytes = reinterpret_cast<unsigned char const*>(blocks[b]);
+        m_staging.insert(m_staging.end(), bytes, bytes + step);
         left -= step;
     }
-    if (file.writePieces(pieces, offset + dvrFileSystem::recordHeaderSize) < 0 ||
-        file.write(headers.data(), headers.size(), offset) < 0)
-        return -1;
-    if (m_touched.empty() || m_touched.back().getPath() != file.getPath())
-        m_touched.push_back(file);
-    writtenStatistic() += record.head.length + dvrFileSystem::recordHeaderSize;
 
-    m_written.push_back(
+    dvrFileSystemPointer const& cursor = m_store.m_cursor;
+    std::uint32_t const offset = cursor.current_pos + m_stagedHeaderOffsets.back();
+    m_stagedFrames.push_back(
         describeRecord(record.head, record.time, record.camera, cursor.currentLetter(), cursor.current.page, offset, first));
+    m_lastStagedHead = record.head;
+}
 
-    if ((record.head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0)
-        m_openGroup = OpenRecord{file, cursor.currentLetter(), cursor.current.page, offset, record.head};
-    else
-        m_openGroup.reset();
-    return static_cast<std::int32_t>(record.head.length + dvrFileSystem::recordHeaderSize);
+bool dvrFileThread::writeStaged()
+{
+    if (m_staging.empty())
+        return true;
+    dvrFileSystemPointer& cursor = m_store.m_cursor;
+    std::uint32_t const offset = cursor.current_pos;
+    std::uint32_t const size = static_cast<std::uint32_t>(m_staging.size());
+    std::uint32_t const lastOffset = m_stagedHeaderOffsets.back();
+    // The payloads go first, with zeros in place of the headers, and the headers after them in a
+    // second write over the same bytes: a process killed during either write leaves no valid header
+    // in front of a partly written payload, so the start-up recovery never takes a torn record.
+    bool written = m_pageFile->write(m_staging.data(), size, offset) >= 0;
+    if (written) {
+        for (std::size_t r = 0; r < m_stagedHeaderOffsets.size(); ++r)
+            std::memcpy(m_staging.data() + m_stagedHeaderOffsets[r],
+                        m_stagedHeaders.data() + r * dvrFileSystem::recordHeaderSize, dvrFileSystem::recordHeaderSize);
+        written = m_pageFile->write(m_staging.data(), lastOffset + dvrFileSystem::recordHeaderSize, offset) >= 0;
+    }
+    if (written) {
+        dvr::resolveSystemError(writerText("recording"));
+        // The disk starts on these bytes while the next ones are laid out; the flush at the end
+        // of the batch then waits for less.
+        m_pageFile->startWriteBack(offset, size);
+        cursor.current_pos += size;
+        if (m_touched.empty() || m_touched.back().getPath() != m_pageFile->getPath())
+            m_touched.push_back(*m_pageFile);
+        writtenStatistic() += size;
+        m_written.insert(m_written.end(), m_stagedFrames.begin(), m_stagedFrames.end());
+        if ((m_lastStagedHead.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0)
+            m_openGroup = OpenRecord{*m_pageFile, m_pageLetter, m_pagePage, offset + lastOffset, m_lastStagedHead};
+        else
+            m_openGroup.reset();
+    } else {
+        m_failedFirst = m_stagedFirst;
+    }
+    m_staging.clear();
+    m_stagedHeaders.clear();
+    m_stagedHeaderOffsets.clear();
+    m_stagedFrames.clear();
+    return written;
+}
+
+std::optional<std::size_t> dvrFileThread::afterFailedWrite(std::vector<dvrWriteQueue::Frame> const& batch,
+                                                           int& retries)
+{
+    if (m_pageFile)
+        raise("Failed to write recordings to a file.",
+              writerText(m_pageFile->getPath().getUTF8() + ": " + m_pageFile->getLastError().getUTF8()));
+    closeOpenGroup();
+    if (!changePage())
+        return std::nullopt;
+    auto const startsGroup = [&](std::size_t k) {
+        return k == 0 || (batch[k - 1].info()->head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0;
+    };
+    std::size_t next = m_failedFirst;
+    if (startsGroup(next) && ++retries <= 1)
+        return next;
+    do
+        ++next;
+    while (next < batch.size() && !startsGroup(next));
+    return next;
 }
 
 bool dvrFileThread::changePage()
@@ -312,6 +409,9 @@ bool dvrFileThread::changePage()
         return false;
     }
     m_store.m_cursor = next;
+    // The page after may be removed from the disk below: no handle is kept on a page left.
+    m_pageFile.reset();
+    m_pageLetter = 0;
     dvrFileSystemPointer const after = nextFS(next);
     if (after.current == next.current)
         return true;

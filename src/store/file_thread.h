@@ -30,9 +30,12 @@ dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, 
                                char letter, std::uint16_t page, std::uint32_t offset, bool first);
 
 // The writer of one store, owned by it: started by startFileWrite and stopped (before the inserter)
-// by stopFileWrite. Takes every queued frame at once and writes each group of frames into one page
-// at the cursor. Written data is flushed to the disk before its frames and the cursor's new position
-// go to the inserter, so no committed row points at bytes that may not be on the disk. A record left
+// by stopFileWrite. Takes the queued frames in batches of whole groups of about syncBytes and writes
+// each group of frames into one page at the cursor. The records are laid out one after the other in
+// a buffer of about writeBytes, which goes to the page file in one call, so that the kernel copies
+// from memory it touched a moment ago and a frame costs no system call of its own. Written data is
+// flushed to the disk at the end of every batch, before its frames and the cursor's new position go
+// to the inserter, so no committed row points at bytes that may not be on the disk. A record left
 // with NEXT_FRAME_FOLLOWS when its group is cut short (page change, write failure, stop) has the flag
 // cleared in the file, so that readers stop at it.
 //
@@ -40,6 +43,10 @@ dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, 
 // watchdog (dvr::StoreWatchdog) from start to end, at least every 500 ms while it waits for frames.
 class dvrFileThread {
 public:
+    // Bytes (about) of one write call and of one batch, which ends with a flush to the disk.
+    static constexpr std::uint32_t writeBytes = 1u << 20;
+    static constexpr std::uint32_t syncBytes = 8u << 20;
+
     explicit dvrFileThread(dvrFileSystem& store) : m_store(store) {}
     ~dvrFileThread();
     dvrFileThread(dvrFileThread const&) = delete;
@@ -63,10 +70,23 @@ private:
     };
 
     void entry();
+    // Takes whole groups from the main queue until they hold syncBytes or the queue is empty. Queue
+    // lock held.
+    std::vector<dvrWriteQueue::Frame> takeBatch();
     void writeBatch(std::vector<dvrWriteQueue::Frame>& batch);
-    // Writes one record at the cursor; its length, or -1 when a write failed.
-    std::int32_t writeFrameWithHeaders(dvrFile& file, dvrFileQueueData& record, std::vector<char*> const& blocks,
-                                       bool first);
+    // The handle of the page file at the cursor, opened (with the partition's folder made) when the
+    // cursor came onto another page; null when the file cannot be opened.
+    dvrFile* pageFile();
+    // Lays the record out behind the records staged before, at the cursor plus the bytes staged.
+    void stageRecord(dvrFileQueueData& record, std::vector<char*> const& blocks, bool first);
+    // Writes the staged records into the page file and moves the cursor behind them; their frames
+    // then wait for the next hand-over. False when a write failed: nothing staged counts as written,
+    // the cursor stays, and the staged records are dropped (m_failedFirst names the first of them).
+    bool writeStaged();
+    // After a failed write: reports it, closes the open group and changes page. The batch index to go
+    // on from: the first dropped record when it began a group and no retry was used yet, else the
+    // next group's first record; none when there is no page to go on with.
+    std::optional<std::size_t> afterFailedWrite(std::vector<dvrWriteQueue::Frame> const& batch, int& retries);
     // Moves the cursor to the next page once that page's rows are committed as deleted; false (the
     // cursor unchanged) when the store has no partitions or the deletion could not be committed. In
     // the main store, while the index database's disk runs low, the page after the new one is
@@ -97,4 +117,19 @@ private:
     boost::optional<RecycledAhead> m_recycledAhead;
     std::vector<dvrWrittenFrame> m_written;
     std::vector<dvrFile> m_touched;
+
+    // The page file at the cursor and where it is.
+    std::optional<dvrFile> m_pageFile;
+    char m_pageLetter = 0;
+    std::uint16_t m_pagePage = 0;
+    // The records staged for the next write: their bytes with zeros in place of their headers, the
+    // headers (recordHeaderSize bytes each) and their offsets in m_staging, their frames, and the
+    // batch index of the first. Empty between batches.
+    std::vector<unsigned char> m_staging;
+    std::vector<unsigned char> m_stagedHeaders;
+    std::vector<std::uint32_t> m_stagedHeaderOffsets;
+    std::vector<dvrWrittenFrame> m_stagedFrames;
+    dvrImageHeader m_lastStagedHead;
+    std::size_t m_stagedFirst = 0;
+    std::size_t m_failedFirst = 0;
 };

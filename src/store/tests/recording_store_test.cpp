@@ -330,6 +330,62 @@ SUITE(RecordingStore)
         CHECK_EQUAL(3u, store.rows("SELECT * FROM Datum").size());
     }
 
+    TEST(RecordsLaidOutOverSeveralWritesReadBack)
+    {
+        // A group larger than one write, a frame larger than one write on its own, and a group that
+        // no longer fits the page: every record lands at its place, whole, with its own header.
+        StoreFolder store;
+        store.options.poolBlocks = 1024;
+        store.options.fillLimit = dvrFileSystem::pageMargin + 3000000;
+        struct Sent {
+            std::uint32_t length;
+            std::uint32_t flags;
+            std::uint16_t page;
+            std::uint32_t offset;
+        } const sent[] = {
+            {300000, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 0, 0},
+            {300000, dvrImageHeader::NEXT_FRAME_FOLLOWS, 0, 300252},
+            {300000, dvrImageHeader::NEXT_FRAME_FOLLOWS, 0, 600504},
+            {300000, dvrImageHeader::NEXT_FRAME_FOLLOWS, 0, 900756},
+            {300000, 0, 0, 1201008},
+            {1200000, dvrImageHeader::KEY, 0, 1501260},
+            {200000, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 1, 0},
+            {200000, 0, 1, 200252},
+        };
+        std::vector<std::vector<unsigned char>> payloads;
+        {
+            auto fs = store.open(table({{'a', 2}}));
+            for (std::size_t i = 0; i < std::size(sent); ++i) {
+                payloads.push_back(payload(sent[i].length, static_cast<unsigned char>(i * 31)));
+                CHECK(fs->pushFile(payloads.back().data(),
+                                   frame(sent[i].length, sent[i].flags, 5000, static_cast<std::uint16_t>(i * 40))));
+            }
+            fs->stopFileWrite();
+        }
+        for (std::size_t i = 0; i < std::size(sent); ++i) {
+            Record const record = readRecord(store.page('a', sent[i].page), sent[i].offset);
+            std::string const name = "record " + std::to_string(i);
+            CHECK_CASE(name, record.head.length == sent[i].length);
+            CHECK_CASE(name, record.head.flags == (sent[i].flags | dvrImageHeader::EXTENDED));
+            CHECK_CASE(name, record.extended.timestamp.tv_usec == static_cast<std::int32_t>(i * 40000));
+            CHECK_CASE(name, record.payload == payloads[i]);
+        }
+        CHECK_EQUAL(2701512u, dvrFile::getFileSize(U(store.page('a', 0))));
+        auto const rows = store.rows("SELECT * FROM Datum ORDER BY time_ms");
+        REQUIRE CHECK_EQUAL(3u, rows.size());
+        std::size_t const firsts[] = {0, 5, 6};
+        for (std::size_t r = 0; r < 3; ++r) {
+            Sent const& first = sent[firsts[r]];
+            CHECK_EQUAL(first.page, num(rows[r], "phys_fn"));
+            CHECK_EQUAL(first.offset, num(rows[r], "phys_offset"));
+            CHECK_EQUAL(first.length, num(rows[r], "bytes"));
+        }
+        auto const stored = store.rows("SELECT * FROM Pointer");
+        REQUIRE CHECK_EQUAL(1u, stored.size());
+        CHECK_EQUAL(1, num(stored[0], "phys_fn"));
+        CHECK_EQUAL(400504, num(stored[0], "phys_offset"));
+    }
+
     TEST(PagesAreRecycledOldestFirst)
     {
         StoreFolder store;
