@@ -1,21 +1,76 @@
 #!/usr/bin/env bash
-# Builds the recorder daemon with its signed resource files and starts it in the foreground with its
-# built-in default configuration, in the local folder build/run-home (its home: settings, log file,
-# heartbeat), as an unprivileged user: as "vorelt" when started by root, with its recording spaces
-# in build/run-home/capture. Extra arguments go to the daemon (for example --disable-watchdog). Stop
-# it with Ctrl-C (exit status 1) or SIGTERM.
+# Builds the recorder daemon with its signed resource files and starts it in the foreground in the
+# local folder build/run-home (its home: settings, log file, heartbeat), as an unprivileged user: as
+# "vorelt" when started by root, with its recording spaces in build/run-home/capture. Beside it runs a
+# demo camera: the loopback RTSP test source (H.264 with PCMU audio, Digest login demo/demo) on
+# 127.0.0.1, port $VORELT_DEMO_PORT (8554 when unset). On the first start the home gets a settings
+# file that adds this camera as a generic RTSP camera with its audio, recorded by motion detection
+# (the test picture always moves, so every frame is kept) into the recording space "a" (1 GiB); later
+# starts keep the settings the daemon saved. Extra arguments go to the daemon
+# (for example --disable-watchdog). Stop it with Ctrl-C (exit status 1) or SIGTERM; the demo camera
+# stops with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target voreltd vorelt_resources
 daemon="$PWD/build/release/apps/voreltd/voreltd"
+source_script="$PWD/src/network/tests/data/rtsp_source.py"
 home="$PWD/build/run-home"
-mkdir -p "$home/capture"
+port="${VORELT_DEMO_PORT:-8554}"
+mkdir -p "$home/capture/a" "$home/.vorelt"
+
+settings="$home/.vorelt/dvr.conf"
+if [ ! -e "$settings" ]; then
+    camera=d0000000-0000-4000-8000-00000000de70
+    cat >"$settings" <<EOF
+set global global usenewrecordingspacesettings int 1
+set global global recordingspaceid0 string a
+set global global recordingspacesize0 int 1
+set global global recordingspaceisdb0 int 1
+adddevice rtsp $camera
+set device $camera name string Demo camera
+set device $camera host string 127.0.0.1
+set device $camera rtsp_port int $port
+set device $camera rtsp_path string h264
+set device $camera user string demo
+set device $camera password string demo
+set device $camera transprot int 0
+set device $camera setupaudio int 1
+set device $camera hassuccessfullyreceivedaframeinthepast int 1
+EOF
+fi
+
+# The demo camera, stopped with the daemon; Debian's own python3 has the GStreamer bindings.
+/usr/bin/python3 "$source_script" --auth digest --port "$port" --user demo --password demo \
+    --lifetime 31536000 >"$home/demo-camera.port" &
+source_pid=$!
+trap 'kill "$source_pid" 2>/dev/null || true; wait "$source_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    [ -s "$home/demo-camera.port" ] && break
+    kill -0 "$source_pid" 2>/dev/null || break
+    sleep 0.2
+done
+if [ "$(head -n1 "$home/demo-camera.port" 2>/dev/null)" != "$port" ]; then
+    echo "The demo camera did not start on 127.0.0.1:$port: $(cat "$home/demo-camera.port" 2>/dev/null)" >&2
+    exit 1
+fi
+echo "Demo camera: rtsp://127.0.0.1:$port/h264 (user demo, password demo)"
+
 cd "$home"
 if [ "$(id -u)" -eq 0 ]; then
     # The daemon does not run as root: it runs as the unprivileged user with this home of its own.
     chown -R vorelt:vorelt "$home"
-    exec runuser -u vorelt -- env HOME="$home" "$daemon" --captureroot="$home/capture" "$@"
+    setpriv --reuid=vorelt --regid=vorelt --init-groups env HOME="$home" "$daemon" --captureroot="$home/capture" "$@" &
+else
+    env HOME="$home" "$daemon" --captureroot="$home/capture" "$@" &
 fi
-exec env HOME="$home" "$daemon" --captureroot="$home/capture" "$@"
+daemon_pid=$!
+# Ctrl-C and SIGTERM reach the daemon, which stops; the script ends with its exit status.
+trap 'kill -TERM "$daemon_pid" 2>/dev/null || true' TERM INT
+status=0
+while kill -0 "$daemon_pid" 2>/dev/null; do
+    wait "$daemon_pid" || true
+done
+wait "$daemon_pid" || status=$?
+exit "$status"

@@ -262,8 +262,13 @@ int dvrCamera_RTP::captureImage()
     }
     bufferAdd(&record.frame);
     recycler().freeBuffer(record.buffer, record.length);
+    // The recorder step decodes what viewers and motion detection need; without it no picture is
+    // made and motion-triggered recording never sees motion.
+    int const result = dvrCamera_compressed_recorder::captureImage();
+    if (result == 2)
+        return 2;
     getStatus().streamState.set(1);
-    return 1;
+    return result;
 }
 
 dvrImage dvrCamera_RTP::getImage() const

@@ -84,8 +84,10 @@ public:
 
     // One capture step: takes the oldest received frame (dropping frames more than 1 s late up to the
     // newest late keyframe), paces it by its RTP time when "use_rtp_timestamps" is on, and hands it to
-    // the frame ring. 2 when nothing was received; 1 when a frame went to the ring (the camera is then
-    // marked as receiving).
+    // the frame ring, then runs the recorder's capture step (decoding and motion detection as far as
+    // they are wanted). 2 when nothing was received or the recorder step took nothing; otherwise the
+    // camera is marked as receiving and the recorder step's answer is returned (0 new picture, 1
+    // frames without one).
     int captureImage() override;
     // The live picture: the secondary camera's when "streamtoview" (inverted by "swapstreams") asks
     // for it, else this camera's.
