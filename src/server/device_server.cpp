@@ -8,6 +8,7 @@
 #include "network/tls.h"
 #include "objects/setting_set.h"
 #include "runtime/statistic.h"
+#include "server/key_auth_manager.h"
 #include "server/server_accepter_thread.h"
 #include "server/server_thread.h"
 #include "tools/command.h"
@@ -38,7 +39,8 @@ dvr::UString tr(char const* text)
 
 } // namespace
 
-dvrDevice_server::dvrDevice_server(dvrCore* core) : dvrObject(core), dvrDevice(core)
+dvrDevice_server::dvrDevice_server(dvrCore* core)
+    : dvrObject(core), dvrDevice(core), m_keyAuth(std::make_unique<KeyAuthManager>())
 {
     addBrokenInfoSetting();
     addSettings();

@@ -37,6 +37,8 @@ class Statistic;
 // on its way out may take that lock.
 class dvrDevice_server : public dvrDevice {
 public:
+    class KeyAuthManager;
+
     explicit dvrDevice_server(dvrCore* core);
     ~dvrDevice_server() override;
 
@@ -65,6 +67,8 @@ public:
 
     // The number of connections in the list now.
     std::size_t connectionCount() const;
+    // The public keys that administrators' connections granted for key logins. Any thread.
+    KeyAuthManager& keyAuthManager() { return *m_keyAuth; }
 
     // "Server thread count": the connections of the last list change.
     static dvr::Statistic& serverThreadCount();
@@ -83,6 +87,7 @@ private:
     void dropMostIdle(std::size_t count);
 
     std::unique_ptr<dvrServerAccepterThread> m_accepter;
+    std::unique_ptr<KeyAuthManager> m_keyAuth;
     mutable std::mutex m_connectionLock;
     std::list<std::unique_ptr<dvrServerThread>> m_connections; // guarded by m_connectionLock
     dvr::RequestHandle m_captureRequest;

@@ -6,6 +6,7 @@
 #include "objects/core_services.h"
 #include "runtime/task_scheduler.h"
 #include "runtime/thread_name.h"
+#include "server/key_auth_manager.h"
 #include "server/send_order.h"
 #include "server/server_receiver_thread.h"
 #include "server/server_sender_thread.h"
@@ -108,6 +109,9 @@ dvrServerThread::dvrServerThread(dvrDevice_server* server_, dvrSharedObject<dvrN
 dvrServerThread::~dvrServerThread()
 {
     stop();
+    // Key grants live only as long as the connection that made them.
+    if (server != nullptr)
+        server->keyAuthManager().removeKeys(this, std::nullopt, std::nullopt);
     notify(DVR_NOTIFY_DESTROYED);
     detachNotifiers();
     detachObservers();

@@ -7,9 +7,11 @@
 #include "runtime/observer.h"
 #include "runtime/shared_object.h"
 #include "runtime/task.h"
+#include "server/backup_transfer.h"
 #include "server/server_request.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
+#include "users/user.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+class dvrCamera;
 class dvrDevice_server;
 class dvrIPAddress;
 class dvrNetwork;
@@ -131,6 +134,37 @@ public:
     // logout passes an empty handle. Logs the change at message level.
     void setUser(dvrWeakSharedObject<dvr::LoginUser> const& user);
     bool hasUser() const;
+
+    // A key-login challenge sent on this connection: its text, the key text the client presented and
+    // the user the key was granted for; issuedMs is its time on the server clock (serverNowMs).
+    struct Challenge {
+        Challenge(dvr::UString challengeText, std::string publicKey, dvrSharedObject<dvrUser> const& user);
+        dvr::UString challengeText;
+        std::string publicKey;
+        dvrWeakSharedObject<dvrUser> user;
+        std::int64_t issuedMs = 0;
+    };
+    // Logs the connection in as user (out for an empty handle), records "Logged in" or "Logged out"
+    // from a client for the account, and keeps a temporary (key-only) user alive while it is the
+    // connection's user. Logging out a connection nobody is logged in on records nothing.
+    void setUser(dvrSharedObject<dvrUser> const& user);
+    // The logged-in account; empty when nobody is logged in or the account is gone.
+    dvrSharedObject<dvrUser> getUser() const;
+    // The server device the connection came through; null for a connection without one.
+    dvrDevice_server* getServer() const { return server; }
+    // Replaces the connection's challenge (one at a time).
+    void setChallenge(Challenge const& challenge);
+    // Takes the challenge out: a challenge is answered once. None when none was sent, or when it is
+    // older than maxAgeMs on the server clock.
+    std::optional<Challenge> takeChallenge(std::int64_t maxAgeMs);
+
+    // Prepares a transfer of the camera's recorded frames from start to end (whole seconds since
+    // 1970, both included) and makes it the connection's current one; an empty handle, with the
+    // previous transfer kept, when the recording index cannot be opened. Task thread of a request.
+    dvrSharedObject<dvrBackupTransfer> initBackupTransfer(dvrCamera* camera, long start, long end,
+                                                          unsigned int requestId);
+    dvrSharedObject<dvrBackupTransfer> getBackupTransfer() const;
+
     dvr::LoginState const& getLoginState() const { return loginState; }
 
     // A copy of the socket handle (empty once released).
@@ -218,6 +252,12 @@ private:
     std::map<std::uint64_t, ProcessedTask> sendQueue;                 // guarded by taskLock
 
     dvrDevice_server* const server;
+
+    mutable std::mutex challengeLock;
+    std::optional<Challenge> challenge; // guarded by challengeLock
+    dvrSharedObject<dvrUser> temporaryUser;
+    mutable std::mutex transferLock;
+    dvrSharedObject<dvrBackupTransfer> backupTransfer; // guarded by transferLock
 
     std::unique_ptr<dvrServerSenderThread> senderThread;
     std::unique_ptr<dvrServerReceiverThread> receiverThread;

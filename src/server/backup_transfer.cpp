@@ -1,0 +1,178 @@
+// Preparing a clip transfer: the camera's index rows of a time range and the frame records they point
+// at, checked against the recording store's partitions.
+#include "server/backup_transfer.h"
+
+#include "database/db_sql.h"
+#include "database/record_search_query.h"
+#include "devices/camera.h"
+#include "server/server_thread.h"
+#include "store/file.h"
+#include "store/file_system.h"
+#include "store/file_system_pointer.h"
+#include "tools/image_headers.h"
+#include "tools/path.h"
+
+#include <wx/log.h>
+
+#include <array>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t headersSize = dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE;
+static_assert(headersSize == 252);
+
+std::int32_t clampSeconds(long seconds)
+{
+    if (seconds < 0)
+        return 0;
+    return static_cast<std::int32_t>(std::min<long>(seconds, std::numeric_limits<std::int32_t>::max() - 1));
+}
+
+// The row's place as the store's table names it: its letter (as the table spells it) when the row's
+// partition is one letter of the table and its page number one of that partition's pages.
+std::optional<char> checkedPlace(dvrDatum const& row, dvrFileSystemPointer const& spaces)
+{
+    if (row.phys_partition[0] == 0 || row.phys_partition[1] != 0 || row.phys_fn < 0 || row.phys_offset < 0)
+        return std::nullopt;
+    char const letter = row.phys_partition[0];
+    for (std::int32_t i = 0; i < spaces.count && i < dvrFileSystemPointer::maxPartitions; ++i) {
+        dvrFileSystemData const& partition = spaces.partitions[static_cast<std::size_t>(i)];
+        if (partition.letter != 0 && partition.letter == letter)
+            return static_cast<std::uint32_t>(row.phys_fn) < partition.pages ? std::optional(letter) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+dvr::UString codecText(std::array<char, 4> const& codec)
+{
+    std::string text;
+    for (char const c : codec) {
+        if (c == 0)
+            break;
+        text.push_back(c);
+    }
+    return dvr::UString::fromUTF8(text);
+}
+
+} // namespace
+
+dvrSharedObject<dvrBackupTransfer> dvr::buildBackupTransfer(dvrCameraID const& camera, long start, long end,
+                                                            std::optional<dvrFileSystemPointer> const& spaces,
+                                                            dvr::UString const& root)
+{
+    std::deque<dvrDatum> rows;
+    {
+        dvrSharedObject<dvrDB_sql> const db =
+            dvrDB_sql::doCreate(dvrDBPurpose::Index, dvr::UString(SQLITE3_DATABASE_TYPE), dvr::UString(), false, false);
+        if (!db) {
+            wxLogError("DB initialization failed.");
+            return {};
+        }
+        dvrRecordSearch search;
+        search.m_from = dvrTime(clampSeconds(start), 0);
+        search.m_to = dvrTime(clampSeconds(end) + 1, 0);
+        search.getCameras()[camera] = dvrRecordSearch::SearchArea();
+        dvrDBDatumQuery range(search, FORWARD);
+        if (db->executeQuery(range))
+            rows = std::move(range.m_data);
+        dvrDBKeyframeQuery leadIn(camera, dvrTime(0, 0), search.m_from);
+        if (db->executeQuery(leadIn))
+            rows.insert(rows.begin(), leadIn.m_data.begin(), leadIn.m_data.end());
+    }
+
+    dvrSharedObject<dvrBackupTransfer> const transfer(new dvrBackupTransfer);
+    bool waitForKeyframe = true;
+    unsigned refusedRows = 0;
+    dvr::UString openPath;
+    std::optional<dvrFile> file; // none while the current page file is missing
+    std::uint64_t total = 0;
+    for (dvrDatum const& row : rows) {
+        std::optional<char> const letter = spaces ? checkedPlace(row, *spaces) : std::nullopt;
+        if (!letter) {
+            ++refusedRows;
+            waitForKeyframe = true;
+            continue;
+        }
+        dvr::UString const path = getCaptureFilePath(*letter, static_cast<unsigned>(row.phys_fn), root);
+        if (path != openPath) {
+            openPath = path;
+            std::error_code error;
+            // dvrFile makes a missing file; a transfer must not.
+            file.reset();
+            if (std::filesystem::is_regular_file(path.getUTF8(), error))
+                file.emplace(path, false);
+        }
+        std::uint64_t offset = static_cast<std::uint32_t>(row.phys_offset);
+        for (;;) {
+            std::array<std::uint8_t, headersSize> headers{};
+            if (offset + headersSize > std::numeric_limits<std::uint32_t>::max() || !file || !file->ok() ||
+                file->read(headers.data(), headersSize, static_cast<std::uint32_t>(offset)) !=
+                    static_cast<std::int32_t>(headersSize)) {
+                waitForKeyframe = true;
+                break;
+            }
+            dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
+            dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
+            if (!head.isValid() || extended.type < 1 || extended.type > 10) {
+                waitForKeyframe = true;
+                break;
+            }
+            if (waitForKeyframe && (head.flags & dvrImageHeader::KEY) == 0)
+                break;
+            dvrBackupTransferUnit unit;
+            unit.seconds = extended.timestamp.tv_sec;
+            unit.milliseconds = extended.timestamp.tv_usec / 1000;
+            unit.size = static_cast<std::int32_t>(headersSize + head.length);
+            unit.codec = codecText(head.codec);
+            unit.partition = dvr::UString::fromUTF8(std::string(1, *letter));
+            unit.fileNumber = row.phys_fn;
+            unit.offset = static_cast<std::int32_t>(offset);
+            if (start <= unit.seconds && unit.seconds <= end) {
+                if (total + static_cast<std::uint32_t>(unit.size) > std::numeric_limits<std::uint32_t>::max()) {
+                    wxLogWarning("[SERVER] Clip transfer cut at %d: it would exceed 4 GiB", unit.seconds);
+                    transfer->total = static_cast<std::uint32_t>(total);
+                    return transfer;
+                }
+                total += static_cast<std::uint32_t>(unit.size);
+                transfer->units.push_back(unit);
+            }
+            waitForKeyframe = false;
+            offset += static_cast<std::uint32_t>(unit.size);
+            if ((head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
+                break;
+        }
+    }
+    if (refusedRows > 0)
+        wxLogWarning("[SERVER] Clip transfer: %u index row(s) outside the recording spaces passed over", refusedRows);
+    transfer->total = static_cast<std::uint32_t>(total);
+    return transfer;
+}
+
+dvrSharedObject<dvrBackupTransfer> dvrServerThread::initBackupTransfer(dvrCamera* camera, long start, long end,
+                                                                       unsigned int /*requestId*/)
+{
+    if (camera == nullptr)
+        return {};
+    std::optional<dvrFileSystemPointer> spaces;
+    dvr::UString root;
+    if (dvrFileSystem* const store = g_filesystem) {
+        spaces = store->getFileSystemPointerCopy();
+        root = store->getFolder();
+    }
+    dvrSharedObject<dvrBackupTransfer> const transfer =
+        dvr::buildBackupTransfer(camera->getRecordID(), start, end, spaces, root);
+    if (transfer) {
+        std::lock_guard guard(transferLock);
+        backupTransfer = transfer;
+    }
+    return transfer;
+}
+
+dvrSharedObject<dvrBackupTransfer> dvrServerThread::getBackupTransfer() const
+{
+    std::lock_guard guard(transferLock);
+    return backupTransfer;
+}
