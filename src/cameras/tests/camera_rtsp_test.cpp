@@ -371,6 +371,89 @@ SUITE(RTSPCamera)
         }
     }
 
+    // With the second stream on, a second camera of the same type receives it behind the same login
+    // and supplies the live picture, while this camera goes on receiving the first stream.
+    TEST(ASecondStreamSuppliesTheLivePicture)
+    {
+        Services services;
+        std::string const password = "pa:ss@w/rd";
+        dvr::testing::LocalRtspSource source("digest", 0, "admin", password);
+        if (!source.missing().empty())
+            return;
+        REQUIRE CHECK(source.port() > 0);
+        store_fixture::IndexFolder index;
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
+                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        StoreScope const storeScope(&store);
+        std::unique_ptr<dvrCamera_RTSP> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        int const channel = 7;
+        camera->selectChannel(channel);
+        set(*camera, "name", "string", "Gate");
+        set(*camera, "host", "string", "127.0.0.1");
+        set(*camera, "rtsp_port", "int", std::to_string(source.port()));
+        set(*camera, "rtsp_path", "string", "h264");
+        set(*camera, "user", "string", "admin");
+        set(*camera, "password", "string", password);
+        set(*camera, "transprot", "int", "0");
+        set(*camera, "rtsp_2nd_path", "string", "mjpeg");
+        set(*camera, "rtsp_2nd_port", "int", std::to_string(source.port()));
+        set(*camera, "enable_2nd_stream", "int", "1");
+        camera->init();
+        {
+            dvr::RequestHandle const recording = camera->requestRecording();
+            dvr::RequestHandle const capture = camera->requestCapture();
+            dvr::RequestHandle const viewer = camera->requestResolution(320, 240);
+            dvrSharedObject<dvrCamera_RTP> const secondary = camera->secondaryCamera();
+            REQUIRE CHECK(secondary);
+            dvrSettingSet const& theirs = *secondary->getSettingSet();
+            // An empty "host_2nd" means the first stream's host.
+            CHECK_EQUAL("127.0.0.1", theirs.getS(US("host")).getUTF8());
+            CHECK_EQUAL("mjpeg", theirs.getS(US("rtsp_path")).getUTF8());
+            CHECK_EQUAL(source.port(), theirs.getI(US("rtsp_port")));
+            CHECK_EQUAL("Gate: Secondary stream", theirs.getS(US("name")).getUTF8());
+            CHECK_EQUAL(password, decryptPassword(theirs.getS(US("password"))).getUTF8());
+            CHECK_EQUAL("rtsp", secondary->getType().getUTF8());
+            CHECK_EQUAL(1, secondary->getChannel());
+            CHECK(secondary->isPassive());
+            CHECK_EQUAL(1, camera->getSettingSet()->getI(US("streamtoview")));
+
+            REQUIRE CHECK(waitFor([&] { return secondary->getStatus().framesReceived.get() >= 3; }, 20));
+            CHECK(waitFor([&] { return camera->getStatus().framesRecorded.get() >= 3; }, 20));
+            std::vector<dvrCompressedFrameHandle> const second = secondary->frameRing().frames();
+            REQUIRE CHECK(!second.empty());
+            CHECK_EQUAL(int(dvrCodec::MJPG), int(second.back()->codec));
+            std::vector<dvrCompressedFrameHandle> const first = camera->frameRing().frames();
+            REQUIRE CHECK(!first.empty());
+            CHECK_EQUAL(int(dvrCodec::H264), int(first.back()->codec));
+
+            // Switching the second stream off and on restarts capture without it, then with a new one.
+            set(*camera, "enable_2nd_stream", "int", "0");
+            CHECK(!camera->secondaryCamera());
+            CHECK_EQUAL(0, camera->getSettingSet()->getI(US("streamtoview")));
+            CHECK(camera->isCapturing());
+            set(*camera, "enable_2nd_stream", "int", "1");
+            dvrSharedObject<dvrCamera_RTP> const again = camera->secondaryCamera();
+            REQUIRE CHECK(again);
+            CHECK(&*again != &*secondary);
+            CHECK(waitFor([&] { return again->getStatus().framesReceived.get() >= 3; }, 20));
+            CHECK_EQUAL(1, camera->getSettingSet()->getI(US("streamtoview")));
+
+        }
+        camera->deinit();
+        CHECK(!camera->secondaryCamera());
+        store.stopFileWrite();
+        // Only the first stream is recorded: nothing under the secondary camera's channel 1.
+        for (int const recorded : {channel, 1}) {
+            std::string const cameraId = std::to_string((std::int64_t{-1} << 32) + recorded);
+            std::size_t const rows = index.rows("SELECT codec FROM Datum WHERE camera = " + cameraId).size();
+            CHECK_CASE_EQUAL("channel " + std::to_string(recorded), recorded == channel, rows > 0);
+        }
+    }
+
     // The device as "adddevice rtsp" makes it, its settings given as the console's "set device" lines,
     // records from the local source behind a Digest login: frames reach the index and the page files,
     // and the password shows in no log line.
