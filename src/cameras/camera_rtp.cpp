@@ -262,8 +262,13 @@ int dvrCamera_RTP::captureImage()
     }
     bufferAdd(&record.frame);
     recycler().freeBuffer(record.buffer, record.length);
+    // The core's step decodes the live picture while one is wanted and closes the group of pictures
+    // at each keyframe.
+    int const result = dvrCamera_compressed_recorder::captureImage();
+    if (result == 2)
+        return 2;
     getStatus().streamState.set(1);
-    return 1;
+    return result;
 }
 
 dvrImage dvrCamera_RTP::getImage() const

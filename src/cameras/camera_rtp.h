@@ -83,9 +83,10 @@ public:
     static std::optional<wxString> validateRTSPURI(wxString const& text);
 
     // One capture step: takes the oldest received frame (dropping frames more than 1 s late up to the
-    // newest late keyframe), paces it by its RTP time when "use_rtp_timestamps" is on, and hands it to
-    // the frame ring. 2 when nothing was received; 1 when a frame went to the ring (the camera is then
-    // marked as receiving).
+    // newest late keyframe), paces it by its RTP time when "use_rtp_timestamps" is on, hands it to the
+    // frame ring and runs the core's capture step, which decodes the live picture while one is wanted.
+    // 2 when nothing was received or the core took nothing; otherwise the core's answer (0 a new
+    // picture, 1 frames without one), and the camera is marked as receiving.
     int captureImage() override;
     // The live picture: the secondary camera's when "streamtoview" (inverted by "swapstreams") asks
     // for it, else this camera's.

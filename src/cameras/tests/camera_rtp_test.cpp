@@ -377,6 +377,7 @@ SUITE(RTPCamera)
             camera.init();
             dvr::RequestHandle const recording = camera.requestRecording();
             dvr::RequestHandle const capture = camera.requestCapture();
+            dvr::RequestHandle const viewer = camera.requestResolution(320, 240);
             bool const arrived = waitFor([&] { return camera.getStatus().framesReceived.get() >= 3; }, 20);
             REQUIRE CHECK_CASE(name, arrived);
             CHECK_CASE(name, waitFor([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, 5));
@@ -386,14 +387,17 @@ SUITE(RTPCamera)
             std::vector<dvrCompressedFrameHandle> const frames = camera.frameRing().fromNewestKeyframe();
             REQUIRE CHECK_CASE(name, !frames.empty());
             CHECK_CASE_EQUAL(name, int(c.codec), int(frames[0]->codec));
-            dvrMutexLocker locker;
-            dvrCodec* const decoder = camera.initDecoderIfNecessary(c.codec, 320, 240, &locker);
-            REQUIRE CHECK_CASE(name, decoder != nullptr);
+            // A decoder of its own: the camera's is busy on the capture thread.
+            std::unique_ptr<dvrCodec> const decoder = dvrCodec::create(dvrCodec::DECODER, c.codec);
+            REQUIRE CHECK_CASE(name, decoder != nullptr && decoder->init(320, 240));
             dvrImage picture;
             CHECK_CASE(name, decoder->decode(frames[0]->data, frames[0]->size, picture, std::nullopt, nullptr, nullptr));
             CHECK_CASE_EQUAL(name, 320u, picture.getWidth());
             CHECK_CASE_EQUAL(name, 240u, picture.getHeight());
-            locker.unlock();
+            // The capture step decodes the viewer's live picture.
+            CHECK_CASE(name, waitFor([&] { return camera.getImage().isOk(); }, 10));
+            CHECK_CASE_EQUAL(name, 320u, camera.getImage().getWidth());
+            CHECK_CASE_EQUAL(name, 240u, camera.getImage().getHeight());
 
             CHECK_CASE(name, waitFor([&] { return camera.getStatus().framesRecorded.get() > 0; }, 10));
         }

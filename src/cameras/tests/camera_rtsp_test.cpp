@@ -430,6 +430,15 @@ SUITE(RTSPCamera)
             REQUIRE CHECK(!first.empty());
             CHECK_EQUAL(int(dvrCodec::H264), int(first.back()->codec));
 
+            // The live picture is the second stream's, decoded by the secondary camera; "swapstreams"
+            // turns the choice back to the first stream's own picture.
+            REQUIRE CHECK(waitFor([&] { return camera->getImage().isOk(); }, 10));
+            CHECK_EQUAL(320u, camera->getImage().getWidth());
+            CHECK(waitFor([&] { return camera->dvrCamera::getImage().isOk(); }, 10));
+            camera->getSettingSet()->setIn(US("swapstreams"), 1);
+            CHECK(waitFor([&] { return camera->getImage() == camera->dvrCamera::getImage(); }, 2));
+            camera->getSettingSet()->setIn(US("swapstreams"), 0);
+
             // Switching the second stream off and on restarts capture without it, then with a new one.
             set(*camera, "enable_2nd_stream", "int", "0");
             CHECK(!camera->secondaryCamera());
