@@ -10,11 +10,9 @@
 #include <wx/intl.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <string>
 
 namespace {
@@ -25,38 +23,6 @@ using dvr::UString;
 UString httpLabel(char const* key)
 {
     return UString::fromWX(wxGetTranslation(key));
-}
-
-// The forms in which an expansion may have written one login value: as stored, and percent-encoded.
-std::array<std::string, 2> loginForms(UString const& value)
-{
-    return {value.getUTF8(), value.getURL()};
-}
-
-// The login written from the camera's own settings right after "://", cut out as the exact text the
-// expansion inserted ("user:password@" or "user@", each value plain or percent-encoded); none when the
-// URL does not begin its address that way.
-std::optional<dvr::UrlLogin> cutSettingsLogin(std::string const& url, UString const& user, UString const& password)
-{
-    std::size_t const scheme = url.find("://");
-    if (user.empty() || scheme == std::string::npos)
-        return std::nullopt;
-    std::size_t const authority = scheme + 3;
-    auto const cut = [&](std::string const& login) -> std::optional<dvr::UrlLogin> {
-        if (url.compare(authority, login.size(), login) != 0)
-            return std::nullopt;
-        return dvr::UrlLogin{UString::fromUTF8(url.substr(0, authority) + url.substr(authority + login.size())), user,
-                             password};
-    };
-    // The longer forms first: "user:password@" before "user@".
-    for (std::string const& userText : loginForms(user))
-        for (std::string const& passwordText : loginForms(password))
-            if (auto found = cut(userText + ":" + passwordText + "@"))
-                return found;
-    for (std::string const& userText : loginForms(user))
-        if (auto found = cut(userText + "@"))
-            return found;
-    return std::nullopt;
 }
 
 } // namespace
@@ -117,10 +83,7 @@ bool dvrCamera_HTTP::startHTTP()
     if (!setupHTTP())
         return false;
     // Expanded again: setupHTTP may have stored values that the template inserts.
-    UString const url = getURL(US("http_uri"), true);
-    UString const user = getReplaceElement(US("user"), true);
-    UString const password = getReplaceElement(US("password"), true);
-    dvr::UrlLogin const login = cutSettingsLogin(url.getUTF8(), user, password).value_or(dvr::splitUrlLogin(url));
+    dvr::UrlLogin const login = splitLogin(getURL(US("http_uri"), true));
     streamUrl = login.url;
     streamUser = login.user;
     streamPassword = login.password;

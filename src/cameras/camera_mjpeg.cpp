@@ -201,9 +201,9 @@ void dvrCamera_mjpeg::startStreamUrl()
         getSettingSet()->setSn(US("path"), device->getPath(this));
         return;
     }
-    streamUrl = UString();
-    streamUser = UString();
-    streamPassword = UString();
+    // A startHTTP that fails leaves the address it gave last, which is opened again at once: a camera
+    // whose setup requests fail for a moment goes on streaming instead of waiting for the spaced
+    // reopening.
     startHTTP();
     if (streamUrl.empty())
         return;

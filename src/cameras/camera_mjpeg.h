@@ -27,12 +27,12 @@ struct dvrPacketResult {
 // the camera's picture.
 //
 // Where the stream comes from: a device that implements dvrStreamedDevice gives the URL, setup URLs
-// and login; otherwise a subclass's startHTTP fills streamUrl (and streamUser/streamPassword). Only
-// http and https URLs are opened, and a login is always sent through the transfer's options: user
-// information found in a URL is taken out of it first, so no login reaches a URL, a setting or a log
-// line. A transfer that streamed (bytes with a 2xx status, or bytes until the data time-out) is
-// reopened at once when it ends; a refused or empty one, and a reader without transfer, are
-// reopened at most every 10 s.
+// and login; otherwise a subclass's startHTTP fills streamUrl (and streamUser/streamPassword), and a
+// startHTTP that fills nothing leaves the address and login it gave before. Only http and https URLs
+// are opened, and a login is always sent through the transfer's options: user information found in
+// a URL is taken out of it first, so no login reaches a URL, a setting or a log line. A transfer
+// that streamed (bytes with a 2xx status, or bytes until the data time-out) is reopened at once when
+// it ends; a refused or empty one, and a reader without transfer, are reopened at most every 10 s.
 //
 // The connection state of the status record: 4 before the first opening, 3 while opening, 1 once
 // pictures arrive. Threads: captureImage and processPacket on the capture thread only;
@@ -105,7 +105,7 @@ protected:
 
     dvrMjpegCutter& cutter() { return m_cutter; }
 
-    // Written by startHTTP, under the open lock.
+    // Written by startHTTP, under the open lock; empty until it first writes them, then kept.
     dvr::UString streamUrl;
     dvr::UString streamUser;
     dvr::UString streamPassword;

@@ -13,6 +13,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -54,6 +55,39 @@ Candidate nextElement(std::string const& text, std::size_t from)
             return {open, close};
     }
     return {};
+}
+
+// The forms in which an expansion may have written one login value: as stored, and percent-encoded.
+std::array<std::string, 2> loginForms(dvr::UString const& value)
+{
+    return {value.getUTF8(), value.getURL()};
+}
+
+// The login written right after "://", cut out as the exact text an expansion inserted for the user
+// and password values ("user:password@" or "user@", each value plain or percent-encoded); none when
+// the URL does not begin its address that way.
+std::optional<dvr::UrlLogin> cutSettingsLogin(std::string const& url, dvr::UString const& user,
+                                              dvr::UString const& password)
+{
+    std::size_t const scheme = url.find("://");
+    if (user.empty() || scheme == std::string::npos)
+        return std::nullopt;
+    std::size_t const authority = scheme + 3;
+    auto const cut = [&](std::string const& login) -> std::optional<dvr::UrlLogin> {
+        if (url.compare(authority, login.size(), login) != 0)
+            return std::nullopt;
+        return dvr::UrlLogin{dvr::UString::fromUTF8(url.substr(0, authority) + url.substr(authority + login.size())),
+                             user, password};
+    };
+    // The longer forms first: "user:password@" before "user@".
+    for (std::string const& userText : loginForms(user))
+        for (std::string const& passwordText : loginForms(password))
+            if (auto found = cut(userText + ":" + passwordText + "@"))
+                return found;
+    for (std::string const& userText : loginForms(user))
+        if (auto found = cut(userText + "@"))
+            return found;
+    return std::nullopt;
 }
 
 void replaceAll(std::string& text, std::string const& what, std::string const& with)
@@ -295,7 +329,7 @@ dvr::UString dvrURLTemplate::findValueFromReply(dvr::UString const& url, dvr::US
     }
     wxLogDebug("[URL] fetching and caching URL %s", loggable(url).getWX());
     auto const started = std::chrono::steady_clock::now();
-    dvr::UrlLogin const login = dvr::splitUrlLogin(url);
+    dvr::UrlLogin const login = splitLogin(url);
     dvr::UString reply;
     if (dvr::isHttpUrl(login.url))
         reply = fetchUrl(login.url, nullptr, login.user, login.password);
@@ -370,12 +404,19 @@ void dvrURLTemplate::handleCommand(dvrCommand const& command)
 
 void dvrURLTemplate::queueCommand(dvr::UString const& url, std::uint32_t key)
 {
-    dvr::UrlLogin const login = dvr::splitUrlLogin(url);
+    dvr::UrlLogin const login = splitLogin(url);
     if (!dvr::isHttpUrl(login.url)) {
         wxLogDebug("[URL] command not sent: only http and https are used");
         return;
     }
     m_commands->pushUrl(login.url.getWX(), key, login.user, login.password);
+}
+
+dvr::UrlLogin dvrURLTemplate::splitLogin(dvr::UString const& url) const
+{
+    dvr::UString const user = getReplaceElement(dvr::US("user"), true);
+    dvr::UString const password = getReplaceElement(dvr::US("password"), true);
+    return cutSettingsLogin(url.getUTF8(), user, password).value_or(dvr::splitUrlLogin(url));
 }
 
 void dvrURLTemplate::clearCaches()
@@ -396,7 +437,7 @@ void dvrURLTemplate::setCmdDuration(int pauseMs)
 
 dvr::UString dvrURLTemplate::loggable(dvr::UString const& url) const
 {
-    std::string text = dvr::urlWithoutLogin(url).getUTF8();
+    std::string text = splitLogin(url).url.getUTF8();
     dvrSettingSet const* const settings = getSettingSet();
     for (unsigned index = 0, count = settings->getCount(); index < count; ++index) {
         std::shared_ptr<dvrSetting const> const setting = settings->get(index);

@@ -2,6 +2,7 @@
 // settings; values read out of the camera's replies; setting changes sent as queued command URLs.
 #pragma once
 
+#include "network/url_credentials.h"
 #include "objects/object.h"
 #include "text/ustring.h"
 
@@ -58,8 +59,8 @@ std::optional<std::size_t> findPositiveMatch(std::string const& text, std::strin
 // gives the empty text (nothing is fetched or sent then) and a log line.
 //
 // Fetches and commands go to the camera over http and https only. A login written in a URL's user
-// information ("http://[user]:[password]@[host]") is taken out of the URL and handed to libcurl's
-// options; log lines ("[URL]", debug level) show URLs without it and with every password value of
+// information ("http://[user]:[password]@[host]") is taken out of the URL (splitLogin) and handed to
+// libcurl's options; log lines ("[URL]", debug level) show URLs without it and with every password value of
 // the owner masked.
 //
 // Threads: any thread. The template set and the reply cache share one lock, which is never held
@@ -123,6 +124,12 @@ public:
     // setting) queues the expanded set URL and empties the reply cache. Owners call it after their
     // bases handled the command.
     void handleCommand(dvrCommand const& command) override;
+
+    // The URL without the login an expansion wrote into it, and that login. The exact text that the
+    // elements "user" and "password" give, written right after "://" ("user:password@" or "user@",
+    // each value plain or percent-encoded), is cut out first, so a plain password holding ":", "/",
+    // "@" or "#" cannot move the split; any other URL is split as dvr::splitUrlLogin reads it.
+    dvr::UrlLogin splitLogin(dvr::UString const& url) const;
 
     void clearCaches();
     // Drops every queued command that has not been sent.

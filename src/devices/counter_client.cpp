@@ -4,7 +4,6 @@
 #include "database/db_sql.h"
 #include "database/record_source_database.h"
 #include "devices/device_services.h"
-#include "devices/internal_button_client.h"
 #include "devices/received_settings.h"
 #include "objects/object_type_registry.h"
 #include "objects/response_handler.h"
@@ -55,13 +54,12 @@ dvrCounter_client::~dvrCounter_client()
     stateSlot.disconnectAll(dvr::WaitMode::Wait);
     // Tell the response handler now, while this is still a proxy; it drops later answers.
     notify(DVR_NOTIFY_DESTROYED);
-    std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-    responseHandler = dvrSharedObject<dvrResponseHandler>();
+    m_link.bind(nullptr, dvrSharedObject<dvrResponseHandler>());
 }
 
 dvrSharedObject<dvrCounter_client> dvrCounter_client::makeProxy(dvrDevice_client& link, dvr::UString const& remoteId)
 {
-    if (!dvrInternalButton_client::isAcceptableRemoteId(remoteId))
+    if (!dvrRemoteProxyLink::isAcceptableRemoteId(remoteId))
         return dvrSharedObject<dvrCounter_client>();
     dvrSharedObject<dvrCounter_client> proxy(new dvrCounter_client);
     dvr::UString name = remoteId;
@@ -86,12 +84,8 @@ dvr::UString dvrCounter_client::getType() const
 
 void dvrCounter_client::setDevice(dvrDevice_client* link)
 {
-    {
-        std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-        device = link;
-        responseHandler = dvrSharedObject<dvrResponseHandler>(
-            new dvrResponseHandlerAdapter<dvrCounter_client>(this, &dvrCounter_client::onAnswer));
-    }
+    m_link.bind(link, dvrSharedObject<dvrResponseHandler>(
+                          new dvrResponseHandlerAdapter<dvrCounter_client>(this, &dvrCounter_client::onAnswer)));
     setReceivingSettings(true, this);
     if (link != nullptr)
         link->connectionStateChanged.connect(stateSlot);
@@ -99,55 +93,17 @@ void dvrCounter_client::setDevice(dvrDevice_client* link)
 
 dvrDevice_client* dvrCounter_client::getDevice()
 {
-    std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-    return device;
-}
-
-bool dvrCounter_client::remoteId(dvr::UString& id) const
-{
-    id = getSettingSet()->getS(dvr::US("original"));
-    return dvrInternalButton_client::isAcceptableRemoteId(id);
+    return m_link.device();
 }
 
 void dvrCounter_client::setReceivingSettings(bool on, void* receiver)
 {
-    std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-    if (device == nullptr)
-        return;
-    if (!on) {
-        receivers.erase(receiver);
-        if (receivers.empty())
-            device->deleteRequests(requestId);
-        return;
-    }
-    dvr::UString original;
-    if (!remoteId(original))
-        return;
-    dvr::UString const text = dvr::UString::format(dvr::US("observesettings %s"), original);
-    bool standing = false;
-    {
-        std::lock_guard<std::recursive_mutex> const requestsLock(device->getRequestsMutex());
-        dvrDevice_client::Request const* const request = device->getRequest(requestId);
-        standing = request != nullptr && request->text == text;
-    }
-    if (!standing) {
-        device->deleteRequests(requestId);
-        requestId = device->processRequest(responseHandler, text, 0, true);
-    }
-    if (requestId != 0)
-        receivers.insert(receiver);
+    m_link.setReceivingSettings(on, receiver);
 }
 
 void dvrCounter_client::onNetworkStateChanged(dvrConnection::State state)
 {
-    if (state != dvrConnection::State::Disconnected && state != dvrConnection::State::Waiting)
-        return;
-    setReceivingSettings(false, this);
-    // By handle, not by a console line made of the name: the name comes from the peer.
-    dvrCore* const core = dvr::deviceServices().core();
-    dvrSharedObject<dvrObject> const self = dvrSharedObjectContent::getSharedObject<dvrObject>(this);
-    if (core != nullptr && self)
-        dvr::deviceServices().deleteObjectLater(*core, self);
+    m_link.onNetworkStateChanged(state, this);
 }
 
 void dvrCounter_client::receiveSettings(unsigned char const* data, unsigned length, unsigned)
@@ -180,7 +136,8 @@ std::vector<dvrCounter::ReportData> dvrCounter_client::getReport(long from, long
 {
     dvrRecordSource source;
     {
-        std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
+        std::lock_guard<std::recursive_mutex> const lock(m_link.mutex());
+        dvrDevice_client* const device = m_link.device();
         if (device == nullptr)
             return {};
         source = device->getRecordSource();
@@ -200,10 +157,10 @@ void dvrCounter_client::handleCommand(dvrCommand const& command)
     dvr::UString const& value = command.param[4];
     dvr::UString original;
     // One protocol line, or nothing.
-    if (!remoteId(original) || hasLineBreak(name) || hasLineBreak(type) || hasLineBreak(value))
+    if (!m_link.remoteId(original) || hasLineBreak(name) || hasLineBreak(type) || hasLineBreak(value))
         return;
-    std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-    if (device != nullptr)
+    std::lock_guard<std::recursive_mutex> const lock(m_link.mutex());
+    if (dvrDevice_client* const device = m_link.device())
         device->sendMessage(dvr::UString::format(dvr::US("console set internalcounter %s %s %s %s"), original, name,
                                                  type, value));
 }

@@ -3,13 +3,10 @@
 
 #include "devices/counter.h"
 #include "devices/device_client.h"
+#include "devices/remote_proxy_link.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
 #include "runtime/tls.h"
-
-#include <cstdint>
-#include <mutex>
-#include <set>
 
 // A counter of type "internalcounter_client" that mirrors a counter of the recorder at the other end
 // of a client link (dvrDevice_client). The hidden setting "original" holds the remote counter's id.
@@ -26,14 +23,13 @@
 // The report reads the remote recorder's event database over the link's record source.
 //
 // What a peer sends cannot break a forwarded line: a remote id is accepted only without white space
-// or control characters (dvrInternalButton_client::isAcceptableRemoteId), and nothing is forwarded
-// or requested while "original", the setting name or the value holds a line break.
+// or control characters (dvrRemoteProxyLink::isAcceptableRemoteId), and nothing is forwarded or
+// requested while "original", the setting name or the value holds a line break.
 //
-// When the link reports Disconnected or Waiting the proxy drops its request and has the core delete
-// it later, through its own handle (dvr::DeviceServices::deleteObjectLater).
+// The link, the observe request and the deletion through the proxy's own handle when the link
+// reports Disconnected or Waiting are the shared part of the remote proxies (dvrRemoteProxyLink).
 //
-// Threads: answers arrive on the link's receiving thread, changes on any. deviceMutex (recursive) is
-// taken before the link's request-table lock.
+// Threads: answers arrive on the link's receiving thread, changes on any.
 class dvrCounter_client : public dvrCounter {
 public:
     // Sets "original" to "none".
@@ -82,13 +78,7 @@ public:
 private:
     // The response handler's callback.
     void onAnswer(unsigned char* data, unsigned length, unsigned id) { receiveSettings(data, length, id); }
-    // "original" when it is an acceptable remote id.
-    bool remoteId(dvr::UString& id) const;
 
-    mutable std::recursive_mutex deviceMutex; // guards the three below and responseHandler
-    dvrDevice_client* device = nullptr;
-    std::uint32_t requestId = 0;
-    std::set<void*> receivers;
-    dvrSharedObject<dvrResponseHandler> responseHandler;
+    dvrRemoteProxyLink m_link{*this};
     dvr::MemberSlot<dvrCounter_client, dvrConnection::State> stateSlot{this, &dvrCounter_client::onNetworkStateChanged};
 };

@@ -54,24 +54,7 @@ dvrInternalButton_client::~dvrInternalButton_client()
     stateSlot.disconnectAll(dvr::WaitMode::Wait);
     // Tell the response handler now, while this is still a proxy; it drops later answers.
     notify(DVR_NOTIFY_DESTROYED);
-    std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-    responseHandler = dvrSharedObject<dvrResponseHandler>();
-}
-
-bool dvrInternalButton_client::isAcceptableRemoteId(dvr::UString const& remoteId)
-{
-    std::string const& bytes = remoteId.getUTF8();
-    if (bytes.empty())
-        return false;
-    for (std::size_t index = 0; index < bytes.size(); ++index) {
-        auto const byte = static_cast<unsigned char>(bytes[index]);
-        if (byte <= 0x20 || byte == 0x7F)
-            return false;
-        // U+0080 to U+009F, the C1 controls (NEL among them), are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
-        if (byte == 0xC2 && index + 1 < bytes.size() && static_cast<unsigned char>(bytes[index + 1]) <= 0x9F)
-            return false;
-    }
-    return true;
+    m_link.bind(nullptr, dvrSharedObject<dvrResponseHandler>());
 }
 
 dvrSharedObject<dvrInternalButton_client> dvrInternalButton_client::makeProxy(dvrDevice_client& link,
@@ -102,12 +85,8 @@ dvr::UString dvrInternalButton_client::getType() const
 
 void dvrInternalButton_client::setDevice(dvrDevice_client* link)
 {
-    {
-        std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-        device = link;
-        responseHandler = dvrSharedObject<dvrResponseHandler>(
-            new dvrResponseHandlerAdapter<dvrInternalButton_client>(this, &dvrInternalButton_client::onAnswer));
-    }
+    m_link.bind(link, dvrSharedObject<dvrResponseHandler>(new dvrResponseHandlerAdapter<dvrInternalButton_client>(
+                          this, &dvrInternalButton_client::onAnswer)));
     setReceivingSettings(true, this);
     if (link != nullptr)
         link->connectionStateChanged.connect(stateSlot);
@@ -115,55 +94,17 @@ void dvrInternalButton_client::setDevice(dvrDevice_client* link)
 
 dvrDevice_client* dvrInternalButton_client::getDevice()
 {
-    std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-    return device;
-}
-
-bool dvrInternalButton_client::remoteId(dvr::UString& id) const
-{
-    id = getSettingSet()->getS(dvr::US("original"));
-    return isAcceptableRemoteId(id);
+    return m_link.device();
 }
 
 void dvrInternalButton_client::setReceivingSettings(bool on, void* receiver)
 {
-    std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-    if (device == nullptr)
-        return;
-    if (!on) {
-        receivers.erase(receiver);
-        if (receivers.empty())
-            device->deleteRequests(requestId);
-        return;
-    }
-    dvr::UString original;
-    if (!remoteId(original))
-        return;
-    dvr::UString const text = dvr::UString::format(dvr::US("observesettings %s"), original);
-    bool standing = false;
-    {
-        std::lock_guard<std::recursive_mutex> const requestsLock(device->getRequestsMutex());
-        dvrDevice_client::Request const* const request = device->getRequest(requestId);
-        standing = request != nullptr && request->text == text;
-    }
-    if (!standing) {
-        device->deleteRequests(requestId);
-        requestId = device->processRequest(responseHandler, text, 0, true);
-    }
-    if (requestId != 0)
-        receivers.insert(receiver);
+    m_link.setReceivingSettings(on, receiver);
 }
 
 void dvrInternalButton_client::onNetworkStateChanged(dvrConnection::State state)
 {
-    if (state != dvrConnection::State::Disconnected && state != dvrConnection::State::Waiting)
-        return;
-    setReceivingSettings(false, this);
-    // By handle, not by a console line made of the name: the name comes from the peer.
-    dvrCore* const core = dvr::deviceServices().core();
-    dvrSharedObject<dvrObject> const self = dvrSharedObjectContent::getSharedObject<dvrObject>(this);
-    if (core != nullptr && self)
-        dvr::deviceServices().deleteObjectLater(*core, self);
+    m_link.onNetworkStateChanged(state, this);
 }
 
 void dvrInternalButton_client::receiveSettings(unsigned char const* data, unsigned length, unsigned)
@@ -185,9 +126,10 @@ void dvrInternalButton_client::receiveSettings(unsigned char const* data, unsign
 
 void dvrInternalButton_client::press()
 {
-    std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
+    std::lock_guard<std::recursive_mutex> const lock(m_link.mutex());
     dvr::UString original;
-    if (device == nullptr || !remoteId(original))
+    dvrDevice_client* const device = m_link.device();
+    if (device == nullptr || !m_link.remoteId(original))
         return;
     device->sendMessage(dvr::UString::format(dvr::US("console pressbutton %s"), original));
 }
@@ -211,10 +153,10 @@ void dvrInternalButton_client::handleCommand(dvrCommand const& command)
         return;
     dvr::UString original;
     // One protocol line, or nothing.
-    if (!remoteId(original) || hasLineBreak(name) || hasLineBreak(type) || hasLineBreak(value))
+    if (!m_link.remoteId(original) || hasLineBreak(name) || hasLineBreak(type) || hasLineBreak(value))
         return;
-    std::lock_guard<std::recursive_mutex> const lock(deviceMutex);
-    if (device != nullptr)
+    std::lock_guard<std::recursive_mutex> const lock(m_link.mutex());
+    if (dvrDevice_client* const device = m_link.device())
         device->sendMessage(dvr::UString::format(dvr::US("console set internalbutton %s %s %s %s"), original, name,
                                                  type, value));
 }

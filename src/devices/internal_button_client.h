@@ -3,13 +3,10 @@
 
 #include "devices/device_client.h"
 #include "devices/internal_button.h"
+#include "devices/remote_proxy_link.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
 #include "runtime/tls.h"
-
-#include <cstdint>
-#include <mutex>
-#include <set>
 
 // A button of type "internalbutton_client" that mirrors a button of the recorder at the other end of
 // a client link (dvrDevice_client). The hidden setting "original" holds the remote button's id.
@@ -26,11 +23,10 @@
 // or control characters (isAcceptableRemoteId), and nothing is forwarded or requested while
 // "original", the setting name or the value holds a line break.
 //
-// When the link reports Disconnected or Waiting the proxy drops its request and has the core delete
-// it later, through its own handle (dvr::DeviceServices::deleteObjectLater).
+// The link, the observe request and the deletion through the proxy's own handle when the link
+// reports Disconnected or Waiting are the shared part of the remote proxies (dvrRemoteProxyLink).
 //
-// Threads: answers arrive on the link's receiving thread, changes on any. deviceMutex (recursive) is
-// taken before the link's request-table lock.
+// Threads: answers arrive on the link's receiving thread, changes on any.
 class dvrInternalButton_client : public dvrInternalButton {
 public:
     // Sets "original" to "none" and "presscounter" to -1.
@@ -39,8 +35,11 @@ public:
     ~dvrInternalButton_client() override;
 
     // Whether the text may serve as the id of a remote object: not empty, no white space, no control
-    // characters (C0, DEL, C1), and valid UTF-8.
-    static bool isAcceptableRemoteId(dvr::UString const& remoteId);
+    // characters (C0, DEL, C1), and valid UTF-8 (dvrRemoteProxyLink::isAcceptableRemoteId).
+    static bool isAcceptableRemoteId(dvr::UString const& remoteId)
+    {
+        return dvrRemoteProxyLink::isAcceptableRemoteId(remoteId);
+    }
 
     // The proxy of the remote button with that id on the link: named after the id when it is a UUID,
     // else after the id, "_" and the link's name; its device host is the link's name, "original" the
@@ -77,14 +76,8 @@ public:
 private:
     // The response handler's callback.
     void onAnswer(unsigned char* data, unsigned length, unsigned id) { receiveSettings(data, length, id); }
-    // "original" when it is an acceptable remote id.
-    bool remoteId(dvr::UString& id) const;
 
-    std::recursive_mutex deviceMutex; // guards the three below and responseHandler
-    dvrDevice_client* device = nullptr;
-    std::uint32_t requestId = 0;
-    std::set<void*> receivers;
-    dvrSharedObject<dvrResponseHandler> responseHandler;
+    dvrRemoteProxyLink m_link{*this};
     dvr::MemberSlot<dvrInternalButton_client, dvrConnection::State> stateSlot{
         this, &dvrInternalButton_client::onNetworkStateChanged};
 };

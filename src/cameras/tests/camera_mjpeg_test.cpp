@@ -49,11 +49,15 @@ public:
     dvr::UString getType() const override { return US("mjpegurl"); }
 
     std::atomic<int> startHTTPCalls = 0;
+    // startHTTP fails from now on, writing nothing.
+    std::atomic<bool> setupFails = false;
 
 protected:
     bool startHTTP() override
     {
         ++startHTTPCalls;
+        if (setupFails)
+            return false;
         streamUrl = dvr::UString::fromUTF8(m_url);
         streamUser = dvr::UString::fromUTF8(m_user);
         streamPassword = dvr::UString::fromUTF8(m_password);
@@ -196,6 +200,29 @@ SUITE(MjpegCamera)
         CHECK_EQUAL(0, camera.getSettingSet()->getI(US("reconnect")));
         CHECK(camera.hasCaptureThread());
         CHECK(eventually([&] { return camera.getImage().isOk(); }));
+    }
+
+    // A stream address setup that fails keeps the last address: a stream that ends is opened again at
+    // once, not after the spaced reopening (the clock stands still here, so that never comes).
+    TEST_FIXTURE(StreamFixture, AFailedSetupReopensTheLastAddressAtOnce)
+    {
+        cameras_test::LocalCamera server({cameras_test::jpegPicture(64, 48, 90)});
+        REQUIRE CHECK(server.port() != 0);
+        UrlCamera camera(server.url("/stream/2"));
+        dvr::RequestHandle const viewer = camera.requestResolution(64, 48);
+        CHECK(eventually([&] { return camera.getImage().isOk(); }));
+        camera.setupFails = true;
+        int const calls = camera.startHTTPCalls.load();
+        auto const streamsOpened = [&server] {
+            int opened = 0;
+            for (std::string const& line : requestsSeen(server))
+                opened += line.rfind("/stream/2 ", 0) == 0 ? 1 : 0;
+            return opened;
+        };
+        int const opened = streamsOpened();
+        CHECK(eventually([&] { return streamsOpened() >= opened + 2; }));
+        CHECK(camera.startHTTPCalls.load() >= calls + 2);
+        CHECK_EQUAL(server.url("/stream/2"), camera.getSettingSet()->getS(US("path")).getUTF8());
     }
 
     // Without a stream address, or with one of another scheme, nothing is opened and startHTTP runs

@@ -4,14 +4,15 @@
 // camera stops "receiving_images" once the source is gone.
 #include "cameras/camera_rtp.h"
 
-#include "cameras/rtp_thread.h"
-#include "objects/setting_set.h"
-#include "objects/tests/core_services_fake.h"
 #include "audio/microphone.h"
+#include "cameras/rtp_thread.h"
+#include "cameras/tests/rtsp_source_fixture.h"
 #include "devices/camera_settings.h"
 #include "image/image.h"
 #include "image/image_settings.h"
 #include "image/tests/picture_settings.h"
+#include "objects/setting_set.h"
+#include "objects/tests/core_services_fake.h"
 #include "runtime/dynamic_buffer.h"
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
@@ -31,32 +32,13 @@
 #include <thread>
 #include <vector>
 
-// The RTSP source's script lives with the network tests.
-namespace {
-std::string const& networkTestData()
-{
-    static std::string const folder =
-        (std::filesystem::path(VORELT_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "network" /
-         "tests" / "data")
-            .string();
-    return folder;
-}
-} // namespace
-#pragma push_macro("VORELT_TEST_DATA_DIR")
-#undef VORELT_TEST_DATA_DIR
-#define VORELT_TEST_DATA_DIR networkTestData()
-#include "network/tests/local_rtsp_source.h"
-#pragma pop_macro("VORELT_TEST_DATA_DIR")
-
 namespace {
 
 using dvr::US;
 
-class NoGlobals : public dvr::GlobalState {
-public:
-    dvrSettingSet* globalSettings() override { return nullptr; }
-    bool isInitializing() override { return false; }
-};
+using rtsp_source_fixture::NoCameraSettings;
+using rtsp_source_fixture::NoGlobals;
+using rtsp_source_fixture::waitFor;
 
 // Global settings holding "avoidautoconnections" = 1.
 class AvoidingGlobals : public dvr::GlobalState {
@@ -69,11 +51,6 @@ public:
     dvrSettingSet* globalSettings() override { return &settings; }
     bool isInitializing() override { return false; }
     dvrSettingSet settings;
-};
-
-class NoCameraSettings : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
 };
 
 // An RTP camera on a fixed URI and transport, with the status settings its RTSP camera would declare.
@@ -111,18 +88,6 @@ struct Services {
     objects_fixture::MainLoopFake mainLoop;
 };
 
-// The recording store is the given one while the scope lives.
-class StoreScope {
-public:
-    explicit StoreScope(dvrFileSystem* store) : m_previous(g_filesystem) { g_filesystem = store; }
-    ~StoreScope() { g_filesystem = m_previous; }
-    StoreScope(StoreScope const&) = delete;
-    StoreScope& operator=(StoreScope const&) = delete;
-
-private:
-    dvrFileSystem* const m_previous;
-};
-
 // A "set" line for the camera as the settings file or a console would send it.
 void setLine(dvrCamera_RTP& camera, std::string const& name, std::string const& kind, std::string const& value)
 {
@@ -130,17 +95,6 @@ void setLine(dvrCamera_RTP& camera, std::string const& name, std::string const& 
     command << US("camera") << camera.getName() << dvr::UString::fromUTF8(name) << dvr::UString::fromUTF8(kind)
             << dvr::UString::fromUTF8(value);
     camera.handleCommand(command);
-}
-
-bool waitFor(std::function<bool()> const& condition, int seconds)
-{
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 // A record for the receive list with a payload of size bytes in a block of the camera's recycler.
@@ -345,19 +299,10 @@ SUITE(RTPCamera)
     TEST(CamerasRecordFromTheLocalRtspSource)
     {
         Services services;
-        dvr::testing::LocalRtspSource source("none");
-        if (!source.missing().empty()) {
-            std::printf("RTP camera tests skipped: %s\n", source.missing().c_str());
+        rtsp_source_fixture::Source source("none");
+        if (!source.usable("RTP camera tests"))
             return;
-        }
-        REQUIRE CHECK(source.port() > 0);
-        store_fixture::IndexFolder index;
-        dvrFileSystemPointer pointer;
-        pointer.partitions[0] = {'a', 2};
-        pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
-                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
-        StoreScope const storeScope(&store);
+        rtsp_source_fixture::RecordingStore storage;
 
         struct Case {
             char const* path;
@@ -377,6 +322,7 @@ SUITE(RTPCamera)
             camera.init();
             dvr::RequestHandle const recording = camera.requestRecording();
             dvr::RequestHandle const capture = camera.requestCapture();
+            dvr::RequestHandle const viewer = camera.requestResolution(320, 240);
             bool const arrived = waitFor([&] { return camera.getStatus().framesReceived.get() >= 3; }, 20);
             REQUIRE CHECK_CASE(name, arrived);
             CHECK_CASE(name, waitFor([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, 5));
@@ -386,23 +332,26 @@ SUITE(RTPCamera)
             std::vector<dvrCompressedFrameHandle> const frames = camera.frameRing().fromNewestKeyframe();
             REQUIRE CHECK_CASE(name, !frames.empty());
             CHECK_CASE_EQUAL(name, int(c.codec), int(frames[0]->codec));
-            dvrMutexLocker locker;
-            dvrCodec* const decoder = camera.initDecoderIfNecessary(c.codec, 320, 240, &locker);
-            REQUIRE CHECK_CASE(name, decoder != nullptr);
+            // A decoder of its own: the camera's is busy on the capture thread.
+            std::unique_ptr<dvrCodec> const decoder = dvrCodec::create(dvrCodec::DECODER, c.codec);
+            REQUIRE CHECK_CASE(name, decoder != nullptr && decoder->init(320, 240));
             dvrImage picture;
             CHECK_CASE(name, decoder->decode(frames[0]->data, frames[0]->size, picture, std::nullopt, nullptr, nullptr));
             CHECK_CASE_EQUAL(name, 320u, picture.getWidth());
             CHECK_CASE_EQUAL(name, 240u, picture.getHeight());
-            locker.unlock();
+            // The capture step decodes the viewer's live picture.
+            CHECK_CASE(name, waitFor([&] { return camera.getImage().isOk(); }, 10));
+            CHECK_CASE_EQUAL(name, 320u, camera.getImage().getWidth());
+            CHECK_CASE_EQUAL(name, 240u, camera.getImage().getHeight());
 
             CHECK_CASE(name, waitFor([&] { return camera.getStatus().framesRecorded.get() > 0; }, 10));
         }
-        store.stopFileWrite();
+        storage.store.stopFileWrite();
         for (Case const& c : cases) {
             std::string const name = std::string(c.path) + " on channel " + std::to_string(c.channel);
-            std::string const camera = std::to_string((std::int64_t{-1} << 32) + c.channel);
-            std::vector<dvrDBRow> const rows = index.rows("SELECT flags, codec FROM Datum WHERE camera = " + camera +
-                                                          " ORDER BY id");
+            std::string const camera = rtsp_source_fixture::RecordingStore::cameraId(c.channel);
+            std::vector<dvrDBRow> const rows =
+                storage.index.rows("SELECT flags, codec FROM Datum WHERE camera = " + camera + " ORDER BY id");
             REQUIRE CHECK_CASE(name, !rows.empty());
             CHECK_CASE_EQUAL(name, std::string(dvrCodec::s_ids[c.codec]), rows[0].get(US("codec")).getUTF8());
         }
@@ -411,10 +360,9 @@ SUITE(RTPCamera)
     TEST(ReceivingImagesDropsWhenTheSourceGoes)
     {
         Services services;
-        dvr::testing::LocalRtspSource source("none");
-        if (!source.missing().empty())
+        rtsp_source_fixture::Source source("none");
+        if (!source.usable("RTP camera tests"))
             return;
-        REQUIRE CHECK(source.port() > 0);
         auto const owned = std::make_unique<TestCamera>(source.url("/h264"), RTSP_TRANSPORT_TCP);
         TestCamera& camera = *owned;
         camera.getSettingSet()->setI(US("receiving_images_timeout"), 1);

@@ -3,6 +3,7 @@
 // templates, and a camera made and configured the way the console does it recording from the local
 // GStreamer RTSP source into a store, checked by its index rows and page files.
 #include "cameras/camera_rtsp.h"
+#include "cameras/tests/rtsp_source_fixture.h"
 
 #include "devices/camera_settings.h"
 #include "devices/type_registry.h"
@@ -29,39 +30,16 @@
 #include <thread>
 #include <vector>
 
-// The RTSP source's script lives with the network tests.
-namespace rtsp_camera_test {
-std::string const& rtspSourceData()
-{
-    static std::string const folder =
-        (std::filesystem::path(VORELT_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "network" / "tests" /
-         "data")
-            .string();
-    return folder;
-}
-} // namespace rtsp_camera_test
-#pragma push_macro("VORELT_TEST_DATA_DIR")
-#undef VORELT_TEST_DATA_DIR
-#define VORELT_TEST_DATA_DIR rtsp_camera_test::rtspSourceData()
-#include "network/tests/local_rtsp_source.h"
-#pragma pop_macro("VORELT_TEST_DATA_DIR")
-
 // Named, not anonymous: the tests of this area are compiled in batches with helpers of the same names.
 namespace rtsp_camera_test {
 
 using dvr::US;
 using dvr::UString;
 
-class NoGlobals : public dvr::GlobalState {
-public:
-    dvrSettingSet* globalSettings() override { return nullptr; }
-    bool isInitializing() override { return false; }
-};
-
-class NoCameraSettings : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
+using rtsp_source_fixture::NoCameraSettings;
+using rtsp_source_fixture::NoGlobals;
+using rtsp_source_fixture::RecordingStore;
+using rtsp_source_fixture::waitFor;
 
 class NoImageSettings : public dvr::ImageSettings {
 public:
@@ -111,29 +89,6 @@ bool readOnly(dvrCamera_RTSP const& camera, char const* name)
 {
     return (camera.getSettingSet()->getFlags(UString::fromASCII(name)) & DVR_SETTING_READONLY) != 0;
 }
-
-bool waitFor(std::function<bool()> const& condition, int seconds)
-{
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// The recording store is the given one while the scope lives.
-class StoreScope {
-public:
-    explicit StoreScope(dvrFileSystem* store) : m_previous(g_filesystem) { g_filesystem = store; }
-    ~StoreScope() { g_filesystem = m_previous; }
-    StoreScope(StoreScope const&) = delete;
-    StoreScope& operator=(StoreScope const&) = delete;
-
-private:
-    dvrFileSystem* const m_previous;
-};
 
 class PtzMoves : public dvr::Slot<int, int, int, float, float, float> {
 public:
@@ -371,6 +326,91 @@ SUITE(RTSPCamera)
         }
     }
 
+    // With the second stream on, a second camera of the same type receives it behind the same login
+    // and supplies the live picture, while this camera goes on receiving the first stream.
+    TEST(ASecondStreamSuppliesTheLivePicture)
+    {
+        Services services;
+        std::string const password = "pa:ss@w/rd";
+        rtsp_source_fixture::Source source("digest", "admin", password);
+        if (!source.usable("RTSP second stream test"))
+            return;
+        RecordingStore storage;
+        std::unique_ptr<dvrCamera_RTSP> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        int const channel = 7;
+        camera->selectChannel(channel);
+        set(*camera, "name", "string", "Gate");
+        set(*camera, "host", "string", "127.0.0.1");
+        set(*camera, "rtsp_port", "int", std::to_string(source.port()));
+        set(*camera, "rtsp_path", "string", "h264");
+        set(*camera, "user", "string", "admin");
+        set(*camera, "password", "string", password);
+        set(*camera, "transprot", "int", "0");
+        set(*camera, "rtsp_2nd_path", "string", "mjpeg");
+        set(*camera, "rtsp_2nd_port", "int", std::to_string(source.port()));
+        set(*camera, "enable_2nd_stream", "int", "1");
+        camera->init();
+        {
+            dvr::RequestHandle const recording = camera->requestRecording();
+            dvr::RequestHandle const capture = camera->requestCapture();
+            dvr::RequestHandle const viewer = camera->requestResolution(320, 240);
+            dvrSharedObject<dvrCamera_RTP> const secondary = camera->secondaryCamera();
+            REQUIRE CHECK(secondary);
+            dvrSettingSet const& theirs = *secondary->getSettingSet();
+            // An empty "host_2nd" means the first stream's host.
+            CHECK_EQUAL("127.0.0.1", theirs.getS(US("host")).getUTF8());
+            CHECK_EQUAL("mjpeg", theirs.getS(US("rtsp_path")).getUTF8());
+            CHECK_EQUAL(source.port(), theirs.getI(US("rtsp_port")));
+            CHECK_EQUAL("Gate: Secondary stream", theirs.getS(US("name")).getUTF8());
+            CHECK_EQUAL(password, decryptPassword(theirs.getS(US("password"))).getUTF8());
+            CHECK_EQUAL("rtsp", secondary->getType().getUTF8());
+            CHECK_EQUAL(1, secondary->getChannel());
+            CHECK(secondary->isPassive());
+            CHECK_EQUAL(1, camera->getSettingSet()->getI(US("streamtoview")));
+
+            REQUIRE CHECK(waitFor([&] { return secondary->getStatus().framesReceived.get() >= 3; }, 20));
+            CHECK(waitFor([&] { return camera->getStatus().framesRecorded.get() >= 3; }, 20));
+            std::vector<dvrCompressedFrameHandle> const second = secondary->frameRing().frames();
+            REQUIRE CHECK(!second.empty());
+            CHECK_EQUAL(int(dvrCodec::MJPG), int(second.back()->codec));
+            std::vector<dvrCompressedFrameHandle> const first = camera->frameRing().frames();
+            REQUIRE CHECK(!first.empty());
+            CHECK_EQUAL(int(dvrCodec::H264), int(first.back()->codec));
+
+            // The live picture is the second stream's, decoded by the secondary camera; "swapstreams"
+            // turns the choice back to the first stream's own picture.
+            REQUIRE CHECK(waitFor([&] { return camera->getImage().isOk(); }, 10));
+            CHECK_EQUAL(320u, camera->getImage().getWidth());
+            CHECK(waitFor([&] { return camera->dvrCamera::getImage().isOk(); }, 10));
+            camera->getSettingSet()->setIn(US("swapstreams"), 1);
+            CHECK(waitFor([&] { return camera->getImage() == camera->dvrCamera::getImage(); }, 2));
+            camera->getSettingSet()->setIn(US("swapstreams"), 0);
+
+            // Switching the second stream off and on restarts capture without it, then with a new one.
+            set(*camera, "enable_2nd_stream", "int", "0");
+            CHECK(!camera->secondaryCamera());
+            CHECK_EQUAL(0, camera->getSettingSet()->getI(US("streamtoview")));
+            CHECK(camera->isCapturing());
+            set(*camera, "enable_2nd_stream", "int", "1");
+            dvrSharedObject<dvrCamera_RTP> const again = camera->secondaryCamera();
+            REQUIRE CHECK(again);
+            CHECK(&*again != &*secondary);
+            CHECK(waitFor([&] { return again->getStatus().framesReceived.get() >= 3; }, 20));
+            CHECK_EQUAL(1, camera->getSettingSet()->getI(US("streamtoview")));
+        }
+        camera->deinit();
+        CHECK(!camera->secondaryCamera());
+        storage.store.stopFileWrite();
+        // Only the first stream is recorded: nothing under the secondary camera's channel 1.
+        for (int const recorded : {channel, 1}) {
+            std::size_t const rows =
+                storage.index.rows("SELECT codec FROM Datum WHERE camera = " + RecordingStore::cameraId(recorded))
+                    .size();
+            CHECK_CASE_EQUAL("channel " + std::to_string(recorded), recorded == channel, rows > 0);
+        }
+    }
+
     // The device as "adddevice rtsp" makes it, its settings given as the console's "set device" lines,
     // records from the local source behind a Digest login: frames reach the index and the page files,
     // and the password shows in no log line.
@@ -378,19 +418,10 @@ SUITE(RTSPCamera)
     {
         Services services;
         std::string const password = "pa:ss@w/rd";
-        dvr::testing::LocalRtspSource source("digest", 0, "admin", password);
-        if (!source.missing().empty()) {
-            std::printf("RTSP camera recording test skipped: %s\n", source.missing().c_str());
+        rtsp_source_fixture::Source source("digest", "admin", password);
+        if (!source.usable("RTSP camera recording test"))
             return;
-        }
-        REQUIRE CHECK(source.port() > 0);
-        store_fixture::IndexFolder index;
-        dvrFileSystemPointer pointer;
-        pointer.partitions[0] = {'a', 2};
-        pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
-                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
-        StoreScope const storeScope(&store);
+        RecordingStore storage;
         dvr::testing::LogCapture log;
 
         std::unique_ptr<dvrCamera_RTSP> const camera = makeCamera();
@@ -413,11 +444,11 @@ SUITE(RTSPCamera)
             CHECK(!readOnly(*camera, "disconnect"));
         }
         camera->deinit();
-        store.stopFileWrite();
+        storage.store.stopFileWrite();
 
-        std::string const cameraId = std::to_string((std::int64_t{-1} << 32) + channel);
-        std::vector<dvrDBRow> const rows = index.rows(
-            "SELECT codec, bytes, phys_fn, phys_offset FROM Datum WHERE camera = " + cameraId + " ORDER BY id");
+        std::vector<dvrDBRow> const rows = storage.index.rows(
+            "SELECT codec, bytes, phys_fn, phys_offset FROM Datum WHERE camera = " + RecordingStore::cameraId(channel) +
+            " ORDER BY id");
         REQUIRE CHECK(rows.size() >= 3u);
         for (dvrDBRow const& row : rows) {
             CHECK_EQUAL("H264", row.get(US("codec")).getUTF8());
@@ -425,7 +456,7 @@ SUITE(RTSPCamera)
             std::snprintf(file, sizeof file, "vlx%04d.tt", std::stoi(row.get(US("phys_fn")).getUTF8()));
             // The page file the row points into holds the frame's record.
             std::uintmax_t size = 0;
-            for (auto const& entry : std::filesystem::recursive_directory_iterator(index.folder.path()))
+            for (auto const& entry : std::filesystem::recursive_directory_iterator(storage.index.folder.path()))
                 if (entry.path().filename() == file)
                     size = entry.file_size();
             CHECK(size >=

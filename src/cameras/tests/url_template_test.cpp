@@ -326,6 +326,25 @@ TEST_FIXTURE(LoopbackFixture, SettingChangesBecomeCommandsWithLogin)
     checkLogsHoldNoLogin();
 }
 
+// The login reaches the camera through libcurl's options whether the template writes it plain or
+// encoded: the password's ":", "/", "@" and "#" cannot move the split of a plain one.
+TEST_FIXTURE(LoopbackFixture, PasswordsWithUrlCharactersLogInPlainOrEncoded)
+{
+    REQUIRE CHECK(server.port() > 0);
+    camera.addTemplate("fps", "[#base]/digest/status", "fps", "");
+    camera.addTemplate("brightness", "", "", "[#base]/digest/cmd?b=[brightness]");
+    int brightness = 10;
+    for (char const* base : {"http://[user]:[password]@[host]:[port]", "http://[*user*]:[*password*]@[host]:[port]",
+                             "http://[user]:[*password*]@[host]:[port]"}) {
+        camera.clearCaches();
+        camera.addTemplate("base", dvr::UString::fromUTF8(base), "", "");
+        CHECK_CASE_EQUAL(base, std::string("25"), camera.getReply("fps").getUTF8());
+        settings().setI("brightness", ++brightness);
+        CHECK_CASE(base, waitForLog(server, "digest /digest/cmd?b=" + std::to_string(brightness)));
+    }
+    checkLogsHoldNoLogin();
+}
+
 TEST_FIXTURE(LoopbackFixture, OnlyHttpAndHttpsAreFetched)
 {
     REQUIRE CHECK(server.port() > 0);
