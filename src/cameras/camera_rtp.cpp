@@ -263,8 +263,8 @@ int dvrCamera_RTP::captureImage()
     bufferAdd(&record.frame);
     recycler().freeBuffer(record.buffer, record.length);
     // The recorder step decodes the live picture while one is wanted and what motion detection needs,
-    // and closes the group of pictures at each keyframe; without it no picture is
-    // made and motion-triggered recording never sees motion.
+    // and closes the group of pictures at each keyframe; without it no picture is made and
+    // motion-triggered recording never sees motion.
     int const result = dvrCamera_compressed_recorder::captureImage();
     if (result == 2)
         return 2;
