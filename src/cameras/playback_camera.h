@@ -76,6 +76,7 @@ private:
 // in remote streaming mode instead, fixed at construction: no thread runs; while capture is on and a
 // viewer asks for a size, one repeating "getrecording" request on the link fetches the frames the
 // other recorder's view shows, and each answer is decoded on the link's reading thread.
+// Lock order: the camera's remote lock before the link's request lock.
 class dvrCamera_viewer : public dvrCamera_compressed, public dvrAbortChecker {
 public:
     // The frame data of one index row, shared between successive index buffers. The flags and frames

@@ -541,8 +541,9 @@ SUITE(RemotePlayback)
         }
         link.getSettingSet()->setIn(US("recompress"), 0);
         dvr::RequestHandle const again = playback.requestResolution(32, 24);
+        std::uint32_t const plain = playback.remoteRequestId();
         std::lock_guard<std::recursive_mutex> const lock(link.getRequestsMutex());
-        REQUIRE CHECK(link.getRequest(playback.remoteRequestId()) != nullptr);
-        CHECK_EQUAL("getrecording 2 multipleframes=1", link.getRequest(playback.remoteRequestId())->text.getUTF8());
+        REQUIRE CHECK(link.getRequest(plain) != nullptr);
+        CHECK_EQUAL("getrecording 2 multipleframes=1", link.getRequest(plain)->text.getUTF8());
     }
 }
