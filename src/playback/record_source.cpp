@@ -2,8 +2,17 @@
 #include "playback/record_source.h"
 
 #include "playback/record_frame_caches.h"
+#include "runtime/dynamic_buffer.h"
+#include "runtime/shared_object.h"
+#include "tools/abort_checker.h"
 #include "tools/camera_id.h"
+#include "tools/path.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -24,7 +33,97 @@ dvr::UString textForm(dvr::UString const& location, dvr::UString const& paramete
     return dvr::UString::fromUTF8(text);
 }
 
+// A page file opened for reading; closed when the object goes.
+class PageFile {
+public:
+    explicit PageFile(std::string const& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~PageFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PageFile(PageFile const&) = delete;
+    PageFile& operator=(PageFile const&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    // True when all size bytes at offset were read.
+    bool readAll(void* destination, std::uint32_t size, std::uint64_t offset) const
+    {
+        auto* bytes = static_cast<unsigned char*>(destination);
+        while (size > 0) {
+            ssize_t const got = ::pread(m_fd, bytes, size, static_cast<off_t>(offset));
+            if (got <= 0)
+                return false;
+            bytes += got;
+            size -= static_cast<std::uint32_t>(got);
+            offset += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int const m_fd;
+};
+
+constexpr std::uint32_t headersSize = dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE;
+
+// Reads the chain of records of one reader into the buffer; appends to budget what it used.
+void readChain(PageFile const& file, dvrDynamicBuffer<unsigned char>& buffer,
+               dvrRecordSource::FrameReader const& reader, std::uint64_t& budget)
+{
+    std::uint64_t offset = reader.offset;
+    for (std::uint32_t count = 0; count < dvrRecordSource::MaxFramesPerReader; ++count) {
+        std::array<unsigned char, headersSize> headers{};
+        if (!file.readAll(headers.data(), headersSize, offset))
+            return;
+        dvrImageHeader const header = dvrImageHeader::deserialize(headers.data());
+        if (!header.isValid() || budget + header.recordSize() > dvrRecordSource::MaxBytesPerCall)
+            return;
+        std::uint32_t const length = static_cast<std::uint32_t>(header.recordSize());
+        std::uint32_t const position = buffer.getSize();
+        buffer.reserve(position + length);
+        std::memcpy(buffer.getBuffer() + position, headers.data(), headersSize);
+        if (!file.readAll(buffer.getBuffer() + position + headersSize, length - headersSize, offset + headersSize))
+            return;
+        buffer.setSize(position + length);
+        budget += length;
+        dvrRecordSource::FrameReader::Frame frame;
+        frame.position = position;
+        frame.length = length;
+        frame.header = header;
+        frame.extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
+        reader.frames->push_back(frame);
+        *reader.valid = true;
+        if ((header.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
+            return;
+        offset += length;
+    }
+}
+
 } // namespace
+
+dvrTime dvrRecordSource::FrameReader::Frame::captureTime() const
+{
+    return dvrTime::convertMillis(std::int64_t{extended.timestamp.tv_sec} * 1000 + extended.timestamp.tv_usec / 1000);
+}
+
+bool dvrRecordSource::readFrames(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
+                                 std::vector<FrameReader> const& readers, dvrAbortChecker* abort) const
+{
+    if (!m_location.empty() || !buffer)
+        return false;
+    std::uint64_t budget = 0;
+    for (FrameReader const& reader : readers) {
+        if (abort != nullptr && abort->checkForAbort())
+            break;
+        *reader.loaded = true;
+        PageFile const file(
+            getCaptureFilePath(reader.partition, static_cast<unsigned>(reader.file), m_parameters).getUTF8());
+        if (file.ok())
+            readChain(file, *buffer, reader, budget);
+    }
+    return true;
+}
 
 dvrRecordSource::dvrRecordSource(dvr::UString location, dvr::UString parameters)
     : m_location(std::move(location)), m_parameters(std::move(parameters)), m_text(textForm(m_location, m_parameters))

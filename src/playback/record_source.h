@@ -3,11 +3,17 @@
 #pragma once
 
 #include "text/ustring.h"
+#include "tools/image_headers.h"
+#include "tools/time.h"
 
+#include <cstdint>
 #include <set>
+#include <vector>
 
+class dvrAbortChecker;
 class dvrCameraID;
 class dvrFrameCache;
+template <typename T> class dvrDynamicBuffer;
 template <typename T> class dvrSharedObject;
 
 // A source of recordings: a location and its parameters. Both empty: the local recording store; an
@@ -44,6 +50,51 @@ public:
     // recorder's frames. The cache is emptied when there is none: no store, the calling login lacks
     // the right to recordings, or nobody keeps one for the source.
     void getFrameCache(dvrSharedObject<dvrFrameCache const>& cache) const;
+
+    // One read of the frame records that start at one place of a page file: the record at the offset
+    // and the records that follow it while each carries NEXT_FRAME_FOLLOWS. The reader's flags and
+    // frame list belong to the caller; readFrames writes them.
+    struct FrameReader {
+        // One frame record as read: where it lies in the shared buffer, its whole length (220 +
+        // extended-header size + payload) and its two headers.
+        struct Frame {
+            std::uint32_t position = 0;
+            std::uint32_t length = 0;
+            dvrImageHeader header;
+            dvrExtendedImageHeader extended;
+
+            // The capture time: the extended header's seconds and its microseconds as milliseconds.
+            dvrTime captureTime() const;
+            std::uint32_t payloadPosition() const
+            {
+                return position + std::uint32_t(dvrImageHeader::SIZE) + header.extHeaderSize;
+            }
+            bool isKey() const { return (header.flags & dvrImageHeader::KEY) != 0; }
+        };
+
+        char partition = 0;
+        std::int32_t file = 0;
+        std::uint32_t offset = 0;
+        std::vector<Frame>* frames = nullptr;
+        bool* valid = nullptr;
+        bool* loaded = nullptr;
+        bool* covered = nullptr;
+    };
+    // The most records one reader takes from a chain, and the most payload bytes one call appends:
+    // a damaged chain flag or a wrong offset must not make the read run through a whole page file.
+    static constexpr std::uint32_t MaxFramesPerReader = 4096;
+    static constexpr std::uint32_t MaxBytesPerCall = 64 * 1024 * 1024;
+
+    // For each reader, in order: marks it loaded, reads its chain of records into the end of the
+    // buffer and lists them, and marks it valid when at least one record was read. A record whose
+    // header is not valid (see dvrImageHeader::isValid), one cut short by the end of the file and a
+    // page file that cannot be opened end that reader's chain; the records before stay. Stops before
+    // the next reader when the abort checker (may be null) says so. The local store's page files
+    // lie in the default capture folders; a folder source's under its folder. Returns false when
+    // the source cannot be read here at all (another recorder: FIXME, the remote link's frame
+    // transfer completes it), with every reader left untouched.
+    bool readFrames(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
+                    std::vector<FrameReader> const& readers, dvrAbortChecker* abort) const;
 
     bool operator<(dvrRecordSource const& other) const;
     bool operator==(dvrRecordSource const& other) const;

@@ -2,6 +2,8 @@
 #include "playback/bookmark_collection.h"
 #include "playback/record_source.h"
 
+#include "runtime/dynamic_buffer.h"
+#include "runtime/shared_object.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 SUITE(RecordSource)
 {
@@ -53,6 +56,88 @@ SUITE(RecordSource)
         CHECK_EQUAL(3u, map.size());
         CHECK_EQUAL(3, map.begin()->second);
         CHECK_EQUAL(4, map.rbegin()->second);
+    }
+}
+
+namespace {
+
+// One frame record: headers and a payload of length bytes, each the given byte.
+std::string record(std::uint32_t length, std::uint32_t flags, std::int32_t seconds, char byte)
+{
+    dvrImageHeader header;
+    header.length = length;
+    header.flags = flags | dvrImageHeader::EXTENDED;
+    header.codec = {'M', 'J', 'P', 'G'};
+    header.extHeaderSize = dvrExtendedImageHeader::SIZE;
+    dvrExtendedImageHeader extended;
+    extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
+    extended.timestamp = {seconds, 250000};
+    std::string bytes(dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE, '\0');
+    header.serialize(bytes.data());
+    extended.serialize(bytes.data() + dvrImageHeader::SIZE);
+    return bytes + std::string(length, byte);
+}
+
+struct ReadResult {
+    std::vector<dvrRecordSource::FrameReader::Frame> frames;
+    bool valid = false;
+    bool loaded = false;
+    bool covered = false;
+};
+
+} // namespace
+
+SUITE(RecordSourceFrames)
+{
+    // A chain is followed while its records carry the further-frames flag; a damaged header or the
+    // end of the file ends it, and a missing page file leaves the reader loaded but not valid.
+    TEST(ChainsAreReadInsideTheirFiles)
+    {
+        dvr::testing::TempFolder folder;
+        std::filesystem::create_directories(folder.file("a"));
+        std::string const chain = record(10, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 1000, 'x') +
+                                  record(5, dvrImageHeader::NEXT_FRAME_FOLLOWS, 1001, 'y') + std::string(300, '\xff');
+        std::string const cut = record(20, 0, 1002, 'z').substr(0, 260);
+        folder.write("a/vlx0000.tt", chain + cut);
+        dvrRecordSource const source(dvr::UString(), dvr::UString::fromUTF8(folder.path().string()));
+
+        struct Case {
+            char const* name;
+            char letter;
+            std::uint32_t offset;
+            std::size_t frames;
+        } const cases[] = {
+            {"chain ended by a damaged header", 'a', 0, 2},
+            {"second record alone", 'a', 262, 1},
+            {"record cut by the end of the file", 'a', std::uint32_t(chain.size()), 0},
+            {"offset beyond the file", 'a', 1 << 20, 0},
+            {"no such page file", 'b', 0, 0},
+        };
+        dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(new dvrDynamicBuffer<unsigned char>(16));
+        std::vector<ReadResult> results(std::size(cases));
+        std::vector<dvrRecordSource::FrameReader> readers;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            readers.push_back({cases[i].letter, 0, cases[i].offset, &results[i].frames, &results[i].valid,
+                               &results[i].loaded, &results[i].covered});
+        REQUIRE CHECK(source.readFrames(buffer, readers, nullptr));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            CHECK_CASE_EQUAL(cases[i].name, cases[i].frames, results[i].frames.size());
+            CHECK_CASE(cases[i].name, results[i].loaded && results[i].valid == (cases[i].frames > 0));
+        }
+        auto const& frames = results[0].frames;
+        REQUIRE CHECK_EQUAL(2u, frames.size());
+        CHECK_EQUAL(262u, frames[0].length);
+        CHECK(dvrTime(1000, 250) == frames[0].captureTime());
+        CHECK(frames[0].isKey() && !frames[1].isKey());
+        CHECK_EQUAL('y', char(buffer->getBuffer()[frames[1].payloadPosition()]));
+        CHECK_EQUAL(262u + 257u + 257u, buffer->getSize()); // the chain, then the lone second record
+
+        // Another recorder's recordings are not read here: the readers stay untouched.
+        ReadResult remote;
+        std::vector<dvrRecordSource::FrameReader> const remoteReader = {
+            {'a', 0, 0, &remote.frames, &remote.valid, &remote.loaded, &remote.covered}};
+        CHECK(!dvrRecordSource(dvr::US("recorder"), dvr::UString()).readFrames(buffer, remoteReader, nullptr));
+        CHECK(!remote.loaded);
     }
 }
 
