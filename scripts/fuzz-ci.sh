@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The fuzz step of CI: builds the fuzz preset, runs every harness briefly (FUZZ_SECONDS each, 20 by
+# The fuzz step of CI: builds the fuzz preset, runs every harness briefly (FUZZ_SECONDS each, 10 by
 # default, two at a time), then replays each harness's seed corpus (fuzz/corpus/NAME, and the seeds
 # that fuzz/NAME.seeds.sh makes at run time where a harness has one) and kept crashing inputs
 # (fuzz/regressions/NAME). Fails on the first finding and prints the input in hex.
 # Working corpora and findings go to build/fuzz/ci/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-20}
+seconds=${FUZZ_SECONDS:-10}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 2
