@@ -155,6 +155,7 @@ void dvrServerThread::stop()
         network = dvrSharedObject<dvrNetwork>();
     }
     wxLogWarning("[SERVER] Connection lost!");
+    removeClientEntities();
 }
 
 bool dvrServerThread::IsAlive() const
@@ -214,6 +215,8 @@ void dvrServerThread::setUser(dvrWeakSharedObject<dvr::LoginUser> const& user)
 {
     bool const loggedIn = static_cast<bool>(user.get());
     loginState.user.setVal(user);
+    if (loggedIn)
+        everLoggedIn.store(true);
     if (loggedIn)
         wxLogMessage("[SERVER] User logged in on %s.", connectionName.getWX());
     else
