@@ -87,8 +87,9 @@ public:
     {
         std::set<std::string> sorted;
         {
-            dvrReadOnlyMutexLocker lock(g_entityManagerMutex);
-            for (auto const& entry : *m_manager.sessions.getElements())
+            // The handle keeps the snapshot of the group alive while it is read.
+            auto const elements = m_manager.sessions.getElements();
+            for (auto const& entry : *elements)
                 sorted.insert(entry.first.str().getUTF8());
         }
         std::string ids;
