@@ -1,13 +1,18 @@
 // Every service of the process and the implementation that answers it.
 #include "app/service_installation.h"
 
+#include "app/ok_thread.h"
 #include "app/rtsp_urls.h"
 
 #include "codecs/picture_codecs.h"
+#include "core/console.h"
 #include "core/core.h"
+#include "devices/camera.h"
 #include "devices/camera_addresses.h"
+#include "devices/device.h"
 #include "dewarp/object_tree_services.h"
 #include "network/network_adapter.h"
+#include "server/server_services.h"
 #include "store/store_frame_caches.h"
 
 namespace dvr {
@@ -37,6 +42,43 @@ public:
     void refresh(dvrCamera& camera) override { refreshRTSPURLs(g_core, camera, getNetworkAdapters()); }
 };
 
+// The recorder protocol server's view of the process-wide console, g_core's lists and the watchdog
+// thread: while there is no core nothing is found or added, while no watchdog runs nothing is watched.
+class DaemonServerServices final : public ServerServices {
+public:
+    void parseAndQueue(UString const& line) override { ::parseAndQueue(line); }
+    dvrSharedObject<dvrDevice> getDevice(UString const& name) override
+    {
+        dvrCore const* const core = g_core;
+        return core != nullptr ? core->getDevice(name) : dvrSharedObject<dvrDevice>();
+    }
+    dvrSharedObject<dvrCamera> getCamera(UString const& name) override
+    {
+        dvrCore* const core = g_core;
+        return core != nullptr ? core->getCamera(name) : dvrSharedObject<dvrCamera>();
+    }
+    bool addDevice(dvrSharedObject<dvrDevice> const& device) override
+    {
+        dvrCore* const core = g_core;
+        return core != nullptr && core->add(dvrSharedObject<dvrObject>(device));
+    }
+    void watchdogAdd(void* key, int timeoutSeconds, char const* name) override
+    {
+        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+            watchdog->add(key, timeoutSeconds, name);
+    }
+    void watchdogReport(void* key) override
+    {
+        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+            watchdog->report(key);
+    }
+    void watchdogRemove(void* key) override
+    {
+        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+            watchdog->remove(key);
+    }
+};
+
 // The implementations first, then their installers, so that the installers go first.
 struct ServiceInstallation::Installed {
     CoreObjectServices coreServices;
@@ -59,6 +101,7 @@ struct ServiceInstallation::Installed {
     CodecPictureServices pictureCodecs;
     CoreDewarperObjectTree dewarperObjectTree;
     DaemonCameraAddresses cameraAddresses;
+    DaemonServerServices serverServices;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -80,6 +123,7 @@ struct ServiceInstallation::Installed {
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
     ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
+    ScopedService<ServerServices> serverServicesInstaller{&serverServices};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };

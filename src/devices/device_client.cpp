@@ -2,6 +2,7 @@
 #include "devices/device_client.h"
 
 #include "devices/device_services.h"
+#include "network/network.h"
 #include "objects/setting_set.h"
 #include "tools/command.h"
 
@@ -17,7 +18,15 @@ bool carriesLines(dvrConnection::State state)
            state == dvrConnection::State::Resetting;
 }
 
+// A link whose connection is being set up.
+class ConnectingConnection final : public dvrConnection {
+public:
+    State getState() const override { return State::Connecting; }
+};
+
 } // namespace
+
+dvrSharedObject<dvrConnection> const dvrDevice_client::s_connectingConnection(new ConnectingConnection);
 
 bool dvrConnection::sendBytes(std::string const&)
 {
@@ -82,6 +91,12 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
         dvr::deviceServices().removeRecordSource(*core, getRecordSource());
 }
 
+void dvrDevice_client::createConnection(dvrSharedObject<dvrNetwork> const& network, void*)
+{
+    std::lock_guard lock(m_connectionLock);
+    m_network = network;
+}
+
 dvrRecordSource dvrDevice_client::getRecordSource() const
 {
     return dvrRecordSource(getName(), dvr::UString());
@@ -89,6 +104,13 @@ dvrRecordSource dvrDevice_client::getRecordSource() const
 
 void dvrDevice_client::closeLink()
 {
+    dvrSharedObject<dvrNetwork> network;
+    {
+        std::lock_guard lock(m_connectionLock);
+        std::swap(network, m_network);
+    }
+    if (network)
+        network->disconnect();
     if (!getConnection())
         return;
     setConnection(dvrSharedObject<dvrConnection>());

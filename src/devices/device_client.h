@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+class dvrNetwork;
+
 // One connection to another recorder. FIXME: the recorder protocol client replaces this with the real
 // connection (socket, handshake, sessions); until then a connection has its state and a way to send.
 class dvrConnection {
@@ -64,8 +66,12 @@ public:
     };
 
     // How the link came to be. Ordinary is the configured link (the "client" type's creator and the
-    // LAN search build it so).
-    enum class Mode : std::int32_t { Ordinary = 0 };
+    // LAN search build it so); RoleSwitch is a link over a connection the remote recorder opened to
+    // this one and then asked to turn around.
+    enum class Mode : std::int32_t { Ordinary = 0, RoleSwitch = 1 };
+
+    // The connection of a link whose connection is being set up: state Connecting, sends nothing.
+    static dvrSharedObject<dvrConnection> const s_connectingConnection;
 
     dvrDevice_client(dvrCore* core, Mode mode);
     ~dvrDevice_client() override;
@@ -81,6 +87,13 @@ public:
     // its core (through dvr::deviceServices); one that loses its connection removes it. Without a core
     // only the connection changes.
     void setConnection(dvrSharedObject<dvrConnection> connection);
+    // Takes over an open link to the remote recorder, on which this recorder is the client side of
+    // the protocol; opener is the task that opened it (null: none). The link keeps the socket until
+    // it is closed or the device goes.
+    //
+    // FIXME: the recorder protocol client completes this: its connection and client thread over the
+    // socket, the handshake and the link's requests. Until then the socket is held idle.
+    void createConnection(dvrSharedObject<dvrNetwork> const& network, void* opener);
     // The record source of the remote recorder's recordings.
     dvrRecordSource getRecordSource() const;
     Mode getMode() const { return m_mode; }
@@ -116,8 +129,9 @@ private:
     void closeLink();
 
     Mode const m_mode;
-    mutable std::mutex m_connectionLock; // guards m_connection
+    mutable std::mutex m_connectionLock; // guards m_connection and m_network
     dvrSharedObject<dvrConnection> m_connection;
+    dvrSharedObject<dvrNetwork> m_network;
     mutable std::recursive_mutex m_requestsMutex; // guards the two below
     std::map<std::uint32_t, Request> m_requests;
     std::uint32_t m_lastRequestId = 0;

@@ -9,6 +9,7 @@
 #include "objects/setting_set.h"
 #include "runtime/thread_name.h"
 #include "server/device_server.h"
+#include "server/server_services.h"
 #include "users/global_state.h"
 
 #include <wx/intl.h>
@@ -84,7 +85,11 @@ int dvrServerAccepterThread::port() const
 void dvrServerAccepterThread::Entry()
 {
     SetThreadName("virtual void* dvrServerAccepterThread::Entry()");
+    // A pass that hangs (an admission or a connection's end that never returns) stops the reports.
+    dvr::ServerServices& services = dvr::serverServices();
+    services.watchdogAdd(this, watchdogTimeoutSeconds, "unknown");
     for (;;) {
+        services.watchdogReport(this);
         try {
             runPass();
         } catch (std::exception const& failure) {
@@ -92,8 +97,9 @@ void dvrServerAccepterThread::Entry()
         }
         std::unique_lock lock(m_stopLock);
         if (m_wakeUp.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_stop; }))
-            return;
+            break;
     }
+    services.watchdogRemove(this);
 }
 
 void dvrServerAccepterThread::runPass()

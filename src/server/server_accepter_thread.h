@@ -27,6 +27,9 @@ class wxString;
 // device's connection lock.
 class dvrServerAccepterThread : public dvrObserver {
 public:
+    // The loop reports to the watchdog every pass; silent this long (s), it counts as hung.
+    static constexpr int watchdogTimeoutSeconds = 20;
+
     explicit dvrServerAccepterThread(dvrDevice_server* server);
     // Stops the thread when it runs.
     ~dvrServerAccepterThread() override;

@@ -2,12 +2,16 @@
 #include "server/server_sender_thread.h"
 
 #include "network/network.h"
+#include "objects/setting_set.h"
 #include "runtime/thread_name.h"
 #include "server/server_thread.h"
+#include "users/global_state.h"
 
 #include <wx/log.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <system_error>
@@ -54,9 +58,16 @@ bool dvrServerSenderThread::checkForAbort()
 void dvrServerSenderThread::Entry()
 {
     SetThreadName("virtual void* dvrServerSenderThread::Entry()");
+    if (dvr::GlobalState* const state = dvr::installedService<dvr::GlobalState>()) {
+        dvrSettingSet* const settings = state->globalSettings();
+        if (settings != nullptr && settings->getB(dvr::US("printstatistics")))
+            m_statistics.emplace(std::clock());
+    }
     try {
         while (!checkForAbort() && !m_connection.quitRequested()) {
-            if (sendNext())
+            bool const sent = sendNext();
+            printStatisticsIfDue();
+            if (sent)
                 continue;
             std::unique_lock lock(m_wakeLock);
             m_wakeSignal.wait_for(lock, std::chrono::milliseconds(1000), [this] { return m_woken; });
@@ -90,7 +101,18 @@ bool dvrServerSenderThread::sendNext()
         else if (!payload.empty() &&
                  network->sendData(payload.data(), static_cast<unsigned>(payload.size()), this) <= 0)
             m_connection.setQuit();
+        if (m_statistics)
+            m_statistics->add(request->name(), payload.size());
     }
     m_connection.sendDone();
     return true;
+}
+
+void dvrServerSenderThread::printStatisticsIfDue()
+{
+    if (!m_statistics)
+        return;
+    std::string const report = m_statistics->takeReportIfDue(std::clock());
+    if (!report.empty())
+        std::fputs(report.c_str(), stderr);
 }

@@ -1,11 +1,13 @@
 // dvrServerSenderThread: writes a protocol connection's response frames.
 #pragma once
 
+#include "server/sender_statistics.h"
 #include "tools/abort_checker.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class dvrServerThread;
@@ -13,7 +15,9 @@ class dvrServerThread;
 // Takes the finished requests of its connection in send order and writes each as a "response" frame:
 // the line "response <id> <bytes>\r\n" and exactly that many bytes, under the connection's send lock.
 // Idle, it waits for wakeUp at most 1000 ms. A failed write ends the connection (its quit flag).
-// Owned by its connection, which starts it first and stops it last.
+// Owned by its connection, which starts it first and stops it last. When the global setting
+// "printstatistics" is on as it starts, it prints the bytes it sent per kind of request to standard
+// error every 9 s of processor time.
 class dvrServerSenderThread : public dvrAbortChecker {
 public:
     explicit dvrServerSenderThread(dvrServerThread& connection);
@@ -33,11 +37,13 @@ private:
     void Entry();
     // Writes (or drops) the first queued response; false when the queue was empty.
     bool sendNext();
+    void printStatisticsIfDue();
 
     dvrServerThread& m_connection;
     std::atomic<bool> m_stop{false};
     std::mutex m_wakeLock;
     std::condition_variable m_wakeSignal;
     bool m_woken = false; // guarded by m_wakeLock
+    std::optional<dvr::SenderStatistics> m_statistics; // sender thread only
     std::thread m_thread;
 };

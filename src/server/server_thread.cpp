@@ -159,6 +159,7 @@ void dvrServerThread::stop()
         network = dvrSharedObject<dvrNetwork>();
     }
     wxLogWarning("[SERVER] Connection lost!");
+    removeClientEntities();
 }
 
 bool dvrServerThread::IsAlive() const
@@ -218,6 +219,8 @@ void dvrServerThread::setUser(dvrWeakSharedObject<dvr::LoginUser> const& user)
 {
     bool const loggedIn = static_cast<bool>(user.get());
     loginState.user.setVal(user);
+    if (loggedIn)
+        everLoggedIn.store(true);
     if (loggedIn)
         wxLogMessage("[SERVER] User logged in on %s.", connectionName.getWX());
     else

@@ -182,6 +182,11 @@ public:
     int getKeyframeRate() const { return keyframeRate.load(); }
     int getQuality() const { return quality.load(); }
 
+    // The serial number the client gave with "identifyclient"; none until then.
+    std::optional<dvr::UString> getClientSerNr() const;
+    // The codec type ("setcodec") that live video is recompressed to; 0 (MPEG-4) at start.
+    std::int32_t getServerCodec() const { return serverCodec.load(); }
+
     // The sender takes the smallest-key entry of the send queue and, once it is written (or
     // dropped), hands it back; both under taskLock. Sender thread.
     std::optional<ProcessedTask> firstToSend();
@@ -218,6 +223,25 @@ private:
     int handleLogout();
     int encryptionPolicy() const;
 
+    // The session and control commands (server_session_commands.cpp); each keeps the connection
+    // unless it says otherwise.
+    int handleIdentifyClient();
+    int handleEntityTransaction();
+    int handleAlterEntity();
+    int handleConsole();
+    int handleSetCodec(wxArrayString const& params);
+    int handleSetDout(wxArrayString const& params);
+    int handleSpeakAudio(wxArrayString const& params);
+    int handleLogUserAction(wxArrayString const& params);
+    int handleSwitchRoles(wxArrayString const& params);
+    // The bytes of the line being handled from the byte after the command word and one separator;
+    // none when the line ends before that.
+    std::optional<std::string> parameterText(std::size_t wordLength) const;
+    // Applies entity rows from the client, marked as coming from its serial number.
+    void applyEntityRows(std::string const& rows);
+    // Removes the entities mirrored from the client's recorder, once the connection has ended.
+    void removeClientEntities();
+
     std::recursive_mutex sendLock;
     dvr::UString const connectionName;
     mutable std::mutex networkLock;
@@ -232,6 +256,16 @@ private:
 
     std::atomic<int> keyframeRate{25};
     std::atomic<int> quality{50};
+    std::atomic<std::int32_t> serverCodec{0};
+
+    mutable std::mutex sessionLock;
+    std::optional<dvr::UString> clientSerial; // guarded by sessionLock
+    // Set by the first login; the client's entities are removed at the end only after one.
+    std::atomic<bool> everLoggedIn{false};
+    // The line handleMessage is handling, and the entity transaction; receiver thread only.
+    std::string messageText;
+    std::int32_t entityTransactionLines = 0;
+    std::string entityTransactionText;
 
     std::mutex counterLock;
     std::map<std::string, int> runningSqlByKey; // guarded by counterLock

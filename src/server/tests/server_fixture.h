@@ -8,6 +8,7 @@
 #include "server/device_server.h"
 #include "server/server_request.h"
 #include "server/server_thread.h"
+#include "server/tests/server_services_fake.h"
 #include "testing/log_capture.h"
 
 #include <wx/log.h>
@@ -124,6 +125,7 @@ struct ServerFixture {
 
     SchedulerOwner owner{3};
     dvr::Installed<dvr::CoreServices, objects_fixture::SchedulerFake> services{owner.scheduler};
+    ServerServicesFake serverServices;
     dvrSharedObject<dvr::LoginUser> user{new TestUser};
     RequestLog log;
     ScopedRequestKind login{"login", [this](FunctionRequest& request) {
