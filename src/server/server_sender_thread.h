@@ -6,13 +6,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class dvrServerThread;
 
 // Takes the finished requests of its connection in send order and writes each as a "response" frame:
 // the line "response <id> <bytes>\r\n" and exactly that many bytes, under the connection's send lock.
-// Idle, it waits for wakeUp at most 1000 ms. A failed write ends the connection (its quit flag).
+// On every pass it also writes the connection's SQL streams. Idle, it waits for wakeUp at most
+// 1000 ms (20 ms while a SQL stream is open). A failed write ends the connection (its quit flag).
 // Owned by its connection, which starts it first and stops it last.
 class dvrServerSenderThread : public dvrAbortChecker {
 public:
@@ -39,5 +41,6 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wakeSignal;
     bool m_woken = false; // guarded by m_wakeLock
+    std::string m_sqlBuffer; // the rows being written; changes hands with the queries' buffers
     std::thread m_thread;
 };

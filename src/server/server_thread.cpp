@@ -7,8 +7,10 @@
 #include "runtime/task_scheduler.h"
 #include "runtime/thread_name.h"
 #include "server/send_order.h"
+#include "server/server_lists.h"
 #include "server/server_receiver_thread.h"
 #include "server/server_sender_thread.h"
+#include "server/server_sql.h"
 
 #include <wx/log.h>
 
@@ -144,6 +146,7 @@ void dvrServerThread::stop()
     }
     if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
         socket->disconnect();
+    interruptSql(std::nullopt);
     if (loopThread.joinable())
         loopThread.join();
     // The tasks forget the connection, each after its run in progress has returned.
