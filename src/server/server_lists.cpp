@@ -63,12 +63,6 @@ dvr::UString dvrServerCameraPair::cameraName() const
     return m_camera != nullptr ? m_camera->getName() : dvr::UString();
 }
 
-dvrCamera const* dvrServerCameraPair::camera() const
-{
-    std::shared_lock lock(m_lock);
-    return m_camera;
-}
-
 void dvrServerCameraPair::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)
 {
     if (flag != DVR_NOTIFY_DESTROYED)

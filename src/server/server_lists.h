@@ -33,7 +33,6 @@ public:
 
     // The camera's object name; empty once the camera has gone.
     dvr::UString cameraName() const;
-    dvrCamera const* camera() const;
 
     using dvrObserver::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag) override;

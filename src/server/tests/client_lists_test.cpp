@@ -18,6 +18,9 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,7 +99,10 @@ struct ListsFixture : ServerFixture {
     // Logs the client in as the account (none: the fixture's login, which is no user account).
     void logIn(ProtocolClient& client, dvrSharedObject<dvrUser> const& account)
     {
-        loginAs = account;
+        {
+            std::lock_guard lock(loginLock);
+            loginAs = account;
+        }
         CHECK(client.login());
     }
 
@@ -119,8 +125,10 @@ struct ListsFixture : ServerFixture {
     dvrSharedObject<dvrUser> admin = environment.looseUser(dvr::US("admin"));
     dvrSharedObject<dvrUser> viewer = environment.looseUser(dvr::US("viewer"));
     std::shared_ptr<dvrGroup> group = environment.groupManager->createGroup(dvr::US("Backyard"));
-    dvrSharedObject<dvrUser> loginAs;
+    std::mutex loginLock;
+    dvrSharedObject<dvrUser> loginAs; // guarded by loginLock
     servertest::ScopedRequestKind realLogin{"login", [this](servertest::FunctionRequest& request) {
+                                                std::lock_guard lock(loginLock);
                                                 dvrSharedObject<dvr::LoginUser> const account =
                                                     loginAs ? dvrSharedObject<dvr::LoginUser>(loginAs) : user;
                                                 request.connection()->setUser(dvrWeakSharedObject<dvr::LoginUser>(account));
@@ -226,12 +234,13 @@ TEST_FIXTURE(ListsFixture, TheLastListNumbersTheCamerasOfItsConnection)
     ProtocolClient client(port());
     logIn(client, admin);
     CHECK(server.connectionCount() == 1);
-    dvrServerThread* connection = nullptr;
-    servertest::ScopedRequestKind peek{"peek", [&connection](servertest::FunctionRequest& request) {
-                                           connection = request.connection();
+    std::atomic<dvrServerThread*> seen{nullptr};
+    servertest::ScopedRequestKind peek{"peek", [&seen](servertest::FunctionRequest& request) {
+                                           seen = request.connection();
                                            request.answer("");
                                        }};
     ask(client, 40, "peek");
+    dvrServerThread* const connection = seen.load();
     REQUIRE CHECK(connection != nullptr);
 
     CHECK(!connection->getLocalCam(0));
@@ -244,7 +253,10 @@ TEST_FIXTURE(ListsFixture, TheLastListNumbersTheCamerasOfItsConnection)
     for (Case const& c : cases)
         CHECK_CASE_EQUAL(std::to_string(c.index), c.camera, connection->getLocalCam(c.index).operator->());
 
-    // The back camera is deleted: its number names nothing, the others keep theirs.
+    // The back camera is deleted: its number names nothing, the others keep theirs. (Taking the
+    // connection's task lock orders the change after the listing's run, which read the cameras.)
+    std::set<unsigned> ids;
+    connection->listActiveRequestIds(ids);
     environment.cameras.pop_back();
     cameras.pop_back();
     CHECK(!connection->getLocalCam(1));

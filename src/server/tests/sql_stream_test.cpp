@@ -15,8 +15,10 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using servertest::ProtocolClient;
@@ -25,7 +27,14 @@ using servertest::ServerFixture;
 
 namespace {
 
-std::set<std::string> s_sqlRights;
+std::mutex s_rightsLock;
+std::set<std::string> s_sqlRights; // guarded by s_rightsLock
+
+void grantOnly(std::set<std::string> rights)
+{
+    std::lock_guard lock(s_rightsLock);
+    s_sqlRights = std::move(rights);
+}
 
 // A recording index with 1000 rows in Datum (camera NULL on even ids) and a table no right reaches,
 // made the place that "sql" requests open, and the server of the other tests.
@@ -42,17 +51,20 @@ struct SqlFixture : ServerFixture {
         ready = system && system->executeQuery(fill);
         previousPath = dvr::RecordingIndexPath::instance().get();
         dvr::RecordingIndexPath::instance().set(path);
-        s_sqlRights = {"c_rec"};
+        grantOnly({"c_rec"});
     }
     ~SqlFixture()
     {
         dvr::RecordingIndexPath::instance().set(previousPath);
-        s_sqlRights.clear();
+        grantOnly({});
     }
 
     dvr::testing::TempFolder folder;
     database_fixture::DatabaseRightsFake rights{
-        [](dvr::UString const& right) { return s_sqlRights.count(right.getUTF8()) != 0; }};
+        [](dvr::UString const& right) {
+            std::lock_guard lock(s_rightsLock);
+            return s_sqlRights.count(right.getUTF8()) != 0;
+        }};
     dvr::UString previousPath;
     bool ready = false;
 };
@@ -191,7 +203,7 @@ TEST_FIXTURE(SqlFixture, StatementsEndInDoneOrTheDatabasesError)
     }
 
     // Without the recording right the same statement is refused.
-    s_sqlRights.clear();
+    grantOnly({});
     client.request(70, -1, "sql select id from Datum");
     std::optional<Response> const refused = client.readResponse();
     REQUIRE CHECK(refused.has_value());
