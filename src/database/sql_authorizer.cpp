@@ -11,6 +11,8 @@
 
 namespace {
 
+thread_local int t_peerScopes = 0;
+
 struct TableRule {
     char const* pattern;
     char const* right; // null: no right needed
@@ -78,8 +80,11 @@ bool isPermitCleanUp(int action, char const* table, char const* database, char c
            std::strcmp(table, "Plate_Permit") == 0 && std::strcmp(database, "plate") == 0;
 }
 
-int decide(int action, char const* first, char const* database, char const* trigger)
+int decide(int action, char const* first, char const* second, char const* database, char const* trigger)
 {
+    // Loading code is never a statement's business; the connection keeps it switched off as well.
+    if (action == SQLITE_FUNCTION && sqlite3_stricmp(second, "load_extension") == 0)
+        return SQLITE_DENY;
     // Temporary triggers and views would run one user's SQL inside the statements of the next user
     // of a pooled handle: refused to everyone on an authorized connection.
     if (action == SQLITE_CREATE_TEMP_TRIGGER || action == SQLITE_CREATE_TEMP_VIEW)
@@ -90,7 +95,7 @@ int decide(int action, char const* first, char const* database, char const* trig
     // whole handle (foreign keys, for one), so it is not.
     if (std::strcmp(database, "temp") == 0 && action != SQLITE_PRAGMA)
         return SQLITE_OK;
-    if (dvr::service<dvr::DatabaseRights>().isGodMode())
+    if (!dvr::PeerStatementScope::active() && dvr::service<dvr::DatabaseRights>().isGodMode())
         return SQLITE_OK;
     switch (action) {
     case SQLITE_SELECT:
@@ -111,6 +116,21 @@ int decide(int action, char const* first, char const* database, char const* trig
 }
 
 } // namespace
+
+dvr::PeerStatementScope::PeerStatementScope()
+{
+    ++t_peerScopes;
+}
+
+dvr::PeerStatementScope::~PeerStatementScope()
+{
+    --t_peerScopes;
+}
+
+bool dvr::PeerStatementScope::active()
+{
+    return t_peerScopes > 0;
+}
 
 bool sqlNameMatches(char const* name, char const* pattern)
 {
@@ -136,11 +156,12 @@ bool sqlNameMatches(char const* name, char const* pattern)
     return *pattern == '\0';
 }
 
-int sqliteAuthorizer(void*, int action, char const* first, char const*, char const* database, char const* trigger)
+int sqliteAuthorizer(void*, int action, char const* first, char const* second, char const* database,
+                     char const* trigger)
 {
     try {
-        return decide(action, first != nullptr ? first : "", database != nullptr ? database : "",
-                      trigger != nullptr ? trigger : "");
+        return decide(action, first != nullptr ? first : "", second != nullptr ? second : "",
+                      database != nullptr ? database : "", trigger != nullptr ? trigger : "");
     } catch (...) {
         return SQLITE_DENY;
     }

@@ -16,7 +16,8 @@
 //   (the relation tables of permits may be deleted from with either "c_plate_group" or
 //   "c_plate_vehicle"); the plate database's trigger "clean_vhc_spec_permits" may also delete the
 //   permit a deleted vehicle relation pointed to from "Plate_Permit" in the "plate" schema;
-// - everything else (schema changes, pragmas, attaching, savepoints, recursive queries) is refused.
+// - everything else (schema changes, pragmas, attaching, savepoints, recursive queries) is refused;
+// - load_extension() is refused to everyone, the system flag included.
 // Names are compared byte for byte, letter case counting. Null strings count as empty text. Nothing
 // throws out of it.
 int sqliteAuthorizer(void* userData, int action, char const* first, char const* second, char const* database,
@@ -24,3 +25,22 @@ int sqliteAuthorizer(void* userData, int action, char const* first, char const* 
 
 // Whether name matches a pattern in which "*" stands for any run of characters and "?" for one.
 bool sqlNameMatches(char const* name, char const* pattern);
+
+namespace dvr {
+
+// Marks the statements that the calling thread prepares while the scope lives as a remote peer's: the
+// state without user accounts lifts no right for them, so a peer never gains more than its login
+// holds (no attaching, pragmas or schema changes, no table without its right). The scope must end on
+// the thread that opened it; scopes nest.
+class PeerStatementScope {
+public:
+    PeerStatementScope();
+    ~PeerStatementScope();
+    PeerStatementScope(PeerStatementScope const&) = delete;
+    PeerStatementScope& operator=(PeerStatementScope const&) = delete;
+
+    // Whether a scope is open on the calling thread.
+    static bool active();
+};
+
+} // namespace dvr

@@ -5,7 +5,10 @@
 #include "objects/object.h"
 #include "text/ustring.h"
 
+#include <atomic>
 #include <cstdint>
+
+class dvrDevice;
 
 namespace analytics {
 
@@ -38,6 +41,14 @@ public:
     // The camera area the object watches: its setting "analytic_area", -1 for none.
     int getLinkedAreaId() const;
 
+    // The link to another recorder (a dvrDevice_client) this object mirrors an object of; null for
+    // an object of this recorder. Not owned: the link outlives the mirrors it makes. Mirrors are
+    // never offered to peers again.
+    // FIXME: the remote link sets it when it mirrors the other recorder's analytics objects.
+    dvrDevice* getClientDevice() const { return m_clientDevice.load(); }
+    void setClientDevice(dvrDevice* device) { m_clientDevice.store(device); }
+    bool isMirrored() const { return getClientDevice() != nullptr; }
+
 protected:
     // Sets the set's type word to the kind's name and declares "analytic_camera" (hidden text) and
     // "analytic_area" (hidden number, -1).
@@ -45,6 +56,7 @@ protected:
 
 private:
     Type const m_type;
+    std::atomic<dvrDevice*> m_clientDevice{nullptr};
 };
 
 class MotionDetector_Object : public BaseObject {

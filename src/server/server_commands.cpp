@@ -260,5 +260,6 @@ int dvrServerThread::handleDelRequest(wxArrayString const& params)
         if (request && request->id == id)
             task->abort();
     }
+    interruptSql(id);
     return 1;
 }

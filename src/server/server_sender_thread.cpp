@@ -65,12 +65,15 @@ void dvrServerSenderThread::Entry()
     }
     try {
         while (!checkForAbort() && !m_connection.quitRequested()) {
+            bool const sentRows = m_connection.sendSqlResponses(m_sqlBuffer, this) > 0;
             bool const sent = sendNext();
             printStatisticsIfDue();
-            if (sent)
+            if (sent || sentRows)
                 continue;
+            // A running statement's rows are looked at often; otherwise only a wake-up is waited for.
+            auto const pause = std::chrono::milliseconds(m_connection.hasSqlStreams() ? 20 : 1000);
             std::unique_lock lock(m_wakeLock);
-            m_wakeSignal.wait_for(lock, std::chrono::milliseconds(1000), [this] { return m_woken; });
+            m_wakeSignal.wait_for(lock, pause, [this] { return m_woken; });
             m_woken = false;
         }
     } catch (std::exception const& failure) {

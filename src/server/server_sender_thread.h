@@ -8,13 +8,15 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 class dvrServerThread;
 
 // Takes the finished requests of its connection in send order and writes each as a "response" frame:
 // the line "response <id> <bytes>\r\n" and exactly that many bytes, under the connection's send lock.
-// Idle, it waits for wakeUp at most 1000 ms. A failed write ends the connection (its quit flag).
+// On every pass it also writes the connection's SQL streams. Idle, it waits for wakeUp at most
+// 1000 ms (20 ms while a SQL stream is open). A failed write ends the connection (its quit flag).
 // Owned by its connection, which starts it first and stops it last. When the global setting
 // "printstatistics" is on as it starts, it prints the bytes it sent per kind of request to standard
 // error every 9 s of processor time.
@@ -45,5 +47,6 @@ private:
     std::condition_variable m_wakeSignal;
     bool m_woken = false; // guarded by m_wakeLock
     std::optional<dvr::SenderStatistics> m_statistics; // sender thread only
+    std::string m_sqlBuffer; // the rows being written; changes hands with the queries' buffers
     std::thread m_thread;
 };

@@ -8,8 +8,10 @@
 #include "runtime/thread_name.h"
 #include "server/key_auth_manager.h"
 #include "server/send_order.h"
+#include "server/server_lists.h"
 #include "server/server_receiver_thread.h"
 #include "server/server_sender_thread.h"
+#include "server/server_sql.h"
 
 #include <wx/log.h>
 
@@ -148,6 +150,7 @@ void dvrServerThread::stop()
     }
     if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
         socket->disconnect();
+    interruptSql(std::nullopt);
     if (loopThread.joinable())
         loopThread.join();
     // The tasks forget the connection, each after its run in progress has returned.

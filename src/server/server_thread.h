@@ -29,13 +29,17 @@
 #include <vector>
 
 class dvrCamera;
+class dvrDB_sql;
 class dvrDevice_server;
 class dvrIPAddress;
 class dvrNetwork;
+class dvrServerCameraPair;
+class dvrServerQuery;
 class dvrServerReceiverThread;
 class dvrServerSenderThread;
 class dvrServerThread;
 class wxArrayString;
+struct dvrSqlRequest;
 
 // Connection work run on the core's task scheduler. It observes its connection for
 // DVR_NOTIFY_DESTROYED and then forgets it, waiting for a run in progress (runs hold runLock), so a
@@ -192,6 +196,37 @@ public:
     std::optional<ProcessedTask> firstToSend();
     void sendDone();
 
+    // SQL streams (server_sql.cpp). startSendingSqlResponses adds the query's stream, whose frames go
+    // out under the request id, and wakes the sender; call it before the query runs. Any thread.
+    void startSendingSqlResponses(dvrSharedObject<dvrDB_sql> const& database,
+                                  dvrSharedObject<dvrServerQuery> const& query, std::uint32_t id);
+    // Writes what the streams collected, in "response" frames: a batch of rows, or once a statement
+    // has finished and its rows are out, "done" or "error CODE TEXT", which ends the stream. After a
+    // stream's first batch, a running statement's rows go out at most every 100 ms. buffer is
+    // the caller's own and changes hands with the queries' collected bytes. Answers the bytes written;
+    // a failed write ends the pass. Sender thread.
+    std::size_t sendSqlResponses(std::string& buffer, dvrAbortChecker* abortChecker);
+    // Interrupts the statements of the streams under the id (none: every stream). Any thread.
+    void interruptSql(std::optional<std::uint32_t> id);
+    bool hasSqlStreams();
+    void wakeSender();
+
+    // Camera and object lists (server_lists.cpp); request threads, several at a time.
+    using CameraList = std::vector<dvrSharedObject<dvrServerCameraPair>>;
+    // Writes the camera list text into out (replacing it) and makes the listed cameras the
+    // connection's camera list, whose positions later requests name cameras by. Listed are the
+    // cameras the logged-in user has the rights for, except those received from another recorder
+    // (none without a user: the text "0\r\n"). Each camera's settings go without any secret. An abort
+    // ends the walk early, leaving fewer records than the count line says. Answers out's length.
+    std::size_t getCameraList(std::string& out, bool withRecordIds, dvrAbortChecker* checker);
+    // Writes the object list text for the query "t=TYPE" or "t=all" into out (replacing it), without
+    // objects mirrored from another recorder and without any secret setting; answers out's length.
+    // A query of another form leaves out untouched and answers 0.
+    std::size_t getObjectList(std::string& out, std::string const& query);
+    // The camera at that position of the last camera list, found again by its name; empty when the
+    // position is outside the list or the camera has gone.
+    dvrSharedObject<dvrCamera> getLocalCam(unsigned index);
+
     // Reports the end of a task's run (DVR_NOTIFY_TASK_DONE), on the worker thread.
     using dvrObserver::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag) override;
@@ -278,6 +313,13 @@ private:
     std::atomic<bool> stopRequested{false};
 
     std::vector<char> requestTextBuffer = std::vector<char>(1024);
+
+    std::mutex cameraListLock;
+    dvrSharedObject<CameraList const> cameraList; // guarded by cameraListLock; replaced as a whole
+
+    // Held for short steps only, never while writing; taken before a query's buffer lock.
+    std::mutex sqlLock;
+    std::list<dvrSqlRequest> sqlList; // guarded by sqlLock
 
     std::mutex taskLock;
     std::deque<dvrSharedObject<dvrServerRequestTask>> idleTasks;      // guarded by taskLock

@@ -162,6 +162,36 @@ TEST_FIXTURE(AuthorizerFixture, WithoutAccountsOrUnderTheSystemEverythingPasses)
     CHECK(allowed("UPDATE Datum SET camera = 1", {}));
 }
 
+// Without accounts every local statement passes, but a remote peer's statement keeps to its login's
+// rights: attaching, detaching, pragmas, schema changes and loading code stay refused by the
+// authorizer itself (not by a failure elsewhere).
+TEST_FIXTURE(AuthorizerFixture, APeersStatementsGainNothingWithoutAccounts)
+{
+    REQUIRE CHECK(ok);
+    rights.godMode = true;
+    dvr::PeerStatementScope const peer;
+    struct Case {
+        char const* statement;
+        char const* error; // how the database reports the authorizer's refusal
+    };
+    Case const refused[] = {
+        {"SELECT * FROM Pointer", "access to main.Pointer.x is prohibited"},
+        {"CREATE TABLE made(x)", "not authorized"},
+        {"DROP TABLE Datum", "not authorized"},
+        {"ATTACH DATABASE ':memory:' AS other", "not authorized"},
+        {"DETACH DATABASE plate", "not authorized"},
+        {"PRAGMA journal_mode = DELETE", "not authorized"},
+        {"SELECT load_extension('/nonexistent.so')", "not authorized to use function: load_extension"},
+    };
+    for (Case const& c : refused) {
+        dvrDBCustomQuery query(UString::fromUTF8(c.statement));
+        CHECK_CASE(c.statement, !user->executeQuery(query));
+        CHECK_CASE_EQUAL(c.statement, std::string(c.error), query.getErrorText().getUTF8());
+    }
+    CHECK(allowed("SELECT * FROM Datum", {"c_rec"}));
+    CHECK(!allowed("SELECT * FROM Datum", {}));
+}
+
 TEST(NamePatterns)
 {
     struct Case {
