@@ -70,7 +70,8 @@ struct StoredFrames : RequestFixture {
         store->pushFile(single.data(), frame(5000, dvrImageHeader::KEY, now - 10));
         store->pushFile(second.data(), frame(100, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, now - 9));
         store->pushFile(third.data(), frame(200, 0, now - 9));
-        store->flushDbQueue();
+        // Stopping writes out everything queued; the stopped store still names its partitions.
+        store->stopFileWrite();
         std::ifstream file(getCaptureFilePath('a', 0, root).getUTF8(), std::ios::binary);
         page.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         previous = g_filesystem;
