@@ -1,6 +1,8 @@
 // The request base, the table of request names and the monotonic clock of the protocol server.
 #include "server/server_request.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -32,14 +34,36 @@ std::atomic<dvr::ServerClock> s_clock{&steadyNowMs};
 
 std::string firstWord(std::string const& text)
 {
-    std::size_t const end = text.find_first_of(" \t");
-    return text.substr(0, end);
+    return text.substr(0, text.find(' '));
+}
+
+constexpr std::size_t minimumWords = 10;
+
+// The words of a request text, padded with empty words to at least ten. Text that is not valid UTF-8
+// has no words at all, so a request never reads half a character.
+std::vector<std::string> splitWords(std::string const& text)
+{
+    std::vector<std::string> words;
+    if (utf8_check(text.data(), static_cast<unsigned>(text.size())) == nullptr) {
+        std::size_t position = 0;
+        while (position < text.size()) {
+            std::size_t const start = text.find_first_not_of(" \t\r\n", position);
+            if (start == std::string::npos)
+                break;
+            std::size_t const end = std::min(text.find_first_of(" \t\r\n", start), text.size());
+            words.push_back(text.substr(start, end - start));
+            position = end;
+        }
+    }
+    if (words.size() < minimumWords)
+        words.resize(minimumWords);
+    return words;
 }
 
 } // namespace
 
 dvrServerRequest::dvrServerRequest(dvrServerThread* connection, std::string text)
-    : m_connection(connection), m_text(std::move(text))
+    : m_connection(connection), m_text(std::move(text)), m_words(splitWords(m_text))
 {
 }
 
@@ -79,6 +103,55 @@ bool dvrServerRequest::checkForAbort()
 std::string dvrServerRequest::name() const
 {
     return firstWord(m_text);
+}
+
+std::string dvrServerRequest::getParam(std::size_t n) const
+{
+    return n < m_words.size() ? m_words[n] : std::string();
+}
+
+void dvrServerRequest::resetReply()
+{
+    responseStart = 0;
+    responseEnd = 0;
+    hasResponse = true;
+}
+
+void dvrServerRequest::appendReply(std::string_view bytes)
+{
+    if (!bytes.empty())
+        std::copy(bytes.begin(), bytes.end(), growReply(bytes.size()));
+}
+
+char* dvrServerRequest::growReply(std::size_t count)
+{
+    std::size_t const end = responseEnd + count;
+    if (end > responseBuffer.size())
+        responseBuffer.resize(std::max(end, responseBuffer.size() * 2));
+    char* const first = responseBuffer.data() + responseEnd;
+    std::fill(first, first + count, '\0');
+    responseEnd = end;
+    return first;
+}
+
+void dvrServerRequest::leaveGap(std::size_t count)
+{
+    growReply(count);
+    responseStart = responseEnd;
+}
+
+void dvrServerRequest::truncateReply(std::size_t end)
+{
+    responseEnd = std::max(responseStart, std::min(responseEnd, end));
+}
+
+bool dvrServerRequest::prependReply(std::string_view bytes)
+{
+    if (bytes.size() > responseStart)
+        return false;
+    responseStart -= bytes.size();
+    std::copy(bytes.begin(), bytes.end(), responseBuffer.data() + responseStart);
+    return true;
 }
 
 void dvrServerRequest::setResponse(std::string_view bytes)

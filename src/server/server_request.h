@@ -30,8 +30,9 @@ public:
     dvrServerRequest(dvrServerRequest const&) = delete;
     dvrServerRequest& operator=(dvrServerRequest const&) = delete;
 
-    // A new request of the kind named by the text up to its first blank (space or tab), built from
-    // the connection and the whole text; null for a name no kind registered.
+    // A new request of the kind named by the text up to its first space, built from the connection
+    // and the whole text; null for a name no kind registered. Only a space ends the name: "ping\tx"
+    // names no kind. The name is matched byte for byte, so "PING" names no kind either.
     static dvrServerRequest* create(dvrServerThread* connection, std::string const& text);
 
     // Whether the name is one of the handshake requests a client sends before it has logged in
@@ -52,13 +53,35 @@ public:
     // The abort flag: a run polls it and ends early.
     bool checkForAbort() override;
 
-    // The text up to its first blank.
+    // The text up to its first space.
     std::string name() const;
     std::string const& text() const { return m_text; }
+    // Word n of the text (word 0 is the name); "" past the last word. Words are separated by runs of
+    // spaces, tabs, CRs and LFs; there is no quoting. A text that is not valid UTF-8 has only empty
+    // words.
+    std::string getParam(std::size_t n) const;
+    // The number of words, never fewer than 10 (missing words are empty).
+    std::size_t wordCount() const { return m_words.size(); }
     dvrServerThread* connection() const { return m_connection; }
 
     // Replaces the response with the bytes (start 0, end their length).
     void setResponse(std::string_view bytes);
+    // Starts a run's reply: empty, start 0, to be sent.
+    void resetReply();
+    // Appends the bytes to the reply.
+    void appendReply(std::string_view bytes);
+    // Grows the reply by count bytes and returns the first of them, for a writer that fills them in
+    // place; they are zero until written. Valid until the reply grows again.
+    char* growReply(std::size_t count);
+    // Leaves count bytes free at the front of an empty reply for prependReply: the reply then starts
+    // behind them.
+    void leaveGap(std::size_t count);
+    // Cuts the reply back to end (no effect when it is shorter).
+    void truncateReply(std::size_t end);
+    // Writes the bytes so that they end exactly where the reply now starts and moves the start back to
+    // their first byte: the leading part of a reply built behind a gap left for it. False, with nothing
+    // written, when the gap in front of the start is too small.
+    bool prependReply(std::string_view bytes);
     // The bytes between start and end.
     std::string_view response() const;
     std::size_t responseSize() const { return responseEnd - responseStart; }
@@ -80,6 +103,7 @@ protected:
 private:
     dvrServerThread* const m_connection;
     std::string const m_text;
+    std::vector<std::string> const m_words;
     std::atomic<bool> m_abort{false};
 };
 

@@ -1,0 +1,33 @@
+// Reading frame records out of the page files of this recorder's own recording store, by the place a
+// peer names: partition letter, page file number and byte offset.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class dvrAbortChecker;
+
+namespace dvr {
+
+// What a read appends: a sink that grows the caller's buffer by the given number of bytes and
+// returns where they start (valid until the next call).
+using GrowBuffer = std::function<char*(std::size_t count)>;
+
+// Appends the frame record at (letter, page, offset) of the running store (g_filesystem), and the
+// records behind it while a header carries NEXT_FRAME_FOLLOWS, to the buffer through grow: each the
+// 220-byte frame header, the 32-byte extended header and the payload, as stored. Headers are checked
+// before anything is appended. The place is checked
+// against the store's partition table before any path is built: a letter the table lacks or a page
+// beyond its partition reads nothing. A record is refused (and reading stops) when its header fails
+// the checks (no extended header, payload of 0 or more than 10 MiB, a picture wider or higher than
+// 16383, audio of more than 32 bits or 48000 samples/s), when it is older than two-person
+// authorisation lets the calling thread's login look back, when accept says no (accept sees each
+// record's extended header bytes) or when appending it would take the buffer past limit bytes in
+// total (used is what the buffer already holds). Answers the bytes of the complete records read; a
+// record cut short by the end of the file or a read error may have grown the buffer further, and the
+// caller cuts it back to what is answered. abort is asked before each record.
+std::size_t readStoredFrames(char letter, std::uint32_t page, std::uint32_t offset, GrowBuffer const& grow,
+                             std::size_t used, std::size_t limit, dvrAbortChecker* abort,
+                             std::function<bool(unsigned char const* extendedHeader)> const& accept);
+
+} // namespace dvr

@@ -1,0 +1,185 @@
+// Tests of the live video request on a loopback connection: frames pushed into a camera's frame ring
+// reach the client in order and unchanged, several in one response on request; the picture is encoded
+// again for a small view; the live right and the camera's right are both needed.
+#include "server/video_requests.h"
+#include "server/tests/request_fixture.h"
+
+#include "devices/camera_compressed_recorder.h"
+#include "devices/camera_thread.h"
+#include "devices/tests/camera_fixture.h"
+#include "image/image.h"
+#include "objects/tests/core_services_fake.h"
+#include "testing/case_check.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+using servertest::ProtocolClient;
+using servertest::RequestFixture;
+using servertest::Response;
+
+namespace {
+
+// A camera with a frame ring that runs no capture thread: the test fills its ring.
+class RingCamera : public dvrCamera_compressed_recorder {
+public:
+    RingCamera() : dvrObject(nullptr), dvrCamera_compressed_recorder(nullptr, nullptr) {}
+    ~RingCamera() override { deinit(); }
+    dvr::UString getType() const override { return dvr::US("ringcamera"); }
+    std::unique_ptr<dvrCameraThread> createCaptureThread() override { return nullptr; }
+};
+
+// The core lists one camera with a frame ring; rights come from the login as in the request fixture.
+struct LiveVideo : RequestFixture {
+    LiveVideo()
+    {
+        environment.globals.addHidden(dvr::US("directdecoding"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
+        camera->init();
+        environment.cameras.push_back(dvrSharedObject<dvrObject>(camera));
+    }
+    ~LiveVideo()
+    {
+        server.deinit();
+        environment.cameras.clear();
+    }
+
+    // Pushes a frame with the payload into the camera's ring.
+    void push(std::string const& payload, dvrCompressedFrame::Type type)
+    {
+        dvrCompressedFrame frame;
+        frame.type = type;
+        frame.codec = dvrCodec::H264;
+        frame.width = 160;
+        frame.height = 120;
+        frame.size = static_cast<std::uint32_t>(payload.size());
+        frame.data = reinterpret_cast<unsigned char const*>(payload.data());
+        frame.motion[5] = 0x21;
+        CHECK(camera->bufferAdd(&frame));
+    }
+
+    // The chunk a passed-through frame with the payload makes.
+    static std::string chunk(std::string const& payload)
+    {
+        std::string motion(198, '\0');
+        motion[5] = 0x21;
+        return "H264 160 120 " + std::to_string(payload.size() + 198) + "\r\n" + payload + motion;
+    }
+
+    camera_fixture::Services cameraServices;
+    objects_fixture::MainLoopFake mainLoop;
+    // Over the camera services' rights, which answer from a fixed set.
+    dvr::Installed<dvr::CoreServices, servertest::LoginRightsFake> liveRights;
+    dvrSharedObject<RingCamera> camera{new RingCamera};
+};
+
+TEST_FIXTURE(LiveVideo, LiveFramesReachTheClientInOrderFromTheNewestKeyframe)
+{
+    liveRights.grant("c_live");
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+
+    push("old key", dvrCompressedFrame::IFRAME);
+    push("old p", dvrCompressedFrame::PFRAME);
+    push("key one", dvrCompressedFrame::IFRAME);
+    client.request(4, 0, "getvideo 0");
+    std::optional<Response> answer = client.readResponse();
+    REQUIRE CHECK(answer.has_value());
+    CHECK_EQUAL(4u, answer->id);
+    CHECK(chunk("key one") == answer->payload);
+
+    char const* const following[] = {"p one", "p two", "p three"};
+    for (char const* payload : following) {
+        push(payload, dvrCompressedFrame::PFRAME);
+        answer = client.readResponse();
+        REQUIRE CHECK(answer.has_value());
+        CHECK_CASE(payload, chunk(payload) == answer->payload);
+    }
+}
+
+TEST_FIXTURE(LiveVideo, MultipleFramesSendsEveryNewFrameInOneResponse)
+{
+    liveRights.grant("c_live");
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+    push("key", dvrCompressedFrame::IFRAME);
+    push("p1", dvrCompressedFrame::PFRAME);
+    push("p2", dvrCompressedFrame::PFRAME);
+    client.request(4, 0, "getvideo 0 multipleframes=1");
+    std::optional<Response> const answer = client.readResponse();
+    REQUIRE CHECK(answer.has_value());
+    CHECK(chunk("key") + chunk("p1") + chunk("p2") == answer->payload);
+}
+
+TEST_FIXTURE(LiveVideo, ASmallViewGetsThePictureEncodedAgain)
+{
+    liveRights.grant("c_live");
+    dvrImage picture(352, 288, dvr::YUV420P, dvrTime(1'700'000'000), 16);
+    for (unsigned plane = 0; plane < 3; ++plane)
+        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), plane == 0 ? 90 : 128,
+                    static_cast<std::size_t>(picture.getPlaneSize(plane)));
+    camera->setImage(picture);
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+    client.request(4, 0, "getvideo 0 viewwidth=176 viewheight=144 codec=MJPG");
+    std::optional<Response> const answer = client.readResponse();
+    REQUIRE CHECK(answer.has_value());
+    std::string const& bytes = answer->payload;
+    std::size_t const lineEnd = bytes.find("\r\n");
+    REQUIRE CHECK(lineEnd != std::string::npos);
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned long size = 0;
+    char codec[8] = {};
+    REQUIRE CHECK_EQUAL(4, std::sscanf(bytes.c_str(), "%7s %u %u %lu", codec, &width, &height, &size));
+    CHECK_EQUAL("MJPG", std::string(codec));
+    CHECK_EQUAL(176u, width);
+    CHECK_EQUAL(144u, height);
+    CHECK_EQUAL(bytes.size() - lineEnd - 2, size);
+    // A JPEG picture, then the motion mask.
+    CHECK_EQUAL("\xff\xd8", bytes.substr(lineEnd + 2, 2));
+}
+
+TEST_FIXTURE(LiveVideo, LiveVideoNeedsTheLiveRightAndTheCamerasRight)
+{
+    REQUIRE CHECK(start());
+    push("key", dvrCompressedFrame::IFRAME);
+    {
+        ProtocolClient client(port());
+        REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+        // alice holds every right as an administrator; the camera itself is refused to her.
+        liveRights.refuseCamera(camera->getName().getUTF8());
+        client.request(4, 0, "getvideo 0");
+        client.request(5, -1, "echo still here");
+        std::optional<Response> const answer = client.readResponse();
+        REQUIRE CHECK(answer.has_value());
+        CHECK_EQUAL(5u, answer->id);
+    }
+    {
+        servertest::ScopedRequestKind const asBob{"keyauth", [this](servertest::FunctionRequest& request) {
+                                                      request.connection()->setUser(dvrWeakSharedObject<dvr::LoginUser>(
+                                                          dvrSharedObject<dvr::LoginUser>(plain)));
+                                                      request.answer("ok");
+                                                  }};
+        ProtocolClient client(port());
+        client.request(1, -1, "keyauth");
+        CHECK_EQUAL("ok", client.readResponse().value_or(Response{}).payload);
+        // bob lacks the live right: one refusal, then nothing.
+        client.request(4, 0, "getvideo 0");
+        std::optional<Response> answer = client.readResponse();
+        REQUIRE CHECK(answer.has_value());
+        CHECK_EQUAL(4u, answer->id);
+        CHECK(std::string("access denied", 14) == answer->payload);
+        client.request(5, -1, "echo after");
+        answer = client.readResponse();
+        REQUIRE CHECK(answer.has_value());
+        CHECK_EQUAL(5u, answer->id);
+    }
+}
+
+} // namespace
