@@ -56,30 +56,6 @@ int serverSetting(dvr::UString const& name)
     return server->getSettingSet()->getI(name);
 }
 
-dvrSharedObject<dvrCamera> defaultResolver(dvrServerThread*, int number, Mode mode)
-{
-    if (mode != Mode::Live || number < 0)
-        return {};
-    int position = 0;
-    for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras()) {
-        dvrSharedObject<dvrCamera> camera = object.dynamicCast<dvrCamera>();
-        if (!camera || !dvr::loginHasCamRights(camera->getName()))
-            continue;
-        if (position++ == number)
-            return camera;
-    }
-    return {};
-}
-
-std::mutex s_resolverLock;
-dvrServerRequest_getvideorecording::CameraResolver s_resolver = &defaultResolver; // guarded by s_resolverLock
-
-dvrServerRequest_getvideorecording::CameraResolver currentResolver()
-{
-    std::lock_guard lock(s_resolverLock);
-    return s_resolver;
-}
-
 // Whether the calling thread's login may watch the camera: the right to the camera, and for a camera
 // of a legacy access group a user that the group allows.
 bool mayWatch(dvrCamera const& camera)
@@ -101,15 +77,6 @@ dvr::ServerRequestAdder const recordingAdder("getrecording", [](dvrServerThread*
 });
 
 } // namespace
-
-dvrServerRequest_getvideorecording::CameraResolver
-dvrServerRequest_getvideorecording::setCameraResolver(CameraResolver resolver)
-{
-    std::lock_guard lock(s_resolverLock);
-    CameraResolver previous = std::move(s_resolver);
-    s_resolver = resolver ? std::move(resolver) : CameraResolver(&defaultResolver);
-    return previous;
-}
 
 dvrServerRequest_getvideorecording::dvrServerRequest_getvideorecording(dvrServerThread* connection,
                                                                        std::string const& text, Mode mode)
@@ -172,7 +139,12 @@ void dvrServerRequest_getvideorecording::process()
 void dvrServerRequest_getvideorecording::processLiveRec()
 {
     hasResponse = false;
-    dvrSharedObject<dvrCamera> const camera = currentResolver()(connection(), m_cameraNumber, m_mode);
+    // The number indexes the camera list this connection was sent. Recorded video needs the
+    // connection's playback view, which connections do not keep yet (FIXME: the playback view
+    // completes it), so a recording request finds no camera.
+    dvrSharedObject<dvrCamera> const camera = m_mode == Mode::Live && m_cameraNumber >= 0
+                                                  ? connection()->getLocalCam(static_cast<unsigned>(m_cameraNumber))
+                                                  : dvrSharedObject<dvrCamera>();
     if (!camera || !mayWatch(*camera))
         return;
     if (m_resolutionCamera != camera.operator->())

@@ -7,7 +7,6 @@
 #include "tools/time.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,15 +38,6 @@ template <typename T> class dvrSharedObject;
 class dvrServerRequest_getvideorecording : public dvrServerRequest {
 public:
     enum class Mode { Live = 0, Recording = 1 };
-
-    // The camera that a connection's camera number names for a mode, or none; called on the run's
-    // worker under the connection's login.
-    using CameraResolver = std::function<dvrSharedObject<dvrCamera>(dvrServerThread* connection, int number, Mode mode)>;
-    // Replaces how camera numbers are resolved (an empty function restores the default) and returns
-    // the previous resolver. The default counts, for live video, the cameras of the core that the
-    // login may see, in the core's order (the order of the camera list the client was sent); for
-    // recorded video it finds none, as connections keep no playback view yet.
-    static CameraResolver setCameraResolver(CameraResolver resolver);
 
     dvrServerRequest_getvideorecording(dvrServerThread* connection, std::string const& text, Mode mode);
     ~dvrServerRequest_getvideorecording() override;

@@ -60,6 +60,15 @@ struct LiveVideo : RequestFixture {
         CHECK(camera->bufferAdd(&frame));
     }
 
+    // Asks for the camera list, whose positions the video requests' camera numbers index.
+    static void listCameras(ProtocolClient& client)
+    {
+        client.request(3, -1, "listcameras");
+        std::optional<Response> const answer = client.readResponse();
+        REQUIRE CHECK(answer.has_value());
+        CHECK_EQUAL(3u, answer->id);
+    }
+
     // The chunk a passed-through frame with the payload makes.
     static std::string chunk(std::string const& payload)
     {
@@ -81,6 +90,7 @@ TEST_FIXTURE(LiveVideo, LiveFramesReachTheClientInOrderFromTheNewestKeyframe)
     REQUIRE CHECK(start());
     ProtocolClient client(port());
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+    listCameras(client);
 
     push("old key", dvrCompressedFrame::IFRAME);
     push("old p", dvrCompressedFrame::PFRAME);
@@ -106,6 +116,7 @@ TEST_FIXTURE(LiveVideo, MultipleFramesSendsEveryNewFrameInOneResponse)
     REQUIRE CHECK(start());
     ProtocolClient client(port());
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+    listCameras(client);
     push("key", dvrCompressedFrame::IFRAME);
     push("p1", dvrCompressedFrame::PFRAME);
     push("p2", dvrCompressedFrame::PFRAME);
@@ -126,6 +137,7 @@ TEST_FIXTURE(LiveVideo, ASmallViewGetsThePictureEncodedAgain)
     REQUIRE CHECK(start());
     ProtocolClient client(port());
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+    listCameras(client);
     client.request(4, 0, "getvideo 0 viewwidth=176 viewheight=144 codec=MJPG");
     std::optional<Response> const answer = client.readResponse();
     REQUIRE CHECK(answer.has_value());
@@ -152,6 +164,7 @@ TEST_FIXTURE(LiveVideo, LiveVideoNeedsTheLiveRightAndTheCamerasRight)
     {
         ProtocolClient client(port());
         REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+        listCameras(client);
         // alice holds every right as an administrator; the camera itself is refused to her.
         liveRights.refuseCamera(camera->getName().getUTF8());
         client.request(4, 0, "getvideo 0");
@@ -169,6 +182,7 @@ TEST_FIXTURE(LiveVideo, LiveVideoNeedsTheLiveRightAndTheCamerasRight)
         ProtocolClient client(port());
         client.request(1, -1, "keyauth");
         CHECK_EQUAL("ok", client.readResponse().value_or(Response{}).payload);
+        listCameras(client);
         // bob lacks the live right: one refusal, then nothing.
         client.request(4, 0, "getvideo 0");
         std::optional<Response> answer = client.readResponse();
