@@ -25,8 +25,8 @@ struct Command {
     std::function<int(dvrServerThread&, wxArrayString const&, dvrAbortChecker*)> handler;
 };
 
-// FIXME: the session, entity, console and playback view commands are not served yet; their lines
-// are taken (so they never count as unknown) and answered with nothing.
+// FIXME: the playback view commands are not served yet (connections keep no playback view); their
+// lines are taken (so they never count as unknown) and answered with nothing.
 int notServed(wxArrayString const& params)
 {
     wxLogDebug("[SERVER] Command %s is not served", params[0]);
