@@ -292,8 +292,9 @@ void dvrDevice_server::refreshConnectionStatus()
         if (address)
             list += address->getHost();
     }
-    getSettingSet()->setIn(dvr::US("connectioncount"), static_cast<int>(m_connections.size()));
+    // The list before the count: whoever sees a new count finds the list of the same connections.
     getSettingSet()->setSn(dvr::US("connectionlist"), list);
+    getSettingSet()->setIn(dvr::US("connectioncount"), static_cast<int>(m_connections.size()));
 }
 
 int dvrDevice_server::listeningPort() const

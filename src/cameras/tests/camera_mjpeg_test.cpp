@@ -139,7 +139,8 @@ SUITE(MjpegCamera)
         CHECK(eventually([&] { return camera.getStatus().framesRecorded.get() >= 5; }));
         CHECK(camera.getImage().isOk());
         CHECK_EQUAL(160u, camera.getImage().getWidth());
-        CHECK_EQUAL(1, camera.getStatus().streamState.get());
+        // The stream is reopened every two pictures and reads "opening" until the next picture.
+        CHECK(eventually([&] { return camera.getStatus().streamState.get() == 1; }));
         CHECK_EQUAL(1, camera.getSettingSet()->getI(US("receiving_images")));
         CHECK(!camera.frameRing().frames().empty());
         std::vector<dvrCompressedFrameHandle> const frames = camera.frameRing().frames();
