@@ -2,6 +2,7 @@
 #include "cameras/camera_rtp.h"
 
 #include "cameras/rtp_thread.h"
+#include "devices/camera_thread.h"
 #include "audio/microphone.h"
 #include "network/ip_address.h"
 #include "objects/setting_set.h"
