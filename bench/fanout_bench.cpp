@@ -10,6 +10,7 @@
 // feeding thread's own). The baseline is one thread writing each frame, framed as the server frames
 // it, to N plain sockets read by N threads; its processor time is the writing thread's. Last comes
 // the server's share of the baseline's rate and its processor time over the baseline's.
+#include "loopback_sockets.h"
 #include "server/tests/request_fixture.h"
 
 #include "devices/camera_compressed_recorder.h"
@@ -280,39 +281,11 @@ RoundFigures serverRound(LiveServer& server, int clients, std::uint32_t& nextFra
     return round;
 }
 
-int listenOnLoopback(int& port)
-{
-    int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 128) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-bool sendAll(int fd, char const* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t const sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data += static_cast<std::size_t>(sent);
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
 // One thread writes every frame, framed as the server frames it, to each of N plain sockets at 25 fps.
 RoundFigures plainRound(int clients, std::uint32_t firstFrame, std::chrono::seconds duration)
 {
     int port = 0;
-    int const listener = listenOnLoopback(port);
+    int const listener = bench::listenOnLoopback(port, 128);
     std::vector<int> readers;
     std::vector<int> writers;
     for (int c = 0; c < clients; ++c) {
@@ -359,7 +332,7 @@ RoundFigures plainRound(int clients, std::uint32_t firstFrame, std::chrono::seco
             std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * i / framesPerSecond));
             std::string const& bytes = framed[static_cast<std::size_t>(i)];
             for (int fd : writers)
-                sendAll(fd, bytes.data(), bytes.size());
+                bench::sendAll(fd, bytes.data(), bytes.size());
         }
         writerMs = threadCpuMs() - cpuStart;
         for (int fd : writers)

@@ -7,6 +7,7 @@
 // bytes are read once by dvrRTSPReader::readPacket and once by recv() into a 64 KiB buffer, each best
 // of three rounds; it prints MB/s and processor ms of the reading thread for both, and the reader's
 // share of the plain rate (the goal is at least 0.8).
+#include "loopback_sockets.h"
 #include "network/rtsp_reader.h"
 
 #include <wx/init.h>
@@ -59,34 +60,6 @@ std::string recordedStream()
     return bytes;
 }
 
-int listenOnLoopback(int& port)
-{
-    int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-bool sendAll(int fd, char const* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t const sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
 // Answers OPTIONS, DESCRIBE, SETUP and PLAY on the accepted connection; false when it closed first.
 bool playSession(int fd)
 {
@@ -117,7 +90,7 @@ bool playSession(int fd)
             reply += "Session: 1;timeout=60\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n";
         else
             reply += "\r\n";
-        if (!sendAll(fd, reply.data(), reply.size()))
+        if (!bench::sendAll(fd, reply.data(), reply.size()))
             return false;
         if (request.starts_with("PLAY"))
             return true;
@@ -132,7 +105,7 @@ void serve(int listener, std::string const& stream, std::size_t total, bool sess
         return;
     if (!session || playSession(fd)) {
         for (std::size_t sent = 0; sent < total; sent += stream.size())
-            if (!sendAll(fd, stream.data(), stream.size()))
+            if (!bench::sendAll(fd, stream.data(), stream.size()))
                 break;
     }
     ::shutdown(fd, SHUT_WR);
@@ -156,7 +129,7 @@ struct Figures {
 Figures plainRead(std::string const& stream, std::size_t total)
 {
     int port = 0;
-    int const listener = listenOnLoopback(port);
+    int const listener = bench::listenOnLoopback(port, 4);
     std::thread server([&] { serve(listener, stream, total, false); });
     Figures figures;
     int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -187,7 +160,7 @@ Figures plainRead(std::string const& stream, std::size_t total)
 Figures readerRead(std::string const& stream, std::size_t total)
 {
     int port = 0;
-    int const listener = listenOnLoopback(port);
+    int const listener = bench::listenOnLoopback(port, 4);
     std::thread server([&] { serve(listener, stream, total, true); });
     Figures figures;
     wxString challenge;
