@@ -6,6 +6,7 @@ option(VORELT_FATAL_ASSERTS "Internal assertion failures abort instead of loggin
 set(VORELT_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address;undefined or thread")
 option(VORELT_BENCH "Build the benchmarks with everything else; off, each still builds by its target name" ON)
 option(VORELT_FUZZ "Build the libraries for fuzzing (clang) and the harnesses under fuzz/, no tests or apps" OFF)
+option(VORELT_FUZZ_REPLAY "Build the fuzzing harnesses as programs that replay their kept inputs, run as tests" OFF)
 
 # Two big links at once would fight for two cores: links run one at a time.
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS vorelt_link=1)

@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
                 FUZZ_CHECK(picture[consumed - 2] == 0xFF && picture[consumed - 1] == 0xD9);
                 for (std::uint32_t i = 1; i + 1 < consumed; ++i)
                     FUZZ_CHECK(!(picture[i - 1] == 0xFF && picture[i] == 0xD9));
-                std::string const taken(reinterpret_cast<char const*>(picture), consumed);
+                std::string const cut(reinterpret_cast<char const*>(picture), consumed);
                 FUZZ_CHECK(std::any_of(transfers.begin(), transfers.end(), [&](std::string const& transfer) {
-                    return transfer.find(taken) != std::string::npos;
+                    return transfer.find(cut) != std::string::npos;
                 }));
             }
         }
