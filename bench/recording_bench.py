@@ -438,12 +438,14 @@ def main():
     modes = args.modes.split(",")
     clients = {"voreltd": DaemonClient, "ffmpeg": FfmpegClients}
     chosen = [clients[name] for name in args.clients.split(",")]
+    args.daemon = os.path.abspath(args.daemon)
     if not os.path.exists(args.daemon):
         sys.exit("build the release daemon first: cmake --build --preset release --target voreltd vorelt_resources")
     if os.geteuid() != 0:
         sys.exit("run as root: the daemon is started as the user %s with a home of its own" % DAEMON_USER)
-    if args.seconds + 120 > CLIP_SECONDS:
-        sys.exit("a window of at most %d s fits the clip" % (CLIP_SECONDS - 120))
+    # The start of the clients and the settling take the rest of the clip.
+    if args.seconds + 40 > CLIP_SECONDS:
+        sys.exit("a window of at most %d s fits the clip" % (CLIP_SECONDS - 40))
     os.makedirs(args.data, exist_ok=True)
     clip, clip_rate = encode_clip(args.data)
     runs = os.path.join(args.data, "runs")
