@@ -23,6 +23,8 @@ namespace {
 constexpr unsigned datagramReserve = 16384;
 constexpr int defaultSessionTimeout = 10;
 constexpr int minKeepaliveInterval = 5; // s
+// The longest wait for interleaved bytes before the stop and silence checks run again.
+constexpr int interleavedWaitMs = 20;
 
 // Stops a read on the owner's request, the reader's abort, or when its time is up. The time counts
 // from the first check, that is from the first wait of the read: reads served from the buffer never
@@ -686,8 +688,13 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
                 wxLogError("[RTSP] No data from %s.", host);
                 return false;
             }
-            // Before the SETUP reply there is no socket to read: wait, do not spin.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Interleaved RTP arrives on the RTSP connection: wait there until bytes come, in bounded
+            // waits so that aborts and the silence time-out are still seen. UDP datagrams, and a
+            // connection whose socket is gone, are polled after a short pause instead of spinning.
+            if (m_transportType != RTSP_TRANSPORT_UDP && connection->isSocketGood())
+                connection->waitForData(interleavedWaitMs);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
         unsigned char head[4];

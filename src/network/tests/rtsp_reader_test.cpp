@@ -345,6 +345,51 @@ SUITE(RTSPReader)
         CHECK(reader.checkForAbort());
     }
 
+    TEST(AQuietInterleavedSessionWaitsOnItsConnection)
+    {
+        // Between pictures the reader waits on the RTSP connection: a packet that comes after a pause
+        // longer than one wait is read whole, a silent server ends the read at the silence time-out,
+        // and a stop request ends a long wait at once.
+        RtspScriptServer server(goodServer);
+        wxString stored;
+        dvrRTSPReader reader(server.url(), "", "", &stored, RTSP_TRANSPORT_TCP, 554, "", false);
+        reader.setTimeouts(500, 300);
+        REQUIRE CHECK(reader.openStream());
+        REQUIRE CHECK(pumpUntil(reader, [&] { return countOf(server.requests(), "PLAY") == 1; }));
+
+        std::thread late([&] {
+            std::this_thread::sleep_for(80ms);
+            server.push(std::string("$\x00\x00\x02"
+                                    "xy",
+                                    6));
+        });
+        std::string packet;
+        std::int16_t channel = -1;
+        CHECK(pumpUntil(
+            reader, [] { return false; }, &packet, &channel));
+        late.join();
+        CHECK_EQUAL("xy", packet);
+        CHECK_EQUAL(0, channel);
+
+        dvrDynamicBuffer<unsigned char> buffer;
+        auto start = std::chrono::steady_clock::now();
+        CHECK(!reader.readPacket(buffer, channel, nullptr));
+        auto waited = std::chrono::steady_clock::now() - start;
+        CHECK(waited >= 300ms);
+        CHECK(waited < 2s);
+
+        reader.setTimeouts(500, 60000);
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(50ms);
+            reader.ignoreReplies();
+        });
+        start = std::chrono::steady_clock::now();
+        CHECK(!reader.readPacket(buffer, channel, nullptr));
+        waited = std::chrono::steady_clock::now() - start;
+        stopper.join();
+        CHECK(waited < 2s);
+    }
+
     TEST(FaultyServers)
     {
         struct Case {

@@ -1,0 +1,474 @@
+#!/usr/bin/python3
+# The recording benchmark: the release daemon records N loopback RTSP streams of a 1080p 25 fps
+# 4 Mbit/s H.264 clip, beside the ffmpeg tool doing the same work on the same streams in the same run,
+# and a table of CPU time, frames, memory and disk writes is printed. It is run by hand, never by CI.
+#
+#   bench/recording_bench.py [--streams 1,16,64] [--modes record,motion] [--seconds 30] [--rounds 2]
+#                            [--clients voreltd,ffmpeg] [--daemon-cpus 2-5] [--source-cpus 6-7]
+#                            [--settle 5] [--data DIR] [--daemon FILE] [--perf] [--keep]
+#
+# Build the daemon first: cmake --preset release && cmake --build --preset release --target voreltd
+# vorelt_resources. Run as root (the daemon runs as the user "vorelt", each phase with a fresh
+# temporary home and recording space under --data) with the system's python3 (GStreamer bindings).
+#
+# The clip is encoded once with ffmpeg/libx264 into --data and then only replayed: the sources
+# (bench/rtsp_replay_source.py, one process for all streams) parse and packetise it, and their CPU
+# time is printed apart. Modes:
+#   record  the daemon decodes only key frames ("skippframes" 1): the camera has no setting that turns
+#           motion detection off while it records, so this is the least decoding it does; the motion
+#           found on each key frame keeps every frame recorded. Beside: ffmpeg -rtsp_transport tcp
+#           -i URL -c copy -f segment.
+#   motion  the camera's defaults: every frame decoded and checked for motion (the clip always moves,
+#           so every frame is recorded). Beside: ffmpeg -threads 1 -rtsp_transport tcp -i URL -f null -.
+# The daemon and ffmpeg take turns, in the order ABBA over the rounds, each for --seconds after every
+# stream delivers; the figures are means over the rounds. "sent" counts the pictures the sources
+# handed over each TCP connection (all of which reach the client), "kept" those the client recorded
+# (index rows of the daemon, frames written or decoded by ffmpeg), "lost" the difference summed over
+# the streams, with the worst stream in brackets. CPU is given in percent of one core per stream.
+# Disk is the client's bytes written per second (/proc/PID/io) beside the streams' payload rate.
+import argparse
+import os
+import pwd
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import time
+import uuid
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DAEMON = os.path.join(ROOT, "build", "release", "apps", "voreltd", "voreltd")
+SOURCE = os.path.join(ROOT, "bench", "rtsp_replay_source.py")
+CLIP_SECONDS = 340
+CLIP_NAME = "clip-1080p25-4M-gop25-%ds.mp4" % CLIP_SECONDS
+# Camera-like: a moving test picture with sensor-like noise, main profile without B-frames, a key
+# frame every second and none between (the noise would otherwise read as scene cuts), at most 4 Mbit/s.
+ENCODE = ["-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25,noise=alls=12:allf=t", "-t", str(CLIP_SECONDS),
+          "-c:v", "libx264", "-preset", "veryfast", "-profile:v", "main", "-bf", "0", "-g", "25",
+          "-x264-params", "keyint=25:min-keyint=25:scenecut=0", "-b:v", "4M",
+          "-maxrate", "4M", "-bufsize", "4M", "-pix_fmt", "yuv420p", "-threads", "2", "-movflags", "+faststart"]
+TICKS = os.sysconf("SC_CLK_TCK")
+DAEMON_USER = "vorelt"
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def cpu_seconds(pid):
+    """User and system CPU time of the process with all its threads, 0 once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICKS
+    except (OSError, IndexError, ValueError):
+        return 0.0
+
+
+def proc_field(pid, name, field):
+    """A number from /proc/PID/<name> ("key: value" lines), 0 when it cannot be read."""
+    try:
+        with open("/proc/%d/%s" % (pid, name)) as source:
+            for line in source:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return 0
+
+
+def load_average():
+    with open("/proc/loadavg") as source:
+        return float(source.read().split()[0])
+
+
+def taskset(cpus):
+    return ["taskset", "-c", cpus] if cpus else []
+
+
+class Sample:
+    """CPU seconds, bytes written and resident memory of a set of processes at one moment."""
+
+    def __init__(self, pids):
+        self.time = time.monotonic()
+        self.cpu = sum(cpu_seconds(pid) for pid in pids)
+        self.written = sum(proc_field(pid, "io", "write_bytes") for pid in pids)
+        self.rss_kib = sum(proc_field(pid, "status", "VmRSS") for pid in pids)
+
+
+class Source:
+    """The replaying RTSP source process of one phase."""
+
+    def __init__(self, folder, clip, streams, cpus):
+        self.status = os.path.join(folder, "source-status.txt")
+        self.output = open(os.path.join(folder, "source.log"), "w+")
+        self.process = subprocess.Popen(
+            taskset(cpus) + ["/usr/bin/python3", SOURCE, "--clip", clip, "--streams", str(streams),
+                             "--status", self.status, "--lifetime", "3600"],
+            stdout=self.output, stderr=subprocess.STDOUT)
+        self.streams = streams
+        self.port = 0
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and self.process.poll() is None:
+            self.output.seek(0)
+            first = self.output.readline().strip()
+            if first.isdigit() and int(first) > 0:
+                self.port = int(first)
+                break
+            time.sleep(0.2)
+        if self.port == 0:
+            self.stop()
+            raise RuntimeError("the RTSP source did not start; see " + self.output.name)
+
+    def url(self, index):
+        return "rtsp://127.0.0.1:%d/s%d" % (self.port, index)
+
+    def counts(self):
+        """Per mount point: (pictures sent, bytes sent, clients), in mount order."""
+        rows = {}
+        try:
+            with open(self.status) as status:
+                for line in status:
+                    mount, frames, sent, clients = line.split()
+                    rows[int(mount[2:])] = (int(frames), int(sent), int(clients))
+        except (OSError, ValueError):
+            pass
+        return [rows.get(index, (0, 0, 0)) for index in range(self.streams)]
+
+    def wait_all_flowing(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if all(frames > 0 for frames, _, _ in self.counts()):
+                return True
+            time.sleep(0.5)
+        return False
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.output.close()
+
+
+class DaemonClient:
+    """The recorder with one generic RTSP camera per stream, in a fresh home."""
+
+    name = "voreltd"
+
+    def __init__(self, folder, source, mode, cpus, seconds, daemon=DAEMON):
+        self.home = os.path.join(folder, "home")
+        self.capture = os.path.join(self.home, "capture")
+        os.makedirs(os.path.join(self.home, ".vorelt"))
+        os.makedirs(os.path.join(self.capture, "a"))
+        # Room for the whole run, so that no row is dropped to make space before it is counted.
+        space_gib = max(1, (source.streams * 600_000 * (seconds + 120)) // 1024 ** 3 + 1)
+        lines = ["set global global usenewrecordingspacesettings int 1",
+                 "set global global recordingspaceid0 string a",
+                 "set global global recordingspacesize0 int %d" % space_gib,
+                 "set global global recordingspaceisdb0 int 1"]
+        self.cameras = {}
+        for index in range(source.streams):
+            camera = str(uuid.UUID(int=0xB0000000_0000_4000_8000_000000000000 + index))
+            self.cameras[camera] = index
+            lines += ["adddevice rtsp " + camera,
+                      "set device %s name string Stream %d" % (camera, index),
+                      "set device %s host string 127.0.0.1" % camera,
+                      "set device %s rtsp_port int %d" % (camera, source.port),
+                      "set device %s rtsp_path string s%d" % (camera, index),
+                      "set device %s transprot int 0" % camera,
+                      "set device %s hassuccessfullyreceivedaframeinthepast int 1" % camera]
+            if mode == "record":
+                lines.append("set device %s skippframes int 1" % camera)
+        with open(os.path.join(self.home, ".vorelt", "dvr.conf"), "w") as settings:
+            settings.write("\n".join(lines) + "\n")
+        user = pwd.getpwnam(DAEMON_USER)
+        for folder_name, _, files in os.walk(self.home):
+            for name in [folder_name] + [os.path.join(folder_name, file) for file in files]:
+                os.chown(name, user.pw_uid, user.pw_gid)
+        self.output = open(os.path.join(folder, "daemon.out"), "w")
+        self.process = subprocess.Popen(
+            taskset(cpus) + [daemon, "--disable-watchdog", "--captureroot=" + self.capture],
+            cwd=self.home, env={"HOME": self.home, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"},
+            user=user.pw_uid, group=user.pw_gid, extra_groups=[], stdout=self.output, stderr=subprocess.STDOUT)
+        self.log_file = os.path.join(self.home, "Vorelt", "vorelt.log")
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and self.process.poll() is None:
+            if "started." in read_text(self.log_file):
+                return
+            time.sleep(0.5)
+        raise RuntimeError("the daemon did not start; see " + self.output.name)
+
+    def pids(self):
+        return [self.process.pid]
+
+    def stop(self):
+        """Stops the daemon in order; the frames it recorded per stream."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(180)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.output.close()
+        return self.recorded()
+
+    def recorded(self):
+        """Video frames in the index per stream. The daemon numbers its devices in the order the
+        settings file adds them, and the device number is the high half of an index row's camera."""
+        index = os.path.join(self.capture, "a", "index.db")
+        try:
+            database = sqlite3.connect("file:%s?mode=ro" % index, uri=True)
+            try:
+                rows = database.execute("SELECT camera >> 32, count(*) FROM Datum WHERE codec = 'H264' "
+                                        "GROUP BY camera >> 32 ORDER BY camera >> 32").fetchall()
+            finally:
+                database.close()
+        except sqlite3.Error as error:
+            log("cannot read %s: %s" % (index, error))
+            rows = []
+        kept = [count for _, count in rows][:len(self.cameras)]
+        return kept + [0] * (len(self.cameras) - len(kept))
+
+
+class FfmpegClients:
+    """One ffmpeg process per stream, recording segments (record) or decoding (motion)."""
+
+    name = "ffmpeg"
+
+    def __init__(self, folder, source, mode, cpus, seconds, _daemon=None):
+        self.progress = []
+        self.processes = []
+        self.logs = []
+        for index in range(source.streams):
+            progress = os.path.join(folder, "ffmpeg-%d.progress" % index)
+            if mode == "record":
+                work = ["-rtsp_transport", "tcp", "-i", source.url(index), "-c", "copy", "-f", "segment",
+                        "-segment_time", "10", "-segment_wrap", "3", "-reset_timestamps", "1",
+                        os.path.join(folder, "ffmpeg-%d-%%d.mkv" % index)]
+            else:
+                work = ["-threads", "1", "-rtsp_transport", "tcp", "-i", source.url(index), "-f", "null", "-"]
+            output = open(os.path.join(folder, "ffmpeg-%d.log" % index), "w")
+            self.logs.append(output)
+            self.progress.append(progress)
+            self.processes.append(subprocess.Popen(
+                taskset(cpus) + ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-nostats",
+                                 "-progress", progress] + work,
+                stdout=output, stderr=subprocess.STDOUT))
+
+    def pids(self):
+        return [process.pid for process in self.processes]
+
+    def stop(self):
+        """Lets every ffmpeg end (the source has closed its stream); the frames each one handled."""
+        deadline = time.monotonic() + 20
+        for process in self.processes:
+            try:
+                process.wait(max(0.1, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                process.send_signal(signal.SIGINT)
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        for output in self.logs:
+            output.close()
+        kept = []
+        for progress in self.progress:
+            frames = 0
+            for line in read_text(progress).splitlines():
+                if line.startswith("frame="):
+                    frames = int(line.split("=", 1)[1].strip() or 0)
+            kept.append(frames)
+        return kept
+
+
+def read_text(path):
+    try:
+        with open(path, errors="replace") as source:
+            return source.read()
+    except OSError:
+        return ""
+
+
+class Result:
+    """The figures of one phase: one client on N streams for one window."""
+
+    def __init__(self, streams, before, after, source_before, source_after, sent_before, sent_after,
+                 sent, kept, load):
+        self.streams = streams
+        self.seconds = after.time - before.time
+        self.cpu = (after.cpu - before.cpu) / self.seconds
+        self.source_cpu = (source_after.cpu - source_before.cpu) / self.seconds
+        self.written = (after.written - before.written) / self.seconds
+        self.raw = (sent_after - sent_before) / self.seconds
+        self.rss_kib = after.rss_kib
+        self.sent = sent
+        self.kept = kept
+        self.load = load
+
+
+def run_phase(folder, clip, client_type, mode, streams, args):
+    """Starts the sources and the client, measures it for the window once every stream flows, stops
+    both (the sources first, so that the client has every sent frame), and counts the frames."""
+    os.makedirs(folder)
+    source = Source(folder, clip, streams, args.source_cpus)
+    client = None
+    try:
+        client = client_type(folder, source, mode, args.daemon_cpus, args.seconds, args.daemon)
+        if not source.wait_all_flowing(60 + streams):
+            flowing = sum(1 for frames, _, _ in source.counts() if frames > 0)
+            log("only %d of %d streams flow after %d s" % (flowing, streams, 60 + streams))
+        time.sleep(args.settle)
+        pids = client.pids()
+        source_pids = [source.process.pid]
+        before, source_before = Sample(pids), Sample(source_pids)
+        sent_before = sum(sent for _, sent, _ in source.counts())
+        profiler = None
+        if args.perf and isinstance(client, DaemonClient):
+            # Sampled over the window; the report is read afterwards with perf report -i FILE.
+            record = os.path.join(args.data, "perf-%s.data" % os.path.basename(folder))
+            profiler = subprocess.Popen(["perf", "record", "-g", "-q", "-o", record, "-p", str(pids[0])],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(args.seconds)
+        if profiler is not None:
+            profiler.send_signal(signal.SIGINT)
+            profiler.wait()
+        after, source_after = Sample(pids), Sample(source_pids)
+        sent_after = sum(sent for _, sent, _ in source.counts())
+        load = load_average()
+    finally:
+        source.stop()
+        time.sleep(2)
+        kept = client.stop() if client is not None else []
+    counts = source.counts()
+    reconnects = sum(max(0, clients - 1) for _, _, clients in counts)
+    if reconnects:
+        log("%s reconnected %d times" % (client_type.name, reconnects))
+    return Result(streams, before, after, source_before, source_after, sent_before, sent_after,
+                  [frames for frames, _, _ in counts], kept, load)
+
+
+def mean(values):
+    return sum(values) / len(values) if values else 0.0
+
+
+def losses(results):
+    """Frames lost summed over the streams and rounds, and the most lost by one stream in one round."""
+    total = 0
+    worst = 0
+    for result in results:
+        for sent, kept in zip(result.sent, result.kept):
+            total += max(0, sent - kept)
+            worst = max(worst, sent - kept)
+    return total, worst
+
+
+GOALS = {"record": 0.5, "motion": 1.1}
+
+
+def print_table(rows, args, clip_rate):
+    print()
+    print("Recording %s x 1080p 25 fps H.264 (%.2f Mbit/s clip), %d s windows, %d round(s), daemon CPUs %s, "
+          "source CPUs %s" % ("/".join(str(n) for n in args.streams), clip_rate / 1e6, args.seconds, args.rounds,
+                              args.daemon_cpus or "any", args.source_cpus or "any"))
+    header = ("| streams | mode | client | CPU %/stream | ratio (goal) | sent/stream | kept/stream | lost (worst) "
+              "| RSS MiB | write MB/s | payload MB/s | source CPU %/stream | load avg |")
+    print(header)
+    print("|" + "---|" * (header.count("|") - 1))
+    for (streams, mode), by_client in rows.items():
+        daemon = by_client.get("voreltd", [])
+        ffmpeg = by_client.get("ffmpeg", [])
+        for name, results in (("voreltd", daemon), ("ffmpeg", ffmpeg)):
+            if not results:
+                continue
+            cpu = mean([result.cpu for result in results]) / streams * 100
+            ratio = "-"
+            if name == "voreltd" and daemon and ffmpeg:
+                value = mean([result.cpu for result in daemon]) / max(1e-9, mean([result.cpu for result in ffmpeg]))
+                ratio = "%.2f (%s %.1f)" % (value, "<=" if value <= GOALS[mode] else "MISSED >", GOALS[mode])
+            total, worst = losses(results)
+            print("| %d | %s | %s | %.2f | %s | %.0f | %.0f | %d (%d) | %.0f | %.2f | %.2f | %.2f | %.2f |" % (
+                streams, mode, name, cpu, ratio,
+                mean([mean(result.sent) for result in results]), mean([mean(result.kept) for result in results]),
+                total, worst, mean([result.rss_kib for result in results]) / 1024,
+                mean([result.written for result in results]) / 1e6, mean([result.raw for result in results]) / 1e6,
+                mean([result.source_cpu for result in results]) / streams * 100,
+                mean([result.load for result in results])))
+    sys.stdout.flush()
+
+
+def encode_clip(data):
+    clip = os.path.join(data, CLIP_NAME)
+    if not os.path.exists(clip):
+        log("encoding the %d s clip once with libx264 (a few minutes)" % CLIP_SECONDS)
+        partial = clip + ".partial.mp4"
+        started = time.monotonic()
+        subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"] + ENCODE + [partial],
+                       check=True)
+        os.replace(partial, clip)
+        log("encoded in %.0f s" % (time.monotonic() - started))
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=bit_rate", "-of", "csv=p=0", clip],
+                           capture_output=True, text=True, check=True)
+    return clip, float(probe.stdout.strip() or 0)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="The daemon recording N RTSP streams beside ffmpeg.")
+    parser.add_argument("--streams", default="1,16,64")
+    parser.add_argument("--modes", default="record,motion")
+    parser.add_argument("--clients", default="voreltd,ffmpeg")
+    parser.add_argument("--seconds", type=int, default=30, help="measured window of each phase")
+    parser.add_argument("--settle", type=float, default=5, help="seconds between all streams flowing and the window")
+    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--daemon-cpus", default="", help="taskset list for the daemon and ffmpeg")
+    parser.add_argument("--source-cpus", default="", help="taskset list for the sources")
+    parser.add_argument("--data", default=os.path.join(ROOT, "build", "recording-bench"))
+    parser.add_argument("--daemon", default=DAEMON, help="the daemon to run (default: the release build)")
+    parser.add_argument("--perf", action="store_true", help="perf record -g the daemon in each window into --data")
+    parser.add_argument("--keep", action="store_true", help="keep each phase's folder (homes, recordings, logs)")
+    args = parser.parse_args()
+    args.streams = [int(value) for value in args.streams.split(",")]
+    modes = args.modes.split(",")
+    clients = {"voreltd": DaemonClient, "ffmpeg": FfmpegClients}
+    chosen = [clients[name] for name in args.clients.split(",")]
+    args.daemon = os.path.abspath(args.daemon)
+    if not os.path.exists(args.daemon):
+        sys.exit("build the release daemon first: cmake --build --preset release --target voreltd vorelt_resources")
+    if os.geteuid() != 0:
+        sys.exit("run as root: the daemon is started as the user %s with a home of its own" % DAEMON_USER)
+    # The start of the clients and the settling take the rest of the clip.
+    if args.seconds + 40 > CLIP_SECONDS:
+        sys.exit("a window of at most %d s fits the clip" % (CLIP_SECONDS - 40))
+    os.makedirs(args.data, exist_ok=True)
+    clip, clip_rate = encode_clip(args.data)
+    runs = os.path.join(args.data, "runs")
+    shutil.rmtree(runs, ignore_errors=True)
+    rows = {}
+    phase = 0
+    for streams in args.streams:
+        for mode in modes:
+            by_client = rows.setdefault((streams, mode), {})
+            for round_number in range(args.rounds):
+                order = chosen if round_number % 2 == 0 else list(reversed(chosen))
+                for client_type in order:
+                    phase += 1
+                    folder = os.path.join(runs, "%02d-%s-%d-%s" % (phase, client_type.name, streams, mode))
+                    log("%s: %d streams, %s, round %d" % (client_type.name, streams, mode, round_number + 1))
+                    result = run_phase(folder, clip, client_type, mode, streams, args)
+                    by_client.setdefault(client_type.name, []).append(result)
+                    log("  CPU %.1f%% of a core, sent %d, kept %d" % (result.cpu * 100, sum(result.sent),
+                                                                      sum(result.kept)))
+                    if not args.keep:
+                        shutil.rmtree(folder, ignore_errors=True)
+    print_table(rows, args, clip_rate)
+
+
+if __name__ == "__main__":
+    main()
