@@ -1,0 +1,46 @@
+// Checks of repeated requests for the request tests: the next answer of one request, and that a
+// request stays silent (a repeated run with nothing to tell sends nothing at all).
+#pragma once
+
+#include "server/tests/protocol_client.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace servertest {
+
+// The next response of the request id, passing over the answers of other requests; none when none
+// comes in time.
+inline std::optional<Response> nextOf(ProtocolClient& client, std::uint32_t id)
+{
+    for (;;) {
+        std::optional<Response> response = client.readResponse();
+        if (!response || response->id == id)
+            return response;
+    }
+}
+
+// Whether the request id sends nothing: neither before the answer to an echo sent now nor within
+// 100 ms after it. Answers of other requests are passed over.
+inline bool staysQuiet(ProtocolClient& client, std::uint32_t id)
+{
+    constexpr std::uint32_t echoId = 9999;
+    client.request(echoId, -1, "echo quiet");
+    for (;;) {
+        std::optional<Response> const response = client.readResponse();
+        if (!response || response->id == id)
+            return false;
+        if (response->id == echoId)
+            break;
+    }
+    for (;;) {
+        std::optional<Response> const response = client.readResponse(std::chrono::milliseconds(100));
+        if (!response)
+            return true;
+        if (response->id == id)
+            return false;
+    }
+}
+
+} // namespace servertest
