@@ -17,7 +17,8 @@
 //
 // Lock: the re-entrant socket mutex, read for every use of the socket (one thread sends while
 // another receives), write for opening and closing. disconnect first raises a close request that
-// every waiting send and receive sees between polls, so it never waits long for their read locks.
+// every waiting send and receive sees between polls, and shuts the socket down, which ends the polls
+// in progress, so it never waits long for their read locks.
 class dvrNetwork_bsdsockets : public virtual dvrNetwork {
 public:
     dvrNetwork_bsdsockets();
