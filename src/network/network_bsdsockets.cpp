@@ -364,7 +364,10 @@ ConnectResult dvrNetworkServer_bsdsockets::bind(int port, SocketType type)
         return ConnectResult::Failed;
     }
     if (type == SocketType::Stream) {
-        if (::listen(m_socket, 5) != 0) {
+        // The system's largest backlog: peers that connect at once wait there until they are
+        // accepted, where a short backlog would drop their handshakes and leave them retrying for
+        // seconds.
+        if (::listen(m_socket, SOMAXCONN) != 0) {
             int const error = errno;
             m_lastError = error;
             closeSocket();

@@ -71,7 +71,7 @@ public:
     // The host text to bind to instead of the wildcard address (tests bind loopback); set before bind.
     void setBindHost(dvr::UString const& host);
 
-    // A stream socket listens (SO_REUSEADDR, backlog 5); a datagram socket only binds.
+    // A stream socket listens (SO_REUSEADDR, the system's largest backlog); a datagram socket only binds.
     ConnectResult bind(int port, SocketType type) override;
     int port() const override;
     dvrNetwork* accept() override;
