@@ -1,15 +1,18 @@
 // Live video of one camera fanned out to 1, 10 and 100 protocol clients on loopback, beside one
 // thread writing the same bytes to as many plain loopback sockets.
 //
-// Usage: bench_fanout [seconds [clients]]   (default 10 s; 1, 10 and 100 clients) A camera's frame ring is fed at 25 fps with the frame
-// sizes of a 4 Mbit/s H.264 stream (a 60,000-byte keyframe every 25 frames, 18,000 bytes between).
-// For each N, N clients connect to a server on a loopback port, log in, list the cameras and read
-// "getvideo 0" for the given time. Each frame carries its number, so a client counts the frames the
-// server skipped. It prints per N: frames/s delivered per client, frames lost (all clients), total
-// MB/s, and the server's processor time per client (the process's time less the clients' and the
-// feeding thread's own). The baseline is one thread writing each frame, framed as the server frames
-// it, to N plain sockets read by N threads; its processor time is the writing thread's. Last comes
-// the server's share of the baseline's rate and its processor time over the baseline's.
+// Usage: bench_fanout [seconds [clients]]   (default 10 s; 1, 10 and 100 clients)
+//
+// A camera's frame ring is fed at 25 fps with the frame sizes of a 4 Mbit/s H.264 stream (a
+// 60,000-byte keyframe every 25 frames, 18,000 bytes between). For each N, N clients connect at once
+// to a server on a loopback port, log in, list the cameras and read "getvideo 0" for the given time.
+// Each frame carries its number, so a client counts the frames the server skipped. It prints per N:
+// frames/s delivered per client, frames lost (all clients), total MB/s, the server's processor time
+// per client (the process's time less the clients' and the feeding thread's own) and the seconds
+// until every client had its first frame. The baseline is one thread writing each frame, framed as
+// the server frames it, to N plain sockets read by N threads; its processor time is the writing
+// thread's. Last comes the server's share of the baseline's rate and its processor time over the
+// baseline's.
 #include "loopback_sockets.h"
 #include "server/tests/request_fixture.h"
 
@@ -167,6 +170,7 @@ struct RoundFigures {
     std::uint64_t lost = 0;
     double megabytesPerSecond = 0;
     double cpuMsPerClient = 0; // per second of the window
+    double setupSeconds = 0;   // from the first connect to the last client's first frame
     int failed = 0;
     int failedAt[5] = {};
 };
@@ -200,6 +204,7 @@ RoundFigures serverRound(LiveServer& server, int clients, std::uint32_t& nextFra
     std::atomic<std::uint32_t> lastFed{startKey};
     std::vector<std::thread> threads;
     int const port = server.port();
+    auto const setupStart = Clock::now();
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             ReaderFigures& mine = figures[static_cast<std::size_t>(c)];
@@ -242,10 +247,11 @@ RoundFigures serverRound(LiveServer& server, int clients, std::uint32_t& nextFra
             mine.cpuMs = threadCpuMs() - cpuStart;
             mine.ok = true;
         });
-        // One client sets up at a time, as viewers join one by one.
-        while (ready <= c)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // All connect at once, as viewers do when a recorder comes back after a restart.
+    while (ready < clients)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    double const setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
 
     double const processStart = processCpuMs();
     auto const start = Clock::now();
@@ -260,6 +266,7 @@ RoundFigures serverRound(LiveServer& server, int clients, std::uint32_t& nextFra
     nextFrame = lastFed + 1;
 
     RoundFigures round;
+    round.setupSeconds = setupSeconds;
     double clientMs = 0;
     std::uint64_t frames = 0;
     std::uint64_t bytes = 0;
@@ -378,7 +385,8 @@ int main(int argc, char** argv)
     }
     std::printf("one camera, 25 fps, %zu-byte keyframe every %d frames, %zu bytes between; %d s per round\n",
                 keyframeBytes, framesPerSecond, frameBytes, seconds);
-    std::printf("%7s  %-8s %12s %8s %9s %16s\n", "clients", "path", "frames/s/cl", "lost", "MB/s", "cpu ms/s/client");
+    std::printf("%7s  %-8s %12s %8s %9s %16s %8s\n", "clients", "path", "frames/s/cl", "lost", "MB/s",
+                "cpu ms/s/client", "setup s");
     std::uint32_t nextFrame = 0;
     int failures = 0;
     std::vector<int> rounds{1, 10, 100};
@@ -388,9 +396,9 @@ int main(int argc, char** argv)
         RoundFigures const live = serverRound(server, clients, nextFrame, duration);
         RoundFigures const plain = plainRound(clients, nextFrame, duration);
         failures += live.failed;
-        std::printf("%7d  %-8s %12.2f %8llu %9.2f %16.3f%s\n", clients, "server", live.framesPerSecondPerClient,
-                    static_cast<unsigned long long>(live.lost), live.megabytesPerSecond, live.cpuMsPerClient,
-                    live.failed > 0 ? "  (clients failed, see below)" : "");
+        std::printf("%7d  %-8s %12.2f %8llu %9.2f %16.3f %8.2f%s\n", clients, "server",
+                    live.framesPerSecondPerClient, static_cast<unsigned long long>(live.lost), live.megabytesPerSecond,
+                    live.cpuMsPerClient, live.setupSeconds, live.failed > 0 ? "  (clients failed, see below)" : "");
         if (live.failed > 0)
             std::printf("         failed clients: %d at connecting, %d at login, %d at the camera list, %d at the "
                         "first frame, %d while reading\n",

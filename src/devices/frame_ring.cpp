@@ -7,6 +7,13 @@
 
 std::size_t dvrFrameRing::add(dvrCompressedFrameHandle const& frame, bool moveRecordPosition)
 {
+    std::size_t const removed = addLocked(frame, moveRecordPosition);
+    m_newFrames.signal();
+    return removed;
+}
+
+std::size_t dvrFrameRing::addLocked(dvrCompressedFrameHandle const& frame, bool moveRecordPosition)
+{
     std::lock_guard<std::mutex> const locker(m_ringMutex);
     std::size_t removed = 0;
     bool const keyframe = frame->isKeyframe();
@@ -77,6 +84,13 @@ std::optional<dvrCompressedFrame> dvrFrameRing::getLastBuffer(std::int64_t seque
     out.append(frame.data, frame.size);
     frame.data = out.getBuffer() + start;
     return frame;
+}
+
+bool dvrFrameRing::hasNext(std::int64_t sequence) const
+{
+    std::lock_guard<std::mutex> const locker(m_ringMutex);
+    std::optional<std::size_t> const index = choose(sequence);
+    return index && m_ring[*index]->size > 0 && m_ring[*index]->data != nullptr;
 }
 
 std::vector<dvrCompressedFrameHandle> dvrFrameRing::takeForRecording()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devices/compressed_frame.h"
+#include "runtime/signal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,9 @@ template <typename T> class dvrDynamicBuffer;
 // live consumers ask for their next frame. One plain mutex guards everything; work under it is
 // scanning, moving handles and at most one payload copy; the only other lock taken while it is held
 // is the payload recycler's, when frames that nobody else holds leave the ring.
+//
+// Live consumers that would otherwise poll connect to newFrames: it is emitted after every add, on
+// the adding thread, once the ring's lock is released.
 class dvrFrameRing {
 public:
     static constexpr std::size_t maxFrames = 8192;
@@ -50,6 +54,10 @@ public:
     // This form unlocks before it returns: the payload is appended to out and the record's data points
     // at the appended bytes inside out.
     std::optional<dvrCompressedFrame> getLastBuffer(std::int64_t sequence, dvrDynamicBuffer<unsigned char>& out);
+    // Whether getLastBuffer would now give a consumer holding sequence a frame with a payload.
+    bool hasNext(std::int64_t sequence) const;
+    // Emitted after each add, with no lock of the ring held.
+    dvr::Signal<>& newFrames() { return m_newFrames; }
 
     // The frames from the record position to the newest, oldest first; the position moves past them.
     std::vector<dvrCompressedFrameHandle> takeForRecording();
@@ -79,6 +87,8 @@ public:
     std::uint32_t recordIndex() const;
 
 private:
+    // add without the emission.
+    std::size_t addLocked(dvrCompressedFrameHandle const& frame, bool moveRecordPosition);
     // The index of the frame a consumer holding sequence takes next; none when there is none.
     std::optional<std::size_t> choose(std::int64_t sequence) const;
     // Removes count frames from the front, moving the record position with them.
@@ -88,4 +98,6 @@ private:
     std::deque<dvrCompressedFrameHandle> m_ring; // guarded by m_ringMutex
     std::uint32_t m_recordIndex = 0;             // guarded by m_ringMutex
     std::uint64_t m_bytes = 0;                   // payload capacity of m_ring; guarded by m_ringMutex
+    // Last, so that it is destroyed first: its destructor waits for deliveries still in flight.
+    dvr::Signal<> m_newFrames;
 };

@@ -27,6 +27,18 @@ bool dvrBufferedReader::hasData()
     return m_begin < m_end || m_connection.hasData();
 }
 
+bool dvrBufferedReader::waitForData(int timeoutMs)
+{
+    return m_begin < m_end || m_connection.waitForData(timeoutMs);
+}
+
+std::vector<unsigned char> dvrBufferedReader::takeBuffered()
+{
+    std::vector<unsigned char> bytes(m_bytes.begin() + m_begin, m_bytes.begin() + m_end);
+    m_begin = m_end = 0;
+    return bytes;
+}
+
 unsigned dvrBufferedReader::take(unsigned char* out, unsigned length)
 {
     unsigned const count = std::min(length, m_end - m_begin);

@@ -26,6 +26,13 @@ public:
     bool hasData();
     // Bytes held in the buffer.
     unsigned buffered() const { return m_end - m_begin; }
+    // Waits at most timeoutMs for bytes (see dvrNetwork::waitForData); true at once while the buffer
+    // holds some.
+    bool waitForData(int timeoutMs);
+    // Hands out the bytes read ahead and forgets them, for a caller that goes on reading the
+    // connection another way: a filter attached now starts with them, as they came before anything
+    // still on the socket.
+    std::vector<unsigned char> takeBuffered();
 
     // Waits until length bytes have arrived and copies them out. Reads larger than half the buffer
     // go straight to the caller's memory once the buffered bytes are used up.

@@ -26,6 +26,9 @@
 namespace {
 
 constexpr auto receivePause = std::chrono::milliseconds(5);
+// A wait for data sleeps in poll this long at most before it looks at the close request again; a
+// disconnect also wakes it at once (shutdown), so this only bounds a wake-up that went astray.
+constexpr auto waitSlice = std::chrono::milliseconds(250);
 constexpr auto busyPause = std::chrono::milliseconds(16);
 constexpr int connectPauseLimitMs = 128;
 
@@ -85,6 +88,13 @@ int dvrNetwork_bsdsockets::getSocketFD() const
 bool dvrNetwork_bsdsockets::doDisconnect()
 {
     m_closeRequested = true;
+    {
+        // Threads waiting in poll on the socket hold its read lock; the shutdown makes their poll
+        // return now, so the close below need not wait out their time.
+        dvrReadOnlyMutexLocker reading(m_socketLock);
+        if (m_socket >= 0)
+            ::shutdown(m_socket, SHUT_RDWR);
+    }
     dvrMutexLocker lock(m_socketLock);
     bool const closed = closeSocket();
     m_closeRequested = false;
@@ -138,11 +148,11 @@ bool dvrNetwork_bsdsockets::doWaitForData(int timeoutMs)
     dvrReadOnlyMutexLocker lock(m_socketLock);
     if (m_socket < 0 || m_closeRequested)
         return false;
-    // Waits in slices, so that a disconnect from another thread waits at most one of them.
+    // Waits in slices; a disconnect from another thread ends the slice at once.
     auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
         auto const left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        int const slice = static_cast<int>(std::clamp<long long>(left.count(), 0, receivePause.count()));
+        int const slice = static_cast<int>(std::clamp<long long>(left.count(), 0, waitSlice.count()));
         int const state = readable(slice);
         if (state != 0)
             return state == 1;
@@ -354,7 +364,10 @@ ConnectResult dvrNetworkServer_bsdsockets::bind(int port, SocketType type)
         return ConnectResult::Failed;
     }
     if (type == SocketType::Stream) {
-        if (::listen(m_socket, 5) != 0) {
+        // The system's largest backlog: peers that connect at once wait there until they are
+        // accepted, where a short backlog would drop their handshakes and leave them retrying for
+        // seconds.
+        if (::listen(m_socket, SOMAXCONN) != 0) {
             int const error = errno;
             m_lastError = error;
             closeSocket();

@@ -17,7 +17,8 @@
 //
 // Lock: the re-entrant socket mutex, read for every use of the socket (one thread sends while
 // another receives), write for opening and closing. disconnect first raises a close request that
-// every waiting send and receive sees between polls, so it never waits long for their read locks.
+// every waiting send and receive sees between polls, and shuts the socket down, which ends the polls
+// in progress, so it never waits long for their read locks.
 class dvrNetwork_bsdsockets : public virtual dvrNetwork {
 public:
     dvrNetwork_bsdsockets();
@@ -70,7 +71,7 @@ public:
     // The host text to bind to instead of the wildcard address (tests bind loopback); set before bind.
     void setBindHost(dvr::UString const& host);
 
-    // A stream socket listens (SO_REUSEADDR, backlog 5); a datagram socket only binds.
+    // A stream socket listens (SO_REUSEADDR, the system's largest backlog); a datagram socket only binds.
     ConnectResult bind(int port, SocketType type) override;
     int port() const override;
     dvrNetwork* accept() override;

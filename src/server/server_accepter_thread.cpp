@@ -109,7 +109,12 @@ void dvrServerAccepterThread::runPass()
         if (m_socket) {
             if (m_broadcaster != nullptr)
                 m_broadcaster->receive(true);
-            if (dvrNetwork* const accepted = m_socket->accept()) {
+            // Every connection waiting in the backlog is taken, up to a bound that keeps the
+            // pass's other duties going under a flood.
+            for (int taken = 0; taken < maxAcceptsPerPass; ++taken) {
+                dvrNetwork* const accepted = m_socket->accept();
+                if (accepted == nullptr)
+                    break;
                 dvrSharedObject<dvrNetwork> connection(accepted);
                 m_server->attachClient(connection);
             }

@@ -18,9 +18,9 @@ class dvrNetworkServer_bsdsockets;
 class wxString;
 
 // Owned by its server device from a successful start to the next stop. Every pass (one per 500 ms,
-// cut short by stop) it answers at most one discovery query, accepts at most one pending connection
-// and hands it to the device's admission (with its lock held), consumes the "disconnectall" button,
-// and lets the device remove the connections that ended.
+// cut short by stop) it answers at most one discovery query, accepts the connections waiting in the
+// listen backlog (at most maxAcceptsPerPass) and hands each to the device's admission (with its lock
+// held), consumes the "disconnectall" button, and lets the device remove the connections that ended.
 //
 // Threads: init, stop, setBroadcasting and the destructor on the device's threads; the loop on its
 // own. The lock guards the listening socket, the broadcaster and the port; it comes before the
@@ -29,6 +29,9 @@ class dvrServerAccepterThread : public dvrObserver {
 public:
     // The loop reports to the watchdog every pass; silent this long (s), it counts as hung.
     static constexpr int watchdogTimeoutSeconds = 20;
+    // The most connections one pass accepts: many clients connecting at once are all admitted within
+    // a pass or two instead of one every 500 ms.
+    static constexpr int maxAcceptsPerPass = 256;
 
     explicit dvrServerAccepterThread(dvrDevice_server* server);
     // Stops the thread when it runs.

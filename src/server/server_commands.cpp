@@ -2,6 +2,7 @@
 // level, and the handlers of the connection's own commands.
 #include "server/server_thread.h"
 
+#include "network/buffered_reader.h"
 #include "network/network.h"
 #include "network/tls.h"
 #include "objects/setting_set.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -161,8 +163,14 @@ int dvrServerThread::handleEncrypt()
     Filter_botan::Options options;
     if (server != nullptr)
         options.credentialsFile = server->tlsCredentialsFile();
-    // The filter attaches itself to the connection, which owns it from now on.
-    new Filter_botan(Filter_botan::Mode::Server, socket.operator->(), options);
+    // The filter attaches itself to the connection, which owns it from now on. A client may send its
+    // handshake right behind the command: what the line reader holds of it goes to the filter first.
+    auto* const filter = new Filter_botan(Filter_botan::Mode::Server, socket.operator->(), options);
+    if (lineReader != nullptr) {
+        std::vector<unsigned char> const surplus = lineReader->takeBuffered();
+        if (!surplus.empty())
+            filter->received(surplus.data(), static_cast<unsigned>(surplus.size()), nullptr);
+    }
     return 1;
 }
 
@@ -212,7 +220,9 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
         return 0;
     requestTextBuffer.resize(static_cast<std::size_t>(length) + 1);
     if (length > 0) {
-        int const received = socket->receiveData(requestTextBuffer.data(), static_cast<unsigned>(length), abort);
+        auto const count = static_cast<unsigned>(length);
+        int const received = lineReader != nullptr ? lineReader->receive(requestTextBuffer.data(), count, abort)
+                                                   : socket->receiveData(requestTextBuffer.data(), count, abort);
         if ((abort != nullptr && abort->checkForAbort()) || received < length)
             return 0;
     }
@@ -234,8 +244,11 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
     made->id = static_cast<std::uint32_t>(id);
     made->interval = static_cast<std::int32_t>(interval);
     dvrSharedObject<dvrServerRequest> const request(made);
-    std::unique_lock lock(requestLock);
-    requestList.push_back(request);
+    {
+        std::unique_lock lock(requestLock);
+        requestList.push_back(request);
+    }
+    wakeUp();
     return 1;
 }
 
@@ -252,14 +265,17 @@ int dvrServerThread::handleDelRequest(wxArrayString const& params)
         if (found != requestList.end())
             requestList.erase(found);
     }
-    std::lock_guard lock(taskLock);
-    for (dvrSharedObject<dvrServerRequestTask> const& task : dispatchedList) {
-        if (!task)
-            continue;
-        dvrSharedObject<dvrServerRequest> const request = task->request;
-        if (request && request->id == id)
-            task->abort();
+    {
+        std::lock_guard lock(taskLock);
+        for (dvrSharedObject<dvrServerRequestTask> const& task : dispatchedList) {
+            if (!task)
+                continue;
+            dvrSharedObject<dvrServerRequest> const request = task->request;
+            if (request && request->id == id)
+                task->abort();
+        }
     }
     interruptSql(id);
+    wakeUp();
     return 1;
 }

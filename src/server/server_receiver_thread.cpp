@@ -1,6 +1,7 @@
 // The line reader of a protocol connection.
 #include "server/server_receiver_thread.h"
 
+#include "network/buffered_reader.h"
 #include "network/network.h"
 #include "runtime/thread_name.h"
 #include "server/server_thread.h"
@@ -20,6 +21,8 @@ namespace {
 // receiveLine's result for a buffer that filled before the line ended; with it and above, the line
 // is too long.
 constexpr int overlongResult = static_cast<int>(dvrServerThread::receiveBufferSize) - 1;
+// How long an idle receiver waits for bytes before it looks at its stop request again.
+constexpr int idleWaitMs = 100;
 
 } // namespace
 
@@ -58,29 +61,39 @@ void dvrServerReceiverThread::Entry()
     dvr::LoginState::current() = m_connection.loginState;
     dvr::LoginState::current().forceAdminMode = false;
     try {
+        // The reader reads ahead, so every read of the connection goes through it from here on; it
+        // keeps the socket it reads alive.
+        dvrSharedObject<dvrNetwork> const network = m_connection.getNetwork();
+        if (!network) {
+            m_connection.setQuit();
+            return;
+        }
+        dvrBufferedReader reader(*network);
+        m_connection.lineReader = &reader;
         auto const buffer = std::make_unique<char[]>(dvrServerThread::receiveBufferSize);
         while (!checkForAbort() && !m_connection.quitRequested()) {
-            if (!handleNextLine(buffer.get()))
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!handleNextLine(*network, reader, buffer.get()))
+                reader.waitForData(idleWaitMs);
         }
+        m_connection.lineReader = nullptr;
     } catch (std::exception const& failure) {
+        m_connection.lineReader = nullptr;
         wxLogError("[SERVER] The receiver of %s failed: %s", m_connection.getConnectionName().getWX(),
                    wxString::FromUTF8(failure.what()));
         m_connection.setQuit();
     }
 }
 
-bool dvrServerReceiverThread::handleNextLine(char* buffer)
+bool dvrServerReceiverThread::handleNextLine(dvrNetwork& network, dvrBufferedReader& reader, char* buffer)
 {
-    dvrSharedObject<dvrNetwork> const network = m_connection.getNetwork();
-    if (!network || !network->isSocketGood()) {
+    if (!network.isSocketGood()) {
         m_connection.setQuit();
         return false;
     }
-    if (!network->hasData())
+    if (!reader.hasData())
         return false;
     m_connection.touchActivity();
-    int const result = network->receiveLine(buffer, dvrServerThread::receiveBufferSize, this, -1);
+    int const result = reader.receiveLine(buffer, dvrServerThread::receiveBufferSize, this, -1);
     if (checkForAbort())
         m_connection.setQuit();
     if (result < 0 || result >= overlongResult) {

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <thread>
 
+class dvrBufferedReader;
+class dvrNetwork;
 class dvrServerThread;
 
-// Reads one line at a time from the connection's socket, checks it and hands it to the connection's
+// Reads one line at a time from the connection's socket, through a read-ahead buffer that the
+// connection's command handlers read on from (lineReader), checks it and hands it to the connection's
 // handleMessage, so every command handler runs here, in arrival order. A failed read, a line of
 // 1 048 574 bytes or more, or a handler result of 0 or less ends the connection (its quit flag);
 // a line that is not UTF-8 is logged and dropped. Owned by its connection, which starts it in its
@@ -29,7 +32,7 @@ public:
 private:
     void Entry();
     // Reads and handles one line; false when nothing was waiting.
-    bool handleNextLine(char* buffer);
+    bool handleNextLine(dvrNetwork& network, dvrBufferedReader& reader, char* buffer);
 
     dvrServerThread& m_connection;
     std::atomic<bool> m_stop{false};

@@ -19,7 +19,7 @@ class dvrServerThread;
 // connection's request list; its runs happen on scheduler workers, one at a time.
 //
 // Threads: the connection thread reads and writes the scheduling fields (dueTime, running,
-// finished); process runs on a worker; the sender reads the response after the run has ended. The
+// finished, polled); process runs on a worker; the sender reads the response after the run has ended. The
 // abort flag may be set from any thread. Times are ms of the monotonic clock (serverNowMs).
 class dvrServerRequest : public dvrAbortChecker {
 public:
@@ -43,6 +43,13 @@ public:
     // Runs the request once on the calling thread; leaves its answer in the response buffer and sets
     // hasResponse when the buffer is to be sent.
     virtual void process() = 0;
+
+    // What a run would find now, for a request that repeats without a pause (interval 0). Unknown:
+    // the connection runs it whenever it is free and looks again after a pause of 1 ms; Ready: run it
+    // now; Idle: nothing new, and whatever brings something new wakes the connection
+    // (dvrServerThread::wakeUp). Asked on the connection thread, never while a run is in progress.
+    enum class Readiness { Unknown, Ready, Idle };
+    virtual Readiness readiness() { return Readiness::Unknown; }
 
     // The key under which concurrent runs of SQL requests are counted (two at most per key); the
     // base has none, SQL request kinds give their query's.
@@ -91,6 +98,8 @@ public:
     std::int64_t dueTime = 0;
     bool running = false;
     bool finished = false;
+    // The last readiness check answered Unknown: the connection paces the request's runs.
+    bool polled = false;
     std::atomic<bool> hasResponse{false};
     std::vector<char> responseBuffer = std::vector<char>(1024);
     std::size_t responseStart = 0;

@@ -35,6 +35,11 @@ bool startsWith(std::string const& text, std::string_view prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The pause of a pass that paces its requests, and the longest sleep of an idle connection: a
+// safety net only, since everything that gives the loop work wakes it.
+constexpr auto pollPause = std::chrono::milliseconds(1);
+constexpr std::int64_t idleWaitMs = 1000;
+
 } // namespace
 
 // ---- tasks ----
@@ -155,6 +160,7 @@ void dvrServerThread::stop()
         loopThread.join();
     // The tasks forget the connection, each after its run in progress has returned.
     notify(DVR_NOTIFY_DESTROYED);
+    frameSlot.disconnectAll(dvr::WaitMode::Wait);
     receiverThread->stop();
     senderThread->stop();
     {
@@ -253,6 +259,21 @@ bool dvrServerThread::sendReply(std::string const& text)
 void dvrServerThread::setQuit()
 {
     quitFlag.store(true);
+    wakeUp();
+}
+
+void dvrServerThread::wakeUp()
+{
+    {
+        std::lock_guard lock(wakeLock);
+        wakePending = true;
+    }
+    wakeCondition.notify_one();
+}
+
+void dvrServerThread::watchFrames(dvr::Signal<>& newFrames)
+{
+    newFrames.connect(frameSlot);
 }
 
 std::optional<dvrServerThread::ProcessedTask> dvrServerThread::firstToSend()
@@ -265,11 +286,14 @@ std::optional<dvrServerThread::ProcessedTask> dvrServerThread::firstToSend()
 
 void dvrServerThread::sendDone()
 {
-    std::lock_guard lock(taskLock);
-    if (sendQueue.empty())
-        return;
-    finishedList.push_back(sendQueue.begin()->second.task);
-    sendQueue.erase(sendQueue.begin());
+    {
+        std::lock_guard lock(taskLock);
+        if (sendQueue.empty())
+            return;
+        finishedList.push_back(sendQueue.begin()->second.task);
+        sendQueue.erase(sendQueue.begin());
+    }
+    wakeUp();
 }
 
 std::string dvrServerThread::peerText() const
@@ -287,14 +311,15 @@ void dvrServerThread::Entry()
     wxLogMessage("[SERVER] Accepted connection from %s.", wxString::FromUTF8(peer));
     try {
         while (!quitRequested() && !checkForAbort()) {
+            NextPass next;
             clearFinishedRequests();
             {
                 std::shared_lock lock(requestLock);
                 for (dvrSharedObject<dvrServerRequest>& request : requestList)
-                    processRequestIfDue(request);
+                    processRequestIfDue(request, next);
             }
-            clearUpFinishedTasks();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            clearUpFinishedTasks(next);
+            waitForWork(next);
         }
     } catch (std::exception const& failure) {
         wxLogError("[SERVER] The connection %s failed: %s", connectionName.getWX(), wxString::FromUTF8(failure.what()));
@@ -309,16 +334,51 @@ void dvrServerThread::clearFinishedRequests()
     requestList.remove_if([](dvrSharedObject<dvrServerRequest> const& request) { return request->finished; });
 }
 
-void dvrServerThread::processRequestIfDue(dvrSharedObject<dvrServerRequest>& request)
+void dvrServerThread::waitForWork(NextPass const& next)
 {
-    std::int64_t const now = dvr::serverNowMs();
-    if (now < request->dueTime || request->running)
+    if (next.poll) {
+        std::this_thread::sleep_for(pollPause);
         return;
+    }
+    std::unique_lock lock(wakeLock);
+    if (!next.again) {
+        std::int64_t waitMs = idleWaitMs;
+        if (next.due)
+            waitMs = std::clamp<std::int64_t>(*next.due - dvr::serverNowMs(), 0, idleWaitMs);
+        wakeCondition.wait_for(lock, std::chrono::milliseconds(waitMs),
+                               [this] { return wakePending || quitRequested(); });
+    }
+    wakePending = false;
+}
+
+void dvrServerThread::processRequestIfDue(dvrSharedObject<dvrServerRequest>& request, NextPass& next)
+{
+    if (request->running) {
+        // Its end wakes the loop; a paced request keeps the passes paced meanwhile.
+        next.poll = next.poll || (request->interval == 0 && request->polled);
+        return;
+    }
+    std::int64_t const now = dvr::serverNowMs();
+    if (now < request->dueTime) {
+        next.due = next.due ? std::min(*next.due, request->dueTime) : request->dueTime;
+        return;
+    }
+    if (request->interval == 0) {
+        dvrServerRequest::Readiness const readiness = request->readiness();
+        request->polled = readiness == dvrServerRequest::Readiness::Unknown;
+        next.poll = next.poll || request->polled;
+        if (readiness == dvrServerRequest::Readiness::Idle)
+            return;
+    }
+    // Held back by a limit: the end of a run of its kind wakes the loop.
     if (!startCounting(*request))
         return;
     request->running = true;
     request->setAbort(false);
-    processRequest(request);
+    if (!processRequest(request)) {
+        next.poll = true;
+        return;
+    }
     if (request->interval > 0)
         request->dueTime = now + request->interval;
 }
@@ -356,7 +416,7 @@ void dvrServerThread::stopCounting(dvrServerRequest const& request)
         --runningMinutelist;
 }
 
-void dvrServerThread::processRequest(dvrSharedObject<dvrServerRequest>& request)
+bool dvrServerThread::processRequest(dvrSharedObject<dvrServerRequest>& request)
 {
     dvrSharedObject<dvrServerRequestTask> task;
     {
@@ -375,7 +435,7 @@ void dvrServerThread::processRequest(dvrSharedObject<dvrServerRequest>& request)
     task->clearAbort();
     dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
     if (scheduler != nullptr && scheduler->pushTask(dvrSharedObject<dvr::Task>(task)))
-        return;
+        return true;
     // Refused: the request waits for the next pass; the task goes back to the pool.
     stopCounting(*request);
     request->running = false;
@@ -385,9 +445,10 @@ void dvrServerThread::processRequest(dvrSharedObject<dvrServerRequest>& request)
         dispatchedList.erase(std::next(found).base());
     task->request = dvrSharedObject<dvrServerRequest>();
     idleTasks.push_back(task);
+    return false;
 }
 
-void dvrServerThread::clearUpFinishedTasks()
+void dvrServerThread::clearUpFinishedTasks(NextPass& next)
 {
     std::lock_guard lock(taskLock);
     for (auto entry = finishedList.begin(); entry != finishedList.end();) {
@@ -402,8 +463,10 @@ void dvrServerThread::clearUpFinishedTasks()
             request->running = false;
             if (request->interval < 0)
                 request->finished = true;
+            next.again = true;
         }
         if (task->executing()) {
+            next.poll = true;
             ++entry;
             continue;
         }
@@ -424,27 +487,31 @@ void dvrServerThread::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)
 
 void dvrServerThread::queueResponse(dvrServerRequestTask* done)
 {
+    bool queued = false;
     {
         std::lock_guard lock(taskLock);
-        auto const found = std::find_if(dispatchedList.begin(), dispatchedList.end(),
-                                        [done](dvrSharedObject<dvrServerRequestTask> const& task) {
-                                            return task.operator->() == done;
-                                        });
+        auto const found = std::find_if(
+            dispatchedList.begin(), dispatchedList.end(),
+            [done](dvrSharedObject<dvrServerRequestTask> const& task) { return task.operator->() == done; });
         if (found == dispatchedList.end())
             return;
         dvrSharedObject<dvrServerRequestTask> const task = *found;
         dispatchedList.erase(found);
         dvrSharedObject<dvrServerRequest> const request = task->request;
-        bool const send = !task->checkForAbort() && request && request->hasResponse.load() &&
-                          (request->responseEnd > request->responseStart || request->interval < 0);
-        if (!send) {
+        queued = !task->checkForAbort() && request && request->hasResponse.load() &&
+                 (request->responseEnd > request->responseStart || request->interval < 0);
+        if (queued) {
+            std::uint64_t const weight = dvr::responseWeight(request->responseEnd);
+            std::string const name = request->name();
+            bool const stream = name == "getvideo" || name == "getrecording";
+            sendQueue.emplace(dvr::sendOrderKey(sendQueue, weight, stream), ProcessedTask{task, weight});
+        } else {
             finishedList.push_back(task);
-            return;
         }
-        std::uint64_t const weight = dvr::responseWeight(request->responseEnd);
-        std::string const name = request->name();
-        bool const stream = name == "getvideo" || name == "getrecording";
-        sendQueue.emplace(dvr::sendOrderKey(sendQueue, weight, stream), ProcessedTask{task, weight});
     }
-    senderThread->wakeUp();
+    // A queued response comes back to the loop through the sender (sendDone).
+    if (queued)
+        senderThread->wakeUp();
+    else
+        wakeUp();
 }

@@ -6,6 +6,7 @@
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
 #include "runtime/shared_object.h"
+#include "runtime/signal.h"
 #include "runtime/task.h"
 #include "server/backup_transfer.h"
 #include "server/server_request.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+class dvrBufferedReader;
 class dvrCamera;
 class dvrDB_sql;
 class dvrDevice_server;
@@ -78,6 +81,13 @@ public:
 // One accepted recorder protocol connection. The server device makes it over the accepted socket,
 // starts it and later stops and destroys it; stop returns once every thread of the connection has
 // ended.
+//
+// The loop sleeps while it has nothing to do. A new request, the end of a run, a deleted request, the
+// end of the connection and a new frame in a camera ring that a live request watches wake it
+// (wakeUp); a request repeating at a positive interval wakes it at its due time. A request repeating
+// without a pause is run only when it has something new (dvrServerRequest::readiness); one that
+// cannot tell is run at most once per millisecond, as is every request while one of its runs waits for
+// the scheduler to take it.
 //
 // Threads: the connection thread runs the loop (due checks, dispatch, clear-up); the receiver thread
 // reads lines and runs the command handlers (handleMessage); the sender thread writes response frames;
@@ -131,6 +141,12 @@ public:
     // The last time data arrived or a response frame was started (monotonic ms, serverNowMs).
     std::int64_t getActivityTime() const;
     void touchActivity();
+    // Makes the connection loop look at its requests again at once. Any thread.
+    void wakeUp();
+    // Wakes the connection loop at every emission of the signal, until the connection ends; watching
+    // a signal twice wakes once. Request runs.
+    void watchFrames(dvr::Signal<>& newFrames);
+
     // The ids of every request the connection holds, running, waiting or queued for sending.
     void listActiveRequestIds(std::set<unsigned>& ids);
 
@@ -236,12 +252,25 @@ private:
     friend class dvrServerReceiverThread;
     friend class dvrServerSenderThread;
 
+    // What one pass of the loop leaves for the next: how long it may sleep.
+    struct NextPass {
+        // A request whose runs are paced, or a task the loop must look at again: 1 ms.
+        bool poll = false;
+        // A request was made ready to run again: no sleep.
+        bool again = false;
+        // The earliest due time of a waiting request (serverNowMs).
+        std::optional<std::int64_t> due;
+    };
+
     // The connection loop.
     void Entry();
     void clearFinishedRequests();
-    void processRequestIfDue(dvrSharedObject<dvrServerRequest>& request);
-    void processRequest(dvrSharedObject<dvrServerRequest>& request);
-    void clearUpFinishedTasks();
+    void processRequestIfDue(dvrSharedObject<dvrServerRequest>& request, NextPass& next);
+    // False when the scheduler refused the run; the request then waits for the next pass.
+    bool processRequest(dvrSharedObject<dvrServerRequest>& request);
+    void clearUpFinishedTasks(NextPass& next);
+    // Sleeps as next allows, until a wake-up or the connection's end.
+    void waitForWork(NextPass const& next);
     // Raises the running counter of the request's kind when it is below its limit; false when the
     // request must wait.
     bool startCounting(dvrServerRequest const& request);
@@ -297,6 +326,9 @@ private:
     std::optional<dvr::UString> clientSerial; // guarded by sessionLock
     // Set by the first login; the client's entities are removed at the end only after one.
     std::atomic<bool> everLoggedIn{false};
+    // The receiver's read-ahead buffer while it runs: a handler that reads on past its line (a request
+    // text, the start of a TLS handshake) takes its bytes from here first. Receiver thread only.
+    dvrBufferedReader* lineReader = nullptr;
     // The line handleMessage is handling, and the entity transaction; receiver thread only.
     std::string messageText;
     std::int32_t entityTransactionLines = 0;
@@ -311,6 +343,12 @@ private:
     std::atomic<bool> finished{false};
     std::atomic<bool> quitFlag{false};
     std::atomic<bool> stopRequested{false};
+
+    std::mutex wakeLock;
+    std::condition_variable wakeCondition;
+    bool wakePending = false; // guarded by wakeLock
+    // Connected to the frame signals of the cameras that live requests watch.
+    dvr::MemberSlot<dvrServerThread> frameSlot{this, &dvrServerThread::wakeUp};
 
     std::vector<char> requestTextBuffer = std::vector<char>(1024);
 

@@ -121,6 +121,7 @@ std::string dvrServerRequest_getvideorecording::createHeader(char const* codec, 
 
 void dvrServerRequest_getvideorecording::process()
 {
+    m_passedThrough = false;
     resetReply();
     char const* const right = m_mode == Mode::Live ? "c_live" : "c_rec";
     if (!dvr::loginHasRights(dvr::UString::fromASCII(right))) {
@@ -149,10 +150,27 @@ void dvrServerRequest_getvideorecording::processLiveRec()
         return;
     if (m_resolutionCamera != camera.operator->())
         refreshStreamRequests(camera.operator->());
-    if (!shouldReencode(*camera) && dynamic_cast<dvrCamera_compressed_recorder*>(camera.operator->()) != nullptr)
+    if (!shouldReencode(*camera) && dynamic_cast<dvrCamera_compressed_recorder*>(camera.operator->()) != nullptr) {
+        if (m_ringCamera.get() != camera) {
+            m_ringCamera = camera;
+            connection()->watchFrames(dynamic_cast<dvrCamera_compressed_recorder&>(*camera).frameRing().newFrames());
+        }
         passThrough(*camera);
-    else
+        m_passedThrough = true;
+    } else {
         reencode(*camera);
+    }
+}
+
+dvrServerRequest::Readiness dvrServerRequest_getvideorecording::readiness()
+{
+    if (!m_passedThrough)
+        return Readiness::Unknown;
+    dvrSharedObject<dvrCamera> const camera = m_ringCamera.get();
+    auto* const recorder = dynamic_cast<dvrCamera_compressed_recorder*>(camera.operator->());
+    if (recorder == nullptr)
+        return Readiness::Unknown;
+    return recorder->frameRing().hasNext(m_lastFrameNumber) ? Readiness::Ready : Readiness::Idle;
 }
 
 bool dvrServerRequest_getvideorecording::shouldReencode(dvrCamera& camera) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/request_handler.h"
+#include "runtime/weak_shared_object.h"
 #include "server/server_request.h"
 #include "tools/time.h"
 
@@ -43,6 +44,10 @@ public:
     ~dvrServerRequest_getvideorecording() override;
 
     void process() override;
+    // After a run that passed frames through: Ready while the camera's ring holds a frame newer than
+    // the last one sent, else Idle (the ring's new frames wake the connection). Unknown otherwise:
+    // a re-encoded picture or a refused run gives no wake-up.
+    Readiness readiness() override;
 
     // Whether to encode again rather than pass the camera's frames through (see the class comment):
     // always for a camera without compressed frames; never with "avoidrecompress"; else when the view
@@ -83,6 +88,10 @@ private:
     std::int64_t m_lastIntervalSend = 0; // s since 1970
     std::int64_t m_motionWindowEnd = 0;  // s since 1970
     bool m_denied = false;
+    // The camera whose ring the last run passed frames from, and whether it did: what readiness
+    // looks at. Written by runs, read between them.
+    dvrWeakSharedObject<dvrCamera> m_ringCamera;
+    bool m_passedThrough = false;
     dvrCamera* m_resolutionCamera = nullptr;
     dvr::RequestHandle m_resolutionRequest;
 };

@@ -136,6 +136,35 @@ TEST_FIXTURE(ServerFixture, RepeatingRequestsRunUntilDeleted)
     CHECK_EQUAL(runs, log.echoRuns.load());
 }
 
+// The server reads ahead of the line it handles: a request text and the next line that came in the
+// same write as the "request" line are each taken from what was read ahead, whole and in order.
+TEST_FIXTURE(ServerFixture, ALineARequestTextAndTheNextLineInOneWrite)
+{
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(client.login());
+    client.sendRaw("request 5 -1 10\necho helloping\r\nrequest 6 -1 0\n\nrequest 7 -1 9\necho last");
+    std::map<std::uint32_t, std::string> answers;
+    bool ponged = false;
+    for (int i = 0; i < 3; ++i) {
+        std::optional<std::string> const line = client.readLine();
+        REQUIRE CHECK(line.has_value());
+        if (isPong(line)) {
+            ponged = true;
+            continue;
+        }
+        unsigned long id = 0;
+        unsigned long length = 0;
+        REQUIRE CHECK_EQUAL(2, std::sscanf(line->c_str(), "response %lu %lu", &id, &length));
+        answers[static_cast<std::uint32_t>(id)] = client.readBytes(length).value_or("none");
+    }
+    CHECK(ponged);
+    CHECK_EQUAL("hello", answers[5]);
+    CHECK_EQUAL("last", answers[7]);
+    // The empty request text names no request: nothing is answered for it.
+    CHECK_EQUAL(2u, answers.size());
+}
+
 TEST_FIXTURE(ServerFixture, LargeAndSmallAnswersArriveWholeInTheirFrames)
 {
     REQUIRE CHECK(start());

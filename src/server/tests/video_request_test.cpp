@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
@@ -107,6 +109,44 @@ TEST_FIXTURE(LiveVideo, LiveFramesReachTheClientInOrderFromTheNewestKeyframe)
         answer = client.readResponse();
         REQUIRE CHECK(answer.has_value());
         CHECK_CASE(payload, chunk(payload) == answer->payload);
+    }
+}
+
+// A live request waits for the ring between frames, whether it repeats at once or at an interval:
+// each frame pushed after a pause still reaches the client, and "delrequest" ends the stream, so a
+// frame pushed after it is not sent.
+TEST_FIXTURE(LiveVideo, LiveRequestsFollowASlowRingUntilDeleted)
+{
+    liveRights.grant("c_live");
+    REQUIRE CHECK(start());
+    for (int const interval : {0, 30}) {
+        std::string const name = "interval " + std::to_string(interval);
+        push(name + " key", dvrCompressedFrame::IFRAME);
+        ProtocolClient client(port());
+        REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+        listCameras(client);
+        client.request(4, interval, "getvideo 0");
+        std::optional<Response> answer = client.readResponse();
+        REQUIRE CHECK(answer.has_value());
+        CHECK_CASE(name, chunk(name + " key") == answer->payload);
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::string const payload = name + " p" + std::to_string(i);
+            push(payload, dvrCompressedFrame::PFRAME);
+            answer = client.readResponse();
+            REQUIRE CHECK(answer.has_value());
+            CHECK_CASE(payload, chunk(payload) == answer->payload);
+        }
+        client.sendLine("delrequest 4");
+        client.request(5, -1, "echo deleted");
+        answer = client.readResponse();
+        REQUIRE CHECK(answer.has_value());
+        CHECK_CASE(name, 5u == answer->id);
+        push(name + " after", dvrCompressedFrame::PFRAME);
+        client.request(6, -1, "echo last");
+        answer = client.readResponse();
+        REQUIRE CHECK(answer.has_value());
+        CHECK_CASE(name, 6u == answer->id);
     }
 }
 
