@@ -22,7 +22,7 @@ namespace {
 // is too long.
 constexpr int overlongResult = static_cast<int>(dvrServerThread::receiveBufferSize) - 1;
 // How long an idle receiver waits for bytes before it looks at its stop request again.
-constexpr int idleWaitMs = 100;
+constexpr int receiveWaitMs = 100;
 
 } // namespace
 
@@ -73,7 +73,7 @@ void dvrServerReceiverThread::Entry()
         auto const buffer = std::make_unique<char[]>(dvrServerThread::receiveBufferSize);
         while (!checkForAbort() && !m_connection.quitRequested()) {
             if (!handleNextLine(*network, reader, buffer.get()))
-                reader.waitForData(idleWaitMs);
+                reader.waitForData(receiveWaitMs);
         }
         m_connection.lineReader = nullptr;
     } catch (std::exception const& failure) {

@@ -38,7 +38,7 @@ bool startsWith(std::string const& text, std::string_view prefix)
 // The pause of a pass that paces its requests, and the longest sleep of an idle connection: a
 // safety net only, since everything that gives the loop work wakes it.
 constexpr auto pollPause = std::chrono::milliseconds(1);
-constexpr std::int64_t idleWaitMs = 1000;
+constexpr std::int64_t loopIdleWaitMs = 1000;
 
 } // namespace
 
@@ -342,9 +342,9 @@ void dvrServerThread::waitForWork(NextPass const& next)
     }
     std::unique_lock lock(wakeLock);
     if (!next.again) {
-        std::int64_t waitMs = idleWaitMs;
+        std::int64_t waitMs = loopIdleWaitMs;
         if (next.due)
-            waitMs = std::clamp<std::int64_t>(*next.due - dvr::serverNowMs(), 0, idleWaitMs);
+            waitMs = std::clamp<std::int64_t>(*next.due - dvr::serverNowMs(), 0, loopIdleWaitMs);
         wakeCondition.wait_for(lock, std::chrono::milliseconds(waitMs),
                                [this] { return wakePending || quitRequested(); });
     }
