@@ -2,7 +2,6 @@
 #include "store/store_check.h"
 
 #include "tools/image_headers.h"
-#include "tools/path.h"
 
 #include <sqlite3.h>
 
@@ -239,11 +238,10 @@ std::optional<std::vector<unsigned char>> StoreCheck::recordBytes(StoreRow const
 
 std::filesystem::path StoreCheck::pagePath(StoreRow const& row) const
 {
-    char const letter = row.partition.size() == 1 ? row.partition[0] : '?';
-    return std::filesystem::path(
-        getCaptureFilePath(letter, static_cast<unsigned>(std::clamp<std::int64_t>(row.page, 0, 0xFFFF)),
-                           dvr::UString::fromUTF8(m_root.string()))
-            .getUTF8());
+    // The layout of getCaptureFilePath under a root, built here without the framework, which the
+    // check's program does not start.
+    std::string const name = row.where();
+    return m_root / name.substr(0, name.find('@'));
 }
 
 } // namespace dvr

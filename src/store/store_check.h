@@ -45,7 +45,7 @@ struct StoreCheckResult {
 };
 
 // Checks the rows of one index database against the page files of the recording spaces under root
-// ("a/vlx0000.tt", the layout of getCaptureFilePath). The index is opened read-only and the page files
+// ("a/vlx0000.tt", the layout of getCaptureFilePath under a root). The index is opened read-only and the page files
 // only read: a check may run beside a recorder that writes them, and then sees the rows it committed.
 // Each row must name a page file holding, at the row's offset, a valid frame header and extended
 // header whose payload length, flags, codec, camera and capture time are the row's, with the whole
