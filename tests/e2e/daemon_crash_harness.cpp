@@ -53,7 +53,6 @@ using dvr::e2e::DaemonProcess;
 namespace {
 
 constexpr std::int64_t framesPerSecond = 15;
-constexpr std::int64_t frameMs = 1000 / framesPerSecond;
 // The most frames a kill may lose: the last second.
 constexpr std::int64_t allowedLoss = framesPerSecond;
 
@@ -83,21 +82,40 @@ public:
         std::filesystem::create_directories(m_captureRoot / "a");
         std::string const camera = "d0000000-0000-4000-8000-00000000c723";
         // The demo camera as the run script adds it: recorded by motion detection into space "a" of 1 GiB.
-        std::ofstream(m_home / ".vorelt" / "dvr.conf")
-            << "set global global usenewrecordingspacesettings int 1\n"
-               "set global global recordingspaceid0 string a\n"
-               "set global global recordingspacesize0 int 1\n"
-               "set global global recordingspaceisdb0 int 1\n"
-               "adddevice rtsp " + camera + "\n"
-               "set device " + camera + " name string Demo camera\n"
-               "set device " + camera + " host string 127.0.0.1\n"
-               "set device " + camera + " rtsp_port int " + std::to_string(port) + "\n"
-               "set device " + camera + " rtsp_path string h264\n"
-               "set device " + camera + " user string demo\n"
-               "set device " + camera + " password string demo\n"
-               "set device " + camera + " transprot int 0\n"
-               "set device " + camera + " setupaudio int 1\n"
-               "set device " + camera + " hassuccessfullyreceivedaframeinthepast int 1\n";
+        std::ofstream(m_home / ".vorelt" / "dvr.conf") << "set global global usenewrecordingspacesettings int 1\n"
+                                                          "set global global recordingspaceid0 string a\n"
+                                                          "set global global recordingspacesize0 int 1\n"
+                                                          "set global global recordingspaceisdb0 int 1\n"
+                                                          "adddevice rtsp " +
+                                                              camera +
+                                                              "\n"
+                                                              "set device " +
+                                                              camera +
+                                                              " name string Demo camera\n"
+                                                              "set device " +
+                                                              camera +
+                                                              " host string 127.0.0.1\n"
+                                                              "set device " +
+                                                              camera + " rtsp_port int " + std::to_string(port) +
+                                                              "\n"
+                                                              "set device " +
+                                                              camera +
+                                                              " rtsp_path string h264\n"
+                                                              "set device " +
+                                                              camera +
+                                                              " user string demo\n"
+                                                              "set device " +
+                                                              camera +
+                                                              " password string demo\n"
+                                                              "set device " +
+                                                              camera +
+                                                              " transprot int 0\n"
+                                                              "set device " +
+                                                              camera +
+                                                              " setupaudio int 1\n"
+                                                              "set device " +
+                                                              camera +
+                                                              " hassuccessfullyreceivedaframeinthepast int 1\n";
         m_port = port;
     }
 
@@ -148,7 +166,7 @@ public:
         int const delayMs = std::uniform_int_distribution<int>(0, 10000)(m_random);
         daemon.waitForOutput(never, std::chrono::milliseconds(delayMs));
         std::int64_t const killMs = killDaemon(daemon);
-        m_pendingLoss = PendingLoss{killMs, std::nullopt, index};
+        m_pendingLoss = PendingLoss{killMs, startMs, std::nullopt, index};
         std::printf("round %3d: killed %5d ms after the first rows were indexed\n", index, delayMs);
         check("after the kill of round " + std::to_string(index));
         return true;
@@ -159,7 +177,7 @@ public:
     {
         std::printf("%d rounds, %d kills while recording, largest loss %lld frames (%lld ms), %zu rows indexed, "
                     "%zu invariants broken\n",
-                    rounds, m_recordingKills, static_cast<long long>(m_largestLoss / frameMs),
+                    rounds, m_recordingKills, static_cast<long long>(m_largestLoss * framesPerSecond / 1000),
                     static_cast<long long>(m_largestLoss), m_lastRows, m_broken.size());
         for (std::string const& broken : m_broken)
             std::printf("BROKEN: %s\n", broken.c_str());
@@ -169,6 +187,7 @@ public:
 private:
     struct PendingLoss {
         std::int64_t killMs = 0;
+        std::int64_t startMs = 0;                // the start of the killed run
         std::optional<std::int64_t> nextStartMs; // the first start after the kill
         int round = 0;
     };
@@ -214,6 +233,10 @@ private:
     // new snapshot. The rows read.
     std::vector<dvr::StoreRow> check(std::string const& when)
     {
+        // A daemon killed early in its first start-up may not have made its index yet.
+        std::error_code ignored;
+        if (m_snapshot.empty() && !std::filesystem::exists(m_captureRoot / "a" / "index.db", ignored))
+            return {};
         dvr::StoreCheckResult const result = store().run();
         if (!result.error.empty()) {
             broken(when + ": " + result.summary());
@@ -255,9 +278,17 @@ private:
         if (!m_pendingLoss || !m_pendingLoss->nextStartMs)
             return;
         std::optional<std::int64_t> newest;
-        for (dvr::StoreRow const& row : rows)
-            if (row.codec == "H264" && row.timeMs < *m_pendingLoss->nextStartMs)
-                newest = std::max(newest.value_or(row.timeMs), row.timeMs);
+        std::optional<std::int64_t> first; // of the killed run
+        std::int64_t kept = 0;             // video frames of the killed run
+        for (dvr::StoreRow const& row : rows) {
+            if (row.codec != "H264" || row.timeMs >= *m_pendingLoss->nextStartMs)
+                continue;
+            newest = std::max(newest.value_or(row.timeMs), row.timeMs);
+            if (row.timeMs >= m_pendingLoss->startMs) {
+                first = std::min(first.value_or(row.timeMs), row.timeMs);
+                ++kept;
+            }
+        }
         PendingLoss const pending = *m_pendingLoss;
         m_pendingLoss.reset();
         ++m_recordingKills;
@@ -269,11 +300,18 @@ private:
         std::int64_t const behindMs = pending.killMs - *newest;
         std::int64_t const lossMs = std::max<std::int64_t>(behindMs, 0);
         m_largestLoss = std::max(m_largestLoss, lossMs);
-        std::printf("           the kill of round %d lost %lld frames (newest kept frame %lld ms before the kill)\n",
-                    pending.round, static_cast<long long>(lossMs / frameMs), static_cast<long long>(behindMs));
-        if (lossMs / frameMs > allowedLoss)
-            broken("round " + std::to_string(pending.round) + " lost " + std::to_string(lossMs / frameMs) +
-                   " frames (" + std::to_string(lossMs) + " ms), more than the last second");
+        // Beside it a count that the stamps cannot shift: the frames the source sent from the run's first
+        // kept frame (stamped on its arrival) to the kill, less those kept. It also counts frames the
+        // daemon passed over while it ran, so it bounds the loss of the kill from above.
+        std::int64_t const sent = first ? (pending.killMs - *first) * framesPerSecond / 1000 + 1 : 0;
+        std::printf("           the kill of round %d lost %lld frames (newest kept frame %lld ms before the kill); "
+                    "the run kept %lld of %lld frames sent\n",
+                    pending.round, static_cast<long long>(lossMs * framesPerSecond / 1000),
+                    static_cast<long long>(behindMs), static_cast<long long>(kept), static_cast<long long>(sent));
+        if (lossMs * framesPerSecond / 1000 > allowedLoss)
+            broken("round " + std::to_string(pending.round) + " lost " +
+                   std::to_string(lossMs * framesPerSecond / 1000) + " frames (" + std::to_string(lossMs) +
+                   " ms), more than the last second");
     }
 
     std::filesystem::path m_home;

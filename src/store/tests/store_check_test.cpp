@@ -36,7 +36,7 @@ struct RecordedStore {
     RecordedStore()
     {
         auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE),
-                                                     U(index.string()));
+                                                    U(index.string()));
         if (db && dvrIndexSchema::createTables(*db))
             dvrIndexSchema::updateIndexDatabase(*db);
         dvrFileSystemPointer pointer;
@@ -88,8 +88,8 @@ SUITE(StoreCheck)
              "cut short: 352 of 752 bytes"},
             {"headers of the last record cut",
              [](RecordedStore& s) { std::filesystem::resize_file(s.page, 1804 + 100); }, 3, "past the end"},
-            {"row past the end", [](RecordedStore& s) { s.run("UPDATE Datum SET phys_offset = 4000 WHERE id = 1"); },
-             1, "past the end of its page file (2556 bytes)"},
+            {"row past the end", [](RecordedStore& s) { s.run("UPDATE Datum SET phys_offset = 4000 WHERE id = 1"); }, 1,
+             "past the end of its page file (2556 bytes)"},
             {"row inside a record", [](RecordedStore& s) { s.run("UPDATE Datum SET phys_offset = 500 WHERE id = 1"); },
              1, "no valid record header"},
             {"page file missing", [](RecordedStore& s) { s.run("UPDATE Datum SET phys_fn = 1 WHERE id = 2"); }, 2,
@@ -103,8 +103,8 @@ SUITE(StoreCheck)
              "codec \"H264\" in the record, \"MJPG\" in the row"},
             {"camera", [](RecordedStore& s) { s.run("UPDATE Datum SET camera = camera + 1 WHERE id = 2"); }, 2,
              "camera"},
-            {"capture time", [](RecordedStore& s) { s.run("UPDATE Datum SET time_ms = time_ms - 40 WHERE id = 3"); },
-             3, "capture time 1700000000080 in the record, 1700000000040 in the row"},
+            {"capture time", [](RecordedStore& s) { s.run("UPDATE Datum SET time_ms = time_ms - 40 WHERE id = 3"); }, 3,
+             "capture time 1700000000080 in the record, 1700000000040 in the row"},
             {"record overwritten",
              [](RecordedStore& s) {
                  // Another record's headers written over the second one after its row was committed.
@@ -158,7 +158,7 @@ SUITE(StoreCheck)
         std::filesystem::create_directories(folder.path() / "b");
         std::filesystem::create_directories(folder.path() / "a");
         auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE),
-                                                     U((folder.path() / "b" / "index.db").string()));
+                                                    U((folder.path() / "b" / "index.db").string()));
         REQUIRE CHECK(db);
         std::vector<std::filesystem::path> const found = dvr::StoreCheck::findIndexes(folder.path());
         REQUIRE CHECK_EQUAL(1u, found.size());
