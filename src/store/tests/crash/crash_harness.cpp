@@ -8,25 +8,23 @@
 //
 // After every kill the parent checks that
 //   - every index row names a complete record whose header fields (payload length, flags, codec,
-//     camera, capture time) match the row and whose payload is the frame the child made for that time;
+//     camera, capture time) match the row (the shipped store check), and that the row and the payload
+//     are those of the frame the child made for that time;
 //   - the reopened store resumes behind every indexed record of its page, and earlier rounds' rows stay
 //     valid (so no later round overwrote an indexed record);
 //   - the frames of the round are indexed without holes, and at most the last second of the frames
 //     the child had queued is missing.
 // It prints the rounds and the largest loss seen.
-#include "database/db_query.h"
 #include "database/db_sql.h"
-#include "store/file.h"
 #include "store/file_system.h"
 #include "store/index_schema.h"
+#include "store/store_check.h"
 #include "testing/locale.h"
 #include "testing/temp_folder.h"
-#include "tools/path.h"
 
 #include <wx/init.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -146,25 +144,12 @@ int runChild(std::string const& folder, std::uint64_t first, std::int64_t baseMs
     }
 }
 
-struct Row {
-    std::int64_t timeMs = 0;
-    std::int64_t bytes = 0;
-    std::int64_t flags = 0;
-    std::string codec;
-    std::int64_t camera = 0;
-    char partition = 0;
-    std::int64_t page = 0;
-    std::int64_t offset = 0;
-};
-
-std::int64_t number(dvrDBRow const& row, char const* column)
-{
-    return std::strtoll(row.get(U(column)).getUTF8().c_str(), nullptr, 10);
-}
-
 class Harness {
 public:
-    Harness(std::string folder, std::uint64_t seed) : m_folder(std::move(folder)), m_random(seed) {}
+    Harness(std::string folder, std::uint64_t seed)
+        : m_folder(std::move(folder)), m_check(m_folder, m_folder + "/index.db"), m_random(seed)
+    {
+    }
 
     bool prepare()
     {
@@ -216,7 +201,7 @@ public:
         if (!reopenAndCheck())
             return false;
         std::vector<std::uint64_t> ofRound;
-        for (Row const& row : m_rows) {
+        for (dvr::StoreRow const& row : m_rows) {
             std::uint64_t const s = sequenceOf(row);
             if (s >= first)
                 ofRound.push_back(s);
@@ -257,7 +242,7 @@ private:
         return false;
     }
 
-    std::uint64_t sequenceOf(Row const& row) const
+    std::uint64_t sequenceOf(dvr::StoreRow const& row) const
     {
         return static_cast<std::uint64_t>((row.timeMs - m_baseMs) / frameMs);
     }
@@ -270,14 +255,18 @@ private:
             cursor = store.getFileSystemPointerCopy();
             store.stopFileWrite();
         }
-        if (!readRows())
-            return fail("cannot read the index");
-        for (Row const& row : m_rows) {
-            std::string const where = std::string(1, row.partition) + std::to_string(row.page) + "@" +
-                                      std::to_string(row.offset);
-            if (!checkRecord(row))
-                return fail("the row of " + where + " does not name its record");
-            if (row.partition == cursor.currentLetter() && row.page == cursor.current.page &&
+        std::string error;
+        std::optional<std::vector<dvr::StoreRow>> rows = m_check.readRows(&error);
+        if (!rows)
+            return fail("cannot read the index: " + error);
+        m_rows = std::move(*rows);
+        std::sort(m_rows.begin(), m_rows.end(),
+                  [](dvr::StoreRow const& a, dvr::StoreRow const& b) { return a.timeMs < b.timeMs; });
+        for (dvr::StoreRow const& row : m_rows) {
+            std::string const where = row.where();
+            if (std::string const fault = checkRecord(row); !fault.empty())
+                return fail("the row of " + where + " does not name its record: " + fault);
+            if (row.partition.size() == 1 && row.partition[0] == cursor.currentLetter() && row.page == cursor.current.page &&
                 row.offset + dvrFileSystem::recordHeaderSize + row.bytes > cursor.current_pos)
                 return fail("the store resumes at " + std::to_string(cursor.current_pos) + ", over the record of " +
                             where);
@@ -285,56 +274,32 @@ private:
         return true;
     }
 
-    bool readRows()
+    // Why the row is not the frame the child made for its time; empty when it is.
+    std::string checkRecord(dvr::StoreRow const& row) const
     {
-        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE),
-                                      U(m_folder + "/index.db"), false, false);
-        dvrDBCustomQuery query{U("SELECT * FROM Datum ORDER BY time_ms")};
-        if (!db || !db->executeQuery(query))
-            return false;
-        m_rows.clear();
-        for (dvrDBRow const& row : query.getRows()) {
-            std::string const partition = row.get(U("phys_partition")).getUTF8();
-            m_rows.push_back(Row{number(row, "time_ms"), number(row, "bytes"), number(row, "flags"),
-                                 row.get(U("codec")).getUTF8(), number(row, "camera"),
-                                 partition.empty() ? '\0' : partition[0], number(row, "phys_fn"),
-                                 number(row, "phys_offset")});
-        }
-        return true;
-    }
-
-    bool checkRecord(Row const& row) const
-    {
+        if (std::string const fault = m_check.checkRow(row); !fault.empty())
+            return fault;
         std::uint64_t const sequence = sequenceOf(row);
-        dvrFile file(getCaptureFilePath(row.partition, static_cast<unsigned>(row.page), U(m_folder)), false);
-        std::array<unsigned char, dvrFileSystem::recordHeaderSize> headers{};
-        if (file.read(headers.data(), headers.size(), static_cast<std::uint32_t>(row.offset)) !=
-            static_cast<std::int32_t>(headers.size()))
-            return false;
-        dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
-        dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + 220);
-        std::int64_t const timeMs = std::int64_t{extended.timestamp.tv_sec} * 1000 + extended.timestamp.tv_usec / 1000;
-        std::uint32_t const wantFlags =
-            (isKey(sequence) ? dvrImageHeader::KEY : 0) | dvrImageHeader::EXTENDED;
-        if (!head.isValid() || head.length != frameSize(sequence) || head.length != row.bytes ||
-            head.flags != wantFlags || head.flags != row.flags || std::string(head.codec.data(), 4) != row.codec ||
-            extended.type != dvrExtendedImageHeader::TYPE_FRAME_TIME || timeMs != row.timeMs ||
-            extended.getCameraID().toInt64() != row.camera || row.camera != camera.toInt64())
-            return false;
-        std::vector<unsigned char> bytes(head.length);
-        if (file.read(bytes.data(), head.length, static_cast<std::uint32_t>(row.offset) + 252) !=
-            static_cast<std::int32_t>(head.length))
-            return false;
-        return bytes == payload(sequence);
+        std::int64_t const wantFlags = (isKey(sequence) ? dvrImageHeader::KEY : 0) | dvrImageHeader::EXTENDED;
+        if (row.bytes != frameSize(sequence) || row.flags != wantFlags || row.camera != camera.toInt64())
+            return "the record is not the frame made for its time";
+        std::optional<std::vector<unsigned char>> const bytes = m_check.recordBytes(row);
+        if (!bytes || bytes->size() != dvrFileSystem::recordHeaderSize + static_cast<std::size_t>(row.bytes))
+            return "the record cannot be read";
+        std::vector<unsigned char> const expected = payload(sequence);
+        if (!std::equal(expected.begin(), expected.end(), bytes->begin() + dvrFileSystem::recordHeaderSize))
+            return "the payload is not the frame made for its time";
+        return {};
     }
 
     std::string m_folder;
+    dvr::StoreCheck m_check;
     std::mt19937_64 m_random;
     std::int64_t m_baseMs = 0;
     std::uint64_t m_next = 0; // the next child's first frame
     std::uint64_t m_largestLoss = 0;
     std::uint64_t m_queued = 0;
-    std::vector<Row> m_rows;
+    std::vector<dvr::StoreRow> m_rows;
 };
 
 } // namespace
