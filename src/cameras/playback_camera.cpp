@@ -7,6 +7,7 @@
 #include "codecs/codec.h"
 #include "devices/device_client.h"
 #include "devices/device_services.h"
+#include "devices/peripheral_factory.h"
 #include "objects/core_services.h"
 #include "objects/response_handler.h"
 #include "objects/setting.h"
@@ -16,6 +17,7 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -33,6 +35,12 @@ dvrTime const viewerMs(0, 1);
 // The network states of the status record that the playback camera writes.
 constexpr std::int32_t s_playbackShowing = 1;
 constexpr std::int32_t s_playbackBuffering = 6;
+
+// A picture this close to the playback time (ms, either side) counts as current.
+constexpr std::int64_t s_currentPictureMs = 30'000;
+// The picture age grows by one per this many ms between refresh ticks.
+constexpr std::int64_t s_pictureAgeStepMs = 8;
+constexpr std::int64_t s_pictureAgeMax = 255;
 
 } // namespace
 
@@ -110,6 +118,8 @@ dvrCamera_viewer::dvrCamera_viewer(dvrRecordSource const& source, dvrCameraID co
       m_source(source), m_viewerId(viewerId), m_recordedId(recordedId), m_loginState(dvr::LoginState::current())
 {
     setRecordingAllowed(false);
+    // A playback camera is an object of its own, never the live camera's settings under another name.
+    setUUID(generateUUID());
     for (IndexBufferHandle& buffer : m_videoBuffers)
         buffer.attach(new IndexBuffer);
     for (IndexBufferHandle& buffer : m_audioBuffers)
@@ -156,6 +166,13 @@ void dvrCamera_viewer::stopThreads()
 UString dvrCamera_viewer::getType() const
 {
     return US("viewercam");
+}
+
+PeripheralFactory<dvrDevice> const* dvrCamera_viewer::getDeviceType() const
+{
+    static PeripheralFactory<dvrDevice> const record(-1, "viewer", "Recording viewer", nullptr, nullptr, nullptr,
+                                                     dvr::Cameraness::IsCamera, dvr::DeviceCategory::Service);
+    return &record;
 }
 
 dvrSharedObject<dvrCamera> dvrCamera_viewer::liveCamera() const
@@ -240,6 +257,10 @@ void dvrCamera_viewer::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, 
             m_remoteDevice = nullptr;
         return;
     }
+    if (flag == DVR_NOTIFY_REFRESH) {
+        agePicture();
+        return;
+    }
     auto const* const change = dynamic_cast<dvrChangedSetting const*>(data);
     if (flag != DVR_NOTIFY_SETTING_CHANGE || change == nullptr || notifier == getSettingSet())
         return;
@@ -251,6 +272,26 @@ void dvrCamera_viewer::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, 
         own.setI(change->getName(), change->getI());
     else if ((change->getChanges() & dvrChangedSetting::SVALUE) != 0 && own.getS(change->getName()) != change->getS())
         own.setS(change->getName(), change->getS());
+}
+
+void dvrCamera_viewer::agePicture()
+{
+    dvr::Guarded<std::uint8_t>& age = getStatus().bufferLevel;
+    if (std::optional<dvrTime> const shown = getImage().getTime()) {
+        std::int64_t const offset = shown->toMilliSeconds() - getTime().toMilliSeconds();
+        if (offset >= -s_currentPictureMs && offset <= s_currentPictureMs) {
+            age.set(0);
+            return;
+        }
+    }
+    std::int64_t const current = age.get();
+    if (current == s_pictureAgeMax)
+        return;
+    std::int64_t const now = dvrTime::now().toMilliSeconds();
+    // From 0 the first step is one, whenever the last growing tick was.
+    std::int64_t const grown = current == 0 ? 1 : current + (now - m_lastPictureTick.load()) / s_pictureAgeStepMs;
+    age.set(static_cast<std::uint8_t>(std::clamp(grown, current, s_pictureAgeMax)));
+    m_lastPictureTick = now;
 }
 
 // The view's side

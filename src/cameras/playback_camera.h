@@ -138,6 +138,9 @@ public:
     dvrCamera_viewer& operator=(dvrCamera_viewer const&) = delete;
 
     dvr::UString getType() const override;
+    // The type record of playback cameras ("viewer"): a camera type of its own that is never
+    // registered, so it can be neither added nor listed among the types users choose from.
+    PeripheralFactory<dvrDevice> const* getDeviceType() const override;
     int getDeviceID() const override { return m_viewerId.device; }
     int getChannel() const override { return m_viewerId.channel; }
     int getRecordDeviceID() const override { return m_recordedId.device; }
@@ -152,7 +155,10 @@ public:
     // A setting marked for playback (0x40) is also set on the live camera when its value differs
     // there; every command then applies to this camera.
     void handleCommand(dvrCommand const& command) override;
-    // Follows "rt_flipH", "rt_flipV" and "skippframes" of the live camera.
+    // Follows "rt_flipH", "rt_flipV" and "skippframes" of the live camera. On each refresh tick of
+    // the interface (about every 100 ms) the picture age of the status record (bufferLevel) returns
+    // to 0 while the picture lies within 30 s of the playback time; otherwise it grows, by 1 from 0
+    // and then by one per 8 ms since the last growing tick, up to 255, where it stays.
     using dvrCamera_compressed::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 
@@ -257,6 +263,8 @@ private:
     void readRows(Entries::const_iterator key, Entries::const_iterator end);
     void audioStep(PlaybackState& state, dvrTime const& t);
     void stopThreads();
+    // The refresh tick's picture-age step (see receiveNotify).
+    void agePicture();
     // The live camera's link when it records recompressed.
     static dvrDevice_client* recompressingLink(dvrCamera& live);
 
@@ -276,6 +284,8 @@ private:
     std::atomic<int> m_speed = 1;
     std::atomic<bool> m_dragging = false;
     std::atomic<bool> m_stopRequested = false;
+    // The clock (dvrTime::now, ms) at the last tick that let the picture age grow.
+    std::atomic<std::int64_t> m_lastPictureTick = 0;
 
     IndexBufferHandle m_videoBuffers[VideoBuffers];
     IndexBufferHandle m_audioBuffers[AudioBuffers];

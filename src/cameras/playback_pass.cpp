@@ -7,7 +7,9 @@
 #include "audio/local_audio.h"
 #include "codecs/codec.h"
 #include "objects/core_services.h"
+#include "objects/main_loop.h"
 #include "runtime/mutex.h"
+#include "runtime/thread_name.h"
 
 #include <wx/log.h>
 
@@ -56,11 +58,20 @@ dvrCodec::Type codecOf(dvrImageHeader const& header)
 
 void dvrCamera_viewer::playbackLoop()
 {
+    SetThreadName("virtual void* dvrCamera_viewer::Entry()");
     dvr::LoginState::current() = m_loginState;
     PlaybackState state;
+    bool observingTicks = false;
     try {
         state.audioSource = dvr::localAudio().reserveAudioSource();
         while (!m_stopRequested.load()) {
+            // The picture age follows the interface's refresh ticks once there is an interface.
+            if (!observingTicks) {
+                if (dvrNotifier* const tick = dvr::mainLoop().interfaceNotifier()) {
+                    tick->addObserver(this, DVR_NOTIFY_REFRESH);
+                    observingTicks = true;
+                }
+            }
             m_wakeUp.wait();
             if (m_stopRequested.load())
                 break;
@@ -178,6 +189,7 @@ bool dvrCamera_viewer::videoStep(PlaybackState& state, dvrTime const& t)
         return finish(false);
 
     dvrImage picture;
+    dvrMotion motion;
     bool decoded = false;
     for (auto element = start; element != until; ++element) {
         Data& data = *element->second;
@@ -205,6 +217,7 @@ bool dvrCamera_viewer::videoStep(PlaybackState& state, dvrTime const& t)
                                 element->first, &consumed, nullptr)) {
                 state.lastShown = element->first;
                 picture = out;
+                motion = dvrMotion(new dvrMotionBuffer(frame->header.motion.data(), true));
                 decoded = true;
             } else {
                 failed = consumed == 0;
@@ -221,6 +234,8 @@ bool dvrCamera_viewer::videoStep(PlaybackState& state, dvrTime const& t)
     if (decoded) {
         getStatus().bufferLevel.set(0);
         setImage(picture);
+        // The recorded grid of the frame shown stands for motion detection, which playback runs none of.
+        setMotion(motion);
     } else if ((sequence.upper_bound(t) == sequence.end() && it == entries.end()) || !state.lastShown ||
                *state.lastShown < entries.begin()->first.t || *state.lastShown > t) {
         if (m_filler)

@@ -307,6 +307,9 @@ protected:
     // Ends and deletes the capture thread, sets both frame counters to 0 and empties the picture and
     // the reference picture of motion detection.
     void stopCapture() override;
+    // Makes the grid the last motion (getMotion), for a camera whose grids come with its frames
+    // instead of from its own detection (recorded frames).
+    void setMotion(dvrMotion const& motion) { m_lastMotion = motion; }
 
 public:
     // Record identity, status text and RTSP addresses (camera_status_text.cpp).

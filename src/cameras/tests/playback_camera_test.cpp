@@ -9,7 +9,9 @@
 #include "audio/local_audio.h"
 #include "database/tests/database_rights_fake.h"
 #include "devices/device_client.h"
+#include "devices/peripheral_factory.h"
 #include "devices/tests/camera_fixture.h"
+#include "devices/type_registry.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "store/file_system.h"
@@ -78,6 +80,7 @@ struct Recording {
             data.head.height = 48;
             data.head.flags = frame.key ? dvrImageHeader::KEY : 0;
             data.head.codec = {'M', 'J', 'P', 'G'};
+            data.head.motion[0] = frame.shade; // tells the frames' grids apart
             data.time = at(frame.ms);
             data.camera = recorded;
             store.pushFile(reinterpret_cast<unsigned char const*>(picture.data()), data);
@@ -101,6 +104,13 @@ struct Recording {
 
     store_fixture::IndexFolder index;
 };
+
+// The first byte of the packed grid of the camera's last motion; -1 without one.
+int motionOf(dvrCamera const& camera)
+{
+    dvrMotion const motion = camera.getMotion();
+    return motion ? motion->getPacked()[0] : -1;
+}
 
 // The grey level of the camera's picture; -1 without one.
 int shadeOf(dvrCamera const& camera)
@@ -232,7 +242,8 @@ std::string chunkOf(std::string const& picture)
 SUITE(PlaybackCamera)
 {
     // The picture at a playback time is the frame recorded at or before it, whether the time moves
-    // forward, jumps back behind the frames shown or lands between two keyframes.
+    // forward, jumps back behind the frames shown or lands between two keyframes; the frame's
+    // recorded motion grid comes with it.
     TEST_FIXTURE(PlaybackFixture, PictureIsTheFrameAtOrBeforeThePlaybackTime)
     {
         Recording const recording(tenFrames());
@@ -244,6 +255,7 @@ SUITE(PlaybackCamera)
         for (Case const& test : cases) {
             playback->seekTo(at(test.ms));
             CHECK_CASE(std::to_string(test.ms), soon([&] { return near(shadeOf(*playback), 20 + 20 * test.frame); }));
+            CHECK_CASE(std::to_string(test.ms), soon([&] { return motionOf(*playback) == 20 + 20 * test.frame; }));
         }
         CHECK_EQUAL("viewercam", playback->getType().getUTF8());
         CHECK_EQUAL(0, playback->getStatus().bufferLevel.get());
@@ -347,6 +359,67 @@ SUITE(PlaybackCamera)
             CHECK(!playback.isBuffering());
             CHECK_EQUAL(-1, shadeOf(playback));
         }
+    }
+
+    // On each refresh tick the picture age returns to 0 while the picture lies within 30 s of the
+    // playback time; further away it grows with the time between ticks, up to 255, and a new picture
+    // makes it 0 again.
+    TEST_FIXTURE(PlaybackFixture, PictureAgeFollowsTheRefreshTicks)
+    {
+        dvrNotifier tick;
+        objects_fixture::MainLoopFake const ticking(&tick);
+        Recording const recording(tenFrames());
+        auto const playback = camera(recording);
+        dvr::Guarded<std::uint8_t>& age = playback->getStatus().bufferLevel;
+        playback->seekTo(at(450));
+        REQUIRE CHECK(soon([&] { return near(shadeOf(*playback), 100); }));
+        age.set(7);
+        tick.notify(DVR_NOTIFY_REFRESH);
+        CHECK_EQUAL(0, age.get());
+        // The last frame, 29.1 s before the playback time, is still current.
+        playback->seekTo(at(30'000));
+        REQUIRE CHECK(soon([&] { return playback->getProcessedTime() == at(30'000); }));
+        REQUIRE CHECK(near(shadeOf(*playback), 200));
+        tick.notify(DVR_NOTIFY_REFRESH);
+        CHECK_EQUAL(0, age.get());
+
+        playback->seekTo(at(50'000));
+        REQUIRE CHECK(soon([&] { return playback->getProcessedTime() == at(50'000); }));
+        struct Step {
+            int ms; // clock time passed since the tick before
+            int age;
+        } const steps[] = {{0, 1}, {400, 51}, {7, 51}, {80, 61}, {10'000, 255}, {10'000, 255}};
+        for (Step const& step : steps) {
+            services.clock.advance(dvrTime::convertMillis(step.ms));
+            tick.notify(DVR_NOTIFY_REFRESH);
+            CHECK_CASE(std::to_string(step.ms) + " ms", step.age == age.get());
+        }
+
+        playback->seekTo(at(450));
+        CHECK(soon([&] { return age.get() == 0 && near(shadeOf(*playback), 100); }));
+        tick.notify(DVR_NOTIFY_REFRESH);
+        CHECK_EQUAL(0, age.get());
+    }
+
+    // Each playback camera is an object of its own, with a UUID of its own, and its type record is a
+    // camera type that is not among the registered ones.
+    TEST_FIXTURE(PlaybackFixture, OwnUuidAndAnUnregisteredTypeRecord)
+    {
+        Recording const recording({});
+        dvrCamera_viewer first(recording.source(), recorded, recorded);
+        dvrCamera_viewer second(recording.source(), recorded, recorded);
+        CHECK(first.hasUUID());
+        CHECK(first.getUUID() != second.getUUID());
+
+        PeripheralFactory<dvrDevice> const* const type = first.getDeviceType();
+        REQUIRE CHECK(type != nullptr);
+        CHECK_EQUAL("viewer", type->typeKey.getUTF8());
+        CHECK_EQUAL("Recording viewer", type->displayName.ToStdString());
+        CHECK_EQUAL(-1, type->sortKey);
+        CHECK(type->isCamera);
+        CHECK(type->category == dvr::DeviceCategory::Service);
+        CHECK(type->creator == nullptr && type->cameraCreator == nullptr);
+        CHECK(::getDeviceType(US("viewer")) == nullptr);
     }
 
     // The camera is named after its live camera; without one, after the id.

@@ -111,8 +111,14 @@ public:
         return false;
     }
 
-    // Layers the TLS client filter over the connection (after "encrypt" was answered "100 OK").
-    void startTls() { new Filter_botan(Filter_botan::Mode::Client, m_network.get()); }
+    // Layers the TLS client filter over the connection (after "encrypt" was answered "100 OK"); the
+    // handshake may take up to the time given.
+    void startTls(std::chrono::milliseconds handshake = std::chrono::seconds(15))
+    {
+        Filter_botan::Options options;
+        options.handshakeTimeout = handshake;
+        new Filter_botan(Filter_botan::Mode::Client, m_network.get(), options);
+    }
 
 private:
     std::unique_ptr<dvrNetworkClient> m_network;
