@@ -63,6 +63,14 @@ dvr::UString dvrServerCameraPair::cameraName() const
     return m_camera != nullptr ? m_camera->getName() : dvr::UString();
 }
 
+std::optional<dvrCameraID> dvrServerCameraPair::recordedId() const
+{
+    std::shared_lock lock(m_lock);
+    if (m_camera == nullptr)
+        return std::nullopt;
+    return dvrCameraID(m_camera->getRecordDeviceID(), m_camera->getRecordChannel());
+}
+
 void dvrServerCameraPair::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)
 {
     if (flag != DVR_NOTIFY_DESTROYED)

@@ -4,8 +4,10 @@
 
 #include "runtime/observer.h"
 #include "text/ustring.h"
+#include "tools/camera_id.h"
 
 #include <atomic>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 
@@ -33,6 +35,9 @@ public:
 
     // The camera's object name; empty once the camera has gone.
     dvr::UString cameraName() const;
+    // The device and channel under which the camera's recordings are indexed; none once the camera
+    // has gone.
+    std::optional<dvrCameraID> recordedId() const;
 
     using dvrObserver::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag) override;
