@@ -31,6 +31,7 @@
 #include <vector>
 
 class dvrCamera;
+class dvrCamera_server;
 class dvrCamera_viewer;
 class dvrDB_sql;
 class dvrDevice_server;
@@ -245,6 +246,11 @@ public:
     // The camera at that position of the last camera list, found again by its name; empty when the
     // position is outside the list or the camera has gone.
     dvrSharedObject<dvrCamera> getLocalCam(unsigned index);
+    // The wrapper through which the video requests stream the camera at that position of the last
+    // camera list: the live camera, or (recording) the playback camera of the connection's view for
+    // the camera's recordings, which makes the view when there is none. Empty when the position is
+    // outside the list or the camera has gone.
+    dvrSharedObject<dvrCamera_server> getServerCam(unsigned index, bool recording);
 
     // Reports the end of a task's run (DVR_NOTIFY_TASK_DONE), on the worker thread.
     using dvrObserver::receiveNotify;

@@ -1,12 +1,14 @@
 // Tests of the playback view commands on a loopback connection: the view a connection makes on its
 // first view command, its time, speed and frame rate, the cameras it shows, motion-area search per
-// camera, the buffering requests that drop their output, and a listed camera that has gone.
+// camera, the buffering requests that drop their output, a listed camera that has gone, and the
+// recorded video of the view's playback cameras.
 #include "server/buffering_request.h"
 #include "server/tests/request_fixture.h"
 
 #include "cameras/playback_camera.h"
 #include "devices/camera.h"
 #include "devices/tests/camera_fixture.h"
+#include "image/image.h"
 #include "objects/tests/core_services_fake.h"
 #include "playback/view.h"
 #include "testing/case_check.h"
@@ -14,6 +16,8 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 using servertest::FunctionRequest;
@@ -231,4 +235,63 @@ TEST_FIXTURE(ViewCommands, AListedCameraThatHasGoneEndsTheConnection)
     state(client);
     client.sendLine("selectcameras 1 1");
     CHECK(client.closed());
+}
+
+namespace {
+
+// A grey picture of that size, taken at the fixture's clock.
+dvrImage greyPicture(unsigned width, unsigned height)
+{
+    dvrImage picture(width, height, dvr::YUV420P, dvrTime(1'700'000'000), 16);
+    for (unsigned plane = 0; plane < 3; ++plane)
+        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), plane == 0 ? 90 : 128,
+                    static_cast<std::size_t>(picture.getPlaneSize(plane)));
+    return picture;
+}
+
+// The codec, width and height of the first chunk of a video answer.
+std::string chunkHeader(std::optional<Response> const& answer)
+{
+    if (!answer)
+        return "no answer";
+    char codec[8] = {};
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned long size = 0;
+    if (std::sscanf(answer->payload.c_str(), "%7s %u %u %lu", codec, &width, &height, &size) != 4)
+        return "no header";
+    return std::string(codec) + " " + std::to_string(width) + " " + std::to_string(height);
+}
+
+} // namespace
+
+TEST_FIXTURE(ViewCommands, RecordingStreamsThePlaybackCameraOfTheView)
+{
+    // "showpicture" gives the playback camera of the second listed camera a picture of 660 x 500.
+    ScopedRequestKind const show{"showpicture", [](FunctionRequest& request) {
+                                     request.connection()->requireViewer(11, 0)->setImage(greyPicture(660, 500));
+                                     request.answer("shown");
+                                 }};
+    viewRights.grant("c_rec");
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(connect(client));
+    client.request(5, -1, "showpicture");
+    CHECK_EQUAL("shown", client.readResponse().value_or(Response{}).payload);
+
+    // Halved while it stays at least the view size (330 x 250 is within 1.3 times 320 x 240), then
+    // sent as it is.
+    client.request(6, 0, "getrecording 1 viewwidth=320 viewheight=240 codec=MJPG");
+    std::optional<Response> const answer = client.readResponse();
+    REQUIRE CHECK(answer.has_value());
+    CHECK_EQUAL(6u, answer->id);
+    CHECK_EQUAL("MJPG 330 250", chunkHeader(answer));
+    CHECK_EQUAL("\xff\xd8", answer->payload.substr(answer->payload.find("\r\n") + 2, 2));
+
+    // A listed camera without recordings shown sends nothing; the connection goes on.
+    client.request(7, 0, "getrecording 0 codec=MJPG");
+    client.request(8, -1, "echo after");
+    std::optional<Response> const after = client.readResponse();
+    REQUIRE CHECK(after.has_value());
+    CHECK_EQUAL(8u, after->id);
 }
