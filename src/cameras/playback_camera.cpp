@@ -399,6 +399,15 @@ void dvrCamera_viewer::setIndexBuffer(dvr::MediaType type, unsigned index, Index
         m_audioBuffers[index] = buffer;
 }
 
+void dvrCamera_viewer::clearIndexBuffers()
+{
+    for (unsigned index = 0; index < VideoBuffers; ++index)
+        setIndexBuffer(dvr::VIDEO, index, IndexBufferHandle(new IndexBuffer));
+    for (unsigned index = 0; index < AudioBuffers; ++index)
+        setIndexBuffer(dvr::AUDIO, index, IndexBufferHandle(new IndexBuffer));
+    getStatus().bufferLevel.set(0);
+}
+
 void dvrCamera_viewer::wakePlayback()
 {
     m_wakeUp.post();

@@ -5,6 +5,7 @@
 #include "devices/camera_compressed.h"
 #include "devices/camera_thread.h"
 #include "playback/record_source.h"
+#include "playback/view_camera.h"
 #include "runtime/dynamic_buffer.h"
 #include "runtime/login_state.h"
 #include "runtime/request_handler.h"
@@ -77,7 +78,7 @@ private:
 // viewer asks for a size, one repeating "getrecording" request on the link fetches the frames the
 // other recorder's view shows, and each answer is decoded on the link's reading thread.
 // Lock order: the camera's remote lock before the link's request lock.
-class dvrCamera_viewer : public dvrCamera_compressed, public dvrAbortChecker {
+class dvrCamera_viewer : public dvrCamera_compressed, public dvrViewCamera, public dvrAbortChecker {
 public:
     // The frame data of one index row, shared between successive index buffers. The flags and frames
     // of video rows are written by the playback thread, those of audio rows inside getAudio; other
@@ -171,29 +172,35 @@ public:
     std::uint32_t remoteRequestId() const;
 
     // The view's side.
-    virtual void seekTo(dvrTime const& time);
-    virtual dvrTime getTime() const;
-    virtual bool isBuffering() const;
+    void seekTo(dvrTime const& time) override;
+    dvrTime getTime() const override;
+    bool isBuffering() const override;
     // The playback time of the playback thread's last finished pass; views wait until it equals
     // their playback time.
-    dvrTime getProcessedTime() const;
+    dvrTime getProcessedTime() const override;
     // Speed 0 and dragging stop all audio output at once.
-    void notifySpeed(int speed);
-    void notifyDragging(bool dragging);
+    void notifySpeed(int speed) override;
+    void notifyDragging(bool dragging) override;
     void setSearchArea(std::int64_t const& mask);
-    std::int64_t getSearchArea() const;
+    std::int64_t getSearchArea() const override;
     void setAreaSearch(bool on);
-    bool getAreaSearch() const;
+    bool getAreaSearch() const override;
     // Hands the view's index rows of its window [from, to) to the filler and wakes it.
     void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
                                dvrTime const& to);
     // No recording before (after) the playback time in any buffer, as the filler last found at a time
     // not before (not after) it; false while buffering.
-    bool isAtBeginning() const;
-    bool isAtEnd() const;
+    bool isAtBeginning() const override;
+    bool isAtEnd() const override;
     // The times of the next (direction FORWARD) or previous frame step from t over every buffer: with
     // one buffer, forward gives the next frame's time, backward 1 ms before the current frame's time.
     std::pair<dvrTime, dvrTime> seekNext_internal(dvrTime const& t, TemporalDirection direction) const;
+    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool forward) const override
+    {
+        return seekNext_internal(t, forward ? FORWARD : BACKWARD);
+    }
+    // Publishes a new empty index buffer for every media type and sets the picture age to 0.
+    void clearIndexBuffers() override;
     // Wakes the playback thread for one more pass.
     void wakePlayback();
     // Buffering while the playback time lies outside the window of a buffer (audio buffers only

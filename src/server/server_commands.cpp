@@ -27,14 +27,6 @@ struct Command {
     std::function<int(dvrServerThread&, wxArrayString const&, dvrAbortChecker*)> handler;
 };
 
-// FIXME: the playback view commands are not served yet (connections keep no playback view); their
-// lines are taken (so they never count as unknown) and answered with nothing.
-int notServed(wxArrayString const& params)
-{
-    wxLogDebug("[SERVER] Command %s is not served", params[0]);
-    return 1;
-}
-
 bool parseSigned(wxString const& text, long long& value)
 {
     std::string const bytes = text.ToStdString();
@@ -90,19 +82,26 @@ int dvrServerThread::handleMessage(dvr::UString const& line, dvrAbortChecker* ab
          [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handleAlterEntity(); }},
         {"entitytransaction", 3,
          [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handleEntityTransaction(); }},
-        {"seekto", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
-        {"seeknext", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"seekto", 3,
+         [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleSeekTo(p); }},
+        {"seeknext", 3,
+         [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleSeekNext(p); }},
         {"console", 3, [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handleConsole(); }},
         {"delrequest", 3,
          [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleDelRequest(p); }},
         {"logout", 3, [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handleLogout(); }},
         {"setcodec", 3,
          [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleSetCodec(p); }},
-        {"setspeed", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
-        {"clearbuffer", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
-        {"enablemask", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
-        {"disablemask", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
-        {"selectcameras", 3, [](dvrServerThread&, wxArrayString const& p, dvrAbortChecker*) { return notServed(p); }},
+        {"setspeed", 3,
+         [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleSetSpeed(p); }},
+        {"clearbuffer", 3,
+         [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handleClearBuffer(); }},
+        {"enablemask", 3,
+         [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleEnableMask(p); }},
+        {"disablemask", 3,
+         [](dvrServerThread& c, wxArrayString const&, dvrAbortChecker*) { return c.handleDisableMask(); }},
+        {"selectcameras", 3,
+         [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleSelectCameras(p); }},
         {"setdout", 3, [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleSetDout(p); }},
         {"switchroles", 3,
          [](dvrServerThread& c, wxArrayString const& p, dvrAbortChecker*) { return c.handleSwitchRoles(p); }},

@@ -2,12 +2,14 @@
 // fixes, the object listing, and the "listcameras" and "listobjects" request kinds.
 #include "server/server_lists.h"
 
+#include "cameras/playback_camera.h"
 #include "devices/analytics_object.h"
 #include "devices/camera.h"
 #include "devices/device_services.h"
 #include "image/image.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
+#include "server/camera_server.h"
 #include "server/server_thread.h"
 #include "text/message_text.h"
 #include "tools/command.h"
@@ -61,6 +63,34 @@ dvr::UString dvrServerCameraPair::cameraName() const
 {
     std::shared_lock lock(m_lock);
     return m_camera != nullptr ? m_camera->getName() : dvr::UString();
+}
+
+dvrSharedObject<dvrCamera_server> dvrServerCameraPair::liveWrapper()
+{
+    std::lock_guard wrapperLock(m_wrapperLock);
+    if (!m_live) {
+        std::shared_lock lock(m_lock);
+        if (m_camera == nullptr)
+            return {};
+        m_live.attach(new dvrCamera_server(m_camera));
+    }
+    return m_live;
+}
+
+dvrSharedObject<dvrCamera_server> dvrServerCameraPair::recordingWrapper(dvrCamera* playback)
+{
+    std::lock_guard wrapperLock(m_wrapperLock);
+    if (!m_recording && playback != nullptr)
+        m_recording.attach(new dvrCamera_server(playback));
+    return m_recording;
+}
+
+std::optional<dvrCameraID> dvrServerCameraPair::recordedId() const
+{
+    std::shared_lock lock(m_lock);
+    if (m_camera == nullptr)
+        return std::nullopt;
+    return dvrCameraID(m_camera->getRecordDeviceID(), m_camera->getRecordChannel());
 }
 
 void dvrServerCameraPair::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)
@@ -163,6 +193,23 @@ std::size_t dvrServerThread::getObjectList(std::string& out, std::string const& 
     }
     out = std::move(text);
     return out.size();
+}
+
+dvrSharedObject<dvrCamera_server> dvrServerThread::getServerCam(unsigned index, bool recording)
+{
+    dvrSharedObject<CameraList const> const listed = listedCameras();
+    if (!listed || index >= listed->size())
+        return {};
+    dvrServerCameraPair& pair = *(*listed)[index];
+    if (!recording)
+        return pair.liveWrapper();
+    std::optional<dvrCameraID> const id = pair.recordedId();
+    if (!id)
+        return {};
+    // The view is made first, so that it drives the playback camera the wrapper shows.
+    getView();
+    dvrSharedObject<dvrCamera_viewer> const playback = requireViewer(id->device, id->channel);
+    return pair.recordingWrapper(playback.operator->());
 }
 
 dvrSharedObject<dvrCamera> dvrServerThread::getLocalCam(unsigned index)

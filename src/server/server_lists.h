@@ -3,9 +3,14 @@
 #pragma once
 
 #include "runtime/observer.h"
+#include "runtime/shared_object.h"
+#include "server/camera_server.h"
 #include "text/ustring.h"
+#include "tools/camera_id.h"
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 
@@ -19,8 +24,9 @@ class dvrSettingSet;
 // destroyed. Made by the connection's camera listing, shared by the list and by the requests that
 // hold it.
 //
-// FIXME: the live and playback wrappers through which a connection's video requests reach the camera
-// join the pair with those requests.
+// The connection's video requests reach the camera through two wrappers of the pair, each made on
+// first use: the live wrapper around the pair's camera, and the recording wrapper around the playback
+// camera of the connection's view for the camera's recordings.
 //
 // Threads: any; the lock guards the camera field, which the camera's destruction clears on the
 // destroying thread.
@@ -33,6 +39,14 @@ public:
 
     // The camera's object name; empty once the camera has gone.
     dvr::UString cameraName() const;
+    // The device and channel under which the camera's recordings are indexed; none once the camera
+    // has gone.
+    std::optional<dvrCameraID> recordedId() const;
+
+    // The live wrapper; empty once the camera has gone.
+    dvrSharedObject<dvrCamera_server> liveWrapper();
+    // The recording wrapper, made around playback when there is none yet.
+    dvrSharedObject<dvrCamera_server> recordingWrapper(dvrCamera* playback);
 
     using dvrObserver::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag) override;
@@ -43,6 +57,9 @@ public:
 private:
     mutable std::shared_mutex m_lock;
     dvrCamera* m_camera = nullptr; // guarded by m_lock; not owned
+    std::mutex m_wrapperLock;
+    dvrSharedObject<dvrCamera_server> m_live;      // guarded by m_wrapperLock
+    dvrSharedObject<dvrCamera_server> m_recording; // guarded by m_wrapperLock
 };
 
 namespace dvr {

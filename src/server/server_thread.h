@@ -2,6 +2,7 @@
 // and the scheduler tasks (dvrServerTask, dvrServerRequestTask) that run its requests.
 #pragma once
 
+#include "playback/view.h"
 #include "runtime/login_state.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
@@ -12,6 +13,7 @@
 #include "server/server_request.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
+#include "tools/camera_id.h"
 #include "users/user.h"
 
 #include <atomic>
@@ -32,6 +34,8 @@
 
 class dvrBufferedReader;
 class dvrCamera;
+class dvrCamera_server;
+class dvrCamera_viewer;
 class dvrDB_sql;
 class dvrDevice_server;
 class dvrIPAddress;
@@ -202,6 +206,22 @@ public:
     int getKeyframeRate() const { return keyframeRate.load(); }
     int getQuality() const { return quality.load(); }
 
+    // The connection's playback view and playback cameras (server_view.cpp). The view is made on the
+    // first call of getView and then shows every camera of the camera list. requireViewer answers the
+    // playback camera of one recorded camera (device and channel of its recordings), made on first
+    // need from the local store and kept for the connection's lifetime. selectCameras makes the view
+    // show exactly those recorded cameras (every camera of the list for an empty set) and clears the
+    // buffered output; resetBuffers makes every buffering request drop its buffered output. Receiver
+    // thread and request tasks.
+    // The playback cameras by recorded camera; each entry holds a dvrCamera_viewer.
+    using ViewerMap = std::map<dvrCameraID, dvrSharedObject<dvrViewCamera>>;
+    dvrSharedObject<dvrView> getView();
+    dvrSharedObject<dvrCamera_viewer> requireViewer(std::int32_t device, std::int32_t channel);
+    void selectCameras(dvrSharedObject<dvrView> const& shown, std::set<dvrCameraID> ids);
+    void resetBuffers();
+    // The default codec type to which video is encoded again for this client.
+    void setServerCodec(std::int32_t type) { serverCodec.store(type); }
+
     // The serial number the client gave with "identifyclient"; none until then.
     std::optional<dvr::UString> getClientSerNr() const;
     // The codec type ("setcodec") that live video is recompressed to; 0 (MPEG-4) at start.
@@ -242,6 +262,11 @@ public:
     // The camera at that position of the last camera list, found again by its name; empty when the
     // position is outside the list or the camera has gone.
     dvrSharedObject<dvrCamera> getLocalCam(unsigned index);
+    // The wrapper through which the video requests stream the camera at that position of the last
+    // camera list: the live camera, or (recording) the playback camera of the connection's view for
+    // the camera's recordings, which makes the view when there is none. Empty when the position is
+    // outside the list or the camera has gone.
+    dvrSharedObject<dvrCamera_server> getServerCam(unsigned index, bool recording);
 
     // Reports the end of a task's run (DVR_NOTIFY_TASK_DONE), on the worker thread.
     using dvrObserver::receiveNotify;
@@ -298,6 +323,18 @@ private:
     int handleSpeakAudio(wxArrayString const& params);
     int handleLogUserAction(wxArrayString const& params);
     int handleSwitchRoles(wxArrayString const& params);
+    // The playback view commands (server_view.cpp); each keeps the connection unless a camera of
+    // the list it walks has gone.
+    int handleSeekTo(wxArrayString const& params);
+    int handleSeekNext(wxArrayString const& params);
+    int handleSetSpeed(wxArrayString const& params);
+    int handleClearBuffer();
+    int handleEnableMask(wxArrayString const& params);
+    int handleDisableMask();
+    int handleSelectCameras(wxArrayString const& params);
+    // A copy of the camera list handle (may be empty).
+    dvrSharedObject<CameraList const> listedCameras();
+
     // The bytes of the line being handled from the byte after the command word and one separator;
     // none when the line ends before that.
     std::optional<std::string> parameterText(std::size_t wordLength) const;
@@ -354,6 +391,14 @@ private:
 
     std::mutex cameraListLock;
     dvrSharedObject<CameraList const> cameraList; // guarded by cameraListLock; replaced as a whole
+
+    // Lock order: viewLock → viewerLock.
+    std::mutex viewLock;
+    dvrSharedObject<dvrView> view; // made under viewLock; copied under the handle's own lock
+    // Held across a lookup in viewerMap and its replacement, so that one recorded camera never gets
+    // two playback cameras.
+    std::mutex viewerLock;
+    dvrSharedObject<ViewerMap const> viewerMap; // replaced as a whole, never changed in place; empty at first
 
     // Held for short steps only, never while writing; taken before a query's buffer lock.
     std::mutex sqlLock;

@@ -7,12 +7,14 @@
 #include "devices/camera_compressed.h"
 #include "devices/camera_compressed_recorder.h"
 #include "image/image.h"
+#include "image/image_settings.h"
 #include "image/motion_buffer.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
 #include "runtime/dynamic_buffer.h"
 #include "runtime/login_state.h"
 #include "runtime/shared_object.h"
+#include "server/camera_server.h"
 #include "server/server_thread.h"
 #include "tools/parameter_string.h"
 #include "users/directory.h"
@@ -140,13 +142,20 @@ void dvrServerRequest_getvideorecording::process()
 void dvrServerRequest_getvideorecording::processLiveRec()
 {
     hasResponse = false;
-    // The number indexes the camera list this connection was sent. Recorded video needs the
-    // connection's playback view, which connections do not keep yet (FIXME: the playback view
-    // completes it), so a recording request finds no camera.
-    dvrSharedObject<dvrCamera> const camera = m_mode == Mode::Live && m_cameraNumber >= 0
-                                                  ? connection()->getLocalCam(static_cast<unsigned>(m_cameraNumber))
-                                                  : dvrSharedObject<dvrCamera>();
-    if (!camera || !mayWatch(*camera))
+    // The number indexes the camera list this connection was sent; a recording is the playback
+    // camera of the connection's view for that camera, whose rights are the recorded camera's.
+    if (m_cameraNumber < 0)
+        return;
+    auto const index = static_cast<unsigned>(m_cameraNumber);
+    dvrSharedObject<dvrCamera_server> const wrapper = connection()->getServerCam(index, m_mode == Mode::Recording);
+    dvrSharedObject<dvrCamera> const camera = wrapper ? wrapper->getLocalCam() : dvrSharedObject<dvrCamera>();
+    if (m_mode == Mode::Recording) {
+        dvrSharedObject<dvrCamera_server> const live = connection()->getServerCam(index, false);
+        dvrSharedObject<dvrCamera> const recorded = live ? live->getLocalCam() : dvrSharedObject<dvrCamera>();
+        if (!recorded || !mayWatch(*recorded))
+            return;
+    }
+    if (!camera || (m_mode == Mode::Live && !mayWatch(*camera)))
         return;
     if (m_resolutionCamera != camera.operator->())
         refreshStreamRequests(camera.operator->());
@@ -249,6 +258,8 @@ void dvrServerRequest_getvideorecording::reencode(dvrCamera& camera)
         fps = static_cast<int>(measured);
 
     if (m_viewWidth && m_viewHeight && *m_viewWidth > 0 && *m_viewHeight > 0) {
+        if (dvr::useHalfRes())
+            picture = picture.halveUntilMin(*m_viewWidth, *m_viewHeight);
         double const width = picture.getWidth();
         double const height = picture.getHeight();
         if (width > 1.3 * *m_viewWidth || height > 1.3 * *m_viewHeight)
@@ -320,6 +331,7 @@ void dvrServerRequest_getvideorecording::refreshStreamRequests(dvrCamera* camera
 {
     m_resolutionCamera = camera;
     m_resolutionRequest = dvr::RequestHandle();
+    m_captureRequest = camera != nullptr ? camera->requestCapture() : dvr::RequestHandle();
     if (camera != nullptr && m_viewWidth && m_viewHeight && serverSetting(dvr::US("avoidrecompress")) == 0)
         m_resolutionRequest = camera->requestResolution(static_cast<int>(*m_viewWidth), static_cast<int>(*m_viewHeight));
 }

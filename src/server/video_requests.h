@@ -25,7 +25,13 @@ template <typename T> class dvrSharedObject;
 // keyframe on, skipping ahead to a newer keyframe when the client falls behind; with
 // "multipleframes" every new frame in one response); otherwise, or when the client asks for a smaller
 // picture or a quality (and the server's "avoidrecompress" is off), the camera's current picture is
-// encoded again at the client's view size.
+// encoded again at the client's view size: halved while it stays at least the view size (global
+// "usehalfres"), then scaled to fit when still more than 1.3 times the view.
+//
+// The camera number indexes the connection's last camera list; the request reaches the camera through
+// the list entry's wrapper (dvrCamera_server): the live camera, or for a recording the playback camera
+// that the connection's playback view shows for it, which is always encoded again. The stream keeps
+// its camera capturing while it lives.
 //
 // Text: the name, the camera number, then parameter strings (key=value, percent-encoded): viewwidth,
 // viewheight, quality, motiononly, motioninterval (s), motionpreframes (s), multipleframes, codec,
@@ -94,6 +100,7 @@ private:
     bool m_passedThrough = false;
     dvrCamera* m_resolutionCamera = nullptr;
     dvr::RequestHandle m_resolutionRequest;
+    dvr::RequestHandle m_captureRequest; // keeps the camera capturing while the stream lives
 };
 
 // "getvideo <camera> [parameters]": live video.

@@ -1,0 +1,343 @@
+// Tests of the playback view and its session: the shared playback state, the camera list, frame
+// jumps on the seek thread, leaving live, and waiting for the cameras, with a scripted camera.
+#include "playback/session.h"
+#include "playback/view.h"
+#include "playback/view_seek_thread.h"
+
+#include "runtime/observer.h"
+#include "testing/case_check.h"
+#include "tools/abort_checker.h"
+#include "tools/camera_id.h"
+#include "tools/clock.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+dvrTime const start(1700000000, 0);
+
+// A camera whose recordings are a sorted list of frame times; everything the view tells it is kept.
+class ScriptedCamera : public dvrViewCamera {
+public:
+    ScriptedCamera(int device, std::vector<dvrTime> frames) : m_device(device), m_frames(std::move(frames)) {}
+
+    int getDeviceID() const override { return m_device; }
+    int getChannel() const override { return 0; }
+    dvrRecordSource getRecordSource() const override { return {}; }
+    void seekTo(dvrTime const& time) override
+    {
+        std::lock_guard const lock(m_lock);
+        m_time = time;
+        ++seeks;
+    }
+    dvrTime getTime() const override
+    {
+        std::lock_guard const lock(m_lock);
+        return m_time;
+    }
+    dvrTime getProcessedTime() const override
+    {
+        std::lock_guard const lock(m_lock);
+        return m_processed;
+    }
+    void setProcessedTime(dvrTime const& time)
+    {
+        std::lock_guard const lock(m_lock);
+        m_processed = time;
+    }
+    void notifySpeed(int value) override { speed = value; }
+    void notifyDragging(bool value) override { dragging = value; }
+    bool isBuffering() const override { return false; }
+    bool isAtBeginning() const override { return atBeginning; }
+    bool isAtEnd() const override { return atEnd; }
+    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool forward) const override
+    {
+        if (forward) {
+            auto next = std::upper_bound(m_frames.begin(), m_frames.end(), t);
+            if (next == m_frames.end())
+                return {t, t};
+            auto const after = std::next(next);
+            return {*next, after == m_frames.end() ? t : *after - dvrTime(0, 1)};
+        }
+        auto shown = std::upper_bound(m_frames.begin(), m_frames.end(), t);
+        if (shown == m_frames.begin())
+            return {t, t};
+        --shown;
+        if (shown == m_frames.begin())
+            return {*shown - dvrTime(0, 1), t};
+        return {*shown - dvrTime(0, 1), *std::prev(shown)};
+    }
+    std::int64_t getSearchArea() const override { return 0; }
+    bool getAreaSearch() const override { return false; }
+    void clearIndexBuffers() override { ++clears; }
+
+    std::atomic<int> speed{0};
+    std::atomic<bool> dragging{false};
+    std::atomic<bool> atBeginning{false};
+    std::atomic<bool> atEnd{false};
+    std::atomic<int> clears{0};
+    std::atomic<int> seeks{0};
+
+private:
+    int const m_device;
+    std::vector<dvrTime> const m_frames;
+    mutable std::mutex m_lock;
+    dvrTime m_time;
+    dvrTime m_processed;
+};
+
+class FlagCounter : public dvrObserver {
+public:
+    using dvrObserver::receiveNotify;
+    void receiveNotify(dvrNotifier*, dvrNotifyFlag flag) override
+    {
+        if (flag == DVR_NOTIFY_VIEW_CAMERAS)
+            ++cameraChanges;
+    }
+    std::atomic<int> cameraChanges{0};
+};
+
+// Polls until the condition holds, at most 5 s; the seek thread acts on its own time.
+bool eventually(std::function<bool()> const& condition)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+dvrSharedObject<ScriptedCamera> camera(int device, std::vector<dvrTime> frames = {})
+{
+    return dvrSharedObject<ScriptedCamera>(new ScriptedCamera(device, std::move(frames)));
+}
+
+} // namespace
+
+SUITE(PlaybackSession)
+{
+    TEST(FreshSessionIsLiveAtItsMakingTime)
+    {
+        dvr::FixedClock clock(start);
+        dvrSession session;
+        CHECK_EQUAL(dvrSession::liveState, session.getPlaybackState());
+        CHECK_EQUAL(dvrSession::liveState, session.getPreviousPlaybackState());
+        CHECK_EQUAL(1, session.getSpeed());
+        CHECK(session.getLiveMode());
+        CHECK(!session.isDragging());
+        CHECK(session.getTime() == start);
+    }
+
+    TEST(SettersFollowTheLiveRules)
+    {
+        struct Case {
+            char const* name;
+            std::int32_t stateBefore;
+            bool drag;           // grab, set the time, release
+            std::int64_t offset; // ms from the clock
+            std::int32_t stateAfter;
+        };
+        Case const cases[] = {
+            {"past while live plays forward", dvrSession::liveState, false, -3600000, 1},
+            {"future while live stays live", dvrSession::liveState, false, 60000, dvrSession::liveState},
+            {"past while paused stays paused", 0, false, -3600000, 0},
+            {"drag released near the present goes live", 0, true, -500, dvrSession::liveState},
+            {"drag released in the past from live plays", dvrSession::liveState, true, -10000, 1},
+            {"drag released in the past keeps a pause", 0, true, -10000, 0},
+        };
+        for (Case const& c : cases) {
+            dvr::FixedClock clock(start);
+            dvrSession session;
+            session.setPlaybackState(c.stateBefore);
+            dvrTime const target = dvrTime::convertMillis(start.toMilliSeconds() + c.offset);
+            if (c.drag) {
+                session.setDragging(true);
+                session.setTime(target);
+                CHECK_CASE_EQUAL(c.name, c.stateBefore, session.getPlaybackState());
+                CHECK_CASE_EQUAL(c.name, c.offset >= 0, session.getLiveMode());
+                session.setDragging(false);
+            } else {
+                session.setTime(target);
+            }
+            CHECK_CASE_EQUAL(c.name, c.stateAfter, session.getPlaybackState());
+            CHECK_CASE(c.name, session.getTime() == target);
+        }
+    }
+
+    TEST(PreviousStateAndPendingJump)
+    {
+        dvr::FixedClock clock(start);
+        dvrSession session;
+        session.setPlaybackState(1);
+        session.setPlaybackState(2);
+        CHECK_EQUAL(1, session.getPreviousPlaybackState());
+        session.seekNext(true);
+        CHECK_EQUAL(1, session.getSeekNext());
+        CHECK_EQUAL(dvrSession::liveState, session.getPreviousPlaybackState());
+        session.seekNext(false);
+        CHECK_EQUAL(-1, session.getSeekNext());
+        CHECK_EQUAL(2, session.getSpeed());
+    }
+}
+
+SUITE(PlaybackView)
+{
+    TEST(NewViewIsLiveWithoutCameras)
+    {
+        dvrView view;
+        CHECK_EQUAL(dvrView::s_liveState, view.getPlaybackState());
+        CHECK(view.getLiveMode());
+        CHECK_EQUAL(1, view.getSpeed());
+        CHECK_EQUAL(0u, view.getFps());
+        CHECK(view.getCameras()->empty());
+        CHECK(!view.isAtEnd());
+        CHECK(!view.isAtBeginning());
+        CHECK(!view.isBuffering());
+        int speed = 100;
+        dvrView::adjustSpeed(speed);
+        CHECK_EQUAL(32, speed);
+        speed = -100;
+        dvrView::adjustSpeed(speed);
+        CHECK_EQUAL(-32, speed);
+    }
+
+    TEST(CamerasAddedAndRemovedNotifyOncePerChange)
+    {
+        dvr::FixedClock clock(start);
+        dvrView view;
+        FlagCounter counter;
+        view.addObserver(&counter, DVR_NOTIFY_VIEW_CAMERAS);
+        auto const first = camera(1);
+        auto const second = camera(2);
+        CHECK(view.addCamera(first));
+        CHECK(!view.addCamera(first));
+        CHECK(!view.addCamera(dvrView::Camera()));
+        CHECK(view.addCamera(second));
+        CHECK_EQUAL(2, counter.cameraChanges.load());
+        CHECK(first->getTime() == view.getExactTime());
+        CHECK(view.getCamera(dvrCameraID(2, 0)) == second);
+        CHECK(!view.getCamera(dvrCameraID(3, 0)));
+
+        first->atEnd = true;
+        CHECK(!view.isAtEnd());
+        second->atEnd = true;
+        CHECK(view.isAtEnd());
+
+        CHECK(view.removeCamera(first));
+        CHECK(!view.removeCamera(first));
+        CHECK_EQUAL(1u, view.getCameras()->size());
+        CHECK(view.removeCameras());
+        CHECK(!view.removeCameras());
+        CHECK_EQUAL(4, counter.cameraChanges.load());
+
+        view.setAreaSearch(true);
+        view.setAreaSearch(true);
+        CHECK(view.getAreaSearch());
+        CHECK_EQUAL(5, counter.cameraChanges.load());
+        view.removeObservers(&counter);
+    }
+
+    TEST(LeavingLiveClearsBuffersAndSyncsTheCameras)
+    {
+        dvr::FixedClock clock(start);
+        dvrView view;
+        auto const shown = camera(1);
+        view.addCamera(shown);
+        dvrTime const past = start - dvrTime(600);
+        view.setPlaybackState(0);
+        view.seekTo(past);
+        CHECK(eventually([&] { return shown->clears.load() == 1 && shown->getTime() == past; }));
+        CHECK_EQUAL(0, shown->speed.load());
+        // Later cycles only synchronise.
+        view.seekTo(past + dvrTime(1));
+        CHECK(eventually([&] { return shown->getTime() == past + dvrTime(1); }));
+        CHECK_EQUAL(1, shown->clears.load());
+    }
+
+    TEST(FrameJumpsStepOverEveryCamera)
+    {
+        dvr::FixedClock clock(start);
+        dvrTime const t0 = start - dvrTime(100);
+        dvrView view;
+        // Camera 1 has frames at +0, +1 s and +2 s; camera 2 at +0 and +500 ms.
+        view.addCamera(camera(1, {t0, t0 + dvrTime(1), t0 + dvrTime(2)}));
+        view.addCamera(camera(2, {t0, t0 + dvrTime(0, 500)}));
+        view.setPlaybackState(0);
+        view.seekTo(t0);
+        CHECK(view.getExactTime() == t0);
+
+        view.seekNext(0);
+        CHECK_EQUAL(0, view.getSession()->getSeekNext());
+
+        // Forward from t0: camera 1 shows its frame at +1 s until 1 ms before +2 s, which is the only
+        // far edge; camera 2 has no frame after its next one.
+        auto jump = [&](int step, dvrTime const& expected) {
+            view.seekNext(step);
+            CHECK(eventually([&] { return view.getSession()->getSeekNext() == 0; }));
+            CHECK_EQUAL(expected.toMilliSeconds(), view.getExactTime().toMilliSeconds());
+        };
+        jump(1, t0 + dvrTime(1, 999));
+        // No far edge left: the furthest near edge, camera 1's last frame.
+        jump(1, t0 + dvrTime(2));
+        // Backward: camera 1's previous frame is nearer than camera 2's.
+        jump(-1, t0 + dvrTime(1));
+        CHECK_EQUAL(0, view.getPlaybackState());
+    }
+
+    TEST(JumpWithoutFramesKeepsTheTimeAndIsConsumed)
+    {
+        dvr::FixedClock clock(start);
+        dvrView view;
+        view.addCamera(camera(1));
+        view.setPlaybackState(0);
+        dvrTime const t = start - dvrTime(50);
+        view.seekTo(t);
+        view.seekNext(-1);
+        CHECK(eventually([&] { return view.getSession()->getSeekNext() == 0; }));
+        CHECK(view.getExactTime() == t);
+    }
+
+    TEST(AHugeSpeedStopsAtTheLastTime)
+    {
+        dvr::FixedClock clock(start);
+        dvrView view;
+        view.setPlaybackState(0);
+        view.seekTo(dvrTime(2147483000, 0));
+        view.setFps(1000);
+        view.setPlaybackState(1000000); // 1000 s per 1 ms frame
+        dvrTime const last(2147483647, 999);
+        CHECK(eventually([&] { return view.getExactTime() == last; }));
+        view.setPlaybackState(0);
+    }
+
+    TEST(WaitForCamsReturnsOnceEveryCameraCaughtUp)
+    {
+        dvr::FixedClock clock(start);
+        dvrView view;
+        auto const slow = camera(1);
+        view.addCamera(slow);
+        std::thread catchUp([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            slow->setProcessedTime(slow->getTime());
+        });
+        view.waitForCams(nullptr);
+        CHECK(slow->getProcessedTime() == slow->getTime());
+        catchUp.join();
+
+        struct Always : dvrAbortChecker {
+            bool checkForAbort() override { return true; }
+        } abort;
+        slow->seekTo(start - dvrTime(5));
+        view.waitForCams(&abort);
+        CHECK(slow->getProcessedTime() != slow->getTime());
+    }
+}

@@ -1,0 +1,272 @@
+// The playback view: its camera list, the playback state it forwards to its session, and keeping its
+// cameras in step with the session time.
+#include "playback/view.h"
+
+#include "playback/session.h"
+#include "playback/view_seek_thread.h"
+#include "runtime/notify_flag.h"
+#include "tools/abort_checker.h"
+#include "tools/camera_id.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+dvrView::dvrView() : m_session(new dvrSession), m_seekThread(std::make_unique<dvrViewSeekThread>(*this))
+{
+    m_session->addObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
+    m_session->addObserver(this, DVR_NOTIFY_VIEW_CAMERAS);
+    m_seekThread->start();
+}
+
+dvrView::~dvrView()
+{
+    notify(DVR_NOTIFY_DESTROYED);
+    detachNotifiers();
+    m_seekThread.reset();
+}
+
+bool dvrView::addCamera(Camera const& camera)
+{
+    if (!camera)
+        return false;
+    {
+        std::lock_guard const lock(m_camerasMutex);
+        dvrSharedObject<CameraList const> const current = m_cameras;
+        if (std::find(current->begin(), current->end(), camera) != current->end())
+            return false;
+        auto* const next = new CameraList(*current);
+        next->push_back(camera);
+        m_cameras.attach(next);
+        camera->seekTo(getExactTime());
+    }
+    notify(DVR_NOTIFY_VIEW_CAMERAS);
+    return true;
+}
+
+bool dvrView::removeCamera(Camera const& camera)
+{
+    {
+        std::lock_guard const lock(m_camerasMutex);
+        dvrSharedObject<CameraList const> const current = m_cameras;
+        auto next = std::make_unique<CameraList>();
+        for (Camera const& shown : *current)
+            if (shown && shown != camera)
+                next->push_back(shown);
+        if (next->size() == current->size())
+            return false;
+        m_cameras.attach(next.release());
+    }
+    notify(DVR_NOTIFY_VIEW_CAMERAS);
+    return true;
+}
+
+bool dvrView::removeCameras()
+{
+    {
+        std::lock_guard const lock(m_camerasMutex);
+        if (m_cameras->empty())
+            return false;
+        m_cameras.attach(new CameraList);
+    }
+    notify(DVR_NOTIFY_VIEW_CAMERAS);
+    return true;
+}
+
+dvrSharedObject<dvrView::CameraList const> dvrView::getCameras() const
+{
+    return m_cameras;
+}
+
+dvrView::Camera dvrView::getCamera(dvrCameraID const& id) const
+{
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    for (Camera const& camera : *cameras)
+        if (camera && camera->getDeviceID() == id.device && camera->getChannel() == id.channel)
+            return camera;
+    return {};
+}
+
+bool dvrView::isAtBeginning() const
+{
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    return !cameras->empty() && std::all_of(cameras->begin(), cameras->end(), [](Camera const& camera) {
+        return !camera || camera->isAtBeginning();
+    });
+}
+
+bool dvrView::isAtEnd() const
+{
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    return !cameras->empty() && std::all_of(cameras->begin(), cameras->end(),
+                                            [](Camera const& camera) { return !camera || camera->isAtEnd(); });
+}
+
+bool dvrView::isBuffering() const
+{
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    return std::any_of(cameras->begin(), cameras->end(),
+                       [](Camera const& camera) { return camera && camera->isBuffering(); });
+}
+
+void dvrView::waitForCams(dvrAbortChecker* abort) const
+{
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    for (Camera const& camera : *cameras) {
+        while (camera && camera->getTime() != camera->getProcessedTime()) {
+            if (abort != nullptr && abort->checkForAbort())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
+dvrSharedObject<dvrSession> dvrView::getSession() const
+{
+    return m_session;
+}
+
+std::int32_t dvrView::getPlaybackState() const
+{
+    dvrSharedObject<dvrSession> const session = getSession();
+    return session ? session->getPlaybackState() : s_liveState;
+}
+
+std::int32_t dvrView::getPreviousPlaybackState() const
+{
+    dvrSharedObject<dvrSession> const session = getSession();
+    return session ? session->getPreviousPlaybackState() : s_liveState;
+}
+
+void dvrView::setPlaybackState(std::int32_t state)
+{
+    if (dvrSharedObject<dvrSession> const session = getSession())
+        session->setPlaybackState(state);
+}
+
+std::int32_t dvrView::getSpeed() const
+{
+    dvrSharedObject<dvrSession> const session = getSession();
+    return session ? session->getSpeed() : 1;
+}
+
+bool dvrView::isDragging() const
+{
+    dvrSharedObject<dvrSession> const session = getSession();
+    return session && session->isDragging();
+}
+
+void dvrView::grabDrag()
+{
+    if (dvrSharedObject<dvrSession> const session = getSession())
+        session->setDragging(true);
+}
+
+void dvrView::releaseDrag()
+{
+    if (dvrSharedObject<dvrSession> const session = getSession())
+        session->setDragging(false);
+    m_seekThread->wake();
+}
+
+bool dvrView::getLiveMode() const
+{
+    dvrSharedObject<dvrSession> const session = getSession();
+    return !session || session->getLiveMode();
+}
+
+std::time_t dvrView::getTime() const
+{
+    return getExactTime().secs();
+}
+
+dvrTime dvrView::getExactTime() const
+{
+    dvrSharedObject<dvrSession> const session = getSession();
+    return session ? session->getTime() : dvrTime::now();
+}
+
+void dvrView::seekTo(dvrTime const& time)
+{
+    if (dvrSharedObject<dvrSession> const session = getSession())
+        session->setTime(time);
+}
+
+void dvrView::seekNext(int step)
+{
+    if (step == 0)
+        return;
+    if (dvrSharedObject<dvrSession> const session = getSession())
+        session->seekNext(step > 0);
+    m_seekThread->wake();
+}
+
+void dvrView::setAreaSearch(bool on)
+{
+    if (dvrSharedObject<dvrSession> const session = getSession())
+        session->setAreaSearch(on);
+}
+
+bool dvrView::getAreaSearch() const
+{
+    dvrSharedObject<dvrSession> const session = getSession();
+    return session && session->getAreaSearch();
+}
+
+void dvrView::pauseSeeker()
+{
+    m_seekThread->setPaused(true);
+}
+
+void dvrView::resumeSeeker()
+{
+    m_seekThread->setPaused(false);
+}
+
+void dvrView::adjustSpeed(int& speed)
+{
+    speed = std::clamp(speed, -s_speedLimit, s_speedLimit);
+}
+
+void dvrView::refresh()
+{
+    bool const live = getLiveMode();
+    if (m_wasLive) {
+        if (live)
+            return;
+        dvrSharedObject<CameraList const> const cameras = getCameras();
+        for (Camera const& camera : *cameras)
+            if (camera)
+                camera->clearIndexBuffers();
+        m_wasLive = false;
+    } else {
+        m_wasLive = live;
+        if (live)
+            return;
+    }
+    syncCameras(getExactTime());
+}
+
+void dvrView::syncCameras(dvrTime const& time)
+{
+    int const speed = getSpeed();
+    bool const dragging = isDragging();
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    for (Camera const& camera : *cameras) {
+        if (!camera)
+            continue;
+        camera->seekTo(time);
+        camera->notifySpeed(speed);
+        camera->notifyDragging(dragging);
+    }
+}
+
+void dvrView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* /*data*/)
+{
+    if (notifier != m_session.operator->())
+        return;
+    if (flag == DVR_NOTIFY_VIEW_CAMERAS)
+        notify(DVR_NOTIFY_VIEW_CAMERAS);
+    else if (flag == DVR_NOTIFY_PROPERTY_UPDATED)
+        m_seekThread->wake();
+}

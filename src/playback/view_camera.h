@@ -1,0 +1,53 @@
+// dvrViewCamera: what a playback view needs of each camera it shows.
+#pragma once
+
+#include "playback/record_source.h"
+#include "tools/time.h"
+
+#include <cstdint>
+#include <utility>
+
+// The view's side of a playback camera: the view moves the camera's playback time, tells it the
+// speed and dragging state, asks where the neighbouring frames lie and when the camera has caught
+// up. Playback cameras live in a higher area and implement it; the view holds them through
+// dvrSharedObject<dvrViewCamera> handles, so the implementation needs a virtual destructor here.
+//
+// Threads: every operation may be called on any thread at any time (the view's seek thread and
+// its callers); implementations guard their own state. Times are wall-clock ms resolution.
+class dvrViewCamera {
+public:
+    virtual ~dvrViewCamera() = default;
+
+    virtual int getDeviceID() const = 0;
+    virtual int getChannel() const = 0;
+    virtual dvrRecordSource getRecordSource() const = 0;
+
+    // The playback time: seekTo sets it (the camera then shows the frame at or before it), getTime
+    // answers the last time set.
+    virtual void seekTo(dvrTime const& time) = 0;
+    virtual dvrTime getTime() const = 0;
+    // The playback time the camera last finished showing; equal to getTime once it has caught up.
+    virtual dvrTime getProcessedTime() const = 0;
+    // Speed 0 is a pause; negative plays backward.
+    virtual void notifySpeed(int speed) = 0;
+    virtual void notifyDragging(bool dragging) = 0;
+
+    // The camera's recordings around its playback time are not at hand yet.
+    virtual bool isBuffering() const = 0;
+    // Nothing recorded before (after) the playback time.
+    virtual bool isAtBeginning() const = 0;
+    virtual bool isAtEnd() const = 0;
+
+    // The near and far edge of one frame step from t: forward, the next frame's capture time and 1 ms
+    // before the frame after it; backward, 1 ms before the frame shown at t and the capture time of
+    // the frame before it. An edge is t itself when the camera holds no such frame.
+    virtual std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool forward) const = 0;
+
+    // Motion-area search: the 64-bit mask of motion zones and whether it applies.
+    virtual std::int64_t getSearchArea() const = 0;
+    virtual bool getAreaSearch() const = 0;
+
+    // Forgets every buffered index row (each index buffer becomes a new empty one) and clears the
+    // picture age, so the camera fetches its recordings again around its playback time.
+    virtual void clearIndexBuffers() = 0;
+};

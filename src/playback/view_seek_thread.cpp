@@ -1,0 +1,199 @@
+// The seek thread of a playback view: idle, live pacing, frame jumps and playing.
+#include "playback/view_seek_thread.h"
+
+#include "playback/session.h"
+#include "playback/view.h"
+#include "runtime/thread_name.h"
+
+#include <wx/log.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+// Real time between two clock readings, in ms.
+std::int64_t elapsedMs(dvrTime const& from, dvrTime const& to)
+{
+    return to.toMilliSeconds() - from.toMilliSeconds();
+}
+
+// The time moved on by ms, kept between the earliest set time and the last second of 32 bits: a
+// client's playback state is any speed, and a large one must not leave the range of times.
+dvrTime plusMs(dvrTime const& time, std::int64_t ms)
+{
+    std::int64_t const latest = std::int64_t{INT32_MAX} * 1000 + 999;
+    return dvrTime::convertMillis(std::clamp<std::int64_t>(time.toMilliSeconds() + ms, 1, latest));
+}
+
+} // namespace
+
+dvrViewSeekThread::dvrViewSeekThread(dvrView& view) : m_view(view), m_login(dvr::LoginState::current()) {}
+
+dvrViewSeekThread::~dvrViewSeekThread()
+{
+    {
+        std::lock_guard const lock(m_lock);
+        m_stop.store(true);
+    }
+    m_condition.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void dvrViewSeekThread::start()
+{
+    m_thread = std::thread([this] { entry(); });
+}
+
+void dvrViewSeekThread::wake()
+{
+    {
+        std::lock_guard const lock(m_lock);
+        m_posted = true;
+    }
+    m_condition.notify_all();
+}
+
+void dvrViewSeekThread::setPaused(bool paused)
+{
+    {
+        std::lock_guard const lock(m_lock);
+        m_paused = paused;
+        if (!paused)
+            m_posted = true;
+    }
+    m_condition.notify_all();
+}
+
+void dvrViewSeekThread::entry()
+{
+    SetThreadName("void dvrViewSeekThread::entry()");
+    dvr::LoginState::current() = m_login;
+    m_lastTick = dvrTime::now();
+    while (!stopping()) {
+        try {
+            cycle();
+        } catch (std::exception const& error) {
+            wxLogError("Playback view: seek cycle failed: %s", error.what());
+            sleepFor(16);
+        } catch (...) {
+            wxLogError("Playback view: seek cycle failed");
+            sleepFor(16);
+        }
+    }
+}
+
+void dvrViewSeekThread::idle()
+{
+    std::unique_lock lock(m_lock);
+    m_condition.wait(lock, [this] { return m_posted || stopping(); });
+    m_posted = false;
+}
+
+void dvrViewSeekThread::sleepFor(std::int64_t ms)
+{
+    if (ms <= 0)
+        return;
+    std::unique_lock lock(m_lock);
+    m_condition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping(); });
+}
+
+dvrTime dvrViewSeekThread::frameStep(dvrView const& view, dvrTime const& t, std::int32_t jump)
+{
+    bool const forward = jump >= 1;
+    // Further in the direction of travel.
+    auto beyond = [forward](dvrTime const& a, dvrTime const& b) { return forward ? b < a : a < b; };
+    dvrTime best = t;
+    dvrTime far = t;
+    dvrSharedObject<dvrView::CameraList const> const cameras = view.getCameras();
+    for (dvrView::Camera const& camera : *cameras) {
+        if (!camera)
+            continue;
+        auto const [nearEdge, farEdge] = camera->frameStepEdges(t, forward);
+        if (beyond(nearEdge, far))
+            far = nearEdge;
+        if (farEdge != t && (best == t || beyond(best, farEdge)))
+            best = farEdge;
+    }
+    return best != t ? best : far;
+}
+
+void dvrViewSeekThread::cycle()
+{
+    m_view.refresh();
+    dvrSharedObject<dvrSession> const session = m_view.getSession();
+    if (!session) {
+        idle();
+        return;
+    }
+    std::int32_t const state = session->getPlaybackState();
+    std::int32_t const jump = session->getSeekNext();
+    dvrTime const t = session->getTime();
+    bool paused = false;
+    {
+        std::lock_guard const lock(m_lock);
+        paused = m_paused;
+    }
+
+    if (paused || (jump == 0 && state == 0) || m_view.isDragging()) {
+        idle();
+        m_lastTick = dvrTime::now();
+        return;
+    }
+
+    unsigned const fps = m_view.getFps();
+    if (state == dvrView::s_liveState) {
+        if (fps != 0)
+            sleepFor(std::max(1u, 1000 / fps) - elapsedMs(m_lastTick, dvrTime::now()));
+        else
+            sleepFor(16);
+        session->moveTime(t, state, dvrTime::now());
+        m_lastTick = dvrTime::now();
+        return;
+    }
+
+    if (m_view.isBuffering()) {
+        sleepFor(16);
+        m_lastTick = dvrTime::now();
+        return;
+    }
+
+    dvrTime now = dvrTime::now();
+    if (jump != 0) {
+        dvrTime const target = frameStep(m_view, t, jump);
+        if (target != t)
+            session->moveTime(t, state, target);
+        std::int32_t const pending = session->getSeekNext();
+        session->writeSeekNext(jump > 0 ? pending - 1 : pending + 1);
+        m_lastTick = now;
+        return;
+    }
+
+    if (state > 0 && m_view.isAtEnd())
+        session->writePlaybackState(dvrView::s_liveState);
+    std::int64_t elapsed = elapsedMs(m_lastTick, now);
+    std::int64_t step = 0;
+    if (fps > 0) {
+        // At least 1 ms: a client may ask for any frame rate, and a period of 0 would spin.
+        std::int64_t const period = std::max(1u, (fps / 2 + 1000) / fps);
+        if (elapsed < period) {
+            sleepFor(period - elapsed);
+            now = dvrTime::now();
+        }
+        step = period * state;
+    } else {
+        if (elapsed < 20) {
+            sleepFor(20 - elapsed);
+            now = dvrTime::now();
+            elapsed = elapsedMs(m_lastTick, now);
+        }
+        step = std::clamp<std::int64_t>(elapsed * state, -1000, 1000);
+    }
+    if (stopping())
+        return;
+    session->moveTime(t, state, plusMs(t, step));
+    m_lastTick = now;
+}
