@@ -117,9 +117,7 @@ dvrSharedObject<dvrBackupTransfer> dvr::buildBackupTransfer(dvrCameraID const& c
             }
             dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
             dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
-            // A length that cannot be a record's would wrap the record's size.
-            if (!head.isValid() || head.length > std::numeric_limits<std::uint32_t>::max() - headersSize ||
-                extended.type < 1 || extended.type > 10) {
+            if (!head.isValid() || extended.type < 1 || extended.type > 10) {
                 waitForKeyframe = true;
                 break;
             }
