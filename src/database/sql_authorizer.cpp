@@ -80,6 +80,11 @@ bool isPermitCleanUp(int action, char const* table, char const* database, char c
            std::strcmp(table, "Plate_Permit") == 0 && std::strcmp(database, "plate") == 0;
 }
 
+bool isRowAction(int action)
+{
+    return action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
+}
+
 int decide(int action, char const* first, char const* second, char const* database, char const* trigger)
 {
     // Loading code is never a statement's business; the connection keeps it switched off as well.
@@ -92,8 +97,11 @@ int decide(int action, char const* first, char const* second, char const* databa
     if (dvr::LoginState::current().forceAdminMode)
         return SQLITE_OK;
     // A connection's own temporary tables are free; a pragma named after "temp" would still change the
-    // whole handle (foreign keys, for one), so it is not.
-    if (std::strcmp(database, "temp") == 0 && action != SQLITE_PRAGMA)
+    // whole handle (foreign keys, for one), so it is not. A peer may not make or drop them either: a
+    // temporary table named like an index table would hide that table from every later user of the
+    // pooled handle.
+    if (std::strcmp(database, "temp") == 0 && action != SQLITE_PRAGMA &&
+        (!dvr::PeerStatementScope::active() || isRowAction(action)))
         return SQLITE_OK;
     if (!dvr::PeerStatementScope::active() && dvr::service<dvr::DatabaseRights>().isGodMode())
         return SQLITE_OK;

@@ -6,7 +6,9 @@
 // SQLITE_OK (0) allows the action. Every answer is about the login of the calling thread:
 // - the system flag, the "temp" schema and the state without user accounts allow everything, except
 //   temporary triggers and views, which are refused to everyone: they would run user SQL inside
-//   later statements of whoever uses the handle next;
+//   later statements of whoever uses the handle next; for a remote peer's statement the "temp"
+//   schema allows only reading and changing rows (no temporary table made or dropped) and the state
+//   without accounts nothing;
 // - SELECT, transaction control and function calls are allowed;
 // - reading maps tables to rights: "Plate*", "v_Plate*" and "v_Drive*" need "c_anpr_read";
 //   "Datum" and "TimeLookup*" need "c_rec"; "UserLog", "Object" and "UserLogTarget" need

@@ -66,7 +66,7 @@ dvrSharedObject<dvrBackupTransfer> dvr::buildBackupTransfer(dvrCameraID const& c
     std::deque<dvrDatum> rows;
     {
         dvrSharedObject<dvrDB_sql> const db =
-            dvrDB_sql::doCreate(dvrDBPurpose::Index, dvr::UString(SQLITE3_DATABASE_TYPE), dvr::UString(), false, false);
+            dvrDB_sql::doCreate(dvrDBPurpose::Index, dvr::UString(SQLITE3_DATABASE_TYPE), dvr::UString(), true, false);
         if (!db) {
             wxLogError("DB initialization failed.");
             return {};
@@ -84,6 +84,7 @@ dvrSharedObject<dvrBackupTransfer> dvr::buildBackupTransfer(dvrCameraID const& c
     }
 
     dvrSharedObject<dvrBackupTransfer> const transfer(new dvrBackupTransfer);
+    transfer->root = root;
     bool waitForKeyframe = true;
     unsigned refusedRows = 0;
     dvr::UString openPath;
@@ -125,29 +126,24 @@ dvrSharedObject<dvrBackupTransfer> dvr::buildBackupTransfer(dvrCameraID const& c
             dvrBackupTransferUnit unit;
             unit.seconds = extended.timestamp.tv_sec;
             unit.milliseconds = extended.timestamp.tv_usec / 1000;
-            unit.size = static_cast<std::int32_t>(headersSize + head.length);
+            unit.size = headersSize + head.length;
             unit.codec = codecText(head.codec);
             unit.partition = dvr::UString::fromUTF8(std::string(1, *letter));
             unit.fileNumber = row.phys_fn;
-            unit.offset = static_cast<std::int32_t>(offset);
+            unit.offset = static_cast<std::uint32_t>(offset);
             if (start <= unit.seconds && unit.seconds <= end) {
-                if (total + static_cast<std::uint32_t>(unit.size) > std::numeric_limits<std::uint32_t>::max()) {
-                    wxLogWarning("[SERVER] Clip transfer cut at %d: it would exceed 4 GiB", unit.seconds);
-                    transfer->total = static_cast<std::uint32_t>(total);
-                    return transfer;
-                }
-                total += static_cast<std::uint32_t>(unit.size);
+                total += unit.size;
                 transfer->units.push_back(unit);
             }
             waitForKeyframe = false;
-            offset += static_cast<std::uint32_t>(unit.size);
+            offset += unit.size;
             if ((head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
                 break;
         }
     }
     if (refusedRows > 0)
         wxLogWarning("[SERVER] Clip transfer: %u index row(s) outside the recording spaces passed over", refusedRows);
-    transfer->total = static_cast<std::uint32_t>(total);
+    transfer->total = total;
     return transfer;
 }
 
@@ -165,10 +161,21 @@ dvrSharedObject<dvrBackupTransfer> dvrServerThread::initBackupTransfer(dvrCamera
     dvrSharedObject<dvrBackupTransfer> const transfer =
         dvr::buildBackupTransfer(camera->getRecordID(), start, end, spaces, root);
     if (transfer) {
+        transfer->camera = camera->getName();
         std::lock_guard guard(transferLock);
         backupTransfer = transfer;
     }
     return transfer;
+}
+
+std::optional<dvrBackupTransferUnit> dvrBackupTransfer::takeUnit()
+{
+    std::lock_guard guard(unitLock);
+    if (units.empty())
+        return std::nullopt;
+    dvrBackupTransferUnit unit = std::move(units.front());
+    units.pop_front();
+    return unit;
 }
 
 dvrSharedObject<dvrBackupTransfer> dvrServerThread::getBackupTransfer() const

@@ -273,6 +273,9 @@ dvrServerRequest_sql::dvrServerRequest_sql(dvrServerThread* connection, std::str
     if (!valid)
         return;
     std::string bytes = valid->getUTF8();
+    // The bare request name is no statement.
+    if (bytes == "sql")
+        return;
     std::size_t const prefix = bytes.find("sql ");
     if (prefix != std::string::npos)
         bytes.erase(prefix, 4);

@@ -178,6 +178,8 @@ TEST_FIXTURE(AuthorizerFixture, APeersStatementsGainNothingWithoutAccounts)
         {"SELECT * FROM Pointer", "access to main.Pointer.x is prohibited"},
         {"CREATE TABLE made(x)", "not authorized"},
         {"DROP TABLE Datum", "not authorized"},
+        // A temporary "Datum" would hide the index's own from later users of the pooled handle.
+        {"CREATE TEMP TABLE Datum(x)", "not authorized"},
         {"ATTACH DATABASE ':memory:' AS other", "not authorized"},
         {"DETACH DATABASE plate", "not authorized"},
         {"PRAGMA journal_mode = DELETE", "not authorized"},

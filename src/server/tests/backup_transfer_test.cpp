@@ -1,12 +1,9 @@
 // Tests of preparing a clip transfer from a small store written by the recording store's writer.
 #include "server/backup_transfer.h"
 
-#include "database/db_query.h"
-#include "database/db_sql.h"
 #include "database/recording_index_path.h"
-#include "store/file_system.h"
-#include "store/file_system_pointer.h"
-#include "store/index_schema.h"
+#include "database/tests/database_rights_fake.h"
+#include "server/tests/recorded_store.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
@@ -42,23 +39,16 @@ std::string describe(dvrBackupTransferUnit const& unit)
            std::to_string(unit.size);
 }
 
-// A store of one partition "a" with two pages in a temporary folder, its index set as the recording
-// index while the fixture lives. The frames are written as four groups (one index row each):
+// A store of one partition "a" with two pages, its index the recording index while the fixture lives.
+// The frames are written as four groups (one index row each):
 //   page 0 @0      998.000 key, 999.000            (records of 1152 and 452 bytes)
 //          @1604   1000.200, 1000.700              (no keyframe of their own; 352, 500)
 //          @2456   1001.000 key, 1002.500          (552, 500)
 //          @3508   1003.000 key                    (352)
+// The index is read with the rights authorizer: the recording right is granted unless a test takes it.
 struct TransferFixture {
     TransferFixture()
     {
-        auto const db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex,
-                                                          dvr::UString(SQLITE3_DATABASE_TYPE), index);
-        if (db && dvrIndexSchema::createTables(*db))
-            dvrIndexSchema::updateIndexDatabase(*db);
-        dvr::RecordingIndexPath::instance().set(index);
-        spaces.partitions[0] = {'a', 2};
-        spaces.count = 1;
-
         using H = dvrImageHeader;
         std::vector<Frame> const frames = {
             {900, H::KEY | H::NEXT_FRAME_FOLLOWS, 998, 0}, {200, 0, 999, 0},
@@ -66,8 +56,6 @@ struct TransferFixture {
             {300, H::KEY | H::NEXT_FRAME_FOLLOWS, 1001, 0}, {248, 0, 1002, 500},
             {100, H::KEY, 1003, 0},
         };
-        dvrStoreOptions options{64, 533725184, 1, 0, false, {}, 0};
-        dvrFileSystem store(spaces, root, options);
         std::vector<unsigned char> const payload(1000, 0x5a);
         for (Frame const& f : frames) {
             dvrFileQueueData data;
@@ -76,41 +64,34 @@ struct TransferFixture {
             data.head.codec = {'H', '2', '6', '4'};
             data.time = dvrTime(f.secs, f.ms);
             data.camera = camera;
-            CHECK(store.tryPushFile(payload.data(), data, 200));
+            CHECK(recorded.write(data, payload.data()));
         }
-        store.stopFileWrite();
+        recorded.finish();
     }
-    ~TransferFixture() { dvr::RecordingIndexPath::instance().set(savedIndex); }
-    TransferFixture(TransferFixture const&) = delete;
-    TransferFixture& operator=(TransferFixture const&) = delete;
 
-    bool run(std::string const& sql) const
-    {
-        auto const db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE), index,
-                                            false, false);
-        dvrDBCustomQuery query{U(sql)};
-        return db && db->executeQuery(query);
-    }
+    bool run(std::string const& sql) const { return recorded.run(sql); }
     std::vector<std::string> units(long start, long end, dvrCameraID const& id = camera) const
     {
         dvrSharedObject<dvrBackupTransfer> const transfer = dvr::buildBackupTransfer(id, start, end, spaces, root);
         std::vector<std::string> lines;
         if (!transfer)
             return {"no transfer"};
-        std::uint32_t sum = 0;
+        std::uint64_t sum = 0;
         for (dvrBackupTransferUnit const& unit : transfer->units) {
             lines.push_back(describe(unit));
-            sum += static_cast<std::uint32_t>(unit.size);
+            sum += unit.size;
         }
         lines.push_back("total " + std::to_string(transfer->total) + (sum == transfer->total ? "" : " (mismatch)"));
         return lines;
     }
 
-    dvr::testing::TempFolder folder;
-    dvr::UString root = U(folder.path().string());
-    dvr::UString index = U(folder.file("index.db").string());
-    dvr::UString savedIndex = dvr::RecordingIndexPath::instance().get();
-    dvrFileSystemPointer spaces;
+    servertest::RecordedStore recorded;
+    dvr::testing::TempFolder const& folder = recorded.folder;
+    dvr::UString const& root = recorded.root;
+    dvrFileSystemPointer const& spaces = recorded.spaces;
+    bool recordingRight = true;
+    database_fixture::DatabaseRightsFake rights{
+        [this](dvr::UString const& right) { return recordingRight && right.getUTF8() == "c_rec"; }};
 };
 
 std::string joined(std::vector<std::string> const& lines)
@@ -149,6 +130,11 @@ SUITE(BackupTransfer)
         for (Case const& c : cases)
             CHECK_CASE_EQUAL(c.name, joined(c.expected), joined(units(c.start, c.end)));
         CHECK_EQUAL(joined({"total 0"}), joined(units(1000, 1002, dvrCameraID(9, 9))));
+
+        // The rows are read under the login's rights.
+        recordingRight = false;
+        CHECK_EQUAL(joined({"total 0"}), joined(units(1000, 1002)));
+        recordingRight = true;
 
         // Without a keyframe before the range, frames wait for the first keyframe within it.
         REQUIRE CHECK(run("DELETE FROM Datum WHERE time_ms = 998000"));

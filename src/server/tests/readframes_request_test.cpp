@@ -1,22 +1,16 @@
 // Tests of the frame reading request: the place list parsed in both layouts with its malformed forms,
-// and the frame records of a small real store answered byte for byte, with the rights they need.
+// and the frame records of a small store written by the store's writer answered byte for byte, with
+// the rights they need.
 #include "server/readframes_request.h"
 #include "server/tests/request_fixture.h"
 
-#include "database/db_sql.h"
-#include "store/file_system.h"
-#include "store/index_schema.h"
-#include "store/write_queue.h"
+#include "server/tests/recorded_store.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
-#include "testing/temp_folder.h"
-#include "tools/path.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <ctime>
 
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
@@ -52,38 +46,21 @@ std::vector<unsigned char> payload(std::uint32_t length, unsigned char seed)
 struct StoredFrames : RequestFixture {
     StoredFrames()
     {
-        dvr::UString const root = dvr::UString::fromUTF8(folder.path().string());
-        auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE),
-                                                    dvr::UString::fromUTF8(folder.file("index.db").string()));
-        if (db) {
-            dvrIndexSchema::createTables(*db);
-            dvrIndexSchema::updateIndexDatabase(*db);
-        }
-        dvrFileSystemPointer pointer;
-        pointer.partitions[0] = {'a', 2};
-        pointer.count = 1;
-        store = std::make_unique<dvrFileSystem>(pointer, root, dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
         auto const single = payload(5000, 1);
         auto const second = payload(100, 2);
         auto const third = payload(200, 3);
         std::int32_t const now = static_cast<std::int32_t>(std::time(nullptr));
-        store->pushFile(single.data(), frame(5000, dvrImageHeader::KEY, now - 10));
-        store->pushFile(second.data(), frame(100, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, now - 9));
-        store->pushFile(third.data(), frame(200, 0, now - 9));
-        // Stopping writes out everything queued; the stopped store still names its partitions.
-        store->stopFileWrite();
-        std::ifstream file(getCaptureFilePath('a', 0, root).getUTF8(), std::ios::binary);
-        page.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        previous = g_filesystem;
-        g_filesystem = store.get();
+        CHECK(recorded.write(frame(5000, dvrImageHeader::KEY, now - 10), single.data()));
+        CHECK(recorded.write(frame(100, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, now - 9),
+                             second.data()));
+        CHECK(recorded.write(frame(200, 0, now - 9), third.data()));
+        recorded.finish();
+        page = recorded.page('a', 0);
+        recorded.install();
         rights.grant("c_rec");
     }
-    ~StoredFrames()
-    {
-        server.deinit();
-        g_filesystem = previous;
-        store->stopFileWrite();
-    }
+    // The connections end before the store does.
+    ~StoredFrames() { server.deinit(); }
 
     std::string record(std::size_t offset, std::size_t size) const { return page.substr(offset, size); }
 
@@ -94,10 +71,8 @@ struct StoredFrames : RequestFixture {
         return client.readResponse().value_or(Response{0, "none"}).payload;
     }
 
-    dvr::testing::TempFolder folder;
-    std::unique_ptr<dvrFileSystem> store;
+    servertest::RecordedStore recorded;
     std::string page;
-    dvrFileSystem* previous = nullptr;
 };
 
 std::string zeros(std::size_t count)
@@ -179,11 +154,7 @@ TEST_FIXTURE(StoredFrames, FramesNeedTheRecordingRightAndTheCamerasRight)
 {
     REQUIRE CHECK(start());
     // A stand-in key login that logs the connection in as bob, who is no administrator.
-    servertest::ScopedRequestKind const asBob{"keyauth", [this](servertest::FunctionRequest& request) {
-                                                  request.connection()->setUser(dvrWeakSharedObject<dvr::LoginUser>(
-                                                      dvrSharedObject<dvr::LoginUser>(plain)));
-                                                  request.answer("ok");
-                                              }};
+    servertest::StandInLogin const asBob{"keyauth", plain};
     ProtocolClient client(port());
     REQUIRE CHECK(client.connected());
     CHECK_EQUAL("403 Login required", (client.request(2, -1, "readframes 1 0 0 a 0 0"), client.readLine().value_or("")));
@@ -200,13 +171,9 @@ TEST_FIXTURE(RequestFixture, WithoutTheRecordingRightTheReplyIsEmpty)
     ProtocolClient client(port());
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
     // The connection then changes to bob, who lacks the recording right.
-    servertest::ScopedRequestKind const asBob{"whoami", [this](servertest::FunctionRequest& request) {
-                                                  request.connection()->setUser(dvrWeakSharedObject<dvr::LoginUser>(
-                                                      dvrSharedObject<dvr::LoginUser>(plain)));
-                                                  request.answer("bob");
-                                              }};
+    servertest::StandInLogin const asBob{"whoami", plain};
     client.request(2, -1, "whoami");
-    CHECK_EQUAL("bob", client.readResponse().value_or(Response{}).payload);
+    CHECK_EQUAL("ok", client.readResponse().value_or(Response{}).payload);
     client.request(3, -1, "readframes 1 0 32 a 0 0");
     std::optional<Response> const answer = client.readResponse();
     REQUIRE CHECK(answer.has_value());

@@ -71,6 +71,22 @@ private:
     dvrServerRequest::Creator m_previous;
 };
 
+// Puts a stand-in login under the request name while alive: it logs the connection in as the user and
+// answers "ok", the shortest way for a test to be someone who is no administrator.
+class StandInLogin {
+public:
+    StandInLogin(std::string const& name, dvrSharedObject<dvrUser> const& user)
+        : m_kind(name, [user](FunctionRequest& request) {
+              request.connection()->setUser(dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(user)));
+              request.answer("ok");
+          })
+    {
+    }
+
+private:
+    ScopedRequestKind const m_kind;
+};
+
 // A key and certificate made once for the whole run.
 inline std::string const& requestTestCredentials()
 {

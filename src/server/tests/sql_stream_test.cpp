@@ -3,15 +3,10 @@
 // and by the end of the connection.
 #include "server/server_sql.h"
 #include "server/tests/protocol_client.h"
-#include "server/tests/server_fixture.h"
+#include "server/tests/sql_index_fixture.h"
 
-#include "database/db_query.h"
-#include "database/db_sql.h"
-#include "database/recording_index_path.h"
-#include "database/tests/database_rights_fake.h"
 #include "runtime/login_state.h"
 #include "testing/case_check.h"
-#include "testing/temp_folder.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -23,51 +18,9 @@
 
 using servertest::ProtocolClient;
 using servertest::Response;
-using servertest::ServerFixture;
+using servertest::SqlFixture;
 
 namespace {
-
-std::mutex s_rightsLock;
-std::set<std::string> s_sqlRights; // guarded by s_rightsLock
-
-void grantOnly(std::set<std::string> rights)
-{
-    std::lock_guard lock(s_rightsLock);
-    s_sqlRights = std::move(rights);
-}
-
-// A recording index with 1000 rows in Datum (camera NULL on even ids) and a table no right reaches,
-// made the place that "sql" requests open, and the server of the other tests.
-struct SqlFixture : ServerFixture {
-    SqlFixture()
-    {
-        dvr::UString const path = dvr::UString::fromUTF8(folder.file("index.db").string());
-        dvrSharedObject<dvrDB_sql> const system =
-            dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Index, dvr::US("sqlite3"), path);
-        dvrDBCustomQuery fill(dvr::US("CREATE TABLE Datum(id INTEGER PRIMARY KEY, time_ms INTEGER, camera INTEGER);"
-                                      "CREATE TABLE Pointer(x);"
-                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                                      "INSERT INTO Datum SELECT i, i * 1000, CASE i % 2 WHEN 1 THEN 7 END FROM n;"));
-        ready = system && system->executeQuery(fill);
-        previousPath = dvr::RecordingIndexPath::instance().get();
-        dvr::RecordingIndexPath::instance().set(path);
-        grantOnly({"c_rec"});
-    }
-    ~SqlFixture()
-    {
-        dvr::RecordingIndexPath::instance().set(previousPath);
-        grantOnly({});
-    }
-
-    dvr::testing::TempFolder folder;
-    database_fixture::DatabaseRightsFake rights{
-        [](dvr::UString const& right) {
-            std::lock_guard lock(s_rightsLock);
-            return s_sqlRights.count(right.getUTF8()) != 0;
-        }};
-    dvr::UString previousPath;
-    bool ready = false;
-};
 
 // What a client read of one SQL stream: its tuples, and the end frame.
 struct Stream {
@@ -184,6 +137,7 @@ TEST_FIXTURE(SqlFixture, StatementsEndInDoneOrTheDatabasesError)
     };
     Case const cases[] = {
         {"sql    ", std::string("done\0", 5)},
+        {"sql", std::string("done\0", 5)},
         {"sql select id from Datum where id > 5000", "done"},
         {"sql select * from Pointer", "error 23 ..."},
         {"sql attach database ':memory:' as other", "error 23 ..."},

@@ -214,11 +214,7 @@ TEST_FIXTURE(LiveVideo, LiveVideoNeedsTheLiveRightAndTheCamerasRight)
         CHECK_EQUAL(5u, answer->id);
     }
     {
-        servertest::ScopedRequestKind const asBob{"keyauth", [this](servertest::FunctionRequest& request) {
-                                                      request.connection()->setUser(dvrWeakSharedObject<dvr::LoginUser>(
-                                                          dvrSharedObject<dvr::LoginUser>(plain)));
-                                                      request.answer("ok");
-                                                  }};
+        servertest::StandInLogin const asBob{"keyauth", plain};
         ProtocolClient client(port());
         client.request(1, -1, "keyauth");
         CHECK_EQUAL("ok", client.readResponse().value_or(Response{}).payload);
