@@ -99,8 +99,11 @@ dvrServerRequest_observedualauthstate::~dvrServerRequest_observedualauthstate()
 void dvrServerRequest_observedualauthstate::process()
 {
     resetReply();
-    if (!m_changed.exchange(false))
-        return;
     bool const granted = dvr::LoginState::current().dualAuthorized.getVal();
+    bool const marked = m_changed.exchange(false);
+    if (!marked && m_sent && granted == m_lastSent)
+        return;
+    m_sent = true;
+    m_lastSent = granted;
     appendReply(granted ? "dualauthorized=1" : "dualauthorized=0");
 }

@@ -43,7 +43,9 @@ private:
 // "dualauthorized=0" (no NUL byte); other runs answer an empty reply.
 //
 // Threads: made on the receiver thread, whose login state's flag it follows; the change arrives on the
-// changing thread and only sets the mark, which runs take.
+// changing thread and only sets the mark, which runs take. A grant made by another request's run
+// changes the flag through that run's state, which raises nothing here: each run therefore also
+// compares the flag with the value it sent last.
 class dvrServerRequest_observedualauthstate : public dvrServerRequest {
 public:
     dvrServerRequest_observedualauthstate(dvrServerThread* connection, std::string const& text);
@@ -55,6 +57,9 @@ private:
     void onDualAuthorized() { m_changed = true; }
 
     std::atomic<bool> m_changed{true};
+    // The value the last answer carried; runs of one request never overlap.
+    bool m_sent = false;
+    bool m_lastSent = false;
     dvr::MemberSlot<dvrServerRequest_observedualauthstate> m_slot{
         this, &dvrServerRequest_observedualauthstate::onDualAuthorized};
 };
