@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,7 +133,10 @@ SUITE(MjpegCamera)
         RecordingStoreScope const storeScope(&store);
         dvr::testing::LogCapture log;
 
-        UrlCamera camera("http://cam:p%40ss%3Aw%2Frd@" + server.host() + "/digest/stream/2");
+        // On the heap: the thread sanitizer keeps the lock history of stack addresses across tests,
+        // so locks of an earlier test's camera at the same place would look like an inverted order.
+        auto const owner = std::make_unique<UrlCamera>("http://cam:p%40ss%3Aw%2Frd@" + server.host() + "/digest/stream/2");
+        UrlCamera& camera = *owner;
         camera.setRecordingAllowed(true);
         dvr::RequestHandle const recording = camera.requestRecording();
         dvr::RequestHandle const viewer = camera.requestResolution(160, 120);

@@ -53,6 +53,11 @@ TEST_FIXTURE(RequestFixture, EventsReachTheClientOnePerRunAndABurstIsCutAtTheBou
 
     for (int i = 0; i < 150; ++i)
         post("e" + std::to_string(i));
+    // Posting is synchronous: every event the queue could not take is logged by now.
+    wxLog::FlushActive();
+    int overflows = 0;
+    for (auto const& message : captured.messages())
+        overflows += message.text.find("Event buffer overflow. Discarding event.") != std::string::npos ? 1 : 0;
     int received = 0;
     int last = -1;
     for (int round = 0; round < 2000; ++round) {
@@ -70,14 +75,10 @@ TEST_FIXTURE(RequestFixture, EventsReachTheClientOnePerRunAndABurstIsCutAtTheBou
             last = number;
             ++received;
         }
-        // Two echoes in a row with no event between them: the queue is empty.
-        if (empty && received >= static_cast<int>(dvrServerRequest_observeevents::maxQueued))
+        // Every queued event delivered, and an echo with no event after the last: nothing more comes.
+        if (empty && received + overflows >= 150)
             break;
     }
-    wxLog::FlushActive();
-    int overflows = 0;
-    for (auto const& message : captured.messages())
-        overflows += message.text.find("Event buffer overflow. Discarding event.") != std::string::npos ? 1 : 0;
     // Runs may take an event or two while the burst is still being posted.
     CHECK(received >= 100 && received < 150);
     CHECK_EQUAL(150, received + overflows);
