@@ -26,18 +26,6 @@ struct DualAuthFixture : RequestFixture {
         environment.globals.setIn(dvr::US("dualauth_enable"), 1);
     }
 
-    // The next response of the request id; "<none>" when none comes.
-    static std::string next(ProtocolClient& client, std::uint32_t id)
-    {
-        for (;;) {
-            std::optional<Response> const response = client.readResponse();
-            if (!response)
-                return "<none>";
-            if (response->id == id)
-                return response->payload;
-        }
-    }
-
     static std::string error(char const* encoded) { return std::string("error description=") + encoded + '\0'; }
 
     dvrSharedObject<dvrUser> carol =
@@ -71,7 +59,7 @@ TEST_FIXTURE(DualAuthFixture, TheOutcomeOfEachAuthorisation)
     std::uint32_t id = 10;
     for (Case const& c : cases) {
         client.request(id, -1, c.text);
-        CHECK_CASE(c.text, c.expected == next(client, id));
+        CHECK_CASE(c.text, c.expected == servertest::nextPayload(client, id));
         ++id;
     }
 }
@@ -82,12 +70,12 @@ TEST_FIXTURE(DualAuthFixture, TheStateObserverAnswersFirstAndAfterEachChange)
     ProtocolClient client(port());
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
     client.request(4, 20, "observedualauthstate");
-    CHECK_EQUAL("dualauthorized=0", next(client, 4));
+    CHECK_EQUAL("dualauthorized=0", servertest::nextPayload(client, 4));
     CHECK(servertest::staysQuiet(client, 4));
 
     client.request(5, -1, "dualauthorize unlock usernames=[alice][carol] passwords=[s3cret][pa55]");
-    CHECK_EQUAL(std::string("ok", 3), next(client, 5));
-    CHECK_EQUAL("dualauthorized=1", next(client, 4));
+    CHECK_EQUAL(std::string("ok", 3), servertest::nextPayload(client, 5));
+    CHECK_EQUAL("dualauthorized=1", servertest::nextPayload(client, 4));
     CHECK(servertest::staysQuiet(client, 4));
 }
 

@@ -2,6 +2,7 @@
 // the changes (added and removed entities in order, then each changed property once, with its latest
 // value), a run with nothing to tell sends nothing, and a path that names nothing is never made.
 #include "server/entity_observer.h"
+#include "server/tests/repeat_checks.h"
 #include "server/tests/request_fixture.h"
 
 #include "objects/entity_manager.h"
@@ -39,18 +40,6 @@ struct EntityFixture : RequestFixture {
         g_entityManager = m_previous;
     }
 
-    // The next response of the request id; "<none>" when none comes.
-    static std::string next(ProtocolClient& client, std::uint32_t id)
-    {
-        for (;;) {
-            std::optional<Response> const response = client.readResponse();
-            if (!response)
-                return "<none>";
-            if (response->id == id)
-                return response->payload;
-        }
-    }
-
     std::unique_ptr<dvrEntityManager> manager = std::make_unique<dvrEntityManager>();
 
 private:
@@ -66,7 +55,7 @@ TEST_FIXTURE(EntityFixture, TheSubtreeComesFirstThenTheChangesInTheirOrder)
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
     // A long interval: the changes below are all made before the second run.
     client.request(4, 400, "observeentity analytics_responses");
-    std::string const first = next(client, 4);
+    std::string const first = servertest::nextPayload(client, 4);
     CHECK(first.find("+analytics_responses/r\n") != std::string::npos);
     CHECK(first.find("=analytics_responses/r/areaId=a\n") != std::string::npos);
     CHECK(first.size() >= 2 && first.compare(first.size() - 2, 2, std::string("\n\0", 2)) == 0);
@@ -75,7 +64,7 @@ TEST_FIXTURE(EntityFixture, TheSubtreeComesFirstThenTheChangesInTheirOrder)
     manager->add(path("analytics_responses/s"), true);
     manager->setValue(path("analytics_responses/r/areaId"), dvr::US("c d"));
     manager->remove(path("analytics_responses/s"), true);
-    std::string const changes = next(client, 4);
+    std::string const changes = servertest::nextPayload(client, 4);
     std::size_t const added = changes.find("+analytics_responses/s\n");
     std::size_t const removed = changes.find("-analytics_responses/s\n");
     std::size_t const property = changes.find("=analytics_responses/r/areaId=c%20d\n");
@@ -86,7 +75,7 @@ TEST_FIXTURE(EntityFixture, TheSubtreeComesFirstThenTheChangesInTheirOrder)
 
     // Nothing changed: nothing is sent, so the echo's answer comes next.
     client.request(5, -1, "echo quiet");
-    CHECK_EQUAL("quiet", next(client, 5));
+    CHECK_EQUAL("quiet", servertest::nextPayload(client, 5));
     std::optional<Response> const after = client.readResponse(std::chrono::milliseconds(600));
     CHECK(!after.has_value());
 }
@@ -98,10 +87,10 @@ TEST_FIXTURE(EntityFixture, APathThatNamesNothingIsNeitherAnsweredNorMade)
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
     client.request(4, 20, "observeentity sessions/77");
     client.request(5, -1, "echo after");
-    CHECK_EQUAL("after", next(client, 5));
+    CHECK_EQUAL("after", servertest::nextPayload(client, 5));
     manager->add(path("sessions/78"), true);
     client.request(6, -1, "echo later");
-    CHECK_EQUAL("later", next(client, 6));
+    CHECK_EQUAL("later", servertest::nextPayload(client, 6));
     dvrReadOnlyMutexLocker const lock(g_entityManagerMutex);
     dvrSharedObject<dvrEntity> holder;
     CHECK(manager->findChild(path("sessions/77"), holder) == nullptr);

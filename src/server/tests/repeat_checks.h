@@ -21,6 +21,13 @@ inline std::optional<Response> nextOf(ProtocolClient& client, std::uint32_t id)
     }
 }
 
+// The payload of the next response of the request id; "<none>" when none comes in time.
+inline std::string nextPayload(ProtocolClient& client, std::uint32_t id)
+{
+    std::optional<Response> const response = nextOf(client, id);
+    return response ? response->payload : std::string("<none>");
+}
+
 // Whether the request id sends nothing: neither before the answer to an echo sent now nor within
 // 100 ms after it. Answers of other requests are passed over.
 inline bool staysQuiet(ProtocolClient& client, std::uint32_t id)
