@@ -4,6 +4,7 @@
 
 #include "devices/camera.h"
 #include "objects/core_services.h"
+#include "server/server_lists.h"
 #include "server/server_thread.h"
 #include "store/file.h"
 #include "tools/path.h"
@@ -31,16 +32,6 @@ std::int32_t leadingSeconds(std::string const& word, bool& ok)
     long long const read = std::strtoll(word.c_str(), &end, 10);
     ok = !word.empty() && errno == 0 && end != nullptr && *end == '\0' && read >= INT32_MIN && read <= INT32_MAX;
     return static_cast<std::int32_t>(std::clamp<long long>(read, INT32_MIN, INT32_MAX));
-}
-
-dvrSharedObject<dvrCamera> cameraNamed(dvr::UString const& name)
-{
-    if (name.empty())
-        return {};
-    for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras())
-        if (object && object->nameMatches(name))
-            return object.dynamicCast<dvrCamera>();
-    return {};
 }
 
 dvrSharedObject<dvrBackupTransfer> currentTransfer(dvrServerThread* connection)
@@ -83,7 +74,7 @@ void dvrServerRequest_initcliptransfer::process()
     resetReply();
     if (m_start >= m_end || connection() == nullptr)
         return;
-    dvrSharedObject<dvrCamera> const camera = cameraNamed(m_camera);
+    dvrSharedObject<dvrCamera> const camera = dvr::cameraNamed(m_camera);
     if (!camera || !dvr::loginHasCamRights(camera->getName()))
         return;
     dvrSharedObject<dvrBackupTransfer> const transfer =

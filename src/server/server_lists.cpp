@@ -221,10 +221,14 @@ dvrSharedObject<dvrCamera> dvrServerThread::getLocalCam(unsigned index)
     }
     if (!listed || index >= listed->size())
         return {};
-    dvr::UString const name = (*listed)[index]->cameraName();
+    return dvr::cameraNamed((*listed)[index]->cameraName());
+}
+
+dvrSharedObject<dvrCamera> dvr::cameraNamed(UString const& name)
+{
     if (name.empty())
         return {};
-    for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras())
+    for (dvrSharedObject<dvrObject> const& object : directory().cameras())
         if (object && object->nameMatches(name))
             return object.dynamicCast<dvrCamera>();
     return {};

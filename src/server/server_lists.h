@@ -74,4 +74,7 @@ bool isSecretSetting(dvrSettingSet const& settings, UString const& name);
 // an object.
 std::string peerSettingsText(dvrSettingSet const& settings, boost::optional<UString> const& id = boost::none);
 
+// The camera of the directory whose name matches name; none for an empty name or when none does.
+dvrSharedObject<dvrCamera> cameraNamed(UString const& name);
+
 } // namespace dvr
