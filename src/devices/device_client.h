@@ -4,22 +4,35 @@
 #include "devices/device.h"
 #include "objects/response_handler.h"
 #include "playback/record_source.h"
+#include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <ctime>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
+class dvrClientThread;
+class dvrConnectionOpenerTask;
 class dvrNetwork;
 
-// One connection to another recorder. FIXME: the recorder protocol client replaces this with the real
-// connection (socket, handshake, sessions); until then a connection has its state and a way to send.
+// One state of a link with what belongs to it: the network connection and the client thread. A link
+// object is never changed: every change of state installs a new one (dvrDevice_client::setConnection),
+// and readers copy the handle and use the copy without a lock. The last holder of a link object
+// closes its connection and stops its thread.
+//
+// The states whose names begin with Lost are the steps of a link being re-established after a loss:
+// their failures lead back to LostDisconnected, from which the link is retried, and the link's
+// cameras are kept.
 class dvrConnection {
 public:
-    virtual ~dvrConnection() = default;
-
     enum class State : std::int32_t {
         Uninitialized = 0,
         Disconnected = 1,
@@ -27,42 +40,77 @@ public:
         Handshaking = 3,
         Connected = 4,
         Disconnecting = 5,
-        Waiting = 6,
-        Reconnecting = 7,
-        Resetting = 8,
+        LostDisconnected = 6,
+        LostConnecting = 7,
+        LostHandshaking = 8,
+        LostDisconnecting = 9,
     };
 
-    virtual State getState() const { return State::Uninitialized; }
-    // Sends the bytes to the remote recorder as they are; false when they could not be sent. The
-    // base has no socket and sends nothing.
+    explicit dvrConnection(State state = State::Uninitialized);
+    dvrConnection(dvrSharedObject<dvrNetwork> client, State state, std::shared_ptr<dvrClientThread> thread);
+    virtual ~dvrConnection();
+
+    virtual State getState() const { return m_state; }
+    // Writes the bytes to the connection as one unit; false without a connection or when sending
+    // failed. Tests stand in for the socket by overriding it.
     virtual bool sendBytes(std::string const& bytes);
+    // Whether the link object holds what its state needs: none of connection and thread while
+    // disconnected, both while handshaking or connected. A stand-in of a test answers for itself.
+    virtual bool isConsistent() const;
+
+    // A connection exists and is encrypted.
+    bool isEncrypted() const;
+    dvrSharedObject<dvrNetwork> getClient() const;
+    std::shared_ptr<dvrClientThread> getThread() const { return m_thread; }
+
+private:
+    dvrSharedObject<dvrNetwork> const m_client;
+    State const m_state;
+    std::shared_ptr<dvrClientThread> const m_thread;
 };
 
-// A link to a remote recorder. Settings: "name" (text), "sernr" (int, the remote recorder's serial
-// number), "host" (text), "port" (int), "sitenumber" (int, the site of the remote recorder's cameras)
-// and "disconnect" (int, not saved: set to non-zero through the announcing setter, it closes the
-// link).
+// The translated status text of a state ("Handshaking" for both handshaking states, "Waiting",
+// "Reconnecting" and "Resetting" for the lost ones); empty for values outside the states.
+dvr::UString connectionStatusString(int state);
+
+// How long to wait, in ms, for the answer to a command an old server may not know, given how long the
+// connect took (ms): a little more than the connect time for slow links, at least 350 ms.
+int unknownCommandTimeout(int connectMs);
+
+// A link to a remote recorder, presented as a device of type "client". Its settings say where the
+// remote recorder is, how to log in and encrypt, which certificate is trusted, bandwidth and time-out
+// limits; the link writes its status back into "connectionstatus" and "connectionerror".
+//
+// Opening runs as a task on the task scheduler (TCP connect, "encrypt" and TLS with a pinned
+// certificate); from then on the link's client thread reads every answer and the handshake continues
+// in response handlers: "versioninfo", "features", key authentication with the process's client key
+// or a password login (password lines only over an encrypted connection). refresh() supervises the
+// link: handshake time-out, keep-alive ping, dead sockets and the delayed re-opening of a lost link.
+//
+// Requests: a request is a text sent to the remote recorder under an id (from 1; 0 is never used)
+// with the handler that receives its answers; answered once (negative interval) or repeated until
+// deleted. A lost link keeps the table, and after the next login the requests marked to be renewed
+// are sent again under their ids.
 //
 // While connected, the remote recorder's recordings are one of the core's record sources (location:
 // the link's object name).
 //
-// Requests: a request is a command line sent to the remote recorder and kept in the link's request
-// table under an id (counting from 1; 0 is never used) with the handler that receives its answers; a
-// standing request (interval 0) stays until it is dropped. The proxies of remote buttons and counters
-// keep their "observesettings" requests here and send their console lines with sendMessage.
-//
-// FIXME: the recorder protocol client completes this class (connecting, handshake, delivering
-// answers to the handlers, sending requests again after a reconnection, the remote object list and
-// cameras, the login); until then it is the configured link, its request table and the lines it
-// sends through the installed connection.
+// Locks, in this order: the opener mutex, the connection mutex, the requests mutex, the active-ids
+// mutex; the write lock comes last and is never held while taking another. State changes are published (settings, record source, signal)
+// on the changing thread under the connection mutex. Link objects released by a state change are
+// dropped after the connection mutex is let go, so a client thread is never joined under it.
 class dvrDevice_client : public dvrDevice {
 public:
     // One entry of the request table.
     struct Request {
         dvr::UString text;
         dvrSharedObject<dvrResponseHandler> handler;
-        // s between repetitions; 0 for a standing request.
+        // Repeat interval in ms sent with the request; negative: answered once.
         std::int32_t interval = 0;
+        // The entry leaves the table when its first answer arrives.
+        bool once = false;
+        // Sent again after every login of the link.
+        bool renewAfterLogin = false;
     };
 
     // How the link came to be. Ordinary is the configured link (the "client" type's creator and the
@@ -70,69 +118,157 @@ public:
     // this one and then asked to turn around.
     enum class Mode : std::int32_t { Ordinary = 0, RoleSwitch = 1 };
 
-    // The connection of a link whose connection is being set up: state Connecting, sends nothing.
+    // The link objects of the states without a connection.
+    static dvrSharedObject<dvrConnection> const s_disconnectedConnection;
     static dvrSharedObject<dvrConnection> const s_connectingConnection;
+    static dvrSharedObject<dvrConnection> const s_disconnectingConnection;
+    static dvrSharedObject<dvrConnection> const s_lostDisconnectedConnection;
+    static dvrSharedObject<dvrConnection> const s_lostConnectingConnection;
+    static dvrSharedObject<dvrConnection> const s_lostDisconnectingConnection;
 
     dvrDevice_client(dvrCore* core, Mode mode);
     ~dvrDevice_client() override;
 
     dvr::UString getType() const override;
     void handleCommand(dvrCommand const& command) override;
+    // Supervises the link (see the class comment); called by the core's refresh.
+    void refresh() override;
+    void stopCapture() override;
 
     // The serial number as received from the remote recorder ("sernr").
     int getServerSerial() const;
-    // The current connection; empty when none.
-    dvrSharedObject<dvrConnection> getConnection() const;
-    // Installs the connection (empty: none). A link that becomes connected adds its record source to
-    // its core (through dvr::deviceServices); one that loses its connection removes it. Without a core
-    // only the connection changes.
-    void setConnection(dvrSharedObject<dvrConnection> connection);
-    // Takes over an open link to the remote recorder, on which this recorder is the client side of
-    // the protocol; opener is the task that opened it (null: none). The link keeps the socket until
-    // it is closed or the device goes.
-    //
-    // FIXME: the recorder protocol client completes this: its connection and client thread over the
-    // socket, the handshake and the link's requests. Until then the socket is held idle.
-    void createConnection(dvrSharedObject<dvrNetwork> const& network, void* opener);
+    Mode getMode() const { return m_mode; }
     // The record source of the remote recorder's recordings.
     dvrRecordSource getRecordSource() const;
-    Mode getMode() const { return m_mode; }
 
-    // The state of the current connection; Disconnected without one.
+    // ---- link state ----
+    // The current link object; never empty.
+    dvrSharedObject<dvrConnection> getConnection() const;
     dvrConnection::State getConnectionState() const;
+    // Installs a link object (empty: Disconnected) and publishes the change: record source, status and
+    // error settings, the connect and disconnect buttons, the cameras' link value and the signal.
+    void setConnection(dvrSharedObject<dvrConnection> connection);
+    // Closes the link; lost keeps the cameras and the request table and leads to LostDisconnected,
+    // from which the link is opened again later.
+    void closeConnection(bool lost);
+    // Whether the current link object is consistent; a violation is reported to the assertion handler.
+    bool checkStatusSanity() const;
+
+    // ---- opening and handshake ----
+    // Starts opening the link on the task scheduler; lost when a lost link is re-established.
+    void openConnection(bool lost);
+    // Makes the link objects from a connected (possibly encrypted) connection, or records the failure
+    // when network is empty. opener names the opener task that produced it; a link handed in without
+    // one (the role switch) is taken only while no opener is pending. Anything happens only in the
+    // connecting states.
+    void createConnection(dvrSharedObject<dvrNetwork> const& network, dvrConnectionOpenerTask const* opener);
+    // Renews the keep-alive deadline: every received line proves the link alive.
+    void alive();
+
+    // ---- requests ----
     // Sends the text as one command line (CR LF before and after) and answers true while the link is
     // handshaking, connected or resetting; false, nothing sent, otherwise. The text is sent as given:
     // callers make sure it holds no line break of its own.
     bool sendMessage(dvr::UString const& text);
-    // Stores a request of the text with a new id and its handler, sends it at once when send is set,
-    // and answers the id; 0, nothing stored, while the link is not handshaking, connected or
-    // resetting.
+    // Enters a request answered once when interval is negative, else renewed after every login; the
+    // id, or 0 (nothing entered) while the link is not handshaking or connected.
     std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> handler, dvr::UString const& text,
                                  std::int32_t interval, bool send);
+    std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> handler, dvr::UString const& text,
+                                 std::int32_t interval, bool once, bool renewAfterLogin, bool send);
+    std::uint32_t processRequest(Request const& request, bool send);
+    // Queues the frame of an entered request for the client thread.
+    void sendRequest(std::uint32_t id);
+    // Ends a request: true, and a deletion goes to the server, when it was in the table.
+    bool deleteRequests(std::uint32_t id);
+    // The bytes of a request frame ("request", id, interval and the byte length of the text on one
+    // line after a CR LF, then the text) and of a request deletion.
+    static std::string requestFrame(std::uint32_t id, Request const& request);
+    static std::string deletionLine(std::uint32_t id);
     // The lock of the request table: hold it while using what getRequest answers.
     std::recursive_mutex& getRequestsMutex() const { return m_requestsMutex; }
     // The stored request of the id, or null.
     Request const* getRequest(std::uint32_t id) const;
-    // Drops the request of the id; nothing when there is none.
-    void deleteRequests(std::uint32_t id);
+    // Whether the server is believed to run the request: from the moment it is sent until it is
+    // missing from two reports of the server's live requests in a row.
+    bool isRequestActive(std::uint32_t id) const;
+    // A report of the ids the server runs now.
+    void receiveActiveRequests(std::set<std::uint32_t> ids);
 
-    // Emitted with the new state on every change of the connection's state, on the thread that
-    // changed it. The connection (the protocol client) emits it.
+    // The credential requests of links whose login failed and which want new credentials; each carries
+    // the object name of its link.
+    static dvr::RequestHandler<dvr::UString>& getCredentialsRequestsHandler();
+
+    // Emitted with the new state on every change of the link's state, on the changing thread, under
+    // the connection mutex: slots must not wait for a thread that needs it.
     dvr::Signal<dvrConnection::State> connectionStateChanged;
 
     // True for a link made ad hoc rather than configured; such links are not written to the settings
-    // file.
+    // file and remove themselves when their link becomes Disconnected.
     bool adHoc = false;
 
 private:
-    // Drops the connection and deletes the link's cameras; nothing without a connection.
-    void closeLink();
+    friend class dvrClientThread;
+    friend class dvrConnectionOpenerTask;
+
+    void addSettings();
+    // Drops the link objects retired by state changes; never under the connection mutex.
+    void releaseRetired();
+    // The opener task ended; a link it left connecting falls back to disconnected.
+    void openerFinished(dvrConnectionOpenerTask const* opener);
+    // The thread's side of the request table.
+    void takeQueues(std::deque<std::uint32_t>& send, std::deque<std::uint32_t>& remove);
+    void wakeUp();
+    bool waitForWork(std::chrono::milliseconds limit);
+    // Writes one unit whole on the link's connection.
+    bool writeUnit(dvrNetwork& network, std::string const& bytes);
+
+    void sendKeyAuthRequest(std::optional<std::string> const& challenge);
+    void sendLoginRequest();
+    void handshakeDone(bool success);
+    void onLoginSuccessful();
+    void receiveVersionInfo(unsigned char* data, unsigned length, unsigned id);
+    void receiveFeatures(unsigned char* data, unsigned length, unsigned id);
+    void receiveSerialNumber(unsigned char* data, unsigned length, unsigned id);
+    void receiveKeyAuthResponse(unsigned char* data, unsigned length, unsigned id);
+    void receiveLoginResponse(unsigned char* data, unsigned length, unsigned id);
+    void receivePing(unsigned char* data, unsigned length, unsigned id);
+    void receiveRequests(unsigned char* data, unsigned length, unsigned id);
+    // A handler of this device bound to one of the receive functions above.
+    dvrSharedObject<dvrResponseHandler> handler(void (dvrDevice_client::*receive)(unsigned char*, unsigned, unsigned));
+    void setError(dvr::UString const& text);
 
     Mode const m_mode;
-    mutable std::mutex m_connectionLock; // guards m_connection and m_network
-    dvrSharedObject<dvrConnection> m_connection;
-    dvrSharedObject<dvrNetwork> m_network;
-    mutable std::recursive_mutex m_requestsMutex; // guards the two below
+
+    mutable std::recursive_mutex m_openerMutex; // guards m_openerTask
+    dvrSharedObject<dvrConnectionOpenerTask> m_openerTask;
+
+    mutable std::recursive_mutex m_connectionMutex; // guards the two below
+    dvrSharedObject<dvrConnection> m_connection = s_disconnectedConnection;
+    std::vector<dvrSharedObject<dvrConnection>> m_retired;
+    std::mutex m_writeLock; // held around every unit written to the link
+
+    std::mutex m_aliveLock; // guards the two below
+    std::time_t m_aliveDeadline = 0;
+    bool m_pingPending = false;
+    std::atomic<std::time_t> m_handshakeStart{std::time(nullptr)};
+    std::atomic<bool> m_closeRequested{false};
+    double m_lastReconnectAttempt = 0; // s since 1970; refresh thread only
+    float m_reconnectDelay = 1.0f;     // s
+    std::set<std::string> m_features;  // guarded by m_connectionMutex
+    dvr::RequestHandle m_credentialsRequest;
+    dvr::RequestHandle m_captureRequest;
+
+    mutable std::recursive_mutex m_requestsMutex; // guards the four below
     std::map<std::uint32_t, Request> m_requests;
-    std::uint32_t m_lastRequestId = 0;
+    std::uint32_t m_nextRequestId = 1;
+    std::deque<std::uint32_t> m_sendQueue;
+    std::deque<std::uint32_t> m_deleteQueue;
+    mutable std::mutex m_activeLock; // guards the two below
+    std::set<std::uint32_t> m_activeIds;
+    std::set<std::uint32_t> m_previousActiveIds;
+
+    std::mutex m_wakeLock; // guards m_wakeCount
+    std::condition_variable m_wake;
+    unsigned m_wakeCount = 0;
 };

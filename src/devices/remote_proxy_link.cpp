@@ -80,7 +80,7 @@ void dvrRemoteProxyLink::setReceivingSettings(bool on, void* receiver)
 
 void dvrRemoteProxyLink::onNetworkStateChanged(dvrConnection::State state, void* receiver)
 {
-    if (state != dvrConnection::State::Disconnected && state != dvrConnection::State::Waiting)
+    if (state != dvrConnection::State::Disconnected && state != dvrConnection::State::LostDisconnected)
         return;
     setReceivingSettings(false, receiver);
     dvrCore* const core = dvr::deviceServices().core();

@@ -194,8 +194,9 @@ std::vector<RecordedFrame> tenFrames()
 // A link that stays connected.
 class ConnectedLink : public dvrConnection {
 public:
-    State getState() const override { return State::Connected; }
+    ConnectedLink() : dvrConnection(State::Connected) {}
     bool sendBytes(std::string const&) override { return true; }
+    bool isConsistent() const override { return true; }
 };
 
 // A camera of another recorder, on its link.
@@ -574,8 +575,6 @@ SUITE(RemotePlayback)
     TEST_FIXTURE(PlaybackFixture, RequestFollowsViewersAndAnswersAreShown)
     {
         dvrDevice_client link(nullptr, dvrDevice_client::Mode::Ordinary);
-        for (char const* name : {"lowbandwidthrec", "recompress", "quality"})
-            link.getSettingSet()->addHidden(dvr::UString::fromUTF8(name), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
         link.getSettingSet()->setIn(US("lowbandwidthrec"), 1);
         link.getSettingSet()->setIn(US("recompress"), 1);
         link.getSettingSet()->setIn(US("quality"), 70);

@@ -371,8 +371,9 @@ SUITE(CoreDevices)
         makeCamera(board, 0, "local");
         makeCamera(other, 0, "mirror")->getSettingSet()->setSn(dvr::US("original"), dvr::US("yard"));
 
-        // Links without a connection score 0: only the camera bonus lets one win.
-        CHECK(!core.findClientBySerialNumber(77, std::nullopt));
+        // Links that were never opened are Disconnected and score alike: the first wins unless the
+        // camera bonus lifts another.
+        CHECK(core.findClientBySerialNumber(77, std::nullopt) == first);
         CHECK(core.findClientBySerialNumber(77, dvr::US("gate")) == second);
         CHECK(!core.findClientBySerialNumber(78, dvr::US("gate")));
         // This recorder's own serial: never for a camera of its own, else only a link with the camera.

@@ -39,6 +39,13 @@ namespace {
 // What the devices of the shut-down test went through, in order.
 std::vector<std::string> s_events;
 
+// A connected link object that stands in for a socket and a thread.
+class ConnectedStandIn : public dvrConnection {
+public:
+    ConnectedStandIn() : dvrConnection(State::Connected) {}
+    bool isConsistent() const override { return true; }
+};
+
 class ServerDevice : public dvrDevice {
 public:
     ServerDevice() : dvrObject(nullptr), dvrDevice(nullptr) {}
@@ -273,14 +280,14 @@ SUITE(Core)
         core->getDeviceContainer()->addDevice(link);
         NotifyCounter removed(*core.core, DVR_NOTIFY_RECORDSOURCE_REMOVED);
 
-        link->setConnection(dvrSharedObject<dvrConnection>(new dvrConnection));
-        link->setConnection(dvrSharedObject<dvrConnection>(new dvrConnection));
+        link->setConnection(dvrSharedObject<dvrConnection>(new ConnectedStandIn));
+        link->setConnection(dvrSharedObject<dvrConnection>(new ConnectedStandIn));
         CHECK_EQUAL(1u, core->getRecordSources()->size());
         CHECK(core->getRecordSources()->front() == link->getRecordSource());
 
         // "disconnect" closes the link: the connection and the record source go.
         link->getSettingSet()->setI(dvr::US("disconnect"), 1);
-        CHECK(!link->getConnection());
+        CHECK(link->getConnectionState() == dvrConnection::State::Disconnected);
         CHECK(core->getRecordSources()->empty());
         CHECK_EQUAL(1, removed.count);
     }

@@ -122,14 +122,26 @@ struct CounterFixture {
     dvr::ScopedDeviceServices servicesInstalled{services};
 };
 
+// A unit the link sent: the text of a request frame, or a command line without its CR LF frame.
+std::string unframed(std::string const& bytes)
+{
+    if (bytes.rfind("\r\nrequest ", 0) == 0) {
+        std::size_t const text = bytes.find("\r\n", 2);
+        return text == std::string::npos ? bytes : bytes.substr(text + 2);
+    }
+    return bytes.size() >= 4 ? bytes.substr(2, bytes.size() - 4) : bytes;
+}
+
 // A connection whose state the test sets; keeps the lines sent, without their CR LF frame.
 class FakeConnection : public dvrConnection {
 public:
+    // Sends nowhere, so it needs no socket or thread in any state.
+    bool isConsistent() const override { return true; }
     State getState() const override { return state; }
     bool sendBytes(std::string const& bytes) override
     {
         std::lock_guard<std::mutex> const lock(m_lock);
-        sent.push_back(bytes.size() >= 4 ? bytes.substr(2, bytes.size() - 4) : bytes);
+        sent.push_back(unframed(bytes));
         return true;
     }
     // The lines sent since the last look.
@@ -391,7 +403,7 @@ SUITE(Counter)
         REQUIRE CHECK(proxy);
         CHECK_EQUAL("c0770000-0000-4000-8000-000000000007", proxy->getName().getUTF8());
         REQUIRE CHECK(link.getRequest(1) != nullptr);
-        link.connectionStateChanged.signal(dvrConnection::State::Reconnecting);
+        link.connectionStateChanged.signal(dvrConnection::State::LostConnecting);
         CHECK(services.deleted.empty());
         link.connectionStateChanged.signal(dvrConnection::State::Disconnected);
         REQUIRE CHECK_EQUAL(1u, services.deleted.size());

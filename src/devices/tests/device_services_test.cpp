@@ -76,9 +76,16 @@ struct CoreOf : dvrObject {
     static dvrCore* of(dvrObject const& object) { return (object.*&CoreOf::getCore)(); }
 };
 
+// A connected link object that stands in for a socket and a thread.
+class ConnectedStandIn : public dvrConnection {
+public:
+    ConnectedStandIn() : dvrConnection(State::Connected) {}
+    bool isConsistent() const override { return true; }
+};
+
 dvrSharedObject<dvrConnection> connection()
 {
-    return dvrSharedObject<dvrConnection>(new dvrConnection);
+    return dvrSharedObject<dvrConnection>(new ConnectedStandIn);
 }
 
 } // namespace
@@ -104,7 +111,7 @@ SUITE(DeviceServices)
         dvrDevice_client loose(nullptr, dvrDevice_client::Mode::Ordinary);
         loose.setConnection(connection());
         loose.getSettingSet()->setI(dvr::US("disconnect"), 1);
-        CHECK(!loose.getConnection());
+        CHECK(loose.getConnectionState() == dvrConnection::State::Disconnected);
         CHECK(services.calls.empty());
     }
 

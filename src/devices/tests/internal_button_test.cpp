@@ -42,9 +42,21 @@ int number(dvrObject const& object, char const* setting)
     return object.getSettingSet()->getI(dvr::UString::fromASCII(setting));
 }
 
+// A unit the link sent: the text of a request frame, or a command line without its CR LF frame.
+std::string unframed(std::string const& bytes)
+{
+    if (bytes.rfind("\r\nrequest ", 0) == 0) {
+        std::size_t const text = bytes.find("\r\n", 2);
+        return text == std::string::npos ? bytes : bytes.substr(text + 2);
+    }
+    return bytes.size() >= 4 ? bytes.substr(2, bytes.size() - 4) : bytes;
+}
+
 // A connection whose state the test sets; keeps the bytes sent.
 class FakeConnection : public dvrConnection {
 public:
+    // Sends nowhere, so it needs no socket or thread in any state.
+    bool isConsistent() const override { return true; }
     State getState() const override
     {
         std::lock_guard<std::mutex> const lock(m_lock);
@@ -62,7 +74,7 @@ public:
         std::lock_guard<std::mutex> const lock(m_lock);
         std::vector<std::string> lines;
         for (std::string const& bytes : std::exchange(sent, {}))
-            lines.push_back(bytes.size() >= 4 ? bytes.substr(2, bytes.size() - 4) : bytes);
+            lines.push_back(unframed(bytes));
         return lines;
     }
 
@@ -294,12 +306,12 @@ SUITE(InternalButton)
         REQUIRE CHECK(kept);
         REQUIRE CHECK(link.getRequest(1) != nullptr);
 
-        for (dvrConnection::State state : {dvrConnection::State::Connecting, dvrConnection::State::Reconnecting})
+        for (dvrConnection::State state : {dvrConnection::State::Connecting, dvrConnection::State::LostConnecting})
             link.connectionStateChanged.signal(state);
         CHECK(services.deleted.empty());
         CHECK(link.getRequest(1) != nullptr);
 
-        link.connectionStateChanged.signal(dvrConnection::State::Waiting);
+        link.connectionStateChanged.signal(dvrConnection::State::LostDisconnected);
         REQUIRE CHECK_EQUAL(1u, services.deleted.size());
         CHECK(services.deleted[0] == kept);
         // The observe request is dropped with it.

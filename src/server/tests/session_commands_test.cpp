@@ -407,6 +407,10 @@ TEST_FIXTURE(SessionFixture, SwitchRolesHandsTheSocketToANewLinkDevice)
     REQUIRE CHECK(eventually([this] { return !serverServices.added().empty(); }));
     // The server lets go of the connection, but the socket stays open for the new link.
     CHECK(eventually([this] { return server.connectionCount() == 0; }));
+    // The new link speaks the client side over the socket at once: its handshake begins.
+    CHECK_EQUAL("", client->readLine().value_or("none"));
+    CHECK_EQUAL("request 1 -1 11", client->readLine().value_or("none"));
+    CHECK_EQUAL("versioninfo", client->readBytes(11).value_or("none"));
     CHECK(!client->closed(std::chrono::milliseconds(300)));
 
     REQUIRE CHECK_EQUAL(1u, serverServices.added().size());
@@ -414,7 +418,7 @@ TEST_FIXTURE(SessionFixture, SwitchRolesHandsTheSocketToANewLinkDevice)
     REQUIRE CHECK(link.isValid());
     CHECK(link->getMode() == dvrDevice_client::Mode::RoleSwitch);
     CHECK(link->adHoc);
-    CHECK(link->getConnectionState() == dvrConnection::State::Connecting);
+    CHECK(link->getConnectionState() == dvrConnection::State::Handshaking);
     dvrSettingSet const& settings = *link->getSettingSet();
     CHECK_EQUAL("peer one", settings.getS(dvr::US("name")).getUTF8());
     CHECK_EQUAL(9200, settings.getI(dvr::US("port")));

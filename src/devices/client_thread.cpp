@@ -1,0 +1,293 @@
+// The client thread of a recorder link: writing what is queued, reading lines and response frames.
+#include "devices/client_thread.h"
+
+#include "devices/client_framing.h"
+#include "devices/device_client.h"
+#include "network/network.h"
+#include "runtime/login_state.h"
+#include "runtime/thread_name.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// A line is read into this many bytes; a longer one arrives in pieces, each taken as a line.
+constexpr unsigned lineBufferSize = 4096;
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+void dvrThrottler::waitAndTransfer(dvrAbortChecker* checker)
+{
+    if (m_maxSpeed <= 0)
+        return;
+    auto const elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+    std::int64_t wait = std::int64_t{m_transferred} * 1000 / m_maxSpeed - elapsed;
+    if (wait > 0) {
+        if (checker == nullptr) {
+            sleepMs(static_cast<int>(wait));
+        } else {
+            while (wait > 50 && !checker->checkForAbort()) {
+                sleepMs(50);
+                wait -= 50;
+            }
+            if (!checker->checkForAbort())
+                sleepMs(static_cast<int>(wait));
+        }
+    }
+    m_start = std::chrono::steady_clock::now();
+}
+
+dvrClientThread::dvrClientThread(dvrDevice_client* device, dvrSharedObject<dvrNetwork> network)
+    : m_device(device), m_network(std::move(network))
+{
+}
+
+dvrClientThread::~dvrClientThread()
+{
+    m_stop.store(true);
+    if (!m_thread.joinable())
+        return;
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+        m_thread.detach();
+        return;
+    }
+    m_thread.join();
+    // What was queued last ("quit" of a link closed for good) still goes out.
+    writeQueuedCommands();
+}
+
+bool dvrClientThread::start()
+{
+    try {
+        m_thread = std::thread([this] { entry(); });
+        return true;
+    } catch (std::exception const&) {
+        return false;
+    }
+}
+
+dvrSharedObject<dvrNetwork> dvrClientThread::getNetwork() const
+{
+    std::lock_guard lock(m_networkLock);
+    return m_network;
+}
+
+bool dvrClientThread::checkForAbort()
+{
+    if (m_stop.load())
+        return true;
+    dvrSharedObject<dvrNetwork> const network = getNetwork();
+    return !network || !network->isSocketGood();
+}
+
+void dvrClientThread::queueCmd(dvr::UString const& command, dvr::UString const& key)
+{
+    std::string const bytes = command.getUTF8();
+    wxASSERT_MSG(bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0,
+                 "A queued command must end in CR LF");
+    {
+        std::lock_guard lock(m_commandLock);
+        if (key.empty())
+            m_commands.push_back(command);
+        else
+            m_keyedCommands[key.getUTF8()] = command;
+    }
+    m_device->wakeUp();
+}
+
+void dvrClientThread::setTextCmd(dvr::UString const& text)
+{
+    {
+        std::lock_guard lock(m_textLock);
+        m_textSlot = text;
+    }
+    m_device->wakeUp();
+}
+
+void dvrClientThread::disconnect()
+{
+    queueCmd(dvr::US("quit\r\n"));
+    std::lock_guard lock(m_device->getRequestsMutex());
+    m_device->m_requests.clear();
+}
+
+bool dvrClientThread::write(std::string const& bytes)
+{
+    dvrSharedObject<dvrNetwork> const network = getNetwork();
+    return network && m_device->writeUnit(*network, bytes);
+}
+
+void dvrClientThread::entry()
+{
+    SetThreadName("virtual void* dvrClientThread::Entry()");
+    dvr::LoginState::SystemScope const system;
+    std::string lineBuffer;
+    lineBuffer.reserve(1024);
+    try {
+        for (;;) {
+            dvrSharedObject<dvrNetwork> const network = getNetwork();
+            if (!network || !network->isSocketGood() || m_stop.load())
+                break;
+            runPass(lineBuffer);
+            if (m_stop.load())
+                break;
+            if (!getNetwork()) {
+                // A handler took the connection over: the link ends here.
+                m_device->m_closeRequested.store(true);
+                break;
+            }
+        }
+    } catch (std::exception const& error) {
+        wxLogError("The client thread of a recorder link failed: %s", error.what());
+    }
+    // The supervision notices the dead socket and closes the link, which stops this thread.
+    while (!m_stop.load())
+        sleepMs(10);
+}
+
+void dvrClientThread::runPass(std::string& lineBuffer)
+{
+    writeQueuedCommands();
+    if (m_stop.load())
+        return;
+    writeQueuedRequests();
+
+    dvrSharedObject<dvrNetwork> const network = getNetwork();
+    if (!network)
+        return;
+    if (!network->waitForData(0)) {
+        m_device->waitForWork(std::chrono::milliseconds(10));
+        return;
+    }
+    if (!readOne(lineBuffer)) {
+        m_throttler.setTransferredAmount(0);
+        sleepMs(5);
+    }
+}
+
+void dvrClientThread::writeQueuedCommands()
+{
+    std::string text;
+    {
+        std::lock_guard lock(m_textLock);
+        if (!(m_textSlot == m_lastText)) {
+            m_lastText = m_textSlot;
+            text = m_textSlot.getUTF8();
+        }
+        m_textSlot = dvr::UString();
+    }
+    if (!text.empty())
+        write(text);
+
+    std::unique_lock lock(m_commandLock);
+    std::size_t count = m_commands.size();
+    while (count-- > 0 && !m_commands.empty()) {
+        dvr::UString const command = m_commands.front();
+        m_commands.pop_front();
+        std::string const bytes = command.getUTF8();
+        if (!dvr::client::isPureAscii(bytes.c_str()))
+            wxFAIL_MSG("A command line of the link holds a byte outside ASCII");
+        lock.unlock();
+        write(bytes);
+        lock.lock();
+    }
+    std::map<std::string, dvr::UString> keyed;
+    keyed.swap(m_keyedCommands);
+    lock.unlock();
+    for (auto const& [key, command] : keyed)
+        write(command.getUTF8());
+}
+
+void dvrClientThread::writeQueuedRequests()
+{
+    std::deque<std::uint32_t> send;
+    std::deque<std::uint32_t> remove;
+    m_device->takeQueues(send, remove);
+    for (std::uint32_t const id : send) {
+        std::string frame;
+        {
+            std::lock_guard lock(m_device->getRequestsMutex());
+            dvrDevice_client::Request const* const request = m_device->getRequest(id);
+            if (request == nullptr)
+                continue;
+            frame = dvrDevice_client::requestFrame(id, *request);
+        }
+        write(frame);
+    }
+    for (std::uint32_t const id : remove)
+        write(dvrDevice_client::deletionLine(id));
+}
+
+bool dvrClientThread::readOne(std::string& lineBuffer)
+{
+    dvrSharedObject<dvrNetwork> const network = getNetwork();
+    if (!network)
+        return false;
+    m_throttler.waitAndTransfer(this);
+    lineBuffer.resize(lineBufferSize);
+    int const result = network->receiveLine(lineBuffer.data(), lineBufferSize, this, -1);
+    if (m_stop.load() || result < 0)
+        return m_stop.load();
+    m_throttler.setTransferredAmount(static_cast<unsigned>(result));
+    m_device->alive();
+
+    dvr::client::ResponseHeader header;
+    long badLength = 0;
+    switch (dvr::client::parseResponseLine(lineBuffer.data(), header, badLength)) {
+    case dvr::client::LineKind::Other:
+        return true;
+    case dvr::client::LineKind::BadLength:
+        wxLogWarning(wxGetTranslation("Invalid data length (%ld bytes), ignoring..."), badLength);
+        return true;
+    case dvr::client::LineKind::Response:
+        break;
+    }
+    if (!m_stop.load())
+        deliver(header.id, header.length, lineBuffer);
+    return true;
+}
+
+void dvrClientThread::deliver(std::uint32_t id, std::uint32_t length, std::string& lineBuffer)
+{
+    dvrSharedObject<dvrResponseHandler> handler;
+    {
+        std::lock_guard lock(m_device->getRequestsMutex());
+        auto const found = m_device->m_requests.find(id);
+        if (found != m_device->m_requests.end()) {
+            handler = found->second.handler;
+            if (found->second.once)
+                m_device->m_requests.erase(found);
+        }
+    }
+    void* const buffer = handler ? handler->getBuffer(length + 1, id) : nullptr;
+    unsigned count = 0;
+    if (length > 0) {
+        void* destination = buffer;
+        if (destination == nullptr) {
+            lineBuffer.resize(std::size_t{length} + 1);
+            destination = lineBuffer.data();
+        }
+        m_throttler.waitAndTransfer(this);
+        dvrSharedObject<dvrNetwork> const network = getNetwork();
+        int const read = network ? network->receiveData(destination, length, this) : -1;
+        count = read > 0 ? static_cast<unsigned>(read) : 0;
+        m_throttler.setTransferredAmount(count);
+    }
+    if (buffer != nullptr)
+        static_cast<unsigned char*>(buffer)[count] = 0;
+    if (handler)
+        handler->dataReceived(buffer, count, id);
+    // The line buffer keeps its line size: a large dropped payload does not hold its memory.
+    if (lineBuffer.capacity() > 1024 * 1024)
+        std::string().swap(lineBuffer);
+}

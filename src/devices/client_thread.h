@@ -1,0 +1,104 @@
+// dvrClientThread: the one reader of a recorder link, which writes what is queued for the link and
+// hands every answer to the response handler of its request; and dvrThrottler, its bandwidth limit.
+#pragma once
+
+#include "runtime/shared_object.h"
+#include "text/ustring.h"
+#include "tools/abort_checker.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class dvrDevice_client;
+class dvrNetwork;
+
+// Keeps reading at no more than a set speed on average: each read first waits until the bytes of the
+// previous read would have taken their time at that speed. Used by one thread.
+class dvrThrottler {
+public:
+    // Bytes per second; 0 or less: no limit.
+    void setMaxSpeed(int bytesPerSecond) { m_maxSpeed = bytesPerSecond; }
+    int getMaxSpeed() const { return m_maxSpeed; }
+    // Bytes of the latest transfer.
+    void setTransferredAmount(unsigned bytes) { m_transferred = bytes; }
+    // Waits for the previous transfer's share of time (in 50 ms steps while checker, when given,
+    // reports no abort) and restarts the stop-watch. Returns at once without a limit.
+    void waitAndTransfer(dvrAbortChecker* checker);
+
+private:
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::uint32_t m_transferred = 0;
+    int m_maxSpeed = 0;
+};
+
+// The thread of one open link. Created by the link's device when the connection is up and owned by
+// the link objects (dvrConnection) that share it; the last of them to go stops and joins it. The
+// device outlives the thread.
+//
+// Each pass writes the text slot, the queued commands, the keyed commands, the request frames and
+// the request deletions of the device's queues, and then reads one line when one is waiting (else it
+// waits up to 10 ms for the device's wake-up). A "response <id> <length>" line is followed by exactly
+// that many payload bytes, which go to the handler of the request (a request answered once leaves the
+// table first); payloads of unknown ids are read and dropped so the stream stays in step. Every line
+// counts as a sign of life of the link.
+//
+// Threads: queueCmd, setTextCmd and disconnect from any thread; no lock is held while writing to the
+// network, and every unit goes out whole under the device's write lock.
+class dvrClientThread : public dvrAbortChecker {
+public:
+    dvrClientThread(dvrDevice_client* device, dvrSharedObject<dvrNetwork> network);
+    // Stops and joins the thread. From the thread itself (a handler releasing the last link object)
+    // the thread is left to end on its own.
+    ~dvrClientThread() override;
+    dvrClientThread(dvrClientThread const&) = delete;
+    dvrClientThread& operator=(dvrClientThread const&) = delete;
+
+    // Bytes per second; 0 or less: no limit. Before start.
+    void setMaxSpeed(int bytesPerSecond) { m_throttler.setMaxSpeed(bytesPerSecond); }
+    // Starts the thread; false when it could not be created.
+    bool start();
+
+    // Queues a command line, which must end in CR LF (asserted; it is queued anyway). With a key it
+    // replaces the pending command of that key.
+    void queueCmd(dvr::UString const& command, dvr::UString const& key = dvr::UString());
+    // Sets the raw text to write next, replacing one not yet written; the same text again is written
+    // only after a pass found the slot empty.
+    void setTextCmd(dvr::UString const& text);
+    // Queues "quit" and empties the device's request table (no deletions are sent for it).
+    void disconnect();
+
+    // The thread is asked to stop, holds no connection, or the connection's socket is gone.
+    bool checkForAbort() override;
+
+    dvrSharedObject<dvrNetwork> getNetwork() const;
+
+private:
+    void entry();
+    void runPass(std::string& lineBuffer);
+    void writeQueuedCommands();
+    void writeQueuedRequests();
+    // Reads one line and, for a response header, its payload. False when the read failed.
+    bool readOne(std::string& lineBuffer);
+    void deliver(std::uint32_t id, std::uint32_t length, std::string& lineBuffer);
+    // Writes one unit whole; false when it could not be sent.
+    bool write(std::string const& bytes);
+
+    dvrDevice_client* const m_device;
+    mutable std::mutex m_networkLock; // guards m_network
+    dvrSharedObject<dvrNetwork> m_network;
+    std::recursive_mutex m_textLock; // guards the two below
+    dvr::UString m_textSlot;
+    dvr::UString m_lastText;
+    std::recursive_mutex m_commandLock; // guards the two below
+    std::deque<dvr::UString> m_commands;
+    std::map<std::string, dvr::UString> m_keyedCommands;
+    dvrThrottler m_throttler;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
