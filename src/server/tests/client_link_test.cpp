@@ -96,6 +96,10 @@ struct LinkFixture : RequestFixture {
     LinkFixture()
     {
         REQUIRE CHECK(start());
+        // The server's first "encrypt" loads its credentials, which may outlast the link's short wait
+        // for the answer; one encrypted connection beforehand makes the link's answer prompt.
+        ProtocolClient warmUp(port());
+        REQUIRE CHECK(encrypt(warmUp));
         catcher.onCommand = [this](dvrCommand const& command) {
             if (command.command == US("certdialog"))
                 link.getSettingSet()->setSn(US("certaccept"), acceptCertificate.load() ? US("accept") : US("decline"));
