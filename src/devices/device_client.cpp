@@ -438,7 +438,7 @@ void dvrDevice_client::closeConnection(bool lost)
                 dvr::deviceServices().delCameras(*core, this);
             setConnection(s_disconnectedConnection);
         }
-        m_reconnectDelay = 1.0f;
+        m_reconnectDelay.store(1.0f);
     }
     // "quit" is written before the thread goes with the last link object.
     releaseRetired();
@@ -485,11 +485,12 @@ void dvrDevice_client::refresh()
     }
     if (s0 == State::LostDisconnected && !getSettingSet()->getS(US("host")).empty()) {
         double const time = nowSeconds();
-        if (time >= m_lastReconnectAttempt + m_reconnectDelay + 0.5) {
+        float const delay = m_reconnectDelay.load();
+        if (time >= m_lastReconnectAttempt + delay + 0.5) {
             openConnection(true);
             m_lastReconnectAttempt = time;
-            if (m_reconnectDelay < 30)
-                m_reconnectDelay *= 1.3f;
+            if (delay < 30)
+                m_reconnectDelay.store(delay * 1.3f);
         }
     }
 }

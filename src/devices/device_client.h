@@ -254,7 +254,7 @@ private:
     std::atomic<std::time_t> m_handshakeStart{std::time(nullptr)};
     std::atomic<bool> m_closeRequested{false};
     double m_lastReconnectAttempt = 0; // s since 1970; refresh thread only
-    float m_reconnectDelay = 1.0f;     // s
+    std::atomic<float> m_reconnectDelay{1.0f}; // s; reset by any closing thread, grown by refresh
     std::set<std::string> m_features;  // guarded by m_connectionMutex
     dvr::RequestHandle m_credentialsRequest;
     dvr::RequestHandle m_captureRequest;

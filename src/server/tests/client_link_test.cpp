@@ -96,10 +96,6 @@ struct LinkFixture : RequestFixture {
     LinkFixture()
     {
         REQUIRE CHECK(start());
-        // The server's first "encrypt" loads its credentials, which may outlast the link's short wait
-        // for the answer; one encrypted connection beforehand makes the link's answer prompt.
-        ProtocolClient warmUp(port());
-        REQUIRE CHECK(encrypt(warmUp));
         catcher.onCommand = [this](dvrCommand const& command) {
             if (command.command == US("certdialog"))
                 link.getSettingSet()->setSn(US("certaccept"), acceptCertificate.load() ? US("accept") : US("decline"));
@@ -111,6 +107,9 @@ struct LinkFixture : RequestFixture {
         settings.setIn(US("port"), port());
         settings.setSn(US("username"), US("alice"));
         settings.setSn(US("password"), encryptPassword(US("s3cret")));
+        // Only encrypted links: under "prefer encryption" a link that waits less than half a second for
+        // the answer to "encrypt" would go on in the clear whenever a busy machine answers late.
+        settings.setIn(US("encryptionpolicy"), 1);
     }
     ~LinkFixture() { dvr::replaceClientKey(previousKey); }
 
