@@ -17,9 +17,9 @@ void unregisterSpeaker(Speaker*)
 
 } // namespace audio
 
-void outputAudio(int device, int channel, audio::AudioClip const& clip, int volume)
+void outputAudio(int source, int speed, audio::AudioClip const& clip, int rate)
 {
-    dvr::service<dvr::LocalAudio>().outputAudio(device, channel, clip, volume);
+    dvr::service<dvr::LocalAudio>().outputAudio(source, speed, clip, rate);
 }
 
 void toggleInputAudio(bool on)

@@ -15,7 +15,7 @@ void unregisterSpeaker(Speaker* speaker);
 } // namespace audio
 
 // Plays camera audio locally: nothing.
-void outputAudio(int device, int channel, audio::AudioClip const& clip, int volume);
+void outputAudio(int source, int speed, audio::AudioClip const& clip, int rate);
 // Stores on in inputAudioDelayedToggle (without local audio).
 void toggleInputAudio(bool on);
 // No local microphone to capture from: false.

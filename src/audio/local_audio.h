@@ -24,7 +24,9 @@ public:
     static constexpr ServiceAbsence absence = ServiceAbsence::Allowed;
     static LocalAudio& standIn();
 
-    virtual void outputAudio(int device, int channel, audio::AudioClip const& clip, int volume) = 0;
+    // Plays a clip on the local output: source is the reserved output source (plus the track), speed
+    // the playback speed it is played at, rate the clip's samples per second.
+    virtual void outputAudio(int source, int speed, audio::AudioClip const& clip, int rate) = 0;
     virtual void toggleInputAudio(bool on) = 0;
     virtual bool captureSpeakMic(audio::AudioClip* clip) = 0;
     virtual void stopAllAudioOutput() = 0;

@@ -135,10 +135,10 @@ public:
         std::uint32_t samples;
         int rate;
     };
-    void outputAudio(int device, int channel, audio::AudioClip const& clip, int volume) override
+    void outputAudio(int source, int speed, audio::AudioClip const& clip, int rate) override
     {
         std::lock_guard<std::mutex> const lock(m_lock);
-        m_played.push_back({device, channel, clip.size(), volume});
+        m_played.push_back({source, speed, clip.size(), rate});
     }
     void toggleInputAudio(bool) override {}
     bool captureSpeakMic(audio::AudioClip*) override { return false; }

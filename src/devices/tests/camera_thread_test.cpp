@@ -98,11 +98,11 @@ private:
 // Notes each clip played as "<samples> <rate argument>".
 class NotingAudio : public dvr::LocalAudio {
 public:
-    void outputAudio(int device, int channel, audio::AudioClip const& clip, int volume) override
+    void outputAudio(int source, int speed, audio::AudioClip const& clip, int rate) override
     {
         std::lock_guard<std::mutex> const locker(m_lock);
-        played.push_back(std::to_string(device) + " " + std::to_string(channel) + " " +
-                         std::to_string(clip.size()) + " " + std::to_string(volume));
+        played.push_back(std::to_string(source) + " " + std::to_string(speed) + " " +
+                         std::to_string(clip.size()) + " " + std::to_string(rate));
     }
     void toggleInputAudio(bool) override {}
     bool captureSpeakMic(audio::AudioClip*) override { return false; }
