@@ -2,6 +2,7 @@
 // recorder's recording index, its point-of-sale databases) send their statements through it.
 #include "database/remote_sql_link.h"
 #include "devices/device_client.h"
+#include "network/network.h"
 #include "objects/setting_set.h"
 
 namespace {
