@@ -7,9 +7,11 @@
 #include "codecs/picture_codecs.h"
 #include "core/console.h"
 #include "core/core.h"
+#include "database/record_source_database.h"
 #include "devices/camera.h"
 #include "devices/camera_addresses.h"
 #include "devices/device.h"
+#include "devices/device_client.h"
 #include "dewarp/object_tree_services.h"
 #include "network/network_adapter.h"
 #include "server/server_services.h"
@@ -79,6 +81,21 @@ public:
     }
 };
 
+// The links of the SQL layer: the recorder link whose object name a record source's location gives.
+// A link lives in the core's list, and a connection made on it observes its end.
+class CoreRemoteSqlLinks final : public RemoteSqlLinks {
+public:
+    dvrRemoteSqlLink* findLink(UString const& location) override
+    {
+        dvrCore const* const core = g_core;
+        if (core == nullptr)
+            return nullptr;
+        dvrSharedObject<dvrDevice> const device = core->getDevice(location);
+        auto* const link = dynamic_cast<dvrDevice_client*>(device.operator->());
+        return link != nullptr ? &link->getSqlLink() : nullptr;
+    }
+};
+
 // The implementations first, then their installers, so that the installers go first.
 struct ServiceInstallation::Installed {
     CoreObjectServices coreServices;
@@ -102,6 +119,7 @@ struct ServiceInstallation::Installed {
     CoreDewarperObjectTree dewarperObjectTree;
     DaemonCameraAddresses cameraAddresses;
     DaemonServerServices serverServices;
+    CoreRemoteSqlLinks remoteSqlLinks;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -124,6 +142,7 @@ struct ServiceInstallation::Installed {
     ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
+    ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };

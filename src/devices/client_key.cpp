@@ -84,27 +84,39 @@ std::string clientKeyPath()
 
 namespace {
 
-std::mutex s_keyLock;
-bool s_keyLoaded = false;
-std::shared_ptr<ClientKey const> s_key;
+// The process's client key as loaded or replaced. Never destroyed: a key's memory comes from the
+// crypto library's own pool, which is torn down at exit before a static of this file would be.
+struct KeyCache {
+    std::mutex lock;
+    bool loaded = false;
+    std::shared_ptr<ClientKey const> key;
+};
+
+KeyCache& keyCache()
+{
+    static KeyCache* const cache = new KeyCache;
+    return *cache;
+}
 
 } // namespace
 
 std::shared_ptr<ClientKey const> getClientKey()
 {
-    std::lock_guard lock(s_keyLock);
-    if (!s_keyLoaded) {
-        s_key = ClientKey::load(clientKeyPath());
-        s_keyLoaded = true;
+    KeyCache& cache = keyCache();
+    std::lock_guard lock(cache.lock);
+    if (!cache.loaded) {
+        cache.key = ClientKey::load(clientKeyPath());
+        cache.loaded = true;
     }
-    return s_key;
+    return cache.key;
 }
 
 std::shared_ptr<ClientKey const> replaceClientKey(std::shared_ptr<ClientKey const> key)
 {
-    std::lock_guard lock(s_keyLock);
-    s_keyLoaded = true;
-    std::swap(s_key, key);
+    KeyCache& cache = keyCache();
+    std::lock_guard lock(cache.lock);
+    cache.loaded = true;
+    std::swap(cache.key, key);
     return key;
 }
 

@@ -1,5 +1,6 @@
 // The remote-recorder link device: its settings, link states, request table and handshake.
 #include "devices/device_client.h"
+#include "database/remote_sql_link.h"
 
 #include "devices/client_framing.h"
 #include "devices/client_key.h"
@@ -276,6 +277,8 @@ void dvrDevice_client::addSettings()
 
 dvrDevice_client::~dvrDevice_client()
 {
+    // Remote SQL connections on this link hear of the end while the link still exists.
+    notify(DVR_NOTIFY_DESTROYED);
     deinit();
     dvrSharedObject<dvrConnectionOpenerTask> opener;
     {

@@ -22,6 +22,7 @@
 class dvrClientThread;
 class dvrConnectionOpenerTask;
 class dvrNetwork;
+class dvrRemoteSqlLink;
 
 // One state of a link with what belongs to it: the network connection and the client thread. A link
 // object is never changed: every change of state installs a new one (dvrDevice_client::setConnection),
@@ -195,6 +196,9 @@ public:
     // A report of the ids the server runs now.
     void receiveActiveRequests(std::set<std::uint32_t> ids);
 
+    // The request table as remote SQL connections use it; it lives as long as the device.
+    dvrRemoteSqlLink& getSqlLink();
+
     // The credential requests of links whose login failed and which want new credentials; each carries
     // the object name of its link.
     static dvr::RequestHandler<dvr::UString>& getCredentialsRequestsHandler();
@@ -258,6 +262,8 @@ private:
     std::set<std::string> m_features;  // guarded by m_connectionMutex
     dvr::RequestHandle m_credentialsRequest;
     dvr::RequestHandle m_captureRequest;
+    std::once_flag m_sqlLinkMade;
+    std::unique_ptr<dvrRemoteSqlLink> m_sqlLink;
 
     mutable std::recursive_mutex m_requestsMutex; // guards the four below
     std::map<std::uint32_t, Request> m_requests;

@@ -1,10 +1,13 @@
 // Tests of the recorder link's client side against this recorder's own server on loopback: opening,
 // TLS with a pinned certificate, key and password logins, requests and their answers, and a lost link
 // that comes back.
+#include "database/db_query.h"
+#include "database/db_sql_remote.h"
 #include "devices/client_key.h"
 #include "devices/device_client.h"
 #include "network/tls.h"
 #include "server/tests/request_fixture.h"
+#include "server/tests/sql_index_fixture.h"
 
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
@@ -159,6 +162,21 @@ struct LinkFixture : RequestFixture {
     dvrDevice_client link{nullptr, dvrDevice_client::Mode::Ordinary};
 };
 
+// A link to a server whose recording index holds the SQL tests' rows.
+struct RemoteIndexFixture : LinkFixture, servertest::RecordingIndexFixture {
+    // The column "r" of the query's rows, or "error N" with the query's error code.
+    static std::vector<std::string> remoteRows(dvrDB_sql& db, char const* sql)
+    {
+        dvrDBCustomQuery query{dvr::UString::fromUTF8(sql)};
+        if (!db.executeQuery(query))
+            return {"error " + std::to_string(static_cast<int>(query.getErrorCode()))};
+        std::vector<std::string> rows;
+        for (dvrDBRow const& row : query.getRows())
+            rows.push_back(row.get(US("r")).getUTF8());
+        return rows;
+    }
+};
+
 } // namespace
 
 SUITE(ClientLink)
@@ -302,5 +320,30 @@ SUITE(ClientLink)
         std::size_t const settled = repeated->count();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         CHECK_EQUAL(settled, repeated->count());
+    }
+
+    // The remote recorder's index answers through the link under the rights of the link's login: rows
+    // come back, a table no right reaches and a lost right fail with the remote error, and the link
+    // stays up through the refusals.
+    TEST_FIXTURE(RemoteIndexFixture, RemoteSqlRunsOverTheLinkUnderTheRemoteRights)
+    {
+        REQUIRE CHECK(ready);
+        REQUIRE CHECK(connectUntil(State::Connected));
+        dvrDB_sql_remote db(&link.getSqlLink(), dvrDB_sql_remote::RecordingDatabase);
+        CHECK((remoteRows(db, "SELECT count(*) AS r FROM Datum WHERE camera = 7") == std::vector<std::string>{"500"}));
+        CHECK((remoteRows(db, "SELECT id AS r FROM Datum WHERE id > 998 ORDER BY id") ==
+               std::vector<std::string>{"999", "1000"}));
+
+        std::vector<std::string> const refused = remoteRows(db, "SELECT x AS r FROM Pointer");
+        CHECK(refused.size() == 1 && refused[0].rfind("error ", 0) == 0);
+        grantOnly({});
+        std::vector<std::string> const withoutRight = remoteRows(db, "SELECT count(*) AS r FROM Datum");
+        CHECK(withoutRight.size() == 1 && withoutRight[0].rfind("error ", 0) == 0);
+        CHECK(link.getConnectionState() == State::Connected);
+
+        // A link that is gone sends nothing: the query fails at once instead of waiting.
+        linkSettings().setI(US("disconnect"), 1);
+        grantOnly({"c_rec"});
+        CHECK((remoteRows(db, "SELECT 1 AS r") == std::vector<std::string>{"error 14"}));
     }
 }

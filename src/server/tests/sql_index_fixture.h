@@ -1,4 +1,4 @@
-// The fixture of the SQL request tests: a small recording index made the place SQL requests open, the
+// The fixtures of the SQL request tests: a small recording index made the place SQL requests open, the
 // rights the authorizer asks for granted by the test, and the server of the other tests.
 #pragma once
 
@@ -20,8 +20,8 @@ namespace servertest {
 // The index holds 1000 rows in Datum (camera NULL on even ids), a table no right reaches (Pointer) and
 // a table that the plate vehicle right lets a login write (Plate_Vehicle, empty). Every login holds
 // exactly the rights last granted (the recording right at first), whoever asks.
-struct SqlFixture : ServerFixture {
-    SqlFixture()
+struct RecordingIndexFixture {
+    RecordingIndexFixture()
     {
         dvr::UString const path = dvr::UString::fromUTF8(folder.file("index.db").string());
         dvrSharedObject<dvrDB_sql> const system =
@@ -36,7 +36,7 @@ struct SqlFixture : ServerFixture {
         dvr::RecordingIndexPath::instance().set(path);
         grantOnly({"c_rec"});
     }
-    ~SqlFixture()
+    ~RecordingIndexFixture()
     {
         dvr::RecordingIndexPath::instance().set(previousPath);
         grantOnly({});
@@ -70,5 +70,8 @@ struct SqlFixture : ServerFixture {
     dvr::UString previousPath;
     bool ready = false;
 };
+
+// The SQL request tests' server over that index.
+struct SqlFixture : ServerFixture, RecordingIndexFixture {};
 
 } // namespace servertest
