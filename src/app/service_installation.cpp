@@ -7,6 +7,7 @@
 #include "codecs/picture_codecs.h"
 #include "core/console.h"
 #include "core/core.h"
+#include "database/time_lookup.h"
 #include "devices/camera.h"
 #include "devices/camera_addresses.h"
 #include "devices/device.h"
@@ -102,6 +103,7 @@ struct ServiceInstallation::Installed {
     CoreDewarperObjectTree dewarperObjectTree;
     DaemonCameraAddresses cameraAddresses;
     DaemonServerServices serverServices;
+    IndexTimeLookups timeLookups;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -124,6 +126,7 @@ struct ServiceInstallation::Installed {
     ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
+    ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };
