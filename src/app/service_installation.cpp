@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/core.h"
 #include "database/record_source_database.h"
+#include "database/time_lookup.h"
 #include "devices/camera.h"
 #include "devices/camera_addresses.h"
 #include "devices/device.h"
@@ -120,6 +121,7 @@ struct ServiceInstallation::Installed {
     DaemonCameraAddresses cameraAddresses;
     DaemonServerServices serverServices;
     CoreRemoteSqlLinks remoteSqlLinks;
+    IndexTimeLookups timeLookups;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -143,6 +145,7 @@ struct ServiceInstallation::Installed {
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
+    ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };

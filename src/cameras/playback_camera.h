@@ -216,7 +216,7 @@ public:
     // Audio.
     // A request that the audio buffers be filled; lives while any copy of the handle does.
     dvr::RequestHandle requestAudioBuffering();
-    bool bufferAudio() const;
+    bool bufferAudio() const override;
     // The data of the audio row under t (the playback time when t is unset) of a track, read when it
     // was not read yet; frame is set to the index of the frame that plays at t, or to the number of
     // frames when none does. Empty, frame unset, before the track's first row.

@@ -2,6 +2,7 @@
 // know to rewrite queries written for the single table.
 #pragma once
 
+#include "playback/time_lookups.h"
 #include "runtime/mutex.h"
 
 #include <array>
@@ -17,7 +18,7 @@ class dvrTimeLookupLayout {
 public:
     // The seven time-lookup levels in seconds, in order; each has its own database
     // ("timelookup<level>.db") attached to the recording index.
-    static constexpr std::array<std::int32_t, 7> s_defaultLevels{1, 5, 15, 60, 300, 900, 3600};
+    static constexpr std::array<std::int32_t, 7> s_defaultLevels = dvr::timeLookupLevels;
 
     static std::atomic<bool> s_separateTimeLookupTables;
     static dvrMutex s_separateTimeLookupTablesMutex;

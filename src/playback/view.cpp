@@ -2,6 +2,7 @@
 // cameras in step with the session time.
 #include "playback/view.h"
 
+#include "playback/record_search.h"
 #include "playback/session.h"
 #include "playback/view_seek_thread.h"
 #include "runtime/notify_flag.h"
@@ -85,6 +86,63 @@ dvrView::Camera dvrView::getCamera(dvrCameraID const& id) const
         if (camera && camera->getDeviceID() == id.device && camera->getChannel() == id.channel)
             return camera;
     return {};
+}
+
+void dvrView::getRecordSearch(dvrRecordSearch& search, dvrRecordSource const* source, bool video,
+                              std::optional<int> audioTrack) const
+{
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    dvrRecordSearch::CameraMap& streams = search.getCameras();
+    bool areaMode =
+        std::any_of(streams.begin(), streams.end(), [](auto const& entry) { return entry.second.restricted; });
+    if (!areaMode && std::any_of(cameras->begin(), cameras->end(),
+                                 [](Camera const& camera) { return camera && camera->getAreaSearch(); })) {
+        search = dvrRecordSearch();
+        areaMode = true;
+    }
+    dvrRecordSearch::SearchArea const plain;
+    for (Camera const& camera : *cameras) {
+        if (!camera || (source != nullptr && camera->getRecordSource() != *source))
+            continue;
+        dvrCameraID const key(camera->getRecordDeviceID(), camera->getRecordChannel());
+        if (video) {
+            if (camera->getAreaSearch()) {
+                std::int64_t const area = camera->getSearchArea();
+                auto const found = streams.find(key);
+                if (area == -1) {
+                    streams[key] = plain;
+                } else if (found != streams.end()) {
+                    found->second.setMask(found->second.mask() | area);
+                } else {
+                    dvrRecordSearch::SearchArea restricted;
+                    restricted.restricted = true;
+                    restricted.setMask(area);
+                    streams.emplace(key, restricted);
+                }
+            } else if (!areaMode) {
+                streams[key] = plain;
+            }
+        }
+        if (areaMode || !camera->bufferAudio())
+            continue;
+        for (unsigned track = 0; track < 2; ++track)
+            if (!audioTrack || *audioTrack == static_cast<int>(track))
+                streams[key.createIdOfType(dvr::AUDIO, track)] = plain;
+    }
+}
+
+std::vector<dvrRecordSource> dvrView::getRecordSources() const
+{
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    std::vector<dvrRecordSource> sources;
+    for (Camera const& camera : *cameras) {
+        if (!camera)
+            continue;
+        dvrRecordSource const source = camera->getRecordSource();
+        if (std::find(sources.begin(), sources.end(), source) == sources.end())
+            sources.push_back(source);
+    }
+    return sources;
 }
 
 bool dvrView::isAtBeginning() const

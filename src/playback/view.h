@@ -13,10 +13,12 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class dvrAbortChecker;
 class dvrCameraID;
+class dvrRecordSearch;
 class dvrSession;
 class dvrViewSeekThread;
 
@@ -66,6 +68,19 @@ public:
     dvrSharedObject<CameraList const> getCameras() const;
     // The first camera with that device id and channel; empty when none.
     Camera getCamera(dvrCameraID const& id) const;
+
+    // Fills search with the streams of the cameras that read from source (every camera when source is
+    // null), keyed by the camera each plays the recordings of: its video when video is set, and for a
+    // camera that buffers audio its audio tracks 0 and 1 (audioTrack unset), that one track (0 or 1)
+    // or none (any other value). When any camera of the whole view searches motion areas, the search
+    // becomes an area search: it is reset once (unless it already holds an area entry, which keeps
+    // the caller's time window), cameras without an area get no entry and no audio is added; a camera
+    // whose area is the whole picture gets a plain entry, two cameras playing the same recordings
+    // join their areas. A view without cameras leaves the search as it was.
+    void getRecordSearch(dvrRecordSearch& search, dvrRecordSource const* source, bool video,
+                         std::optional<int> audioTrack) const;
+    // The record sources of the cameras, each once, in camera order.
+    std::vector<dvrRecordSource> getRecordSources() const;
 
     // True when there is at least one camera and every camera reports it.
     bool isAtBeginning() const;

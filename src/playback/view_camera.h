@@ -21,6 +21,13 @@ public:
     virtual int getDeviceID() const = 0;
     virtual int getChannel() const = 0;
     virtual dvrRecordSource getRecordSource() const = 0;
+    // The camera whose recordings this one plays, under which the index keeps them; the camera's own
+    // id unless the implementation says otherwise.
+    virtual int getRecordDeviceID() const { return getDeviceID(); }
+    virtual int getRecordChannel() const { return getChannel(); }
+    // Whether the camera keeps audio buffered, so that searches over its recordings take in its audio
+    // tracks; none by default.
+    virtual bool bufferAudio() const { return false; }
 
     // The playback time: seekTo sets it (the camera then shows the frame at or before it), getTime
     // answers the last time set.

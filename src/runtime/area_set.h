@@ -189,12 +189,6 @@ public:
         return result;
     }
 
-    bool operator==(dvrAreaSet const& other) const { return m_points == other.m_points; }
-    bool operator!=(dvrAreaSet const& other) const { return !(*this == other); }
-
-private:
-    template <typename U> friend std::ostream& operator<<(std::ostream& out, dvrAreaSet<U> const& set);
-
     // The ranges [begin, end) in increasing order.
     std::vector<std::pair<T, T>> ranges() const
     {
@@ -208,6 +202,12 @@ private:
         }
         return result;
     }
+
+    bool operator==(dvrAreaSet const& other) const { return m_points == other.m_points; }
+    bool operator!=(dvrAreaSet const& other) const { return !(*this == other); }
+
+private:
+    template <typename U> friend std::ostream& operator<<(std::ostream& out, dvrAreaSet<U> const& set);
 
     static T lowest() { return std::numeric_limits<T>::min(); }
     static T highest() { return std::numeric_limits<T>::max(); }

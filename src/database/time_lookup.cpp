@@ -1,0 +1,133 @@
+// Coverage from the time-lookup rows of an index database.
+#include "database/time_lookup.h"
+
+#include "database/db_sql.h"
+#include "database/record_search_query.h"
+#include "database/record_source_database.h"
+#include "database/time_lookup_layout.h"
+#include "objects/core_services.h"
+#include "runtime/notify_flag.h"
+#include "tools/abort_checker.h"
+
+#include <algorithm>
+#include <iterator>
+
+dvrTimeLookup::dvrTimeLookup(dvrSharedObject<dvrDB_sql> const& database) : m_database(database)
+{
+    init();
+}
+
+dvrTimeLookup::~dvrTimeLookup()
+{
+    notify(DVR_NOTIFY_DESTROYED);
+    detachObservers();
+}
+
+bool dvrTimeLookup::init()
+{
+    m_levels.insert(dvrTimeLookupLayout::s_defaultLevels.begin(), dvrTimeLookupLayout::s_defaultLevels.end());
+    return isInitialized();
+}
+
+dvrSharedObject<dvrTimeLookup::AreaSet> dvrTimeLookup::getTimeBuffer(dvrSharedObject<AreaSet>& out, long resolution,
+                                                                     dvrRecordSearch const& search,
+                                                                     TemporalDirection direction,
+                                                                     dvrAbortChecker* abort)
+{
+    if (!out)
+        out.attach(new AreaSet);
+    if (!dvr::loginHasRights(dvr::US("c_rec")) || search.getCameras().empty())
+        return out;
+    auto const above = m_levels.upper_bound(resolution);
+    if (above == m_levels.begin())
+        return out;
+    long const level = *std::prev(above);
+    getTimeBufferRecursively(level, level, search, direction, *out, abort);
+    return out;
+}
+
+dvrSharedObject<dvrTimeLookup::AreaSet> dvrTimeLookup::getTimeBuffer(long resolution, dvrRecordSearch const& search,
+                                                                     TemporalDirection direction,
+                                                                     dvrAbortChecker* abort)
+{
+    dvrSharedObject<AreaSet> out(new AreaSet);
+    return getTimeBuffer(out, resolution, search, direction, abort);
+}
+
+void dvrTimeLookup::getTimeBufferRecursively(long level, long /*finest*/, dvrRecordSearch const& search,
+                                             TemporalDirection direction, AreaSet& set, dvrAbortChecker* abort)
+{
+    if (!m_database)
+        return;
+    dvrDBTimeQuery query(search, level, direction, true);
+    m_database->executeQuery(query);
+    dvrDBOperation::ErrorCode const code = query.getErrorCode();
+    // A statement stopped on request still delivered its first buckets.
+    if (code != dvrDBOperation::DB_OK && code != dvrDBOperation::DB_ABORT && code != dvrDBOperation::DB_INTERRUPT)
+        return;
+    std::vector<std::int32_t> const& times = query.m_times;
+    auto const visit = [&](auto first, auto last) {
+        bool open = false;
+        long runBegin = 0;
+        long runEnd = 0;
+        for (auto value = first; value != last; ++value) {
+            if (abort != nullptr && abort->checkForAbort())
+                break;
+            long const start = *value;
+            if (open && start <= runEnd) {
+                runEnd = std::max(runEnd, start + level);
+                continue;
+            }
+            if (open)
+                set.insertArea(runBegin, runEnd);
+            open = true;
+            runBegin = start;
+            runEnd = start + level;
+        }
+        if (open)
+            set.insertArea(runBegin, runEnd);
+    };
+    if (direction == BACKWARD)
+        visit(times.rbegin(), times.rend());
+    else
+        visit(times.begin(), times.end());
+}
+
+void dvrTimeLookup::interrupt()
+{
+    if (dvrSharedObject<dvrDB_sql> const database = m_database)
+        database->interrupt();
+}
+
+namespace dvr {
+
+namespace {
+
+class IndexTimeLookupReader final : public TimeLookupReader {
+public:
+    explicit IndexTimeLookupReader(dvrSharedObject<dvrDB_sql> const& database) : m_lookup(database) {}
+
+    void addCoverage(dvrAreaSet<long>& coverage, long resolution, dvrRecordSearch const& search,
+                     TemporalDirection direction, dvrAbortChecker* abort) override
+    {
+        dvrSharedObject<dvrAreaSet<long>> out(new dvrAreaSet<long>);
+        m_lookup.getTimeBuffer(out, resolution, search, direction, abort);
+        coverage |= *out;
+    }
+    void interrupt() override { m_lookup.interrupt(); }
+
+private:
+    dvrTimeLookup m_lookup;
+};
+
+} // namespace
+
+std::unique_ptr<TimeLookupReader> IndexTimeLookups::open(dvrRecordSource const& source)
+{
+    dvrSharedObject<dvrDB_sql> const database = createRecordSourceDB(source, nullptr);
+    if (!database)
+        return nullptr;
+    return std::make_unique<IndexTimeLookupReader>(database);
+}
+
+} // namespace dvr

@@ -1,0 +1,78 @@
+// dvrTimeLookup: the recorded seconds of a record search, read from the time-lookup rows of an index
+// database; and dvr::IndexTimeLookups, through which playback opens one for a record source.
+#pragma once
+
+#include "playback/record_search.h"
+#include "playback/time_lookups.h"
+#include "runtime/area_set.h"
+#include "runtime/notifier.h"
+#include "runtime/observer.h"
+#include "runtime/shared_object.h"
+
+#include <set>
+
+class dvrAbortChecker;
+class dvrDB_sql;
+
+// Reads the time-lookup rows of one index database: per level L one row per camera and L-second
+// bucket [time_s, time_s + L) that holds a recorded frame, with the union of its frames' motion
+// masks. Coverage is a set of half-open second ranges built from whole buckets.
+//
+// Used by one thread at a time (the task or request that made it); holds no lock of its own, the
+// database serialises its own statements. Observers hear DVR_NOTIFY_DESTROYED when it goes.
+//
+// FIXME: the seek to the next or previous recorded second (seekNext, seekPrev) comes with the view's
+// jumps to recordings.
+class dvrTimeLookup : public dvrNotifier, public dvrObserver {
+public:
+    using AreaSet = dvrAreaSet<long>;
+
+    // Shares the database handle (which may be empty) and fills the levels.
+    explicit dvrTimeLookup(dvrSharedObject<dvrDB_sql> const& database);
+    ~dvrTimeLookup() override;
+    dvrTimeLookup(dvrTimeLookup const&) = delete;
+    dvrTimeLookup& operator=(dvrTimeLookup const&) = delete;
+
+    // Fills the levels from dvrTimeLookupLayout::s_defaultLevels; true when there are any.
+    bool init();
+    bool isInitialized() const { return !m_levels.empty(); }
+    std::set<long> getLevels() const { return m_levels; }
+
+    // Adds the coverage of the search's streams and window to the set held by out and returns
+    // another handle of that set: whole buckets of the largest level not above resolution, merged
+    // where they touch and not clipped to the window; the set's earlier contents stay. Adds nothing
+    // when the calling login lacks the right "c_rec", the search names no stream, the resolution is
+    // below the smallest level, there is no database or the query fails. An abort (the checker may
+    // be null) or an interrupted statement keeps the buckets read so far.
+    dvrSharedObject<AreaSet> getTimeBuffer(dvrSharedObject<AreaSet>& out, long resolution,
+                                           dvrRecordSearch const& search, TemporalDirection direction,
+                                           dvrAbortChecker* abort);
+    // The same into a new set.
+    dvrSharedObject<AreaSet> getTimeBuffer(long resolution, dvrRecordSearch const& search, TemporalDirection direction,
+                                           dvrAbortChecker* abort);
+    // Reads level into set (finest is the finest level of the walk; only one level is read here).
+    void getTimeBufferRecursively(long level, long finest, dvrRecordSearch const& search, TemporalDirection direction,
+                                  AreaSet& set, dvrAbortChecker* abort);
+
+    // Stops the statement running on the database, from any thread.
+    void interrupt();
+
+    using dvrObserver::receiveNotify;
+    // A time lookup over a database ignores every notification.
+    void receiveNotify(dvrNotifier*, dvrNotifyFlag) override {}
+
+private:
+    std::set<long> m_levels;
+    dvrSharedObject<dvrDB_sql> m_database;
+};
+
+namespace dvr {
+
+// The time lookups of record sources over their index databases (createRecordSourceDB), for
+// playback's coverage tasks. Installed by start-up; stateless, any thread.
+class IndexTimeLookups final : public TimeLookups {
+public:
+    std::unique_ptr<TimeLookupReader> open(dvrRecordSource const& source) override;
+};
+
+} // namespace dvr

@@ -1,0 +1,300 @@
+// Tests of what a view's timeline is built from: the record search a view fills for its cameras, and
+// the coverage a timeline collects from its coverage tasks over a scripted index.
+#include "playback/record_search.h"
+#include "playback/time_buffer_task.h"
+#include "playback/time_lookups.h"
+#include "playback/timeline.h"
+#include "playback/view.h"
+
+#include "objects/tests/core_services_fake.h"
+#include "runtime/task_scheduler.h"
+#include "testing/case_check.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A playback camera with the search settings a test gives it.
+class SearchCamera : public dvrViewCamera {
+public:
+    SearchCamera(int device, int recorded, dvrRecordSource source = {})
+        : m_device(device), m_recorded(recorded), m_source(std::move(source))
+    {
+    }
+
+    int getDeviceID() const override { return m_device; }
+    int getChannel() const override { return 0; }
+    int getRecordDeviceID() const override { return m_recorded; }
+    dvrRecordSource getRecordSource() const override { return m_source; }
+    bool bufferAudio() const override { return audio; }
+    std::int64_t getSearchArea() const override { return mask; }
+    bool getAreaSearch() const override { return areaSearch; }
+    void seekTo(dvrTime const&) override {}
+    dvrTime getTime() const override { return {}; }
+    dvrTime getProcessedTime() const override { return {}; }
+    void notifySpeed(int) override {}
+    void notifyDragging(bool) override {}
+    bool isBuffering() const override { return false; }
+    bool isAtBeginning() const override { return false; }
+    bool isAtEnd() const override { return false; }
+    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool) const override { return {t, t}; }
+    void clearIndexBuffers() override {}
+
+    bool audio = false;
+    bool areaSearch = false;
+    std::int64_t mask = -1;
+
+private:
+    int const m_device;
+    int const m_recorded;
+    dvrRecordSource const m_source;
+};
+
+// The streams of a search as "device:channel=area" words, the area "*" for a plain entry.
+std::string streamsOf(dvrRecordSearch const& search)
+{
+    std::ostringstream out;
+    for (auto const& [id, area] : search.getCameras()) {
+        out << (out.tellp() > 0 ? " " : "") << id.device << ":" << std::hex << id.channel << std::dec << "=";
+        if (area.restricted)
+            out << area.mask();
+        else
+            out << "*";
+    }
+    return out.str();
+}
+
+TEST(AViewFillsTheRecordSearchOfItsCameras)
+{
+    dvrRecordSource const remote(dvr::US("peer"), dvr::UString());
+    struct Camera {
+        int recorded;
+        bool audio;
+        bool areaSearch;
+        std::int64_t mask;
+        bool remote;
+    };
+    struct Case {
+        char const* name;
+        std::vector<Camera> cameras;
+        std::optional<int> audioTrack;
+        bool remoteSource; // the source argument: the remote source, else the local one
+        std::string streams;
+    } const cases[] = {
+        {"two plain cameras",
+         {{1, false, false, -1, false}, {2, false, false, -1, false}},
+         std::nullopt,
+         false,
+         "1:0=* 2:0=*"},
+        {"audio: both tracks", {{1, true, false, -1, false}}, std::nullopt, false, "1:0=* 1:40000000=* 1:40000100=*"},
+        {"audio: track 1 only", {{1, true, false, -1, false}}, 1, false, "1:0=* 1:40000100=*"},
+        {"audio: track 2 is none", {{1, true, false, -1, false}}, 2, false, "1:0=*"},
+        {"area search leaves out the plain camera and all audio",
+         {{1, true, true, 1, false}, {2, true, false, -1, false}},
+         std::nullopt,
+         false,
+         "1:0=1"},
+        {"a whole-picture area is a plain entry; the other camera none",
+         {{1, false, true, -1, false}, {2, false, false, -1, false}},
+         std::nullopt,
+         false,
+         "1:0=*"},
+        {"two views of one recorded camera join their areas",
+         {{1, false, true, 1, false}, {1, false, true, 2, false}},
+         std::nullopt,
+         false,
+         "1:0=3"},
+        {"an area camera of another source still switches area mode on",
+         {{1, false, false, -1, false}, {2, false, true, 4, true}},
+         std::nullopt,
+         false,
+         ""},
+        {"a source no camera reads adds nothing", {{1, false, false, -1, false}}, std::nullopt, true, ""},
+    };
+    for (Case const& c : cases) {
+        dvrSharedObject<dvrView> const view(new dvrView);
+        int device = 100;
+        for (Camera const& made : c.cameras) {
+            auto* const camera = new SearchCamera(device++, made.recorded, made.remote ? remote : dvrRecordSource());
+            camera->audio = made.audio;
+            camera->areaSearch = made.areaSearch;
+            camera->mask = made.mask;
+            view->addCamera(dvrSharedObject<dvrViewCamera>(camera));
+        }
+        dvrRecordSearch search;
+        dvrRecordSource const local;
+        view->getRecordSearch(search, c.remoteSource ? &remote : &local, true, c.audioTrack);
+        CHECK_CASE_EQUAL(c.name, c.streams, streamsOf(search));
+    }
+
+    // A search already holding an area entry is extended and keeps the caller's window.
+    dvrSharedObject<dvrView> const view(new dvrView);
+    auto* const camera = new SearchCamera(100, 1);
+    camera->areaSearch = true;
+    camera->mask = 4;
+    view->addCamera(dvrSharedObject<dvrViewCamera>(camera));
+    dvrRecordSearch search;
+    search.m_from = dvrTime(5, 0);
+    search.getCameras()[dvrCameraID(1, 0)].restricted = true;
+    search.getCameras()[dvrCameraID(1, 0)].setMask(1);
+    view->getRecordSearch(search, nullptr, true, std::nullopt);
+    CHECK_EQUAL("1:0=5", streamsOf(search));
+    CHECK_EQUAL(5, search.m_from.secs());
+}
+
+// An index in which the given seconds are recorded for every stream; each lookup adds those inside its
+// search's window and counts itself.
+class ScriptedLookups final : public dvr::TimeLookups {
+public:
+    class Reader final : public dvr::TimeLookupReader {
+    public:
+        explicit Reader(ScriptedLookups& owner) : m_owner(owner) {}
+        void addCoverage(dvrAreaSet<long>& coverage, long, dvrRecordSearch const& search, TemporalDirection,
+                         dvrAbortChecker*) override
+        {
+            if (search.getCameras().empty())
+                return;
+            std::lock_guard lock(m_owner.lock);
+            ++m_owner.lookups;
+            coverage |= m_owner.recorded & dvrAreaSet<long>(search.m_from.secs(), search.m_to.secs());
+        }
+        void interrupt() override {}
+
+    private:
+        ScriptedLookups& m_owner;
+    };
+
+    std::unique_ptr<dvr::TimeLookupReader> open(dvrRecordSource const&) override
+    {
+        return std::make_unique<Reader>(*this);
+    }
+    void record(dvrAreaSet<long> const& seconds)
+    {
+        std::lock_guard lock(this->lock);
+        recorded = seconds;
+    }
+
+    std::mutex lock;
+    dvrAreaSet<long> recorded; // guarded by lock
+    int lookups = 0;           // guarded by lock
+
+private:
+    dvr::ScopedService<dvr::TimeLookups> const m_installed{this};
+};
+
+// Two days wide in seconds, like the protocol's minute list.
+class TwoDayTimeline final : public dvrTimeline {
+public:
+    using dvrTimeline::dvrTimeline;
+    ~TwoDayTimeline() override { detachNotifiers(); }
+    void paint(bool) override {}
+    int GetWidth() const override { return 172800; }
+};
+
+struct TimelineFixture {
+    TimelineFixture() { view->addCamera(dvrSharedObject<dvrViewCamera>(new SearchCamera(100, 1))); }
+    ~TimelineFixture() { owner->destroy(); }
+
+    // Refreshes and waits (at most 10 s) until no coverage task runs.
+    bool settle(dvrTimeline& timeline, bool refresh = true)
+    {
+        if (refresh)
+            timeline.refresh();
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (timeline.isQuerying()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    static std::string text(dvrAreaSet<long> const& set)
+    {
+        std::ostringstream out;
+        out << set;
+        return out.str();
+    }
+    static std::string text(dvrSharedObject<dvrAreaSet<long> const> const& set) { return text(*set); }
+    int lookupCount()
+    {
+        std::lock_guard lock(lookups.lock);
+        return lookups.lookups;
+    }
+
+    dvr::TaskScheduler* owner = new dvr::TaskScheduler(2);
+    dvr::Installed<dvr::CoreServices, objects_fixture::SchedulerFake> services{owner};
+    ScriptedLookups lookups;
+    dvrSharedObject<dvrView> view{new dvrView};
+};
+
+TEST_FIXTURE(TimelineFixture, ATimelineQueriesTwoSpansAroundItsRangeAndKeepsTheCoverageInside)
+{
+    long const t = 1700000000;
+    TwoDayTimeline timeline(view, 0);
+    // A new timeline shows now ± 30 min and queries two spans more on each side, at the finest level.
+    long const now = dvrTime::now().secs();
+    CHECK(std::abs(timeline.getQueryBegin() - (now - 9000)) <= 1);
+    CHECK_EQUAL(1, timeline.getQueryLevel());
+
+    long const q = 5 * 86400; // the window reaches two spans of two days beyond the range
+    lookups.record(dvrAreaSet<long>(t - 600000, t - 500000) | dvrAreaSet<long>(t - 10, t + 10) |
+                   dvrAreaSet<long>(t + q - 5, t + q - 1) | dvrAreaSet<long>(t + q + 5, t + q + 10));
+    timeline.setBounds(dvrTime(t - 86400, 0), dvrTime(t + 86400, 0));
+    CHECK_EQUAL(t - q, timeline.getQueryBegin());
+    CHECK_EQUAL(t + q, timeline.getQueryEnd());
+    CHECK_EQUAL(1, timeline.getQueryLevel());
+    REQUIRE CHECK(settle(timeline));
+    // A range crossing the centre is joined from the forward and the backward task; what lies
+    // outside the window is not shown; the camera has no audio; nothing is left unsearched.
+    CHECK_EQUAL(text(dvrAreaSet<long>(t - 10, t + 10) | dvrAreaSet<long>(t + q - 5, t + q - 1)),
+                text(timeline.getTimeBuffer(dvrTimeline::VideoSlot)));
+    CHECK_EQUAL("()", text(timeline.getTimeBuffer(dvrTimeline::AudioSlot)));
+    CHECK_EQUAL("()", text(timeline.getTimeBuffer(dvrTimeline::PendingSlot)));
+
+    // Moving by less than one span of margin keeps the window: no query.
+    int const before = lookupCount();
+    timeline.setBounds(dvrTime(t - 86000, 0), dvrTime(t + 86800, 0));
+    REQUIRE CHECK(settle(timeline));
+    CHECK_EQUAL(before, lookupCount());
+
+    // An incremental query searches on from the end of the last covered range only: the change
+    // before it is not seen, the new second after it is.
+    lookups.record(dvrAreaSet<long>(t - 5, t + 5) | dvrAreaSet<long>(t + q - 2, t + q));
+    timeline.queryTimes(true);
+    REQUIRE CHECK(settle(timeline, false));
+    CHECK_EQUAL(text(dvrAreaSet<long>(t - 10, t + 10) | dvrAreaSet<long>(t + q - 5, t + q)),
+                text(timeline.getTimeBuffer(dvrTimeline::VideoSlot)));
+}
+
+TEST_FIXTURE(TimelineFixture, ACameraChangeOfTheViewQueriesInFull)
+{
+    long const t = 1700000000;
+    TwoDayTimeline timeline(view, 0);
+    timeline.setBounds(dvrTime(t - 86400, 0), dvrTime(t + 86400, 0));
+    REQUIRE CHECK(settle(timeline));
+    CHECK_EQUAL("()", text(timeline.getTimeBuffer(dvrTimeline::VideoSlot)));
+
+    lookups.record(dvrAreaSet<long>(t, t + 60));
+    view->addCamera(dvrSharedObject<dvrViewCamera>(new SearchCamera(101, 2)));
+    REQUIRE CHECK(settle(timeline));
+    CHECK_EQUAL("(1700000000 - 1700000060)", text(timeline.getTimeBuffer(dvrTimeline::VideoSlot)));
+
+    // Without a view nothing is queried and the coverage stays.
+    timeline.detachView();
+    lookups.record(dvrAreaSet<long>());
+    timeline.queryTimes(false);
+    CHECK(!timeline.isQuerying());
+    CHECK_EQUAL("(1700000000 - 1700000060)", text(timeline.getTimeBuffer(dvrTimeline::VideoSlot)));
+}
+
+} // namespace

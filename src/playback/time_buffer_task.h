@@ -1,0 +1,103 @@
+// dvr::TimeLookupTask and dvr::TimeBufferTask: the recorded seconds of a time window, computed on the
+// task scheduler from the index of every record source of a view.
+#pragma once
+
+#include "playback/record_search.h"
+#include "playback/record_source.h"
+#include "runtime/area_set.h"
+#include "runtime/shared_object.h"
+#include "runtime/task.h"
+#include "tools/abort_checker.h"
+#include "tools/camera_id.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class dvrView;
+
+namespace dvr {
+
+class TimeLookupReader;
+
+// The common part of the tasks that read time lookups: the time window in whole seconds, one search
+// per record source, the abort flag and the lookup running now, which abort and interrupt stop.
+//
+// Made on the owner's thread, run once on a scheduler worker under the owner's login (priority 0);
+// abort and interrupt may come from any thread while execute runs.
+class TimeLookupTask : public Task, public dvrAbortChecker, public Abortable {
+public:
+    using SearchPair = std::pair<dvrRecordSource, dvrRecordSearch>;
+
+    // One search: the window runs from the whole seconds of its begin to its end rounded up.
+    explicit TimeLookupTask(SearchPair const& pair);
+    // One search per record source of the view's cameras, each filled by the view for the media type
+    // (audio: the given track, or both when track is negative) and limited to [begin, end) seconds.
+    // A view without cameras gives one search of the local store that names no stream and so finds
+    // nothing.
+    TimeLookupTask(long begin, long end, dvrView const& view, MediaType type, int track);
+
+    // Sets the abort flag and stops the lookup running now.
+    void abort() override;
+    bool checkForAbort() override { return m_aborted.load(); }
+    // Stops the lookup running now, leaving the abort flag alone: the task goes on with what it found.
+    void interrupt();
+
+    std::int32_t begin() const { return m_begin; }
+    std::int32_t end() const { return m_end; }
+    std::vector<SearchPair> const& searches() const { return m_searches; }
+
+protected:
+    // The lookup of the source, kept where interrupt finds it until closeLookup; null when the source's
+    // index cannot be opened.
+    std::shared_ptr<TimeLookupReader> openLookup(dvrRecordSource const& source);
+    void closeLookup();
+
+    std::atomic<bool> m_aborted{false};
+    std::int32_t m_begin = 0;
+    std::int32_t m_end = 0;
+    std::vector<SearchPair> m_searches;
+
+private:
+    std::mutex m_lookupLock;
+    std::shared_ptr<TimeLookupReader> m_lookup; // guarded by m_lookupLock
+};
+
+// The coverage of a time window: the recorded seconds of the searched streams at the chosen
+// resolution, walked in the given direction. Publishes three sets, each replaced whole: the coverage
+// found, the searched area (the window once a source has been searched) and the final area (the
+// window once every source has been searched: there the coverage replaces what an owner showed).
+// Observers hear DVR_NOTIFY_CHANGED after every publication, on the worker, and DVR_NOTIFY_TASK_DONE
+// when the run has ended. A source whose index cannot be opened contributes nothing; a task with a
+// single such source publishes nothing. An aborted task still publishes what it found.
+//
+// FIXME: the sources are searched one after the other in one run, not by a sub-task each, and no
+// frame-cache contexts are handed over for the seconds recorded after the lookup; the form for one
+// playback camera is missing.
+class TimeBufferTask : public TimeLookupTask {
+public:
+    TimeBufferTask(long begin, long end, long resolution, TemporalDirection direction, dvrView const& view,
+                   MediaType type, int track);
+    TimeBufferTask(long resolution, TemporalDirection direction, SearchPair const& pair);
+
+    void execute() override;
+
+    // Copies of the published handles; any thread.
+    dvrSharedObject<dvrAreaSet<long> const> timeBuffer() const { return m_timeBuffer; }
+    dvrSharedObject<dvrAreaSet<long> const> finalArea() const { return m_finalArea; }
+    dvrSharedObject<dvrAreaSet<long> const> searchedArea() const { return m_searchedArea; }
+
+private:
+    void publish(dvrAreaSet<long> const& coverage, dvrAreaSet<long> const& searched, bool final);
+
+    long const m_resolution;
+    TemporalDirection const m_direction;
+    dvrSharedObject<dvrAreaSet<long> const> m_timeBuffer{new dvrAreaSet<long>};
+    dvrSharedObject<dvrAreaSet<long> const> m_finalArea{new dvrAreaSet<long>};
+    dvrSharedObject<dvrAreaSet<long> const> m_searchedArea{new dvrAreaSet<long>};
+};
+
+} // namespace dvr
