@@ -3,6 +3,7 @@
 // again for a small view; the live right and the camera's right are both needed.
 #include "server/video_requests.h"
 #include "server/tests/request_fixture.h"
+#include "server/tests/ring_camera.h"
 
 #include "devices/camera_compressed_recorder.h"
 #include "devices/camera_thread.h"
@@ -25,14 +26,7 @@ using servertest::Response;
 
 namespace {
 
-// A camera with a frame ring that runs no capture thread: the test fills its ring.
-class RingCamera : public dvrCamera_compressed_recorder {
-public:
-    RingCamera() : dvrObject(nullptr), dvrCamera_compressed_recorder(nullptr, nullptr) {}
-    ~RingCamera() override { deinit(); }
-    dvr::UString getType() const override { return dvr::US("ringcamera"); }
-    std::unique_ptr<dvrCameraThread> createCaptureThread() override { return nullptr; }
-};
+using servertest::RingCamera;
 
 // The core lists one camera with a frame ring; rights come from the login as in the request fixture.
 struct LiveVideo : RequestFixture {
