@@ -13,6 +13,7 @@
 #include "devices/camera_addresses.h"
 #include "devices/device.h"
 #include "devices/device_client.h"
+#include "devices/type_registry.h"
 #include "dewarp/object_tree_services.h"
 #include "network/network_adapter.h"
 #include "server/server_services.h"
@@ -64,6 +65,19 @@ public:
     {
         dvrCore* const core = g_core;
         return core != nullptr && core->add(dvrSharedObject<dvrObject>(device));
+    }
+    std::vector<dvrSharedObject<dvrDevice>> getDevicesOfType(UString const& typeKey) override
+    {
+        dvrCore const* const core = g_core;
+        std::vector<dvrSharedObject<dvrDevice>> found;
+        // The id lookup is the registry's read that any thread may make.
+        if (core == nullptr || getDeviceTypeId(typeKey) == 0)
+            return found;
+        if (dvrSharedObject<dvrCore::DeviceList const> const devices = core->getDevices())
+            for (dvrSharedObject<dvrDevice> const& device : *devices)
+                if (device && device->getType() == typeKey)
+                    found.push_back(device);
+        return found;
     }
     void watchdogAdd(void* key, int timeoutSeconds, char const* name) override
     {

@@ -6,6 +6,8 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 
+#include <vector>
+
 class dvrCamera;
 class dvrDevice;
 
@@ -30,6 +32,13 @@ public:
     // Lists the new device in the core (which announces it); false when the core has it already or
     // there is no core.
     virtual bool addDevice(dvrSharedObject<dvrDevice> const& device) = 0;
+    // The devices the core lists of the type, in the core's order; none while no device type is
+    // registered under the key, and none from services that list no devices.
+    virtual std::vector<dvrSharedObject<dvrDevice>> getDevicesOfType(UString const& typeKey)
+    {
+        static_cast<void>(typeKey);
+        return {};
+    }
 
     // The watchdog: a thread registers (key: its own object) with a time-out in s and a name, reports
     // while it works and unregisters when it ends. Calls while no watchdog runs do nothing.

@@ -4,7 +4,11 @@
 #include "database/db_sql.h"
 #include "database/db_transaction.h"
 #include "database/sql_authorizer.h"
+#include "pos/pos_abstract_manager.h"
+#include "pos/pos_abstract_server.h"
+#include "server/pos_requests.h"
 #include "server/server_sql.h"
+#include "server/server_thread.h"
 
 #include <string_view>
 
@@ -100,8 +104,25 @@ std::string dvrServerRequest_sqlPOS::sqlQueryKey() const
 
 void dvrServerRequest_sqlPOS::process()
 {
-    // No device of this recorder is a point-of-sale feed (see the FIXME on the class): the answer to
-    // a server word that names none.
     resetReply();
-    appendReply(doneAnswer);
+    dvrServerThread* const thread = connection();
+    dvrSharedObject<POSAbstractServer> const server = dvr::findPosServer(m_server);
+    if (!server || m_statement.empty() || thread == nullptr) {
+        appendReply(doneAnswer);
+        return;
+    }
+    // The request is the database's abort checker: a connection's teardown stops a long statement.
+    dvrSharedObject<dvrDB_sql> const database = server->manager()->peerDatabase(this);
+    if (!database) {
+        appendReply(doneAnswer);
+        return;
+    }
+    // Only the stream's frames reach the client.
+    setResponse({});
+    hasResponse = false;
+    dvrSharedObject<dvrServerQuery> const query(new dvrServerQuery(dvr::UString::fromUTF8(m_statement), this));
+    thread->startSendingSqlResponses(database, query, id);
+    dvr::PeerStatementScope const peer;
+    database->executeQuery(*query);
+    thread->wakeSender();
 }

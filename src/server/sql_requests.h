@@ -31,14 +31,19 @@ private:
     dvr::UString m_statements;
 };
 
-// "sqlpos <server> <statement>": the statement run on the database of the point-of-sale feed device
-// named server, its rows streamed as for "sql". Only a user holding the point-of-sale right may query
-// a feed's receipts.
+// "sqlpos <server> <statement>": the statement run on the POS database of the point-of-sale feed
+// device named server, its rows streamed by the connection's SQL stream as for "sql". The database is
+// opened for the peer with the rights authorizer under the connection's login, and the statement
+// counts as a remote peer's: no attaching, pragmas, schema changes or extensions, and no table without
+// its right.
 //
-// FIXME: this recorder has no point-of-sale feed devices yet, so no server word names one and the
-// request always answers "done" and a NUL byte without running anything, as the protocol asks for an
-// unknown server. When the feeds arrive: look the device up, refuse users without the point-of-sale
-// right the same way, and stream the rows with dvrServerThread::startSendingSqlResponses.
+// Answers "done" and a NUL byte in an ordinary response, running nothing, when server names no feed
+// device, when there is no statement (also for a text that is not valid UTF-8) and when the feed's
+// database cannot be opened. Aborting the request interrupts the running statement.
+//
+// FIXME: the users have no point-of-sale right yet and the authorizer maps no table of a feed's
+// database to one, so a peer reads none of those tables (only statements that touch no table run).
+// The point-of-sale feeds add the right and its tables.
 class dvrServerRequest_sqlPOS : public dvrServerRequest {
 public:
     dvrServerRequest_sqlPOS(dvrServerThread* connection, std::string const& text);

@@ -42,6 +42,17 @@ public:
         auto const found = m_cameras.find(name.getUTF8());
         return found != m_cameras.end() ? found->second : dvrSharedObject<dvrCamera>();
     }
+    // The listed devices of the type, in the order of their names; the fake lists devices of any type
+    // key, registered or not.
+    std::vector<dvrSharedObject<dvrDevice>> getDevicesOfType(dvr::UString const& typeKey) override
+    {
+        std::lock_guard lock(m_lock);
+        std::vector<dvrSharedObject<dvrDevice>> found;
+        for (auto const& [name, device] : m_devices)
+            if (device && device->getType() == typeKey)
+                found.push_back(device);
+        return found;
+    }
     bool addDevice(dvrSharedObject<dvrDevice> const& device) override
     {
         std::lock_guard lock(m_lock);

@@ -153,8 +153,8 @@ TEST(PointOfSaleQueriesReadTheirServerAndStatement)
     }
 }
 
-// No device of this recorder is a point-of-sale feed: whatever the server word, the answer is the
-// end of an empty result and nothing runs.
+// A server word that names no point-of-sale feed device (here no device at all) is answered with the
+// end of an empty result, and nothing runs.
 TEST_FIXTURE(SqlFixture, PointOfSaleQueriesOfAnUnknownServerAnswerDone)
 {
     REQUIRE CHECK(ready);

@@ -1,0 +1,55 @@
+// The feed manager's register list and the relay of its news.
+#include "pos/pos_abstract_manager.h"
+
+#include "pos/pos_device.h"
+#include "pos/pos_events.h"
+
+#include <algorithm>
+
+POSAbstractManager::POSAbstractManager()
+{
+    for (wxEventType const type :
+         {dvrEVT_POS_LIVE_RECEIPT_UPDATED, dvrEVT_POS_RECEIPT_ADDED, dvrEVT_POS_LOG_ACTION_ADDED,
+          dvrEVT_POS_MONEY_ACTION_ADDED, dvrEVT_POS_PRICE_INQUIRY_ACTION_ADDED, dvrEVT_POS_DEVICE_ADDED,
+          dvrEVT_POS_DEVICES_CHANGED, dvrEVT_POS_DEVICE_CAMERAS_CHANGED})
+        Bind(wxEventTypeTag<wxEvent>(type), &POSAbstractManager::relayNews, this);
+}
+
+POSAbstractManager::~POSAbstractManager()
+{
+    // No watcher hears of events that will never be dispatched.
+    news.disconnectAll(dvr::WaitMode::Wait);
+}
+
+dvrSharedObject<POSDevice> POSAbstractManager::device(dvr::UString const& id) const
+{
+    std::lock_guard lock(m_lock);
+    auto const found = std::find_if(m_devices.begin(), m_devices.end(),
+                                    [&id](dvrSharedObject<POSDevice> const& device) { return device->id() == id; });
+    return found != m_devices.end() ? *found : dvrSharedObject<POSDevice>();
+}
+
+std::vector<dvrSharedObject<POSDevice>> POSAbstractManager::devices() const
+{
+    std::lock_guard lock(m_lock);
+    return m_devices;
+}
+
+void POSAbstractManager::setDevices(std::vector<dvrSharedObject<POSDevice>> const& devices)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_devices.clear();
+        for (dvrSharedObject<POSDevice> const& device : devices)
+            if (device)
+                m_devices.push_back(device);
+    }
+    AddPendingEvent(POSManagerEvent(dvrEVT_POS_DEVICES_CHANGED));
+}
+
+void POSAbstractManager::relayNews(wxEvent& event)
+{
+    // Other handlers bound on the manager see the event too.
+    event.Skip();
+    news.signal(event);
+}

@@ -1,0 +1,27 @@
+// POSManager: the manager of a local feed of the full-receipt dialect over its database file.
+#pragma once
+
+#include "pos/pos_abstract_manager.h"
+
+// Keeps the feed's messages in one SQLite file ("pos.db" in the configuration folder for the feed
+// device), opened for its own bookkeeping without rights checks and, for protocol peers, again with
+// the SQL authorizer. Threads as POSAbstractManager.
+//
+// FIXME: the point-of-sale feeds add the tables and the storing and reading of messages and
+// registers. Until the authorizer maps the POS tables to a point-of-sale right, a peer reads none of
+// them: only statements that touch no table run for it.
+class POSManager : public POSTavoManager {
+public:
+    // Over the file at path, made empty when it does not exist yet.
+    explicit POSManager(dvr::UString path);
+
+    dvrSharedObject<dvrDB_sql> database() override;
+    dvrSharedObject<dvrDB_sql> peerDatabase(dvrAbortChecker* abortChecker) override;
+
+    dvr::UString const& path() const { return m_path; }
+
+private:
+    dvr::UString const m_path;
+    std::mutex m_databaseLock;
+    dvrSharedObject<dvrDB_sql> m_database; // guarded by m_databaseLock; opened on first use
+};

@@ -1,0 +1,161 @@
+// Tests of a feed manager's register list and of the relay of its news to watchers on other threads.
+#include "pos/pos_abstract_manager.h"
+#include "pos/pos_device.h"
+#include "pos/pos_events.h"
+#include "pos/pos_manager.h"
+
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "devices/camera.h"
+#include "testing/temp_folder.h"
+
+#include <UnitTest++/UnitTestPP.h>
+#include <wx/app.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class NoDatabaseManager : public POSAbstractManager {
+public:
+    dvrSharedObject<dvrDB_sql> database() override { return {}; }
+    dvrSharedObject<dvrDB_sql> peerDatabase(dvrAbortChecker*) override { return {}; }
+};
+
+// Records the types and classes of the events a manager relayed.
+class NewsLog : public dvr::Slot<wxEvent&> {
+public:
+    ~NewsLog() override { disconnectAll(dvr::WaitMode::Wait); }
+    void receiveSignal(wxEvent& event) override
+    {
+        types.push_back(event.GetEventType());
+        managerEvents += dynamic_cast<POSManagerEvent*>(&event) != nullptr ? 1 : 0;
+    }
+    std::vector<wxEventType> types;
+    int managerEvents = 0;
+};
+
+void deliverQueued()
+{
+    if (wxTheApp != nullptr)
+        wxTheApp->ProcessPendingEvents();
+}
+
+std::string idsOf(std::vector<dvrSharedObject<POSDevice>> const& devices)
+{
+    std::string ids;
+    for (dvrSharedObject<POSDevice> const& device : devices)
+        ids += device->id().getUTF8() + ";";
+    return ids;
+}
+
+TEST(ReplacingTheRegistersQueuesOneListChange)
+{
+    REQUIRE CHECK(wxTheApp != nullptr);
+    NoDatabaseManager manager;
+    NewsLog log;
+    manager.news.connect(log);
+    dvrSharedObject<POSDevice> const first(new POSDevice(dvr::US("1")));
+    manager.setDevices({first, dvrSharedObject<POSDevice>(), dvrSharedObject<POSDevice>(new POSDevice(dvr::US("2")))});
+
+    // The list changes at once, empty handles left out; watchers hear of it when events are dispatched.
+    CHECK_EQUAL("1;2;", idsOf(manager.devices()));
+    CHECK(manager.device(dvr::US("1")) == first);
+    CHECK(!manager.device(dvr::US("3")));
+    CHECK(log.types.empty());
+    deliverQueued();
+    REQUIRE CHECK_EQUAL(1u, log.types.size());
+    CHECK(log.types[0] == dvrEVT_POS_DEVICES_CHANGED);
+    CHECK_EQUAL(1, log.managerEvents);
+
+    // A copy handed out earlier does not change with the list.
+    std::vector<dvrSharedObject<POSDevice>> const before = manager.devices();
+    manager.setDevices({});
+    CHECK_EQUAL("1;2;", idsOf(before));
+    CHECK_EQUAL("", idsOf(manager.devices()));
+    deliverQueued();
+}
+
+// Every news type reaches the watchers, after the handlers bound on the manager, which see it too; a
+// watcher that disconnected hears nothing more.
+TEST(NewsReachBoundHandlersAndWatchers)
+{
+    NoDatabaseManager manager;
+    int bound = 0;
+    manager.Bind(wxEventTypeTag<wxEvent>(dvrEVT_POS_LOG_ACTION_ADDED), [&bound](wxEvent& event) {
+        ++bound;
+        event.Skip();
+    });
+    NewsLog log;
+    NewsLog leaving;
+    manager.news.connect(log);
+    manager.news.connect(leaving);
+    manager.AddPendingEvent(POSLogActionEvent(dvrEVT_POS_LOG_ACTION_ADDED, POSLogAction()));
+    manager.AddPendingEvent(POSReceiptEvent(dvrEVT_POS_LIVE_RECEIPT_UPDATED, POSReceipt()));
+    manager.AddPendingEvent(POSDeviceEvent(dvrEVT_POS_DEVICE_CAMERAS_CHANGED, dvr::US("1")));
+    deliverQueued();
+    CHECK_EQUAL(1, bound);
+    REQUIRE CHECK_EQUAL(3u, log.types.size());
+    CHECK(log.types[0] == dvrEVT_POS_LOG_ACTION_ADDED);
+    CHECK(log.types[1] == dvrEVT_POS_LIVE_RECEIPT_UPDATED);
+    CHECK(log.types[2] == dvrEVT_POS_DEVICE_CAMERAS_CHANGED);
+
+    leaving.disconnectAll(dvr::WaitMode::Wait);
+    manager.AddPendingEvent(POSManagerEvent(dvrEVT_POS_DEVICE_ADDED));
+    deliverQueued();
+    CHECK_EQUAL(4u, log.types.size());
+    CHECK_EQUAL(3u, leaving.types.size());
+}
+
+// Request tasks copy the lists while the manager's thread replaces them.
+TEST(RegistersAndCamerasAreCopiedWhileTheyChange)
+{
+    NoDatabaseManager manager;
+    dvrSharedObject<POSDevice> const till(new POSDevice(dvr::US("1")));
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            for (dvrSharedObject<POSDevice> const& device : manager.devices())
+                static_cast<void>(device->cameras().size());
+            static_cast<void>(manager.device(dvr::US("1")));
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        manager.setDevices(round % 2 == 0 ? std::vector<dvrSharedObject<POSDevice>>{till}
+                                          : std::vector<dvrSharedObject<POSDevice>>{});
+        till->setCameras(std::vector<dvrWeakSharedObject<dvrCamera>>(round % 3));
+    }
+    stop = true;
+    reader.join();
+    CHECK_EQUAL("", idsOf(manager.devices()));
+    deliverQueued();
+}
+
+// The local manager makes its database file on first use and opens the same file later.
+TEST(LocalManagerKeepsItsDatabaseInItsFile)
+{
+    dvr::testing::TempFolder folder;
+    dvr::UString const path = dvr::UString::fromUTF8(folder.file("pos.db").string());
+    {
+        POSManager manager(path);
+        dvrSharedObject<dvrDB_sql> const database = manager.database();
+        REQUIRE CHECK(database);
+        CHECK(database == manager.database());
+        dvrDBCustomQuery make(dvr::US("CREATE TABLE Receipt(id INTEGER PRIMARY KEY); INSERT INTO Receipt VALUES(7);"));
+        CHECK(database->executeQuery(make));
+    }
+    CHECK(std::filesystem::exists(folder.file("pos.db")));
+    POSManager reopened(path);
+    dvrSharedObject<dvrDB_sql> const database = reopened.database();
+    REQUIRE CHECK(database);
+    dvrDBCustomQuery read(dvr::US("SELECT id FROM Receipt"));
+    REQUIRE CHECK(database->executeQuery(read));
+    REQUIRE CHECK_EQUAL(1u, read.getRows().size());
+    CHECK_EQUAL("7", read.getRows()[0].get(dvr::US("id")).getUTF8());
+}
+
+} // namespace
