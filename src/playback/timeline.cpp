@@ -246,7 +246,7 @@ void dvrTimeline::takeReport(dvrNotifier* notifier, bool done)
         }
     }
     dvrSharedObject<dvr::TimeBufferTask> task;
-    int type = 0;
+    std::size_t index = 0;
     {
         std::lock_guard lock(m_tasksLock);
         auto const found = std::find_if(m_tasks.begin(), m_tasks.end(), [notifier](auto const& slot) {
@@ -255,13 +255,23 @@ void dvrTimeline::takeReport(dvrNotifier* notifier, bool done)
         if (found == m_tasks.end())
             return;
         task = *found;
-        type = static_cast<int>(found - m_tasks.begin()) % mediaTypes;
-        if (done)
-            *found = dvrSharedObject<dvr::TimeBufferTask>();
+        index = static_cast<std::size_t>(found - m_tasks.begin());
     }
-    dvrSharedObject<dvrAreaSet<long> const> const coverage = task->timeBuffer();
-    dvrSharedObject<dvrAreaSet<long> const> const finalArea = task->finalArea();
-    dvrSharedObject<dvrAreaSet<long> const> const searched = task->searchedArea();
+    mergeReport(*task, static_cast<int>(index) % mediaTypes);
+    if (done) {
+        // The slot empties only after its coverage is merged: whoever sees no query running also sees
+        // all that the queries found.
+        std::lock_guard lock(m_tasksLock);
+        if (m_tasks[index].operator->() == task.operator->())
+            m_tasks[index] = dvrSharedObject<dvr::TimeBufferTask>();
+    }
+}
+
+void dvrTimeline::mergeReport(dvr::TimeBufferTask const& task, int type)
+{
+    dvrSharedObject<dvrAreaSet<long> const> const coverage = task.timeBuffer();
+    dvrSharedObject<dvrAreaSet<long> const> const finalArea = task.finalArea();
+    dvrSharedObject<dvrAreaSet<long> const> const searched = task.searchedArea();
     dvrAreaSet<long> window;
     {
         std::lock_guard lock(m_rangeLock);

@@ -114,6 +114,8 @@ private:
     static int forwardSlot(int type) { return type; }
     static int backwardSlot(int type) { return 2 + type; }
     void takeReport(dvrNotifier* notifier, bool done);
+    // Merges what the task of the media type found into the coverage, within the query window.
+    void mergeReport(dvr::TimeBufferTask const& task, int type);
     void abortTask(int slot);
     void startTask(int slot, dvr::TimeBufferTask* task);
 
