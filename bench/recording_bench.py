@@ -5,7 +5,7 @@
 #
 #   bench/recording_bench.py [--streams 1,16,64] [--modes record,motion] [--seconds 30] [--rounds 2]
 #                            [--clients voreltd,ffmpeg] [--daemon-cpus 2-5] [--source-cpus 6-7]
-#                            [--settle 5] [--data DIR] [--daemon FILE] [--perf] [--keep]
+#                            [--settle 5] [--data DIR] [--daemon FILE] [--perf] [--keep] [--gopindex]
 #
 # Build the daemon first: cmake --preset release && cmake --build --preset release --target voreltd
 # vorelt_resources. Run as root (the daemon runs as the user "vorelt", each phase with a fresh
@@ -160,7 +160,7 @@ class DaemonClient:
 
     name = "voreltd"
 
-    def __init__(self, folder, source, mode, cpus, seconds, daemon=DAEMON):
+    def __init__(self, folder, source, mode, cpus, seconds, daemon=DAEMON, gopindex=False):
         self.home = os.path.join(folder, "home")
         self.capture = os.path.join(self.home, "capture")
         os.makedirs(os.path.join(self.home, ".vorelt"))
@@ -171,6 +171,8 @@ class DaemonClient:
                  "set global global recordingspaceid0 string a",
                  "set global global recordingspacesize0 int %d" % space_gib,
                  "set global global recordingspaceisdb0 int 1"]
+        if gopindex:
+            lines.append("set global global gopindex int 1")
         self.cameras = {}
         for index in range(source.streams):
             camera = str(uuid.UUID(int=0xB0000000_0000_4000_8000_000000000000 + index))
@@ -241,7 +243,7 @@ class FfmpegClients:
 
     name = "ffmpeg"
 
-    def __init__(self, folder, source, mode, cpus, seconds, _daemon=None):
+    def __init__(self, folder, source, mode, cpus, seconds, _daemon=None, _gopindex=False):
         self.progress = []
         self.processes = []
         self.logs = []
@@ -321,7 +323,7 @@ def run_phase(folder, clip, client_type, mode, streams, args):
     source = Source(folder, clip, streams, args.source_cpus)
     client = None
     try:
-        client = client_type(folder, source, mode, args.daemon_cpus, args.seconds, args.daemon)
+        client = client_type(folder, source, mode, args.daemon_cpus, args.seconds, args.daemon, args.gopindex)
         if not source.wait_all_flowing(60 + streams):
             flowing = sum(1 for frames, _, _ in source.counts() if frames > 0)
             log("only %d of %d streams flow after %d s" % (flowing, streams, 60 + streams))
@@ -433,12 +435,17 @@ def main():
     parser.add_argument("--daemon", default=DAEMON, help="the daemon to run (default: the release build)")
     parser.add_argument("--perf", action="store_true", help="perf record -g the daemon in each window into --data")
     parser.add_argument("--keep", action="store_true", help="keep each phase's folder (homes, recordings, logs)")
+    parser.add_argument("--gopindex", action="store_true",
+                        help="the daemon's image group recording: each group of pictures is written at once "
+                             "and indexed as one row, so its kept and lost columns count rows, not frames")
     args = parser.parse_args()
     args.streams = [int(value) for value in args.streams.split(",")]
     modes = args.modes.split(",")
     clients = {"voreltd": DaemonClient, "ffmpeg": FfmpegClients}
     chosen = [clients[name] for name in args.clients.split(",")]
     args.daemon = os.path.abspath(args.daemon)
+    # The daemon takes only an absolute recording folder.
+    args.data = os.path.abspath(args.data)
     if not os.path.exists(args.daemon):
         sys.exit("build the release daemon first: cmake --build --preset release --target voreltd vorelt_resources")
     if os.geteuid() != 0:

@@ -22,9 +22,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,14 +108,21 @@ public:
     void endAndWait() override
     {
         m_stopRequested = true;
-        m_wakeSemaphore.release();
+        wakeUp();
         if (m_started) {
             pthread_join(m_thread, nullptr);
             m_started = false;
         }
     }
 
-    void wakeUp() override { m_wakeSemaphore.release(); }
+    void wakeUp() override
+    {
+        {
+            std::lock_guard<std::mutex> const lock(m_wakeLock);
+            ++m_wakes;
+        }
+        m_wakeCondition.notify_one();
+    }
 
 private:
     // The loop's abort checker: the stop request of this thread.
@@ -141,7 +149,12 @@ private:
     std::optional<dvr::UString> const m_frameRateSetting;
     int const m_frameRate;
     dvrCamera* const m_camera;
-    std::counting_semaphore<> m_wakeSemaphore{0};
+    // A count of wake-ups, each taken by one pass of the loop. Not the standard counting semaphore:
+    // its wait yields the processor several times before it sleeps, a handful of system calls for
+    // every frame of every camera; the condition sleeps at once.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeCondition;
+    unsigned m_wakes = 0; // guarded by m_wakeLock
     dvrTime m_lastWake; // capture thread only
     std::atomic<bool> m_stopRequested = false;
     pthread_t m_thread{};
@@ -214,7 +227,9 @@ void CaptureLoop::run()
 void CaptureLoop::waitForImage(bool paced)
 {
     if (m_kind == Kind::ExternalWakeup) {
-        static_cast<void>(m_wakeSemaphore.try_acquire_for(s_wakeUpTimeout));
+        std::unique_lock<std::mutex> lock(m_wakeLock);
+        if (m_wakeCondition.wait_for(lock, s_wakeUpTimeout, [this] { return m_wakes > 0; }))
+            --m_wakes;
         return;
     }
     int const rate =

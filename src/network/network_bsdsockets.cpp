@@ -156,7 +156,8 @@ bool dvrNetwork_bsdsockets::doWaitForData(int timeoutMs)
         int const state = readable(slice);
         if (state != 0)
             return state == 1;
-        if (slice == 0 || m_closeRequested)
+        // A slice that covered the rest of the wait has used it up: no further test is needed.
+        if (slice == 0 || slice >= left.count() || m_closeRequested)
             return false;
     }
 }
@@ -216,34 +217,36 @@ int dvrNetwork_bsdsockets::doReceiveData(void* buffer, unsigned length, dvrAbort
             return 0;
         if (m_socket < 0 || m_closeRequested)
             return -1;
-        // returnEarly tests without waiting; otherwise one wait of at most 5 ms before the checks again.
-        int const state = readable(returnEarly ? 0 : static_cast<int>(receivePause.count()));
-        if (state < 0) {
-            lock.unlock();
-            dvrNetwork::disconnect();
-            wxLogWarning("BSD socket failed.");
-            return -1;
+        // returnEarly reads without waiting: one read that does not block both tests for bytes and
+        // takes them (a stream reader calls it for every buffer it fills). Otherwise one wait of at
+        // most 5 ms before the checks again.
+        if (!returnEarly) {
+            int const state = readable(static_cast<int>(receivePause.count()));
+            if (state < 0) {
+                lock.unlock();
+                dvrNetwork::disconnect();
+                wxLogWarning("BSD socket failed.");
+                return -1;
+            }
+            if (state == 0)
+                continue;
         }
-        if (state == 0) {
-            if (returnEarly)
-                return static_cast<int>(received);
-            continue;
-        }
+        int const flags = returnEarly ? MSG_DONTWAIT : 0;
         ssize_t count;
         if (sender != nullptr) {
             sockaddr_storage from{};
             socklen_t fromLength = sizeof(from);
-            count = ::recvfrom(m_socket, bytes + received, length - received, 0, reinterpret_cast<sockaddr*>(&from),
-                               &fromLength);
+            count = ::recvfrom(m_socket, bytes + received, length - received, flags,
+                               reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (count > 0)
                 *sender = dvrnet::convertFromSockaddr(from);
         } else {
-            count = ::recv(m_socket, bytes + received, length - received, 0);
+            count = ::recv(m_socket, bytes + received, length - received, flags);
         }
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            std::this_thread::sleep_for(busyPause);
             if (returnEarly)
                 return static_cast<int>(received);
+            std::this_thread::sleep_for(busyPause);
             continue;
         }
         if (count <= 0) {

@@ -667,7 +667,15 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
             return false;
         if (!readable())
             return false;
-        bool const tcpWaiting = reader->hasData();
+        // Interleaved RTP arrives on the RTSP connection: an empty buffer waits there, in bounded waits
+        // so that aborts and the silence time-out are still seen. The wait returns at once when bytes
+        // are waiting, and the buffer's fill then takes all of them in one read, so a stream that
+        // keeps flowing costs one poll and one read per fill rather than a test before each.
+        bool tcpWaiting = reader->buffered() > 0;
+        if (!tcpWaiting && m_transportType != RTSP_TRANSPORT_UDP && connection->isSocketGood())
+            tcpWaiting = reader->waitForData(interleavedWaitMs);
+        else if (!tcpWaiting)
+            tcpWaiting = reader->hasData();
         if (!tcpWaiting) {
             if (m_transportType == RTSP_TRANSPORT_UDP) {
                 channel = -1;
@@ -688,12 +696,9 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
                 wxLogError("[RTSP] No data from %s.", host);
                 return false;
             }
-            // Interleaved RTP arrives on the RTSP connection: wait there until bytes come, in bounded
-            // waits so that aborts and the silence time-out are still seen. UDP datagrams, and a
-            // connection whose socket is gone, are polled after a short pause instead of spinning.
-            if (m_transportType != RTSP_TRANSPORT_UDP && connection->isSocketGood())
-                connection->waitForData(interleavedWaitMs);
-            else
+            // UDP datagrams, and a connection whose socket is gone, are polled after a short pause
+            // instead of spinning; the interleaved wait above has already waited.
+            if (m_transportType == RTSP_TRANSPORT_UDP || !connection->isSocketGood())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }

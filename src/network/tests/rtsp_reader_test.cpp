@@ -348,8 +348,9 @@ SUITE(RTSPReader)
     TEST(AQuietInterleavedSessionWaitsOnItsConnection)
     {
         // Between pictures the reader waits on the RTSP connection: a packet that comes after a pause
-        // longer than one wait is read whole, a silent server ends the read at the silence time-out,
-        // and a stop request ends a long wait at once.
+        // longer than one wait is read whole, and so is one whose payload comes later than its
+        // header; a silent server ends the read at the silence time-out, and a stop request ends a
+        // long wait at once.
         RtspScriptServer server(goodServer);
         wxString stored;
         dvrRTSPReader reader(server.url(), "", "", &stored, RTSP_TRANSPORT_TCP, 554, "", false);
@@ -370,6 +371,18 @@ SUITE(RTSPReader)
         late.join();
         CHECK_EQUAL("xy", packet);
         CHECK_EQUAL(0, channel);
+
+        // A packet cut after its header, its payload coming after more than one wait, is read whole.
+        server.push(std::string("$\x01\x00\x03", 4));
+        std::thread split([&] {
+            std::this_thread::sleep_for(60ms);
+            server.push("pqr");
+        });
+        CHECK(pumpUntil(
+            reader, [] { return false; }, &packet, &channel));
+        split.join();
+        CHECK_EQUAL("pqr", packet);
+        CHECK_EQUAL(1, channel);
 
         dvrDynamicBuffer<unsigned char> buffer;
         auto start = std::chrono::steady_clock::now();
