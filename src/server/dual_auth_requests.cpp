@@ -99,11 +99,10 @@ dvrServerRequest_observedualauthstate::~dvrServerRequest_observedualauthstate()
 void dvrServerRequest_observedualauthstate::process()
 {
     resetReply();
-    bool const granted = dvr::LoginState::current().dualAuthorized.getVal();
-    bool const marked = m_changed.exchange(false);
-    if (!marked && m_sent && granted == m_lastSent)
+    // The mark is taken before the flag is read: a change that comes in between is answered now, and
+    // its mark only brings one more answer with the same value.
+    if (!m_changed.exchange(false))
         return;
-    m_sent = true;
-    m_lastSent = granted;
+    bool const granted = dvr::LoginState::current().dualAuthorized.getVal();
     appendReply(granted ? "dualauthorized=1" : "dualauthorized=0");
 }

@@ -40,12 +40,12 @@ private:
 
 // "observedualauthstate", sent with a repeat interval: the first run, and each run after the
 // connection's two-person authorisation was granted or ended, answers "dualauthorized=1" or
-// "dualauthorized=0" (no NUL byte); other runs answer an empty reply.
+// "dualauthorized=0" (no NUL byte); other runs answer an empty reply. The grant takes
+// effect when "dualauthorize" is made, so the answer to a grant may come before that request's own.
 //
-// Threads: made on the receiver thread, whose login state's flag it follows; the change arrives on the
-// changing thread and only sets the mark, which runs take. A grant made by another request's run
-// changes the flag through that run's state, which raises nothing here: each run therefore also
-// compares the flag with the value it sent last.
+// Threads: made on the receiver thread, whose login state's flag it follows (every grant and end of
+// the connection's authorisation is made there, by "dualauthorize"); the change arrives on the
+// changing thread and only sets the mark, which runs take.
 class dvrServerRequest_observedualauthstate : public dvrServerRequest {
 public:
     dvrServerRequest_observedualauthstate(dvrServerThread* connection, std::string const& text);
@@ -57,9 +57,6 @@ private:
     void onDualAuthorized() { m_changed = true; }
 
     std::atomic<bool> m_changed{true};
-    // The value the last answer carried; runs of one request never overlap.
-    bool m_sent = false;
-    bool m_lastSent = false;
     dvr::MemberSlot<dvrServerRequest_observedualauthstate> m_slot{
         this, &dvrServerRequest_observedualauthstate::onDualAuthorized};
 };

@@ -38,7 +38,7 @@ bool startsWith(std::string const& text, std::string_view prefix)
 // The pause of a pass that paces its requests, and the longest sleep of an idle connection: a
 // safety net only, since everything that gives the loop work wakes it.
 constexpr auto pollPause = std::chrono::milliseconds(1);
-constexpr std::int64_t loopIdleWaitMs = 50;
+constexpr std::int64_t loopIdleWaitMs = 1000;
 
 } // namespace
 

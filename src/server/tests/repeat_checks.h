@@ -1,12 +1,16 @@
-// Checks of repeated requests for the request tests: the next answer of one request, and that a
-// request stays silent (a repeated run with nothing to tell sends nothing at all).
+// Checks of repeated requests for the request tests: the next answer of one request, the next answer
+// with something in it, and that a request stays silent (a repeated run with nothing to tell sends
+// nothing at all).
 #pragma once
 
 #include "server/tests/protocol_client.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace servertest {
 
@@ -26,6 +30,30 @@ inline std::string nextPayload(ProtocolClient& client, std::uint32_t id)
 {
     std::optional<Response> const response = nextOf(client, id);
     return response ? response->payload : std::string("<none>");
+}
+
+// The first non-empty payload of each of the request ids, whatever order they come in; an id whose
+// answer does not come in time is missing from the result.
+inline std::map<std::uint32_t, std::string> nextNonEmptyOfEach(ProtocolClient& client,
+                                                               std::vector<std::uint32_t> const& ids)
+{
+    std::map<std::uint32_t, std::string> found;
+    while (found.size() < ids.size()) {
+        std::optional<Response> const response = client.readResponse();
+        if (!response)
+            break;
+        bool const wanted = std::find(ids.begin(), ids.end(), response->id) != ids.end();
+        if (wanted && !response->payload.empty())
+            found.emplace(response->id, response->payload);
+    }
+    return found;
+}
+
+// The first non-empty payload of the request id; "<none>" when none comes in time.
+inline std::string nextNonEmpty(ProtocolClient& client, std::uint32_t id)
+{
+    std::map<std::uint32_t, std::string> const found = nextNonEmptyOfEach(client, {id});
+    return found.empty() ? std::string("<none>") : found.begin()->second;
 }
 
 // Whether the request id sends nothing: neither before the answer to an echo sent now nor within
