@@ -34,6 +34,7 @@ dvr::SerializableStringVector valuesOf(dvr::SerializableParameters const& parame
 dvrServerRequest_dualauthorize::dvrServerRequest_dualauthorize(dvrServerThread* connection, std::string const& text)
     : dvrServerRequest(connection, text)
 {
+    sendsEmptyReplies = true;
     dvr::SerializableParameters parameters;
     if (text.size() > parametersStart)
         parameters.deserialize(text.substr(parametersStart));
@@ -88,6 +89,7 @@ dvrServerRequest_observedualauthstate::dvrServerRequest_observedualauthstate(dvr
                                                                              std::string const& text)
     : dvrServerRequest(connection, text)
 {
+    sendsEmptyReplies = true;
     dvr::LoginState::current().dualAuthorized.changed.connect(m_slot);
 }
 

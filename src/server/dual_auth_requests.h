@@ -16,7 +16,8 @@
 // with "usernames=[a][b]" and "passwords=[pa][pb]" (exactly two of each, same order) grants it when the
 // two are the designated pair. The work is done once, when the request is made (on the receiver
 // thread, whose login is the connection's); every run answers the outcome: "ok", or "error
-// description=<percent-encoded text>", with a NUL byte. Texts: "Syntax error" (both or neither key, or
+// description=<percent-encoded text>", with a NUL byte (a run before the outcome is known answers with
+// a response of length 0). Texts: "Syntax error" (both or neither key, or
 // not two names and two passwords), "Invalid username or password.", "Cannot dual-authorize using the
 // same user twice.", "Not a dual-authorizing user.". A connection without a user is never asked for
 // credentials: it cannot make this request at all, and the authorizer refuses a login without a user
@@ -40,7 +41,7 @@ private:
 
 // "observedualauthstate", sent with a repeat interval: the first run, and each run after the
 // connection's two-person authorisation was granted or ended, answers "dualauthorized=1" or
-// "dualauthorized=0" (no NUL byte); other runs answer an empty reply. The grant takes
+// "dualauthorized=0" (no NUL byte); other runs answer with a response of length 0. The grant takes
 // effect when "dualauthorize" is made, so the answer to a grant may come before that request's own.
 //
 // Threads: made on the receiver thread, whose login state's flag it follows (every grant and end of

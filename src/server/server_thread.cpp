@@ -499,7 +499,7 @@ void dvrServerThread::queueResponse(dvrServerRequestTask* done)
         dispatchedList.erase(found);
         dvrSharedObject<dvrServerRequest> const request = task->request;
         queued = !task->checkForAbort() && request && request->hasResponse.load() &&
-                 (request->responseEnd > request->responseStart || request->interval < 0);
+                 (request->responseEnd > request->responseStart || request->interval < 0 || request->sendsEmptyReplies);
         if (queued) {
             std::uint64_t const weight = dvr::responseWeight(request->responseEnd);
             std::string const name = request->name();

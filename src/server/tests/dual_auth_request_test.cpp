@@ -1,6 +1,6 @@
 // Tests of the two-person authorisation requests on a loopback connection: the outcome texts, the
-// state observer's first answer, its answer after each change and its silence in between, and no answer
-// at all before a login.
+// state observer's first answer, its answer after each change and its empty answers in between, and no
+// answer at all before a login.
 #include "server/dual_auth_requests.h"
 #include "server/tests/repeat_checks.h"
 #include "server/tests/request_fixture.h"
@@ -73,7 +73,7 @@ TEST_FIXTURE(DualAuthFixture, TheStateObserverAnswersFirstAndAfterEachChange)
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
     client.request(4, 20, "observedualauthstate");
     CHECK_EQUAL("dualauthorized=0", servertest::nextPayload(client, 4));
-    CHECK(servertest::staysQuiet(client, 4));
+    CHECK(servertest::answersOnlyEmpty(client, 4));
 
     // A grant or an end takes effect when "dualauthorize" is made, so the observer's answer may come
     // before the outcome: the two are read in whatever order they come.
@@ -91,7 +91,7 @@ TEST_FIXTURE(DualAuthFixture, TheStateObserverAnswersFirstAndAfterEachChange)
         std::map<std::uint32_t, std::string> const answers = servertest::nextNonEmptyOfEach(client, {4, id});
         CHECK_CASE(step.text, answers.count(id) == 1 && answers.at(id) == std::string("ok", 3));
         CHECK_CASE(step.text, answers.count(4) == 1 && answers.at(4) == step.state);
-        CHECK_CASE(step.text, servertest::staysQuiet(client, 4));
+        CHECK_CASE(step.text, servertest::answersOnlyEmpty(client, 4));
         ++id;
     }
 }
