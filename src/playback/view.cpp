@@ -15,6 +15,7 @@
 
 dvrView::dvrView() : m_session(new dvrSession), m_seekThread(std::make_unique<dvrViewSeekThread>(*this))
 {
+    m_announcedTimeMs.store(m_session->getTime().toMilliSeconds());
     m_session->addObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
     m_session->addObserver(this, DVR_NOTIFY_VIEW_CAMERAS);
     m_seekThread->start();
@@ -323,8 +324,12 @@ void dvrView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
 {
     if (notifier != m_session.operator->())
         return;
-    if (flag == DVR_NOTIFY_VIEW_CAMERAS)
+    if (flag == DVR_NOTIFY_VIEW_CAMERAS) {
         notify(DVR_NOTIFY_VIEW_CAMERAS);
-    else if (flag == DVR_NOTIFY_PROPERTY_UPDATED)
+    } else if (flag == DVR_NOTIFY_PROPERTY_UPDATED) {
+        std::int64_t const now = getExactTime().toMilliSeconds();
+        if (m_announcedTimeMs.exchange(now) != now)
+            notify(DVR_NOTIFY_VIEW_TIME);
         m_seekThread->wake();
+    }
 }

@@ -28,7 +28,8 @@ class dvrViewSeekThread;
 // camera's index buffers, so playback starts from freshly read rows.
 //
 // Observers hear DVR_NOTIFY_VIEW_CAMERAS when a camera was added or removed or the session's area
-// search changed, and DVR_NOTIFY_DESTROYED first thing in the destructor.
+// search changed, DVR_NOTIFY_VIEW_TIME when the session's time moved (on the thread that moved it:
+// the seek thread, or whoever seeks), and DVR_NOTIFY_DESTROYED first thing in the destructor.
 //
 // Made by default construction and held through dvrSharedObject<dvrView> handles by every consumer
 // of playback (a protocol connection makes one on first use). Any thread; the camera list is
@@ -136,6 +137,8 @@ private:
     mutable std::recursive_mutex m_camerasMutex; // serialises changes of the list
     dvrSharedObject<CameraList const> m_cameras{new CameraList};
     std::atomic<unsigned> m_fps{0};
+    // The session time last announced with DVR_NOTIFY_VIEW_TIME, in ms since 1970.
+    std::atomic<std::int64_t> m_announcedTimeMs{0};
     bool m_wasLive = true; // seek thread only
     dvrSharedObject<dvrSession> m_session;
     std::unique_ptr<dvrViewSeekThread> m_seekThread;

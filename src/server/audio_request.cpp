@@ -43,6 +43,7 @@ std::string audioHeader(audio::AudioClip::Encoding encoding, std::uint64_t dataL
 dvrServerRequest_getaudio::dvrServerRequest_getaudio(dvrServerThread* connection, std::string const& text)
     : dvrServerRequest(connection, text)
 {
+    sendsEmptyReplies = true;
     std::map<dvr::UString, dvr::UString> parameters;
     dvr::parseParameterString(text, parameters);
     auto const found = parameters.find(dvr::US("camname"));

@@ -21,7 +21,7 @@ class Microphone;
 // "audiosamplingfreq") and timestamp (capture time of the first sample, ms since 1970); its width is
 // that of the same string with the largest 64-bit timestamp, so a real time always leaves at least one
 // space before the NUL. A run with no new samples, without the right "c_live" or the right to the
-// camera, or without a camera of that name answers an empty reply.
+// camera, or without a camera of that name answers with a response of length 0.
 //
 // The request keeps its own ring of 16000 samples (2 s at 8000 samples per second) fed by the
 // camera's audio signal, so that every listener gets every sample; what a slow client lets overflow

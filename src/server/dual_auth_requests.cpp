@@ -34,6 +34,7 @@ dvr::SerializableStringVector valuesOf(dvr::SerializableParameters const& parame
 dvrServerRequest_dualauthorize::dvrServerRequest_dualauthorize(dvrServerThread* connection, std::string const& text)
     : dvrServerRequest(connection, text)
 {
+    sendsEmptyReplies = true;
     dvr::SerializableParameters parameters;
     if (text.size() > parametersStart)
         parameters.deserialize(text.substr(parametersStart));
@@ -88,6 +89,7 @@ dvrServerRequest_observedualauthstate::dvrServerRequest_observedualauthstate(dvr
                                                                              std::string const& text)
     : dvrServerRequest(connection, text)
 {
+    sendsEmptyReplies = true;
     dvr::LoginState::current().dualAuthorized.changed.connect(m_slot);
 }
 
@@ -99,11 +101,10 @@ dvrServerRequest_observedualauthstate::~dvrServerRequest_observedualauthstate()
 void dvrServerRequest_observedualauthstate::process()
 {
     resetReply();
-    bool const granted = dvr::LoginState::current().dualAuthorized.getVal();
-    bool const marked = m_changed.exchange(false);
-    if (!marked && m_sent && granted == m_lastSent)
+    // The mark is taken before the flag is read: a change that comes in between is answered now, and
+    // its mark only brings one more answer with the same value.
+    if (!m_changed.exchange(false))
         return;
-    m_sent = true;
-    m_lastSent = granted;
+    bool const granted = dvr::LoginState::current().dualAuthorized.getVal();
     appendReply(granted ? "dualauthorized=1" : "dualauthorized=0");
 }

@@ -16,7 +16,8 @@
 // with "usernames=[a][b]" and "passwords=[pa][pb]" (exactly two of each, same order) grants it when the
 // two are the designated pair. The work is done once, when the request is made (on the receiver
 // thread, whose login is the connection's); every run answers the outcome: "ok", or "error
-// description=<percent-encoded text>", with a NUL byte. Texts: "Syntax error" (both or neither key, or
+// description=<percent-encoded text>", with a NUL byte (a run before the outcome is known answers with
+// a response of length 0). Texts: "Syntax error" (both or neither key, or
 // not two names and two passwords), "Invalid username or password.", "Cannot dual-authorize using the
 // same user twice.", "Not a dual-authorizing user.". A connection without a user is never asked for
 // credentials: it cannot make this request at all, and the authorizer refuses a login without a user
@@ -40,12 +41,12 @@ private:
 
 // "observedualauthstate", sent with a repeat interval: the first run, and each run after the
 // connection's two-person authorisation was granted or ended, answers "dualauthorized=1" or
-// "dualauthorized=0" (no NUL byte); other runs answer an empty reply.
+// "dualauthorized=0" (no NUL byte); other runs answer with a response of length 0. The grant takes
+// effect when "dualauthorize" is made, so the answer to a grant may come before that request's own.
 //
-// Threads: made on the receiver thread, whose login state's flag it follows; the change arrives on the
-// changing thread and only sets the mark, which runs take. A grant made by another request's run
-// changes the flag through that run's state, which raises nothing here: each run therefore also
-// compares the flag with the value it sent last.
+// Threads: made on the receiver thread, whose login state's flag it follows (every grant and end of
+// the connection's authorisation is made there, by "dualauthorize"); the change arrives on the
+// changing thread and only sets the mark, which runs take.
 class dvrServerRequest_observedualauthstate : public dvrServerRequest {
 public:
     dvrServerRequest_observedualauthstate(dvrServerThread* connection, std::string const& text);
@@ -57,9 +58,6 @@ private:
     void onDualAuthorized() { m_changed = true; }
 
     std::atomic<bool> m_changed{true};
-    // The value the last answer carried; runs of one request never overlap.
-    bool m_sent = false;
-    bool m_lastSent = false;
     dvr::MemberSlot<dvrServerRequest_observedualauthstate> m_slot{
         this, &dvrServerRequest_observedualauthstate::onDualAuthorized};
 };

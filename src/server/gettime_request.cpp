@@ -2,6 +2,10 @@
 #include "server/gettime_request.h"
 
 #include "objects/core_services.h"
+#include "playback/view.h"
+#include "server/server_thread.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -14,8 +18,12 @@ dvr::ServerRequestAdder const getTimeAdder("gettime", [](dvrServerThread* connec
 dvrServerRequest_gettime::dvrServerRequest_gettime(dvrServerThread* connection, std::string const& text)
     : dvrServerRequest(connection, text)
 {
-    // FIXME: observe the connection's view for DVR_NOTIFY_VIEW_TIME once the connection has one.
+    sendsEmptyReplies = true;
+    if (connection != nullptr)
+        m_view = connection->getView();
     m_time = viewTime();
+    if (m_view)
+        m_view->addObserver(this, DVR_NOTIFY_VIEW_TIME);
 }
 
 dvrServerRequest_gettime::~dvrServerRequest_gettime()
@@ -26,7 +34,12 @@ dvrServerRequest_gettime::~dvrServerRequest_gettime()
 
 std::string dvrServerRequest_gettime::formatTime(dvrTime const& time)
 {
-    return std::to_string(time.secs()) + " " + std::to_string(time.ms_part());
+    // A time made of seconds and more than 999 ms counts the surplus as whole seconds.
+    std::int64_t const ms = time.toMilliSeconds();
+    std::int64_t seconds = ms / 1000;
+    if (ms % 1000 < 0)
+        --seconds;
+    return std::to_string(seconds) + " " + std::to_string(ms - seconds * 1000);
 }
 
 void dvrServerRequest_gettime::receiveNotify(dvrNotifier*, dvrNotifyFlag flag)
@@ -69,17 +82,26 @@ void dvrServerRequest_gettime::resumeIfPending()
         resumeSeeker();
 }
 
-// FIXME: the four below read and drive the connection's playback view once the connection has one.
 std::optional<dvrTime> dvrServerRequest_gettime::viewTime() const
 {
-    return std::nullopt;
+    if (!m_view)
+        return std::nullopt;
+    return m_view->getExactTime();
 }
 
 bool dvrServerRequest_gettime::viewPlays() const
 {
-    return false;
+    return m_view && m_view->getFps() != 0;
 }
 
-void dvrServerRequest_gettime::pauseSeeker() {}
+void dvrServerRequest_gettime::pauseSeeker()
+{
+    if (m_view)
+        m_view->pauseSeeker();
+}
 
-void dvrServerRequest_gettime::resumeSeeker() {}
+void dvrServerRequest_gettime::resumeSeeker()
+{
+    if (m_view)
+        m_view->resumeSeeker();
+}

@@ -71,6 +71,7 @@ void dvrServerRequest_listdiodevices::process()
 dvrServerRequest_observedin::dvrServerRequest_observedin(dvrServerThread* connection, std::string const& text)
     : dvrServerRequest(connection, text)
 {
+    sendsEmptyReplies = true;
     dvrSharedObject<dvrDevice> const device = dvr::serverServices().getDevice(dvr::UString::fromUTF8(getParam(1)));
     auto* const io = device ? dynamic_cast<dvr::DigitalIO*>(device.operator->()) : nullptr;
     if (io == nullptr)

@@ -29,8 +29,8 @@ public:
 // first run that holds the right "c_devadjust" sends every input's state as it was when the request
 // was made; later runs send the inputs reported changed since. A device notifies a change of its
 // inputs without saying which: the first notification reports every input once more, later ones
-// only the inputs that differ from what the previous notification read. Every run answers, with an
-// empty reply when there is nothing to tell. Without the right a run answers empty and drops the
+// only the inputs that differ from what the previous notification read. Every run answers, with a
+// response of length 0 when there is nothing to tell. Without the right a run answers empty and drops the
 // changes queued meanwhile (the initial states stay for a run with the right). A missing device, or
 // one without digital I/O, gives empty replies for ever.
 //

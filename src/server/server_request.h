@@ -101,6 +101,10 @@ public:
     // The last readiness check answered Unknown: the connection paces the request's runs.
     bool polled = false;
     std::atomic<bool> hasResponse{false};
+    // A run of a repeating request that leaves an empty reply to be sent sends a response of length 0
+    // when this is set; otherwise an empty reply is sent only for a request that runs once. Set by the
+    // constructors of the kinds whose clients expect an answer to every run.
+    bool sendsEmptyReplies = false;
     std::vector<char> responseBuffer = std::vector<char>(1024);
     std::size_t responseStart = 0;
     std::size_t responseEnd = 0;

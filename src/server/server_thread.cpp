@@ -38,7 +38,7 @@ bool startsWith(std::string const& text, std::string_view prefix)
 // The pause of a pass that paces its requests, and the longest sleep of an idle connection: a
 // safety net only, since everything that gives the loop work wakes it.
 constexpr auto pollPause = std::chrono::milliseconds(1);
-constexpr std::int64_t loopIdleWaitMs = 50;
+constexpr std::int64_t loopIdleWaitMs = 1000;
 
 } // namespace
 
@@ -499,7 +499,7 @@ void dvrServerThread::queueResponse(dvrServerRequestTask* done)
         dispatchedList.erase(found);
         dvrSharedObject<dvrServerRequest> const request = task->request;
         queued = !task->checkForAbort() && request && request->hasResponse.load() &&
-                 (request->responseEnd > request->responseStart || request->interval < 0);
+                 (request->responseEnd > request->responseStart || request->interval < 0 || request->sendsEmptyReplies);
         if (queued) {
             std::uint64_t const weight = dvr::responseWeight(request->responseEnd);
             std::string const name = request->name();

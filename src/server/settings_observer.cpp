@@ -59,6 +59,7 @@ dvrServerRequest_observesettings::dvrServerRequest_observesettings(dvrServerThre
                                                                    std::string const& text)
     : dvrServerRequest(connection, text)
 {
+    sendsEmptyReplies = true;
     std::string const target = getParam(1);
     if (target == "global") {
         if (dvrSettingSet* const globals = dvr::globalState().globalSettings())

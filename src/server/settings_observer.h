@@ -14,7 +14,7 @@ class dvrSettingSet;
 // "observesettings camera <n>", "observesettings global" or "observesettings <object id>" (an
 // analytics object, a button or a counter). The first run answers every setting of the set as it was
 // when the request was made, overlaid by the changes since; each later run the settings changed since
-// the previous run (an empty reply when none). The reply is a run of records sorted by name, each
+// the previous run (a response of length 0 when none). The reply is a run of records sorted by name, each
 // three NUL-ended UTF-8 texts: name, type ("int", "string", or empty for an entry without a value,
 // such as a group marker) and value. A secret (a login password, a stored credential, a setting named
 // "password") is never reported, neither in the first answer nor as a change. An unknown target (a

@@ -99,8 +99,8 @@ TEST_FIXTURE(AudioFixture, EachRunSendsTheSamplesThatArrivedSinceTheLastBehindAF
     ProtocolClient client(port());
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
     client.request(4, 20, "getaudio camname=gate");
-    // No sound yet: nothing is sent (the first run also joins the camera's sound).
-    CHECK(servertest::staysQuiet(client, 4));
+    // No sound yet: empty answers (the first run also joins the camera's sound).
+    CHECK(servertest::answersOnlyEmpty(client, 4));
 
     camera->sound(800, 0x55, startIndex);
     CHECK(header(800, 1'700'000'000'000) + std::string(800, '\x55') == nextSound(client, 4).value_or(""));
@@ -117,7 +117,7 @@ TEST_FIXTURE(AudioFixture, ACameraReplacedUnderTheSameNameIsHeardAgain)
     ProtocolClient client(port());
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
     client.request(4, 20, "getaudio camname=gate");
-    CHECK(servertest::staysQuiet(client, 4));
+    CHECK(servertest::answersOnlyEmpty(client, 4));
     camera->sound(8, 0x11, startIndex);
     CHECK(header(8, 1'700'000'000'000) + std::string(8, '\x11') == nextSound(client, 4).value_or(""));
 
@@ -136,7 +136,7 @@ TEST_FIXTURE(AudioFixture, ACameraReplacedUnderTheSameNameIsHeardAgain)
     CHECK_EQUAL(std::string(8, '\x22'), heard->substr(heard->size() - 8));
 }
 
-TEST_FIXTURE(AudioFixture, WithoutTheLiveRightTheCamerasRightOrTheCameraNothingIsSent)
+TEST_FIXTURE(AudioFixture, WithoutTheLiveRightTheCamerasRightOrTheCameraEveryAnswerIsEmpty)
 {
     REQUIRE CHECK(start());
     struct Case {
@@ -160,7 +160,7 @@ TEST_FIXTURE(AudioFixture, WithoutTheLiveRightTheCamerasRightOrTheCameraNothingI
         client.request(4, 20, c.text);
         for (int run = 0; run < 3; ++run) {
             camera->sound(8, 0x33, startIndex + 8 * run);
-            CHECK_CASE(c.name, servertest::staysQuiet(client, 4));
+            CHECK_CASE(c.name, servertest::answersOnlyEmpty(client, 4));
         }
     }
 }

@@ -1,5 +1,6 @@
 // Tests of the two-person authorisation requests on a loopback connection: the outcome texts, the
-// state observer's first answer and its answer after a change, and no answer at all before a login.
+// state observer's first answer, its answer after each change and its empty answers in between, and no
+// answer at all before a login.
 #include "server/dual_auth_requests.h"
 #include "server/tests/repeat_checks.h"
 #include "server/tests/request_fixture.h"
@@ -8,6 +9,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <map>
 #include <string>
 
 using servertest::ProtocolClient;
@@ -71,12 +73,27 @@ TEST_FIXTURE(DualAuthFixture, TheStateObserverAnswersFirstAndAfterEachChange)
     REQUIRE CHECK(logIn(client, "alice", "s3cret"));
     client.request(4, 20, "observedualauthstate");
     CHECK_EQUAL("dualauthorized=0", servertest::nextPayload(client, 4));
-    CHECK(servertest::staysQuiet(client, 4));
+    CHECK(servertest::answersOnlyEmpty(client, 4));
 
-    client.request(5, -1, "dualauthorize unlock usernames=[alice][carol] passwords=[s3cret][pa55]");
-    CHECK_EQUAL(std::string("ok", 3), servertest::nextPayload(client, 5));
-    CHECK_EQUAL("dualauthorized=1", servertest::nextPayload(client, 4));
-    CHECK(servertest::staysQuiet(client, 4));
+    // A grant or an end takes effect when "dualauthorize" is made, so the observer's answer may come
+    // before the outcome: the two are read in whatever order they come.
+    struct Step {
+        char const* text;
+        char const* state;
+    };
+    Step const steps[] = {
+        {"dualauthorize unlock usernames=[alice][carol] passwords=[s3cret][pa55]", "dualauthorized=1"},
+        {"dualauthorize lock", "dualauthorized=0"},
+    };
+    std::uint32_t id = 5;
+    for (Step const& step : steps) {
+        client.request(id, -1, step.text);
+        std::map<std::uint32_t, std::string> const answers = servertest::nextNonEmptyOfEach(client, {4, id});
+        CHECK_CASE(step.text, answers.count(id) == 1 && answers.at(id) == std::string("ok", 3));
+        CHECK_CASE(step.text, answers.count(4) == 1 && answers.at(4) == step.state);
+        CHECK_CASE(step.text, servertest::answersOnlyEmpty(client, 4));
+        ++id;
+    }
 }
 
 TEST_FIXTURE(DualAuthFixture, BeforeALoginNoCredentialsAreLookedAt)

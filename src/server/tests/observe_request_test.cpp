@@ -235,7 +235,7 @@ TEST_FIXTURE(ObserveFixture, TheDeviceListShowsOnlyDevicesWithInputsOrOutputs)
         CHECK_CASE(c.text, std::string(c.expected) == ask(client, id++, c.text));
 }
 
-TEST_FIXTURE(ObserveFixture, WithoutTheDeviceRightTheIoRequestsAnswerNothing)
+TEST_FIXTURE(ObserveFixture, WithoutTheDeviceRightTheIoRequestsAnswerEmpty)
 {
     board->setQuietly(1, true);
     REQUIRE CHECK(start());
@@ -244,7 +244,7 @@ TEST_FIXTURE(ObserveFixture, WithoutTheDeviceRightTheIoRequestsAnswerNothing)
     CHECK_EQUAL("", ask(client, 2, "listdiodevices"));
 
     client.request(3, 20, "observedin board");
-    CHECK(servertest::staysQuiet(client, 3));
+    CHECK(servertest::answersOnlyEmpty(client, 3));
     // The first states wait for a run with the right.
     rights.grant("c_devadjust");
     CHECK_EQUAL("0 0\r\n1 1\r\n2 0\r\n", nextNonEmpty(client, 3));
@@ -261,7 +261,7 @@ TEST_FIXTURE(ObserveFixture, TheInputObserverSendsTheFirstStatesThenTheChanges)
     std::optional<Response> const answer = client.readResponse();
     REQUIRE CHECK(answer.has_value());
     CHECK_EQUAL("0 0\r\n1 1\r\n2 0\r\n", answer->payload);
-    CHECK(servertest::staysQuiet(client, 3));
+    CHECK(servertest::answersOnlyEmpty(client, 3));
 
     // The first announcement reports every input, later ones only what changed.
     board->setInput(2, true);
@@ -270,7 +270,7 @@ TEST_FIXTURE(ObserveFixture, TheInputObserverSendsTheFirstStatesThenTheChanges)
     CHECK_EQUAL("0 1\r\n", nextNonEmpty(client, 3));
 
     client.request(4, 20, "observedin nosuchboard");
-    CHECK(servertest::staysQuiet(client, 4));
+    CHECK(servertest::answersOnlyEmpty(client, 4));
 }
 
 TEST_FIXTURE(ObserveFixture, TheGlobalSettingsObserverSendsEverythingOnceThenTheChanges)
@@ -288,7 +288,7 @@ TEST_FIXTURE(ObserveFixture, TheGlobalSettingsObserverSendsEverythingOnceThenThe
     CHECK(!mentions(first, "mailpassword"));
     CHECK(!mentions(first, "apitoken"));
 
-    CHECK(servertest::staysQuiet(client, 5));
+    CHECK(servertest::answersOnlyEmpty(client, 5));
 
     // A secret's change is never reported; the integer change after it is the only record.
     environment.globals.setSn(dvr::US("apitoken"), dvr::US("api-secret-2"));
@@ -336,7 +336,7 @@ TEST_FIXTURE(ObserveFixture, TheCameraSettingsObserverFollowsTheListedCameraWith
     std::uint32_t id = 20;
     for (char const* text : unknown) {
         client.request(id, 20, text);
-        CHECK_CASE(text, servertest::staysQuiet(client, id));
+        CHECK_CASE(text, servertest::answersOnlyEmpty(client, id));
         client.sendLine("delrequest " + std::to_string(id));
         ++id;
     }

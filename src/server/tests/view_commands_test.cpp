@@ -1,8 +1,10 @@
 // Tests of the playback view commands on a loopback connection: the view a connection makes on its
 // first view command, its time, speed and frame rate, the cameras it shows, motion-area search per
-// camera, the buffering requests that drop their output, a listed camera that has gone, and the
-// recorded video of the view's playback cameras.
+// camera, the buffering requests that drop their output, a listed camera that has gone, the
+// recorded video of the view's playback cameras, and the view's time told by "gettime" at the pace
+// the client collects it.
 #include "server/buffering_request.h"
+#include "server/tests/repeat_checks.h"
 #include "server/tests/request_fixture.h"
 
 #include "cameras/playback_camera.h"
@@ -16,9 +18,11 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using servertest::FunctionRequest;
 using servertest::ProtocolClient;
@@ -123,6 +127,15 @@ struct ViewCommands : RequestFixture {
                                     request.answer(text);
                                 }};
 };
+
+// The text with each NUL byte shown as a backslash and a "0".
+std::string printable(std::string const& text)
+{
+    std::string shown;
+    for (char const c : text)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
 
 // One part of a "viewstate" answer: 0 the time, speed and frame rate, 1 the view's area search, 2 the
 // cameras.
@@ -294,4 +307,68 @@ TEST_FIXTURE(ViewCommands, RecordingStreamsThePlaybackCameraOfTheView)
     std::optional<Response> const after = client.readResponse();
     REQUIRE CHECK(after.has_value());
     CHECK_EQUAL(8u, after->id);
+}
+
+TEST_FIXTURE(ViewCommands, GetTimeAnswersTheViewTimeOnceAndAfterEachMove)
+{
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(connect(client));
+    client.sendLine("setspeed 0");
+    client.request(20, 20, "gettime");
+    CHECK_EQUAL("1700000000 0\\0", printable(servertest::nextPayload(client, 20)));
+    CHECK(servertest::staysQuiet(client, 20));
+
+    struct Case {
+        char const* line;
+        char const* time;
+    };
+    Case const cases[] = {
+        {"seekto 1699990000 1500", "1699990001 500"},
+        {"seekto 1699990002 999", "1699990002 999"},
+    };
+    for (Case const& c : cases) {
+        client.sendLine(c.line);
+        CHECK_CASE_EQUAL(c.line, std::string(c.time) + "\\0", printable(servertest::nextPayload(client, 20)));
+        CHECK_CASE(c.line, servertest::staysQuiet(client, 20));
+    }
+}
+
+TEST_FIXTURE(ViewCommands, GetTimeWithoutTheRecordingRightAnswersEmpty)
+{
+    servertest::StandInLogin const asPlainUser{"keyauth", plain};
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(encrypt(client));
+    client.request(1, -1, "keyauth");
+    REQUIRE CHECK_EQUAL("ok", servertest::nextPayload(client, 1));
+    client.request(20, 20, "gettime");
+    CHECK(servertest::answersOnlyEmpty(client, 20));
+    client.sendLine("seekto 1699990000 0");
+    CHECK(servertest::answersOnlyEmpty(client, 20));
+}
+
+TEST_FIXTURE(ViewCommands, APlayingViewWaitsForGetTimeAndGoesOnOnceItIsDeleted)
+{
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    // No camera listed: the view shows none, so nothing holds its playback back but the request.
+    REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+    client.sendLine("setspeed 0");
+    // One run now, the next one 100 s later.
+    client.request(20, 100000, "gettime");
+    CHECK_EQUAL("1700000000 0\\0", printable(servertest::nextPayload(client, 20)));
+
+    // Backwards at 25 frames per second: steps of 40 ms. The first step holds the view until the
+    // request's next run.
+    client.sendLine("setspeed -1 25");
+    CHECK(eventually([&] { return part(state(client), 0) == "-1 25 1699999999960"; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    CHECK_EQUAL("-1 25 1699999999960", part(state(client), 0));
+
+    client.sendLine("delrequest 20");
+    CHECK(eventually([&] {
+        long long time = 0;
+        return std::sscanf(part(state(client), 0).c_str(), "-1 25 %lld", &time) == 1 && time < 1699999999960;
+    }));
 }
