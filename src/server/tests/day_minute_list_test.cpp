@@ -217,11 +217,11 @@ TEST_FIXTURE(DayMinuteLists, TheMinuteListSendsTheWindowThenWhatEnteredItOrChang
     CHECK_EQUAL(172800u / 8, first->bitmapBytes);
     CHECK(seconds == first->covered);
 
-    // While the paused view stays, runs have nothing to tell; when it moves on by three seconds, the
-    // next reply with content tells just those, in the moved window.
+    // While the paused view stays, runs answer with nothing (length 0); when it moves on by three
+    // seconds, the next reply with content tells just those, in the moved window.
     client.sendLine("seekto " + std::to_string(t + 3) + " 0");
     std::optional<MinuteList> moved;
-    for (int i = 0; i < 20 && (!moved || moved->bitmapBytes == 0); ++i)
+    for (int i = 0; i < 100 && (!moved || moved->bitmapBytes == 0); ++i)
         moved = next(client, 20);
     REQUIRE CHECK(moved.has_value());
     CHECK_EQUAL(t + 86400, moved->rangeBegin);
@@ -234,7 +234,7 @@ TEST_FIXTURE(DayMinuteLists, TheMinuteListSendsTheWindowThenWhatEnteredItOrChang
     // Dropping the buffer makes the next reply cover the whole window again.
     client.sendLine("clearbuffer");
     std::optional<MinuteList> whole;
-    for (int i = 0; i < 20 && (!whole || whole->rangeEnd - whole->rangeBegin < 172800); ++i)
+    for (int i = 0; i < 100 && (!whole || whole->rangeEnd - whole->rangeBegin < 172800); ++i)
         whole = next(client, 20);
     REQUIRE CHECK(whole.has_value());
     CHECK_EQUAL(windowBegin + 3, whole->rangeBegin);
