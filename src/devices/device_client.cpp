@@ -392,6 +392,8 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
                 dvr::deviceServices().removeRecordSource(*core, getRecordSource());
         }
         connectionStateChanged.signal(state);
+        if (becameConnected || leftConnected)
+            refreshProxyRequest();
     }
 }
 
