@@ -59,7 +59,7 @@ public:
     virtual std::vector<dvrSharedObject<dvrObject>> objects() { return {}; }
     // Every device the process's core lists, in the device list's order (how a recorder link finds
     // whether it links to a recorder already). Services without a core list none.
-    virtual std::vector<dvrSharedObject<dvrDevice>> devices() { return {}; }
+    virtual std::vector<dvrSharedObject<dvrDevice>> devices();
     // Adds the object to the process's core, which tells its observers: a device goes to the device
     // list. False when there is no core or it lists the object already. Services without a core add
     // nothing.
