@@ -57,4 +57,19 @@ std::vector<dvrSharedObject<dvrObject>> CoreDeviceServices::objects()
     return list ? *list : std::vector<dvrSharedObject<dvrObject>>();
 }
 
+std::vector<dvrSharedObject<dvrDevice>> CoreDeviceServices::devices()
+{
+    dvrCore const* const core = g_core;
+    if (core == nullptr)
+        return {};
+    dvrSharedObject<dvrCore::DeviceList const> const list = core->getDevices();
+    return list ? *list : std::vector<dvrSharedObject<dvrDevice>>();
+}
+
+bool CoreDeviceServices::addObject(dvrSharedObject<dvrObject> const& object)
+{
+    dvrCore* const core = g_core;
+    return core != nullptr && core->add(object);
+}
+
 } // namespace dvr

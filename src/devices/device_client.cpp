@@ -395,6 +395,8 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
                 dvr::deviceServices().removeRecordSource(*core, getRecordSource());
         }
         connectionStateChanged.signal(state);
+        if (becameConnected || leftConnected)
+            refreshProxyRequest();
     }
 }
 

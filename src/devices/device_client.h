@@ -7,6 +7,7 @@
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
+#include "runtime/weak_shared_object.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -277,4 +278,32 @@ private:
     std::mutex m_wakeLock; // guards m_wakeCount
     std::condition_variable m_wake;
     unsigned m_wakeCount = 0;
+
+    // ---- forwarded connections (device_client_proxies.cpp) ----
+public:
+    // Keeps the request for the connections the remote recorder forwards open while the link is
+    // Connected, the remote recorder offers forwarding ("proxy") and "requestforwardedconnections" is
+    // on; otherwise ends it, closing the forwarded links, except while the link is being
+    // re-established: their links then stay open until the next report takes them over again.
+    // Called when the link becomes or stops being Connected, on the changing thread.
+    void refreshProxyRequest();
+    // Whether the remote recorder listed the feature in its answer to "features" on this link.
+    // FIXME: one accessor over the feature set of the login-time facts (supportsFeature) replaces it.
+    bool linkOffersFeature(std::string const& name) const;
+
+private:
+    // The answers to "observeproxyconnections", on the client thread: each connection reported
+    // connected becomes an ad hoc link of its own (or takes over a lingering one); one reported not
+    // connected has its link closed.
+    void receiveProxyConnectionsResponse(unsigned char* data, unsigned length, unsigned id);
+    // Deletes the request and closes or keeps the forwarded links as refreshProxyRequest says.
+    void endForwarding();
+
+    // Taken after the connection mutex and before the requests mutex.
+    mutable std::recursive_mutex m_proxyMutex; // guards the three below
+    std::uint32_t m_proxyRequestId = 0;
+    // Connection id (as the remote recorder reports it) to the link that serves it.
+    std::map<std::string, dvrWeakSharedObject<dvrDevice_client>> m_forwardedConnections;
+    // Forwarded links kept open while this link is re-established.
+    std::vector<dvrWeakSharedObject<dvrDevice_client>> m_lingeringDevices;
 };

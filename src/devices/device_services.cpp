@@ -1,6 +1,7 @@
 // The installed device services and the stand-in answered while none are installed.
 #include "devices/device_services.h"
 
+#include "devices/device.h"
 #include "objects/object.h"
 
 namespace dvr {
@@ -27,6 +28,11 @@ DeviceServices& DeviceServices::standIn()
 {
     static MissingDeviceServices s_missing;
     return s_missing;
+}
+
+std::vector<dvrSharedObject<dvrDevice>> DeviceServices::devices()
+{
+    return {};
 }
 
 DeviceServices* installDeviceServices(DeviceServices* services)

@@ -57,6 +57,13 @@ public:
     // Every object the process's core lists, in the core's order (how cameras find the analytics
     // objects that belong to them). Services that list no objects, as most tests' are, answer none.
     virtual std::vector<dvrSharedObject<dvrObject>> objects() { return {}; }
+    // Every device the process's core lists, in the device list's order (how a recorder link finds
+    // whether it links to a recorder already). Services without a core list none.
+    virtual std::vector<dvrSharedObject<dvrDevice>> devices();
+    // Adds the object to the process's core, which tells its observers: a device goes to the device
+    // list. False when there is no core or it lists the object already. Services without a core add
+    // nothing.
+    virtual bool addObject(dvrSharedObject<dvrObject> const&) { return false; }
 };
 
 // Installs the services (null: none) and answers the ones installed until now.
