@@ -57,4 +57,10 @@ std::vector<dvrSharedObject<dvrObject>> CoreDeviceServices::objects()
     return list ? *list : std::vector<dvrSharedObject<dvrObject>>();
 }
 
+bool CoreDeviceServices::addObject(dvrSharedObject<dvrObject> const& object)
+{
+    dvrCore* const core = g_core;
+    return core != nullptr && core->add(object);
+}
+
 } // namespace dvr

@@ -18,6 +18,7 @@ public:
     dvrSharedObject<dvrObject> object(dvrCore& core, UString const& name) override;
     void queueCommand(dvrCommand const& command) override;
     std::vector<dvrSharedObject<dvrObject>> objects() override;
+    bool addObject(dvrSharedObject<dvrObject> const& object) override;
 };
 
 } // namespace dvr

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "devices/camera.h"
+#include "runtime/tls.h"
+
+#include <atomic>
 
 class dvrDevice_client;
 
@@ -18,4 +21,19 @@ public:
     ~dvrCamera_client() override;
 
     dvr::UString getType() const override;
+
+    // ---- what the link's camera list sets (defined in device_client_mirror.cpp) ----
+    // Per thread: whether changes to a client camera are forwarded to the remote recorder (true until
+    // changed), and whether the thread is applying settings received from it (false until changed).
+    static dvr::TLS<bool> s_redirect;
+    static dvr::TLS<bool> s_receivingSettings;
+    // Where the remote recorder indexes this camera's recordings; 0 and 0 until the list says.
+    int getRecordDeviceID() const override { return m_recordDeviceID.load(); }
+    int getRecordChannel() const override { return m_recordChannel.load(); }
+    void setRecordDeviceID(int device) { m_recordDeviceID.store(device); }
+    void setRecordChannel(int channel) { m_recordChannel.store(channel); }
+
+private:
+    std::atomic<int> m_recordDeviceID{0};
+    std::atomic<int> m_recordChannel{0};
 };

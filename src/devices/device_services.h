@@ -57,6 +57,10 @@ public:
     // Every object the process's core lists, in the core's order (how cameras find the analytics
     // objects that belong to them). Services that list no objects, as most tests' are, answer none.
     virtual std::vector<dvrSharedObject<dvrObject>> objects() { return {}; }
+    // Adds the object to the process's core and tells the core's observers, as a recorder link does
+    // with the proxies of the remote recorder's objects; false when there is no core or it already
+    // lists the object. Services without a core add nothing.
+    virtual bool addObject(dvrSharedObject<dvrObject> const&) { return false; }
 };
 
 // Installs the services (null: none) and answers the ones installed until now.
