@@ -19,6 +19,7 @@ public:
     void queueCommand(dvrCommand const& command) override;
     std::vector<dvrSharedObject<dvrObject>> objects() override;
     bool addObject(dvrSharedObject<dvrObject> const& object) override;
+    dvrSharedObject<dvrObject> camera(UString const& name, UString const& deviceName) override;
 };
 
 } // namespace dvr

@@ -234,12 +234,9 @@ void dvrDevice_client::mirrorCamera(long channel, dvr::UString const& token, int
     dvr::UString const key = isUUID ? token : legacyName;
 
     auto const find = [this, &key]() -> dvrSharedObject<dvrCamera_client> {
-        for (dvrSharedObject<dvrObject> const& object : dvr::deviceServices().objects()) {
-            dvrSharedObject<dvrCamera_client> const camera = object.dynamicCast<dvrCamera_client>();
-            if (camera && camera->getDevice() == this && camera->nameMatches(key))
-                return camera;
-        }
-        return {};
+        dvrSharedObject<dvrCamera_client> const camera =
+            dvr::deviceServices().camera(key, getName()).dynamicCast<dvrCamera_client>();
+        return camera && camera->getDevice() == this ? camera : dvrSharedObject<dvrCamera_client>();
     };
     dvrSharedObject<dvrCamera_client> camera = find();
     if (!camera) {

@@ -41,7 +41,24 @@ public:
     void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
     dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
     void queueCommand(dvrCommand const&) override {}
-    std::vector<dvrSharedObject<dvrObject>> objects() override { return listed; }
+    // As the core: cameras are found by name and device, not among objects().
+    std::vector<dvrSharedObject<dvrObject>> objects() override
+    {
+        std::vector<dvrSharedObject<dvrObject>> found;
+        for (dvrSharedObject<dvrObject> const& object : listed)
+            if (!object.dynamicCast<dvrCamera>())
+                found.push_back(object);
+        return found;
+    }
+    dvrSharedObject<dvrObject> camera(dvr::UString const& name, dvr::UString const& deviceName) override
+    {
+        for (dvrSharedObject<dvrObject> const& object : listed) {
+            dvrSharedObject<dvrCamera> const camera = object.dynamicCast<dvrCamera>();
+            if (camera && camera->nameMatches(name) && camera->getDevice()->getName() == deviceName)
+                return object;
+        }
+        return {};
+    }
     bool addObject(dvrSharedObject<dvrObject> const& object) override
     {
         listed.push_back(object);

@@ -157,6 +157,26 @@ public:
         added.push_back(object);
         return true;
     }
+    // As the core: cameras are found by name and device, not among objects().
+    dvrSharedObject<dvrObject> camera(dvr::UString const& name, dvr::UString const& deviceName) override
+    {
+        std::lock_guard lock(m_lock);
+        for (dvrSharedObject<dvrCamera> const& camera : cameras)
+            if (camera->nameMatches(name) && camera->getDevice() != nullptr &&
+                camera->getDevice()->getName() == deviceName)
+                return dvrSharedObject<dvrObject>(camera);
+        return {};
+    }
+    void addCamera(dvrSharedObject<dvrCamera> const& camera)
+    {
+        std::lock_guard lock(m_lock);
+        cameras.push_back(camera);
+    }
+    std::vector<dvrSharedObject<dvrCamera>> madeCameras()
+    {
+        std::lock_guard lock(m_lock);
+        return cameras;
+    }
     // The added objects of the type.
     std::vector<dvrSharedObject<dvrObject>> addedOfType(char const* type)
     {
@@ -175,6 +195,7 @@ public:
 
     std::vector<dvrSharedObject<dvrObject>> offered; // set before the link opens
     std::vector<dvrSharedObject<dvrObject>> added;   // guarded by m_lock
+    std::vector<dvrSharedObject<dvrCamera>> cameras; // guarded by m_lock
 
 private:
     std::mutex m_lock;
@@ -306,7 +327,7 @@ struct MirrorFixture : LinkFixture {
             dvrSharedObject<dvrCamera_client> const camera(new dvrCamera_client(nullptr, &link));
             camera->selectChannel(std::atoi(command.param[1].getUTF8().c_str()));
             camera->parseId(command.param[2]);
-            devices.addObject(dvrSharedObject<dvrObject>(camera));
+            devices.addCamera(dvrSharedObject<dvrCamera>(camera));
         };
     }
     // The link ends before the objects it made.
@@ -315,8 +336,8 @@ struct MirrorFixture : LinkFixture {
     std::vector<dvrSharedObject<dvrCamera_client>> clientCameras()
     {
         std::vector<dvrSharedObject<dvrCamera_client>> found;
-        for (dvrSharedObject<dvrObject> const& object : devices.addedOfType("client"))
-            found.push_back(object.dynamicCast<dvrCamera_client>());
+        for (dvrSharedObject<dvrCamera> const& camera : devices.madeCameras())
+            found.push_back(camera.dynamicCast<dvrCamera_client>());
         return found;
     }
 
@@ -526,7 +547,7 @@ SUITE(ClientLink)
 
         // The server goes and comes back: the lists find the same cameras and the same proxy, and
         // update them.
-        std::size_t const made = devices.addedCount();
+        std::size_t const made = devices.addedCount() + clientCameras().size();
         front->getSettingSet()->setSn(US("name"), US("Front gate"));
         server.deinit();
         CHECK(superviseUntil(State::LostDisconnected));
@@ -534,7 +555,7 @@ SUITE(ClientLink)
         linkSettings().setIn(US("port"), port());
         REQUIRE CHECK(superviseUntil(State::Connected));
         CHECK(eventually([&] { return linkSettings().getI(US("receivedcameras")) == 1; }));
-        CHECK_EQUAL(made, devices.addedCount());
+        CHECK_EQUAL(made, devices.addedCount() + clientCameras().size());
         CHECK_EQUAL("Front gate", cameras[0]->getSettingSet()->getS(US("name")).getUTF8());
     }
 
