@@ -72,4 +72,12 @@ bool CoreDeviceServices::addObject(dvrSharedObject<dvrObject> const& object)
     return core != nullptr && core->add(object);
 }
 
+dvrSharedObject<dvrObject> CoreDeviceServices::camera(UString const& name, UString const& deviceName)
+{
+    dvrCore* const core = g_core;
+    if (core == nullptr)
+        return {};
+    return dvrSharedObject<dvrObject>(core->getCamera(name, deviceName));
+}
+
 } // namespace dvr

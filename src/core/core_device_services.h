@@ -20,6 +20,7 @@ public:
     std::vector<dvrSharedObject<dvrObject>> objects() override;
     std::vector<dvrSharedObject<dvrDevice>> devices() override;
     bool addObject(dvrSharedObject<dvrObject> const& object) override;
+    dvrSharedObject<dvrObject> camera(UString const& name, UString const& deviceName) override;
 };
 
 } // namespace dvr

@@ -113,6 +113,8 @@ void dvrCounter_client::receiveSettings(unsigned char const* data, unsigned leng
                                                      dvr::UString const& value) {
         if (name == dvr::US("original"))
             return;
+        if (!dvrRemoteProxyLink::mayTakeFromPeer(settings, name, true))
+            return;
         RedirectScope const notForwarded(false);
         if (type == dvr::US("int")) {
             if (boost::optional<int> const number = dvr::tryFromString<int>(value))

@@ -56,8 +56,9 @@ public:
     // Disconnected or Waiting: stops mirroring and asks for the proxy's deletion. Other states do
     // nothing.
     void onNetworkStateChanged(dvrConnection::State state);
-    // Applies one answer of the observe request; a mirrored "original" is skipped, an "int" that is
-    // not wholly a number too.
+    // Applies one answer of the observe request; secrets, settings local to this recorder and the
+    // proxy's identity ("original", "uuid", "legacyname") are skipped, an "int" that is not wholly a
+    // number too.
     void receiveSettings(unsigned char const* data, unsigned length, unsigned id);
 
     // Nothing: a proxy is set and cleared, not counted.

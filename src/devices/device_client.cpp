@@ -745,24 +745,6 @@ void dvrDevice_client::handshakeDone(bool success)
         onLoginSuccessful();
 }
 
-void dvrDevice_client::onLoginSuccessful()
-{
-    m_credentialsRequest.reset();
-    // Requests that outlive a lost link are sent again under their ids, in the order of their ids.
-    std::vector<std::uint32_t> renewed;
-    {
-        std::lock_guard lock(m_requestsMutex);
-        for (auto const& [id, request] : m_requests)
-            if (request.renewAfterLogin)
-                renewed.push_back(id);
-    }
-    for (std::uint32_t const id : renewed)
-        sendRequest(id);
-    processRequest(handler(&dvrDevice_client::receiveRequests), US("getrequests"), 10000, true, false, true);
-}
-
-void dvrDevice_client::receivePing(unsigned char*, unsigned, unsigned) {}
-
 void dvrDevice_client::receiveRequests(unsigned char* data, unsigned length, unsigned)
 {
     std::set<std::uint32_t> ids;

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "devices/device.h"
+#include "devices/digital_io.h"
 #include "objects/response_handler.h"
 #include "playback/record_source.h"
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
 #include "runtime/weak_shared_object.h"
+#include "tools/time.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -18,7 +20,10 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class dvrClientThread;
 class dvrConnectionOpenerTask;
@@ -101,7 +106,7 @@ int unknownCommandTimeout(int connectMs);
 // mutex; the write lock comes last and is never held while taking another. State changes are published (settings, record source, signal)
 // on the changing thread under the connection mutex. Link objects released by a state change are
 // dropped after the connection mutex is let go, so a client thread is never joined under it.
-class dvrDevice_client : public dvrDevice {
+class dvrDevice_client : public dvrDevice, public dvr::DigitalIO {
 public:
     // One entry of the request table.
     struct Request {
@@ -287,9 +292,6 @@ public:
     // re-established: their links then stay open until the next report takes them over again.
     // Called when the link becomes or stops being Connected, on the changing thread.
     void refreshProxyRequest();
-    // Whether the remote recorder listed the feature in its answer to "features" on this link.
-    // FIXME: one accessor over the feature set of the login-time facts (supportsFeature) replaces it.
-    bool linkOffersFeature(std::string const& name) const;
 
 private:
     // The answers to "observeproxyconnections", on the client thread: each connection reported
@@ -306,4 +308,77 @@ private:
     std::map<std::string, dvrWeakSharedObject<dvrDevice_client>> m_forwardedConnections;
     // Forwarded links kept open while this link is re-established.
     std::vector<dvrWeakSharedObject<dvrDevice_client>> m_lingeringDevices;
+    // ---- login-time requests, server facts and the mirrored remote state ----
+    // (device_client_login.cpp, device_client_mirror.cpp, device_client_events.cpp)
+public:
+    // The remote clock minus the local one in s, from the last ping answer; 0 before any.
+    double getTimeDiff() const;
+    // The time of the remote recorder's playback while low-bandwidth record viewing is on.
+    dvrTime getServerViewPos() const;
+    // The remote recorder's two-person state for this link's login; false until its first answer.
+    bool isDualAuthorized() const { return m_dualAuthorized.load(); }
+    // Whether the remote recorder named the feature in its last "features" answer on this link.
+    bool supportsFeature(std::string const& name) const;
+    // The cameras of the last camera list.
+    int numCameraInputs() const override { return m_numCameraInputs.load(); }
+    // Held around the creation and configuration of each mirrored camera, by every link of the
+    // process, so that two links never make or configure cameras at the same time. Recursive.
+    static std::recursive_mutex& cameraListMutex();
+
+    // The remote recorder's digital inputs and outputs, numbered in one row over its I/O devices in
+    // the order of its last list. Any thread.
+    unsigned numDIOInputs() const override;
+    unsigned numDIOOutputs() const override;
+    // False for a number out of range.
+    bool readDIOInput(unsigned index) override;
+    // Sends "setdout" for the remote device that owns the output; nothing for a number out of range
+    // or while the link has no thread.
+    void writeDIOOutput(unsigned index, bool on) override;
+    // The remote I/O device that owns the input or output, and its label; empty when none does.
+    dvr::UString getRealDeviceNameForDIN(unsigned index) const;
+    dvr::UString getRealDeviceNameForDOUT(unsigned index) const;
+    dvr::UString getRealDeviceLabelForDIN(unsigned index) const;
+    dvr::UString getRealDeviceLabelForDOUT(unsigned index) const;
+    // Stores input states (global input number, state); numbers out of range are ignored. Observers
+    // hear DVR_NOTIFY_CHANGED once when any state changed.
+    void receiveDI(std::vector<std::pair<int, int>> const& states);
+
+    // Answer handlers of the login-time requests, run on the client thread (answer bytes, length and
+    // request id; a zero byte follows the bytes). Malformed answers are skipped, never fatal.
+    void receiveTime(unsigned char* data, unsigned length, unsigned id);
+    void receiveDualAuthorizationState(unsigned char* data, unsigned length, unsigned id);
+    void receiveCameraList(unsigned char* data, unsigned length, unsigned id);
+    void receiveObjectList(unsigned char* data, unsigned length, unsigned id);
+    void receiveDIOList(unsigned char* data, unsigned length, unsigned id);
+    void receiveEvent(unsigned char* data, unsigned length, unsigned id);
+    // Whether the calling thread is posting an event received from a peer: such events are not passed
+    // on to this recorder's own peers, so two recorders that mirror each other never send an event
+    // back and forth.
+    static bool isRelayingRemoteEvent();
+
+private:
+    // One "observedin" answer: lines of an input number within the remote device and its state.
+    void receiveObservedInputs(unsigned char* data, unsigned length, unsigned id);
+    // Adds one remote I/O device to the mirror; under m_ioLock (write).
+    void addRemoteIODevice(dvr::UString const& name, dvr::UString const& label, int inputs, int outputs);
+    // Queues a command line for the link's thread; false, nothing queued, without one.
+    bool queueLinkCommand(dvr::UString const& line);
+    // Finds or makes the mirrored camera of one record of the camera list and configures it; a camera
+    // that cannot be made is logged and skipped.
+    void mirrorCamera(long channel, dvr::UString const& token, int recordDevice, int recordChannel,
+                      std::string const& settingsText);
+
+    mutable std::mutex m_factsLock; // guards the two below
+    double m_timeDiff = 0;
+    dvrTime m_serverViewPos;
+    std::atomic<bool> m_dualAuthorized{false};
+    std::atomic<int> m_numCameraInputs{0};
+
+    mutable std::shared_mutex m_ioLock; // guards the digital I/O mirror below; taken before m_requestsMutex
+    std::vector<int> m_inputStates;
+    unsigned m_outputCount = 0;
+    std::map<unsigned, dvr::UString> m_inputTable;  // first input number -> remote device name
+    std::map<unsigned, dvr::UString> m_outputTable; // first output number -> remote device name
+    std::map<dvr::UString, dvr::UString> m_labelTable;
+    std::map<std::uint32_t, unsigned> m_inputObservers; // "observedin" request id -> first input number
 };

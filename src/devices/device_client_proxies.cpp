@@ -97,17 +97,11 @@ dvrSharedObject<dvrDevice_client> linkToRecorder(dvr::UString const& host, int p
 
 } // namespace
 
-bool dvrDevice_client::linkOffersFeature(std::string const& name) const
-{
-    std::lock_guard lock(m_connectionMutex);
-    return m_features.count(name) != 0;
-}
-
 void dvrDevice_client::refreshProxyRequest()
 {
     // The connection mutex first, as setConnection holds it when it calls in.
     std::lock_guard connection(m_connectionMutex);
-    bool const wanted = linkOffersFeature("proxy") && getSettingSet()->getB(US("requestforwardedconnections"));
+    bool const wanted = supportsFeature("proxy") && getSettingSet()->getB(US("requestforwardedconnections"));
     bool const connected = m_connection->getState() == State::Connected;
     std::lock_guard lock(m_proxyMutex);
     bool const open = m_proxyRequestId != 0;

@@ -64,6 +64,9 @@ public:
     // list. False when there is no core or it lists the object already. Services without a core add
     // nothing.
     virtual bool addObject(dvrSharedObject<dvrObject> const&) { return false; }
+    // The camera of the process's core with that name on the named device (cameras are not among
+    // objects()); empty when there is none or no core.
+    virtual dvrSharedObject<dvrObject> camera(UString const&, UString const&) { return {}; }
 };
 
 // Installs the services (null: none) and answers the ones installed until now.

@@ -114,6 +114,8 @@ void dvrInternalButton_client::receiveSettings(unsigned char const* data, unsign
                                                      dvr::UString const& value) {
         if (name == dvr::US("original") || name == dvr::US("press"))
             return;
+        if (!dvrRemoteProxyLink::mayTakeFromPeer(settings, name, true))
+            return;
         RedirectScope const notForwarded(false);
         if (type == dvr::US("int")) {
             if (boost::optional<int> const number = dvr::tryFromString<int>(value))

@@ -60,8 +60,9 @@ public:
     // Disconnected or Waiting: stops mirroring and asks for the proxy's deletion. Other states do
     // nothing.
     void onNetworkStateChanged(dvrConnection::State state);
-    // Applies one answer of the observe request; a mirrored "original" and "press" are skipped, an
-    // "int" that is not wholly a number too.
+    // Applies one answer of the observe request; "press", secrets, settings local to this recorder and
+    // the proxy's identity ("original", "uuid", "legacyname") are skipped, an "int" that is not wholly
+    // a number too.
     void receiveSettings(unsigned char const* data, unsigned length, unsigned id);
 
     // Sends "console pressbutton <original>" over the link; nothing without a link.

@@ -4,6 +4,7 @@
 #include "devices/device_services.h"
 #include "objects/object.h"
 #include "objects/response_handler.h"
+#include "objects/setting.h"
 #include "objects/setting_set.h"
 
 #include <string>
@@ -28,6 +29,19 @@ bool dvrRemoteProxyLink::isAcceptableRemoteId(dvr::UString const& remoteId)
             return false;
     }
     return true;
+}
+
+bool dvrRemoteProxyLink::mayTakeFromPeer(dvrSettingSet const& settings, dvr::UString const& name, bool liveValues)
+{
+    for (char const* identity : {"uuid", "legacyname", "original", "identifier", "password"})
+        if (name == identity)
+            return false;
+    if (!settings.has(name))
+        return false;
+    std::uint32_t refused = DVR_SETTING_SECRET | DVR_SETTING_PASSWORD | DVR_SETTING_LOCAL;
+    if (!liveValues)
+        refused |= DVR_SETTING_NOSAVE;
+    return (settings.getFlags(name) & refused) == 0;
 }
 
 void dvrRemoteProxyLink::bind(dvrDevice_client* link, dvrSharedObject<dvrResponseHandler> handler)

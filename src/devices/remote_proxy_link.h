@@ -12,6 +12,7 @@
 #include <set>
 
 class dvrObject;
+class dvrSettingSet;
 class dvrResponseHandler;
 
 // One proxy's binding to a client link (dvrDevice_client). The proxy's hidden setting "original"
@@ -35,6 +36,12 @@ public:
     // Whether the text may serve as the id of a remote object: not empty, no white space, no control
     // characters (C0, DEL, C1), and valid UTF-8.
     static bool isAcceptableRemoteId(dvr::UString const& remoteId);
+    // Whether a setting received from the remote recorder may be applied to the local object of these
+    // settings: only settings it has, never secrets or settings local to this recorder, never the names
+    // that make up the local object's identity ("uuid", "legacyname", "original"), by which the mirror
+    // finds it again, and settings kept out of the settings file only when liveValues is set (the
+    // standing observation of a proxy, whose unsaved values, a button's state, are what it mirrors).
+    static bool mayTakeFromPeer(dvrSettingSet const& settings, dvr::UString const& name, bool liveValues = false);
 
     // Binds to the link (not owned; it must outlive the binding; null unbinds) with the handler that
     // receives the mirrored settings.

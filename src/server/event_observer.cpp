@@ -1,6 +1,7 @@
 // The event observer of the protocol: a bounded queue of posted events, one sent per run.
 #include "server/event_observer.h"
 
+#include "devices/device_client.h"
 #include "rules/event.h"
 #include "tools/xml_serializer.h"
 
@@ -29,6 +30,9 @@ dvrServerRequest_observeevents::~dvrServerRequest_observeevents()
 
 void dvrServerRequest_observeevents::pushEvent(dvrSharedObject<dvr::Event const> const& event)
 {
+    // An event this recorder only relays from a peer is not passed on to peers of its own.
+    if (dvrDevice_client::isRelayingRemoteEvent())
+        return;
     {
         std::lock_guard lock(m_lock);
         if (m_queue.size() < maxQueued) {

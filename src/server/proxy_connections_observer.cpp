@@ -248,7 +248,7 @@ void ForwardedConnection::refreshState()
     bool const allowed = server != nullptr && server->getB(US("allowconnectionforwarding"));
     dvrSharedObject<dvrDevice_client> const client = m_client.get();
     bool const connected = client && client->getConnectionState() == dvrConnection::State::Connected;
-    bool const keyLogins = client && client->linkOffersFeature("keyauth");
+    bool const keyLogins = client && client->supportsFeature("keyauth");
 
     std::lock_guard sending(m_handler->lock);
     std::optional<Outgoing> outgoing;

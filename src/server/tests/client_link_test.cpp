@@ -1,11 +1,17 @@
 // Tests of the recorder link's client side against this recorder's own server on loopback: opening,
-// TLS with a pinned certificate, key and password logins, requests and their answers, and a lost link
-// that comes back.
+// TLS with a pinned certificate, key and password logins, requests and their answers, a lost link
+// that comes back, remote SQL, and the mirror of the remote recorder's cameras, objects, inputs,
+// outputs and events.
 #include "database/db_query.h"
 #include "database/db_sql_remote.h"
+#include "devices/camera_client.h"
 #include "devices/client_key.h"
 #include "devices/device_client.h"
+#include "devices/digital_io.h"
+#include "devices/internal_button.h"
+#include "devices/internal_button_client.h"
 #include "network/tls.h"
+#include "rules/event.h"
 #include "server/tests/link_fixture.h"
 #include "server/tests/sql_index_fixture.h"
 
@@ -51,6 +57,109 @@ struct RemoteIndexFixture : LinkFixture, servertest::RecordingIndexFixture {
         return rows;
     }
 };
+
+// A camera of the served recorder, without device.
+class ServedCamera : public dvrCamera {
+public:
+    ServedCamera(char const* legacyName, char const* label) : dvrObject(nullptr), dvrCamera(nullptr, nullptr)
+    {
+        setLegacyName(dvr::UString::fromUTF8(legacyName));
+        getSettingSet()->setSn(US("name"), dvr::UString::fromUTF8(label));
+    }
+    ~ServedCamera() override { deinit(); }
+    dvr::UString getType() const override { return US("testcamera"); }
+};
+
+// An I/O unit of the served recorder with four inputs and two outputs.
+class ServedIO : public dvrDevice, public dvr::DigitalIO {
+public:
+    ServedIO() : dvrObject(nullptr), dvrDevice(nullptr) { setLegacyName(US("dio1")); }
+    ~ServedIO() override { deinit(); }
+    dvr::UString getType() const override { return US("testio"); }
+    unsigned numDIOInputs() const override { return 4; }
+    unsigned numDIOOutputs() const override { return 2; }
+    bool readDIOInput(unsigned index) override { return index < 4 && inputs[index].load(); }
+    void writeDIOOutput(unsigned index, bool on) override
+    {
+        if (index < 2)
+            outputs[index].store(on ? 1 : 0);
+    }
+    void setInput(unsigned index, bool on)
+    {
+        inputs[index].store(on);
+        notify(DVR_NOTIFY_CHANGED);
+    }
+
+    std::atomic<bool> inputs[4] = {};
+    std::atomic<int> outputs[2] = {-1, -1};
+};
+
+// Counts the posted text events with a text.
+class TextEvents : public dvr::EventSlot {
+public:
+    explicit TextEvents(std::string text) : m_text(std::move(text)) { dvr::Event::getSignal().connect(*this); }
+    void receiveSignal(dvrSharedObject<dvr::Event const> const& event) override
+    {
+        auto const* const posted = dynamic_cast<dvr::PlainTextEvent const*>(&*event);
+        if (posted != nullptr && posted->getText().getUTF8() == m_text) {
+            std::lock_guard lock(m_lock);
+            times.push_back(posted->getTime());
+        }
+    }
+    std::vector<std::int64_t> seen()
+    {
+        std::lock_guard lock(m_lock);
+        return times;
+    }
+
+private:
+    std::string const m_text;
+    std::mutex m_lock;
+    std::vector<std::int64_t> times;
+};
+
+// The served recorder offers two cameras (the first named by a UUID, the second only by its legacy
+// name), a button and an I/O unit with four inputs and two outputs; "addcamera" of the link makes a client camera as the core does.
+struct MirrorFixture : LinkFixture {
+    MirrorFixture()
+    {
+        front->setUUID(dvrObject::generateUUID());
+        // Named by a legacy name only: a UUID would name the proxy exactly as the served button,
+        // which lives in the same process.
+        button->setLegacyName(US("button7"));
+        environment.cameras = {front, back};
+        environment.devices = {io};
+        serverServices.addDevice("dio1", io);
+        devices.offered = {button};
+        std::function<void(dvrCommand const&)> const certificates = catcher.onCommand;
+        catcher.onCommand = [this, certificates](dvrCommand const& command) {
+            certificates(command);
+            if (command.command != US("addcamera") || command.param[0] != link.getName())
+                return;
+            CHECK(dvr::LoginState::current().forceAdminMode);
+            dvrSharedObject<dvrCamera_client> const camera(new dvrCamera_client(nullptr, &link));
+            camera->selectChannel(std::atoi(command.param[1].getUTF8().c_str()));
+            camera->parseId(command.param[2]);
+            devices.addCamera(dvrSharedObject<dvrCamera>(camera));
+        };
+    }
+    // The link ends before the objects it made.
+    ~MirrorFixture() { linkSettings().setI(US("disconnect"), 1); }
+
+    std::vector<dvrSharedObject<dvrCamera_client>> clientCameras()
+    {
+        std::vector<dvrSharedObject<dvrCamera_client>> found;
+        for (dvrSharedObject<dvrCamera> const& camera : devices.madeCameras())
+            found.push_back(camera.dynamicCast<dvrCamera_client>());
+        return found;
+    }
+
+    dvrSharedObject<dvrCamera> front{new ServedCamera("front", "Front door")};
+    dvrSharedObject<dvrCamera> back{new ServedCamera("back", "Back yard")};
+    dvrSharedObject<dvrInternalButton> button{new dvrInternalButton};
+    dvrSharedObject<ServedIO> io{new ServedIO};
+};
+
 
 } // namespace
 
@@ -220,5 +329,90 @@ SUITE(ClientLink)
         linkSettings().setI(US("disconnect"), 1);
         grantOnly({"c_rec"});
         CHECK((remoteRows(db, "SELECT 1 AS r") == std::vector<std::string>{"error 14"}));
+    }
+
+    // After login the link mirrors the served recorder: two client cameras keyed by the remote UUID
+    // and by "<link>_<channel>", with the remote settings and record ids, a button proxy, and the
+    // inputs and outputs of the I/O unit. A lost link that comes back updates the same objects.
+    TEST_FIXTURE(MirrorFixture, CamerasObjectsAndInputsAreMirroredAndFoundAgainAfterAReconnect)
+    {
+        REQUIRE CHECK(connectUntil(State::Connected));
+        REQUIRE CHECK(eventually([&] { return linkSettings().getI(US("receivedcameras")) == 1; }));
+        CHECK_EQUAL(2, link.numCameraInputs());
+        std::vector<dvrSharedObject<dvrCamera_client>> const cameras = clientCameras();
+        REQUIRE CHECK_EQUAL(2u, cameras.size());
+        struct Expected {
+            std::string key;
+            std::string original;
+            std::string label;
+            int channel;
+        };
+        std::string const backKey = link.getName().getUTF8() + "_1";
+        Expected const expected[] = {{front->getName().getUTF8(), "front", "Front door", 0},
+                                     {backKey, "back", "Back yard", 1}};
+        for (std::size_t n = 0; n < 2; ++n) {
+            dvrCamera_client const& camera = *cameras[n];
+            std::string const& name = expected[n].key;
+            CHECK_CASE_EQUAL(name, name, camera.getName().getUTF8());
+            CHECK_CASE_EQUAL(name, link.getName().getUTF8() + "_" + std::to_string(n),
+                             camera.getLegacyName().getUTF8());
+            CHECK_CASE_EQUAL(name, expected[n].original, camera.getSettingSet()->getS(US("original")).getUTF8());
+            CHECK_CASE_EQUAL(name, expected[n].label, camera.getSettingSet()->getS(US("name")).getUTF8());
+            CHECK_CASE_EQUAL(name, expected[n].channel, camera.getChannel());
+            // The served cameras have no device: the list gives -1 for both record ids.
+            CHECK_CASE_EQUAL(name, -1, camera.getRecordDeviceID());
+            CHECK_CASE_EQUAL(name, -1, camera.getRecordChannel());
+        }
+        std::string const buttonKey = button->getName().getUTF8() + "_" + link.getName().getUTF8();
+        std::vector<dvrSharedObject<dvrObject>> proxies = devices.addedOfType("internalbutton_client");
+        REQUIRE CHECK(eventually([&] {
+            proxies = devices.addedOfType("internalbutton_client");
+            return proxies.size() == 1;
+        }));
+        CHECK_EQUAL(buttonKey, proxies[0]->getLegacyName().getUTF8());
+        CHECK_EQUAL(button->getName().getUTF8(), proxies[0]->getSettingSet()->getS(US("original")).getUTF8());
+
+        // The I/O unit: its inputs follow the served ones, an output switched here switches there.
+        REQUIRE CHECK(eventually([&] { return link.numDIOInputs() == 4 && link.numDIOOutputs() == 2; }));
+        CHECK_EQUAL("dio1", link.getRealDeviceNameForDIN(3).getUTF8());
+        CHECK_EQUAL("", link.getRealDeviceNameForDIN(4).getUTF8());
+        io->setInput(2, true);
+        CHECK(eventually([&] { return link.readDIOInput(2); }));
+        CHECK(!link.readDIOInput(1));
+        link.writeDIOOutput(1, true);
+        CHECK(eventually([&] { return io->outputs[1].load() == 1; }));
+        link.writeDIOOutput(2, true);
+        CHECK_EQUAL(-1, io->outputs[0].load());
+
+        // The server goes and comes back: the lists find the same cameras and the same proxy, and
+        // update them.
+        std::size_t const made = devices.addedCount() + clientCameras().size();
+        front->getSettingSet()->setSn(US("name"), US("Front gate"));
+        server.deinit();
+        CHECK(superviseUntil(State::LostDisconnected));
+        REQUIRE CHECK(start());
+        linkSettings().setIn(US("port"), port());
+        REQUIRE CHECK(superviseUntil(State::Connected));
+        CHECK(eventually([&] { return linkSettings().getI(US("receivedcameras")) == 1; }));
+        CHECK_EQUAL(made, devices.addedCount() + clientCameras().size());
+        CHECK_EQUAL("Front gate", cameras[0]->getSettingSet()->getS(US("name")).getUTF8());
+    }
+
+    // An event posted on the served recorder is posted again here, once: the relayed copy is not
+    // passed back to the link's own observer.
+    TEST_FIXTURE(MirrorFixture, RemoteEventsArePostedHereOnceWithTheirOwnTime)
+    {
+        REQUIRE CHECK(connectUntil(State::Connected));
+        REQUIRE CHECK(eventually([&] { return link.numDIOInputs() == 4; }));
+        TextEvents events("gate opened");
+        // The observing request runs once the login-time set is in; an event before it would be missed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        dvr::Event::postEvent(dvrSharedObject<dvr::Event const>(new dvr::PlainTextEvent(1700000000, US("gate opened"),
+                                                                                       US("north"))));
+        CHECK(eventually([&] { return events.seen().size() >= 2; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<std::int64_t> const seen = events.seen();
+        REQUIRE CHECK_EQUAL(2u, seen.size());
+        CHECK_EQUAL(1700000000, seen[1]);
     }
 }

@@ -2,8 +2,11 @@
 // accounts and TLS on loopback, and one link to it that logs in as "alice".
 #pragma once
 
+#include "devices/camera.h"
+#include "devices/camera_settings.h"
 #include "devices/client_key.h"
 #include "devices/device_client.h"
+#include "devices/device_services.h"
 #include "server/tests/request_fixture.h"
 
 #include "tools/command.h"
@@ -78,6 +81,79 @@ private:
     std::vector<std::string> answers;
 };
 
+// The objects both recorders of the process list: what the served recorder offers, and what the
+// link adds of its own (client cameras made by "addcamera", proxies).
+class MirrorServices : public dvr::DeviceServices {
+public:
+    dvrCore* core() override { return nullptr; }
+    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
+    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
+    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
+    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
+    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
+    void queueCommand(dvrCommand const&) override {}
+    std::vector<dvrSharedObject<dvrObject>> objects() override
+    {
+        std::lock_guard lock(m_lock);
+        std::vector<dvrSharedObject<dvrObject>> all = offered;
+        all.insert(all.end(), added.begin(), added.end());
+        return all;
+    }
+    bool addObject(dvrSharedObject<dvrObject> const& object) override
+    {
+        std::lock_guard lock(m_lock);
+        added.push_back(object);
+        return true;
+    }
+    // As the core: cameras are found by name and device, not among objects().
+    dvrSharedObject<dvrObject> camera(dvr::UString const& name, dvr::UString const& deviceName) override
+    {
+        std::lock_guard lock(m_lock);
+        for (dvrSharedObject<dvrCamera> const& camera : cameras)
+            if (camera->nameMatches(name) && camera->getDevice() != nullptr &&
+                camera->getDevice()->getName() == deviceName)
+                return dvrSharedObject<dvrObject>(camera);
+        return {};
+    }
+    void addCamera(dvrSharedObject<dvrCamera> const& camera)
+    {
+        std::lock_guard lock(m_lock);
+        cameras.push_back(camera);
+    }
+    std::vector<dvrSharedObject<dvrCamera>> madeCameras()
+    {
+        std::lock_guard lock(m_lock);
+        return cameras;
+    }
+    // The added objects of the type.
+    std::vector<dvrSharedObject<dvrObject>> addedOfType(char const* type)
+    {
+        std::lock_guard lock(m_lock);
+        std::vector<dvrSharedObject<dvrObject>> found;
+        for (dvrSharedObject<dvrObject> const& object : added)
+            if (object->getType() == dvr::UString::fromUTF8(type))
+                found.push_back(object);
+        return found;
+    }
+    std::size_t addedCount()
+    {
+        std::lock_guard lock(m_lock);
+        return added.size();
+    }
+
+    std::vector<dvrSharedObject<dvrObject>> offered; // set before the link opens
+    std::vector<dvrSharedObject<dvrObject>> added;   // guarded by m_lock
+    std::vector<dvrSharedObject<dvrCamera>> cameras; // guarded by m_lock
+
+private:
+    std::mutex m_lock;
+};
+
+class NoCameraGlobals : public dvr::CameraSettings {
+public:
+    dvrSettingSet const* globalSettings() override { return nullptr; }
+};
+
 // A server with real accounts and TLS, and one link to it that logs in as "alice" unless a test
 // changes its settings. The link's certificate question is answered "accept" while
 // acceptCertificate is set, else "decline".
@@ -140,6 +216,10 @@ struct LinkFixture : RequestFixture {
         return found;
     }
 
+    // What the link mirrors lands here; a link that logs in always mirrors.
+    objects_fixture::MainLoopFake mainLoop;
+    dvr::Installed<dvr::CameraSettings, NoCameraGlobals> cameraSettings;
+    dvr::Installed<dvr::DeviceServices, MirrorServices> devices;
     dvr::Installed<dvr::CoreServices, CommandCatcher> catchCommands;
     CommandCatcher& catcher = catchCommands;
     std::atomic<bool> acceptCertificate{true};
