@@ -160,6 +160,7 @@ int unknownCommandTimeout(int connectMs)
 dvrDevice_client::dvrDevice_client(dvrCore* core, Mode mode) : dvrObject(core), dvrDevice(core), m_mode(mode)
 {
     addSettings();
+    updateErrorMirror(getSettingSet()->getI(US("enablesystemerrors")) != 0);
     // A link captures from its construction on: "connect" and the supervision then decide.
     m_captureRequest = requestCapture();
 }
@@ -312,21 +313,6 @@ dvrRecordSource dvrDevice_client::getRecordSource() const
     return dvrRecordSource(getName(), dvr::UString());
 }
 
-void dvrDevice_client::handleCommand(dvrCommand const& command)
-{
-    dvrDevice::handleCommand(command);
-    if (!command.isType(US("int")) || std::atoi(command.param[4].getUTF8().c_str()) == 0)
-        return;
-    if (command.isIdent(US("disconnect"))) {
-        if (getConnectionState() != State::Disconnected)
-            closeConnection(false);
-    } else if (command.isIdent(US("connect"))) {
-        State const state = getConnectionState();
-        if (state == State::Disconnected || state == State::Uninitialized)
-            openConnection(false);
-    }
-}
-
 void dvrDevice_client::stopCapture()
 {
     dvrDevice::stopCapture();
@@ -374,6 +360,8 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
         settings.setSn(US("connectionstatus"), status);
         if (state == State::Connecting || state == State::Connected || state == State::LostConnecting)
             settings.setSn(US("connectionerror"), dvr::UString());
+        if (state != State::Connected)
+            resetFrameCache();
         if (state == State::Uninitialized || state == State::Disconnected || state == State::Disconnecting) {
             std::lock_guard active(m_activeLock);
             m_activeIds.clear();
@@ -578,6 +566,7 @@ void dvrDevice_client::createConnection(dvrSharedObject<dvrNetwork> const& netwo
                          settings.getI(US("port")));
             auto thread = std::make_shared<dvrClientThread>(this, network);
             thread->setMaxSpeed(settings.getI(US("bwlimit")) * 128);
+            m_frameCache.setUsed(settings.getI(US("framecache")) != 0);
             if (!thread->start()) {
                 setConnection(fallback);
                 wxLogError("Failed to create dvrClientThread");
@@ -782,16 +771,6 @@ dvr::RequestHandler<dvr::UString>& dvrDevice_client::getCredentialsRequestsHandl
 
 // ---- requests ----
 
-bool dvrDevice_client::sendMessage(dvr::UString const& text)
-{
-    dvrSharedObject<dvrConnection> const link = getConnection();
-    if (!carriesLines(link->getState()))
-        return false;
-    std::lock_guard lock(m_writeLock);
-    link->sendBytes("\r\n" + text.getUTF8() + "\r\n");
-    return true;
-}
-
 bool dvrDevice_client::writeUnit(dvrNetwork& network, std::string const& bytes)
 {
     std::lock_guard lock(m_writeLock);
@@ -805,10 +784,11 @@ std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandle
     return processRequest(std::move(handler), text, interval, interval < 0, interval >= 0, send);
 }
 
-std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandler> handler, dvr::UString const& text,
-                                               std::int32_t interval, bool once, bool renewAfterLogin, bool send)
+std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandler> const& handler,
+                                               dvr::UString const& text, std::int32_t interval, bool once,
+                                               bool renewAfterLogin, bool send)
 {
-    return processRequest(Request{text, std::move(handler), interval, once, renewAfterLogin}, send);
+    return processRequest(Request{text, handler, interval, once, renewAfterLogin}, send);
 }
 
 std::uint32_t dvrDevice_client::processRequest(Request const& request, bool send)
