@@ -796,14 +796,21 @@ std::uint32_t dvrDevice_client::processRequest(Request const& request, bool send
     dvrSharedObject<dvrConnection> const link = getConnection();
     if (!link->isConsistent() || !takesRequests(link->getState()))
         return 0;
-    std::lock_guard lock(m_requestsMutex);
-    std::uint32_t id = m_nextRequestId;
-    if (id == 0)
-        id = 1;
-    m_nextRequestId = id + 1;
-    // An entry of the same id survived a wrap of the counter: it ends on the server as well.
+    std::uint32_t id = 0;
+    {
+        std::lock_guard lock(m_requestsMutex);
+        id = m_nextRequestId;
+        if (id == 0)
+            id = 1;
+        m_nextRequestId = id + 1;
+    }
+    // An entry of the same id survived a wrap of the counter: it ends on the server as well. Both
+    // calls take the connection mutex, which comes before the requests mutex: not under it.
     deleteRequests(id);
-    m_requests[id] = request;
+    {
+        std::lock_guard lock(m_requestsMutex);
+        m_requests[id] = request;
+    }
     if (send)
         sendRequest(id);
     return id;
@@ -829,27 +836,33 @@ void dvrDevice_client::sendRequest(std::uint32_t id)
 
 bool dvrDevice_client::deleteRequests(std::uint32_t id)
 {
+    bool found = false;
     {
         std::lock_guard lock(m_requestsMutex);
-        auto const found = m_requests.find(id);
-        if (found != m_requests.end()) {
-            Request const dropped = std::move(found->second);
-            m_requests.erase(found);
-            dvrSharedObject<dvrConnection> const link = getConnection();
-            if (link->getThread()) {
-                m_deleteQueue.push_back(id);
-            } else if (carriesLines(link->getState())) {
-                std::lock_guard write(m_writeLock);
-                link->sendBytes(deletionLine(id));
-            }
-            wakeUp();
-            return true;
+        auto const entry = m_requests.find(id);
+        if (entry != m_requests.end()) {
+            Request const dropped = std::move(entry->second);
+            m_requests.erase(entry);
+            found = true;
         }
     }
-    std::lock_guard active(m_activeLock);
-    m_activeIds.erase(id);
-    m_previousActiveIds.erase(id);
-    return false;
+    if (!found) {
+        std::lock_guard active(m_activeLock);
+        m_activeIds.erase(id);
+        m_previousActiveIds.erase(id);
+        return false;
+    }
+    // The connection mutex comes before the requests mutex: the link is read outside it.
+    dvrSharedObject<dvrConnection> const link = getConnection();
+    if (link->getThread()) {
+        std::lock_guard lock(m_requestsMutex);
+        m_deleteQueue.push_back(id);
+    } else if (carriesLines(link->getState())) {
+        std::lock_guard write(m_writeLock);
+        link->sendBytes(deletionLine(id));
+    }
+    wakeUp();
+    return true;
 }
 
 dvrDevice_client::Request const* dvrDevice_client::getRequest(std::uint32_t id) const
