@@ -11,12 +11,14 @@
 #include "database/time_lookup.h"
 #include "devices/camera.h"
 #include "devices/camera_addresses.h"
+#include "devices/client_frame_caches.h"
 #include "devices/device.h"
 #include "devices/device_client.h"
 #include "devices/type_registry.h"
 #include "dewarp/object_tree_services.h"
 #include "network/network_adapter.h"
 #include "server/server_services.h"
+#include "store/remote_frame_caches.h"
 #include "store/store_frame_caches.h"
 
 namespace dvr {
@@ -153,6 +155,7 @@ struct ServiceInstallation::Installed {
     ScopedService<StoreSettings> storeSettingsInstaller{&storeSettings};
     ScopedService<StoreWatchdog> storeWatchdogInstaller{&storeWatchdog};
     ScopedService<RecordFrameCaches> frameCachesInstaller{&frameCaches};
+    ScopedService<RemoteFrameCaches> linkFrameCachesInstaller{&clientFrameCaches()};
     ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
     ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};

@@ -27,11 +27,12 @@ void sleepMs(int ms)
 
 void dvrThrottler::waitAndTransfer(dvrAbortChecker* checker)
 {
-    if (m_maxSpeed <= 0)
+    int const maxSpeed = m_maxSpeed.load();
+    if (maxSpeed <= 0)
         return;
     auto const elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
-    std::int64_t wait = std::int64_t{m_transferred} * 1000 / m_maxSpeed - elapsed;
+    std::int64_t wait = std::int64_t{m_transferred} * 1000 / maxSpeed - elapsed;
     if (wait > 0) {
         if (checker == nullptr) {
             sleepMs(static_cast<int>(wait));
@@ -80,6 +81,14 @@ dvrSharedObject<dvrNetwork> dvrClientThread::getNetwork() const
 {
     std::lock_guard lock(m_networkLock);
     return m_network;
+}
+
+dvrSharedObject<dvrNetwork> dvrClientThread::takeNetwork()
+{
+    dvrSharedObject<dvrNetwork> taken;
+    std::lock_guard lock(m_networkLock);
+    std::swap(taken, m_network);
+    return taken;
 }
 
 bool dvrClientThread::checkForAbort()

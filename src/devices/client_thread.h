@@ -19,12 +19,13 @@ class dvrDevice_client;
 class dvrNetwork;
 
 // Keeps reading at no more than a set speed on average: each read first waits until the bytes of the
-// previous read would have taken their time at that speed. Used by one thread.
+// previous read would have taken their time at that speed. Used by one thread; the speed may be set
+// from any.
 class dvrThrottler {
 public:
-    // Bytes per second; 0 or less: no limit.
-    void setMaxSpeed(int bytesPerSecond) { m_maxSpeed = bytesPerSecond; }
-    int getMaxSpeed() const { return m_maxSpeed; }
+    // Bytes per second; 0 or less: no limit. Any thread; the next read keeps to the new speed.
+    void setMaxSpeed(int bytesPerSecond) { m_maxSpeed.store(bytesPerSecond); }
+    int getMaxSpeed() const { return m_maxSpeed.load(); }
     // Bytes of the latest transfer.
     void setTransferredAmount(unsigned bytes) { m_transferred = bytes; }
     // Waits for the previous transfer's share of time (in 50 ms steps while checker, when given,
@@ -34,7 +35,7 @@ public:
 private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::uint32_t m_transferred = 0;
-    int m_maxSpeed = 0;
+    std::atomic<int> m_maxSpeed{0};
 };
 
 // The thread of one open link. Created by the link's device when the connection is up and owned by
@@ -59,8 +60,9 @@ public:
     dvrClientThread(dvrClientThread const&) = delete;
     dvrClientThread& operator=(dvrClientThread const&) = delete;
 
-    // Bytes per second; 0 or less: no limit. Before start.
+    // Bytes per second; 0 or less: no limit. Any thread, also while the thread runs.
     void setMaxSpeed(int bytesPerSecond) { m_throttler.setMaxSpeed(bytesPerSecond); }
+    int getMaxSpeed() const { return m_throttler.getMaxSpeed(); }
     // Starts the thread; false when it could not be created.
     bool start();
 
@@ -77,6 +79,9 @@ public:
     bool checkForAbort() override;
 
     dvrSharedObject<dvrNetwork> getNetwork() const;
+    // Takes the connection away from the thread, which neither reads nor writes it from then on and
+    // asks its link to close; the connection itself stays open for its new holder.
+    dvrSharedObject<dvrNetwork> takeNetwork();
 
 private:
     void entry();

@@ -161,6 +161,7 @@ int unknownCommandTimeout(int connectMs)
 dvrDevice_client::dvrDevice_client(dvrCore* core, Mode mode) : dvrObject(core), dvrDevice(core), m_mode(mode)
 {
     addSettings();
+    updateErrorMirror(getSettingSet()->getI(US("enablesystemerrors")) != 0);
     // A link captures from its construction on: "connect" and the supervision then decide.
     m_captureRequest = requestCapture();
 }
@@ -315,21 +316,6 @@ dvrRecordSource dvrDevice_client::getRecordSource() const
     return dvrRecordSource(getName(), dvr::UString());
 }
 
-void dvrDevice_client::handleCommand(dvrCommand const& command)
-{
-    dvrDevice::handleCommand(command);
-    if (!command.isType(US("int")) || std::atoi(command.param[4].getUTF8().c_str()) == 0)
-        return;
-    if (command.isIdent(US("disconnect"))) {
-        if (getConnectionState() != State::Disconnected)
-            closeConnection(false);
-    } else if (command.isIdent(US("connect"))) {
-        State const state = getConnectionState();
-        if (state == State::Disconnected || state == State::Uninitialized)
-            openConnection(false);
-    }
-}
-
 void dvrDevice_client::stopCapture()
 {
     dvrDevice::stopCapture();
@@ -377,6 +363,8 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
         settings.setSn(US("connectionstatus"), status);
         if (state == State::Connecting || state == State::Connected || state == State::LostConnecting)
             settings.setSn(US("connectionerror"), dvr::UString());
+        if (state != State::Connected)
+            resetFrameCache();
         if (state == State::Uninitialized || state == State::Disconnected || state == State::Disconnecting) {
             std::lock_guard active(m_activeLock);
             m_activeIds.clear();
@@ -583,6 +571,7 @@ void dvrDevice_client::createConnection(dvrSharedObject<dvrNetwork> const& netwo
                          settings.getI(US("port")));
             auto thread = std::make_shared<dvrClientThread>(this, network);
             thread->setMaxSpeed(settings.getI(US("bwlimit")) * 128);
+            m_frameCache.setUsed(settings.getI(US("framecache")) != 0);
             if (!thread->start()) {
                 setConnection(fallback);
                 wxLogError("Failed to create dvrClientThread");
@@ -769,16 +758,6 @@ dvr::RequestHandler<dvr::UString>& dvrDevice_client::getCredentialsRequestsHandl
 
 // ---- requests ----
 
-bool dvrDevice_client::sendMessage(dvr::UString const& text)
-{
-    dvrSharedObject<dvrConnection> const link = getConnection();
-    if (!carriesLines(link->getState()))
-        return false;
-    std::lock_guard lock(m_writeLock);
-    link->sendBytes("\r\n" + text.getUTF8() + "\r\n");
-    return true;
-}
-
 bool dvrDevice_client::writeUnit(dvrNetwork& network, std::string const& bytes)
 {
     std::lock_guard lock(m_writeLock);
@@ -792,10 +771,11 @@ std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandle
     return processRequest(std::move(handler), text, interval, interval < 0, interval >= 0, send);
 }
 
-std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandler> handler, dvr::UString const& text,
-                                               std::int32_t interval, bool once, bool renewAfterLogin, bool send)
+std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandler> const& handler,
+                                               dvr::UString const& text, std::int32_t interval, bool once,
+                                               bool renewAfterLogin, bool send)
 {
-    return processRequest(Request{text, std::move(handler), interval, once, renewAfterLogin}, send);
+    return processRequest(Request{text, handler, interval, once, renewAfterLogin}, send);
 }
 
 std::uint32_t dvrDevice_client::processRequest(Request const& request, bool send)
@@ -803,14 +783,21 @@ std::uint32_t dvrDevice_client::processRequest(Request const& request, bool send
     dvrSharedObject<dvrConnection> const link = getConnection();
     if (!link->isConsistent() || !takesRequests(link->getState()))
         return 0;
-    std::lock_guard lock(m_requestsMutex);
-    std::uint32_t id = m_nextRequestId;
-    if (id == 0)
-        id = 1;
-    m_nextRequestId = id + 1;
-    // An entry of the same id survived a wrap of the counter: it ends on the server as well.
+    std::uint32_t id = 0;
+    {
+        std::lock_guard lock(m_requestsMutex);
+        id = m_nextRequestId;
+        if (id == 0)
+            id = 1;
+        m_nextRequestId = id + 1;
+    }
+    // An entry of the same id survived a wrap of the counter: it ends on the server as well. Both
+    // calls take the connection mutex, which comes before the requests mutex: not under it.
     deleteRequests(id);
-    m_requests[id] = request;
+    {
+        std::lock_guard lock(m_requestsMutex);
+        m_requests[id] = request;
+    }
     if (send)
         sendRequest(id);
     return id;
@@ -836,27 +823,33 @@ void dvrDevice_client::sendRequest(std::uint32_t id)
 
 bool dvrDevice_client::deleteRequests(std::uint32_t id)
 {
+    bool found = false;
     {
         std::lock_guard lock(m_requestsMutex);
-        auto const found = m_requests.find(id);
-        if (found != m_requests.end()) {
-            Request const dropped = std::move(found->second);
-            m_requests.erase(found);
-            dvrSharedObject<dvrConnection> const link = getConnection();
-            if (link->getThread()) {
-                m_deleteQueue.push_back(id);
-            } else if (carriesLines(link->getState())) {
-                std::lock_guard write(m_writeLock);
-                link->sendBytes(deletionLine(id));
-            }
-            wakeUp();
-            return true;
+        auto const entry = m_requests.find(id);
+        if (entry != m_requests.end()) {
+            Request const dropped = std::move(entry->second);
+            m_requests.erase(entry);
+            found = true;
         }
     }
-    std::lock_guard active(m_activeLock);
-    m_activeIds.erase(id);
-    m_previousActiveIds.erase(id);
-    return false;
+    if (!found) {
+        std::lock_guard active(m_activeLock);
+        m_activeIds.erase(id);
+        m_previousActiveIds.erase(id);
+        return false;
+    }
+    // The connection mutex comes before the requests mutex: the link is read outside it.
+    dvrSharedObject<dvrConnection> const link = getConnection();
+    if (link->getThread()) {
+        std::lock_guard lock(m_requestsMutex);
+        m_deleteQueue.push_back(id);
+    } else if (carriesLines(link->getState())) {
+        std::lock_guard write(m_writeLock);
+        link->sendBytes(deletionLine(id));
+    }
+    wakeUp();
+    return true;
 }
 
 dvrDevice_client::Request const* dvrDevice_client::getRequest(std::uint32_t id) const

@@ -1,8 +1,10 @@
 // dvrDevice_client: a device that links this recorder to another recorder, and the state of its link.
 #pragma once
 
+#include "devices/client_frame_cache.h"
 #include "devices/device.h"
 #include "devices/digital_io.h"
+#include "objects/entity_link.h"
 #include "objects/response_handler.h"
 #include "playback/record_source.h"
 #include "runtime/request_handler.h"
@@ -106,7 +108,7 @@ int unknownCommandTimeout(int connectMs);
 // mutex; the write lock comes last and is never held while taking another. State changes are published (settings, record source, signal)
 // on the changing thread under the connection mutex. Link objects released by a state change are
 // dropped after the connection mutex is let go, so a client thread is never joined under it.
-class dvrDevice_client : public dvrDevice, public dvr::DigitalIO {
+class dvrDevice_client : public dvrDevice, public dvr::DigitalIO, public dvrEntityLinkDevice {
 public:
     // One entry of the request table.
     struct Request {
@@ -143,7 +145,7 @@ public:
     void stopCapture() override;
 
     // The serial number as received from the remote recorder ("sernr").
-    int getServerSerial() const;
+    int getServerSerial() const override;
     Mode getMode() const { return m_mode; }
     // The record source of the remote recorder's recordings.
     dvrRecordSource getRecordSource() const;
@@ -173,21 +175,22 @@ public:
     void alive();
 
     // ---- requests ----
-    // Sends the text as one command line (CR LF before and after) and answers true while the link is
-    // handshaking, connected or resetting; false, nothing sent, otherwise. The text is sent as given:
-    // callers make sure it holds no line break of its own.
+    // Writes the text as one command line (CR LF before and after) at once on the calling thread;
+    // true when it was written. False, nothing sent, unless the link is handshaking or connected
+    // (also while a lost link is handshaking again) and its socket is good. The text is sent as
+    // given: callers make sure it holds no line break of its own.
     bool sendMessage(dvr::UString const& text);
     // Enters a request answered once when interval is negative, else renewed after every login; the
     // id, or 0 (nothing entered) while the link is not handshaking or connected.
     std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> handler, dvr::UString const& text,
                                  std::int32_t interval, bool send);
-    std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> handler, dvr::UString const& text,
-                                 std::int32_t interval, bool once, bool renewAfterLogin, bool send);
+    std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> const& handler, dvr::UString const& text,
+                                 std::int32_t interval, bool once, bool renewAfterLogin, bool send) override;
     std::uint32_t processRequest(Request const& request, bool send);
     // Queues the frame of an entered request for the client thread.
     void sendRequest(std::uint32_t id);
     // Ends a request: true, and a deletion goes to the server, when it was in the table.
-    bool deleteRequests(std::uint32_t id);
+    bool deleteRequests(std::uint32_t id) override;
     // The bytes of a request frame ("request", id, interval and the byte length of the text on one
     // line after a CR LF, then the text) and of a request deletion.
     static std::string requestFrame(std::uint32_t id, Request const& request);
@@ -204,6 +207,51 @@ public:
 
     // The request table as remote SQL connections use it; it lives as long as the device.
     dvrRemoteSqlLink& getSqlLink();
+    // ---- settings commands, notifications, accessors; outgoing lines; the frame cache ----
+    // A change of the local login (DVR_NOTIFY_LOGIN) closes, at the next refresh, a link without a
+    // user name of its own; other notifications go to the device.
+    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
+    int getSiteNumber() const;
+    // Playback of this link's recordings asks for the low-bandwidth stream ("lowbandwidthrec").
+    bool recordRecompressMode() const;
+    // The remote camera list has arrived since the last login.
+    bool hasReceivedCameras() const override;
+    // What the mirrors of the remote recorder's entities use of the link: the device, its settings
+    // (whose changes include every change of the link's state) and the state as a number.
+    dvrNotifier& getDeviceNotifier() override { return *this; }
+    dvrNotifier& getSettingsNotifier() override;
+    boost::optional<int> getLinkState() const override;
+    // Whether a setting of a link may be taken from the remote recorder (the settings of a role
+    // switch): only settings the link saves, none local to this recorder, no secret but the
+    // link's own login password, and none of the keys that steer the link itself ("connect",
+    // "certaccept", "encryptionpolicy", the temporary credentials, the custom commands).
+    static bool takesSettingFromPeer(dvrSettingSet const& settings, dvr::UString const& name);
+    // Closes the link at the next refresh.
+    void requestClose() { m_closeRequested.store(true); }
+
+    // A line for the client thread's text slot, replacing one not yet written (dome control: only
+    // the newest position matters). Only while connected and with a client thread; false otherwise.
+    bool sendDomeMessage(dvr::UString const& line);
+    // Queues a line for the client thread, in order; with a non-empty key only the newest line of
+    // that key is sent. Only while connected and with a client thread; false otherwise.
+    bool queueMessage(dvr::UString const& line, dvr::UString const& key) override;
+    // Sends the name, the length of the base64 text of the bytes and that text as one line
+    // (sendMessage): the whole clip in one line.
+    bool sendBinary(dvr::UString const& name, unsigned char const* bytes, unsigned count);
+
+    // Registers or unregisters a reader of the frame cache (its own address); the link keeps the
+    // remote feed open while one is registered and useFrameCache() holds.
+    void requireFrameCache(bool require, void const* requester);
+    // "framecache" as it was when the link was last opened.
+    bool useFrameCache() const;
+    // Retires the current cache and publishes a new empty one (sequence 0).
+    void resetFrameCache();
+    // The cache current now; a later reset may replace it, which its holders see as not volatile.
+    dvrSharedObject<dvrFrameCache const> getFrameCache() const;
+    dvrClientFrameCache& frameCache() { return m_frameCache; }
+    // The server's view position last reported by the time request; zero until then.
+    dvrTime getServerViewPos() const;
+    void setServerViewPos(dvrTime position);
 
     // The credential requests of links whose login failed and which want new credentials; each carries
     // the object name of its link.
@@ -236,7 +284,9 @@ private:
     void sendKeyAuthRequest(std::optional<std::string> const& challenge);
     void sendLoginRequest();
     void handshakeDone(bool success);
-    void onLoginSuccessful();
+    // The login to the remote recorder succeeded: sends what the link asks for after every login.
+    // A link that turns the connection around (the reverse client) replaces it.
+    virtual void onLoginSuccessful();
     void receiveVersionInfo(unsigned char* data, unsigned length, unsigned id);
     void receiveFeatures(unsigned char* data, unsigned length, unsigned id);
     void receiveSerialNumber(unsigned char* data, unsigned length, unsigned id);
@@ -313,8 +363,6 @@ private:
 public:
     // The remote clock minus the local one in s, from the last ping answer; 0 before any.
     double getTimeDiff() const;
-    // The time of the remote recorder's playback while low-bandwidth record viewing is on.
-    dvrTime getServerViewPos() const;
     // The remote recorder's two-person state for this link's login; false until its first answer.
     bool isDualAuthorized() const { return m_dualAuthorized.load(); }
     // Whether the remote recorder named the feature in its last "features" answer on this link.
@@ -368,9 +416,8 @@ private:
     void mirrorCamera(long channel, dvr::UString const& token, int recordDevice, int recordChannel,
                       std::string const& settingsText);
 
-    mutable std::mutex m_factsLock; // guards the two below
+    mutable std::mutex m_factsLock; // guards the one below
     double m_timeDiff = 0;
-    dvrTime m_serverViewPos;
     std::atomic<bool> m_dualAuthorized{false};
     std::atomic<int> m_numCameraInputs{0};
 
@@ -381,4 +428,24 @@ private:
     std::map<unsigned, dvr::UString> m_outputTable; // first output number -> remote device name
     std::map<dvr::UString, dvr::UString> m_labelTable;
     std::map<std::uint32_t, unsigned> m_inputObservers; // "observedin" request id -> first input number
+    // ---- commands, outgoing lines and the frame cache ----
+    // Logs an outgoing line at debug level, without the password of a role switch or the value of
+    // a "set" line.
+    void logOutgoing(std::string const& line) const;
+    // Sends the custom remote command a write of "rt_cmd_<n>" triggers; a label write renames it.
+    void runCustomCommand(dvrCommand const& command);
+    dvrClientFrameCache m_frameCache;
+    mutable std::mutex m_viewPosLock; // guards m_serverViewPos
+    dvrTime m_serverViewPos;
+    // Starts or ends the mirror of the remote error list, as "enablesystemerrors" says.
+    void updateErrorMirror(bool enabled);
+    // Mirrors the shared playback session of that number; 0 ends the mirror.
+    void updateSessionMirror(int session);
+    // The mirrors are declared last: they end, and cancel their requests, while the rest of the
+    // link exists. The lock guards the three below; it is taken before the connection mutex (a new
+    // mirror enters its request) and never held while a mirror ends.
+    std::mutex m_mirrorLock;
+    std::shared_ptr<dvrEntitySynchronizer_client> m_errorMirror;
+    int m_mirroredSession = 0;
+    std::shared_ptr<dvrEntitySynchronizer_client> m_sessionMirror;
 };

@@ -165,14 +165,7 @@ void dvrDevice_client::receiveTime(unsigned char* data, unsigned length, unsigne
     std::optional<long long> const ms = factNumber(msToken.substr(0, msToken.find(' ')));
     if (!seconds || !ms)
         return;
-    std::lock_guard lock(m_factsLock);
-    m_serverViewPos = dvrTime(static_cast<std::int32_t>(*seconds), static_cast<std::uint16_t>(*ms));
-}
-
-dvrTime dvrDevice_client::getServerViewPos() const
-{
-    std::lock_guard lock(m_factsLock);
-    return m_serverViewPos;
+    setServerViewPos(dvrTime(static_cast<std::int32_t>(*seconds), static_cast<std::uint16_t>(*ms)));
 }
 
 void dvrDevice_client::receiveDualAuthorizationState(unsigned char* data, unsigned length, unsigned)

@@ -66,7 +66,7 @@ void dvrEntitySynchronizer_client::connectionStateChanged()
     {
         dvrReadOnlyMutexLocker const lock(m_deviceLock);
         if (m_device != nullptr) {
-            boost::optional<int> const state = m_device->getConnectionState();
+            boost::optional<int> const state = m_device->getLinkState();
             if (state && *state == connectedState) {
                 if (m_requestId.load() == 0 && m_device->hasReceivedCameras()) {
                     dvrSharedObject<dvrResponseHandler> const handler(

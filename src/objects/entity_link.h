@@ -32,7 +32,7 @@ public:
     virtual bool hasReceivedCameras() const = 0;
 
     // The state number of the current connection (4: connected and logged in); none without one.
-    virtual boost::optional<int> getConnectionState() const = 0;
+    virtual boost::optional<int> getLinkState() const = 0;
 
     // Registers handler for the responses to a request with this text and answers its id; 0 when the
     // connection cannot take requests now. A request that is not once stays registered and every

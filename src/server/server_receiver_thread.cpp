@@ -71,7 +71,8 @@ void dvrServerReceiverThread::Entry()
         dvrBufferedReader reader(*network);
         m_connection.lineReader = &reader;
         auto const buffer = std::make_unique<char[]>(dvrServerThread::receiveBufferSize);
-        while (!checkForAbort() && !m_connection.quitRequested()) {
+        // A role switch hands the connection to a link device: from then on nothing here reads it.
+        while (!checkForAbort() && !m_connection.quitRequested() && m_connection.getNetwork()) {
             if (!handleNextLine(*network, reader, buffer.get()))
                 reader.waitForData(receiveWaitMs);
         }

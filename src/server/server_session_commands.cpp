@@ -305,7 +305,7 @@ int dvrServerThread::handleSwitchRoles(wxArrayString const& params)
             return 0;
         }
         std::shared_ptr<dvrSetting const> const setting = settings.get(*key);
-        if (!setting)
+        if (!setting || !dvrDevice_client::takesSettingFromPeer(settings, *key))
             continue;
         if (setting->value_type == DVR_VALUE_INT) {
             if (boost::optional<int> const number = dvr::tryFromString<int>(*value, dvr::g_CLocale))

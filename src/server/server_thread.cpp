@@ -107,6 +107,8 @@ void dvrServerRequestTask::execute()
 dvrServerThread::dvrServerThread(dvrDevice_server* server_, dvrSharedObject<dvrNetwork> const& network_)
     : connectionName(nextConnectionName()), network(network_), activityTime(dvr::serverNowMs()), server(server_)
 {
+    // A connection handed over by a role switch arrives encrypted already.
+    encrypted.store(network_ && network_->isEncrypted());
     senderThread = std::make_unique<dvrServerSenderThread>(*this);
     receiverThread = std::make_unique<dvrServerReceiverThread>(*this);
     if (!senderThread->start() || !receiverThread->start())

@@ -14,7 +14,6 @@ namespace dvr {
 // cache of the frames it hears of and implements this; start-up installs it. A program without
 // recorder links goes without it, and then no remote record source has a cache. Any thread (the
 // playback readers' threads).
-// FIXME: the recorder protocol client's device keeps the caches and implements this.
 class RemoteFrameCaches {
 public:
     static constexpr char serviceName[] = "frame caches of linked recorders";

@@ -3,7 +3,7 @@
 #include "devices/client_framing.h"
 #include "devices/client_thread.h"
 #include "devices/device_client.h"
-#include "network/network_bsdsockets.h"
+#include "devices/tests/scripted_peer.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 
@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+using clienttest::eventually;
+using clienttest::ScriptedPeer;
 using dvr::US;
 using State = dvrConnection::State;
 
@@ -38,18 +40,6 @@ std::vector<std::string> tokens(std::string text, char const* delimiters)
         found.emplace_back(dvr::client::readToken(&cursor, delimiters));
     while (*cursor != 0);
     return found;
-}
-
-bool eventually(std::function<bool()> const& condition)
-{
-    // Generous: a busy machine stretches the loopback round trips.
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // Keeps every answer of one request; null data is kept as "(dropped)".
@@ -78,60 +68,6 @@ private:
     std::mutex m_lock;
     std::string m_buffer;
     std::vector<std::string> answers;
-};
-
-// A link device whose connection is a loopback socket; the test plays the server at the other end.
-struct ScriptedPeer {
-    ScriptedPeer()
-    {
-        listener->setBindHost(US("127.0.0.1"));
-        REQUIRE CHECK(!!listener->bind(0, SocketType::Stream));
-        dvrNetworkClient* const client = dvrNetworkClient::create();
-        dvrSharedObject<dvrNetwork> socket(client);
-        int error = 0;
-        REQUIRE CHECK(!!client->connect(dvrIPAddress(US("127.0.0.1"), listener->port()), &error, nullptr));
-        REQUIRE CHECK(eventually([this] {
-            peer.reset(listener->accept());
-            return peer != nullptr;
-        }));
-        link.init();
-        // A link handed over without an opener, as the role switch does.
-        link.setConnection(dvrDevice_client::s_connectingConnection);
-        link.createConnection(socket, nullptr);
-    }
-
-    // The next line from the link, without its line end; empty lines are skipped.
-    std::string readLine()
-    {
-        char buffer[4096];
-        for (;;) {
-            int const result = peer->receiveLine(buffer, sizeof buffer, nullptr, 5000);
-            if (result < 1)
-                return "none";
-            if (result > 1)
-                return std::string(buffer, static_cast<std::size_t>(result - 1));
-        }
-    }
-    // The text of the next request frame.
-    std::string readRequest()
-    {
-        std::string const header = readLine();
-        unsigned id = 0;
-        int interval = 0;
-        unsigned length = 0;
-        if (std::sscanf(header.c_str(), "request %u %d %u", &id, &interval, &length) != 3)
-            return "not a request: " + header;
-        std::string text(length, '\0');
-        if (length > 0 && peer->receiveData(text.data(), length, nullptr) != static_cast<int>(length))
-            return "short";
-        return text;
-    }
-    void send(std::string const& bytes) { peer->sendData(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr); }
-
-    objects_fixture::WithoutCore withoutCore;
-    std::unique_ptr<dvrNetworkServer_bsdsockets> listener = std::make_unique<dvrNetworkServer_bsdsockets>();
-    std::unique_ptr<dvrNetwork> peer;
-    dvrDevice_client link{nullptr, dvrDevice_client::Mode::Ordinary};
 };
 
 } // namespace

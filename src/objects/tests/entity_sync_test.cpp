@@ -192,7 +192,7 @@ public:
     dvrNotifier& getSettingsNotifier() override { return settings; }
     int getServerSerial() const override { return serial; }
     bool hasReceivedCameras() const override { return cameras; }
-    boost::optional<int> getConnectionState() const override { return state; }
+    boost::optional<int> getLinkState() const override { return state; }
 
     unsigned processRequest(dvrSharedObject<dvrResponseHandler> const& handler, UString const& text, int interval,
                             bool once, bool, bool sendNow) override

@@ -7,11 +7,13 @@
 #include "devices/camera_client.h"
 #include "devices/client_key.h"
 #include "devices/device_client.h"
+#include "devices/device_services.h"
 #include "devices/digital_io.h"
 #include "devices/internal_button.h"
 #include "devices/internal_button_client.h"
 #include "network/tls.h"
 #include "rules/event.h"
+#include "server/device_reverse_client.h"
 #include "server/tests/link_fixture.h"
 #include "server/tests/sql_index_fixture.h"
 
@@ -24,6 +26,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -158,6 +161,52 @@ struct MirrorFixture : LinkFixture {
     dvrSharedObject<dvrCamera> back{new ServedCamera("back", "Back yard")};
     dvrSharedObject<dvrInternalButton> button{new dvrInternalButton};
     dvrSharedObject<ServedIO> io{new ServedIO};
+};
+
+
+// Records the states a link passes through.
+class StateLog : public dvr::Slot<State> {
+public:
+    ~StateLog() override { disconnectAll(dvr::WaitMode::Wait); }
+    void receiveSignal(State state) override
+    {
+        std::lock_guard lock(m_lock);
+        m_states.push_back(state);
+    }
+    bool saw(State state)
+    {
+        std::lock_guard lock(m_lock);
+        return std::find(m_states.begin(), m_states.end(), state) != m_states.end();
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<State> m_states;
+};
+
+
+// A reverse link to the server, which logs in as "alice" and asks the server to log back in to
+// this recorder as "alice" too.
+struct ReverseFixture : LinkFixture {
+    ReverseFixture()
+    {
+        catcher.onCommand = [this](dvrCommand const& command) {
+            if (command.command == US("certdialog"))
+                reverse.getSettingSet()->setSn(US("certaccept"), US("accept"));
+        };
+        reverse.init();
+        reverse.setUUID(dvrObject::generateUUID());
+        dvrSettingSet& settings = *reverse.getSettingSet();
+        settings.setSn(US("host"), US("127.0.0.1"));
+        settings.setIn(US("port"), port());
+        settings.setSn(US("username"), US("alice"));
+        settings.setSn(US("password"), encryptPassword(US("s3cret")));
+        settings.setIn(US("encryptionpolicy"), 1);
+        settings.setSn(US("reverseusername"), US("alice"));
+        settings.setSn(US("reversepassword"), encryptPassword(US("s3cret")));
+    }
+
+    dvrDevice_reverse_client reverse{nullptr};
 };
 
 
@@ -414,5 +463,108 @@ SUITE(ClientLink)
         std::vector<std::int64_t> const seen = events.seen();
         REQUIRE CHECK_EQUAL(2u, seen.size());
         CHECK_EQUAL(1700000000, seen[1]);
+    }
+
+
+    // The link's buttons and custom commands against the server: "connect" opens whatever value is
+    // written, "autoconnect" 1 opens a closed link as a lost one (so failures are retried), and each
+    // write of a custom command's trigger runs its console line on the server once.
+    TEST_FIXTURE(LinkFixture, ButtonsAndCustomCommandsReachTheServer)
+    {
+        linkSettings().setI(US("connect"), 0);
+        REQUIRE CHECK(superviseUntil(State::Connected));
+        linkSettings().setS(US("cmd_3"), US("pressbutton gate"));
+        linkSettings().setI(US("rt_cmd_3"), 1);
+        linkSettings().setI(US("rt_cmd_3"), 1);
+        auto const gates = [this] {
+            std::size_t count = 0;
+            for (servertest::ServerServicesFake::QueuedLine const& queued : serverServices.queued())
+                count += queued.line == "pressbutton gate" ? 1 : 0;
+            return count;
+        };
+        CHECK(eventually([&] { return gates() == 2; }));
+
+        linkSettings().setI(US("disconnect"), 1);
+        REQUIRE CHECK(link.getConnectionState() == State::Disconnected);
+        // A link that is not open: nothing is sent and nothing is kept for later.
+        linkSettings().setI(US("rt_cmd_3"), 1);
+        StateLog states;
+        link.connectionStateChanged.connect(states);
+        linkSettings().setI(US("autoconnect"), 1);
+        CHECK(superviseUntil(State::Connected));
+        CHECK(states.saw(State::LostConnecting));
+        CHECK(!states.saw(State::Connecting));
+        CHECK_EQUAL(2u, gates());
+    }
+
+    // The role switch: the reverse link logs in, hands the connection to its private server and
+    // closes; the server makes a link of its own on that connection, which logs in to this recorder
+    // and is answered by the private server. Of the settings sent, the server's link takes none that
+    // steer a link.
+    TEST_FIXTURE(ReverseFixture, TheRoleSwitchTurnsTheConnectionAround)
+    {
+        // The server's new link is ad hoc: when it closes it asks the device services to remove it.
+        dvr::ScopedDeviceServices const withoutCore(dvr::DeviceServices::standIn());
+        // It outlives the test in the server's device list: it closes while the services are there.
+        struct CloseAtEnd {
+            ~CloseAtEnd()
+            {
+                for (dvrSharedObject<dvrDevice> const& device : services.added())
+                    device->getSettingSet()->setI(US("disconnect"), 1);
+            }
+            servertest::ServerServicesFake& services;
+        } const closeAtEnd{serverServices};
+        dvrSettingSet& settings = *reverse.getSettingSet();
+        settings.setS(US("cmd_1"), US("shutdown"));
+        settings.setIn(US("autoconnect"), 1);
+        settings.setI(US("connect"), 1);
+        REQUIRE CHECK(eventually([this] {
+            reverse.refresh();
+            return serverServices.added().size() == 1 && reverse.getConnectionState() == State::Disconnected;
+        }));
+        dvrSharedObject<dvrDevice_client> const turned = serverServices.added()[0].dynamicCast<dvrDevice_client>();
+        REQUIRE CHECK(turned.isValid());
+        CHECK(eventually([&] { return turned->getConnectionState() == State::Connected; }));
+        CHECK_EQUAL(1u, reverse.server().connectionCount());
+        // The server lets go of the connection it served.
+        CHECK(eventually([this] { return server.connectionCount() == 0; }));
+
+        dvrSharedObject<AnswerLog> const answer(new AnswerLog);
+        REQUIRE CHECK(turned->processRequest(answer, US("echo turned"), -1, true) != 0);
+        CHECK(eventually([&] { return answer->count() == 1; }));
+        CHECK_EQUAL("turned", answer->first());
+
+        dvrSettingSet const& taken = *turned->getSettingSet();
+        CHECK_EQUAL("alice", taken.getS(US("username")).getUTF8());
+        CHECK_EQUAL(0, taken.getI(US("encryptionpolicy")));
+        CHECK_EQUAL(0, taken.getI(US("autoconnect")));
+        CHECK_EQUAL("", taken.getS(US("cmd_1")).getUTF8());
+        CHECK_EQUAL("", taken.getS(US("host")).getUTF8());
+    }
+
+    // The role-switch line: the reverse credentials under the login keys, this recorder's name,
+    // no host and no unsaved setting, "autoconnect" off, text percent-encoded and numbers in
+    // decimal; without encryption no password at all.
+    TEST_FIXTURE(ReverseFixture, TheRoleSwitchLineCarriesTheReverseCredentials)
+    {
+        dvrSettingSet& settings = *reverse.getSettingSet();
+        settings.setSn(US("username"), US("bob"));
+        settings.setSn(US("reverseusername"), US("alice x=y"));
+        settings.setSn(US("host"), US("recorder.example"));
+        settings.setIn(US("autoconnect"), 1);
+        settings.setIn(US("port"), 9300);
+        settings.setSn(US("name"), US("Device name"));
+        std::string const line = dvrDevice_reverse_client::switchRolesLine(settings, US("Rec 1"), true);
+        std::string const password = settings.getS(US("reversepassword")).getURL();
+        CHECK_EQUAL(0u, line.find("switchroles "));
+        for (std::string const& part :
+             {std::string(" username=alice%20x%3dy "), " password=" + password + " ", std::string(" autoconnect=0 "),
+              std::string(" port=9300 "), std::string(" name=Rec%201 ")})
+            CHECK_CASE(part, (line + " ").find(part) != std::string::npos);
+        for (char const* absent :
+             {"bob", "host=", "recorder.example", "reverseusername", "reversepassword", "connectionstatus", "Device"})
+            CHECK_CASE(absent, line.find(absent) == std::string::npos);
+        CHECK(dvrDevice_reverse_client::switchRolesLine(settings, US("Rec 1"), false).find(" password=") ==
+              std::string::npos);
     }
 }

@@ -43,7 +43,7 @@ public:
     dvrNotifier& getSettingsNotifier() override { return *getSettingSet(); }
     int getServerSerial() const override { return 0; }
     bool hasReceivedCameras() const override { return true; }
-    boost::optional<int> getConnectionState() const override { return 4; }
+    boost::optional<int> getLinkState() const override { return 4; }
     unsigned processRequest(dvrSharedObject<dvrResponseHandler> const&, dvr::UString const&, int, bool, bool,
                             bool) override
     {
