@@ -295,6 +295,7 @@ dvrDevice_client::~dvrDevice_client()
     // Whatever link is left goes now, with its thread, while the device still exists.
     {
         std::lock_guard lock(m_connectionMutex);
+        std::lock_guard handle(m_connectionHandleLock);
         m_retired.push_back(std::exchange(m_connection, s_disconnectedConnection));
     }
     releaseRetired();
@@ -327,7 +328,9 @@ void dvrDevice_client::stopCapture()
 
 dvrSharedObject<dvrConnection> dvrDevice_client::getConnection() const
 {
-    std::lock_guard lock(m_connectionMutex);
+    // Not the connection mutex: holders of other locks (a proxy's, the requests mutex) read the link
+    // while a state change holds the connection mutex and calls into them.
+    std::lock_guard lock(m_connectionHandleLock);
     return m_connection;
 }
 
@@ -352,7 +355,10 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
         leftConnected = state != State::Connected && old == State::Connected;
         if (becameConnected)
             settings.setIn(US("receivedcameras"), 0);
-        m_retired.push_back(std::exchange(m_connection, connection));
+        {
+            std::lock_guard handle(m_connectionHandleLock);
+            m_retired.push_back(std::exchange(m_connection, connection));
+        }
 
         settings.setFlag(US("connect"), DVR_SETTING_READONLY, state != State::Disconnected);
         settings.setFlag(US("disconnect"), DVR_SETTING_READONLY,

@@ -304,6 +304,9 @@ private:
     dvrSharedObject<dvrConnectionOpenerTask> m_openerTask;
 
     mutable std::recursive_mutex m_connectionMutex; // guards the two below
+    // Taken last, by getConnection alone and by the two writes of m_connection, which hold the
+    // connection mutex as well: a reader holds either lock.
+    mutable std::mutex m_connectionHandleLock;
     dvrSharedObject<dvrConnection> m_connection = s_disconnectedConnection;
     std::vector<dvrSharedObject<dvrConnection>> m_retired;
     std::mutex m_writeLock; // held around every unit written to the link
