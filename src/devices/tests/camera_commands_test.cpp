@@ -309,8 +309,11 @@ SUITE(CameraCommands)
 
     TEST_FIXTURE(CameraCommandsFixture, LegacyGroupsListTheCamerasButNotThoseOfARemoteRecorder)
     {
-        dvrCamera_client remote(nullptr, nullptr);
-        camera_fixture::PlainCamera second;
+        // On the heap: the thread checker keeps the locks of stack objects of earlier tests.
+        auto const remotePtr = std::make_unique<dvrCamera_client>(nullptr, nullptr);
+        auto const secondPtr = std::make_unique<camera_fixture::PlainCamera>();
+        dvrCamera_client& remote = *remotePtr;
+        camera_fixture::PlainCamera& second = *secondPtr;
         // Older settings files name their cameras by legacy names.
         setLine(camera, "legacyname", "string", "cam-a");
         setLine(second, "legacyname", "string", "cam-b");

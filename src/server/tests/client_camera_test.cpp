@@ -123,8 +123,10 @@ struct RemoteCamera : servertest::LinkFixture {
 
     std::string videoText()
     {
+        // The camera's lock comes before the link's request table: read the id first.
+        std::uint32_t const id = remote->getVideoRequestId();
         std::lock_guard lock(link.getRequestsMutex());
-        dvrDevice_client::Request const* const request = link.getRequest(remote->getVideoRequestId());
+        dvrDevice_client::Request const* const request = link.getRequest(id);
         return request != nullptr ? request->text.getUTF8() : std::string("none");
     }
 
