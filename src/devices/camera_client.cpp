@@ -165,11 +165,16 @@ dvrCamera_client::~dvrCamera_client()
 {
     m_exclusiveAudioSlot.disconnectAll(dvr::WaitMode::Wait);
     deinit();
+    // The thread is taken over here and told to forget the camera outside the thread lock: the
+    // thread holds its own lock while it calls the camera, which then takes the camera's locks. It
+    // ends with this destructor.
+    std::unique_ptr<dvrClientCameraThread> thread;
     {
         std::lock_guard lock(m_threadLock);
-        if (m_thread)
-            m_thread->forgetCamera();
+        thread = std::move(m_thread);
     }
+    if (thread)
+        thread->forgetCamera();
     notify(DVR_NOTIFY_DESTROYED);
     detachNotifiers();
     dvr::RequestHandle video;
@@ -188,10 +193,10 @@ dvrCamera_client::~dvrCamera_client()
     audio.reset();
     settings.reset();
     m_threadRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
-    std::unique_ptr<dvrClientCameraThread> thread;
+    std::unique_ptr<dvrClientCameraThread> late;
     {
         std::lock_guard lock(m_threadLock);
-        thread = std::move(m_thread);
+        late = std::move(m_thread);
     }
 }
 

@@ -419,7 +419,10 @@ SUITE(CompressedCamera)
             camera_fixture::Services services;
             objects_fixture::MainLoopFake mainLoop;
             dvr::Installed<dvr::GlobalState, DecodingGlobals> globals;
-            TestStore store;
+            // On the heap, as the cameras: the thread checker keeps the locks of stack objects of
+            // earlier tests and would pair them with these.
+            auto const storeOwner = std::make_unique<TestStore>();
+            TestStore& store = *storeOwner;
             SelfDetectingCamera camera;
             camera.init();
             camera.getSettingSet()->setIn(US("skippframes"), 1);
@@ -449,7 +452,10 @@ SUITE(CompressedCamera)
             camera_fixture::Services services;
             objects_fixture::MainLoopFake mainLoop;
             dvr::Installed<dvr::GlobalState, DecodingGlobals> globals;
-            TestStore store;
+            // On the heap, as the cameras: the thread checker keeps the locks of stack objects of
+            // earlier tests and would pair them with these.
+            auto const storeOwner = std::make_unique<TestStore>();
+            TestStore& store = *storeOwner;
             ThreadedRecorderCamera camera;
             camera.init();
             dvrSettingSet& settings = *camera.getSettingSet();
