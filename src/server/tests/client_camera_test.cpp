@@ -247,5 +247,8 @@ SUITE(ClientCamera)
         CHECK(eventually([&] { return videoText() == "none"; }));
         CHECK(remote->isCapturing());
         CHECK(!remote->getImage().isOk());
+        // The server's threads read the installed rights: they end before those rights go.
+        link.getSettingSet()->setI(US("disconnect"), 1);
+        server.deinit();
     }
 }
