@@ -3,6 +3,8 @@
 
 #include "core/console.h"
 #include "core/core.h"
+#include "devices/camera.h"
+#include "devices/device.h"
 #include "runtime/weak_shared_object.h"
 
 namespace dvr {

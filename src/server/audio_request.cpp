@@ -5,6 +5,7 @@
 #include "audio/audio_clip.h"
 #include "audio/microphone.h"
 #include "devices/camera.h"
+#include "devices/device.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
 #include "runtime/shared_object.h"

@@ -124,8 +124,8 @@ void dvrServerRequest_login::process()
     }
     if (link == nullptr)
         return;
-    link->setUser(user ? dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(user))
-                       : dvrWeakSharedObject<dvr::LoginUser>());
+    // The user's log records the log-in, or the log-out of whoever a failed login replaces.
+    link->setUser(user);
     link->setKeyframeRate(m_keyframeRate);
     link->setQuality(m_quality);
 }

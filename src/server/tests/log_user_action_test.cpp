@@ -140,3 +140,29 @@ TEST_FIXTURE(UserActionFixture, LogUserActionRecordsTheEntryAsDoneFromAClient)
         CHECK_CASE_EQUAL(c.line, joined(expected), joined(entries()));
     }
 }
+
+TEST_FIXTURE(UserActionFixture, PasswordLoginsAreRecordedAndAFailedOneLogsTheUserOut)
+{
+    REQUIRE CHECK(ready);
+    REQUIRE CHECK(start());
+    auto logins = [this] {
+        return joined(rowsOf("SELECT u.action || ' ' || u.actionsource || ' ' || o.name AS r FROM UserLog u "
+                             "JOIN Object o ON o.id = u.user WHERE u.action IN (1, 2) ORDER BY u.id"));
+    };
+    std::string const alice = admin->getName().getUTF8();
+
+    ProtocolClient client(port());
+    REQUIRE CHECK(logIn(client, "alice", "s3cret"));
+    CHECK(eventually([&] { return logins() == "1 2 " + alice + "\n"; }));
+    CHECK_EQUAL("1 2 " + alice + "\n", logins());
+
+    // A wrong password on the logged-in connection ends its login; a failure with nobody logged in
+    // records nothing.
+    CHECK_EQUAL(std::string("login failed", 13), login(client, "alice", "wrong"));
+    ProtocolClient stranger(port());
+    REQUIRE CHECK(encrypt(stranger));
+    CHECK_EQUAL(std::string("login failed", 13), login(stranger, "bob", "wrong"));
+    std::string const expected = "1 2 " + alice + "\n2 2 " + alice + "\n";
+    CHECK(eventually([&] { return logins() == expected; }));
+    CHECK_EQUAL(expected, logins());
+}

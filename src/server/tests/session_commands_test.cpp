@@ -426,6 +426,19 @@ TEST_FIXTURE(SessionFixture, SwitchRolesHandsTheSocketToANewLinkDevice)
     CHECK_EQUAL(0, settings.getI(dvr::US("sernr")));
 }
 
+TEST_FIXTURE(SessionFixture, SwitchRolesBeforeLoginIsIgnored)
+{
+    dvr::ScopedDeviceServices const withoutCore(dvr::DeviceServices::standIn());
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(client.connected());
+    client.sendLine("switchroles name=peer port=9200");
+    client.sendLine("ping");
+    CHECK_EQUAL(0u, client.readLine().value_or("none").find("100 pong "));
+    CHECK(serverServices.added().empty());
+    CHECK_EQUAL(1u, server.connectionCount());
+}
+
 TEST_FIXTURE(SessionFixture, SwitchRolesWithASettingThatDoesNotDecodeEndsTheConnection)
 {
     dvr::ScopedDeviceServices const withoutCore(dvr::DeviceServices::standIn());
