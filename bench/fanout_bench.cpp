@@ -15,9 +15,8 @@
 // baseline's.
 #include "loopback_sockets.h"
 #include "server/tests/request_fixture.h"
+#include "server/tests/ring_camera.h"
 
-#include "devices/camera_compressed_recorder.h"
-#include "devices/camera_thread.h"
 #include "devices/tests/camera_fixture.h"
 #include "objects/tests/core_services_fake.h"
 
@@ -46,6 +45,7 @@
 
 using servertest::ProtocolClient;
 using servertest::Response;
+using servertest::RingCamera;
 
 namespace {
 
@@ -104,15 +104,6 @@ std::string framedAsServer(std::string const& payload)
         "H264 160 120 " + std::to_string(payload.size() + motionBytes) + "\r\n" + payload + std::string(motionBytes, '\0');
     return "response 4 " + std::to_string(chunk.size()) + "\r\n" + chunk;
 }
-
-// A camera with a frame ring and no capture thread: the bench feeds its ring.
-class RingCamera : public dvrCamera_compressed_recorder {
-public:
-    RingCamera() : dvrObject(nullptr), dvrCamera_compressed_recorder(nullptr, nullptr) {}
-    ~RingCamera() override { deinit(); }
-    dvr::UString getType() const override { return dvr::US("ringcamera"); }
-    std::unique_ptr<dvrCameraThread> createCaptureThread() override { return nullptr; }
-};
 
 // A server listing one ring camera, and a stand-in "keyauth" (one of the requests allowed before login)
 // that logs the connection in as the administrator without TLS, so that the figures show the fan-out
