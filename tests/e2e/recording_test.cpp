@@ -1,16 +1,14 @@
 // The daemon records a camera added with the console lines a user types: a generic RTSP camera on the
 // local GStreamer source (a moving picture in H.264 with mu-law audio), behind a Digest login, recorded
-// by motion detection, the camera's default, into a recording space. The index rows and the page
-// files' frame records are read back after the daemon stopped.
+// by motion detection, the camera's default, into a recording space. After the daemon stopped, the
+// store's check reads the index rows back against the page files' frame records.
 #include "daemon_process.h"
 
+#include "store/store_check.h"
 #include "tools/image_headers.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
-#include <sqlite3.h>
-
-#include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -29,75 +27,10 @@ using dvr::e2e::startedLine;
 
 namespace {
 
-struct IndexRow {
-    std::int64_t timeMs = 0;
-    std::int64_t bytes = 0;
-    std::int64_t flags = 0;
-    std::string codec;
-    std::int64_t camera = 0;
-    std::string partition;
-    std::int64_t page = 0;
-    std::int64_t offset = 0;
-};
-
 // The frame rows of the index, oldest first; empty when the index cannot be read (yet).
-std::vector<IndexRow> readIndex(std::filesystem::path const& file)
+std::vector<dvr::StoreRow> readIndex(std::filesystem::path const& root, std::filesystem::path const& index)
 {
-    std::vector<IndexRow> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return rows;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT time_ms, bytes, flags, codec, camera, phys_partition, phys_fn, phys_offset "
-                           "FROM Datum ORDER BY id",
-                           -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            auto text = [statement](int column) {
-                unsigned char const* value = sqlite3_column_text(statement, column);
-                return value == nullptr ? std::string() : std::string(reinterpret_cast<char const*>(value));
-            };
-            rows.push_back(IndexRow{sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
-                                    sqlite3_column_int64(statement, 2), text(3), sqlite3_column_int64(statement, 4),
-                                    text(5), sqlite3_column_int64(statement, 6), sqlite3_column_int64(statement, 7)});
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
-}
-
-// Whether the page file holds, at the row's offset, a complete record whose headers say what the row
-// says; the reason when it does not.
-std::string checkRecord(std::filesystem::path const& captureRoot, IndexRow const& row)
-{
-    char name[24];
-    std::snprintf(name, sizeof name, "vlx%04lld.tt", static_cast<long long>(row.page));
-    std::filesystem::path const page = captureRoot / row.partition / name;
-    std::ifstream in(page, std::ios::binary);
-    if (!in)
-        return "no page file " + page.string();
-    std::array<char, dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE> headers{};
-    in.seekg(row.offset);
-    if (!in.read(headers.data(), headers.size()))
-        return "no record header at " + std::to_string(row.offset);
-    dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
-    dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
-    std::int64_t const timeMs = std::int64_t{extended.timestamp.tv_sec} * 1000 + extended.timestamp.tv_usec / 1000;
-    if (!head.isValid() || head.length != row.bytes || head.flags != row.flags ||
-        std::string(head.codec.data(), strnlen(head.codec.data(), head.codec.size())) != row.codec ||
-        extended.type != dvrExtendedImageHeader::TYPE_FRAME_TIME || timeMs != row.timeMs ||
-        extended.getCameraID().toInt64() != row.camera)
-        return "the record at " + std::to_string(row.offset) + " does not match its row";
-    // The whole payload is in the file.
-    std::vector<char> payload(head.length);
-    in.seekg(row.offset + static_cast<std::int64_t>(headers.size()));
-    if (!in.read(payload.data(), static_cast<std::streamsize>(payload.size())))
-        return "the record at " + std::to_string(row.offset) + " is cut short";
-    return {};
+    return dvr::StoreCheck(root, index).readRows().value_or(std::vector<dvr::StoreRow>());
 }
 
 } // namespace
@@ -142,9 +75,9 @@ SUITE(DaemonRecording)
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         // Two seconds of video at 15 frames/s, and some audio.
         std::filesystem::path const index = captureRoot / "a" / "index.db";
-        auto counts = [&index] {
+        auto counts = [&] {
             std::pair<std::size_t, std::size_t> videoAndAudio;
-            for (IndexRow const& row : readIndex(index))
+            for (dvr::StoreRow const& row : readIndex(captureRoot, index))
                 ++(row.codec == "H264" ? videoAndAudio.first : videoAndAudio.second);
             return videoAndAudio;
         };
@@ -155,14 +88,17 @@ SUITE(DaemonRecording)
         daemon.signal(SIGTERM);
         CHECK_EQUAL(1, daemon.wait(120s).value_or(-1));
 
-        std::vector<IndexRow> const rows = readIndex(index);
+        // Every row names a complete record in a page file whose headers say what the row says.
+        dvr::StoreCheckResult const check = dvr::StoreCheck(captureRoot, index).run();
+        CHECK_EQUAL("", check.error);
+        for (dvr::StoreFault const& fault : check.faults)
+            CHECK_EQUAL("", fault.row.where() + ": " + fault.reason);
+        std::vector<dvr::StoreRow> const& rows = check.rows;
         REQUIRE CHECK(!rows.empty());
         std::size_t video = 0;
         std::size_t keyframes = 0;
         std::size_t audio = 0;
-        for (IndexRow const& row : rows) {
-            std::string const fault = checkRecord(captureRoot, row);
-            CHECK_EQUAL("", fault);
+        for (dvr::StoreRow const& row : rows) {
             // Video and audio are two tracks of the one camera.
             CHECK_EQUAL(rows.front().camera >> 32, row.camera >> 32);
             if (row.codec == "H264") {
