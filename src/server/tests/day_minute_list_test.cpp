@@ -4,6 +4,7 @@
 // coverage when the connection ends.
 #include "server/tests/recorded_store.h"
 #include "server/tests/request_fixture.h"
+#include "server/tests/test_cameras.h"
 
 #include "database/tests/database_rights_fake.h"
 #include "database/time_lookup.h"
@@ -24,27 +25,12 @@
 #include <string>
 #include <vector>
 
+using servertest::NumberedCamera;
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
 using servertest::Response;
 
 namespace {
-
-// A camera without device under its own device number.
-class NumberedCamera : public dvrCamera {
-public:
-    explicit NumberedCamera(int device) : dvrObject(nullptr), dvrCamera(nullptr, nullptr), m_device(device)
-    {
-        setLegacyName(dvr::UString::fromUTF8("cam" + std::to_string(device)));
-    }
-    ~NumberedCamera() override { deinit(); }
-    dvr::UString getType() const override { return dvr::US("testcamera"); }
-    int getDeviceID() const override { return m_device; }
-    int getChannel() const override { return 0; }
-
-private:
-    int const m_device;
-};
 
 // The recording right "c_rec" of every login, switched by the test; other rights as before.
 class RecordingRightSwitch : public objects_fixture::CoreServicesFake {

@@ -2,6 +2,7 @@
 // action log (always as done from a client, by the connection's user, about the named cameras with
 // their extra numbers), and the lines that record nothing.
 #include "server/tests/request_fixture.h"
+#include "server/tests/test_cameras.h"
 
 #include "database/db_query.h"
 #include "database/db_sql.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+using servertest::NamedCamera;
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
 
@@ -28,16 +30,6 @@ std::string joined(std::vector<std::string> const& texts)
         all += text + "\n";
     return all;
 }
-
-class NamedCamera : public dvrCamera {
-public:
-    explicit NamedCamera(char const* name) : dvrObject(nullptr), dvrCamera(nullptr, nullptr)
-    {
-        setLegacyName(dvr::UString::fromUTF8(name));
-    }
-    ~NamedCamera() override { deinit(); }
-    dvr::UString getType() const override { return dvr::US("testcamera"); }
-};
 
 // A user action log beside the recording index path of the environment, and two cameras the server
 // finds by name.

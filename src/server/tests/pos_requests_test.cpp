@@ -5,6 +5,7 @@
 #include "server/pos_requests.h"
 #include "server/tests/protocol_client.h"
 #include "server/tests/sql_index_fixture.h"
+#include "server/tests/test_cameras.h"
 
 #include "database/db_query.h"
 #include "devices/camera.h"
@@ -24,20 +25,11 @@
 #include <thread>
 #include <vector>
 
+using servertest::NamedCamera;
 using servertest::ProtocolClient;
 using servertest::Response;
 
 namespace {
-
-class LinkedCamera : public dvrCamera {
-public:
-    explicit LinkedCamera(char const* name) : dvrObject(nullptr), dvrCamera(nullptr, nullptr)
-    {
-        setLegacyName(dvr::UString::fromUTF8(name));
-    }
-    ~LinkedCamera() override { deinit(); }
-    dvr::UString getType() const override { return dvr::US("testcamera"); }
-};
 
 // The manager of a plain-receipt feed: receipt updates only, no database.
 class PlainManager : public POSAbstractManager {
@@ -81,7 +73,7 @@ void deliverQueued()
 struct PosFixture : servertest::SqlFixture {
     PosFixture()
     {
-        dvrWeakSharedObject<dvrCamera> const gone(dvrSharedObject<dvrCamera>(new LinkedCamera("cam-b")));
+        dvrWeakSharedObject<dvrCamera> const gone(dvrSharedObject<dvrCamera>(new NamedCamera("cam-b")));
         tillOne->setCameras({dvrWeakSharedObject<dvrCamera>(cameraA), gone, dvrWeakSharedObject<dvrCamera>(cameraC)});
         manager->setDevices({tillOne, makeRegister(""), makeRegister("2")});
         plainManager->setDevices({plainTill});
@@ -115,8 +107,8 @@ struct PosFixture : servertest::SqlFixture {
         return request.hasResponse ? std::string(request.response()) : std::string("no response");
     }
 
-    dvrSharedObject<dvrCamera> cameraA{new LinkedCamera("cam-a")};
-    dvrSharedObject<dvrCamera> cameraC{new LinkedCamera("cam-c")};
+    dvrSharedObject<dvrCamera> cameraA{new NamedCamera("cam-a")};
+    dvrSharedObject<dvrCamera> cameraC{new NamedCamera("cam-c")};
     dvrSharedObject<POSDevice> tillOne = makeRegister("1");
     dvrSharedObject<POSManager> manager{new POSManager(dvr::UString::fromUTF8(folder.file("pos.db").string()))};
     dvrSharedObject<POSServer> feed{new POSServer(nullptr, manager)};

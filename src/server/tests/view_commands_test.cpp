@@ -6,6 +6,7 @@
 #include "server/buffering_request.h"
 #include "server/tests/repeat_checks.h"
 #include "server/tests/request_fixture.h"
+#include "server/tests/test_cameras.h"
 
 #include "cameras/playback_camera.h"
 #include "devices/camera.h"
@@ -25,28 +26,13 @@
 #include <thread>
 
 using servertest::FunctionRequest;
+using servertest::NumberedCamera;
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
 using servertest::Response;
 using servertest::ScopedRequestKind;
 
 namespace {
-
-// A camera without device under its own device number.
-class NumberedCamera : public dvrCamera {
-public:
-    explicit NumberedCamera(int device) : dvrObject(nullptr), dvrCamera(nullptr, nullptr), m_device(device)
-    {
-        setLegacyName(dvr::UString::fromUTF8("cam" + std::to_string(device)));
-    }
-    ~NumberedCamera() override { deinit(); }
-    dvr::UString getType() const override { return dvr::US("testcamera"); }
-    int getDeviceID() const override { return m_device; }
-    int getChannel() const override { return 0; }
-
-private:
-    int const m_device;
-};
 
 // A buffering request that stays in the connection's list and counts the drops of its output.
 class CountingBuffer : public dvrBufferingServerRequest {
