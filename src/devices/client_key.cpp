@@ -21,6 +21,21 @@
 
 namespace dvr {
 
+namespace {
+
+// Whether the file holds a whole PKCS #8 key.
+bool holdsKey(std::string const& path)
+{
+    try {
+        Botan::DataSource_Stream source(path);
+        return Botan::PKCS8::load_key(source) != nullptr;
+    } catch (std::exception const&) {
+        return false;
+    }
+}
+
+} // namespace
+
 struct ClientKey::Impl {
     std::unique_ptr<Botan::Private_Key> key;
 };
@@ -31,8 +46,12 @@ ClientKey::~ClientKey() = default;
 
 std::shared_ptr<ClientKey const> ClientKey::load(std::string const& path)
 {
-    // The same maker as the server's credentials: a key block and a certificate, owner-only.
-    generateServerCertificateIfMissing_impl(UString::fromUTF8(path));
+    // A missing or unfinished file is made by the maker of the server's credentials (a key block and a
+    // certificate, owner-only). A file that holds a whole key is used as it is, also without a
+    // certificate behind the key: that maker would take it for an unfinished file of its own and move
+    // a key the user put there aside.
+    if (!holdsKey(path))
+        generateServerCertificateIfMissing_impl(UString::fromUTF8(path));
     // A key file that others may read is made owner-only before it is used.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)

@@ -8,8 +8,12 @@
 #include <fstream>
 #include <grp.h>
 #include <iterator>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -57,6 +61,12 @@ DaemonProcess::DaemonProcess(std::vector<std::string> const& args, Options const
     if (pid_ == 0) {
         ::dup2(fds[1], STDOUT_FILENO);
         ::dup2(fds[1], STDERR_FILENO);
+        // The single-instance lock lies in /dev/shm and is named after the user: a daemon of its own
+        // gets a mount namespace whose /dev/shm is a fresh tmpfs, made while still root.
+        if (options.ownShm && ::geteuid() == 0 &&
+            (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=64m") != 0))
+            ::_exit(126);
         if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
             ::_exit(127);
         ::setenv("HOME", options.homeVariable ? options.homeVariable->c_str() : homePath_.c_str(), 1);
@@ -138,6 +148,32 @@ bool runShell(std::string const& command)
 {
     int const status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int freeLoopbackPort()
+{
+    int const probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
+}
+
+std::size_t countInFile(std::filesystem::path const& file, std::string const& text)
+{
+    std::string const content = readFile(file);
+    std::size_t count = 0;
+    for (std::size_t at = content.find(text); !text.empty() && at != std::string::npos; at = content.find(text, at + 1))
+        ++count;
+    return count;
 }
 
 std::string readFile(std::filesystem::path const& file)

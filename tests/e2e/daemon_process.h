@@ -27,6 +27,10 @@ public:
         std::vector<std::string> wrapper;
         // The value of HOME when it is not the home folder (a home that does not exist).
         std::optional<std::string> homeVariable;
+        // A /dev/shm of its own (a private mount namespace with a fresh tmpfs there), so that several
+        // daemons of one test, all run by the same user, each take their own single-instance lock.
+        // Only when the tests run as root; otherwise the daemon shares the test's /dev/shm.
+        bool ownShm = false;
 
         // The options of a run in that home.
         static Options inHome(std::filesystem::path const& folder)
@@ -87,5 +91,11 @@ std::string readFile(std::filesystem::path const& file);
 
 // Runs the shell command line; true when it ended with status 0.
 bool runShell(std::string const& command);
+
+// A TCP port of loopback that was free a moment ago; 0 when none could be found.
+int freeLoopbackPort();
+
+// How many times the text occurs in the file (0 when it cannot be read).
+std::size_t countInFile(std::filesystem::path const& file, std::string const& text);
 
 } // namespace dvr::e2e

@@ -21,8 +21,9 @@ public:
     // to 20 s for its port: port() is 0 when it did not come up, and missing() tells why when the
     // GStreamer modules or elements it needs are not installed.
     // reportRtcp: the source prints the RTCP packets clients send it, which waitForOutput finds.
+    // lifetime: the seconds after which the source ends itself even if the test never stops it.
     explicit LocalRtspSource(std::string const& auth, int port = 0, std::string const& user = "admin",
-                             std::string const& password = "secret", bool reportRtcp = false)
+                             std::string const& password = "secret", bool reportRtcp = false, int lifetime = 90)
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -33,10 +34,9 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string const script = std::string(VORELT_TEST_DATA_DIR) + "/rtsp_source.py";
         // Debian's own python3: it has the GObject bindings that another one first on PATH may lack.
-        // The source ends itself after 90 s even if the test never stops it.
         std::vector<std::string> args = {"/usr/bin/python3", script,     "--auth",   auth,
                                          "--port",           std::to_string(port), "--user",   user,
-                                         "--password",       password,   "--lifetime", "90"};
+                                         "--password",       password,   "--lifetime", std::to_string(lifetime)};
         if (reportRtcp)
             args.push_back("--report-rtcp");
         std::vector<char*> argv;
