@@ -1,11 +1,21 @@
 // The token helpers and the response header of the recorder link's receiving side.
 #include "devices/client_framing.h"
 
+#include "codecs/codec.h"
+#include "store/data_index.h"
+#include "tools/parameter_string.h"
+
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <charconv>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace dvr::client {
 
@@ -49,6 +59,28 @@ std::optional<long> parseDecimal(char const* text)
     if (end == text || *end != 0 || error == ERANGE)
         return std::nullopt;
     return value;
+}
+
+// The whole token as a decimal number of the type; digits only, with a sign for signed types.
+template <typename Number> bool readNumber(std::string_view token, Number& value)
+{
+    char const* const end = token.data() + token.size();
+    auto const [stop, error] = std::from_chars(token.data(), end, value);
+    return !token.empty() && error == std::errc() && stop == end;
+}
+
+// The next run of non-blank bytes from rest on; rest moves past it.
+std::string_view nextField(std::string_view& rest)
+{
+    std::size_t begin = 0;
+    while (begin < rest.size() && std::isspace(static_cast<unsigned char>(rest[begin])))
+        ++begin;
+    std::size_t end = begin;
+    while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end])))
+        ++end;
+    std::string_view const field = rest.substr(begin, end - begin);
+    rest.remove_prefix(end);
+    return field;
 }
 
 } // namespace
@@ -111,6 +143,54 @@ bool isLoginSuccess(unsigned char const* data, unsigned length)
 {
     static char const success[] = "login successful";
     return data != nullptr && length == sizeof success && std::memcmp(data, success, sizeof success) == 0;
+}
+
+bool parseRecordingHeader(char const* record, std::int64_t& number, dvrDataIndex& index)
+{
+    std::string_view rest(record);
+    std::int32_t keyframe = 0;
+    std::int64_t seconds = 0;
+    std::uint16_t ms = 0;
+    if (!readNumber(nextField(rest), number) || !readNumber(nextField(rest), index.device) ||
+        !readNumber(nextField(rest), index.channel) || !readNumber(nextField(rest), keyframe) ||
+        !readNumber(nextField(rest), seconds) || !readNumber(nextField(rest), ms))
+        return false;
+    if (ms > 999 || seconds < std::numeric_limits<std::int32_t>::min() ||
+        seconds > std::numeric_limits<std::int32_t>::max())
+        return false;
+    std::string_view const partition = nextField(rest);
+    if (partition.size() != 1)
+        return false;
+    index.mountpoint = partition[0];
+    if (!readNumber(nextField(rest), index.page) || !readNumber(nextField(rest), index.pointer) ||
+        !readNumber(nextField(rest), index.motionMask))
+        return false;
+    index.t = dvrTime(static_cast<std::int32_t>(seconds), ms);
+    index.flags = keyframe != 0 ? dvrDataIndex::KEY : 0;
+
+    // The optional entries follow as key=value; the ten fields read as keys without a value. An
+    // entry that does not read ends the reading, and the entries before it still count.
+    std::map<UString, UString> entries;
+    parseParameterString(record, entries);
+    if (auto const duration = entries.find(US("duration_ms")); duration != entries.end()) {
+        std::int32_t value = 0;
+        if (readNumber(duration->second.getUTF8(), value))
+            index.durationMs = value;
+        else
+            index.durationMs = boost::none;
+    }
+    if (auto const codec = entries.find(US("codec")); codec != entries.end())
+        index.codec = dvrCodec::getType(codec->second.getUTF8());
+    if (auto const flags = entries.find(US("flags")); flags != entries.end()) {
+        std::string const text = flags->second.getUTF8();
+        std::uint32_t unsignedFlags = 0;
+        std::int32_t signedFlags = 0;
+        if (readNumber(text, unsignedFlags))
+            index.flags = static_cast<std::int32_t>(unsignedFlags);
+        else if (readNumber(text, signedFlags))
+            index.flags = signedFlags;
+    }
+    return true;
 }
 
 } // namespace dvr::client

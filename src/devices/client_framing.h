@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+class dvrDataIndex;
+
 namespace dvr::client {
 
 // Payload lengths a peer may announce, in bytes. A longer announcement is taken as a broken or hostile
@@ -46,5 +48,14 @@ LineKind parseResponseLine(char* line, ResponseHeader& header, long& badLength);
 // Whether the answer to a password login reports success: exactly "login successful" with its
 // terminating zero byte (17 bytes). A shorter answer, even one that starts the same way, is a failure.
 bool isLoginSuccess(unsigned char const* data, unsigned length);
+
+// Reads one record of a recordings report: ten fields separated by white space (the record number,
+// the camera's device and channel, a keyframe value, the capture time's seconds and milliseconds, the
+// partition letter, the page file number, the byte offset and the motion mask), then optional
+// "duration_ms=", "codec=" and "flags=" entries. A non-zero keyframe value sets the keyframe flag,
+// which a readable "flags=" replaces; an unreadable "duration_ms=" leaves no duration. False when one
+// of the ten fields is missing or does not read (milliseconds above 999, seconds outside the 32-bit
+// range and a partition of more than one character included); index may then be partly filled.
+bool parseRecordingHeader(char const* record, std::int64_t& number, dvrDataIndex& index);
 
 } // namespace dvr::client

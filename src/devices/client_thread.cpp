@@ -166,6 +166,7 @@ void dvrClientThread::entry()
 
 void dvrClientThread::runPass(std::string& lineBuffer)
 {
+    m_device->keepFrameCacheFeed(m_frameCacheFeed);
     writeQueuedCommands();
     if (m_stop.load())
         return;

@@ -42,9 +42,10 @@ private:
 // the link objects (dvrConnection) that share it; the last of them to go stops and joins it. The
 // device outlives the thread.
 //
-// Each pass writes the text slot, the queued commands, the keyed commands, the request frames and
-// the request deletions of the device's queues, and then reads one line when one is waiting (else it
-// waits up to 10 ms for the device's wake-up). A "response <id> <length>" line is followed by exactly
+// Each pass opens or ends the device's frame-cache feed as its readers want it, writes the text
+// slot, the queued commands, the keyed commands, the request frames and the request deletions of the
+// device's queues, and then reads one line when one is waiting (else it waits up to 10 ms for the
+// device's wake-up). A "response <id> <length>" line is followed by exactly
 // that many payload bytes, which go to the handler of the request (a request answered once leaves the
 // table first); payloads of unknown ids are read and dropped so the stream stays in step. Every line
 // counts as a sign of life of the link.
@@ -105,5 +106,7 @@ private:
     std::map<std::string, dvr::UString> m_keyedCommands;
     dvrThrottler m_throttler;
     std::atomic<bool> m_stop{false};
+    // The id of the frame-cache feed this thread keeps open; 0 while none is. This thread only.
+    std::uint32_t m_frameCacheFeed = 0;
     std::thread m_thread;
 };
