@@ -4,6 +4,7 @@
 
 #include "devices/client_framing.h"
 #include "store/frame_cache.h"
+#include "tools/abort_checker.h"
 
 #include <algorithm>
 #include <charconv>
