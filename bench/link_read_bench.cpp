@@ -17,6 +17,7 @@
 
 #include "database/db_query.h"
 #include "devices/device_client.h"
+#include "devices/device_services.h"
 #include "objects/tests/core_services_fake.h"
 #include "users/passwords.h"
 
@@ -231,6 +232,8 @@ struct Bench : servertest::RequestFixture {
     }
 
     servertest::RecordedStore recorded;
+    // The link runs without a core: what it would ask the core for is the stand-in's nothing.
+    dvr::ScopedDeviceServices const withoutCore{dvr::DeviceServices::standIn()};
     dvrDevice_client link{nullptr, dvrDevice_client::Mode::Ordinary};
     std::thread accept;
 };

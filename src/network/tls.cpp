@@ -315,7 +315,15 @@ int Filter_botan::acquireData(void* buffer, unsigned length, dvrAbortChecker* ab
         }
         if (returnEarly)
             return static_cast<int>(delivered);
-        std::this_thread::sleep_for(receivePause);
+        // Nothing waits on the socket: wait there for the next byte rather than sleep, so that a
+        // reply that arrives in pieces is read as each piece lands. The rest follows without waiting.
+        int const first = m_receive(raw.data(), 1, abort, false, sender);
+        if (first < 0) {
+            fail(std::string());
+            return -1;
+        }
+        if (first > 0)
+            feed(raw.data(), static_cast<std::size_t>(first));
     }
 }
 
