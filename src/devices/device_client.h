@@ -122,10 +122,11 @@ public:
         bool renewAfterLogin = false;
     };
 
-    // How the link came to be. Ordinary is the configured link (the "client" type's creator and the
-    // LAN search build it so); RoleSwitch is a link over a connection the remote recorder opened to
-    // this one and then asked to turn around.
-    enum class Mode : std::int32_t { Ordinary = 0, RoleSwitch = 1 };
+    // How the link came to be. Ordinary is a link the device opens from its own settings (the
+    // "client" type's creator, the LAN search and the reverse client build it so); AdHoc is a link
+    // made at run time that the device did not open from its own settings: the connection a remote
+    // recorder opened to this one and then turned around, or a connection a remote recorder forwards.
+    enum class Mode : std::int32_t { Ordinary = 0, AdHoc = 1 };
 
     // The link objects of the states without a connection.
     static dvrSharedObject<dvrConnection> const s_disconnectedConnection;

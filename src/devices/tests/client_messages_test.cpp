@@ -237,7 +237,7 @@ SUITE(ClientMessages)
     TEST(APeerSetsOnlySavedSettingsThatDoNotSteerTheLink)
     {
         objects_fixture::WithoutCore const withoutCore;
-        dvrDevice_client link{nullptr, dvrDevice_client::Mode::RoleSwitch};
+        dvrDevice_client link{nullptr, dvrDevice_client::Mode::AdHoc};
         struct Case {
             char const* name;
             bool taken;
