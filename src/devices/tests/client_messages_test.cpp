@@ -154,6 +154,16 @@ SUITE(ClientMessages)
         CHECK(link.getConnectionState() == State::Connected);
     }
 
+    // A custom object list is asked for with the types as given, also none.
+    TEST_FIXTURE(HandshakingPeer, CustomObjectListsAskForTheTypesAsGiven)
+    {
+        logIn();
+        link.loadCustomObjects(US("internalbutton"));
+        CHECK_EQUAL("listobjects t=internalbutton", readRequest());
+        link.loadCustomObjects(dvr::UString());
+        CHECK_EQUAL("listobjects t=", readRequest());
+    }
+
     // A change of the local login closes a link without credentials of its own at the next refresh;
     // a link with its own user name stays.
     TEST_FIXTURE(HandshakingPeer, ALocalLoginClosesOnlyALinkWithoutItsOwnUser)
