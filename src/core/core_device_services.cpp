@@ -82,4 +82,9 @@ dvrSharedObject<dvrObject> CoreDeviceServices::camera(UString const& name, UStri
     return dvrSharedObject<dvrObject>(core->getCamera(name, deviceName));
 }
 
+void CoreDeviceServices::observeLogins(dvrCore& core, dvrObserver& observer)
+{
+    core.addObserver(&observer, DVR_NOTIFY_LOGIN);
+}
+
 } // namespace dvr

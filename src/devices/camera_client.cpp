@@ -8,6 +8,7 @@
 #include "devices/client_camera_thread.h"
 #include "devices/device_client.h"
 #include "devices/device_services.h"
+#include "devices/received_settings.h"
 #include "image/motion_buffer.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
@@ -466,23 +467,18 @@ void dvrCamera_client::receiveAudio(unsigned char* data, unsigned length, unsign
 
 void dvrCamera_client::receiveSettings(unsigned char* data, unsigned length, unsigned)
 {
-    dvrClientCameraThread::doReceiveSettings(
-        data, length, [this](UString const& name, UString const& type, UString const& value) {
-            applyReceivedSetting(name, type, value);
-        });
+    dvr::doReceiveSettings(data, length, [this](UString const& name, UString const& type, UString const& value) {
+        applyReceivedSetting(name, type, value);
+    });
 }
 
 void dvrCamera_client::applyReceivedSetting(UString const& name, UString const& type, UString const& value)
 {
     dvrSettingSet& settings = *getSettingSet();
-    if (name.getUTF8().find("textevent") != std::string::npos || !settings.has(name))
+    // The camera's identity on the link is this recorder's, and its text events are its own.
+    if (name.getUTF8().find("textevent") != std::string::npos || name == US("original") || name == US("client"))
         return;
-    // The camera's identity on the link is this recorder's; secret, unsaved and local values are
-    // never taken from a peer.
-    if (name == US("original") || name == US("client"))
-        return;
-    if ((settings.getFlags(name) &
-         (DVR_SETTING_LOCAL | DVR_SETTING_NOSAVE | DVR_SETTING_SECRET | DVR_SETTING_PASSWORD)) != 0)
+    if (!dvr::mayTakeReceivedSetting(settings, name))
         return;
     ReceivingScope const receiving;
     if (type == US("int")) {

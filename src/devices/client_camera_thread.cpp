@@ -1,4 +1,4 @@
-// The thread of a remote recorder's camera, its queued response handlers and the settings records.
+// The thread of a remote recorder's camera and its queued response handlers.
 #include "devices/client_camera_thread.h"
 
 #include "devices/camera_client.h"
@@ -199,45 +199,5 @@ void dvrClientCameraThread::loop()
             handled = handOver(*m_audioHandler, &dvrCamera_client::receiveAudio) || handled;
             handled = handOver(*m_settingsHandler, &dvrCamera_client::receiveSettings) || handled;
         }
-    }
-}
-
-// ---- settings records ----
-
-std::optional<dvr::UString> dvrClientCameraThread::fetchField(unsigned char const*& position, long& remaining)
-{
-    if (remaining <= 0)
-        return std::nullopt;
-    long length = 0;
-    while (length < remaining && position[length] != 0)
-        ++length;
-    std::string bytes(reinterpret_cast<char const*>(position), static_cast<std::size_t>(length));
-    position += length + 1;
-    remaining -= length + 1;
-    boost::optional<dvr::UString> text = dvr::UString::tryFromUTF8(std::move(bytes));
-    if (!text)
-        return std::nullopt;
-    return std::move(*text);
-}
-
-void dvrClientCameraThread::doReceiveSettings(unsigned char const* buffer, unsigned length,
-                                              SettingCallback const& callback)
-{
-    // An answer that does not end in NUL comes from the peer: not a broken expectation of this
-    // program, so it is read as far as its whole records go without an assertion.
-    unsigned char const* position = buffer;
-    long remaining = static_cast<long>(length);
-    while (remaining > 0) {
-        std::optional<dvr::UString> const name = fetchField(position, remaining);
-        if (remaining < 0)
-            break;
-        std::optional<dvr::UString> const type = fetchField(position, remaining);
-        if (remaining < 0)
-            break;
-        std::optional<dvr::UString> const value = fetchField(position, remaining);
-        if (remaining < 0)
-            break;
-        if (name && type && value)
-            callback(*name, *type, *value);
     }
 }

@@ -1,6 +1,6 @@
 // dvrClientCameraThread: the thread of a remote recorder's camera that takes the answers of the
 // camera's requests off the link and hands them to the camera; dvrQueuedResponseHandler, the response
-// handler that keeps answers for it; and the reader of "observesettings" records.
+// handler that keeps answers for it.
 #pragma once
 
 #include "objects/response_handler.h"
@@ -82,10 +82,6 @@ private:
 // order: the thread mutex before whatever the camera takes while it handles an answer.
 class dvrClientCameraThread {
 public:
-    // A callback for each complete settings record: name, value type word and value.
-    using SettingCallback =
-        std::function<void(dvr::UString const& name, dvr::UString const& type, dvr::UString const& value)>;
-
     explicit dvrClientCameraThread(dvrCamera_client* camera);
     // Stops and joins the system thread, then lets the handlers forget it.
     ~dvrClientCameraThread();
@@ -103,17 +99,6 @@ public:
     dvrSharedObject<dvrQueuedResponseHandler> audioHandler() const { return m_audioHandler; }
     dvrSharedObject<dvrQueuedResponseHandler> settingsHandler() const { return m_settingsHandler; }
 
-    // Reads the records of an "observesettings" answer: NUL-terminated UTF-8 fields taken three at a
-    // time (name, type, value), callback once per record whose three fields are present and valid, in
-    // order. A record with a field that is not UTF-8 is skipped and the next one read; a last record
-    // cut short (fewer fields, or a value running to the end without NUL) is dropped. An answer not
-    // ending in NUL is parsed as far as whole records go.
-    static void doReceiveSettings(unsigned char const* buffer, unsigned length, SettingCallback const& callback);
-    // One field from position: the bytes up to the first NUL within the remaining ones, or all of them
-    // when none is NUL. position and remaining move past the field and its NUL (remaining becomes -1
-    // after a field without NUL at the end). Nothing, and nothing moved, when remaining is 0 or less;
-    // nothing, though the bytes are consumed, when they are not valid UTF-8.
-    static std::optional<dvr::UString> fetchField(unsigned char const*& position, long& remaining);
 
 private:
     static void* entry(void* self);

@@ -162,6 +162,8 @@ dvrDevice_client::dvrDevice_client(dvrCore* core, Mode mode) : dvrObject(core), 
 {
     addSettings();
     updateErrorMirror(getSettingSet()->getI(US("enablesystemerrors")) != 0);
+    if (core != nullptr)
+        dvr::deviceServices().observeLogins(*core, *this);
     // A link captures from its construction on: "connect" and the supervision then decide.
     m_captureRequest = requestCapture();
 }
@@ -278,6 +280,8 @@ void dvrDevice_client::addSettings()
 
 dvrDevice_client::~dvrDevice_client()
 {
+    // No login or remote settings change reaches a link being torn down.
+    detachNotifiers();
     // Remote SQL connections on this link hear of the end while the link still exists.
     notify(DVR_NOTIFY_DESTROYED);
     deinit();

@@ -31,6 +31,7 @@ class dvrClientThread;
 class dvrConnectionOpenerTask;
 class dvrNetwork;
 class dvrRemoteSqlLink;
+class dvrSettingSet;
 
 // One state of a link with what belongs to it: the network connection and the client thread. A link
 // object is never changed: every change of state installs a new one (dvrDevice_client::setConnection),
@@ -122,10 +123,11 @@ public:
         bool renewAfterLogin = false;
     };
 
-    // How the link came to be. Ordinary is the configured link (the "client" type's creator and the
-    // LAN search build it so); RoleSwitch is a link over a connection the remote recorder opened to
-    // this one and then asked to turn around.
-    enum class Mode : std::int32_t { Ordinary = 0, RoleSwitch = 1 };
+    // How the link came to be. Ordinary is a link the device opens from its own settings (the
+    // "client" type's creator, the LAN search and the reverse client build it so); AdHoc is a link
+    // made at run time that the device did not open from its own settings: the connection a remote
+    // recorder opened to this one and then turned around, or a connection a remote recorder forwards.
+    enum class Mode : std::int32_t { Ordinary = 0, AdHoc = 1 };
 
     // The link objects of the states without a connection.
     static dvrSharedObject<dvrConnection> const s_disconnectedConnection;
@@ -208,8 +210,9 @@ public:
     // The request table as remote SQL connections use it; it lives as long as the device.
     dvrRemoteSqlLink& getSqlLink();
     // ---- settings commands, notifications, accessors; outgoing lines; the frame cache ----
-    // A change of the local login (DVR_NOTIFY_LOGIN) closes, at the next refresh, a link without a
-    // user name of its own; other notifications go to the device.
+    // A change of the local login (DVR_NOTIFY_LOGIN, from the core the link registers with at
+    // construction) closes, at the next refresh, a link without a user name of its own; a change of
+    // the remote global settings may carry the site number; other notifications go to the device.
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
     int getSiteNumber() const;
     // Playback of this link's recordings asks for the low-bandwidth stream ("lowbandwidthrec").
@@ -483,4 +486,35 @@ private:
     std::shared_ptr<dvrEntitySynchronizer_client> m_errorMirror;
     int m_mirroredSession = 0;
     std::shared_ptr<dvrEntitySynchronizer_client> m_sessionMirror;
+
+    // ---- the remote recorder's global settings and custom object lists ----
+    // (device_client_globals.cpp)
+public:
+    // The remote recorder's global settings as it last reported them ("observesettings global"):
+    // those of this recorder's own global settings that it saves and keeps no secret, declared at
+    // the link's first login (both recorders share one schema) and empty before. Readers on any
+    // thread; the client thread writes it, and observers hear DVR_NOTIFY_SETTING_CHANGE.
+    dvrSettingSet const& getServerSettingSet() const { return *m_serverSettings; }
+    // The answers to "observesettings global", on the client thread: records of name, type and
+    // value. Only settings the mirror holds are written, with the type they have; a value that is no
+    // number, a record of another type and an answer that does not end in NUL change nothing.
+    void receiveSettings(unsigned char* data, unsigned length, unsigned id);
+    // Asks the remote recorder once for its objects of the types ("listobjects t=" and the text as
+    // given); the object list's handler takes the answer. Nothing unless the link takes requests.
+    void loadCustomObjects(dvr::UString const& types);
+
+private:
+    // Fills the mirror of the remote global settings from this recorder's own schema, once.
+    void declareServerSettings();
+    // A change of the remote recorder's global settings: its "sitenumber" becomes the link's own
+    // unless "forcesitenumber" keeps the link's.
+    void serverSettingChanged(dvrNotifyData* data);
+    // Copies the remote "sitenumber" into the link's own; nothing before the mirror holds one.
+    void copyServerSiteNumber();
+
+    // An empty set that is never written to the settings file.
+    static std::shared_ptr<dvrSettingSet> newServerSettingSet();
+
+    std::once_flag m_serverSettingsDeclared;
+    std::shared_ptr<dvrSettingSet> const m_serverSettings = newServerSettingSet();
 };

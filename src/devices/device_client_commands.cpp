@@ -1,9 +1,10 @@
 // How a recorder link reacts to changes of its own settings (connect and disconnect buttons,
-// reconnection, bandwidth, site number, custom remote commands), to notifications, and the small
-// accessors other areas read.
+// reconnection, bandwidth, site number, forwarded links, custom remote commands), to notifications,
+// and the small accessors other areas read.
 #include "devices/device_client.h"
 
 #include "devices/client_thread.h"
+#include "devices/received_settings.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "tools/command.h"
@@ -62,6 +63,10 @@ void dvrDevice_client::handleCommand(dvrCommand const& command)
             updateErrorMirror(value != 0);
         } else if (command.isIdent(US("forcesitenumber"))) {
             settings.setFlag(US("sitenumber"), DVR_SETTING_READONLY, value == 0);
+            if (value == 0)
+                copyServerSiteNumber();
+        } else if (command.isIdent(US("requestforwardedconnections"))) {
+            refreshProxyRequest();
         }
     } else if (command.isType(US("string")) && command.isIdent(US("connectionerror"))) {
         // The error text may be long: its tooltip shows it whole. The set offers no locked write of a
@@ -91,6 +96,10 @@ void dvrDevice_client::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, 
     // at the next refresh, and opens again under the new user.
     if (flag == DVR_NOTIFY_LOGIN && getSettingSet()->getS(US("username")).empty()) {
         m_closeRequested.store(true);
+        return;
+    }
+    if (flag == DVR_NOTIFY_SETTING_CHANGE && notifier == m_serverSettings.get()) {
+        serverSettingChanged(data);
         return;
     }
     dvrDevice::receiveNotify(notifier, flag, data);
@@ -128,22 +137,11 @@ void dvrDevice_client::updateSessionMirror(int session)
 
 bool dvrDevice_client::takesSettingFromPeer(dvrSettingSet const& settings, dvr::UString const& name)
 {
-    std::shared_ptr<dvrSetting const> const setting = settings.get(name);
-    if (!setting || (setting->flags & (DVR_SETTING_NOSAVE | DVR_SETTING_LOCAL)) != 0)
-        return false;
     // The password the link logs in with belongs to the peer that sends it: the switched link logs
     // in to that same peer. No other secret is taken.
-    if ((setting->flags & DVR_SETTING_SECRET) != 0 && !(name == US("password")))
-        return false;
-    static char const* const steering[] = {"connect",          "disconnect",   "certaccept",
-                                           "encryptionpolicy", "tempusername", "temppassword"};
-    for (char const* key : steering)
-        if (name == dvr::UString::fromASCII(key))
-            return false;
-    for (int n = 0; n < customCommands; ++n)
-        if (name == dvr::UString::format(US("cmd_%d"), n) || name == dvr::UString::format(US("rt_cmd_%d"), n))
-            return false;
-    return true;
+    if (name == US("password"))
+        return settings.has(name) && (settings.getFlags(name) & (DVR_SETTING_NOSAVE | DVR_SETTING_LOCAL)) == 0;
+    return dvr::mayTakeReceivedSetting(settings, name);
 }
 
 dvrNotifier& dvrDevice_client::getSettingsNotifier()

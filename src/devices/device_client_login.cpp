@@ -112,8 +112,8 @@ void dvrDevice_client::onLoginSuccessful()
     };
     if (settings.getI(US("lowbandwidthrec")) != 0)
         standing(&dvrDevice_client::receiveTime, "gettime", 40);
-    // FIXME: the remote recorder's global settings ("observesettings global") are mirrored once the
-    // link has its server settings set.
+    declareServerSettings();
+    standing(&dvrDevice_client::receiveSettings, "observesettings global", 100);
     standing(&dvrDevice_client::receiveDualAuthorizationState, "observedualauthstate", 100);
     standing(&dvrDevice_client::receiveCameraList, "listcameras includerecordids", -1);
     standing(&dvrDevice_client::receiveDIOList, "listdiodevices includedeviceinfo=1", -1);

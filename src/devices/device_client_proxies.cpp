@@ -211,7 +211,7 @@ void dvrDevice_client::receiveProxyConnectionsResponse(unsigned char* data, unsi
             if (!serving) {
                 // Mode 1 is every link made at run time rather than configured.
                 serving = dvrSharedObject<dvrDevice_client>(
-                    new dvrDevice_client(dvr::deviceServices().core(), Mode::RoleSwitch));
+                    new dvrDevice_client(dvr::deviceServices().core(), Mode::AdHoc));
                 serving->init();
                 serving->setUUID(dvrObject::generateUUID());
                 serving->adHoc = true;

@@ -12,6 +12,7 @@ class dvrCommand;
 class dvrCore;
 class dvrDevice;
 class dvrObject;
+class dvrObserver;
 class dvrRecordSource;
 
 namespace dvr {
@@ -67,6 +68,10 @@ public:
     // The camera of the process's core with that name on the named device (cameras are not among
     // objects()); empty when there is none or no core.
     virtual dvrSharedObject<dvrObject> camera(UString const&, UString const&) { return {}; }
+    // Registers the observer with the core's notifier for DVR_NOTIFY_LOGIN, the change of the local
+    // login: how a recorder link follows the user logged in here. The observer's destruction ends
+    // the registration. Services without a core register nothing.
+    virtual void observeLogins(dvrCore&, dvrObserver&) {}
 };
 
 // Installs the services (null: none) and answers the ones installed until now.

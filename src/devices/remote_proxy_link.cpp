@@ -2,6 +2,7 @@
 #include "devices/remote_proxy_link.h"
 
 #include "devices/device_services.h"
+#include "devices/received_settings.h"
 #include "objects/object.h"
 #include "objects/response_handler.h"
 #include "objects/setting.h"
@@ -33,15 +34,11 @@ bool dvrRemoteProxyLink::isAcceptableRemoteId(dvr::UString const& remoteId)
 
 bool dvrRemoteProxyLink::mayTakeFromPeer(dvrSettingSet const& settings, dvr::UString const& name, bool liveValues)
 {
-    for (char const* identity : {"uuid", "legacyname", "original", "identifier", "password"})
+    for (char const* identity : {"uuid", "legacyname", "original", "identifier"})
         if (name == identity)
             return false;
-    if (!settings.has(name))
-        return false;
-    std::uint32_t refused = DVR_SETTING_SECRET | DVR_SETTING_PASSWORD | DVR_SETTING_LOCAL;
-    if (!liveValues)
-        refused |= DVR_SETTING_NOSAVE;
-    return (settings.getFlags(name) & refused) == 0;
+    return dvr::mayTakeReceivedSetting(settings, name,
+                                       liveValues ? dvr::ReceivedValues::Live : dvr::ReceivedValues::Saved);
 }
 
 void dvrRemoteProxyLink::bind(dvrDevice_client* link, dvrSharedObject<dvrResponseHandler> handler)

@@ -37,10 +37,10 @@ public:
     // characters (C0, DEL, C1), and valid UTF-8.
     static bool isAcceptableRemoteId(dvr::UString const& remoteId);
     // Whether a setting received from the remote recorder may be applied to the local object of these
-    // settings: only settings it has, never secrets or settings local to this recorder, never the names
-    // that make up the local object's identity ("uuid", "legacyname", "original"), by which the mirror
-    // finds it again, and settings kept out of the settings file only when liveValues is set (the
-    // standing observation of a proxy, whose unsaved values, a button's state, are what it mirrors).
+    // settings: what dvr::mayTakeReceivedSetting allows (live values when liveValues is set: the
+    // standing observation of a proxy, whose unsaved values, a button's state, are what it mirrors),
+    // and never the names that make up the local object's identity ("uuid", "legacyname", "original",
+    // "identifier"), by which the mirror finds it again.
     static bool mayTakeFromPeer(dvrSettingSet const& settings, dvr::UString const& name, bool liveValues = false);
 
     // Binds to the link (not owned; it must outlive the binding; null unbinds) with the handler that

@@ -286,7 +286,7 @@ int dvrServerThread::handleLogUserAction(wxArrayString const& params)
 int dvrServerThread::handleSwitchRoles(wxArrayString const& params)
 {
     dvrSharedObject<dvrDevice_client> const device(
-        new dvrDevice_client(dvr::deviceServices().core(), dvrDevice_client::Mode::RoleSwitch));
+        new dvrDevice_client(dvr::deviceServices().core(), dvrDevice_client::Mode::AdHoc));
     device->init();
     device->setUUID(dvrObject::generateUUID());
     // The peer describes its own link; the link is never written to the settings file.

@@ -292,6 +292,26 @@ SUITE(Core)
         CHECK_EQUAL(1, removed.count);
     }
 
+    // The core tells its links of a change of the local login: a link without a user of its own
+    // closes at its next refresh, while one with its own user stays (this stand-in link, which has
+    // no socket, is then only found lost).
+    TEST(ALocalLoginClosesTheLinksWithoutAUserOfTheirOwn)
+    {
+        TestCore core;
+        dvrSharedObject<dvrDevice_client> const own(new dvrDevice_client(core.core.get(), dvrDevice_client::Mode::Ordinary));
+        dvrSharedObject<dvrDevice_client> const following(
+            new dvrDevice_client(core.core.get(), dvrDevice_client::Mode::Ordinary));
+        own->getSettingSet()->setSn(dvr::US("username"), dvr::US("alice"));
+        for (dvrDevice_client* link : {own.operator->(), following.operator->()})
+            link->setConnection(dvrSharedObject<dvrConnection>(new ConnectedStandIn));
+
+        core->notify(DVR_NOTIFY_LOGIN);
+        own->refresh();
+        following->refresh();
+        CHECK(own->getConnectionState() == dvrConnection::State::LostDisconnected);
+        CHECK(following->getConnectionState() == dvrConnection::State::Disconnected);
+    }
+
     TEST(PlateObjectsOnePerSourceWithTheModeOfTheirCreation)
     {
         TestCore core;

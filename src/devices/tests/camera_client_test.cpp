@@ -2,6 +2,7 @@
 // blocks of its answers, the received settings it takes, and its thread.
 #include "devices/camera_client.h"
 #include "devices/client_camera_thread.h"
+#include "devices/received_settings.h"
 #include "devices/tests/camera_fixture.h"
 
 #include "audio/audio_clip.h"
@@ -31,7 +32,7 @@ using Record = std::tuple<std::string, std::string, std::string>;
 std::vector<Record> records(std::string const& bytes)
 {
     std::vector<Record> found;
-    dvrClientCameraThread::doReceiveSettings(
+    dvr::doReceiveSettings(
         reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<unsigned>(bytes.size()),
         [&found](dvr::UString const& name, dvr::UString const& type, dvr::UString const& value) {
             found.emplace_back(name.getUTF8(), type.getUTF8(), value.getUTF8());
@@ -132,11 +133,11 @@ SUITE(ClientCamera)
         long remaining = 8;
         char const* const expected[] = {"aa", "bb", "cc"};
         for (char const* field : expected)
-            CHECK_EQUAL(field, dvrClientCameraThread::fetchField(position, remaining).value_or(US("-")).getUTF8());
+            CHECK_EQUAL(field, dvr::fetchSettingsField(position, remaining).value_or(US("-")).getUTF8());
         CHECK_EQUAL(-1, remaining);
-        CHECK(!dvrClientCameraThread::fetchField(position, remaining));
+        CHECK(!dvr::fetchSettingsField(position, remaining));
         long empty = 0;
-        CHECK(!dvrClientCameraThread::fetchField(position, empty));
+        CHECK(!dvr::fetchSettingsField(position, empty));
         CHECK_EQUAL(0, empty);
     }
 

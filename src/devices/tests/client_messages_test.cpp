@@ -154,6 +154,16 @@ SUITE(ClientMessages)
         CHECK(link.getConnectionState() == State::Connected);
     }
 
+    // A custom object list is asked for with the types as given, also none.
+    TEST_FIXTURE(HandshakingPeer, CustomObjectListsAskForTheTypesAsGiven)
+    {
+        logIn();
+        link.loadCustomObjects(US("internalbutton"));
+        CHECK_EQUAL("listobjects t=internalbutton", readRequest());
+        link.loadCustomObjects(dvr::UString());
+        CHECK_EQUAL("listobjects t=", readRequest());
+    }
+
     // A change of the local login closes a link without credentials of its own at the next refresh;
     // a link with its own user name stays.
     TEST_FIXTURE(HandshakingPeer, ALocalLoginClosesOnlyALinkWithoutItsOwnUser)
@@ -237,7 +247,7 @@ SUITE(ClientMessages)
     TEST(APeerSetsOnlySavedSettingsThatDoNotSteerTheLink)
     {
         objects_fixture::WithoutCore const withoutCore;
-        dvrDevice_client link{nullptr, dvrDevice_client::Mode::RoleSwitch};
+        dvrDevice_client link{nullptr, dvrDevice_client::Mode::AdHoc};
         struct Case {
             char const* name;
             bool taken;

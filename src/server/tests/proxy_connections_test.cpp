@@ -305,6 +305,28 @@ SUITE(ForwardedConnections)
         CHECK(std::find(queued.begin(), queued.end(), "deldevice " + adHoc->getName().getUTF8()) != queued.end());
     }
 
+    // Forwarding follows the setting while A's link to B stays open: switched on, the link to C
+    // opens; switched off, it closes and A's link to B stays.
+    TEST_FIXTURE(ForwardingFixture, TheForwardedLinksFollowTheSettingWhileTheLinkIsOpen)
+    {
+        REQUIRE CHECK(connectForwarded());
+        REQUIRE CHECK(connectUntil(State::Connected));
+        CHECK(linkServices.devices().empty());
+
+        linkSettings().setI(US("requestforwardedconnections"), 1);
+        dvrSharedObject<dvrDevice_client> adHoc;
+        REQUIRE CHECK(eventually([&] {
+            std::vector<dvrSharedObject<dvrDevice>> const devices = linkServices.devices();
+            if (devices.size() == 1)
+                adHoc = devices.front().dynamicCast<dvrDevice_client>();
+            return adHoc && adHoc->getConnectionState() == State::Connected;
+        }));
+
+        linkSettings().setI(US("requestforwardedconnections"), 0);
+        CHECK(eventually([&] { return adHoc->getConnectionState() == State::Disconnected; }));
+        CHECK(link.getConnectionState() == State::Connected);
+    }
+
     // While A's link to B is only lost and comes back, the ad hoc link to C stays open, and the first
     // report after the reconnect takes it over with the new user B set up on C.
     TEST_FIXTURE(ForwardingFixture, AnAdHocLinkOutlivesAReconnectAndIsTakenOverAgain)

@@ -416,7 +416,7 @@ TEST_FIXTURE(SessionFixture, SwitchRolesHandsTheSocketToANewLinkDevice)
     REQUIRE CHECK_EQUAL(1u, serverServices.added().size());
     dvrSharedObject<dvrDevice_client> const link = serverServices.added()[0].dynamicCast<dvrDevice_client>();
     REQUIRE CHECK(link.isValid());
-    CHECK(link->getMode() == dvrDevice_client::Mode::RoleSwitch);
+    CHECK(link->getMode() == dvrDevice_client::Mode::AdHoc);
     CHECK(link->adHoc);
     CHECK(link->getConnectionState() == dvrConnection::State::Handshaking);
     dvrSettingSet const& settings = *link->getSettingSet();
