@@ -180,7 +180,7 @@ void dvrDB_sqlite::configureHandle()
     loadExtensions();
     attachExternals();
     if (m_authorizer)
-        sqlite3_set_authorizer(m_db, &sqliteAuthorizer, nullptr);
+        sqlite3_set_authorizer(m_db, &sqliteAuthorizer, sqliteAuthorizerData(m_purpose));
 }
 
 void dvrDB_sqlite::closeSqlite()

@@ -2,6 +2,7 @@
 #include "database/sql_authorizer.h"
 
 #include "database/database_rights.h"
+#include "database/db_sql.h"
 #include "runtime/login_state.h"
 
 #include <sqlite3.h>
@@ -35,6 +36,29 @@ constexpr std::array<TableRule, 14> readRules{{
     {"Counter_Object", nullptr},
 }};
 
+// A point-of-sale database holds the feed's registers, receipts and actions and nothing else: a user
+// with the point-of-sale right reads them all and writes none.
+constexpr std::array<TableRule, 15> posReadRules{{
+    {"sqlite_subquery_*", nullptr},
+    {"PointOfSaleDevice", "c_pos"},
+    {"PointOfSaleDeviceAction", "c_pos"},
+    {"Receipt", "c_pos"},
+    {"ReceiptCamera", "c_pos"},
+    {"ReceiptProduct", "c_pos"},
+    {"ReceiptMoneyAction", "c_pos"},
+    {"Discount", "c_pos"},
+    {"LogAction", "c_pos"},
+    {"LogActionCamera", "c_pos"},
+    {"MoneyAction", "c_pos"},
+    {"MoneyActionCamera", "c_pos"},
+    {"PriceInquiryAction", "c_pos"},
+    {"PriceInquiryActionCamera", "c_pos"},
+    {"SimpleReceiptLine", "c_pos"},
+}};
+
+// The marker the hook's user data points at on a point-of-sale database.
+constexpr char s_posDatabase = 'p';
+
 constexpr std::array<TableRule, 9> writeRules{{
     {"Plate_AreaStay", "c_plate_areastay"},
     {"Plate_CameraRole", "c_plate_camerarole"},
@@ -52,16 +76,23 @@ bool hasRight(char const* right)
     return right == nullptr || dvr::service<dvr::DatabaseRights>().hasRights(dvr::UString::fromASCII(right));
 }
 
-bool mayRead(char const* table)
+template <std::size_t count> bool mayReadBy(std::array<TableRule, count> const& rules, char const* table)
 {
-    for (TableRule const& rule : readRules)
+    for (TableRule const& rule : rules)
         if (sqlNameMatches(table, rule.pattern))
             return hasRight(rule.right);
     return false;
 }
 
-bool mayWrite(char const* table, bool deleting)
+bool mayRead(char const* table, bool posDatabase)
 {
+    return posDatabase ? mayReadBy(posReadRules, table) : mayReadBy(readRules, table);
+}
+
+bool mayWrite(char const* table, bool deleting, bool posDatabase)
+{
+    if (posDatabase)
+        return false;
     if (deleting && (std::strcmp(table, "Plate_Permit_Object_Relation") == 0 ||
                      std::strcmp(table, "Plate_Vehicle_Permit_Relation") == 0))
         return hasRight("c_plate_group") || hasRight("c_plate_vehicle");
@@ -85,7 +116,8 @@ bool isRowAction(int action)
     return action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
 }
 
-int decide(int action, char const* first, char const* second, char const* database, char const* trigger)
+int decide(int action, char const* first, char const* second, char const* database, char const* trigger,
+           bool posDatabase)
 {
     // Loading code is never a statement's business; the connection keeps it switched off as well.
     if (action == SQLITE_FUNCTION && sqlite3_stricmp(second, "load_extension") == 0)
@@ -111,11 +143,12 @@ int decide(int action, char const* first, char const* second, char const* databa
     case SQLITE_FUNCTION:
         return SQLITE_OK;
     case SQLITE_READ:
-        return mayRead(first) ? SQLITE_OK : SQLITE_DENY;
+        return mayRead(first, posDatabase) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        if (mayWrite(first, action == SQLITE_DELETE) || isPermitCleanUp(action, first, database, trigger))
+        if (mayWrite(first, action == SQLITE_DELETE, posDatabase) ||
+            (!posDatabase && isPermitCleanUp(action, first, database, trigger)))
             return SQLITE_OK;
         return SQLITE_DENY;
     default:
@@ -164,12 +197,18 @@ bool sqlNameMatches(char const* name, char const* pattern)
     return *pattern == '\0';
 }
 
-int sqliteAuthorizer(void*, int action, char const* first, char const* second, char const* database,
+void* sqliteAuthorizerData(dvrDBPurpose purpose)
+{
+    return purpose == dvrDBPurpose::Pos ? const_cast<char*>(&s_posDatabase) : nullptr;
+}
+
+int sqliteAuthorizer(void* userData, int action, char const* first, char const* second, char const* database,
                      char const* trigger)
 {
     try {
         return decide(action, first != nullptr ? first : "", second != nullptr ? second : "",
-                      database != nullptr ? database : "", trigger != nullptr ? trigger : "");
+                      database != nullptr ? database : "", trigger != nullptr ? trigger : "",
+                      userData == &s_posDatabase);
     } catch (...) {
         return SQLITE_DENY;
     }

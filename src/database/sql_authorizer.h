@@ -1,6 +1,10 @@
 // sqliteAuthorizer: the table rights of statements run on behalf of a user.
 #pragma once
 
+#include <cstdint>
+
+enum class dvrDBPurpose : std::int32_t;
+
 // SQLite's authorizer hook for connections opened with the authorize flag. SQLite calls it on the
 // thread that prepares a statement, once per action; SQLITE_DENY (1) refuses the whole statement,
 // SQLITE_OK (0) allows the action. Every answer is about the login of the calling thread:
@@ -14,6 +18,10 @@
 //   "Datum" and "TimeLookup*" need "c_rec"; "UserLog", "Object" and "UserLogTarget" need
 //   "c_viewuserlog"; "WhoWhat", "TextEvent", "EventDatumRelation", "Counter_Value",
 //   "Counter_Object" and "sqlite_subquery_*" are free; every other table is refused;
+// - on a point-of-sale database (user data sqliteAuthorizerData(dvrDBPurpose::Pos)) reading maps its
+//   tables instead: "PointOfSaleDevice", "PointOfSaleDeviceAction", the receipt, discount and action
+//   tables with their camera links and "SimpleReceiptLine" need the point-of-sale right "c_pos",
+//   "sqlite_subquery_*" is free, every other table is refused, and no table may be written;
 // - inserting, updating and deleting are allowed only on the plate tables, each with its plate right
 //   (the relation tables of permits may be deleted from with either "c_plate_group" or
 //   "c_plate_vehicle"); the plate database's trigger "clean_vhc_spec_permits" may also delete the
@@ -24,6 +32,9 @@
 // throws out of it.
 int sqliteAuthorizer(void* userData, int action, char const* first, char const* second, char const* database,
                      char const* trigger);
+
+// The hook's user data for a connection of the purpose: which table rules apply to it.
+void* sqliteAuthorizerData(dvrDBPurpose purpose);
 
 // Whether name matches a pattern in which "*" stands for any run of characters and "?" for one.
 bool sqlNameMatches(char const* name, char const* pattern);

@@ -9,6 +9,7 @@
 #include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "devices/received_settings.h"
+#include "devices/speaker_client.h"
 #include "image/motion_buffer.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
@@ -496,6 +497,24 @@ void dvrCamera_client::send(UString const& line)
     std::lock_guard lock(m_deviceMutex);
     if (m_device != nullptr)
         m_device->sendMessage(line);
+}
+
+bool dvrCamera_client::doInit()
+{
+    if (!dvrCamera_compressed::doInit())
+        return false;
+    dvrSharedObject<dvrCamera> const self = dvrSharedObjectContent::getSharedObject<dvrCamera>(this);
+    if (self && !m_speaker) {
+        m_speaker = std::make_unique<audio::Speaker_client>(this);
+        m_speaker->attach(self);
+    }
+    return true;
+}
+
+bool dvrCamera_client::sendBinaryToLink(UString const& text, unsigned char const* bytes, unsigned count)
+{
+    std::lock_guard lock(m_deviceMutex);
+    return m_device != nullptr && m_device->sendBinary(text, bytes, count);
 }
 
 void dvrCamera_client::handleCommand(dvrCommand const& command)

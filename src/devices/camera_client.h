@@ -11,6 +11,10 @@
 #include <mutex>
 #include <set>
 
+namespace audio {
+class Speaker_client;
+} // namespace audio
+
 class dvrClientCameraThread;
 class dvrQueuedResponseHandler;
 class dvrDevice_client;
@@ -103,12 +107,20 @@ public:
     // The video request's id on the link (0 before the first); for diagnostics and tests.
     std::uint32_t getVideoRequestId() const;
 
+    // Sends the text, the length of the base64 text of the bytes and that text as one line over the
+    // link (the camera's loudspeaker clips); false, nothing sent, without a link or when the link
+    // does not take the line.
+    bool sendBinaryToLink(dvr::UString const& text, unsigned char const* bytes, unsigned count);
+
     // Per thread: whether changes made on this thread are forwarded; true until changed.
     static dvr::TLS<bool> s_redirect;
     // Per thread: true while received settings are applied.
     static dvr::TLS<bool> s_receivingSettings;
 
 protected:
+    // The compressed camera's initialisation; once it succeeds, a camera held by a shared handle gets
+    // its loudspeaker, which sends the clips played to it to the remote recorder.
+    bool doInit() override;
     bool startCapture() override;
     void stopCapture() override;
 
@@ -149,6 +161,9 @@ private:
     std::unique_ptr<dvrClientCameraThread> m_thread;
     dvr::MemberSlot<dvrCamera_client> m_threadRequestsSlot{this, &dvrCamera_client::onThreadRequestsUpdated};
     dvr::MemberSlot<dvrCamera_client> m_exclusiveAudioSlot{this, &dvrCamera_client::onExclusiveAudioChange};
+    // Made by the first successful doInit; goes first of the members. A clip in flight holds a handle
+    // of the camera, so none is being spoken once the camera's destruction has begun.
+    std::unique_ptr<audio::Speaker_client> m_speaker;
 };
 
 // The camera creator of the link device type: a new client camera of the device, owned by the caller.

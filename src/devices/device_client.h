@@ -517,4 +517,27 @@ private:
 
     std::once_flag m_serverSettingsDeclared;
     std::shared_ptr<dvrSettingSet> const m_serverSettings = newServerSettingSet();
+
+    // ---- the remote recorder's point-of-sale feeds (device_client_pos.cpp) ----
+public:
+    // The answer to "listposservers", on the client thread: {"servers":[{"id":..,"type":..},..]}. A
+    // feed listed before under the same id whose proxy is of the kind its type asks for keeps its
+    // proxy, so a reconnect keeps the local objects; every other old proxy is dropped and announced
+    // (DVR_NOTIFY_POSSERVER_REMOVED) before the new ones are made and announced
+    // (DVR_NOTIFY_POSSERVER_ADDED), each with a dvrPosServerNotice. Elements without a text "id", of a
+    // type without a proxy kind or repeating an id are skipped, and so is every feed after the 256th;
+    // an answer that is no such JSON drops every proxy.
+    void receivePOSServerList(unsigned char* data, unsigned length, unsigned id);
+    // The proxies of the remote feeds, in the order of the last list. Any thread.
+    std::vector<dvrSharedObject<dvrDevice>> posServers() const;
+
+private:
+    struct PosServer {
+        dvr::UString id;
+        // The maker that made the proxy (dvr::RemotePosServerMaker).
+        dvrSharedObject<dvrDevice> (*kind)(dvrDevice_client&, dvr::UString const&) = nullptr;
+        dvrSharedObject<dvrDevice> proxy;
+    };
+    mutable std::mutex m_posLock; // guards m_posServers; never held while observers are told
+    std::vector<PosServer> m_posServers;
 };

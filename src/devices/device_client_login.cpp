@@ -117,7 +117,7 @@ void dvrDevice_client::onLoginSuccessful()
     standing(&dvrDevice_client::receiveDualAuthorizationState, "observedualauthstate", 100);
     standing(&dvrDevice_client::receiveCameraList, "listcameras includerecordids", -1);
     standing(&dvrDevice_client::receiveDIOList, "listdiodevices includedeviceinfo=1", -1);
-    // FIXME: "listposservers" joins the set with the remote point-of-sale proxies.
+    standing(&dvrDevice_client::receivePOSServerList, "listposservers", -1);
     standing(&dvrDevice_client::receiveRequests, "getrequests", 10000);
     standing(&dvrDevice_client::receiveEvent, "observeevents", 40);
     standing(&dvrDevice_client::receiveObjectList, "listobjects t=all", -1);

@@ -147,21 +147,15 @@ bool isAnalyticsKind(dvr::UString const& type)
     return analytics::getType(type) != analytics::Type::None;
 }
 
-// The type record of the link device: its creator makes configured links, its camera creator the
-// client cameras that "addcamera" adds for a link.
+// The type record of the link device: its creator makes configured links, its camera creator
+// (createClientCamera) the client cameras that "addcamera" adds for a link.
 dvrDevice* createLink(char const*, void*)
 {
     return new dvrDevice_client(dvr::deviceServices().core(), dvrDevice_client::Mode::Ordinary);
 }
 
-dvrCamera* createLinkCamera(dvrDevice* device)
-{
-    auto* const link = dynamic_cast<dvrDevice_client*>(device);
-    return link != nullptr ? new dvrCamera_client(dvr::deviceServices().core(), link) : nullptr;
-}
-
 dvr::DeviceAdder const s_linkAdder(PeripheralFactory<dvrDevice>(-10, "client", "%s Server", &createLink,
-                                                                &createLinkCamera, nullptr,
+                                                                &createClientCamera, nullptr,
                                                                 dvr::Cameraness::NotCamera,
                                                                 dvr::DeviceCategory::Remote));
 

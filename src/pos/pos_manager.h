@@ -8,8 +8,7 @@
 // the SQL authorizer. Threads as POSAbstractManager.
 //
 // FIXME: the point-of-sale feeds add the tables and the storing and reading of messages and
-// registers. Until the authorizer maps the POS tables to a point-of-sale right, a peer reads none of
-// them: only statements that touch no table run for it.
+// registers. A peer with the point-of-sale right reads them through the authorizer and writes none.
 class POSManager : public POSTavoManager {
 public:
     // Over the file at path, made empty when it does not exist yet.

@@ -1,5 +1,68 @@
-// The point-of-sale protocol versions.
+// The proxies of a remote recorder's point-of-sale feeds and the protocol versions.
 #include "pos/pos_remote_server.h"
+
+#include "devices/device_client.h"
+#include "devices/device_services.h"
+#include "devices/remote_pos_servers.h"
+#include "objects/setting_set.h"
+#include "pos/pos_remote_manager.h"
+
+#include <utility>
+
+namespace {
+
+// A proxy belongs to the core that devices made for links belong to.
+dvrCore* proxyCore()
+{
+    return dvr::deviceServices().core();
+}
+
+dvrSharedObject<dvrDevice> makeTavoProxy(dvrDevice_client& link, dvr::UString const& serverId)
+{
+    return dvrSharedObject<dvrDevice>(new POSTavoRemoteServer(&link, serverId));
+}
+
+dvrSharedObject<dvrDevice> makeSimpleProxy(dvrDevice_client& link, dvr::UString const& serverId)
+{
+    return dvrSharedObject<dvrDevice>(new POSSimpleRemoteServer(&link, serverId));
+}
+
+dvr::RemotePosServerKindAdder const s_tavoKind("gorabposserver", &makeTavoProxy);
+dvr::RemotePosServerKindAdder const s_simpleKind("genericposserver", &makeSimpleProxy);
+dvr::RemotePosServerKindAdder const s_simpleKind2("genericposserver2", &makeSimpleProxy);
+
+} // namespace
+
+POSRemoteServer::POSRemoteServer(dvrDevice_client* client, dvr::UString remoteServerName,
+                                 dvrSharedObject<POSAbstractManager> manager)
+    : dvrObject(proxyCore()), POSAbstractServer(proxyCore(), std::move(manager)),
+      m_remoteServerName(std::move(remoteServerName)), m_client(client)
+{
+    getSettingSet()->setNoSave(true);
+    if (client != nullptr)
+        client->addObserver(this, DVR_NOTIFY_DESTROYED);
+}
+
+POSRemoteServer::~POSRemoteServer()
+{
+    // No end notice of the link reaches the proxy while it goes.
+    detachNotifiers();
+}
+
+dvrDevice_client* POSRemoteServer::client() const
+{
+    std::lock_guard lock(m_clientLock);
+    return m_client;
+}
+
+void POSRemoteServer::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)
+{
+    if (flag != DVR_NOTIFY_DESTROYED || notifier == nullptr)
+        return;
+    std::lock_guard lock(m_clientLock);
+    if (notifier == static_cast<dvrNotifier*>(m_client))
+        m_client = nullptr;
+}
 
 int POSRemoteServer::toVersion(dvr::UString const& text)
 {
@@ -20,4 +83,28 @@ dvr::UString POSRemoteServer::toString(int version)
     default:
         return {};
     }
+}
+
+POSTavoRemoteServer::POSTavoRemoteServer(dvrDevice_client* client, dvr::UString remoteServerName)
+    : dvrObject(proxyCore()),
+      POSRemoteServer(client, std::move(remoteServerName),
+                      dvrSharedObject<POSAbstractManager>(new POSRemoteManager))
+{
+}
+
+POSTavoRemoteServer::~POSTavoRemoteServer()
+{
+    deinit();
+}
+
+POSSimpleRemoteServer::POSSimpleRemoteServer(dvrDevice_client* client, dvr::UString remoteServerName)
+    : dvrObject(proxyCore()),
+      POSRemoteServer(client, std::move(remoteServerName),
+                      dvrSharedObject<POSAbstractManager>(new POSSimpleRemoteManager))
+{
+}
+
+POSSimpleRemoteServer::~POSSimpleRemoteServer()
+{
+    deinit();
 }

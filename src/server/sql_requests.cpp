@@ -4,6 +4,7 @@
 #include "database/db_sql.h"
 #include "database/db_transaction.h"
 #include "database/sql_authorizer.h"
+#include "objects/core_services.h"
 #include "pos/pos_abstract_manager.h"
 #include "pos/pos_abstract_server.h"
 #include "server/pos_requests.h"
@@ -16,6 +17,9 @@ namespace {
 
 // The answer of a run that ran nothing, and of a transaction that succeeded.
 constexpr std::string_view doneAnswer{"done\0", 5};
+// The answer to a point-of-sale query of a login without the point-of-sale right: the end frame the
+// SQL stream sends when the authorizer refuses a statement.
+constexpr std::string_view refusedAnswer{"error 23 not authorized"};
 
 // The text without the first occurrence of the request name and its blank; none when the text is not
 // valid UTF-8. The bare name is no statement: it leaves nothing.
@@ -109,6 +113,10 @@ void dvrServerRequest_sqlPOS::process()
     dvrSharedObject<POSAbstractServer> const server = dvr::findPosServer(m_server);
     if (!server || m_statement.empty() || thread == nullptr) {
         appendReply(doneAnswer);
+        return;
+    }
+    if (!dvr::loginHasRights(dvr::US("c_pos"))) {
+        appendReply(refusedAnswer);
         return;
     }
     // The request is the database's abort checker: a connection's teardown stops a long statement.

@@ -32,18 +32,15 @@ private:
 };
 
 // "sqlpos <server> <statement>": the statement run on the POS database of the point-of-sale feed
-// device named server, its rows streamed by the connection's SQL stream as for "sql". The database is
-// opened for the peer with the rights authorizer under the connection's login, and the statement
-// counts as a remote peer's: no attaching, pragmas, schema changes or extensions, and no table without
-// its right.
+// device named server, its rows streamed by the connection's SQL stream as for "sql". Only a login
+// with the point-of-sale right "c_pos" may ask. The database is opened for the peer with the rights
+// authorizer under the connection's login, and the statement counts as a remote peer's: it may read
+// the feed's tables and nothing else, and no attaching, pragmas, writes, schema changes or extensions.
 //
 // Answers "done" and a NUL byte in an ordinary response, running nothing, when server names no feed
 // device, when there is no statement (also for a text that is not valid UTF-8) and when the feed's
-// database cannot be opened. Aborting the request interrupts the running statement.
-//
-// FIXME: the users have no point-of-sale right yet and the authorizer maps no table of a feed's
-// database to one, so a peer reads none of those tables (only statements that touch no table run).
-// The point-of-sale feeds add the right and its tables.
+// database cannot be opened; otherwise "error 23 not authorized", running nothing, for a login
+// without the right. Aborting the request interrupts the running statement.
 class dvrServerRequest_sqlPOS : public dvrServerRequest {
 public:
     dvrServerRequest_sqlPOS(dvrServerThread* connection, std::string const& text);

@@ -54,6 +54,7 @@ std::vector<Section> const& sections()
              {"c_viewsystemerrors", "Viewing system errors"},
              {"c_viewuserlog", "Viewing user logs"},
              {"c_acksystemerrors", "Acknowledging system errors"},
+             {"c_pos", "Point-of-sale data"},
          }},
         {"settings",
          "Settings",

@@ -194,6 +194,68 @@ TEST_FIXTURE(AuthorizerFixture, APeersStatementsGainNothingWithoutAccounts)
     CHECK(!allowed("SELECT * FROM Datum", {}));
 }
 
+// A point-of-sale database has rules of its own: the point-of-sale right reads its tables and nothing
+// writes them, and the recording index's tables are not readable there (nor the point-of-sale tables
+// on the index), whatever rights the login holds.
+TEST_FIXTURE(AuthorizerFixture, PointOfSaleTablesAreReadWithTheirRightOnTheirOwnDatabase)
+{
+    REQUIRE CHECK(ok);
+    UString const path = UString::fromUTF8(folder.file("pos.db").string());
+    dvrSharedObject<dvrDB_sql> const posSystem =
+        dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Pos, dvr::US("sqlite3"), path);
+    REQUIRE CHECK(posSystem && run(*posSystem, "CREATE TABLE PointOfSaleDevice(id TEXT PRIMARY KEY);"
+                                               "CREATE TABLE Receipt(id INTEGER PRIMARY KEY, total INTEGER);"
+                                               "CREATE TABLE SimpleReceiptLine(id INTEGER PRIMARY KEY, text TEXT);"
+                                               "CREATE TABLE LogActionCamera(id INTEGER PRIMARY KEY);"
+                                               "CREATE TABLE Datum(id INTEGER PRIMARY KEY);"));
+    REQUIRE CHECK(run(*system, "CREATE TABLE Receipt(id INTEGER PRIMARY KEY)"));
+    dvrSharedObject<dvrDB_sql> const pos = dvrDB_sql::doCreate(dvrDBPurpose::Pos, dvr::US("sqlite3"), path, true, false);
+    REQUIRE CHECK(pos);
+
+    dvr::PeerStatementScope const peer;
+    std::set<std::string> const everything{"c_pos", "c_rec", "c_anpr_read", "c_viewuserlog", "c_plate_vehicle"};
+    struct Case {
+        char const* statement;
+        bool onPos;            // run on the point-of-sale database, else on the index
+        char const* right;     // the one right that allows it; "-": refused to all
+    } const cases[] = {
+        {"SELECT * FROM PointOfSaleDevice", true, "c_pos"},
+        {"SELECT total FROM Receipt", true, "c_pos"},
+        {"SELECT text FROM SimpleReceiptLine", true, "c_pos"},
+        {"SELECT * FROM LogActionCamera", true, "c_pos"},
+        {"SELECT r.total FROM Receipt r WHERE r.id IN (SELECT id FROM LogActionCamera)", true, "c_pos"},
+        {"SELECT * FROM Datum", true, "-"},
+        {"INSERT INTO Receipt VALUES(2, 5)", true, "-"},
+        {"UPDATE Receipt SET total = 0", true, "-"},
+        {"DELETE FROM PointOfSaleDevice", true, "-"},
+        {"DROP TABLE Receipt", true, "-"},
+        {"CREATE TABLE Other(x)", true, "-"},
+        {"PRAGMA foreign_keys = OFF", true, "-"},
+        {"SELECT * FROM Receipt", false, "-"},
+    };
+    for (Case const& c : cases) {
+        dvrDB_sql& db = c.onPos ? *pos : *user;
+        auto const runs = [&](std::set<std::string> const& granted) {
+            s_granted = granted;
+            dvrDBCustomQuery query(UString::fromUTF8(c.statement));
+            bool const result = db.executeQuery(query);
+            s_granted.clear();
+            return result;
+        };
+        bool const refusedToAll = std::string(c.right) == "-";
+        CHECK_CASE(c.statement, !runs({}));
+        if (refusedToAll) {
+            CHECK_CASE(c.statement, !runs(everything));
+        } else {
+            CHECK_CASE(c.statement, runs({c.right}));
+            std::set<std::string> allBut = everything;
+            allBut.erase(c.right);
+            CHECK_CASE(c.statement, !runs(allBut));
+        }
+    }
+    CHECK(run(*posSystem, "SELECT count(*) FROM Receipt"));
+}
+
 TEST(NamePatterns)
 {
     struct Case {

@@ -13,6 +13,7 @@
 #include "pos/pos_device.h"
 #include "pos/pos_events.h"
 #include "pos/pos_manager.h"
+#include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -21,6 +22,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +120,21 @@ struct PosFixture : servertest::SqlFixture {
     dvrSharedObject<POSAbstractServer> plainFeed{new PlainFeed(plainManager)};
 };
 
+// The rights of the request paths (the checks made before a query runs) are those the test granted
+// to the authorizer.
+class GrantedRights : public objects_fixture::CoreServicesFake {
+public:
+    explicit GrantedRights(servertest::RecordingIndexFixture& granted) : m_granted(granted) {}
+    bool hasRights(dvr::UString const& right) override
+    {
+        std::lock_guard lock(m_granted.rightsLock);
+        return m_granted.rights.count(right.getUTF8()) != 0;
+    }
+
+private:
+    servertest::RecordingIndexFixture& m_granted;
+};
+
 std::string answerTo(ProtocolClient& client, std::uint32_t id, std::string const& text)
 {
     client.request(id, -1, text);
@@ -178,49 +196,65 @@ TEST_FIXTURE(PosFixture, ListsAnswerFromTheFeedsOfThisRecorder)
     CHECK_EQUAL("7 ", answerTo(client, 40, "listposdevices 2.0 feed"));
 }
 
-// A peer's query runs on the feed's database with the authorizer under the peer's login: no table of
-// the feed without a right for it (none maps to one yet), and nothing that writes, attaches or changes
-// the schema, whatever the peer holds.
-TEST_FIXTURE(PosFixture, PointOfSaleQueriesRunOnTheFeedsDatabaseThroughTheAuthorizer)
+// A peer's query runs on the feed's database with the authorizer under the peer's login: only a login
+// with the point-of-sale right asks at all, and it reads the feed's tables and nothing else; nothing
+// writes, attaches or changes the schema, whatever the peer holds.
+TEST_FIXTURE(PosFixture, PointOfSaleQueriesNeedThePointOfSaleRightAndOnlyRead)
 {
     REQUIRE CHECK(ready);
     rightsFake.godMode = true;
-    grantOnly({"c_rec", "c_anpr_read", "c_viewuserlog", "c_plate_vehicle"});
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
     dvrDBCustomQuery make(dvr::US("CREATE TABLE Receipt(id INTEGER PRIMARY KEY, total INTEGER);"
-                                  "INSERT INTO Receipt VALUES(1, 199);"));
+                                  "INSERT INTO Receipt VALUES(1, 199);"
+                                  "CREATE TABLE Elsewhere(x);"));
     REQUIRE CHECK(manager->database() && manager->database()->executeQuery(make));
     listFeeds();
     REQUIRE CHECK(start());
     ProtocolClient client(port());
     REQUIRE CHECK(client.login());
 
+    std::set<std::string> const others{"c_rec", "c_anpr_read", "c_viewuserlog", "c_plate_vehicle"};
+    std::set<std::string> const pos{"c_pos"};
+    std::string const refused("error 23 not authorized");
     struct Case {
+        std::set<std::string> const& rights;
         char const* text;
         std::string answer; // the frames joined with "|", or their beginning when it ends in "..."
     } const cases[] = {
-        {"sqlpos feed select 6 * 7 as n", std::string("0 2 1\r\nn\0" "42\0|done", 17)},
-        {"sqlpos feed select * from Receipt", "error 23 ..."},
-        {"sqlpos feed insert into Receipt values(2, 5)", "error 23 ..."},
-        {"sqlpos feed drop table Receipt", "error 23 ..."},
-        {"sqlpos feed attach database ':memory:' as other", "error 23 ..."},
-        {"sqlpos feed pragma foreign_keys = off", "error 23 ..."},
-        {"sqlpos feed", std::string("done\0", 5)},
-        {"sqlpos gate select 1", std::string("done\0", 5)},
-        {"sqlpos nothing select 1", std::string("done\0", 5)},
+        {pos, "sqlpos feed select 6 * 7 as n", std::string("0 2 1\r\nn\0" "42\0|done", 17)},
+        {pos, "sqlpos feed select total from Receipt", std::string("0 2 1\r\ntotal\0" "199\0|done", 22)},
+        {pos, "sqlpos feed select * from Elsewhere", "error 23 ..."},
+        {pos, "sqlpos feed insert into Receipt values(2, 5)", "error 23 ..."},
+        {pos, "sqlpos feed update Receipt set total = 0", "error 23 ..."},
+        {pos, "sqlpos feed delete from Receipt", "error 23 ..."},
+        {pos, "sqlpos feed drop table Receipt", "error 23 ..."},
+        {pos, "sqlpos feed create table Other(x)", "error 23 ..."},
+        {pos, "sqlpos feed attach database ':memory:' as other", "error 23 ..."},
+        {pos, "sqlpos feed pragma foreign_keys = off", "error 23 ..."},
+        {pos, "sqlpos feed", std::string("done\0", 5)},
+        {pos, "sqlpos gate select 1", std::string("done\0", 5)},
+        {pos, "sqlpos nothing select 1", std::string("done\0", 5)},
+        // Without the right nothing runs, not even a statement that touches no table.
+        {others, "sqlpos feed select 6 * 7 as n", refused},
+        {others, "sqlpos feed select * from Receipt", refused},
+        {others, "sqlpos feed drop table Receipt", refused},
+        {others, "sqlpos nothing select 1", std::string("done\0", 5)},
     };
     std::uint32_t id = 10;
     for (Case const& c : cases) {
+        grantOnly(c.rights);
         std::string const answer = askStream(client, ++id, c.text);
         bool const prefix = c.answer.size() > 3 && c.answer.compare(c.answer.size() - 3, 3, "...") == 0;
         std::string const expected = prefix ? c.answer.substr(0, c.answer.size() - 3) : c.answer;
         CHECK_CASE_EQUAL(c.text, expected, prefix ? answer.substr(0, expected.size()) : answer);
     }
 
-    // The feed's table is as it was.
+    // The feed's tables are as they were.
     dvrDBCustomQuery read(dvr::US("SELECT group_concat(id || ':' || total) AS r FROM Receipt"));
     REQUIRE CHECK(manager->database()->executeQuery(read));
     REQUIRE CHECK_EQUAL(1u, read.getRows().size());
     CHECK_EQUAL("1:199", read.getRows()[0].get(dvr::US("r")).getUTF8());
+    server.deinit();
 }
 
 TEST_FIXTURE(PosFixture, PointOfSaleRequestsNeedALogin)
