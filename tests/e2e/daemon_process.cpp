@@ -10,6 +10,7 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -169,10 +170,29 @@ int freeLoopbackPort()
 
 std::size_t countInFile(std::filesystem::path const& file, std::string const& text)
 {
-    std::string const content = readFile(file);
+    if (text.empty())
+        return 0;
+    // The log writes a message repeated at once a single time, followed by "The previous message
+    // repeated once." or "... repeated N times.": those count as the repetitions they stand for.
+    std::string const repeated = "The previous message repeated ";
+    std::istringstream content(readFile(file));
     std::size_t count = 0;
-    for (std::size_t at = content.find(text); !text.empty() && at != std::string::npos; at = content.find(text, at + 1))
-        ++count;
+    bool lastMatched = false;
+    for (std::string line; std::getline(content, line);) {
+        std::size_t const note = line.find(repeated);
+        if (note != std::string::npos) {
+            if (lastMatched) {
+                std::string const rest = line.substr(note + repeated.size());
+                count += rest.rfind("once", 0) == 0 ? 1 : std::strtoul(rest.c_str(), nullptr, 10);
+            }
+            continue;
+        }
+        lastMatched = false;
+        for (std::size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1)) {
+            ++count;
+            lastMatched = true;
+        }
+    }
     return count;
 }
 

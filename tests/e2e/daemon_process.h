@@ -95,7 +95,8 @@ bool runShell(std::string const& command);
 // A TCP port of loopback that was free a moment ago; 0 when none could be found.
 int freeLoopbackPort();
 
-// How many times the text occurs in the file (0 when it cannot be read).
+// How many times the text occurs in the file, a log line's "The previous message repeated" note
+// counting for the repetitions of the line before it (0 when it cannot be read).
 std::size_t countInFile(std::filesystem::path const& file, std::string const& text);
 
 } // namespace dvr::e2e
