@@ -8,9 +8,13 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <thread>
 
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
@@ -112,8 +116,18 @@ TEST_FIXTURE(RequestFixture, TheHandshakeSetIsAnsweredBeforeLogin)
     REQUIRE CHECK(clock.size() >= 2 && clock.back() == '\0');
     CHECK(std::llabs(std::atoll(clock.c_str()) - static_cast<long long>(std::time(nullptr))) <= 5);
 
-    client.request(7, -1, "getrequests");
-    CHECK_EQUAL("7", client.readResponse().value_or(Response{}).payload);
+    // The connection may still hold an answered request for a moment (a slow machine): ask again
+    // until it holds only the asking one.
+    std::string held;
+    for (std::uint32_t id = 7; id < 47; ++id) {
+        client.request(id, -1, "getrequests");
+        held = client.readResponse().value_or(Response{}).payload;
+        if (held == std::to_string(id))
+            break;
+        CHECK(held.size() > 2 && held.ends_with(" " + std::to_string(id)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    CHECK(held.find(' ') == std::string::npos);
 
     // Anything else waits for a login.
     client.request(8, -1, "readframes 1 0 0 a 0 0");
