@@ -32,6 +32,9 @@ class dvrConnectionOpenerTask;
 class dvrNetwork;
 class dvrRemoteSqlLink;
 class dvrSettingSet;
+namespace dvr {
+class RemotePosServerKind;
+}
 
 // One state of a link with what belongs to it: the network connection and the client thread. A link
 // object is never changed: every change of state installs a new one (dvrDevice_client::setConnection),
@@ -534,8 +537,8 @@ public:
 private:
     struct PosServer {
         dvr::UString id;
-        // The maker that made the proxy (dvr::RemotePosServerMaker).
-        dvrSharedObject<dvrDevice> (*kind)(dvrDevice_client&, dvr::UString const&) = nullptr;
+        // The kind that made the proxy.
+        dvr::RemotePosServerKind const* kind = nullptr;
         dvrSharedObject<dvrDevice> proxy;
     };
     mutable std::mutex m_posLock; // guards m_posServers; never held while observers are told

@@ -21,7 +21,7 @@ constexpr std::size_t s_maxMirroredFeeds = 256;
 
 struct ListedServer {
     dvr::UString id;
-    dvr::RemotePosServerMaker maker = nullptr;
+    dvr::RemotePosServerKind const* kind = nullptr;
 };
 
 // The feeds of a "listposservers" answer that have a proxy kind, in list order, each id once, at most
@@ -55,8 +55,8 @@ std::vector<ListedServer> listedServers(unsigned char const* data, unsigned leng
         boost::optional<dvr::UString> const type = dvr::UString::tryFromUTF8(server["type"].asString());
         if (id.empty() || !name || !type || !seen.insert(id).second)
             continue;
-        if (dvr::RemotePosServerMaker const maker = dvr::remotePosServerMaker(*type))
-            listed.push_back({*name, maker});
+        if (dvr::RemotePosServerKind const* const kind = dvr::remotePosServerKind(*type))
+            listed.push_back({*name, kind});
         if (listed.size() == s_maxMirroredFeeds)
             break;
     }
@@ -74,7 +74,7 @@ void dvrDevice_client::receivePOSServerList(unsigned char* data, unsigned length
         std::lock_guard lock(m_posLock);
         for (ListedServer const& server : listed)
             for (PosServer& old : m_posServers)
-                if (old.proxy && old.id == server.id && old.kind == server.maker) {
+                if (old.proxy && old.id == server.id && old.kind == server.kind) {
                     kept.push_back(old);
                     old.proxy = dvrSharedObject<dvrDevice>();
                 }
@@ -94,16 +94,16 @@ void dvrDevice_client::receivePOSServerList(unsigned char* data, unsigned length
     std::vector<dvrSharedObject<dvrDevice>> added;
     for (ListedServer const& server : listed) {
         auto const found = std::find_if(kept.begin(), kept.end(), [&](PosServer const& old) {
-            return old.id == server.id && old.kind == server.maker;
+            return old.id == server.id && old.kind == server.kind;
         });
         if (found != kept.end()) {
             current.push_back(std::move(*found));
             continue;
         }
-        dvrSharedObject<dvrDevice> const proxy = server.maker(*this, server.id);
+        dvrSharedObject<dvrDevice> const proxy = server.kind->make(*this, server.id);
         if (!proxy)
             continue;
-        current.push_back({server.id, server.maker, proxy});
+        current.push_back({server.id, server.kind, proxy});
         added.push_back(proxy);
     }
     {

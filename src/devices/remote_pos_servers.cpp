@@ -9,7 +9,7 @@ namespace {
 
 struct KindTable {
     std::mutex lock;
-    std::map<std::string, dvr::RemotePosServerMaker> makers; // guarded by lock
+    std::map<std::string, dvr::RemotePosServerKind const*> kinds; // guarded by lock
 };
 
 // Made on first use, so rows of any source file may be added during static initialisation.
@@ -21,17 +21,17 @@ KindTable& kinds()
 
 } // namespace
 
-dvr::RemotePosServerKindAdder::RemotePosServerKindAdder(char const* typeKey, RemotePosServerMaker maker)
+dvr::RemotePosServerKindAdder::RemotePosServerKindAdder(char const* typeKey, RemotePosServerKind const& kind)
 {
     KindTable& table = kinds();
     std::lock_guard lock(table.lock);
-    table.makers[typeKey] = maker;
+    table.kinds[typeKey] = &kind;
 }
 
-dvr::RemotePosServerMaker dvr::remotePosServerMaker(UString const& typeKey)
+dvr::RemotePosServerKind const* dvr::remotePosServerKind(UString const& typeKey)
 {
     KindTable& table = kinds();
     std::lock_guard lock(table.lock);
-    auto const found = table.makers.find(typeKey.getUTF8());
-    return found != table.makers.end() ? found->second : nullptr;
+    auto const found = table.kinds.find(typeKey.getUTF8());
+    return found != table.kinds.end() ? found->second : nullptr;
 }

@@ -13,10 +13,17 @@ class dvrDevice_client;
 
 namespace dvr {
 
-// Makes the proxy of one feed device of a remote recorder: the link it speaks over (not owned; the
-// proxy must cope with the link ending first) and the feed's name on that recorder. Empty when no
-// proxy can be made.
-using RemotePosServerMaker = dvrSharedObject<dvrDevice> (*)(dvrDevice_client& link, UString const& serverId);
+// One kind of proxy for the feed devices of remote recorders, implemented by the point-of-sale area.
+// Kinds are static objects that live as long as the program; a link tells its proxies' kinds apart by
+// their addresses.
+class RemotePosServerKind {
+public:
+    virtual ~RemotePosServerKind() = default;
+    // Makes the proxy of one feed device of a remote recorder: the link it speaks over (not owned; the
+    // proxy must cope with the link ending first) and the feed's name on that recorder. Empty when no
+    // proxy can be made.
+    virtual dvrSharedObject<dvrDevice> make(dvrDevice_client& link, UString const& serverId) const = 0;
+};
 
 // The table of proxy kinds by the remote feed device's type key ("gorabposserver", ...). The
 // point-of-sale area adds its rows from static objects before main runs; a program without that
@@ -24,11 +31,11 @@ using RemotePosServerMaker = dvrSharedObject<dvrDevice> (*)(dvrDevice_client& li
 // replaces the first. Lookups on any thread.
 class RemotePosServerKindAdder {
 public:
-    RemotePosServerKindAdder(char const* typeKey, RemotePosServerMaker maker);
+    RemotePosServerKindAdder(char const* typeKey, RemotePosServerKind const& kind);
 };
 
-// The maker registered for the remote type key; null for a type without a proxy kind.
-RemotePosServerMaker remotePosServerMaker(UString const& typeKey);
+// The kind registered for the remote type key; null for a type without a proxy kind.
+RemotePosServerKind const* remotePosServerKind(UString const& typeKey);
 
 } // namespace dvr
 

@@ -17,19 +17,22 @@ dvrCore* proxyCore()
     return dvr::deviceServices().core();
 }
 
-dvrSharedObject<dvrDevice> makeTavoProxy(dvrDevice_client& link, dvr::UString const& serverId)
-{
-    return dvrSharedObject<dvrDevice>(new POSTavoRemoteServer(&link, serverId));
-}
+// The proxy class for a feed kind.
+template <typename Proxy>
+class ProxyKind : public dvr::RemotePosServerKind {
+public:
+    dvrSharedObject<dvrDevice> make(dvrDevice_client& link, dvr::UString const& serverId) const override
+    {
+        return dvrSharedObject<dvrDevice>(new Proxy(&link, serverId));
+    }
+};
 
-dvrSharedObject<dvrDevice> makeSimpleProxy(dvrDevice_client& link, dvr::UString const& serverId)
-{
-    return dvrSharedObject<dvrDevice>(new POSSimpleRemoteServer(&link, serverId));
-}
+ProxyKind<POSTavoRemoteServer> const s_tavoProxies;
+ProxyKind<POSSimpleRemoteServer> const s_simpleProxies;
 
-dvr::RemotePosServerKindAdder const s_tavoKind("gorabposserver", &makeTavoProxy);
-dvr::RemotePosServerKindAdder const s_simpleKind("genericposserver", &makeSimpleProxy);
-dvr::RemotePosServerKindAdder const s_simpleKind2("genericposserver2", &makeSimpleProxy);
+dvr::RemotePosServerKindAdder const s_tavoKind("gorabposserver", s_tavoProxies);
+dvr::RemotePosServerKindAdder const s_simpleKind("genericposserver", s_simpleProxies);
+dvr::RemotePosServerKindAdder const s_simpleKind2("genericposserver2", s_simpleProxies);
 
 } // namespace
 
