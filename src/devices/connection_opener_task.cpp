@@ -81,7 +81,8 @@ void dvrConnectionOpenerTask::execute()
     auto const start = std::chrono::steady_clock::now();
     int error = 0;
     if (!client->connect(dvrIPAddress(host, port), &error, this)) {
-        if (error != 0) {
+        // An opening given up (the link closed or went away) is no failure of the host.
+        if (error != 0 && !checkForAbort()) {
             dvr::UString const text = dvr::UString::format(tr("Host %s could not be contacted: %s"), host,
                                                            dvr::UString::fromUTF8(std::strerror(error)));
             wxLogError("%s", text.getWX());

@@ -285,12 +285,14 @@ dvrDevice_client::~dvrDevice_client()
     // Remote SQL connections on this link hear of the end while the link still exists.
     notify(DVR_NOTIFY_DESTROYED);
     deinit();
-    dvrSharedObject<dvrConnectionOpenerTask> opener;
+    std::vector<dvrSharedObject<dvrConnectionOpenerTask>> openers;
     {
         std::lock_guard lock(m_openerMutex);
-        std::swap(opener, m_openerTask);
+        retireOpener();
+        openers.swap(m_replacedOpeners);
     }
-    if (opener)
+    // Without the opener mutex: a task that is finishing holds its own lock and then takes ours.
+    for (dvrSharedObject<dvrConnectionOpenerTask> const& opener : openers)
         opener->ownerGone();
     State const state = getConnectionState();
     if (state == State::Connecting || state == State::Handshaking || state == State::Connected ||
@@ -341,6 +343,11 @@ dvrSharedObject<dvrConnection> dvrDevice_client::getConnection() const
 dvrConnection::State dvrDevice_client::getConnectionState() const
 {
     return getConnection()->getState();
+}
+
+bool dvrDevice_client::isLinkConnected() const
+{
+    return getConnectionState() == dvrConnection::State::Connected;
 }
 
 void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
@@ -421,7 +428,7 @@ void dvrDevice_client::closeConnection(bool lost)
         std::lock_guard opener(m_openerMutex);
         if (m_openerTask)
             m_openerTask->abort();
-        m_openerTask = dvrSharedObject<dvrConnectionOpenerTask>();
+        retireOpener();
     }
     {
         std::lock_guard lock(m_connectionMutex);
@@ -531,6 +538,7 @@ void dvrDevice_client::openConnection(bool lost)
         setConnection(lost ? s_lostConnectingConnection : s_connectingConnection);
         alive();
         task = dvrSharedObject<dvrConnectionOpenerTask>(new dvrConnectionOpenerTask(this));
+        retireOpener();
         m_openerTask = task;
         dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
         if (scheduler == nullptr || !scheduler->pushTask(dvrSharedObject<dvr::Task>(task))) {
@@ -542,13 +550,22 @@ void dvrDevice_client::openConnection(bool lost)
     releaseRetired();
 }
 
+void dvrDevice_client::retireOpener()
+{
+    std::erase_if(m_replacedOpeners,
+                  [](dvrSharedObject<dvrConnectionOpenerTask> const& task) { return task.unique(); });
+    if (m_openerTask)
+        m_replacedOpeners.push_back(std::exchange(m_openerTask, dvrSharedObject<dvrConnectionOpenerTask>()));
+}
+
 void dvrDevice_client::openerFinished(dvrConnectionOpenerTask const* opener)
 {
     {
         std::lock_guard lock(m_openerMutex);
         if (m_openerTask.operator->() != opener)
             return;
-        m_openerTask = dvrSharedObject<dvrConnectionOpenerTask>();
+        // The task is still running (it calls this): the destructor waits for it to let go.
+        retireOpener();
         std::lock_guard connection(m_connectionMutex);
         State const state = m_connection->getState();
         if (state == State::Connecting)
@@ -775,10 +792,10 @@ bool dvrDevice_client::writeUnit(dvrNetwork& network, std::string const& bytes)
            static_cast<int>(bytes.size());
 }
 
-std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandler> handler, dvr::UString const& text,
-                                               std::int32_t interval, bool send)
+std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandler> const& handler,
+                                               dvr::UString const& text, std::int32_t interval, bool send)
 {
-    return processRequest(std::move(handler), text, interval, interval < 0, interval >= 0, send);
+    return processRequest(handler, text, interval, interval < 0, interval >= 0, send);
 }
 
 std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandler> const& handler,

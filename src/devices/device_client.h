@@ -12,6 +12,7 @@
 #include "runtime/signal.h"
 #include "runtime/weak_shared_object.h"
 #include "tools/time.h"
+#include "users/dual_auth_remote.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -112,7 +113,10 @@ int unknownCommandTimeout(int connectMs);
 // mutex; the write lock comes last and is never held while taking another. State changes are published (settings, record source, signal)
 // on the changing thread under the connection mutex. Link objects released by a state change are
 // dropped after the connection mutex is let go, so a client thread is never joined under it.
-class dvrDevice_client : public dvrDevice, public dvr::DigitalIO, public dvrEntityLinkDevice {
+class dvrDevice_client : public dvrDevice,
+                         public dvr::DigitalIO,
+                         public dvrEntityLinkDevice,
+                         public dvrDualAuthRemote {
 public:
     // One entry of the request table.
     struct Request {
@@ -159,6 +163,8 @@ public:
     // The current link object; never empty.
     dvrSharedObject<dvrConnection> getConnection() const;
     dvrConnection::State getConnectionState() const;
+    // Whether the link is in its connected state (logged in).
+    bool isLinkConnected() const override;
     // Installs a link object (empty: Disconnected) and publishes the change: record source, status and
     // error settings, the connect and disconnect buttons, the cameras' link value and the signal.
     void setConnection(dvrSharedObject<dvrConnection> connection);
@@ -187,8 +193,8 @@ public:
     bool sendMessage(dvr::UString const& text);
     // Enters a request answered once when interval is negative, else renewed after every login; the
     // id, or 0 (nothing entered) while the link is not handshaking or connected.
-    std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> handler, dvr::UString const& text,
-                                 std::int32_t interval, bool send);
+    std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> const& handler, dvr::UString const& text,
+                                 std::int32_t interval, bool send) override;
     std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> const& handler, dvr::UString const& text,
                                  std::int32_t interval, bool once, bool renewAfterLogin, bool send) override;
     std::uint32_t processRequest(Request const& request, bool send);
@@ -338,8 +344,15 @@ private:
 
     Mode const m_mode;
 
-    mutable std::recursive_mutex m_openerMutex; // guards m_openerTask
+    mutable std::recursive_mutex m_openerMutex; // guards m_openerTask and m_replacedOpeners
     dvrSharedObject<dvrConnectionOpenerTask> m_openerTask;
+    // Opener tasks that were replaced, dropped or that finished while they may still be running on
+    // the task scheduler: they still point at this device, so the destructor tells each that its
+    // owner is gone (and waits for one that is using it) before the device's memory goes. Entries
+    // that nothing else holds any more have ended and are dropped on the next retirement.
+    std::vector<dvrSharedObject<dvrConnectionOpenerTask>> m_replacedOpeners;
+    // Moves the current opener task (if any) to m_replacedOpeners; under m_openerMutex.
+    void retireOpener();
 
     mutable std::recursive_mutex m_connectionMutex; // guards the two below
     // Taken last, by getConnection alone and by the two writes of m_connection, which hold the
@@ -405,7 +418,7 @@ public:
     // The remote clock minus the local one in s, from the last ping answer; 0 before any.
     double getTimeDiff() const;
     // The remote recorder's two-person state for this link's login; false until its first answer.
-    bool isDualAuthorized() const { return m_dualAuthorized.load(); }
+    bool isDualAuthorized() const override { return m_dualAuthorized.load(); }
     // Whether the remote recorder named the feature in its last "features" answer on this link.
     bool supportsFeature(std::string const& name) const;
     // The cameras of the last camera list.
@@ -497,7 +510,7 @@ public:
     // those of this recorder's own global settings that it saves and keeps no secret, declared at
     // the link's first login (both recorders share one schema) and empty before. Readers on any
     // thread; the client thread writes it, and observers hear DVR_NOTIFY_SETTING_CHANGE.
-    dvrSettingSet const& getServerSettingSet() const { return *m_serverSettings; }
+    dvrSettingSet const& getServerSettingSet() const override { return *m_serverSettings; }
     // The answers to "observesettings global", on the client thread: records of name, type and
     // value. Only settings the mirror holds are written, with the type they have; a value that is no
     // number, a record of another type and an answer that does not end in NUL change nothing.

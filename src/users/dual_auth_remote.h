@@ -26,9 +26,10 @@ public:
     // Queues a request for the remote recorder; a negative interval: answered once. Answers the
     // request id, or 0 when the device refuses the request. The handler may be empty.
     virtual std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> const& handler,
-                                         dvr::UString const& request, int interval, bool sendNow) = 0;
-    // Removes the request with that id and tells the remote recorder to drop it.
-    virtual void deleteRequests(std::uint32_t id) = 0;
+                                         dvr::UString const& request, std::int32_t interval, bool sendNow) = 0;
+    // Removes the request with that id and tells the remote recorder to drop it; true when it was
+    // still entered.
+    virtual bool deleteRequests(std::uint32_t id) = 0;
 
 protected:
     dvrDualAuthRemote() = default;

@@ -2,6 +2,7 @@
 #include "daemon_process.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -237,8 +238,14 @@ std::optional<int> DaemonProcess::wait(std::chrono::milliseconds timeout)
     pid_ = -1;
     while (outputFd_ >= 0)
         readAvailable(100);
-    if (!WIFEXITED(status))
+    if (!WIFEXITED(status)) {
+        // A crash or a sanitizer's abort: show what the daemon printed last, which holds the report.
+        constexpr std::size_t shown = 16000;
+        std::fprintf(stderr, "The daemon ended by signal %d; the end of its output:\n%s\n",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+                     output_.substr(output_.size() > shown ? output_.size() - shown : 0).c_str());
         return std::nullopt;
+    }
     return WEXITSTATUS(status);
 }
 

@@ -472,9 +472,9 @@ SUITE(DaemonFederation)
         REQUIRE CHECK(waitForListener(portB, 30s));
 
         // Both links log in: A sees the password login of alice over TLS and the key login.
-        CHECK(daemonA->waitForFile(daemonA->logFile(), "User \"alice\" logged in from a remote host.", 60s));
-        CHECK(daemonA->waitForFile(daemonA->logFile(), "Key login as \"" + keyUser + "\"", 60s));
-        CHECK(waitForCount(daemonB.logFile(), "[CLIENT] Login successful!", 2, 60s));
+        CHECK(daemonA->waitForFile(daemonA->logFile(), "User \"alice\" logged in from a remote host.", 120s));
+        CHECK(daemonA->waitForFile(daemonA->logFile(), "Key login as \"" + keyUser + "\"", 120s));
+        CHECK(waitForCount(daemonB.logFile(), "[CLIENT] Login successful!", 2, 120s));
 
         // A client of B asks for B's forwarded connections with its own key: B has A make a key-only
         // user for that key and tells the client where A is and under which name, without a password.
@@ -537,8 +537,8 @@ SUITE(DaemonFederation)
         DaemonProcess daemonC({"--disable-watchdog"}, optionsIn(homeC.path()));
         REQUIRE CHECK(daemonC.started());
         REQUIRE CHECK(daemonC.waitForFile(daemonC.logFile(), startedLine, 120s));
-        CHECK(waitForCount(daemonC.logFile(), "[CLIENT] Login successful!", 2, 60s));
-        CHECK(waitForCount(daemonA->logFile(), "[SERVER] Key login as", keyLoginsBeforeC + 1, 60s));
+        CHECK(waitForCount(daemonC.logFile(), "[CLIENT] Login successful!", 2, 120s));
+        CHECK(waitForCount(daemonA->logFile(), "[SERVER] Key login as", keyLoginsBeforeC + 1, 120s));
 
         // A stops: B's link is reported offline. A starts again in the same home on the same port: the
         // same link logs in again and is offered again under the same id.

@@ -24,7 +24,11 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -245,6 +249,34 @@ SUITE(ClientLink)
         CHECK(superviseUntil(State::Disconnected));
         CHECK_EQUAL(2u, dialogs().size());
         CHECK_EQUAL("00:11:22", text("peer_fingerprint"));
+    }
+
+    // A link dropped and opened again while its first opening still waits for the answer to
+    // "encrypt" (from a peer that never answers), then destroyed: neither opening touches the
+    // destroyed link when its wait ends.
+    TEST_FIXTURE(LinkFixture, OpeningsStillRunningLeaveADestroyedLinkAlone)
+    {
+        int const listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        REQUIRE CHECK(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::listen(listener, 4) == 0 &&
+                      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        {
+            dvrSharedObject<dvrDevice_client> other(new dvrDevice_client(nullptr, dvrDevice_client::Mode::Ordinary));
+            setUp(*other);
+            dvrSettingSet& settings = *other->getSettingSet();
+            settings.setIn(US("port"), ntohs(address.sin_port));
+            settings.setIn(US("encryptionpolicy"), 0);
+            settings.setI(US("connect"), 1);
+            other->closeConnection(false);
+            settings.setI(US("connect"), 1);
+        }
+        // Both waits end (a few hundred ms each) while the listener still holds the connections.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ::close(listener);
     }
 
     // Without TLS no password line is sent: the link fails with the reason, whether the server

@@ -165,9 +165,14 @@ struct LinkFixture : RequestFixture {
             if (command.command == dvr::US("certdialog"))
                 link.getSettingSet()->setSn(dvr::US("certaccept"), acceptCertificate.load() ? dvr::US("accept") : dvr::US("decline"));
         };
-        link.init();
-        link.setUUID(dvrObject::generateUUID());
-        dvrSettingSet& settings = *link.getSettingSet();
+        setUp(link);
+    }
+    // Points a link at the server as "alice".
+    void setUp(dvrDevice_client& client)
+    {
+        client.init();
+        client.setUUID(dvrObject::generateUUID());
+        dvrSettingSet& settings = *client.getSettingSet();
         settings.setSn(dvr::US("host"), dvr::US("127.0.0.1"));
         settings.setIn(dvr::US("port"), port());
         settings.setSn(dvr::US("username"), dvr::US("alice"));

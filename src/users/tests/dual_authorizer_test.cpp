@@ -31,8 +31,8 @@ public:
     dvrSettingSet const& getServerSettingSet() const override { return m_server; }
     bool isDualAuthorized() const override { return dualAuthorized; }
     bool isLinkConnected() const override { return connected; }
-    std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> const& handler, UString const& request, int,
-                                 bool) override
+    std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> const& handler, UString const& request,
+                                 std::int32_t, bool) override
     {
         if (refuse)
             return 0;
@@ -40,10 +40,11 @@ public:
         handlers.push_back(handler);
         return static_cast<std::uint32_t>(requests.size());
     }
-    void deleteRequests(std::uint32_t id) override
+    bool deleteRequests(std::uint32_t id) override
     {
         deleted.push_back(id);
         handlers.at(id - 1) = dvrSharedObject<dvrResponseHandler>();
+        return true;
     }
 
     // The remote recorder's answer to the last request, as the link's reading thread hands it over.
