@@ -547,7 +547,9 @@ private:
     void reportPlaybackPosition(std::int64_t& lastSecond);
 
     dvrWeakSharedObject<dvrView> m_view; // its handle carries its own lock
-    std::mutex m_selectionLock;          // guards the one below; taken before the write lock
+    // Guards the one below; taken last (under the connection mutex when a link opens), no lock is
+    // taken and nothing is written to the link under it.
+    std::mutex m_selectionLock;
     // The camera selection last sent on this link; forgotten when a link opens.
     std::string m_lastCameraSelection;
 

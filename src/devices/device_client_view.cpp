@@ -59,7 +59,8 @@ void dvrDevice_client::sendCameraSelection()
     dvrRecordSearch search;
     view->getRecordSearch(search, &source, true, -1);
     dvrRecordSearch::CameraMap const& entries = search.getCameras();
-    bool const motion = std::any_of(entries.begin(), entries.end(), [](auto const& entry) { return entry.second.restricted; });
+    bool const motion =
+        std::any_of(entries.begin(), entries.end(), [](auto const& entry) { return entry.second.restricted; });
 
     int const device = getID();
     std::map<std::int32_t, std::int64_t> channels;

@@ -187,17 +187,21 @@ SUITE(ClientView)
         };
         Step const steps[] = {
             // A camera of the local recordings is neither selected nor counted.
-            {"every camera of the link", {{{linkId, 0}, 0}, {{linkId, 3}, 0}, {{0, 5}, 0}},
+            {"every camera of the link",
+             {{{linkId, 0}, 0}, {{linkId, 3}, 0}, {{0, 5}, 0}},
              "selectcameras 0 | clearbuffer x"},
             {"unchanged", {{{linkId, 3}, 0}, {{linkId, 0}, 0}}, ""},
             // A camera reading the link's recordings under another device's id is counted, not selected.
             {"a subset", {{{linkId, 0}, 0}, {{linkId, 3}, 0}, {{7, 1}, 0}}, "selectcameras 2 0 3 | clearbuffer x"},
-            {"motion search after a subset", {{{linkId, 0}, 0}, {{linkId, 2}, 255}, {{linkId, 3}, 0}},
+            {"motion search after a subset",
+             {{{linkId, 0}, 0}, {{linkId, 2}, 255}, {{linkId, 3}, 0}},
              "selectcameras 0 | enablemask 1 2 255 | clearbuffer x"},
-            {"plain after motion search", {{{linkId, 0}, 0}, {{linkId, 3}, 0}, {{7, 1}, 0}},
+            {"plain after motion search",
+             {{{linkId, 0}, 0}, {{linkId, 3}, 0}, {{7, 1}, 0}},
              "disablemask | selectcameras 2 0 3 | clearbuffer x"},
             {"every camera again", {{{linkId, 0}, 0}, {{linkId, 3}, 0}}, "selectcameras 0 | clearbuffer x"},
-            {"motion search after every camera", {{{linkId, 0}, 0}, {{linkId, 2}, highMask}},
+            {"motion search after every camera",
+             {{{linkId, 0}, 0}, {{linkId, 2}, highMask}},
              "enablemask 1 2 -9223372036854775553 | clearbuffer x"},
         };
 
@@ -284,7 +288,10 @@ SUITE(ClientView)
             {"buffering", [&] { camera->buffering = true; }, [&] { camera->buffering = false; },
              "seekto 1700000100 250 | setspeed 0"},
             {"live", [&] { view->setPlaybackState(dvrView::s_liveState); }, play, "setspeed 0"},
-            {"nothing of the link", [&] { show({{{0, 1}, 0}}); },
+            {"nothing of the link",
+             [&] {
+                 show({{{0, 1}, 0}});
+             },
              [&] {
                  show({});
                  view->addCamera(camera);
