@@ -168,6 +168,7 @@ void dvrClientThread::runPass(std::string& lineBuffer)
 {
     m_device->keepFrameCacheFeed(m_frameCacheFeed);
     writeQueuedCommands();
+    m_device->reportPlaybackPosition(m_reportedSecond);
     if (m_stop.load())
         return;
     writeQueuedRequests();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -108,5 +109,8 @@ private:
     std::atomic<bool> m_stop{false};
     // The id of the frame-cache feed this thread keeps open; 0 while none is. This thread only.
     std::uint32_t m_frameCacheFeed = 0;
+    // Each pass after the commands, low-bandwidth record viewing reports the playback position of the
+    // link's view once per wall-clock second; the second of the last report. This thread only.
+    std::int64_t m_reportedSecond = std::numeric_limits<std::int64_t>::min();
     std::thread m_thread;
 };

@@ -457,6 +457,12 @@ void dvrDevice_client::closeConnection(bool lost)
 void dvrDevice_client::refresh()
 {
     dvrDevice::refresh();
+    superviseLink();
+    trackMainView();
+}
+
+void dvrDevice_client::superviseLink()
+{
     dvrSharedObject<dvrConnection> const link = getConnection();
     State const s0 = link->getState();
     std::time_t const now = std::time(nullptr);
@@ -606,6 +612,10 @@ void dvrDevice_client::createConnection(dvrSharedObject<dvrNetwork> const& netwo
                 alive();
                 m_handshakeStart.store(std::time(nullptr));
                 m_features.clear();
+                {
+                    std::lock_guard selection(m_selectionLock);
+                    m_lastCameraSelection.clear();
+                }
                 setConnection(dvrSharedObject<dvrConnection>(
                     new dvrConnection(network, lost ? State::LostHandshaking : State::Handshaking, thread)));
                 processRequest(handler(&dvrDevice_client::receiveVersionInfo), US("versioninfo"), -1, true);

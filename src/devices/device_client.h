@@ -7,6 +7,7 @@
 #include "objects/entity_link.h"
 #include "objects/response_handler.h"
 #include "playback/record_source.h"
+#include "playback/view.h"
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
@@ -314,6 +315,9 @@ private:
     friend class dvrConnectionOpenerTask;
 
     void addSettings();
+    // The link's part of refresh: close requests, dead sockets, the handshake time limit, the
+    // keep-alive ping and the delayed re-opening of a lost link.
+    void superviseLink();
     // Drops the link objects retired by state changes; never under the connection mutex.
     void releaseRetired();
     // The opener task ended; a link it left connecting falls back to disconnected.
@@ -533,6 +537,34 @@ private:
 
     std::once_flag m_serverSettingsDeclared;
     std::shared_ptr<dvrSettingSet> const m_serverSettings = newServerSettingSet();
+
+    // ---- the view the link serves (device_client_view.cpp) ----
+public:
+    // The main view as the last refresh found it (dvrView::getMainView); empty when there was none
+    // or that view is gone. Any thread.
+    dvrSharedObject<dvrView> getView() const { return m_view.get(); }
+    // In low-bandwidth record viewing, tells the remote recorder which of its cameras the view shows
+    // from this link's recordings: "selectcameras" with their channels, or "enablemask" with channel
+    // and zone mask pairs while the view searches motion areas; no channels when the view shows
+    // every camera of the link. Each change is followed by "clearbuffer x"; a selection equal to the
+    // last one sent on this link sends nothing. Nothing without a view. On the client thread.
+    void sendCameraSelection();
+
+private:
+    // Follows the process's main view; on the main thread, from refresh.
+    void trackMainView();
+    // One pass of the client thread in low-bandwidth record viewing, once the camera list has
+    // arrived: in a new wall-clock second (lastSecond is the thread's own record of the last one)
+    // reports the view's playback position ("seekto") while it plays this link's recordings, and its
+    // speed ("setspeed"; 0 while live, dragged, buffering or showing nothing of this link).
+    void reportPlaybackPosition(std::int64_t& lastSecond);
+
+    dvrWeakSharedObject<dvrView> m_view; // its handle carries its own lock
+    // Guards the one below; taken last (under the connection mutex when a link opens), no lock is
+    // taken and nothing is written to the link under it.
+    std::mutex m_selectionLock;
+    // The camera selection last sent on this link; forgotten when a link opens.
+    std::string m_lastCameraSelection;
 
     // ---- the remote recorder's point-of-sale feeds (device_client_pos.cpp) ----
 public:

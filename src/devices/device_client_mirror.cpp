@@ -181,7 +181,7 @@ void dvrDevice_client::receiveCameraList(unsigned char* data, unsigned length, u
     if (!count)
         return;
 
-    std::lock_guard lock(m_connectionMutex);
+    std::unique_lock lock(m_connectionMutex);
     for (long record = 0; record < *count && !reader.atEnd(); ++record) {
         alive();
         std::lock_guard cameraLock(cameraListMutex());
@@ -212,8 +212,10 @@ void dvrDevice_client::receiveCameraList(unsigned char* data, unsigned length, u
                      static_cast<int>(*recordChannel), std::string(settingsText));
     }
     getSettingSet()->setIn(US("receivedcameras"), 1);
-    // FIXME: with low-bandwidth record viewing the camera selection of the link's view is sent here,
-    // once the link serves a view.
+    // The selection talks to the view and writes to the link: no lock of the link is held.
+    lock.unlock();
+    if (recordRecompressMode())
+        sendCameraSelection();
 }
 
 void dvrDevice_client::mirrorCamera(long channel, dvr::UString const& token, int recordDevice, int recordChannel,

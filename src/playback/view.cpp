@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+dvrWeakSharedObject<dvrView> dvrView::s_mainView;
+
 dvrView::dvrView() : m_session(new dvrSession), m_seekThread(std::make_unique<dvrViewSeekThread>(*this))
 {
     m_announcedTimeMs.store(m_session->getTime().toMilliSeconds());
@@ -285,6 +287,16 @@ void dvrView::resumeSeeker()
 void dvrView::adjustSpeed(int& speed)
 {
     speed = std::clamp(speed, -s_speedLimit, s_speedLimit);
+}
+
+dvrSharedObject<dvrView> dvrView::getMainView()
+{
+    return s_mainView.get();
+}
+
+void dvrView::setMainView(dvrSharedObject<dvrView> const& view)
+{
+    s_mainView = view;
 }
 
 void dvrView::refresh()

@@ -6,6 +6,7 @@
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
 #include "runtime/shared_object.h"
+#include "runtime/weak_shared_object.h"
 #include "tools/time.h"
 
 #include <atomic>
@@ -39,7 +40,7 @@ class dvrViewSeekThread;
 // FIXME: the session is a plain record, not yet the shared entity with published contexts that
 // clients mirror; the view does not yet keep buffer fillers per record source (mergeIndexBufferCache,
 // record search), forward the cameras' own search changes, jump over gaps between recordings, show the
-// last live picture when live ends, check camera rights in findCamera, or publish a main view.
+// last live picture when live ends, or check camera rights in findCamera.
 class dvrView : public dvrObserver, public dvrNotifier {
 public:
     using Camera = dvrSharedObject<dvrViewCamera>;
@@ -124,6 +125,14 @@ public:
     // Clamps a speed to -s_speedLimit..s_speedLimit.
     static void adjustSpeed(int& speed);
 
+    // The process-wide main view: the one view that links to other recorders follow and report the
+    // position of. Empty until one is set, and empty again once that view is gone: the main view is
+    // held weakly and does not keep its view alive. Any thread.
+    static dvrSharedObject<dvrView> getMainView();
+    // Makes view the main view; an empty handle clears it. Any thread.
+    // FIXME: the RTSP server offers the main view as its stream "main" once that server exists.
+    static void setMainView(dvrSharedObject<dvrView> const& view);
+
     // The seek thread's start of a cycle: on leaving live clears every camera's index buffers, and
     // outside live synchronises the cameras to the session time.
     void refresh();
@@ -142,4 +151,7 @@ private:
     bool m_wasLive = true; // seek thread only
     dvrSharedObject<dvrSession> m_session;
     std::unique_ptr<dvrViewSeekThread> m_seekThread;
+
+    // The main view; its handle carries its own lock.
+    static dvrWeakSharedObject<dvrView> s_mainView;
 };

@@ -340,4 +340,25 @@ SUITE(PlaybackView)
         view.waitForCams(&abort);
         CHECK(slow->getProcessedTime() != slow->getTime());
     }
+
+    // The main view is the view last set while that view lives; it does not keep the view alive.
+    TEST(TheMainViewIsHeldWithoutKeepingItAlive)
+    {
+        CHECK(!dvrView::getMainView());
+        dvrSharedObject<dvrView> first(new dvrView);
+        dvrView::setMainView(first);
+        CHECK(dvrView::getMainView() == first);
+        {
+            dvrSharedObject<dvrView> const second(new dvrView);
+            dvrView::setMainView(second);
+            CHECK(dvrView::getMainView() == second);
+        }
+        CHECK(!dvrView::getMainView());
+
+        dvrView::setMainView(first);
+        first = dvrSharedObject<dvrView>();
+        CHECK(!dvrView::getMainView());
+        dvrView::setMainView(dvrSharedObject<dvrView>(new dvrView));
+        CHECK(!dvrView::getMainView());
+    }
 }
