@@ -100,7 +100,7 @@ public:
     // waited for in turn: a reader is marked loaded once its reply was examined (an empty reply, which
     // a recorder gives a login without the right to recordings, leaves it untouched). A reader whose
     // offset an earlier reply of the same call already delivered is marked covered instead and costs
-    // no request. False at once, with this reader and the ones after it untouched, when the location
+    // no request; one whose partition is no letter is marked loaded and costs none. False at once, with this reader and the ones after it untouched, when the location
     // names no recorder link, the link is not connected, refuses the request or loses it, or the
     // abort checker reports an abort while a reply is awaited; a connected link that still works on
     // the request is waited for without limit.
