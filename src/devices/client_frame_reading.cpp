@@ -6,6 +6,10 @@
 #include "users/directory.h"
 #include "users/dual_authorizer.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace dvr {
 
 namespace {

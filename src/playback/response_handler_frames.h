@@ -4,6 +4,7 @@
 
 #include "objects/response_handler.h"
 
+#include <cstdint>
 #include <mutex>
 #include <semaphore>
 
