@@ -12,11 +12,13 @@
 #include "devices/camera.h"
 #include "devices/camera_addresses.h"
 #include "devices/client_frame_caches.h"
+#include "devices/client_frame_reading.h"
 #include "devices/device.h"
 #include "devices/device_client.h"
 #include "devices/type_registry.h"
 #include "dewarp/object_tree_services.h"
 #include "network/network_adapter.h"
+#include "playback/frame_link.h"
 #include "server/server_services.h"
 #include "store/remote_frame_caches.h"
 #include "store/store_frame_caches.h"
@@ -156,6 +158,7 @@ struct ServiceInstallation::Installed {
     ScopedService<StoreWatchdog> storeWatchdogInstaller{&storeWatchdog};
     ScopedService<RecordFrameCaches> frameCachesInstaller{&frameCaches};
     ScopedService<RemoteFrameCaches> linkFrameCachesInstaller{&clientFrameCaches()};
+    ScopedService<FrameReadingServices> frameReadingInstaller{&clientFrameReading()};
     ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
     ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};

@@ -1,6 +1,7 @@
-// Record sources: their text form and ordering.
+// Record sources: their text form and ordering, and reading frame records out of local page files.
 #include "playback/record_source.h"
 
+#include "playback/frame_records.h"
 #include "playback/record_frame_caches.h"
 #include "runtime/dynamic_buffer.h"
 #include "runtime/shared_object.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -69,7 +71,7 @@ constexpr std::uint32_t headersSize = dvrImageHeader::SIZE + dvrExtendedImageHea
 
 // Reads the chain of records of one reader into the buffer; appends to budget what it used.
 void readChain(PageFile const& file, dvrDynamicBuffer<unsigned char>& buffer,
-               dvrRecordSource::FrameReader const& reader, std::uint64_t& budget)
+               dvrRecordSource::FrameReader const& reader, std::optional<std::int64_t> oldest, std::uint64_t& budget)
 {
     std::uint64_t offset = reader.offset;
     for (std::uint32_t count = 0; count < dvrRecordSource::MaxFramesPerReader; ++count) {
@@ -77,7 +79,10 @@ void readChain(PageFile const& file, dvrDynamicBuffer<unsigned char>& buffer,
         if (!file.readAll(headers.data(), headersSize, offset))
             return;
         dvrImageHeader const header = dvrImageHeader::deserialize(headers.data());
-        if (!header.isValid() || budget + header.recordSize() > dvrRecordSource::MaxBytesPerCall)
+        if (!dvr::isReadableRecord(header) || budget + header.recordSize() > dvrRecordSource::MaxBytesPerCall)
+            return;
+        dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
+        if (!dvr::isPermittedRecord(extended, oldest))
             return;
         std::uint32_t const length = static_cast<std::uint32_t>(header.recordSize());
         std::uint32_t const position = buffer.getSize();
@@ -91,9 +96,8 @@ void readChain(PageFile const& file, dvrDynamicBuffer<unsigned char>& buffer,
         frame.position = position;
         frame.length = length;
         frame.header = header;
-        frame.extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
-        reader.frames->push_back(frame);
-        *reader.valid = true;
+        frame.extended = extended;
+        dvr::keepFrame(reader, frame);
         if ((header.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
             return;
         offset += length;
@@ -110,18 +114,47 @@ dvrTime dvrRecordSource::FrameReader::Frame::captureTime() const
 bool dvrRecordSource::readFrames(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
                                  std::vector<FrameReader> const& readers, dvrAbortChecker* abort) const
 {
-    if (!m_location.empty() || !buffer)
+    if (readers.empty())
+        return true;
+    if (!buffer)
         return false;
+    return m_location.empty() ? readLocalFrames(*buffer, readers, abort) : readRemoteFrames(*buffer, readers, abort);
+}
+
+bool dvrRecordSource::readLocalFrames(dvrDynamicBuffer<unsigned char>& buffer, std::vector<FrameReader> const& readers,
+                                      dvrAbortChecker* abort) const
+{
+    std::optional<std::int64_t> const oldest = dvr::oldestPermittedSecond(m_location);
     std::uint64_t budget = 0;
     for (FrameReader const& reader : readers) {
         if (abort != nullptr && abort->checkForAbort())
             break;
-        *reader.loaded = true;
+        if (reader.loaded != nullptr)
+            *reader.loaded = true;
         PageFile const file(
             getCaptureFilePath(reader.partition, static_cast<unsigned>(reader.file), m_parameters).getUTF8());
         if (file.ok())
-            readChain(file, *buffer, reader, budget);
+            readChain(file, buffer, reader, oldest, budget);
     }
+    return true;
+}
+
+bool dvrRecordSource::readFrame(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
+                                std::uint32_t& position, char partition, std::int32_t file, std::uint32_t offset,
+                                dvrAbortChecker* abort) const
+{
+    if (!buffer)
+        return false;
+    buffer->setSize(position);
+    std::vector<FrameReader::Frame> frames;
+    FrameReader reader;
+    reader.partition = partition;
+    reader.file = file;
+    reader.offset = offset;
+    reader.frames = &frames;
+    if (!readFrames(buffer, {reader}, abort) || frames.empty())
+        return false;
+    position = frames.front().position;
     return true;
 }
 

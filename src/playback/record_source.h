@@ -85,22 +85,46 @@ public:
     static constexpr std::uint32_t MaxFramesPerReader = 4096;
     static constexpr std::uint32_t MaxBytesPerCall = 64 * 1024 * 1024;
 
-    // For each reader, in order: marks it loaded, reads its chain of records into the end of the
-    // buffer and lists them, and marks it valid when at least one record was read. A record whose
-    // header is not valid (see dvrImageHeader::isValid), one cut short by the end of the file and a
-    // page file that cannot be opened end that reader's chain; the records before stay. Stops before
-    // the next reader when the abort checker (may be null) says so. The local store's page files
-    // lie in the default capture folders; a folder source's under its folder. Returns false when
-    // the source cannot be read here at all (another recorder: FIXME, the remote link's frame
-    // transfer completes it), with every reader left untouched.
+    // For each reader, in order: reads its chain of records into the end of the buffer, lists them
+    // and marks the reader valid when at least one record was kept. A record whose header is not
+    // readable (dvr::isReadableRecord), one cut short and one older than the calling login may see
+    // (dvr::FrameReadingServices::getPermittedSeconds) end that reader's chain; the records before
+    // stay. Each of a reader's list and flags may be null. True for an empty list of readers.
+    //
+    // The local store's page files lie in the default capture folders, a folder source's under its
+    // folder: each reader is marked loaded once its page file was looked for, a page file that
+    // cannot be opened gives no record, and the result is true. The abort checker (may be null)
+    // stops before the next reader.
+    //
+    // Another recorder's recordings are fetched over its link, one "readframes" request per reader,
+    // waited for in turn: a reader is marked loaded once its reply was examined (an empty reply, which
+    // a recorder gives a login without the right to recordings, leaves it untouched). A reader whose
+    // offset an earlier reply of the same call already delivered is marked covered instead and costs
+    // no request; one whose partition is no letter is marked loaded and costs none. False at once, with this reader and the ones after it untouched, when the location
+    // names no recorder link, the link is not connected, refuses the request or loses it, or the
+    // abort checker reports an abort while a reply is awaited; a connected link that still works on
+    // the request is waited for without limit.
     bool readFrames(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
                     std::vector<FrameReader> const& readers, dvrAbortChecker* abort) const;
+
+    // Reads the chain of records at (partition, file, offset) behind the first position bytes of the
+    // buffer: the buffer's size is set to position first (dropping what lies behind it, or growing
+    // with bytes of no meaning). True when readFrames succeeded and kept a record; position is then
+    // the buffer position of the first record, which for another recorder lies behind the reply's
+    // length text.
+    bool readFrame(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer, std::uint32_t& position,
+                   char partition, std::int32_t file, std::uint32_t offset, dvrAbortChecker* abort) const;
 
     bool operator<(dvrRecordSource const& other) const;
     bool operator==(dvrRecordSource const& other) const;
     bool operator!=(dvrRecordSource const& other) const { return !(*this == other); }
 
 private:
+    bool readLocalFrames(dvrDynamicBuffer<unsigned char>& buffer, std::vector<FrameReader> const& readers,
+                         dvrAbortChecker* abort) const;
+    bool readRemoteFrames(dvrDynamicBuffer<unsigned char>& buffer, std::vector<FrameReader> const& readers,
+                          dvrAbortChecker* abort) const;
+
     dvr::UString m_location;
     dvr::UString m_parameters;
     dvr::UString m_text;

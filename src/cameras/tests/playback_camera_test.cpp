@@ -8,11 +8,13 @@
 #include "audio/audio_clip.h"
 #include "audio/local_audio.h"
 #include "database/tests/database_rights_fake.h"
+#include "devices/client_frame_reading.h"
 #include "devices/device_client.h"
 #include "devices/peripheral_factory.h"
 #include "devices/tests/camera_fixture.h"
 #include "devices/type_registry.h"
 #include "objects/setting_set.h"
+#include "playback/frame_link.h"
 #include "objects/tests/core_services_fake.h"
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
@@ -180,6 +182,7 @@ struct PlaybackFixture {
     objects_fixture::MainLoopFake mainLoop;
     dvr::Installed<dvr::GlobalState, RunningState> globals;
     database_fixture::DatabaseRightsFake databaseRights{[](dvr::UString const&) { return true; }};
+    dvr::ScopedService<dvr::FrameReadingServices> const frameReading{&dvr::clientFrameReading()};
     dvr::RequestHandle viewer;
 };
 

@@ -1,5 +1,6 @@
 // Tests of record sources (text form, identity, ordering) and of storing bookmarks as files.
 #include "playback/bookmark_collection.h"
+#include "playback/frame_link.h"
 #include "playback/record_source.h"
 
 #include "runtime/dynamic_buffer.h"
@@ -10,8 +11,10 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,20 @@ struct ReadResult {
     bool valid = false;
     bool loaded = false;
     bool covered = false;
+
+    dvrRecordSource::FrameReader reader(char letter, std::uint32_t offset)
+    {
+        return {letter, 0, offset, &frames, &valid, &loaded, &covered};
+    }
+};
+
+// No recorder links; the login may look back the given seconds (none: without limit).
+class LocalReading : public dvr::FrameReadingServices {
+public:
+    std::unique_ptr<dvr::FrameLink> findLink(dvr::UString const&) override { return nullptr; }
+    std::optional<int> getPermittedSeconds(dvr::UString const&) override { return permitted; }
+
+    std::optional<int> permitted;
 };
 
 } // namespace
@@ -93,6 +110,7 @@ SUITE(RecordSourceFrames)
     // end of the file ends it, and a missing page file leaves the reader loaded but not valid.
     TEST(ChainsAreReadInsideTheirFiles)
     {
+        dvr::Installed<dvr::FrameReadingServices, LocalReading> reading;
         dvr::testing::TempFolder folder;
         std::filesystem::create_directories(folder.file("a"));
         std::string const chain = record(10, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 1000, 'x') +
@@ -132,12 +150,66 @@ SUITE(RecordSourceFrames)
         CHECK_EQUAL('y', char(buffer->getBuffer()[frames[1].payloadPosition()]));
         CHECK_EQUAL(262u + 257u + 257u, buffer->getSize()); // the chain, then the lone second record
 
-        // Another recorder's recordings are not read here: the readers stay untouched.
+        // A location that names no recorder link cannot be read: the readers stay untouched.
         ReadResult remote;
         std::vector<dvrRecordSource::FrameReader> const remoteReader = {
             {'a', 0, 0, &remote.frames, &remote.valid, &remote.loaded, &remote.covered}};
         CHECK(!dvrRecordSource(dvr::US("recorder"), dvr::UString()).readFrames(buffer, remoteReader, nullptr));
         CHECK(!remote.loaded);
+    }
+
+    // Two-person authorisation: a record captured before the period the login may look back ends
+    // its chain, the records before it stay.
+    TEST(RecordsOlderThanTheLoginMaySeeAreNotRead)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LocalReading> reading;
+        reading.permitted = 600;
+        std::int32_t const now = static_cast<std::int32_t>(std::time(nullptr));
+        dvr::testing::TempFolder folder;
+        std::filesystem::create_directories(folder.file("a"));
+        std::string const recent = record(10, dvrImageHeader::NEXT_FRAME_FOLLOWS, now - 60, 'x');
+        folder.write("a/vlx0000.tt", recent + record(10, 0, now - 3600, 'y'));
+        dvrRecordSource const source(dvr::UString(), dvr::UString::fromUTF8(folder.path().string()));
+        dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(new dvrDynamicBuffer<unsigned char>(16));
+
+        ReadResult chain;
+        ReadResult old;
+        REQUIRE CHECK(source.readFrames(buffer, {chain.reader('a', 0), old.reader('a', std::uint32_t(recent.size()))},
+                                        nullptr));
+        CHECK_EQUAL(1u, chain.frames.size());
+        CHECK(chain.valid);
+        CHECK(old.frames.empty() && old.loaded && !old.valid);
+
+        reading.permitted.reset();
+        ReadResult all;
+        REQUIRE CHECK(source.readFrames(buffer, {all.reader('a', 0)}, nullptr));
+        CHECK_EQUAL(2u, all.frames.size());
+    }
+
+    // A single read drops what lies behind the given position and answers where its first record
+    // starts; a place without a record fails.
+    TEST(ReadFrameStartsAtTheGivenPosition)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LocalReading> reading;
+        dvr::testing::TempFolder folder;
+        std::filesystem::create_directories(folder.file("a"));
+        std::string const first = record(10, 0, 1000, 'x');
+        folder.write("a/vlx0000.tt", first + record(7, 0, 1001, 'y'));
+        dvrRecordSource const source(dvr::UString(), dvr::UString::fromUTF8(folder.path().string()));
+        dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(new dvrDynamicBuffer<unsigned char>(16));
+        buffer->append(reinterpret_cast<unsigned char const*>("0123456789"), 10);
+
+        std::uint32_t position = 4;
+        REQUIRE CHECK(source.readFrame(buffer, position, 'a', 0, std::uint32_t(first.size()), nullptr));
+        CHECK_EQUAL(4u, position);
+        CHECK_EQUAL(4u + 259u, buffer->getSize());
+        CHECK_EQUAL('3', char(buffer->getBuffer()[3]));
+        CHECK_EQUAL('y', char(buffer->getBuffer()[position + 252]));
+
+        std::uint32_t nowhere = 0;
+        CHECK(!source.readFrame(buffer, nowhere, 'a', 0, 5, nullptr));
+        CHECK(!source.readFrame(buffer, nowhere, 'b', 0, 0, nullptr));
+        CHECK_EQUAL(0u, nowhere);
     }
 }
 

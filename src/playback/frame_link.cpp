@@ -1,0 +1,24 @@
+// The stand-in of the frame reading services and its registration.
+#include "playback/frame_link.h"
+
+namespace dvr {
+
+namespace {
+
+class NoFrameReadingServices final : public FrameReadingServices {
+public:
+    std::unique_ptr<FrameLink> findLink(UString const&) override { return nullptr; }
+    std::optional<int> getPermittedSeconds(UString const&) override { return std::nullopt; }
+};
+
+NoFrameReadingServices s_frameReadingStandIn;
+ServiceRegistration const s_frameReadingRegistration = ServiceRegistration::of<FrameReadingServices>();
+
+} // namespace
+
+FrameReadingServices& FrameReadingServices::standIn()
+{
+    return s_frameReadingStandIn;
+}
+
+} // namespace dvr

@@ -1,0 +1,138 @@
+// Reading the frame records of another recorder's recordings over the link to it, one "readframes"
+// request per reader.
+#include "playback/record_source.h"
+
+#include "playback/frame_link.h"
+#include "playback/frame_records.h"
+#include "playback/response_handler_frames.h"
+#include "runtime/dynamic_buffer.h"
+#include "tools/abort_checker.h"
+
+#include <wx/log.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <semaphore>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How one wait for a reply ended.
+enum class Wait { Arrived, TimedOut, Aborted };
+
+// Waits one period for the reply: with an abort checker up to 100 waits of 10 ms, asking it before
+// the first and after each; without one a single wait of 1 s.
+Wait waitPeriod(std::binary_semaphore& arrived, dvrAbortChecker* abort)
+{
+    if (abort == nullptr)
+        return arrived.try_acquire_for(1000ms) ? Wait::Arrived : Wait::TimedOut;
+    for (int i = 0; i < 100; ++i) {
+        if (abort->checkForAbort())
+            return Wait::Aborted;
+        if (arrived.try_acquire_for(10ms))
+            return Wait::Arrived;
+    }
+    return abort->checkForAbort() ? Wait::Aborted : Wait::TimedOut;
+}
+
+// Waits until the reply to the request has arrived (true), or until the request is lost: an abort,
+// a link that is no longer connected, or a request the remote recorder no longer works on (false).
+// A connected link that still works on the request is waited for period after period.
+bool awaitReply(dvr::FrameLink const& link, std::uint32_t id, std::binary_semaphore& arrived, dvrAbortChecker* abort)
+{
+    for (;;) {
+        switch (waitPeriod(arrived, abort)) {
+        case Wait::Arrived:
+            return true;
+        case Wait::Aborted:
+            return false;
+        case Wait::TimedOut:
+            break;
+        }
+        // The reply may have come in just after the period ended.
+        if (!link.isConnected())
+            return arrived.try_acquire();
+        if (!link.isRequestActive(id)) {
+            if (arrived.try_acquire())
+                return true;
+            wxLogDebug("Failed to read remote frame");
+            return false;
+        }
+    }
+}
+
+std::string requestText(dvrRecordSource::FrameReader const& reader)
+{
+    // One frame, no zero bytes in front of it and 32 behind, which decoders may read past its end.
+    return "readframes 1 0 32 " + std::string(1, reader.partition) + " " +
+           std::to_string(static_cast<std::uint32_t>(reader.file)) + " " + std::to_string(reader.offset);
+}
+
+} // namespace
+
+bool dvrRecordSource::readRemoteFrames(dvrDynamicBuffer<unsigned char>& buffer, std::vector<FrameReader> const& readers,
+                                       dvrAbortChecker* abort) const
+{
+    std::unique_ptr<dvr::FrameLink> const link = dvr::service<dvr::FrameReadingServices>().findLink(m_location);
+    if (!link || !link->isConnected())
+        return false;
+    std::optional<std::int64_t> const oldest = dvr::oldestPermittedSecond(m_location);
+    // The offsets whose records a reply of this call delivered, by partition and page file.
+    std::map<std::pair<char, std::int32_t>, std::set<std::uint32_t>> delivered;
+
+    for (FrameReader const& reader : readers) {
+        std::set<std::uint32_t>& offsets = delivered[{reader.partition, reader.file}];
+        if (offsets.count(reader.offset) != 0) {
+            if (reader.covered != nullptr)
+                *reader.covered = true;
+            continue;
+        }
+        // Partitions are named by letters; anything else would change the request's words.
+        char const letter = reader.partition;
+        if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z'))) {
+            if (reader.loaded != nullptr)
+                *reader.loaded = true;
+            continue;
+        }
+
+        std::binary_semaphore arrived{0};
+        auto* const receiver = new dvrResponseHandler_frames(&buffer, &arrived);
+        dvrSharedObject<dvrResponseHandler> const handler(receiver);
+        std::uint32_t const start = buffer.getSize();
+        std::uint32_t const id =
+            link->processRequest(handler, dvr::UString::fromASCII(requestText(reader)), -1, true);
+        if (id == 0) {
+            receiver->detach();
+            return false;
+        }
+        bool const answered = awaitReply(*link, id, arrived, abort);
+        if (!answered)
+            link->deleteRequests(id);
+        // From here on the link writes nowhere, whatever it still receives.
+        receiver->detach();
+        if (!answered || receiver->lostReply())
+            return false;
+
+        // The reply is parsed into a list of this call's own, so that the offsets it delivered are
+        // known whether the caller keeps the frames or not.
+        std::vector<FrameReader::Frame> parsed;
+        FrameReader own = reader;
+        own.frames = &parsed;
+        dvr::processRemoteFrames({own}, buffer, start, oldest);
+        std::uint32_t offset = reader.offset;
+        for (FrameReader::Frame const& frame : parsed) {
+            offsets.insert(offset);
+            offset += frame.length;
+        }
+        if (reader.frames != nullptr)
+            reader.frames->insert(reader.frames->end(), parsed.begin(), parsed.end());
+    }
+    return true;
+}

@@ -1,0 +1,506 @@
+// Tests of reading another recorder's frame records: replies parsed out of the reader's buffer, the
+// reply receiver, and reads over a stand-in link that answers on a thread of its own as the real
+// link does.
+#include "playback/frame_link.h"
+#include "playback/frame_records.h"
+#include "playback/record_source.h"
+#include "playback/response_handler_frames.h"
+
+#include "runtime/dynamic_buffer.h"
+#include "runtime/shared_object.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+#include "tools/abort_checker.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace remote_frames_test {
+
+using Reader = dvrRecordSource::FrameReader;
+using Buffer = dvrDynamicBuffer<unsigned char>;
+
+// One frame record of a picture: headers and a payload of length bytes, each the given byte.
+std::string record(std::uint32_t length, std::uint32_t flags, std::int32_t seconds, char byte)
+{
+    dvrImageHeader header;
+    header.length = length;
+    header.width = 640;
+    header.height = 480;
+    header.flags = flags | dvrImageHeader::EXTENDED;
+    header.codec = {'H', '2', '6', '4'};
+    header.extHeaderSize = dvrExtendedImageHeader::SIZE;
+    dvrExtendedImageHeader extended;
+    extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
+    extended.timestamp = {seconds, 0};
+    std::string bytes(dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE, '\0');
+    header.serialize(bytes.data());
+    extended.serialize(bytes.data() + dvrImageHeader::SIZE);
+    return bytes + std::string(length, byte);
+}
+
+constexpr std::uint32_t chained = dvrImageHeader::NEXT_FRAME_FOLLOWS;
+
+// A chain of three records (10, 20 and 30 payload bytes) as a recorder stores it.
+std::string chainOfThree()
+{
+    return record(10, dvrImageHeader::KEY | chained, 1000, 'a') + record(20, chained, 1000, 'b') +
+           record(30, 0, 1001, 'c');
+}
+
+// A reply as a recorder answers "readframes": the block lengths, a NUL and the blocks.
+std::string reply(std::vector<std::string> const& blocks)
+{
+    std::string lengths;
+    std::string body;
+    for (std::string const& block : blocks) {
+        lengths += (lengths.empty() ? "" : " ") + std::to_string(block.size());
+        body += block;
+    }
+    return lengths + '\0' + body;
+}
+
+// A block as the readers ask for it: the chain and 32 zero bytes.
+std::string block(std::string const& chain)
+{
+    return chain + std::string(32, '\0');
+}
+
+struct Result {
+    std::vector<Reader::Frame> frames;
+    bool valid = false;
+    bool loaded = false;
+    bool covered = false;
+
+    Reader reader(std::uint32_t offset = 0, char letter = 'c')
+    {
+        return {letter, 17, offset, &frames, &valid, &loaded, &covered};
+    }
+    std::size_t count() const { return frames.size(); }
+};
+
+// The stand-in of a recorder link. Each request gets the answer that answer gives for its text (none:
+// the link never answers), delivered on a thread of its own as the real link does: room for the
+// length and a NUL, the bytes, the NUL, then dataReceived. While held, answers wait for release.
+class FakeLink {
+public:
+    ~FakeLink() { join(); }
+
+    std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> const& handler, dvr::UString const& text,
+                                 std::int32_t interval, bool send)
+    {
+        std::lock_guard lock(m_lock);
+        if (refuse || interval >= 0 || !send)
+            return 0;
+        std::uint32_t const id = ++m_lastId;
+        texts.push_back(text.getUTF8());
+        active.insert(id);
+        std::optional<std::string> const bytes = answer ? answer(text.getUTF8()) : std::nullopt;
+        if (bytes)
+            m_threads.emplace_back([this, handler, id, bytes] { deliver(handler, id, *bytes); });
+        return id;
+    }
+    void deleteRequests(std::uint32_t id)
+    {
+        std::lock_guard lock(m_lock);
+        deleted.push_back(id);
+        active.erase(id);
+    }
+    bool isRequestActive(std::uint32_t id)
+    {
+        std::lock_guard lock(m_lock);
+        return active.count(id) != 0;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_held = false;
+        }
+        m_released.notify_all();
+    }
+    void join()
+    {
+        release();
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(m_lock);
+            threads.swap(m_threads);
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    std::vector<std::string> sent()
+    {
+        std::lock_guard lock(m_lock);
+        return texts;
+    }
+    std::vector<std::uint32_t> withdrawn()
+    {
+        std::lock_guard lock(m_lock);
+        return deleted;
+    }
+    void hold()
+    {
+        std::lock_guard lock(m_lock);
+        m_held = true;
+    }
+
+    std::atomic<bool> connected{true};
+    // Set before a read starts.
+    std::function<std::optional<std::string>(std::string const&)> answer;
+    bool refuse = false;
+
+private:
+    void deliver(dvrSharedObject<dvrResponseHandler> const& handler, std::uint32_t id, std::string const& bytes)
+    {
+        {
+            std::unique_lock lock(m_lock);
+            m_released.wait(lock, [this] { return !m_held; });
+        }
+        unsigned const length = static_cast<unsigned>(bytes.size());
+        void* const room = handler->getBuffer(length + 1, id);
+        if (room != nullptr) {
+            std::memcpy(room, bytes.data(), length);
+            static_cast<char*>(room)[length] = '\0';
+        }
+        handler->dataReceived(room, length, id);
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_released;
+    bool m_held = false;
+    std::uint32_t m_lastId = 0;
+    std::vector<std::thread> m_threads;
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> deleted;
+    std::set<std::uint32_t> active;
+};
+
+// The frame reading services of the tests: the link "peer" is the fake; no limit of the login.
+class LinkedReading : public dvr::FrameReadingServices {
+public:
+    class Link : public dvr::FrameLink {
+    public:
+        explicit Link(FakeLink& fake) : m_fake(fake) {}
+        bool isConnected() const override { return m_fake.connected.load(); }
+        std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> const& handler, dvr::UString const& text,
+                                     std::int32_t interval, bool send) override
+        {
+            return m_fake.processRequest(handler, text, interval, send);
+        }
+        bool isRequestActive(std::uint32_t id) const override { return m_fake.isRequestActive(id); }
+        void deleteRequests(std::uint32_t id) override { m_fake.deleteRequests(id); }
+
+    private:
+        FakeLink& m_fake;
+    };
+
+    std::unique_ptr<dvr::FrameLink> findLink(dvr::UString const& device) override
+    {
+        return device == dvr::US("peer") ? std::make_unique<Link>(fake) : nullptr;
+    }
+    std::optional<int> getPermittedSeconds(dvr::UString const&) override { return std::nullopt; }
+
+    FakeLink fake;
+};
+
+// Reports an abort once asked the given number of times.
+class AbortAfter : public dvrAbortChecker {
+public:
+    explicit AbortAfter(int checks) : m_left(checks) {}
+    bool checkForAbort() override { return m_left-- <= 0; }
+
+private:
+    int m_left;
+};
+
+Buffer filled(std::string const& bytes)
+{
+    Buffer buffer(16);
+    buffer.append(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<unsigned>(bytes.size()));
+    return buffer;
+}
+
+// The suites stay inside the namespace, so that the helpers' names meet no others of the test batch.
+SUITE(RemoteFrameReplies)
+{
+    // Replies for two readers put behind 5 bytes already in the buffer; each case says how many records
+    // each reader gets and whether it was marked loaded.
+    TEST(RepliesAreParsedBlockByBlock)
+    {
+        std::string const three = chainOfThree();
+        std::string const one = record(5, 0, 1002, 'd');
+        struct Case {
+            char const* name;
+            std::string reply;
+            std::size_t firstCount, secondCount;
+            bool firstLoaded, secondLoaded;
+        } const cases[] = {
+            {"two blocks", reply({block(three), block(one)}), 3, 1, true, true},
+            {"empty reply", "", 0, 0, false, false},
+            {"no NUL after the lengths", "12 13", 0, 0, false, false},
+            {"a block of zero bytes only", reply({std::string(32, '\0'), block(one)}), 0, 1, true, true},
+            {"a length for the first reader only", reply({block(three)}), 3, 0, true, true},
+            {"no length at all", std::string(1, '\0'), 0, 0, true, true},
+            {"the second block ends past the received bytes",
+             reply({block(three), block(one)}).substr(0, reply({block(three), block(one)}).size() - 1), 3, 0, true,
+             false},
+            {"a negative length", "-5 10" + std::string(1, '\0') + one, 0, 0, false, false},
+            {"lengths end at the first word that is no number",
+             std::to_string(block(one).size()) + " x7 4" + std::string(1, '\0') + block(one), 1, 0, true, true},
+            {"a chain flag at the end of a block does not reach into the next",
+             reply({record(5, chained, 1003, 'e'), one}), 1, 1, true, true},
+            {"a record longer than its block", reply({one.substr(0, 200), one}), 0, 1, true, true},
+        };
+        for (Case const& c : cases) {
+            Buffer const buffer = filled("xxxxx" + c.reply);
+            Result first;
+            Result second;
+            dvr::processRemoteFrames({first.reader(), second.reader()}, buffer, 5, std::nullopt);
+            CHECK_CASE_EQUAL(c.name, c.firstCount, first.count());
+            CHECK_CASE_EQUAL(c.name, c.secondCount, second.count());
+            CHECK_CASE_EQUAL(c.name, c.firstLoaded, first.loaded);
+            CHECK_CASE_EQUAL(c.name, c.secondLoaded, second.loaded);
+            CHECK_CASE_EQUAL(c.name, c.firstCount > 0, first.valid);
+            CHECK_CASE_EQUAL(c.name, c.secondCount > 0, second.valid);
+        }
+    }
+
+    // The records of a chain lie one behind the other in the buffer, behind the length text.
+    TEST(ChainPositionsFollowTheRecordLengths)
+    {
+        std::string const bytes = reply({block(chainOfThree())});
+        Buffer const buffer = filled("xxxxx" + bytes);
+        Result result;
+        dvr::processRemoteFrames({result.reader()}, buffer, 5, std::nullopt);
+        REQUIRE CHECK_EQUAL(3u, result.count());
+        std::uint32_t const first = 5 + static_cast<std::uint32_t>(bytes.find('\0')) + 1;
+        CHECK_EQUAL(first, result.frames[0].position);
+        CHECK_EQUAL(262u, result.frames[0].length);
+        CHECK_EQUAL(first + 262, result.frames[1].position);
+        CHECK_EQUAL(first + 262 + 272, result.frames[2].position);
+        CHECK_EQUAL('c', char(buffer.getBuffer()[result.frames[2].payloadPosition()]));
+        CHECK(result.frames[0].isKey() && !result.frames[2].isKey());
+    }
+
+    // What a reader keeps of a record is decided by its header and by the login's window.
+    TEST(RecordChecks)
+    {
+        auto header = [](std::uint32_t width, std::uint32_t height, std::uint32_t flags, char const* codec) {
+            dvrImageHeader made;
+            made.length = 100;
+            made.width = width;
+            made.height = height;
+            made.flags = flags | dvrImageHeader::EXTENDED;
+            std::memcpy(made.codec.data(), codec, 4);
+            made.extHeaderSize = dvrExtendedImageHeader::SIZE;
+            return made;
+        };
+        dvrImageHeader noExtension = header(640, 480, 0, "H264");
+        noExtension.flags = 0;
+        dvrImageHeader tooLong = header(640, 480, 0, "H264");
+        tooLong.length = dvrImageHeader::MAX_LENGTH + 1;
+        struct Case {
+            char const* name;
+            dvrImageHeader header;
+            bool readable;
+        } const cases[] = {
+            {"a picture of the largest size", header(16383, 16383, 0, "H264"), true},
+            {"a picture too wide", header(16384, 480, 0, "H264"), false},
+            {"a picture too high", header(640, 16384, 0, "H264"), false},
+            {"audio of 48000 Hz and 32 bits", header(48000, 32, dvrImageHeader::AUDIO_FRAME, "PCM6"), true},
+            {"audio known by its codec alone", header(48000, 32, 0, "MLAW"), true},
+            {"audio of one hertz more", header(48001, 16, dvrImageHeader::AUDIO_FRAME, "PCM6"), false},
+            {"audio of 33 bits", header(8000, 33, 0, "ALAW"), false},
+            {"a picture is not held to the audio limits", header(1920, 1080, 0, "H264"), true},
+            {"no extended header", noExtension, false},
+            {"a payload too long", tooLong, false},
+        };
+        for (Case const& c : cases)
+            CHECK_CASE_EQUAL(c.name, c.readable, dvr::isReadableRecord(c.header));
+
+        dvrExtendedImageHeader extended;
+        extended.timestamp.tv_sec = 1000;
+        CHECK(dvr::isPermittedRecord(extended, std::nullopt));
+        CHECK(dvr::isPermittedRecord(extended, 1000));
+        CHECK(!dvr::isPermittedRecord(extended, 1001));
+    }
+
+    // The receiver appends behind what the buffer holds; once detached it takes nothing and posts
+    // nothing, and a second reply posts no second time.
+    TEST(TheReceiverAppendsUntilDetached)
+    {
+        Buffer buffer = filled("head");
+        std::binary_semaphore arrived{0};
+        dvrResponseHandler_frames handler(&buffer, &arrived);
+        void* const room = handler.getBuffer(6, 1);
+        REQUIRE CHECK(room == buffer.getBuffer() + 4);
+        std::memcpy(room, "reply", 6);
+        handler.dataReceived(room, 5, 1);
+        CHECK_EQUAL(9u, buffer.getSize());
+        CHECK(std::memcmp(buffer.getBuffer(), "headreply", 9) == 0);
+        CHECK(arrived.try_acquire());
+
+        handler.dataReceived(handler.getBuffer(1, 1), 0, 1);
+        CHECK(!arrived.try_acquire());
+
+        handler.detach();
+        CHECK(handler.getBuffer(10, 1) == nullptr);
+        handler.dataReceived(nullptr, 10, 1);
+        CHECK_EQUAL(9u, buffer.getSize());
+        CHECK(!handler.lostReply());
+    }
+}
+
+SUITE(RemoteFrameReads)
+{
+    // Two readers of one page, the second pointing at the second record of the first one's chain: one
+    // request, sent as the link expects it; the second reader is covered and gets no records.
+    TEST(ReadersInsideAnEarlierChainAreCovered)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+        std::string const three = chainOfThree();
+        reading.fake.answer = [&](std::string const&) { return reply({block(three)}); };
+        dvrSharedObject<Buffer> const buffer(new Buffer(16));
+        Result first;
+        Result second;
+        Result other;
+        REQUIRE CHECK(dvrRecordSource(dvr::US("peer"), dvr::UString())
+                          .readFrames(buffer, {first.reader(524288), second.reader(524288 + 262), other.reader(0, 'd')},
+                                      nullptr));
+        CHECK((reading.fake.sent() ==
+               std::vector<std::string>{"readframes 1 0 32 c 17 524288", "readframes 1 0 32 d 17 0"}));
+        CHECK_EQUAL(3u, first.count());
+        CHECK(first.valid && first.loaded && !first.covered);
+        CHECK(second.covered && second.frames.empty() && !second.loaded);
+        CHECK_EQUAL(3u, other.count());
+        // Both replies lie in the buffer one behind the other.
+        CHECK(other.frames[0].position > first.frames[2].position);
+        CHECK_EQUAL('c', char(buffer->getBuffer()[first.frames[2].payloadPosition()]));
+    }
+
+    // An empty reply (a login without the right to recordings) gives no records and leaves the
+    // reader's flags; the single read fails.
+    TEST(AnEmptyReplyReadsNothing)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+        reading.fake.answer = [](std::string const&) { return std::string(); };
+        dvrRecordSource const source(dvr::US("peer"), dvr::UString());
+        dvrSharedObject<Buffer> const buffer(new Buffer(16));
+        Result result;
+        CHECK(source.readFrames(buffer, {result.reader()}, nullptr));
+        CHECK(result.frames.empty() && !result.loaded && !result.valid);
+        std::uint32_t position = 0;
+        CHECK(!source.readFrame(buffer, position, 'c', 17, 0, nullptr));
+    }
+
+    // A single read answers the position of its first record: behind the reply's length text.
+    TEST(ReadFrameAnswersThePositionBehindTheLengths)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+        reading.fake.answer = [](std::string const&) { return reply({block(chainOfThree())}); };
+        dvrSharedObject<Buffer> const buffer(new Buffer(16));
+        buffer->append(reinterpret_cast<unsigned char const*>("0123456789"), 10);
+        std::uint32_t position = 6;
+        REQUIRE CHECK(dvrRecordSource(dvr::US("peer"), dvr::UString()).readFrame(buffer, position, 'c', 17, 0, nullptr));
+        CHECK_EQUAL(6u + 4u, position); // "848" and its NUL
+        CHECK_EQUAL('5', char(buffer->getBuffer()[5]));
+        CHECK_EQUAL('a', char(buffer->getBuffer()[position + 252]));
+    }
+
+    // The read fails at once, sending nothing and leaving the readers untouched, when the source's
+    // link cannot take the request.
+    TEST(AReadWithoutAUsableLinkFailsAtOnce)
+    {
+        struct Case {
+            char const* name;
+            char const* device;
+            bool connected;
+            bool refuse;
+        } const cases[] = {
+            {"no recorder link of that name", "camera", true, false},
+            {"a link that is not connected", "peer", false, false},
+            {"a link that refuses the request", "peer", true, true},
+        };
+        for (Case const& c : cases) {
+            dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+            reading.fake.connected = c.connected;
+            reading.fake.refuse = c.refuse;
+            reading.fake.answer = [](std::string const&) { return reply({block(chainOfThree())}); };
+            dvrSharedObject<Buffer> const buffer(new Buffer(16));
+            Result first;
+            Result second;
+            auto const started = std::chrono::steady_clock::now();
+            CHECK_CASE(c.name, !dvrRecordSource(dvr::UString::fromUTF8(c.device), dvr::UString())
+                                    .readFrames(buffer, {first.reader(), second.reader(1000)}, nullptr));
+            CHECK_CASE(c.name, std::chrono::steady_clock::now() - started < std::chrono::milliseconds(500));
+            CHECK_CASE(c.name, reading.fake.sent().empty());
+            CHECK_CASE(c.name, !first.loaded && !second.loaded && first.frames.empty());
+            CHECK_CASE_EQUAL(c.name, 0u, buffer->getSize());
+        }
+        // An empty list needs no link at all.
+        dvrSharedObject<Buffer> const buffer(new Buffer(16));
+        CHECK(dvrRecordSource(dvr::US("camera"), dvr::UString()).readFrames(buffer, {}, nullptr));
+    }
+
+    // An abort while the reply is awaited withdraws the request and fails the read; the reply that
+    // arrives afterwards is written nowhere.
+    TEST(AnAbortWithdrawsTheRequest)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+        reading.fake.answer = [](std::string const&) { return reply({block(chainOfThree())}); };
+        reading.fake.hold();
+        dvrSharedObject<Buffer> const buffer(new Buffer(16));
+        Result first;
+        Result second;
+        AbortAfter abort(5);
+        CHECK(!dvrRecordSource(dvr::US("peer"), dvr::UString()).readFrames(buffer, {first.reader(), second.reader(1000)}, &abort));
+        CHECK((reading.fake.withdrawn() == std::vector<std::uint32_t>{1}));
+        CHECK_EQUAL(1u, reading.fake.sent().size());
+        reading.fake.join();
+        CHECK_EQUAL(0u, buffer->getSize());
+        CHECK(!first.loaded && first.frames.empty());
+    }
+
+    // A request the remote recorder no longer works on, or a link that stops being connected, fails
+    // the read after the wait in which it was noticed.
+    TEST(ALostRequestFailsTheRead)
+    {
+        for (bool const linkLost : {false, true}) {
+            char const* const name = linkLost ? "link lost" : "request lost";
+            dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+            reading.fake.answer = [](std::string const&) { return std::nullopt; };
+            dvrSharedObject<Buffer> const buffer(new Buffer(16));
+            Result result;
+            dvr::testing::LogCapture log;
+            std::thread loser([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (linkLost)
+                    reading.fake.connected = false;
+                else
+                    reading.fake.deleteRequests(1);
+            });
+            CHECK_CASE(name, !dvrRecordSource(dvr::US("peer"), dvr::UString()).readFrames(buffer, {result.reader()}, nullptr));
+            loser.join();
+            CHECK_CASE(name, !result.loaded);
+            CHECK_CASE_EQUAL(name, !linkLost, log.contains("Failed to read remote frame"));
+        }
+    }
+}
+
+} // namespace remote_frames_test

@@ -1,0 +1,231 @@
+// Tests of reading the recorded frames of a linked recorder: a record source that names a recorder
+// link reads, over a real link on loopback, the frame records this recorder's own server serves from
+// a store written by the store's writer.
+#include "server/tests/link_fixture.h"
+#include "server/tests/recorded_store.h"
+
+#include "devices/client_frame_reading.h"
+#include "playback/frame_link.h"
+#include "playback/record_source.h"
+#include "runtime/dynamic_buffer.h"
+#include "users/group.h"
+#include "users/group_manager.h"
+#include "users/tests/users_fixture.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace remote_frame_read_test {
+
+using dvr::US;
+using State = dvrConnection::State;
+using Reader = dvrRecordSource::FrameReader;
+
+// The devices area's frame reading, counting the requests its links are given.
+class CountingReading : public dvr::FrameReadingServices {
+public:
+    class CountedLink : public dvr::FrameLink {
+    public:
+        CountedLink(std::unique_ptr<dvr::FrameLink> link, std::atomic<int>& requests)
+            : m_link(std::move(link)), m_requests(requests)
+        {
+        }
+        bool isConnected() const override { return m_link->isConnected(); }
+        std::uint32_t processRequest(dvrSharedObject<dvrResponseHandler> const& handler, dvr::UString const& text,
+                                     std::int32_t interval, bool send) override
+        {
+            ++m_requests;
+            return m_link->processRequest(handler, text, interval, send);
+        }
+        bool isRequestActive(std::uint32_t id) const override { return m_link->isRequestActive(id); }
+        void deleteRequests(std::uint32_t id) override { m_link->deleteRequests(id); }
+
+    private:
+        std::unique_ptr<dvr::FrameLink> const m_link;
+        std::atomic<int>& m_requests;
+    };
+
+    std::unique_ptr<dvr::FrameLink> findLink(dvr::UString const& device) override
+    {
+        std::unique_ptr<dvr::FrameLink> link = dvr::clientFrameReading().findLink(device);
+        return link ? std::make_unique<CountedLink>(std::move(link), requests) : nullptr;
+    }
+    std::optional<int> getPermittedSeconds(dvr::UString const& device) override
+    {
+        return dvr::clientFrameReading().getPermittedSeconds(device);
+    }
+
+    std::atomic<int> requests{0};
+};
+
+struct Result {
+    std::vector<Reader::Frame> frames;
+    bool valid = false;
+    bool loaded = false;
+    bool covered = false;
+
+    Reader reader(std::uint32_t page, std::uint32_t offset)
+    {
+        return {'a', static_cast<std::int32_t>(page), offset, &frames, &valid, &loaded, &covered};
+    }
+};
+
+// The served recorder's store holds, at offset 0 of page 0 of partition "a", a chain of three frames
+// written together (100, 200 and 300 payload bytes, the payload bytes counting up from 1, 2 and 3).
+// A second link, listed among the devices, connects to the server as the given user.
+struct RemoteFramesFixture : servertest::LinkFixture {
+    RemoteFramesFixture()
+    {
+        now = static_cast<std::int32_t>(std::time(nullptr));
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            std::vector<unsigned char> const payload = bytes(lengths[i], static_cast<unsigned char>(i + 1));
+            std::uint32_t const flags = (i == 0 ? dvrImageHeader::KEY : 0) | (i < 2 ? dvrImageHeader::NEXT_FRAME_FOLLOWS : 0);
+            REQUIRE CHECK(recorded.write(frame(lengths[i], flags, now - 10 + static_cast<std::int32_t>(i)), payload.data()));
+        }
+        recorded.finish();
+        recorded.install();
+
+        remote->init();
+        remote->setUUID(dvrObject::generateUUID());
+        dvrSettingSet& settings = *remote->getSettingSet();
+        settings.setSn(US("host"), US("127.0.0.1"));
+        settings.setIn(US("port"), port());
+        settings.setIn(US("encryptionpolicy"), 1);
+        logInAs("alice", "s3cret");
+        catcher.onCommand = [this](dvrCommand const& command) {
+            if (command.command == US("certdialog"))
+                remote->getSettingSet()->setSn(US("certaccept"), US("accept"));
+        };
+        environment.devices.push_back(dvrSharedObject<dvrObject>(remote));
+        environment.devices.push_back(users_fixture::camera(US("plaindevice"), US("generic")));
+    }
+    // The link and the server's connections end while the store and the services exist.
+    ~RemoteFramesFixture()
+    {
+        remote->getSettingSet()->setI(US("disconnect"), 1);
+        server.deinit();
+        environment.devices.clear();
+    }
+
+    static dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t seconds)
+    {
+        dvrFileQueueData data;
+        data.head.length = length;
+        data.head.width = 640;
+        data.head.height = 480;
+        data.head.flags = flags;
+        data.head.codec = {'H', '2', '6', '4'};
+        data.time = dvrTime(seconds, 0);
+        data.camera = dvrCameraID(3, 1);
+        return data;
+    }
+    static std::vector<unsigned char> bytes(std::uint32_t length, unsigned char seed)
+    {
+        std::vector<unsigned char> made(length);
+        for (std::uint32_t i = 0; i < length; ++i)
+            made[i] = static_cast<unsigned char>(seed + i);
+        return made;
+    }
+
+    void logInAs(char const* user, char const* password)
+    {
+        remote->getSettingSet()->setSn(US("username"), dvr::UString::fromUTF8(user));
+        remote->getSettingSet()->setSn(US("password"), encryptPassword(dvr::UString::fromUTF8(password)));
+    }
+    bool connect()
+    {
+        remote->getSettingSet()->setI(US("connect"), 1);
+        return eventually([&] {
+            remote->refresh();
+            return remote->getConnectionState() == State::Connected;
+        });
+    }
+    dvrRecordSource source() const { return remote->getRecordSource(); }
+
+    std::uint32_t const lengths[3] = {100, 200, 300};
+    std::int32_t now = 0;
+    servertest::RecordedStore recorded;
+    dvr::Installed<dvr::FrameReadingServices, CountingReading> reading;
+    dvrSharedObject<dvrDevice_client> remote{new dvrDevice_client(nullptr, dvrDevice_client::Mode::Ordinary)};
+    dvrSharedObject<dvrDynamicBuffer<unsigned char>> buffer{new dvrDynamicBuffer<unsigned char>(64)};
+};
+
+// The suite stays inside the namespace, so that the helpers' names meet no others of the test batch.
+SUITE(RemoteFrameRead)
+{
+    // One request fetches the whole chain; a reader that points into it is covered and costs no
+    // request; a place without a record gives a block of zero bytes only, read but not valid.
+    TEST_FIXTURE(RemoteFramesFixture, ChainsComeWholeAndCoveredReadersCostNothing)
+    {
+        REQUIRE CHECK(connect());
+        Result chain;
+        Result inside;
+        Result empty;
+        REQUIRE CHECK(source().readFrames(buffer, {chain.reader(0, 0), inside.reader(0, 352), empty.reader(0, 1u << 20)},
+                                          nullptr));
+        CHECK_EQUAL(2, reading.requests.load());
+
+        REQUIRE CHECK_EQUAL(3u, chain.frames.size());
+        CHECK(chain.valid && chain.loaded && !chain.covered);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            Reader::Frame const& frame = chain.frames[i];
+            CHECK_EQUAL(lengths[i] + 252, frame.length);
+            CHECK_EQUAL(now - 10 + static_cast<std::int32_t>(i), frame.extended.timestamp.tv_sec);
+            std::vector<unsigned char> const payload = bytes(lengths[i], static_cast<unsigned char>(i + 1));
+            CHECK(std::memcmp(buffer->getBuffer() + frame.payloadPosition(), payload.data(), payload.size()) == 0);
+            if (i > 0)
+                CHECK_EQUAL(chain.frames[i - 1].position + chain.frames[i - 1].length, frame.position);
+        }
+        CHECK(inside.covered && inside.frames.empty());
+        CHECK(empty.loaded && !empty.valid && empty.frames.empty());
+
+        // A single read answers where its first record lies: behind the reply's length text.
+        std::uint32_t position = 7;
+        REQUIRE CHECK(source().readFrame(buffer, position, 'a', 0, 352, nullptr));
+        CHECK_EQUAL(7u + 5u, position); // "1036" and its NUL
+        std::vector<unsigned char> const second = bytes(200, 2);
+        CHECK(std::memcmp(buffer->getBuffer() + position + 252, second.data(), second.size()) == 0);
+    }
+
+    // A login without the right to recordings gets empty replies: no records, the reader untouched,
+    // and a single read fails.
+    TEST_FIXTURE(RemoteFramesFixture, WithoutTheRecordingRightNothingIsRead)
+    {
+        // bob may log in from another recorder, but not watch recordings.
+        std::shared_ptr<dvrGroup> const group = environment.groupManager->createGroup(US("Remote"));
+        group->getSettingSet()->setI(US("c_remote"), 1);
+        plain->getSettingSet()->setSn(US("group"), group->getName());
+        REQUIRE CHECK(plain->canDo(US("c_remote")) && !plain->canDo(US("c_rec")));
+        logInAs("bob", "hunter2");
+        REQUIRE CHECK(connect());
+        Result result;
+        CHECK(source().readFrames(buffer, {result.reader(0, 0)}, nullptr));
+        CHECK(!result.loaded && !result.valid && result.frames.empty());
+        std::uint32_t position = 0;
+        CHECK(!source().readFrame(buffer, position, 'a', 0, 0, nullptr));
+    }
+
+    // Without a connected link, or with a name that is no recorder link, a read fails at once.
+    TEST_FIXTURE(RemoteFramesFixture, AReadNeedsAConnectedLink)
+    {
+        Result result;
+        std::vector<Reader> const readers = {result.reader(0, 0)};
+        auto const started = std::chrono::steady_clock::now();
+        CHECK(!source().readFrames(buffer, readers, nullptr));
+        CHECK(!dvrRecordSource(US("plaindevice"), dvr::UString()).readFrames(buffer, readers, nullptr));
+        CHECK(!dvrRecordSource(US("nosuchdevice"), dvr::UString()).readFrames(buffer, readers, nullptr));
+        CHECK(std::chrono::steady_clock::now() - started < std::chrono::milliseconds(500));
+        CHECK_EQUAL(0, reading.requests.load());
+        CHECK(!result.loaded);
+    }
+}
+
+} // namespace remote_frame_read_test
