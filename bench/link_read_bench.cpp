@@ -6,19 +6,26 @@
 // A store in a temporary folder is filled with the frames of a 4 Mbit/s 25 fps H.264 stream (a
 // 60,000-byte keyframe every 25 frames, 18,000 bytes between) by the store's own writer. The local
 // baseline reads every frame by its place (partition, page, offset from the index) with the reader the
-// server uses. The link is this recorder's own client device, logged in over TLS (as every password
-// login is) to a server device on a loopback port; it reads the same places with "readframes"
-// requests of `batch` places each, keeping `in-flight` requests open. Both read the whole store three
-// times and the best pass counts; the page files are in the page cache for both. Printed: frames/s
-// and MB/s of each, and the link's share of the local rate (goal: at least 0.7).
+// server uses, one reader for the whole pass (so it keeps its page file open throughout, as the server
+// does within one request). Two links read the same places with "readframes" requests of `batch`
+// places each, keeping `in-flight` requests open: this recorder's own client device logged in over TLS
+// (as every password login is) to a server device on a loopback port, and a second one that logs in
+// with its key and runs without encryption (a key login may, where the policies allow; the key is
+// granted for the run by an administrator's connection). Each reads the whole store three times,
+// taking turns with the local reader, and the best pass counts; the page files are in the page cache
+// for all. Printed: frames/s and MB/s of each, and each link's share of the local rate (goal: at
+// least 0.7).
 #include "server/stored_frame_reader.h"
 #include "server/tests/recorded_store.h"
 #include "server/tests/request_fixture.h"
 
 #include "database/db_query.h"
+#include "devices/client_key.h"
 #include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "objects/tests/core_services_fake.h"
+#include "testing/temp_folder.h"
+#include "tools/serializable_parameters.h"
 #include "users/passwords.h"
 
 #include <wx/init.h>
@@ -32,9 +39,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using dvr::US;
@@ -107,13 +117,18 @@ struct Bench : servertest::RequestFixture {
     Bench()
     {
         rights.grant("c_rec");
-        link.init();
-        link.setUUID(dvrObject::generateUUID());
+        for (dvrDevice_client* const device : {&link, &plainLink}) {
+            device->init();
+            device->setUUID(dvrObject::generateUUID());
+        }
     }
     ~Bench()
     {
         link.getSettingSet()->setI(US("disconnect"), 1);
+        plainLink.getSettingSet()->setI(US("disconnect"), 1);
         server.deinit();
+        if (previousKey)
+            dvr::replaceClientKey(*previousKey);
     }
 
     bool fill(std::size_t frames)
@@ -158,6 +173,7 @@ struct Bench : servertest::RequestFixture {
         return found;
     }
 
+    // The TLS link, logged in with alice's password.
     bool connect()
     {
         dvrSettingSet& settings = *link.getSettingSet();
@@ -174,14 +190,53 @@ struct Bench : servertest::RequestFixture {
                 link.getSettingSet()->setSn(US("certaccept"), US("accept"));
             }
         });
-        settings.setI(US("connect"), 1);
+        bool const connected = waitConnected(link);
+        accept.join();
+        return connected;
+    }
+
+    // The link without encryption, logged in with this recorder's key, which alice's connection grants
+    // to a key-only administrator (who may see the frames of every camera).
+    bool connectPlain()
+    {
+        std::shared_ptr<dvr::ClientKey const> const key = dvr::ClientKey::load(keyFolder.file("client.pem").string());
+        granting = std::make_unique<servertest::ProtocolClient>(port());
+        if (!key || !logIn(*granting, "alice", "s3cret"))
+            return false;
+        previousKey = dvr::replaceClientKey(key);
+        dvr::SerializableParameters permissions;
+        permissions[US("admin")] = dvr::SerializableStringVector(US("1"));
+        dvr::SerializableParameters grant;
+        grant[US("action")] = dvr::SerializableStringVector(US("add"));
+        grant[US("keys")] = dvr::SerializableStringVector(dvr::UString::fromUTF8(key->publicKeyPem()));
+        grant[US("permissions")] = dvr::SerializableStringVector(dvr::UString::fromUTF8(permissions.serialize()));
+        granting->request(1, -1, "manageauthkeys " + grant.serialize());
+        std::optional<servertest::Response> const answer = granting->readResponse();
+        dvr::SerializableParameters reply;
+        if (!answer || answer->payload.empty() ||
+            !reply.deserialize(answer->payload.substr(0, answer->payload.size() - 1)))
+            return false;
+        boost::optional<dvr::UString const&> const user = reply.try_find_single_value(US("username"));
+        if (!user)
+            return false;
+
+        dvrSettingSet& settings = *plainLink.getSettingSet();
+        settings.setSn(US("host"), US("127.0.0.1"));
+        settings.setIn(US("port"), port());
+        settings.setSn(US("username"), *user);
+        settings.setIn(US("encryptionpolicy"), 2);
+        return waitConnected(plainLink);
+    }
+
+    static bool waitConnected(dvrDevice_client& device)
+    {
+        device.getSettingSet()->setI(US("connect"), 1);
         auto const end = Clock::now() + std::chrono::seconds(60);
-        while (link.getConnectionState() != dvrConnection::State::Connected && Clock::now() < end) {
-            link.refresh();
+        while (device.getConnectionState() != dvrConnection::State::Connected && Clock::now() < end) {
+            device.refresh();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        accept.join();
-        return link.getConnectionState() == dvrConnection::State::Connected;
+        return device.getConnectionState() == dvrConnection::State::Connected;
     }
 
     Pass readLocally(std::vector<Place> const& all) const
@@ -194,11 +249,11 @@ struct Bench : servertest::RequestFixture {
             return buffer.data() + before;
         };
         auto const started = Clock::now();
+        dvr::StoredFrameReader reader;
         for (Place const& place : all) {
             buffer.clear();
-            std::size_t const read =
-                dvr::readStoredFrames(place.partition, place.page, place.offset, grow, 0, 256u << 20, nullptr,
-                                       [](unsigned char const*) { return true; });
+            std::size_t const read = reader.read(place.partition, place.page, place.offset, grow, 0, 256u << 20,
+                                                 nullptr, [](unsigned char const*) { return true; });
             if (read > 0)
                 ++pass.frames;
             pass.bytes += read;
@@ -207,7 +262,8 @@ struct Bench : servertest::RequestFixture {
         return pass;
     }
 
-    Pass readOverLink(std::vector<Place> const& all, std::size_t batch, std::size_t inFlight)
+    static Pass readOverLink(dvrDevice_client& link, std::vector<Place> const& all, std::size_t batch,
+                             std::size_t inFlight)
     {
         dvrSharedObject<Answers> const answers(new Answers);
         std::size_t sent = 0;
@@ -235,7 +291,13 @@ struct Bench : servertest::RequestFixture {
     // The link runs without a core: what it would ask the core for is the stand-in's nothing.
     dvr::ScopedDeviceServices const withoutCore{dvr::DeviceServices::standIn()};
     dvrDevice_client link{nullptr, dvrDevice_client::Mode::Ordinary};
+    dvrDevice_client plainLink{nullptr, dvrDevice_client::Mode::Ordinary};
     std::thread accept;
+    dvr::testing::TempFolder keyFolder;
+    // The key in place before the run's, put back at the end.
+    std::optional<std::shared_ptr<dvr::ClientKey const>> previousKey;
+    // The administrator's connection whose grant lets the plain link log in; the grant ends with it.
+    std::unique_ptr<servertest::ProtocolClient> granting;
 };
 
 Pass best(std::vector<Pass> const& passes)
@@ -270,25 +332,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the index holds %zu of %zu frames\n", all.size(), frames);
         return 1;
     }
-    if (!bench.connect()) {
-        std::fprintf(stderr, "the link did not connect\n");
+    if (!bench.connect() || !bench.connectPlain()) {
+        std::fprintf(stderr, "the links did not connect\n");
         return 1;
     }
     std::vector<Pass> local;
-    std::vector<Pass> remote;
+    std::vector<Pass> tls;
+    std::vector<Pass> plain;
     for (int round = 0; round < 3; ++round) {
         local.push_back(bench.readLocally(all));
-        remote.push_back(bench.readOverLink(all, batch, inFlight));
+        tls.push_back(Bench::readOverLink(bench.link, all, batch, inFlight));
+        plain.push_back(Bench::readOverLink(bench.plainLink, all, batch, inFlight));
     }
     Pass const l = best(local);
-    Pass const r = best(remote);
-    std::printf("Recorded frames read: %zu frames of a 4 Mbit/s 25 fps stream, best of 3 passes; link: TLS on loopback, "
+    Pass const t = best(tls);
+    Pass const p = best(plain);
+    std::printf("Recorded frames read: %zu frames of a 4 Mbit/s 25 fps stream, best of 3 passes; links on loopback, "
                 "%zu places per request, %zu requests in flight\n",
                 frames, batch, inFlight);
     std::printf("| reader | frames | seconds | frames/s | MB/s |\n|---|---|---|---|---|\n");
     print("local page files", l);
-    print("recorder link", r);
-    double const share = (r.frames / r.seconds) / (l.frames / l.seconds);
-    std::printf("link / local: %.3f (goal >= 0.7: %s)\n", share, share >= 0.7 ? "met" : "MISSED");
-    return r.frames == frames ? 0 : 1;
+    print("link over TLS (password login)", t);
+    print("link without encryption (key login)", p);
+    for (auto const& [name, pass] : {std::pair{"over TLS", t}, std::pair{"without encryption", p}}) {
+        double const share = (pass.frames / pass.seconds) / (l.frames / l.seconds);
+        std::printf("link %s / local: %.3f (goal >= 0.7: %s)\n", name, share, share >= 0.7 ? "met" : "MISSED");
+    }
+    return t.frames == frames && p.frames == frames ? 0 : 1;
 }

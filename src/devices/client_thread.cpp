@@ -17,6 +17,13 @@ namespace {
 
 // A line is read into this many bytes; a longer one arrives in pieces, each taken as a line.
 constexpr unsigned lineBufferSize = 4096;
+// How long the socket is watched after an answer arrived: answers come in runs, and the next one is
+// read as it lands rather than after a pause spent waiting for new work.
+constexpr auto answerWatch = std::chrono::milliseconds(20);
+// Meanwhile the socket is waited on in slices of this length, between which queued work is taken up.
+constexpr int answerSliceMs = 1;
+// Without answers, the longest pause spent waiting for new work.
+constexpr auto workPause = std::chrono::milliseconds(10);
 
 void sleepMs(int ms)
 {
@@ -177,12 +184,24 @@ void dvrClientThread::runPass(std::string& lineBuffer)
     if (!network)
         return;
     if (!network->waitForData(0)) {
-        m_device->waitForWork(std::chrono::milliseconds(10));
+        waitForAnswerOrWork(*network);
         return;
     }
     if (!readOne(lineBuffer)) {
         m_throttler.setTransferredAmount(0);
         sleepMs(5);
+    }
+}
+
+void dvrClientThread::waitForAnswerOrWork(dvrNetwork& network)
+{
+    if (std::chrono::steady_clock::now() - m_lastLine >= answerWatch) {
+        m_device->waitForWork(workPause);
+        return;
+    }
+    for (int slice = 0; slice < workPause.count() / answerSliceMs; ++slice) {
+        if (network.waitForData(answerSliceMs) || m_device->waitForWork(std::chrono::milliseconds(0)))
+            return;
     }
 }
 
@@ -251,6 +270,7 @@ bool dvrClientThread::readOne(std::string& lineBuffer)
         return m_stop.load();
     m_throttler.setTransferredAmount(static_cast<unsigned>(result));
     m_device->alive();
+    m_lastLine = std::chrono::steady_clock::now();
 
     dvr::client::ResponseHeader header;
     long badLength = 0;

@@ -45,11 +45,12 @@ private:
 //
 // Each pass opens or ends the device's frame-cache feed as its readers want it, writes the text
 // slot, the queued commands, the keyed commands, the request frames and the request deletions of the
-// device's queues, and then reads one line when one is waiting (else it waits up to 10 ms for the
-// device's wake-up). A "response <id> <length>" line is followed by exactly
-// that many payload bytes, which go to the handler of the request (a request answered once leaves the
-// table first); payloads of unknown ids are read and dropped so the stream stays in step. Every line
-// counts as a sign of life of the link.
+// device's queues, and then reads one line when one is waiting. Else it waits up to 10 ms for the
+// device's wake-up; within 20 ms of the last line read it waits on the socket as well, in 1 ms slices
+// between which it looks for the wake-up, so that the next answer of a run is read as it lands. A
+// "response <id> <length>" line is followed by exactly that many payload bytes, which go to the
+// handler of the request (a request answered once leaves the table first); payloads of unknown ids
+// are read and dropped so the stream stays in step. Every line counts as a sign of life of the link.
 //
 // Threads: queueCmd, setTextCmd and disconnect from any thread; no lock is held while writing to the
 // network, and every unit goes out whole under the device's write lock.
@@ -88,6 +89,8 @@ public:
 private:
     void entry();
     void runPass(std::string& lineBuffer);
+    // The pause of a pass that found nothing to read (see the class comment).
+    void waitForAnswerOrWork(dvrNetwork& network);
     void writeQueuedCommands();
     void writeQueuedRequests();
     // Reads one line and, for a response header, its payload. False when the read failed.
@@ -112,5 +115,7 @@ private:
     // Each pass after the commands, low-bandwidth record viewing reports the playback position of the
     // link's view once per wall-clock second; the second of the last report. This thread only.
     std::int64_t m_reportedSecond = std::numeric_limits<std::int64_t>::min();
+    // When the latest line was read. This thread only.
+    std::chrono::steady_clock::time_point m_lastLine;
     std::thread m_thread;
 };

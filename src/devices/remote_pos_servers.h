@@ -2,13 +2,13 @@
 // other end, and the notice with which the link announces a proxy made or dropped.
 #pragma once
 
+#include "devices/device.h"
 #include "runtime/notifier.h"
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 
 #include <utility>
 
-class dvrDevice;
 class dvrDevice_client;
 
 namespace dvr {

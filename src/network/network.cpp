@@ -25,6 +25,11 @@ void Filter::setSendRecv(SendFunction send, ReceiveFunction receive)
     m_receive = std::move(receive);
 }
 
+unsigned Filter::peekData(void*, unsigned) const
+{
+    return 0;
+}
+
 } // namespace dvrnet
 
 dvrNetwork::dvrNetwork() = default;
@@ -83,29 +88,49 @@ int dvrNetwork::receiveLine(char* buffer, unsigned size, dvrAbortChecker* abort,
             }
             continue;
         }
+        // The bytes that can be seen ahead are taken up to the line's end in one read, never beyond
+        // it: what follows the line (a payload, the next line) stays for the next reader.
         char* const position = buffer + i - 1;
-        if (receiveData(position, 1, abort, false, nullptr) <= 0)
+        unsigned take = peekData(position, size - i);
+        if (take > 0) {
+            auto const* const end = static_cast<char const*>(std::memchr(position, '\n', take));
+            if (end != nullptr)
+                take = static_cast<unsigned>(end - position) + 1;
+        } else {
+            take = 1;
+        }
+        if (receiveData(position, take, abort, false, nullptr) != static_cast<int>(take))
             return -1;
-        if (*position == '\r') {
-            crAt = static_cast<int>(i - 1);
+        for (char const* const last = position + take; buffer + i - 1 < last;) {
+            char* const at = buffer + i - 1;
+            if (*at == '\r') {
+                crAt = static_cast<int>(i - 1);
+                result = static_cast<int>(i);
+                ++i;
+                continue;
+            }
+            if (*at == '\n') {
+                if (crAt >= 0 && static_cast<unsigned>(crAt) == i - 2) {
+                    buffer[crAt] = '\0';
+                    return result;
+                }
+                *at = '\0';
+                return static_cast<int>(i);
+            }
+            crAt = -1;
             result = static_cast<int>(i);
             ++i;
-            continue;
         }
-        if (*position == '\n') {
-            if (crAt >= 0 && static_cast<unsigned>(crAt) == i - 2) {
-                buffer[crAt] = '\0';
-                return result;
-            }
-            *position = '\0';
-            return static_cast<int>(i);
-        }
-        crAt = -1;
-        result = static_cast<int>(i);
-        ++i;
     }
     buffer[i - 1] = '\0';
     return result;
+}
+
+unsigned dvrNetwork::peekData(void* buffer, unsigned length)
+{
+    if (m_filter)
+        return m_filter->peekData(buffer, length);
+    return doPeekData(buffer, length);
 }
 
 bool dvrNetwork::hasData()
@@ -129,6 +154,11 @@ bool dvrNetwork::doWaitForData(int timeoutMs)
     if (timeoutMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
     return false;
+}
+
+unsigned dvrNetwork::doPeekData(void*, unsigned)
+{
+    return 0;
 }
 
 bool dvrNetwork::isSocketGood() const

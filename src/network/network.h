@@ -48,6 +48,10 @@ public:
                             dvrIPAddress* sender) = 0;
     // Application bytes are waiting.
     virtual bool hasData() const = 0;
+    // Copies up to length of the application bytes waiting, without taking them: the next
+    // acquireData delivers them again. Their count; 0 when none wait or the filter cannot look ahead
+    // (the default).
+    virtual unsigned peekData(void* buffer, unsigned length) const;
 
     void setSendRecv(SendFunction send, ReceiveFunction receive);
 
@@ -124,10 +128,17 @@ protected:
     virtual bool doHasData() = 0;
     // Raw bytes readable within timeoutMs; this default tests once and then sleeps out the time.
     virtual bool doWaitForData(int timeoutMs);
+    // Copies up to length raw bytes that can be read now without taking them, so that a line is read
+    // in one piece without reading past its end. Their count; 0 when none wait or the connection
+    // cannot look ahead (this default), in which case lines are read byte by byte.
+    virtual unsigned doPeekData(void* buffer, unsigned length);
     virtual dvrIPAddress doGetRemoteAddress() const = 0;
     virtual dvrIPAddress doGetLocalAddress() const = 0;
 
 private:
+    // The filter's application bytes when one is attached, else the raw ones (see doPeekData).
+    unsigned peekData(void* buffer, unsigned length);
+
     std::mutex m_lineLock;
     std::unique_ptr<dvrnet::Filter> m_filter;
     bool m_encrypted = false;

@@ -261,6 +261,16 @@ int dvrNetwork_bsdsockets::doReceiveData(void* buffer, unsigned length, dvrAbort
     }
 }
 
+unsigned dvrNetwork_bsdsockets::doPeekData(void* buffer, unsigned length)
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    if (m_socket < 0 || m_closeRequested || length == 0)
+        return 0;
+    ssize_t const count = ::recv(m_socket, buffer, length, MSG_PEEK | MSG_DONTWAIT);
+    // Errors and the peer's close are left to the read that follows, which reports them.
+    return count > 0 ? static_cast<unsigned>(count) : 0;
+}
+
 dvrIPAddress dvrNetwork_bsdsockets::doGetRemoteAddress() const
 {
     dvrReadOnlyMutexLocker lock(m_socketLock);

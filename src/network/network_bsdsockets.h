@@ -36,6 +36,7 @@ protected:
     bool doIsSocketGood() const override;
     bool doHasData() override;
     bool doWaitForData(int timeoutMs) override;
+    unsigned doPeekData(void* buffer, unsigned length) override;
     dvrIPAddress doGetRemoteAddress() const override;
     dvrIPAddress doGetLocalAddress() const override;
 
@@ -83,6 +84,8 @@ public:
 protected:
     // A bound datagram socket counts as good without looking at the socket.
     bool doIsSocketGood() const override;
+    // Nothing: a datagram read takes its whole datagram, so a line is never read from one in pieces.
+    unsigned doPeekData(void*, unsigned) override { return 0; }
 
 private:
     dvr::UString m_bindHost;

@@ -17,8 +17,10 @@
 // Threads: one thread may send while another receives. The channel and the plaintext queue are
 // guarded by the channel lock, which is never held while waiting for the socket: records the channel
 // makes are queued under it and written afterwards under the write lock, in the order the channel made
-// them. A receiving thread never waits for the write lock (the sender holding it writes the receiver's
-// records too), so two ends that both send while both receive cannot block each other.
+// them. A send holds the write lock from its first record to its last, protecting and writing 64 KiB
+// at a time. A receiving thread never waits for the write lock (the sender holding it writes the
+// receiver's records too), so two ends that both send while both receive cannot block each other.
+// A receive decrypts straight into its caller's buffer while nothing is queued before.
 // Lock order: write lock before channel lock.
 //
 // A TLS error, a failed or timed-out client handshake, or a peer that closes the socket fails the
@@ -56,6 +58,8 @@ public:
                     dvrIPAddress* sender) override;
     // Plaintext bytes are queued (raw bytes waiting on the socket do not count).
     bool hasData() const override;
+    // Copies queued plaintext bytes without taking them.
+    unsigned peekData(void* buffer, unsigned length) const override;
 
     // The handshake completed and the filter has not failed.
     bool isActive() const;
@@ -71,11 +75,18 @@ private:
 
     void createChannel(Mode mode, Options const& options);
     void runClientHandshake(Options const& options);
-    // Feeds bytes to the channel under the channel lock, then writes what it made.
-    void feed(unsigned char const* data, std::size_t length);
+    // Feeds bytes to the channel under the channel lock, then writes what it made. What they decrypt
+    // to goes to target, up to room bytes, when no plaintext is queued (target may be null); the rest
+    // joins the queue. Answers the bytes that went to target.
+    std::size_t feed(unsigned char const* data, std::size_t length, unsigned char* target, std::size_t room);
+    // Takes up to length queued plaintext bytes; their count.
+    unsigned takePlaintext(unsigned char* out, unsigned length);
     // Writes the queued records; false when the socket write failed. Without wait, records are left to
     // the thread that holds the write lock, if one does.
     bool flushOutgoing(bool wait);
+    // Writes the queued records until none are left; the caller holds the write lock. False when the
+    // socket write failed.
+    bool writeQueued();
     // Fails the filter for good and closes the connection; a non-empty reason goes to the log, once.
     void fail(std::string const& reason);
 

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,23 +38,41 @@ std::size_t padding(std::int32_t count)
     return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
-// Whether the calling thread's login may see the camera that recorded the frame: the camera with the
-// frame's record id decides; a frame of no known camera only an administrator may see.
-bool mayReadCamera(unsigned char const* extendedHeader)
-{
-    dvrCameraID const id =
-        dvrExtendedImageHeader::deserialize(extendedHeader).getCameraID().createIdOfType(dvr::MediaType::VIDEO);
-    for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras()) {
-        auto const* const camera = dynamic_cast<dvrCamera const*>(object.operator->());
-        if (camera != nullptr && camera->getRecordID().createIdOfType(dvr::MediaType::VIDEO) == id)
-            return dvr::loginHasCamRights(camera->getName());
+// Whether the calling thread's login may see the cameras that recorded the frames of one request: the
+// camera with the frame's record id decides; a frame of no known camera only an administrator may
+// see. Each camera's answer is looked up once and kept for the rest of the request, which runs
+// under one login. Used by the thread that runs the request.
+class CameraRights {
+public:
+    bool mayRead(unsigned char const* extendedHeader)
+    {
+        dvrCameraID const id =
+            dvrExtendedImageHeader::deserialize(extendedHeader).getCameraID().createIdOfType(dvr::MediaType::VIDEO);
+        for (auto const& [known, allowed] : m_answers)
+            if (known == id)
+                return allowed;
+        bool const allowed = lookUp(id);
+        m_answers.emplace_back(id, allowed);
+        return allowed;
     }
-    dvr::LoginState const& login = dvr::LoginState::current();
-    if (login.forceAdminMode)
-        return true;
-    dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(login);
-    return user && user->isAdmin();
-}
+
+private:
+    static bool lookUp(dvrCameraID const& id)
+    {
+        for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras()) {
+            auto const* const camera = dynamic_cast<dvrCamera const*>(object.operator->());
+            if (camera != nullptr && camera->getRecordID().createIdOfType(dvr::MediaType::VIDEO) == id)
+                return dvr::loginHasCamRights(camera->getName());
+        }
+        dvr::LoginState const& login = dvr::LoginState::current();
+        if (login.forceAdminMode)
+            return true;
+        dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(login);
+        return user && user->isAdmin();
+    }
+
+    std::vector<std::pair<dvrCameraID, bool>> m_answers;
+};
 
 dvr::ServerRequestAdder const adder("readframes", [](dvrServerThread* connection, std::string const& text) {
     return new dvrServerRequest_readframes(connection, text);
@@ -116,7 +136,11 @@ void dvrServerRequest_readframes::process()
     leaveGap(std::max<std::size_t>(1, 11 * m_frames.size()));
     std::size_t const first = responseStart;
     std::string lengths;
-    auto const grow = [this](std::size_t count) { return growReply(count); };
+    // The reader writes every byte it grows the reply by: nothing needs clearing first.
+    auto const grow = [this](std::size_t count) { return growReplyForOverwrite(count); };
+    CameraRights cameras;
+    auto const accept = [&cameras](unsigned char const* extendedHeader) { return cameras.mayRead(extendedHeader); };
+    dvr::StoredFrameReader reader;
     std::size_t const paddings = padding(m_insertBefore) + padding(m_insertAfter);
     for (FilePtr const& frame : m_frames) {
         // Paddings alone must not take the reply past its limit either.
@@ -126,9 +150,9 @@ void dvrServerRequest_readframes::process()
         growReply(padding(m_insertBefore));
         char const letter = frame.partition.empty() ? '\0' : frame.partition[0];
         std::size_t const recordStart = responseEnd;
-        std::size_t const read = dvr::readStoredFrames(
-            letter, static_cast<std::uint32_t>(frame.fileNumber), static_cast<std::uint32_t>(frame.offset), grow,
-            responseEnd - first + padding(m_insertAfter), maxReplyBytes, this, &mayReadCamera);
+        std::size_t const read =
+            reader.read(letter, static_cast<std::uint32_t>(frame.fileNumber), static_cast<std::uint32_t>(frame.offset),
+                        grow, responseEnd - first + padding(m_insertAfter), maxReplyBytes, this, accept);
         truncateReply(recordStart + read);
         growReply(padding(m_insertAfter));
         if (!lengths.empty())

@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -38,6 +42,71 @@ std::string firstWord(std::string const& text)
 }
 
 constexpr std::size_t minimumWords = 10;
+
+// The first room a reply gets, in bytes; it doubles from there as the reply grows.
+constexpr std::size_t initialReplyCapacity = 1024;
+
+// Reply memory kept for later replies: blocks of this size and above, up to the largest, at most
+// pooledBlocks of them and pooledTotal bytes in all.
+constexpr std::size_t pooledMinimum = 64 * 1024;
+constexpr std::size_t pooledLargest = 16 * 1024 * 1024;
+constexpr std::size_t pooledBlocks = 8;
+constexpr std::size_t pooledTotal = 32 * 1024 * 1024;
+
+// The memory of large replies kept for the next ones: the pages of a reply of frames, once touched,
+// serve a later reply instead of going back to the system and coming back cleared, one page fault at
+// a time. Blocks are malloc memory; their bytes are what the last reply left. Any thread.
+class ReplyMemoryPool {
+public:
+    struct Block {
+        char* bytes = nullptr;
+        std::size_t capacity = 0;
+    };
+
+    ReplyMemoryPool() = default;
+    ReplyMemoryPool(ReplyMemoryPool const&) = delete;
+    ReplyMemoryPool& operator=(ReplyMemoryPool const&) = delete;
+
+    // The largest block kept, now the caller's; an empty block when none is kept.
+    Block take()
+    {
+        std::lock_guard lock(m_lock);
+        if (m_blocks.empty())
+            return {};
+        auto const largest = std::max_element(m_blocks.begin(), m_blocks.end(),
+                                              [](Block const& a, Block const& b) { return a.capacity < b.capacity; });
+        Block const block = *largest;
+        m_blocks.erase(largest);
+        m_bytes -= block.capacity;
+        return block;
+    }
+
+    // Keeps the block when it is of a kept size and there is room; false leaves it to the caller.
+    bool give(Block const& block)
+    {
+        if (block.bytes == nullptr || block.capacity < pooledMinimum || block.capacity > pooledLargest)
+            return false;
+        std::lock_guard lock(m_lock);
+        if (m_blocks.size() >= pooledBlocks || m_bytes + block.capacity > pooledTotal)
+            return false;
+        m_blocks.push_back(block);
+        m_bytes += block.capacity;
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Block> m_blocks; // guarded by m_lock
+    std::size_t m_bytes = 0;     // guarded by m_lock
+};
+
+// Made on first use and never destroyed, so that requests ending while the program ends still find
+// it; what it keeps goes with the process.
+ReplyMemoryPool& replyMemoryPool()
+{
+    static ReplyMemoryPool* const pool = new ReplyMemoryPool;
+    return *pool;
+}
 
 // The words of a request text, padded with empty words to at least ten. Text that is not valid UTF-8
 // has no words at all, so a request never reads half a character.
@@ -125,13 +194,61 @@ void dvrServerRequest::appendReply(std::string_view bytes)
 
 char* dvrServerRequest::growReply(std::size_t count)
 {
-    std::size_t const end = responseEnd + count;
-    if (end > responseBuffer.size())
-        responseBuffer.resize(std::max(end, responseBuffer.size() * 2));
-    char* const first = responseBuffer.data() + responseEnd;
+    char* const first = growReplyForOverwrite(count);
     std::fill(first, first + count, '\0');
+    return first;
+}
+
+char* dvrServerRequest::growReplyForOverwrite(std::size_t count)
+{
+    std::size_t const end = responseEnd + count;
+    if (end > m_replyCapacity)
+        reserveReply(std::max({end, m_replyCapacity * 2, initialReplyCapacity}));
+    char* const first = m_reply.get() + responseEnd;
     responseEnd = end;
     return first;
+}
+
+void dvrServerRequest::reserveReply(std::size_t capacity)
+{
+    if (capacity <= m_replyCapacity)
+        return;
+    // A reply turning large takes a kept block, when there is one, for what it holds so far.
+    if (capacity >= pooledMinimum && m_replyCapacity < pooledMinimum) {
+        ReplyMemoryPool::Block block = replyMemoryPool().take();
+        if (block.bytes != nullptr) {
+            if (block.capacity < capacity) {
+                void* const larger = std::realloc(block.bytes, capacity);
+                if (larger == nullptr) {
+                    std::free(block.bytes);
+                    throw std::bad_alloc();
+                }
+                block = {static_cast<char*>(larger), capacity};
+            }
+            if (responseEnd > 0)
+                std::memcpy(block.bytes, m_reply.get(), responseEnd);
+            m_reply.reset(block.bytes);
+            m_replyCapacity = block.capacity;
+            return;
+        }
+    }
+    void* const grown = std::realloc(m_reply.get(), capacity);
+    if (grown == nullptr)
+        throw std::bad_alloc();
+    (void)m_reply.release();
+    m_reply.reset(static_cast<char*>(grown));
+    m_replyCapacity = capacity;
+}
+
+dvrServerRequest::~dvrServerRequest()
+{
+    if (replyMemoryPool().give({m_reply.get(), m_replyCapacity}))
+        (void)m_reply.release();
+}
+
+void dvrServerRequest::FreeBytes::operator()(char* bytes) const
+{
+    std::free(bytes);
 }
 
 void dvrServerRequest::leaveGap(std::size_t count)
@@ -150,20 +267,22 @@ bool dvrServerRequest::prependReply(std::string_view bytes)
     if (bytes.size() > responseStart)
         return false;
     responseStart -= bytes.size();
-    std::copy(bytes.begin(), bytes.end(), responseBuffer.data() + responseStart);
+    std::copy(bytes.begin(), bytes.end(), m_reply.get() + responseStart);
     return true;
 }
 
 void dvrServerRequest::setResponse(std::string_view bytes)
 {
-    responseBuffer.assign(bytes.begin(), bytes.end());
     responseStart = 0;
-    responseEnd = bytes.size();
+    responseEnd = 0;
+    appendReply(bytes);
 }
 
 std::string_view dvrServerRequest::response() const
 {
-    return std::string_view(responseBuffer.data() + responseStart, responseEnd - responseStart);
+    if (responseEnd == responseStart)
+        return {};
+    return std::string_view(m_reply.get() + responseStart, responseEnd - responseStart);
 }
 
 namespace dvr {

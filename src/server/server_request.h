@@ -26,7 +26,8 @@ public:
     using Creator = std::function<dvrServerRequest*(dvrServerThread* connection, std::string const& text)>;
 
     dvrServerRequest(dvrServerThread* connection, std::string text);
-    ~dvrServerRequest() override = default;
+    // Leaves the memory of a large reply to later replies (see growReply).
+    ~dvrServerRequest() override;
     dvrServerRequest(dvrServerRequest const&) = delete;
     dvrServerRequest& operator=(dvrServerRequest const&) = delete;
 
@@ -80,6 +81,10 @@ public:
     // Grows the reply by count bytes and returns the first of them, for a writer that fills them in
     // place; they are zero until written. Valid until the reply grows again.
     char* growReply(std::size_t count);
+    // As growReply, but the bytes are left as they happen to be (they may hold an earlier reply's, of
+    // this or another connection): for a writer that fills every one of them, or cuts the reply back
+    // to what it wrote, before the run ends.
+    char* growReplyForOverwrite(std::size_t count);
     // Leaves count bytes free at the front of an empty reply for prependReply: the reply then starts
     // behind them.
     void leaveGap(std::size_t count);
@@ -105,7 +110,6 @@ public:
     // when this is set; otherwise an empty reply is sent only for a request that runs once. Set by the
     // constructors of the kinds whose clients expect an answer to every run.
     bool sendsEmptyReplies = false;
-    std::vector<char> responseBuffer = std::vector<char>(1024);
     std::size_t responseStart = 0;
     std::size_t responseEnd = 0;
 
@@ -114,6 +118,18 @@ protected:
     virtual void onAbort() {}
 
 private:
+    struct FreeBytes {
+        void operator()(char* bytes) const;
+    };
+
+    // Makes room for at least capacity bytes, keeping the bytes before responseEnd.
+    void reserveReply(std::size_t capacity);
+
+    // The reply's bytes: m_replyCapacity of them, those between responseStart and responseEnd the
+    // reply. Grown with realloc, which moves a large reply's pages instead of copying its bytes; a
+    // reply that grows past 64 KiB takes memory that earlier large replies left, when there is some.
+    std::unique_ptr<char, FreeBytes> m_reply;
+    std::size_t m_replyCapacity = 0;
     dvrServerThread* const m_connection;
     std::string const m_text;
     std::vector<std::string> const m_words;

@@ -4,6 +4,7 @@
 #include "store/file.h"
 #include "store/file_system.h"
 #include "store/file_system_pointer.h"
+#include "text/ustring.h"
 #include "tools/abort_checker.h"
 #include "tools/image_headers.h"
 #include "tools/path.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace dvr {
 
@@ -24,7 +26,7 @@ constexpr std::uint32_t maxPictureSide = 16383;
 constexpr std::uint32_t maxAudioBits = 32;
 constexpr std::uint32_t maxAudioRate = 48000;
 
-// Whether the place lies inside the running store's partition table.
+// Whether the place lies inside the partition table.
 bool knownPlace(dvrFileSystemPointer const& table, char letter, std::uint32_t page)
 {
     for (int i = 0; i < table.count && i < dvrFileSystemPointer::maxPartitions; ++i) {
@@ -47,18 +49,43 @@ bool plausible(dvrImageHeader const& head)
 
 } // namespace
 
-std::size_t readStoredFrames(char letter, std::uint32_t page, std::uint32_t offset, GrowBuffer const& grow,
-                             std::size_t used, std::size_t limit, dvrAbortChecker* abort,
-                             std::function<bool(unsigned char const* extendedHeader)> const& accept)
-{
-    dvrFileSystem* const store = g_filesystem;
-    if (store == nullptr || !knownPlace(store->getFileSystemPointerCopy(), letter, page))
-        return 0;
-    dvr::UString const path = getCaptureFilePath(letter, page, store->getFolder());
-    dvrFile file(path, false);
+struct StoredFrameReader::State {
+    dvrFileSystem* store = g_filesystem;
+    dvrFileSystemPointer table;
+    // Records captured before this (s since the epoch) are refused; none when the login has no limit.
+    std::optional<std::int64_t> oldest;
+    // The page file of the latest read; letter 0 while none is open.
+    char letter = 0;
+    std::uint32_t page = 0;
+    dvr::UString path;
+    std::unique_ptr<dvrFile> file;
+};
 
+StoredFrameReader::StoredFrameReader() : m_state(std::make_unique<State>())
+{
+    if (m_state->store != nullptr)
+        m_state->table = m_state->store->getFileSystemPointerCopy();
     boost::optional<int> const permitted = dvr::DualAuthorizer::getPermittedSeconds(dvr::UString());
-    std::int64_t const oldest = permitted ? static_cast<std::int64_t>(std::time(nullptr)) - *permitted : 0;
+    if (permitted)
+        m_state->oldest = static_cast<std::int64_t>(std::time(nullptr)) - *permitted;
+}
+
+StoredFrameReader::~StoredFrameReader() = default;
+
+std::size_t StoredFrameReader::read(char letter, std::uint32_t page, std::uint32_t offset, GrowBuffer const& grow,
+                                    std::size_t used, std::size_t limit, dvrAbortChecker* abort,
+                                    AcceptRecord const& accept)
+{
+    State& state = *m_state;
+    if (state.store == nullptr || !knownPlace(state.table, letter, page))
+        return 0;
+    if (!state.file || state.letter != letter || state.page != page) {
+        state.path = getCaptureFilePath(letter, page, state.store->getFolder());
+        state.file = std::make_unique<dvrFile>(state.path, false);
+        state.letter = letter;
+        state.page = page;
+    }
+    dvrFile& file = *state.file;
 
     std::size_t appended = 0;
     std::uint64_t position = offset;
@@ -71,7 +98,7 @@ std::size_t readStoredFrames(char letter, std::uint32_t page, std::uint32_t offs
         std::int32_t const got = file.read(headers.data(), static_cast<std::uint32_t>(headers.size()),
                                            static_cast<std::uint32_t>(position));
         if (got < 0) {
-            wxLogError("[FILESYSTEM] Could not open file %s: %s!", path.getWX(), file.getLastError().getWX());
+            wxLogError("[FILESYSTEM] Could not open file %s: %s!", state.path.getWX(), file.getLastError().getWX());
             break;
         }
         if (static_cast<std::size_t>(got) != headers.size())
@@ -80,7 +107,7 @@ std::size_t readStoredFrames(char letter, std::uint32_t page, std::uint32_t offs
         if (!plausible(head))
             break;
         dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
-        if (permitted && extended.timestamp.tv_sec < oldest)
+        if (state.oldest && extended.timestamp.tv_sec < *state.oldest)
             break;
         if (accept && !accept(headers.data() + dvrImageHeader::SIZE))
             break;
@@ -100,6 +127,12 @@ std::size_t readStoredFrames(char letter, std::uint32_t page, std::uint32_t offs
             break;
     }
     return appended;
+}
+
+std::size_t readStoredFrames(char letter, std::uint32_t page, std::uint32_t offset, GrowBuffer const& grow,
+                             std::size_t used, std::size_t limit, dvrAbortChecker* abort, AcceptRecord const& accept)
+{
+    return StoredFrameReader().read(letter, page, offset, grow, used, limit, abort, accept);
 }
 
 } // namespace dvr

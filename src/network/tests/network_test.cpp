@@ -12,15 +12,20 @@
 
 namespace {
 
-// A connection whose peer bytes come from a string; sent bytes are collected.
+// A connection whose peer bytes come from a string; sent bytes are collected. With a peek limit it
+// lets a reader look at up to that many waiting bytes ahead, as a socket shows what has arrived so far.
 class ScriptedConnection : public dvrNetwork {
 public:
-    explicit ScriptedConnection(std::string incoming = {}) : m_incoming(std::move(incoming)) {}
+    explicit ScriptedConnection(std::string incoming = {}, unsigned peekLimit = 0)
+        : m_incoming(std::move(incoming)), m_peekLimit(peekLimit)
+    {
+    }
     ~ScriptedConnection() override = default;
 
     std::string m_incoming;
     std::string m_sent;
     bool m_open = true;
+    unsigned m_peekLimit = 0;
 
 protected:
     bool doDisconnect() override
@@ -46,6 +51,12 @@ protected:
     }
     bool doIsSocketGood() const override { return m_open; }
     bool doHasData() override { return !m_incoming.empty(); }
+    unsigned doPeekData(void* buffer, unsigned length) override
+    {
+        unsigned const count = std::min({length, m_peekLimit, static_cast<unsigned>(m_incoming.size())});
+        std::memcpy(buffer, m_incoming.data(), count);
+        return count;
+    }
     dvrIPAddress doGetRemoteAddress() const override { return {}; }
     dvrIPAddress doGetLocalAddress() const override { return {}; }
 };
@@ -80,6 +91,8 @@ public:
 
 SUITE(Network)
 {
+    // Read byte by byte, or in pieces up to the line end where the connection lets the reader look
+    // ahead (the line end may fall into the next piece): the same line, and what follows it stays.
     TEST(ReceiveLineEndingsAndResults)
     {
         struct Case {
@@ -97,14 +110,20 @@ SUITE(Network)
             {"lone CR stays", std::string("A\rB\n"), 16, 4, "A\rB", ""},
             {"buffer full", "ABCDEF\n", 4, 3, "ABC", "DEF\n"},
             {"size one reads nothing", "AB\n", 1, 0, "", "AB\n"},
+            {"payload behind the line stays", "response 1 4\r\nDATA\nnext\n", 16, 13, "response 1 4", "DATA\nnext\n"},
+            {"CR LF split between pieces", "A\r\nB\n", 16, 2, "A", "B\n"},
+            {"CR ending a full buffer", "ABC\r\n", 5, 4, "ABC\r", "\n"},
         };
-        for (Case const& c : cases) {
-            ScriptedConnection connection(c.bytes);
-            char buffer[16];
-            std::memset(buffer, 'x', sizeof(buffer));
-            CHECK_CASE_EQUAL(c.name, c.result, connection.receiveLine(buffer, c.size, nullptr, 100));
-            CHECK_CASE_EQUAL(c.name, c.text, std::string(buffer));
-            CHECK_CASE_EQUAL(c.name, c.left, connection.m_incoming);
+        for (unsigned const peekLimit : {0u, 2u, 64u}) {
+            for (Case const& c : cases) {
+                std::string const name = std::string(c.name) + ", look-ahead " + std::to_string(peekLimit);
+                ScriptedConnection connection(c.bytes, peekLimit);
+                char buffer[16];
+                std::memset(buffer, 'x', sizeof(buffer));
+                CHECK_CASE_EQUAL(name, c.result, connection.receiveLine(buffer, c.size, nullptr, 100));
+                CHECK_CASE_EQUAL(name, c.text, std::string(buffer));
+                CHECK_CASE_EQUAL(name, c.left, connection.m_incoming);
+            }
         }
         ScriptedConnection connection("AB\n");
         char buffer[4];

@@ -168,6 +168,33 @@ SUITE(TlsFilter)
         CHECK(!client.hasData());
     }
 
+    // An answer sent in one piece, larger than a send slice and read straight into the reader's
+    // buffer: its header line, its payload and the line behind it arrive whole and in order.
+    TEST(AFramedAnswerKeepsItsBounds)
+    {
+        constexpr std::size_t payloadSize = 300001;
+        TlsPair tls([&](dvrNetwork& connection) {
+            char go = 0;
+            if (connection.receiveData(&go, 1, nullptr) != 1)
+                return;
+            std::string answer = "response 7 " + std::to_string(payloadSize) + "\r\n";
+            for (std::size_t i = 0; i < payloadSize; ++i)
+                answer += static_cast<char>(patternByte(i, 3));
+            answer += "after\r\n";
+            connection.sendData(answer.data(), static_cast<unsigned>(answer.size()), nullptr);
+        });
+        REQUIRE CHECK(tls.clientFilter != nullptr && tls.clientFilter->isActive());
+        dvrNetwork& client = *tls.pair.client;
+        CHECK_EQUAL(1, client.sendData("g", 1, nullptr));
+        char line[64] = {};
+        CHECK_EQUAL(18, client.receiveLine(line, sizeof(line), nullptr, 20000));
+        CHECK_EQUAL(std::string("response 7 300001"), std::string(line));
+        CHECK(receivePattern(client, payloadSize, 3));
+        CHECK_EQUAL(6, client.receiveLine(line, sizeof(line), nullptr, 20000));
+        CHECK_EQUAL(std::string("after"), std::string(line));
+        CHECK(!client.hasData());
+    }
+
     // A client handshake that cannot succeed ends in bounded time with the connection closed.
     TEST(FailedClientHandshakesCloseTheConnection)
     {

@@ -145,6 +145,8 @@ TEST_FIXTURE(StoredFrames, StoredRecordsAreAnsweredByteForByte)
         // Places outside the store or between records read nothing; the paddings stay.
         {"readframes 3 0 4 z 0 0 a 2 0 a 0 100", "4 4 4" + zeros(1) + zeros(12)},
         {"readframes 1 0 0 A 0 0", "0" + zeros(1)},
+        // An empty page of the partition between two reads of the full one.
+        {"readframes 3 a 0 5252 a 1 0 a 0 0", "804 0 5252" + zeros(1) + group + single},
     };
     for (Case const& c : cases)
         CHECK_CASE(c.text, c.answer == ask(client, c.text));

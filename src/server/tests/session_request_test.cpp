@@ -8,6 +8,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +92,30 @@ TEST(AReplyBuiltBehindAGapSendsOnlyFromItsStart)
     request.appendReply(std::string(5000, 'x'));
     CHECK_EQUAL(5008u, request.responseSize());
     CHECK_EQUAL("headbody", std::string(request.response().substr(0, 8)));
+}
+
+// Bytes grown for a writer that fills them are not cleared, but bytes grown again after a cut are
+// zero, whatever the cut-off ones held; a reply far larger than the first room keeps its bytes.
+TEST(GrownReplyBytesAreZeroUnlessGrownForOverwriting)
+{
+    dvrServerRequest_ping request(nullptr, "ping");
+    request.resetReply();
+    std::fill_n(request.growReplyForOverwrite(4), 4, 'x');
+    request.truncateReply(1);
+    char const* const grown = request.growReply(3);
+    CHECK_EQUAL(std::string(3, '\0'), std::string(grown, 3));
+    CHECK_EQUAL(std::string("x") + std::string(3, '\0'), std::string(request.response()));
+
+    std::string large(3 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i % 251);
+    for (std::size_t at = 0; at < large.size(); at += 100000) {
+        std::size_t const count = std::min<std::size_t>(100000, large.size() - at);
+        std::copy_n(large.data() + at, count, request.growReplyForOverwrite(count));
+    }
+    CHECK(std::string("x") + std::string(3, '\0') + large == request.response());
+    request.setResponse("new");
+    CHECK_EQUAL("new", std::string(request.response()));
 }
 
 TEST_FIXTURE(RequestFixture, TheHandshakeSetIsAnsweredBeforeLogin)
