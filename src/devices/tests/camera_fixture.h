@@ -6,6 +6,7 @@
 #include "devices/camera.h"
 #include "devices/camera_settings.h"
 #include "devices/device_services.h"
+#include "devices/tests/device_services_fake.h"
 #include "image/image_settings.h"
 #include "image/tests/picture_settings.h"
 #include "objects/setting_set.h"
@@ -24,15 +25,7 @@
 
 namespace camera_fixture {
 
-// The global settings are the given set (null: none).
-class GlobalSettings : public dvr::CameraSettings {
-public:
-    explicit GlobalSettings(dvrSettingSet const* settings = nullptr) : m_settings(settings) {}
-    dvrSettingSet const* globalSettings() override { return m_settings; }
-
-private:
-    dvrSettingSet const* const m_settings;
-};
+using devices_fixture::GlobalSettings;
 
 // The calling thread's login holds exactly the rights in `held`.
 class Rights : public objects_fixture::CoreServicesFake {
@@ -43,18 +36,12 @@ public:
 
 // Notes each queued console line as its words joined by blanks, and whether the queuing login had the
 // system flag.
-class QueueServices : public dvr::DeviceServices {
+class QueueServices : public devices_fixture::DeviceServicesFake {
 public:
     struct Queued {
         dvrCommand command;
         bool system;
     };
-    dvrCore* core() override { return nullptr; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
-    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
-    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
     void queueCommand(dvrCommand const& command) override
     {
         queued.push_back({command, dvr::LoginState::current().forceAdminMode});

@@ -7,6 +7,7 @@
 #include "audio/sample_idx.h"
 #include "devices/camera.h"
 #include "devices/camera_settings.h"
+#include "devices/tests/device_services_fake.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -40,11 +41,6 @@ public:
         m_audioSampleSignal.signal(reinterpret_cast<unsigned char const*>(samples.data()),
                                    static_cast<unsigned>(count), audio::SampleIdx(firstIndex));
     }
-};
-
-class NoCameraGlobals : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
 };
 
 // The sample index of 1 700 000 000 s at 8000 samples per second.
@@ -89,7 +85,7 @@ struct AudioFixture : RequestFixture {
         return text + '\0';
     }
 
-    dvr::Installed<dvr::CameraSettings, NoCameraGlobals> cameraSettings;
+    dvr::Installed<dvr::CameraSettings, devices_fixture::GlobalSettings> cameraSettings;
     dvrSharedObject<SoundCamera> camera{new SoundCamera};
 };
 

@@ -11,6 +11,7 @@
 #include "devices/counter.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
+#include "devices/tests/device_services_fake.h"
 #include "devices/digital_io.h"
 #include "objects/setting.h"
 #include "testing/case_check.h"
@@ -78,25 +79,6 @@ public:
     }
     ~SettingsCamera() override { deinit(); }
     dvr::UString getType() const override { return dvr::US("testcamera"); }
-};
-
-// Lists the fixture's objects; the rest does nothing.
-class ObjectServices : public dvr::DeviceServices {
-public:
-    dvrCore* core() override { return nullptr; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
-    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
-    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
-    void queueCommand(dvrCommand const&) override {}
-    std::vector<dvrSharedObject<dvrObject>> objects() override { return listed; }
-    std::vector<dvrSharedObject<dvrObject>> listed;
-};
-
-class NoCameraGlobals : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
 };
 
 struct ObserveFixture : RequestFixture {
@@ -171,8 +153,8 @@ struct ObserveFixture : RequestFixture {
         }
     }
 
-    dvr::Installed<dvr::CameraSettings, NoCameraGlobals> cameraSettings;
-    dvr::Installed<dvr::DeviceServices, ObjectServices> objects;
+    dvr::Installed<dvr::CameraSettings, devices_fixture::GlobalSettings> cameraSettings;
+    dvr::Installed<dvr::DeviceServices, devices_fixture::ListedObjects> objects;
     dvrSharedObject<IoBoard> board{new IoBoard("board", "Door panel", 3, 2)};
     dvrSharedObject<IoBoard> silent{new IoBoard("silent", "Nothing wired", 0, 0)};
     dvrSharedObject<IoBoard> spare{new IoBoard("spare", "Spare", 0, 4)};

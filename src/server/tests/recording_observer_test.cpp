@@ -5,6 +5,7 @@
 
 #include "devices/camera.h"
 #include "devices/camera_settings.h"
+#include "devices/tests/device_services_fake.h"
 #include "playback/record_frame_caches.h"
 #include "playback/record_source.h"
 #include "store/frame_cache.h"
@@ -54,11 +55,6 @@ public:
     int getRecordChannel() const override { return 2; }
 };
 
-class NoCameraGlobals : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 dvrDataIndex entry(std::int32_t device, std::int32_t channel, std::int32_t page)
 {
     dvrDataIndex index;
@@ -105,7 +101,7 @@ struct RecordingFixture : RequestFixture {
         return text;
     }
 
-    dvr::Installed<dvr::CameraSettings, NoCameraGlobals> cameraSettings;
+    dvr::Installed<dvr::CameraSettings, devices_fixture::GlobalSettings> cameraSettings;
     dvr::Installed<dvr::RecordFrameCaches, StoreCaches> caches;
     dvrSharedObject<RecordedCamera> camera{new RecordedCamera};
     dvrSharedObject<dvrFrameCache> window{new dvrFrameCache(100, 1000)};
