@@ -51,18 +51,6 @@ struct AudioFixture : RequestFixture {
     AudioFixture() { serverServices.addCamera("gate", camera); }
     ~AudioFixture() { server.deinit(); }
 
-    // Logs the client in as the account without a password (bob may not log in from another host).
-    bool logInAs(ProtocolClient& client, dvrSharedObject<dvrUser> const& account)
-    {
-        servertest::ScopedRequestKind const keyLogin{"keyauth", [account](servertest::FunctionRequest& request) {
-                                                         request.connection()->setUser(account);
-                                                         request.answer("ok");
-                                                     }};
-        client.request(1, -1, "keyauth");
-        std::optional<Response> const answer = client.readResponse();
-        return answer && answer->payload == "ok";
-    }
-
     // The next response of the request id that is not empty; none when none comes.
     static std::optional<std::string> nextSound(ProtocolClient& client, std::uint32_t id)
     {

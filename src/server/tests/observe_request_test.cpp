@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using servertest::nextNonEmpty;
+using servertest::nextOf;
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
 using servertest::Response;
@@ -106,18 +108,6 @@ struct ObserveFixture : RequestFixture {
         objects.listed.clear();
     }
 
-    // Logs the client in as the account without a password (bob may not log in from another host).
-    bool logInAs(ProtocolClient& client, dvrSharedObject<dvrUser> const& account)
-    {
-        servertest::ScopedRequestKind const keyLogin{"keyauth", [account](servertest::FunctionRequest& request) {
-                                                         request.connection()->setUser(account);
-                                                         request.answer("ok");
-                                                     }};
-        client.request(1, -1, "keyauth");
-        std::optional<Response> const answer = client.readResponse();
-        return answer && answer->payload == "ok";
-    }
-
     // The answer to a request sent once (answers of repeated requests meanwhile are passed over).
     static std::string ask(ProtocolClient& client, std::uint32_t id, std::string const& text)
     {
@@ -127,28 +117,6 @@ struct ObserveFixture : RequestFixture {
             if (!response)
                 return "<no answer>";
             if (response->id == id)
-                return response->payload;
-        }
-    }
-
-    // The next response of the request id; none when none comes.
-    static std::optional<Response> nextOf(ProtocolClient& client, std::uint32_t id)
-    {
-        for (;;) {
-            std::optional<Response> response = client.readResponse();
-            if (!response || response->id == id)
-                return response;
-        }
-    }
-
-    // The next response of the repeated request id that is not empty; "<none>" when none comes.
-    static std::string nextNonEmpty(ProtocolClient& client, std::uint32_t id)
-    {
-        for (;;) {
-            std::optional<Response> const response = client.readResponse();
-            if (!response)
-                return "<none>";
-            if (response->id == id && !response->payload.empty())
                 return response->payload;
         }
     }

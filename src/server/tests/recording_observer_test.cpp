@@ -1,6 +1,7 @@
 // Tests of the recording observer: the record text, and on a loopback connection the numbering of
 // new frames across cache windows, frames of cameras the login may not see, and the right it needs.
 #include "server/recording_observer.h"
+#include "server/tests/repeat_checks.h"
 #include "server/tests/request_fixture.h"
 
 #include "devices/camera.h"
@@ -17,6 +18,7 @@
 #include <vector>
 #include <string>
 
+using servertest::nextNonEmpty;
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
 using servertest::Response;
@@ -78,18 +80,6 @@ struct RecordingFixture : RequestFixture {
     {
         server.deinit();
         environment.cameras.clear();
-    }
-
-    // The next response of the request id that is not empty; "<none>" when none comes.
-    static std::string nextNonEmpty(ProtocolClient& client, std::uint32_t id)
-    {
-        for (;;) {
-            std::optional<Response> const response = client.readResponse();
-            if (!response)
-                return "<none>";
-            if (response->id == id && !response->payload.empty())
-                return response->payload;
-        }
     }
 
     // A response: the front number and the records, each with its NUL byte.
