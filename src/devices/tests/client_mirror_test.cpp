@@ -23,6 +23,7 @@
 #include <wx/log.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -128,7 +129,11 @@ struct MirrorFixture {
     MirrorTestServices services;
     dvr::ScopedDeviceServices const devicesInstalled{services};
     dvr::ScopedService<dvr::CoreServices> const coreInstalled{&services};
-    dvrDevice_client link{nullptr, dvrDevice_client::Mode::Ordinary};
+    // On the heap: the thread checker keeps the locks of stack objects of earlier tests, and a later
+    // test's object at the same place would seem to take them in the other order.
+    std::unique_ptr<dvrDevice_client> const ownLink =
+        std::make_unique<dvrDevice_client>(nullptr, dvrDevice_client::Mode::Ordinary);
+    dvrDevice_client& link = *ownLink;
 };
 
 // One camera record: header fields, then the settings text with its length.
