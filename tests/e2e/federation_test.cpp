@@ -7,13 +7,13 @@
 // frames. Recorder C links to B and reaches A by the same forwarding. When A stops, B's link is reported
 // offline; when A is back, the same link logs in again and is offered once more.
 #include "daemon_process.h"
+#include "protocol_session.h"
 
 #include "network/tls.h"
 #include "server/tests/protocol_client.h"
 #include "text/ustring.h"
 #include "tools/image_headers.h"
 #include "tools/serializable_parameters.h"
-#include "users/passwords.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -43,7 +43,13 @@
 
 using namespace std::chrono_literals;
 using dvr::e2e::DaemonProcess;
+using dvr::e2e::ask;
+using dvr::e2e::encrypt;
+using dvr::e2e::OtherResponses;
+using dvr::e2e::passwordLogin;
+using dvr::e2e::responseTo;
 using dvr::e2e::startedLine;
+using dvr::e2e::waitForListener;
 using servertest::ProtocolClient;
 using servertest::Response;
 
@@ -94,18 +100,6 @@ DaemonProcess::Options optionsIn(std::filesystem::path const& home)
     return options;
 }
 
-// Whether a client connects to the port within the time.
-bool waitForListener(int port, std::chrono::seconds limit)
-{
-    auto const end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (ProtocolClient(port).connected())
-            return true;
-        std::this_thread::sleep_for(200ms);
-    }
-    return false;
-}
-
 // Waits until the file holds the text at least count times.
 bool waitForCount(std::filesystem::path const& file, std::string const& text, std::size_t count,
                   std::chrono::seconds limit)
@@ -119,44 +113,10 @@ bool waitForCount(std::filesystem::path const& file, std::string const& text, st
     return true;
 }
 
-// The next response to the request, passing over those of other requests (a stream's frames sent
-// before it was deleted); nothing when none came in time.
-std::optional<Response> responseTo(ProtocolClient& client, std::uint32_t id)
-{
-    auto const end = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < end) {
-        std::optional<Response> answer = client.readResponse(30s);
-        if (!answer)
-            return std::nullopt;
-        if (answer->id == id)
-            return answer;
-    }
-    return std::nullopt;
-}
-
-// The payload of the next response to the request, or "none".
-std::string ask(ProtocolClient& client, std::uint32_t id, std::string const& text)
-{
-    if (!client.request(id, -1, text))
-        return "none";
-    std::optional<Response> const answer = responseTo(client, id);
-    return answer ? answer->payload : std::string("none");
-}
-
-// Asks for TLS and switches the client to it; false when the server did not agree.
-bool encrypt(ProtocolClient& client)
-{
-    if (!client.sendLine("encrypt") || client.readLine(30s).value_or("none") != "100 OK")
-        return false;
-    client.startTls(60s);
-    return true;
-}
-
 // A password login in the form the desktop client sends it; true when it succeeded.
 bool login(ProtocolClient& client, std::string const& user, std::string const& password)
 {
-    std::string const scrambled = encryptTraditionalRemoteProtocolPassword(dvr::UString::fromUTF8(password)).getUTF8();
-    return ask(client, 1, "login " + user + " " + scrambled + " 12 70") == std::string("login successful", 17);
+    return passwordLogin(client, user, password, OtherResponses::PassOver) == std::string("login successful", 17);
 }
 
 dvr::SerializableParameters parameters(std::vector<std::pair<char const*, std::string>> const& entries)
@@ -178,7 +138,7 @@ std::string single(dvr::SerializableParameters const& map, char const* key)
 dvr::SerializableParameters askMap(ProtocolClient& client, std::uint32_t id, std::string const& name,
                                    dvr::SerializableParameters const& sent)
 {
-    std::string const payload = ask(client, id, name + " " + sent.serialize());
+    std::string const payload = ask(client, id, name + " " + sent.serialize(), OtherResponses::PassOver);
     dvr::SerializableParameters reply;
     if (payload.empty() || payload.back() != '\0' || !reply.deserialize(payload.substr(0, payload.size() - 1)))
         reply = parameters({{"result", "no reply"}});
@@ -267,7 +227,7 @@ std::vector<std::string> sqlValues(ProtocolClient& client, std::uint32_t id, std
     std::size_t columns = 0;
     bool namesSkipped = false;
     for (;;) {
-        std::optional<Response> const answer = responseTo(client, id);
+        std::optional<Response> const answer = responseTo(client, id, OtherResponses::PassOver);
         if (!answer)
             return {"no answer"};
         std::string const& payload = answer->payload;
@@ -335,7 +295,7 @@ std::string readRecordedFrames(ProtocolClient& client, std::uint32_t id, std::ve
     std::string text = "readframes " + std::to_string(count) + " 0 0";
     for (std::string const& word : places)
         text += " " + word;
-    std::string const payload = ask(client, id, text);
+    std::string const payload = ask(client, id, text, OtherResponses::PassOver);
     std::size_t const nul = payload.find('\0');
     if (nul == std::string::npos)
         return "no chunk lengths";
@@ -497,7 +457,7 @@ SUITE(DaemonFederation)
             ProtocolClient forwarded(offered->port);
             REQUIRE CHECK(encrypt(forwarded));
             REQUIRE CHECK_EQUAL("success", keyLogin(forwarded, keyX, offered->username));
-            std::string const cameras = ask(forwarded, 5, "listcameras");
+            std::string const cameras = ask(forwarded, 5, "listcameras", OtherResponses::PassOver);
             CHECK(cameras.starts_with("1\r\n"));
             CHECK(cameras.find("set camera tmpID name string Gate\n") != std::string::npos);
             CHECK_EQUAL("", readLiveFrames(forwarded, 6, 5));

@@ -4,18 +4,12 @@
 // the camera list without secrets, live frames passed through, and lines over the bounds, which close
 // only their own connection while the daemon serves the others.
 #include "daemon_process.h"
+#include "protocol_session.h"
 
 #include "server/tests/protocol_client.h"
 #include "testing/case_check.h"
-#include "text/ustring.h"
-#include "users/passwords.h"
 
 #include <UnitTest++/UnitTestPP.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -23,14 +17,17 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "network/tests/local_rtsp_source.h"
 
 using namespace std::chrono_literals;
 using dvr::e2e::DaemonProcess;
+using dvr::e2e::ask;
+using dvr::e2e::encrypt;
+using dvr::e2e::passwordLogin;
 using dvr::e2e::startedLine;
+using dvr::e2e::waitForListener;
 using servertest::ProtocolClient;
 using servertest::Response;
 
@@ -38,63 +35,6 @@ namespace {
 
 std::string const userPassword = "Op3n-Sesame";
 std::string const cameraPassword = "pa:ss@w/rd";
-
-// A TCP port of loopback that was free a moment ago; 0 when none could be found.
-int freePort()
-{
-    int const probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (probe < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(probe);
-    return port;
-}
-
-// Whether a client connects to the port within the time.
-bool waitForListener(int port, std::chrono::seconds limit)
-{
-    auto const end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (ProtocolClient(port).connected())
-            return true;
-        std::this_thread::sleep_for(200ms);
-    }
-    return false;
-}
-
-// The payload of the next response to the request, or "none".
-std::string ask(ProtocolClient& client, std::uint32_t id, std::string const& text)
-{
-    if (!client.request(id, -1, text))
-        return "none";
-    std::optional<Response> const answer = client.readResponse();
-    return answer && answer->id == id ? answer->payload : std::string("none");
-}
-
-// The answer to a password login in the form the desktop client sends it.
-std::string login(ProtocolClient& client, std::string const& password)
-{
-    std::string const scrambled =
-        encryptTraditionalRemoteProtocolPassword(dvr::UString::fromUTF8(password)).getUTF8();
-    return ask(client, 1, "login alice " + scrambled + " 12 70");
-}
-
-// Asks for TLS and switches the client to it; false when the server did not agree. The daemon's
-// handshake under the sanitizers on a busy machine can take longer than a desktop client waits.
-bool encrypt(ProtocolClient& client)
-{
-    if (!client.sendLine("encrypt") || client.readLine().value_or("none") != "100 OK")
-        return false;
-    client.startTls(60s);
-    return true;
-}
 
 // The scrambled camera password the daemon saved in its settings file; empty when none is there.
 std::string savedCameraPassword(std::filesystem::path const& settingsFile, std::string const& uuid)
@@ -140,7 +80,7 @@ SUITE(DaemonProtocol)
             return;
         }
         REQUIRE CHECK(source.port() > 0);
-        int const port = freePort();
+        int const port = dvr::e2e::freeLoopbackPort();
         REQUIRE CHECK(port > 0);
 
         dvr::testing::TempFolder home;
@@ -181,7 +121,7 @@ SUITE(DaemonProtocol)
         CHECK(ask(clear, 2, "versioninfo").starts_with("5 "));
         CHECK(clear.request(3, -1, "listcameras"));
         CHECK_EQUAL("403 Login required", clear.readLine().value_or("none"));
-        CHECK_EQUAL(std::string("login failed", 13), login(clear, userPassword));
+        CHECK_EQUAL(std::string("login failed", 13), passwordLogin(clear, "alice", userPassword));
         CHECK(clear.request(4, -1, "getvideo 0"));
         CHECK_EQUAL("403 Login required", clear.readLine().value_or("none"));
         CHECK(clear.sendLine("ping"));
@@ -191,11 +131,11 @@ SUITE(DaemonProtocol)
         {
             ProtocolClient wrong(port);
             REQUIRE CHECK(encrypt(wrong));
-            CHECK_EQUAL(std::string("login failed", 13), login(wrong, "wrong"));
+            CHECK_EQUAL(std::string("login failed", 13), passwordLogin(wrong, "alice", "wrong"));
         }
         ProtocolClient client(port);
         REQUIRE CHECK(encrypt(client));
-        REQUIRE CHECK_EQUAL(std::string("login successful", 17), login(client, userPassword));
+        REQUIRE CHECK_EQUAL(std::string("login successful", 17), passwordLogin(client, "alice", userPassword));
 
         // The camera list carries the camera's settings, its user name among them, but no secret.
         std::string const cameras = ask(client, 5, "listcameras");

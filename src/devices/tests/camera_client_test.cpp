@@ -5,19 +5,14 @@
 #include "devices/received_settings.h"
 #include "devices/tests/camera_fixture.h"
 
-#include "audio/audio_clip.h"
 #include "audio/local_audio.h"
-#include "codecs/codec.h"
-#include "image/image.h"
 #include "objects/setting.h"
-#include "runtime/dynamic_buffer.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -40,23 +35,6 @@ std::vector<Record> records(std::string const& bytes)
     return found;
 }
 
-// A flat JPEG picture of 352 x 288.
-std::string jpeg()
-{
-    dvrImage picture(352, 288, dvr::YUV420P, dvrTime(1'700'000'000), 16);
-    for (unsigned plane = 0; plane < 3; ++plane)
-        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), plane == 0 ? 90 : 128,
-                    static_cast<std::size_t>(picture.getPlaneSize(plane)));
-    std::unique_ptr<dvrCodec> const encoder = dvrCodec::create(dvrCodec::ENCODER, dvrCodec::MJPG);
-    if (encoder == nullptr || !encoder->init(352, 288))
-        return {};
-    dvrDynamicBuffer<unsigned char> output;
-    bool keyframe = false;
-    if (!encoder->encode(picture, output, &keyframe))
-        return {};
-    return std::string(reinterpret_cast<char const*>(output.getBuffer()), output.getSize());
-}
-
 // One chunk of a video answer: the header line, the payload and a motion mask with byte 5 set.
 std::string chunk(std::string const& payload, std::string const& codec = "MJPG", std::string const& size = "")
 {
@@ -65,30 +43,6 @@ std::string chunk(std::string const& payload, std::string const& codec = "MJPG",
     std::string const sizeWord = size.empty() ? std::to_string(payload.size() + mask.size()) : size;
     return codec + " 352 288 " + sizeWord + "\r\n" + payload + mask;
 }
-
-// Keeps the size and rate of every clip played.
-class HeardAudio : public dvr::LocalAudio {
-public:
-    void outputAudio(int, int, audio::AudioClip const& clip, int rate) override
-    {
-        std::lock_guard lock(m_lock);
-        m_clips.push_back(std::to_string(clip.size()) + "@" + std::to_string(rate));
-    }
-    void toggleInputAudio(bool) override {}
-    bool captureSpeakMic(audio::AudioClip*) override { return false; }
-    void stopAllAudioOutput() override {}
-    int reserveAudioSource() override { return 0; }
-    bool getKeyState(int) override { return false; }
-    std::vector<std::string> clips()
-    {
-        std::lock_guard lock(m_lock);
-        return m_clips;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_clips;
-};
 
 struct ClientCameraFixture {
     // Hands the bytes to the camera as a video answer (in a buffer of its own, as the link does).
@@ -119,7 +73,7 @@ struct ClientCameraFixture {
     }
 
     camera_fixture::Services services;
-    std::string const picture = jpeg();
+    std::string const picture = camera_fixture::flatJpeg(90);
 };
 
 } // namespace
@@ -210,8 +164,8 @@ SUITE(ClientCamera)
 
     TEST_FIXTURE(ClientCameraFixture, SoundBlocksNeedAWholeHeaderAndAllTheirBytes)
     {
-        dvr::Installed<dvr::LocalAudio, HeardAudio> speakers;
-        HeardAudio& heard = speakers;
+        dvr::Installed<dvr::LocalAudio, camera_fixture::HeardAudio> speakers;
+        camera_fixture::HeardAudio& heard = speakers;
         std::string const header = "codec=MLAW datalen=800 resolution=1 samplerate=8000 timestamp=1700000000000   ";
         struct Case {
             char const* name;

@@ -1,38 +1,39 @@
-// Stand-ins shared by the tests of a camera's dome, capture, viewer requests and recording: the
-// services a camera asks for, a dome that notes its calls, rules whose truth a test sets, and a camera
-// without device.
+// Stand-ins shared by the tests of a camera's dome, capture, viewer requests, recording and sound: the
+// services a camera asks for, a dome that notes its calls, rules whose truth a test sets, a camera
+// without device, speakers that note the clips played and a flat JPEG picture.
 #pragma once
 
+#include "audio/audio_clip.h"
+#include "audio/local_audio.h"
+#include "codecs/codec.h"
 #include "devices/camera.h"
 #include "devices/camera_settings.h"
 #include "devices/device_services.h"
+#include "devices/tests/device_services_fake.h"
+#include "image/image.h"
 #include "image/image_settings.h"
 #include "image/tests/picture_settings.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "rules/rule_set.h"
+#include "runtime/dynamic_buffer.h"
 #include "runtime/login_state.h"
 #include "runtime/service.h"
 #include "serial/dome.h"
 #include "tools/clock.h"
 #include "tools/command.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace camera_fixture {
 
-// The global settings are the given set (null: none).
-class GlobalSettings : public dvr::CameraSettings {
-public:
-    explicit GlobalSettings(dvrSettingSet const* settings = nullptr) : m_settings(settings) {}
-    dvrSettingSet const* globalSettings() override { return m_settings; }
-
-private:
-    dvrSettingSet const* const m_settings;
-};
+using devices_fixture::GlobalSettings;
 
 // The calling thread's login holds exactly the rights in `held`.
 class Rights : public objects_fixture::CoreServicesFake {
@@ -43,18 +44,12 @@ public:
 
 // Notes each queued console line as its words joined by blanks, and whether the queuing login had the
 // system flag.
-class QueueServices : public dvr::DeviceServices {
+class QueueServices : public devices_fixture::DeviceServicesFake {
 public:
     struct Queued {
         dvrCommand command;
         bool system;
     };
-    dvrCore* core() override { return nullptr; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
-    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
-    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
     void queueCommand(dvrCommand const& command) override
     {
         queued.push_back({command, dvr::LoginState::current().forceAdminMode});
@@ -156,6 +151,48 @@ struct Services {
     dvr::FixedClock clock{dvrTime(1'700'000'000)};
     RuleSetScope rules;
 };
+
+// Keeps the size and rate of every clip played, as "<samples>@<rate>". Any thread may play.
+class HeardAudio : public dvr::LocalAudio {
+public:
+    void outputAudio(int, int, audio::AudioClip const& clip, int rate) override
+    {
+        std::lock_guard lock(m_lock);
+        m_clips.push_back(std::to_string(clip.size()) + "@" + std::to_string(rate));
+    }
+    void toggleInputAudio(bool) override {}
+    bool captureSpeakMic(audio::AudioClip*) override { return false; }
+    void stopAllAudioOutput() override {}
+    int reserveAudioSource() override { return 0; }
+    bool getKeyState(int) override { return false; }
+    std::vector<std::string> clips()
+    {
+        std::lock_guard lock(m_lock);
+        return m_clips;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_clips;
+};
+
+// A flat 352 x 288 picture of the brightness (chroma neutral) encoded as JPEG; empty when the JPEG
+// encoder is missing or fails.
+inline std::string flatJpeg(std::uint8_t brightness)
+{
+    dvrImage picture(352, 288, dvr::YUV420P, dvrTime(1'700'000'000), 16);
+    for (unsigned plane = 0; plane < 3; ++plane)
+        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), plane == 0 ? brightness : 128,
+                    static_cast<std::size_t>(picture.getPlaneSize(plane)));
+    std::unique_ptr<dvrCodec> const encoder = dvrCodec::create(dvrCodec::ENCODER, dvrCodec::MJPG);
+    if (encoder == nullptr || !encoder->init(352, 288))
+        return {};
+    dvrDynamicBuffer<unsigned char> output;
+    bool keyframe = false;
+    if (!encoder->encode(picture, output, &keyframe))
+        return {};
+    return std::string(reinterpret_cast<char const*>(output.getBuffer()), output.getSize());
+}
 
 // A "set" line for the camera as the settings file or a console would send it.
 inline void setLine(dvrCamera& camera, std::string const& name, std::string const& kind, std::string const& value)

@@ -6,6 +6,7 @@
 #include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "devices/internal_button_client.h"
+#include "devices/tests/device_services_fake.h"
 #include "runtime/observer.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
@@ -22,6 +23,7 @@
 #include <wx/log.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -32,15 +34,8 @@ using dvr::US;
 namespace {
 
 // The objects of the core as the link sees them, and the cameras "addcamera" makes for the link.
-class MirrorTestServices : public dvr::DeviceServices, public objects_fixture::CoreServicesFake {
+class MirrorTestServices : public devices_fixture::DeviceServicesFake, public objects_fixture::CoreServicesFake {
 public:
-    dvrCore* core() override { return nullptr; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
-    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
-    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
-    void queueCommand(dvrCommand const&) override {}
     // As the core: cameras are found by name and device, not among objects().
     std::vector<dvrSharedObject<dvrObject>> objects() override
     {
@@ -79,11 +74,6 @@ public:
     bool refuseCameras = false;
     std::vector<dvrSharedObject<dvrObject>> listed;
     std::vector<std::string> ran;
-};
-
-class MirrorTestGlobals : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
 };
 
 // Counts the change notifications of one notifier.
@@ -135,11 +125,15 @@ struct MirrorFixture {
     }
 
     objects_fixture::MainLoopFake mainLoop;
-    dvr::Installed<dvr::CameraSettings, MirrorTestGlobals> cameraSettings;
+    dvr::Installed<dvr::CameraSettings, devices_fixture::GlobalSettings> cameraSettings;
     MirrorTestServices services;
     dvr::ScopedDeviceServices const devicesInstalled{services};
     dvr::ScopedService<dvr::CoreServices> const coreInstalled{&services};
-    dvrDevice_client link{nullptr, dvrDevice_client::Mode::Ordinary};
+    // On the heap: the thread checker keeps the locks of stack objects of earlier tests, and a later
+    // test's object at the same place would seem to take them in the other order.
+    std::unique_ptr<dvrDevice_client> const ownLink =
+        std::make_unique<dvrDevice_client>(nullptr, dvrDevice_client::Mode::Ordinary);
+    dvrDevice_client& link = *ownLink;
 };
 
 // One camera record: header fields, then the settings text with its length.

@@ -12,6 +12,7 @@
 #include "devices/counter_client.h"
 #include "devices/device_client.h"
 #include "devices/device_services.h"
+#include "devices/tests/device_services_fake.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "runtime/task_scheduler.h"
@@ -37,12 +38,9 @@ class dvrCore {};
 namespace {
 
 // Lists the counters the test adds and keeps the queued console commands.
-class CounterServices : public dvr::DeviceServices {
+class CounterServices : public devices_fixture::DeviceServicesFake {
 public:
     dvrCore* core() override { return withCore ? &m_core : nullptr; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
     void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const& object) override { deleted.push_back(object); }
     dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const& name) override
     {

@@ -5,6 +5,7 @@
 #include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "devices/internal_button_client.h"
+#include "devices/tests/device_services_fake.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "runtime/notifier.h"
@@ -86,15 +87,10 @@ private:
 };
 
 // Notes the objects handed over for deletion.
-class DeletionServices : public dvr::DeviceServices {
+class DeletionServices : public devices_fixture::DeviceServicesFake {
 public:
     dvrCore* core() override { return &m_core; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
     void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const& object) override { deleted.push_back(object); }
-    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
-    void queueCommand(dvrCommand const&) override {}
 
     std::vector<dvrSharedObject<dvrObject>> deleted;
 

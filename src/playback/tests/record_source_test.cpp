@@ -2,6 +2,7 @@
 #include "playback/bookmark_collection.h"
 #include "playback/frame_link.h"
 #include "playback/record_source.h"
+#include "playback/tests/stored_record.h"
 
 #include "runtime/dynamic_buffer.h"
 #include "runtime/shared_object.h"
@@ -67,18 +68,7 @@ namespace {
 // One frame record: headers and a payload of length bytes, each the given byte.
 std::string record(std::uint32_t length, std::uint32_t flags, std::int32_t seconds, char byte)
 {
-    dvrImageHeader header;
-    header.length = length;
-    header.flags = flags | dvrImageHeader::EXTENDED;
-    header.codec = {'M', 'J', 'P', 'G'};
-    header.extHeaderSize = dvrExtendedImageHeader::SIZE;
-    dvrExtendedImageHeader extended;
-    extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
-    extended.timestamp = {seconds, 250000};
-    std::string bytes(dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE, '\0');
-    header.serialize(bytes.data());
-    extended.serialize(bytes.data() + dvrImageHeader::SIZE);
-    return bytes + std::string(length, byte);
+    return playback_fixture::storedRecord({}, length, flags, seconds, 250000, byte);
 }
 
 struct ReadResult {

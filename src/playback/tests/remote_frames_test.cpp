@@ -5,6 +5,7 @@
 #include "playback/frame_records.h"
 #include "playback/record_source.h"
 #include "playback/response_handler_frames.h"
+#include "playback/tests/stored_record.h"
 
 #include "runtime/dynamic_buffer.h"
 #include "runtime/shared_object.h"
@@ -37,20 +38,7 @@ using Buffer = dvrDynamicBuffer<unsigned char>;
 // One frame record of a picture: headers and a payload of length bytes, each the given byte.
 std::string record(std::uint32_t length, std::uint32_t flags, std::int32_t seconds, char byte)
 {
-    dvrImageHeader header;
-    header.length = length;
-    header.width = 640;
-    header.height = 480;
-    header.flags = flags | dvrImageHeader::EXTENDED;
-    header.codec = {'H', '2', '6', '4'};
-    header.extHeaderSize = dvrExtendedImageHeader::SIZE;
-    dvrExtendedImageHeader extended;
-    extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
-    extended.timestamp = {seconds, 0};
-    std::string bytes(dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE, '\0');
-    header.serialize(bytes.data());
-    extended.serialize(bytes.data() + dvrImageHeader::SIZE);
-    return bytes + std::string(length, byte);
+    return playback_fixture::storedRecord({{'H', '2', '6', '4'}, 640, 480}, length, flags, seconds, 0, byte);
 }
 
 constexpr std::uint32_t chained = dvrImageHeader::NEXT_FRAME_FOLLOWS;

@@ -7,6 +7,7 @@
 #include "audio/sample_idx.h"
 #include "devices/camera.h"
 #include "devices/camera_settings.h"
+#include "devices/tests/device_services_fake.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -42,11 +43,6 @@ public:
     }
 };
 
-class NoCameraGlobals : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 // The sample index of 1 700 000 000 s at 8000 samples per second.
 constexpr std::int64_t startIndex = std::int64_t{1'700'000'000} * 8000;
 
@@ -54,18 +50,6 @@ struct AudioFixture : RequestFixture {
     // alice, an administrator, holds every right; bob holds none of his own.
     AudioFixture() { serverServices.addCamera("gate", camera); }
     ~AudioFixture() { server.deinit(); }
-
-    // Logs the client in as the account without a password (bob may not log in from another host).
-    bool logInAs(ProtocolClient& client, dvrSharedObject<dvrUser> const& account)
-    {
-        servertest::ScopedRequestKind const keyLogin{"keyauth", [account](servertest::FunctionRequest& request) {
-                                                         request.connection()->setUser(account);
-                                                         request.answer("ok");
-                                                     }};
-        client.request(1, -1, "keyauth");
-        std::optional<Response> const answer = client.readResponse();
-        return answer && answer->payload == "ok";
-    }
 
     // The next response of the request id that is not empty; none when none comes.
     static std::optional<std::string> nextSound(ProtocolClient& client, std::uint32_t id)
@@ -89,7 +73,7 @@ struct AudioFixture : RequestFixture {
         return text + '\0';
     }
 
-    dvr::Installed<dvr::CameraSettings, NoCameraGlobals> cameraSettings;
+    dvr::Installed<dvr::CameraSettings, devices_fixture::GlobalSettings> cameraSettings;
     dvrSharedObject<SoundCamera> camera{new SoundCamera};
 };
 

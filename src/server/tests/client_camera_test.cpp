@@ -5,19 +5,16 @@
 #include "server/tests/link_fixture.h"
 #include "server/tests/ring_camera.h"
 
-#include "audio/audio_clip.h"
 #include "audio/local_audio.h"
 #include "codecs/codec.h"
 #include "devices/tests/camera_fixture.h"
 #include "image/image.h"
 #include "objects/tests/core_services_fake.h"
-#include "runtime/dynamic_buffer.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,30 +23,6 @@ using dvr::US;
 using State = dvrConnection::State;
 
 namespace {
-
-// Keeps the size and rate of every clip played.
-class HeardAudio : public dvr::LocalAudio {
-public:
-    void outputAudio(int, int, audio::AudioClip const& clip, int rate) override
-    {
-        std::lock_guard lock(m_lock);
-        m_clips.push_back(std::to_string(clip.size()) + "@" + std::to_string(rate));
-    }
-    void toggleInputAudio(bool) override {}
-    bool captureSpeakMic(audio::AudioClip*) override { return false; }
-    void stopAllAudioOutput() override {}
-    int reserveAudioSource() override { return 0; }
-    bool getKeyState(int) override { return false; }
-    std::vector<std::string> clips()
-    {
-        std::lock_guard lock(m_lock);
-        return m_clips;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_clips;
-};
 
 // Refuses the live right to everyone; other rights as before.
 class WithoutLiveRight : public objects_fixture::CoreServicesFake {
@@ -101,22 +74,15 @@ struct RemoteCamera : servertest::LinkFixture {
     // set, into the ring.
     void pushPicture(std::uint8_t brightness)
     {
-        dvrImage picture(352, 288, dvr::YUV420P, dvrTime(1'700'000'000), 16);
-        for (unsigned plane = 0; plane < 3; ++plane)
-            std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), plane == 0 ? brightness : 128,
-                        static_cast<std::size_t>(picture.getPlaneSize(plane)));
-        std::unique_ptr<dvrCodec> const encoder = dvrCodec::create(dvrCodec::ENCODER, dvrCodec::MJPG);
-        REQUIRE CHECK(encoder != nullptr && encoder->init(352, 288));
-        dvrDynamicBuffer<unsigned char> output;
-        bool keyframe = false;
-        REQUIRE CHECK(encoder->encode(picture, output, &keyframe));
+        std::string const jpeg = camera_fixture::flatJpeg(brightness);
+        REQUIRE CHECK(!jpeg.empty());
         dvrCompressedFrame frame;
         frame.type = dvrCompressedFrame::IFRAME;
         frame.codec = dvrCodec::MJPG;
         frame.width = 352;
         frame.height = 288;
-        frame.size = output.getSize();
-        frame.data = output.getBuffer();
+        frame.size = static_cast<std::uint32_t>(jpeg.size());
+        frame.data = reinterpret_cast<unsigned char const*>(jpeg.data());
         frame.motion[5] = 0x21;
         CHECK(ring->bufferAdd(&frame));
     }
@@ -188,8 +154,8 @@ SUITE(ClientCamera)
     // here at its rate.
     TEST_FIXTURE(RemoteCamera, TheExclusiveAudioOutputBringsTheRemoteSound)
     {
-        dvr::Installed<dvr::LocalAudio, HeardAudio> speakers;
-        HeardAudio& heard = speakers;
+        dvr::Installed<dvr::LocalAudio, camera_fixture::HeardAudio> speakers;
+        camera_fixture::HeardAudio& heard = speakers;
         liveRights.grant("c_live");
         REQUIRE CHECK(connectAndList());
         dvr::RequestHandle const capture = remote->requestCapture();

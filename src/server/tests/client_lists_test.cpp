@@ -10,6 +10,7 @@
 #include "devices/camera_settings.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
+#include "devices/tests/device_services_fake.h"
 #include "objects/setting.h"
 #include "testing/case_check.h"
 #include "tools/command.h"
@@ -61,25 +62,6 @@ public:
     dvr::UString getType() const override { return dvr::US("client"); }
 };
 
-// Lists the fixture's objects; the rest does nothing.
-class ObjectServices : public dvr::DeviceServices {
-public:
-    dvrCore* core() override { return nullptr; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
-    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
-    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
-    void queueCommand(dvrCommand const&) override {}
-    std::vector<dvrSharedObject<dvrObject>> objects() override { return listed; }
-    std::vector<dvrSharedObject<dvrObject>> listed;
-};
-
-class NoGlobals : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 // Three cameras (the second one received from another recorder), an administrator and a user whose
 // group sees only the third camera, and the server.
 struct ListsFixture : ServerFixture {
@@ -117,8 +99,8 @@ struct ListsFixture : ServerFixture {
     users_fixture::Environment environment;
     // The environment runs without a core; the requests still need the scheduler.
     dvr::Installed<dvr::CoreServices, objects_fixture::SchedulerFake> scheduling{owner.scheduler};
-    dvr::Installed<dvr::CameraSettings, NoGlobals> cameraSettings;
-    dvr::Installed<dvr::DeviceServices, ObjectServices> devices;
+    dvr::Installed<dvr::CameraSettings, devices_fixture::GlobalSettings> cameraSettings;
+    dvr::Installed<dvr::DeviceServices, devices_fixture::ListedObjects> devices;
     std::vector<dvrSharedObject<dvrCamera>> cameras{dvrSharedObject<dvrCamera>(new ListedCamera("front")),
                                                    dvrSharedObject<dvrCamera>(new ListedCamera("mirrored", 1)),
                                                    dvrSharedObject<dvrCamera>(new ListedCamera("back"))};

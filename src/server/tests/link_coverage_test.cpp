@@ -9,6 +9,7 @@
 #include "playback/record_frame_caches.h"
 #include "store/frame_cache.h"
 #include "store/store_frame_caches.h"
+#include "store/tests/queued_frame.h"
 #include "tools/camera_id.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -67,15 +68,9 @@ struct CoverageFixture : servertest::LinkFixture {
     bool record(std::int32_t seconds, bool key)
     {
         static unsigned char const payload[64] = {};
-        dvrFileQueueData frame;
-        frame.head.length = sizeof payload;
-        frame.head.width = 640;
-        frame.head.height = 480;
-        frame.head.flags = key ? dvrImageHeader::KEY : 0;
-        frame.head.codec = {'H', '2', '6', '4'};
-        frame.time = dvrTime(seconds, 0);
-        frame.camera = dvrCameraID(10, 0);
-        return recorded.write(frame, payload);
+        return recorded.write(store_fixture::queuedFrame(sizeof payload, key ? dvrImageHeader::KEY : 0u,
+                                                         dvrTime(seconds, 0), dvrCameraID(10, 0)),
+                              payload);
     }
     // Waits at most the time until the link's cache has held a frame of each of the times, collecting
     // what it sees (the cache moves on as the server's store does).

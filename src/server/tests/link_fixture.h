@@ -7,6 +7,7 @@
 #include "devices/client_key.h"
 #include "devices/device_client.h"
 #include "devices/device_services.h"
+#include "devices/tests/device_services_fake.h"
 #include "server/tests/request_fixture.h"
 
 #include "tools/command.h"
@@ -83,15 +84,8 @@ private:
 
 // The objects both recorders of the process list: what the served recorder offers, and what the
 // link adds of its own (client cameras made by "addcamera", proxies).
-class MirrorServices : public dvr::DeviceServices {
+class MirrorServices : public devices_fixture::DeviceServicesFake {
 public:
-    dvrCore* core() override { return nullptr; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
-    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
-    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
-    void queueCommand(dvrCommand const&) override {}
     std::vector<dvrSharedObject<dvrObject>> objects() override
     {
         std::lock_guard lock(m_lock);
@@ -147,11 +141,6 @@ public:
 
 private:
     std::mutex m_lock;
-};
-
-class NoCameraGlobals : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
 };
 
 // A server with real accounts and TLS, and one link to it that logs in as "alice" unless a test
@@ -223,7 +212,7 @@ struct LinkFixture : RequestFixture {
 
     // What the link mirrors lands here; a link that logs in always mirrors.
     objects_fixture::MainLoopFake mainLoop;
-    dvr::Installed<dvr::CameraSettings, NoCameraGlobals> cameraSettings;
+    dvr::Installed<dvr::CameraSettings, devices_fixture::GlobalSettings> cameraSettings;
     dvr::Installed<dvr::DeviceServices, MirrorServices> devices;
     dvr::Installed<dvr::CoreServices, CommandCatcher> catchCommands;
     CommandCatcher& catcher = catchCommands;

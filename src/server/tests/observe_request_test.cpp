@@ -11,6 +11,7 @@
 #include "devices/counter.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
+#include "devices/tests/device_services_fake.h"
 #include "devices/digital_io.h"
 #include "objects/setting.h"
 #include "testing/case_check.h"
@@ -24,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using servertest::nextNonEmpty;
+using servertest::nextOf;
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
 using servertest::Response;
@@ -80,25 +83,6 @@ public:
     dvr::UString getType() const override { return dvr::US("testcamera"); }
 };
 
-// Lists the fixture's objects; the rest does nothing.
-class ObjectServices : public dvr::DeviceServices {
-public:
-    dvrCore* core() override { return nullptr; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
-    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
-    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
-    void queueCommand(dvrCommand const&) override {}
-    std::vector<dvrSharedObject<dvrObject>> objects() override { return listed; }
-    std::vector<dvrSharedObject<dvrObject>> listed;
-};
-
-class NoCameraGlobals : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 struct ObserveFixture : RequestFixture {
     ObserveFixture()
     {
@@ -124,18 +108,6 @@ struct ObserveFixture : RequestFixture {
         objects.listed.clear();
     }
 
-    // Logs the client in as the account without a password (bob may not log in from another host).
-    bool logInAs(ProtocolClient& client, dvrSharedObject<dvrUser> const& account)
-    {
-        servertest::ScopedRequestKind const keyLogin{"keyauth", [account](servertest::FunctionRequest& request) {
-                                                         request.connection()->setUser(account);
-                                                         request.answer("ok");
-                                                     }};
-        client.request(1, -1, "keyauth");
-        std::optional<Response> const answer = client.readResponse();
-        return answer && answer->payload == "ok";
-    }
-
     // The answer to a request sent once (answers of repeated requests meanwhile are passed over).
     static std::string ask(ProtocolClient& client, std::uint32_t id, std::string const& text)
     {
@@ -149,30 +121,8 @@ struct ObserveFixture : RequestFixture {
         }
     }
 
-    // The next response of the request id; none when none comes.
-    static std::optional<Response> nextOf(ProtocolClient& client, std::uint32_t id)
-    {
-        for (;;) {
-            std::optional<Response> response = client.readResponse();
-            if (!response || response->id == id)
-                return response;
-        }
-    }
-
-    // The next response of the repeated request id that is not empty; "<none>" when none comes.
-    static std::string nextNonEmpty(ProtocolClient& client, std::uint32_t id)
-    {
-        for (;;) {
-            std::optional<Response> const response = client.readResponse();
-            if (!response)
-                return "<none>";
-            if (response->id == id && !response->payload.empty())
-                return response->payload;
-        }
-    }
-
-    dvr::Installed<dvr::CameraSettings, NoCameraGlobals> cameraSettings;
-    dvr::Installed<dvr::DeviceServices, ObjectServices> objects;
+    dvr::Installed<dvr::CameraSettings, devices_fixture::GlobalSettings> cameraSettings;
+    dvr::Installed<dvr::DeviceServices, devices_fixture::ListedObjects> objects;
     dvrSharedObject<IoBoard> board{new IoBoard("board", "Door panel", 3, 2)};
     dvrSharedObject<IoBoard> silent{new IoBoard("silent", "Nothing wired", 0, 0)};
     dvrSharedObject<IoBoard> spare{new IoBoard("spare", "Spare", 0, 4)};

@@ -4,6 +4,7 @@
 #include "devices/client_key.h"
 #include "devices/device_client.h"
 #include "devices/device_services.h"
+#include "devices/tests/device_services_fake.h"
 #include "network/tls.h"
 #include "server/tests/link_fixture.h"
 
@@ -31,14 +32,8 @@ using State = dvrConnection::State;
 
 // The core as the link sees it: the devices added to it, and the console commands queued. A queued
 // "deldevice" is only recorded: the core runs it later on its main loop, never inside the caller.
-class ForwardingServices : public dvr::DeviceServices {
+class ForwardingServices : public devices_fixture::DeviceServicesFake {
 public:
-    dvrCore* core() override { return nullptr; }
-    bool addRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool removeRecordSource(dvrCore&, dvrRecordSource const&) override { return false; }
-    bool delCameras(dvrCore&, dvrDevice const*) override { return false; }
-    void deleteObjectLater(dvrCore&, dvrSharedObject<dvrObject> const&) override {}
-    dvrSharedObject<dvrObject> object(dvrCore&, dvr::UString const&) override { return {}; }
     void queueCommand(dvrCommand const& command) override
     {
         std::lock_guard lock(m_lock);

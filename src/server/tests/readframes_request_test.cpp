@@ -5,6 +5,7 @@
 #include "server/tests/request_fixture.h"
 
 #include "server/tests/recorded_store.h"
+#include "store/tests/queued_frame.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 
@@ -18,26 +19,17 @@ using servertest::Response;
 
 namespace {
 
+// A frame of camera 3 with motion in byte 3 of the mask.
 dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t seconds)
 {
-    dvrFileQueueData data;
-    data.head.length = length;
-    data.head.width = 640;
-    data.head.height = 480;
-    data.head.flags = flags;
-    data.head.codec = {'H', '2', '6', '4'};
+    dvrFileQueueData data = store_fixture::queuedFrame(length, flags, dvrTime(seconds, 0));
     data.head.motion[3] = 0x40;
-    data.time = dvrTime(seconds, 0);
-    data.camera = dvrCameraID(3, 1);
     return data;
 }
 
 std::vector<unsigned char> payload(std::uint32_t length, unsigned char seed)
 {
-    std::vector<unsigned char> bytes(length);
-    for (std::uint32_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<unsigned char>(seed + i * 7);
-    return bytes;
+    return store_fixture::countingPayload(length, seed, 7);
 }
 
 // A store in a temporary folder with partition "a" of two pages, holding at offset 0 one frame of

@@ -1,10 +1,12 @@
 // Tests of the recording observer: the record text, and on a loopback connection the numbering of
 // new frames across cache windows, frames of cameras the login may not see, and the right it needs.
 #include "server/recording_observer.h"
+#include "server/tests/repeat_checks.h"
 #include "server/tests/request_fixture.h"
 
 #include "devices/camera.h"
 #include "devices/camera_settings.h"
+#include "devices/tests/device_services_fake.h"
 #include "playback/record_frame_caches.h"
 #include "playback/record_source.h"
 #include "store/frame_cache.h"
@@ -16,6 +18,7 @@
 #include <vector>
 #include <string>
 
+using servertest::nextNonEmpty;
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
 using servertest::Response;
@@ -54,11 +57,6 @@ public:
     int getRecordChannel() const override { return 2; }
 };
 
-class NoCameraGlobals : public dvr::CameraSettings {
-public:
-    dvrSettingSet const* globalSettings() override { return nullptr; }
-};
-
 dvrDataIndex entry(std::int32_t device, std::int32_t channel, std::int32_t page)
 {
     dvrDataIndex index;
@@ -84,18 +82,6 @@ struct RecordingFixture : RequestFixture {
         environment.cameras.clear();
     }
 
-    // The next response of the request id that is not empty; "<none>" when none comes.
-    static std::string nextNonEmpty(ProtocolClient& client, std::uint32_t id)
-    {
-        for (;;) {
-            std::optional<Response> const response = client.readResponse();
-            if (!response)
-                return "<none>";
-            if (response->id == id && !response->payload.empty())
-                return response->payload;
-        }
-    }
-
     // A response: the front number and the records, each with its NUL byte.
     static std::string answer(std::uint64_t front, std::vector<std::pair<std::uint64_t, dvrDataIndex>> const& records)
     {
@@ -105,7 +91,7 @@ struct RecordingFixture : RequestFixture {
         return text;
     }
 
-    dvr::Installed<dvr::CameraSettings, NoCameraGlobals> cameraSettings;
+    dvr::Installed<dvr::CameraSettings, devices_fixture::GlobalSettings> cameraSettings;
     dvr::Installed<dvr::RecordFrameCaches, StoreCaches> caches;
     dvrSharedObject<RecordedCamera> camera{new RecordedCamera};
     dvrSharedObject<dvrFrameCache> window{new dvrFrameCache(100, 1000)};

@@ -8,6 +8,7 @@
 #include "playback/frame_link.h"
 #include "playback/record_source.h"
 #include "runtime/dynamic_buffer.h"
+#include "store/tests/queued_frame.h"
 #include "users/group.h"
 #include "users/group_manager.h"
 #include "users/tests/users_fixture.h"
@@ -117,22 +118,11 @@ struct RemoteFramesFixture : servertest::LinkFixture {
 
     static dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t seconds)
     {
-        dvrFileQueueData data;
-        data.head.length = length;
-        data.head.width = 640;
-        data.head.height = 480;
-        data.head.flags = flags;
-        data.head.codec = {'H', '2', '6', '4'};
-        data.time = dvrTime(seconds, 0);
-        data.camera = dvrCameraID(3, 1);
-        return data;
+        return store_fixture::queuedFrame(length, flags, dvrTime(seconds, 0));
     }
     static std::vector<unsigned char> bytes(std::uint32_t length, unsigned char seed)
     {
-        std::vector<unsigned char> made(length);
-        for (std::uint32_t i = 0; i < length; ++i)
-            made[i] = static_cast<unsigned char>(seed + i);
-        return made;
+        return store_fixture::countingPayload(length, seed, 1);
     }
 
     void logInAs(char const* user, char const* password)

@@ -120,6 +120,18 @@ struct RequestFixture : ServerFixture {
         client.startTls();
         return true;
     }
+    // Logs the client in as the account without a password, as a key login does, through a stand-in
+    // "keyauth" request: how a test is a user who may not log in with a password from this host.
+    static bool logInAs(ProtocolClient& client, dvrSharedObject<dvrUser> const& account)
+    {
+        ScopedRequestKind const keyLogin{"keyauth", [account](FunctionRequest& request) {
+                                             request.connection()->setUser(account);
+                                             request.answer("ok");
+                                         }};
+        client.request(1, -1, "keyauth");
+        std::optional<Response> const answer = client.readResponse();
+        return answer && answer->payload == "ok";
+    }
     // The answer to a login request (id 1); "none" when there was none.
     static std::string login(ProtocolClient& client, std::string const& name, std::string const& password,
                              std::string const& extra = " 12 70")

@@ -9,6 +9,7 @@
 #include "store/index_schema.h"
 #include "store/store_settings.h"
 #include "store/store_watchdog.h"
+#include "store/tests/queued_frame.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
 #include "tools/installation_layout.h"
@@ -84,26 +85,17 @@ struct StoreFolder {
     }
 };
 
+// A frame of camera 3 with motion in cell 0.
 dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t secs, std::uint16_t ms)
 {
-    dvrFileQueueData data;
-    data.head.length = length;
-    data.head.width = 640;
-    data.head.height = 480;
-    data.head.flags = flags;
-    data.head.codec = {'H', '2', '6', '4'};
+    dvrFileQueueData data = store_fixture::queuedFrame(length, flags, dvrTime(secs, ms));
     data.head.motion[0] = 1;
-    data.time = dvrTime(secs, ms);
-    data.camera = dvrCameraID(3, 1);
     return data;
 }
 
 std::vector<unsigned char> payload(std::uint32_t length, unsigned char seed)
 {
-    std::vector<unsigned char> bytes(length);
-    for (std::uint32_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<unsigned char>(seed + i * 7);
-    return bytes;
+    return store_fixture::countingPayload(length, seed, 7);
 }
 
 struct Record {

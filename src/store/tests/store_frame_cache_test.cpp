@@ -10,6 +10,7 @@
 #include "store/remote_frame_caches.h"
 #include "store/store_frame_caches.h"
 #include "store/tests/index_fixture.h"
+#include "store/tests/queued_frame.h"
 
 #include <UnitTest++/UnitTest++.h>
 
@@ -43,14 +44,7 @@ public:
 void pushFrame(dvrFileSystem& store, std::int32_t secs)
 {
     std::vector<unsigned char> const payload(100, 7);
-    dvrFileQueueData data;
-    data.head.length = 100;
-    data.head.width = 640;
-    data.head.height = 480;
-    data.head.flags = dvrImageHeader::KEY;
-    data.head.codec = {'H', '2', '6', '4'};
-    data.time = dvrTime(secs, 0);
-    data.camera = dvrCameraID(3, 1);
+    dvrFileQueueData const data = store_fixture::queuedFrame(100, dvrImageHeader::KEY, dvrTime(secs, 0));
     CHECK(store.tryPushFile(payload.data(), data, 100));
 }
 
