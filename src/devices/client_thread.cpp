@@ -60,15 +60,26 @@ dvrClientThread::dvrClientThread(dvrDevice_client* device, dvrSharedObject<dvrNe
 {
 }
 
+// The client thread object whose thread this is; null on other threads.
+thread_local dvrClientThread const* dvrClientThread::t_running = nullptr;
+
 dvrClientThread::~dvrClientThread()
 {
+    stop();
+    // Only the thread itself can still be running here: it finds the object gone after its step.
+    std::lock_guard lock(m_joinLock);
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
+void dvrClientThread::stop()
+{
     m_stop.store(true);
+    if (t_running == this)
+        return;
+    std::lock_guard lock(m_joinLock);
     if (!m_thread.joinable())
         return;
-    if (m_thread.get_id() == std::this_thread::get_id()) {
-        m_thread.detach();
-        return;
-    }
     m_thread.join();
     // What was queued last ("quit" of a link closed for good) still goes out.
     writeQueuedCommands();
@@ -77,7 +88,7 @@ dvrClientThread::~dvrClientThread()
 bool dvrClientThread::start()
 {
     try {
-        m_thread = std::thread([this] { entry(); });
+        m_thread = std::thread([self = weak_from_this()] { run(self); });
         return true;
     } catch (std::exception const&) {
         return false;
@@ -143,32 +154,47 @@ bool dvrClientThread::write(std::string const& bytes)
     return network && m_device->writeUnit(*network, bytes);
 }
 
-void dvrClientThread::entry()
+void dvrClientThread::run(std::weak_ptr<dvrClientThread> const& self)
 {
     SetThreadName("virtual void* dvrClientThread::Entry()");
     dvr::LoginState::SystemScope const system;
     std::string lineBuffer;
     lineBuffer.reserve(1024);
+    bool reading = true;
+    for (;;) {
+        // Held for one step: a handler that releases the last link object on this thread destroys
+        // the thread object only when the step is over, and the next look finds it gone.
+        std::shared_ptr<dvrClientThread> const thread = self.lock();
+        if (!thread || thread->m_stop.load())
+            return;
+        t_running = thread.get();
+        if (reading)
+            reading = thread->step(lineBuffer);
+        else
+            // The supervision notices the dead socket and closes the link, which stops this thread.
+            sleepMs(10);
+    }
+}
+
+bool dvrClientThread::step(std::string& lineBuffer)
+{
     try {
-        for (;;) {
-            dvrSharedObject<dvrNetwork> const network = getNetwork();
-            if (!network || !network->isSocketGood() || m_stop.load())
-                break;
-            runPass(lineBuffer);
-            if (m_stop.load())
-                break;
-            if (!getNetwork()) {
-                // A handler took the connection over: the link ends here.
-                m_device->m_closeRequested.store(true);
-                break;
-            }
+        dvrSharedObject<dvrNetwork> const network = getNetwork();
+        if (!network || !network->isSocketGood() || m_stop.load())
+            return false;
+        runPass(lineBuffer);
+        if (m_stop.load())
+            return false;
+        if (!getNetwork()) {
+            // A handler took the connection over: the link ends here.
+            m_device->m_closeRequested.store(true);
+            return false;
         }
+        return true;
     } catch (std::exception const& error) {
         wxLogError("The client thread of a recorder link failed: %s", error.what());
+        return false;
     }
-    // The supervision notices the dead socket and closes the link, which stops this thread.
-    while (!m_stop.load())
-        sleepMs(10);
 }
 
 void dvrClientThread::runPass(std::string& lineBuffer)

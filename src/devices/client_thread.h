@@ -12,6 +12,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,11 +55,13 @@ private:
 //
 // Threads: queueCmd, setTextCmd and disconnect from any thread; no lock is held while writing to the
 // network, and every unit goes out whole under the device's write lock.
-class dvrClientThread : public dvrAbortChecker {
+// Made only by std::make_shared: the running thread holds the object for one step at a time
+// through a weak handle.
+class dvrClientThread : public dvrAbortChecker, public std::enable_shared_from_this<dvrClientThread> {
 public:
     dvrClientThread(dvrDevice_client* device, dvrSharedObject<dvrNetwork> network);
     // Stops and joins the thread. From the thread itself (a handler releasing the last link object)
-    // the thread is left to end on its own.
+    // the thread is left to end on its own: it finds the object gone when its step is over.
     ~dvrClientThread() override;
     dvrClientThread(dvrClientThread const&) = delete;
     dvrClientThread& operator=(dvrClientThread const&) = delete;
@@ -68,6 +71,11 @@ public:
     int getMaxSpeed() const { return m_throttler.getMaxSpeed(); }
     // Starts the thread; false when it could not be created.
     bool start();
+    // Asks the thread to stop. From another thread it also waits for the thread to end and then
+    // writes what was queued last ("quit" of a link closed for good); from the thread itself it only
+    // asks. The link calls it for every link object it lets go, so the thread has ended before the
+    // link (or the device) goes, whoever holds the object's last handle.
+    void stop();
 
     // Queues a command line, which must end in CR LF (asserted; it is queued anyway). With a key it
     // replaces the pending command of that key.
@@ -87,7 +95,11 @@ public:
     dvrSharedObject<dvrNetwork> takeNetwork();
 
 private:
-    void entry();
+    // The thread: steps while the object lives and is not asked to stop, holding it only for a step.
+    static void run(std::weak_ptr<dvrClientThread> const& self);
+    // One pass of reading and writing; false once the link's reading is over (then the thread only
+    // waits to be stopped).
+    bool step(std::string& lineBuffer);
     void runPass(std::string& lineBuffer);
     // The pause of a pass that found nothing to read (see the class comment).
     void waitForAnswerOrWork(dvrNetwork& network);
@@ -117,5 +129,7 @@ private:
     std::int64_t m_reportedSecond = std::numeric_limits<std::int64_t>::min();
     // When the latest line was read. This thread only.
     std::chrono::steady_clock::time_point m_lastLine;
+    std::mutex m_joinLock; // serialises the joining in stop()
+    static thread_local dvrClientThread const* t_running;
     std::thread m_thread;
 };

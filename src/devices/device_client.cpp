@@ -408,10 +408,17 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
 void dvrDevice_client::releaseRetired()
 {
     std::vector<dvrSharedObject<dvrConnection>> retired;
+    std::shared_ptr<dvrClientThread> current;
     {
         std::lock_guard lock(m_connectionMutex);
         std::swap(retired, m_retired);
+        current = m_connection->getThread();
     }
+    // Their threads end here, also when a thread still holds one of these objects for a moment; the
+    // thread a handshake's object handed on to the connected one goes on.
+    for (dvrSharedObject<dvrConnection> const& link : retired)
+        if (std::shared_ptr<dvrClientThread> const thread = link->getThread(); thread && thread != current)
+            thread->stop();
 }
 
 bool dvrDevice_client::checkStatusSanity() const

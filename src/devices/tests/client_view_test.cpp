@@ -312,6 +312,9 @@ SUITE(ClientView)
             c.make();
             CHECK_CASE_EQUAL(c.name, c.lines, tick(dvrTime(1, 0)));
             c.undo();
+            // A second that went unreported is reported as soon as the case is undone, by whichever
+            // pass comes first: take that report in before the clock moves on.
+            tick(dvrTime(0, 0));
             CHECK_CASE_EQUAL(c.name, playing, tick(dvrTime(1, 0)));
         }
     }
