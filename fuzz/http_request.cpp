@@ -52,7 +52,11 @@ void fuzzSplitters(dvr::UString const& text)
     http::HttpRequest::parseUrl(text, host, port, path, scheme);
     FUZZ_CHECK(text.getUTF8().find(host.getUTF8()) != std::string::npos);
     FUZZ_CHECK(text.endsWith(path));
-    FUZZ_CHECK(text.startsWith(scheme) || scheme.empty());
+    // The scheme is the text's start; a piece that starts with a byte-order mark loses it, so the
+    // scheme of a text that starts with one (a second mark: the first was dropped on reading) follows it.
+    std::string const bom = "\xEF\xBB\xBF";
+    FUZZ_CHECK(scheme.empty() || text.startsWith(scheme) ||
+               (text.getUTF8().starts_with(bom) && text.getUTF8().compare(bom.size(), scheme.getUTF8().size(), scheme.getUTF8()) == 0));
 
     dvr::UString noArgsPath;
     http::ParameterMap const parameters = http::parseParameters(text, noArgsPath);

@@ -6,8 +6,9 @@
 # 127.0.0.1, port $VORELT_DEMO_PORT (8554 when unset). On the first start the home gets a settings
 # file that adds this camera as a generic RTSP camera with its audio, recorded by motion detection
 # (the test picture always moves, so every frame is kept) into the recording space "a" (1 GiB); later
-# starts keep the settings the daemon saved. Extra arguments go to the daemon
-# (for example --disable-watchdog). Stop it with Ctrl-C (exit status 1) or SIGTERM; the demo camera
+# starts keep the settings the daemon saved, with the demo camera moved to the port of this start. The
+# daemon starts without the external watchdog program, which this project does not ship. Extra
+# arguments go to the daemon. Stop it with Ctrl-C (exit status 1) or SIGTERM; the demo camera
 # stops with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,8 +22,8 @@ port="${VORELT_DEMO_PORT:-8554}"
 mkdir -p "$home/capture/a" "$home/.vorelt"
 
 settings="$home/.vorelt/dvr.conf"
+camera=d0000000-0000-4000-8000-00000000de70
 if [ ! -e "$settings" ]; then
-    camera=d0000000-0000-4000-8000-00000000de70
     cat >"$settings" <<EOF
 set global global usenewrecordingspacesettings int 1
 set global global recordingspaceid0 string a
@@ -39,6 +40,15 @@ set device $camera transprot int 0
 set device $camera setupaudio int 1
 set device $camera hassuccessfullyreceivedaframeinthepast int 1
 EOF
+else
+    # Later starts keep the demo camera on the port of this start: its line is changed in place and
+    # the checksum file written again, the way the README gives for changing settings by hand.
+    if grep -q "^set [a-z]* $camera rtsp_port int " "$settings" &&
+        ! grep -q "^set [a-z]* $camera rtsp_port int $port\$" "$settings"; then
+        sed -i "s/^\(set [a-z]* $camera rtsp_port int \).*/\1$port/" "$settings"
+        (cd "$home/.vorelt" && sha1sum dvr.conf >.dvr.conf.SHA1SUM)
+        echo "Demo camera moved to port $port in $settings"
+    fi
 fi
 
 # The demo camera, stopped with the daemon; Debian's own python3 has the GStreamer bindings.
@@ -61,9 +71,10 @@ cd "$home"
 if [ "$(id -u)" -eq 0 ]; then
     # The daemon does not run as root: it runs as the unprivileged user with this home of its own.
     chown -R vorelt:vorelt "$home"
-    setpriv --reuid=vorelt --regid=vorelt --init-groups env HOME="$home" "$daemon" --captureroot="$home/capture" "$@" &
+    setpriv --reuid=vorelt --regid=vorelt --init-groups env HOME="$home" "$daemon" --disable-watchdog \
+        --captureroot="$home/capture" "$@" &
 else
-    env HOME="$home" "$daemon" --captureroot="$home/capture" "$@" &
+    env HOME="$home" "$daemon" --disable-watchdog --captureroot="$home/capture" "$@" &
 fi
 daemon_pid=$!
 # Ctrl-C and SIGTERM reach the daemon, which stops; the script ends with its exit status.

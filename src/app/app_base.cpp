@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 DVR_base* DVR_base::s_instance = nullptr;
@@ -170,14 +171,20 @@ bool DVR_base::OnInit_impl(SplashHelper& splash)
     watchdog.exitKind = coreExitKind;
     startOkThread(std::move(watchdog));
 
+    pid_t watchdogProgram = 0;
     if (startExternalWatchdog) {
         wxAppConsole* const app = wxAppConsole::GetInstance();
         if (app != nullptr && app->argc > 0)
-            startWatchdog(app->argv[0]);
+            watchdogProgram = startWatchdog(app->argv[0]);
     }
 
     splash.help();
     initGlobals();
+    // The global start-up ignores the child-exit signal, so the system reaps the watchdog program when
+    // it ends from now on; one that ended before (no program installed) is reaped here, or it would
+    // stay a zombie for the recorder's whole life.
+    if (watchdogProgram > 0)
+        ::waitpid(watchdogProgram, nullptr, WNOHANG);
     splash.destroy();
     return true;
 }
@@ -205,7 +212,7 @@ void DVR_base::OnUnhandledException_impl()
     std::abort();
 }
 
-void startWatchdog(wxString const& startPath)
+pid_t startWatchdog(wxString const& startPath)
 {
     wxString const start = wxFileName(startPath).GetFullPath();
     wxString const executable = wxStandardPaths::Get().GetExecutablePath();
@@ -233,4 +240,5 @@ void startWatchdog(wxString const& startPath)
     }
     if (child > 0)
         wxLogVerbose("Command to execute was: %s", program);
+    return child;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ctime>
+#include <sys/types.h>
 
 class SplashHelper;
 class wxCmdLineParser;
@@ -57,5 +58,7 @@ std::time_t getStartTimestamp();
 // Starts the external watchdog program "<program folder>/<product>-wd" (else
 // "<program folder>/../sbin/<product>-wd") with the arguments: its own path, startPath, the heartbeat
 // file and the executable's file name. The parent does not wait; a child that cannot start the
-// program prints "execl failed: <path>: <reason>" and ends with status 255.
-void startWatchdog(wxString const& startPath);
+// program prints "execl failed: <path>: <reason>" and ends with status 255. Returns the child's
+// process id (0 or less when none could be made); the caller reaps it once the child-exit signal is
+// ignored.
+pid_t startWatchdog(wxString const& startPath);

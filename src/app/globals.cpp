@@ -110,6 +110,10 @@ SettingsFileContents readSettings()
     if (std::optional<dvr::UString> const refusal =
             readSettingsFile(getPath(dvrPath::ConfigFolder), contents.commands, &contents.check))
         resources::wxLogFlushingFatalError(dvr::UString::format("Start-up stopped: %s", *refusal));
+    // The reader logged it; whoever started the recorder by hand sees it on the terminal too.
+    if (contents.check != SettingsFileCheck::Intact)
+        std::fprintf(stderr, "%s\n",
+                     settingsFileCheckReport(contents.check, getPath(dvrPath::ConfigFolder)).getUTF8().c_str());
     // Read after the recovery, for the conversion of per-user rights.
     contents.text = dvr::UString::fromUTF8(dvr::readWholeFile(getPath(dvrPath::SettingsFile)));
     return contents;
@@ -134,7 +138,8 @@ void createEntityManager(SettingsFileCheck check)
             getPathWithParams(dvrPathWithParams::ConfigFile, 1, "entities.conf", {}, {}), boost::none);
     }
     if (check != SettingsFileCheck::Intact)
-        dvr::raiseConfigurationCorruption(check == SettingsFileCheck::ReplacedByBackup);
+        dvr::raiseConfigurationCorruption(check == SettingsFileCheck::ReplacedByBackup, nullptr,
+                                          settingsFileKeptCopy(getPath(dvrPath::ConfigFolder)));
 }
 
 // What the replayed commands need: the picture conversion tables, the global settings' schema and the

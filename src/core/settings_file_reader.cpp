@@ -106,12 +106,41 @@ SettingsFileCheck recoverSettingsFile(dvr::UString const& folder, dvr::UString c
     if (!chosen)
         return SettingsFileCheck::NoBackup;
 
-    // Copy results are not checked: a file that stays damaged is replayed as it is.
-    ReplaceFileContents(inFolder(folder, "dvr-corruption-suspected.conf"), dvr::readRegularFile(path).bytes);
+    // Copy results are not checked: a file that stays damaged is replayed as it is. The kept copy is
+    // owner-only, as every file that ReplaceFileContents writes: it may hold passwords typed in clear.
+    ReplaceFileContents(settingsFileKeptCopy(folder), dvr::readRegularFile(path).bytes);
     std::string const backup = dvr::readRegularFile(dvr::UString::fromUTF8(chosen->path)).bytes;
     if (!ReplaceFileContents(path, backup))
         dvr::writeSHA1sumFileForContent(path, backup);
     return SettingsFileCheck::ReplacedByBackup;
+}
+
+dvr::UString settingsFileKeptCopy(dvr::UString const& folder)
+{
+    return inFolder(folder, "dvr-corruption-suspected.conf");
+}
+
+dvr::UString settingsFileCheckReport(SettingsFileCheck check, dvr::UString const& folder)
+{
+    dvr::UString const path = inFolder(folder, "dvr.conf");
+    dvr::UString const companion = dvr::SHA1sumFileName(path);
+    switch (check) {
+    case SettingsFileCheck::Intact:
+        return {};
+    case SettingsFileCheck::ReplacedByBackup:
+        return dvr::UString::format(
+            "The settings file %s does not match its checksum file %s (changed outside the recorder, or "
+            "damaged): it was replaced with its newest intact backup, and the file as it was is kept as %s. "
+            "To use a file edited by hand, stop the recorder, put it in place and write its checksum file "
+            "with \"sha1sum dvr.conf > .dvr.conf.SHA1SUM\" in that folder.",
+            path, companion, settingsFileKeptCopy(folder));
+    case SettingsFileCheck::NoBackup:
+        return dvr::UString::format(
+            "The settings file %s does not match its checksum file %s (changed outside the recorder, or "
+            "damaged), and no intact backup was found: it is read as it is.",
+            path, companion);
+    }
+    return {};
 }
 
 dvr::UString SettingsFileLines::text(std::size_t index) const
@@ -194,6 +223,8 @@ std::optional<dvr::UString> readSettingsFile(dvr::UString const& folder, Setting
                 return refusal;
         }
     }
+    if (outcome != SettingsFileCheck::Intact)
+        wxLogError("%s", settingsFileCheckReport(outcome, folder).getWX());
     if (check != nullptr)
         *check = outcome;
     parseSettingsFile(file.bytes, lines);

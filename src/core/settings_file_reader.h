@@ -42,6 +42,14 @@ enum class SettingsFileCheck {
 // "conf-corruption" once the system-error list exists (dvr::raiseConfigurationCorruption).
 SettingsFileCheck recoverSettingsFile(dvr::UString const& folder, dvr::UString const& path);
 
+// Where recoverSettingsFile keeps a damaged settings file of the folder.
+dvr::UString settingsFileKeptCopy(dvr::UString const& folder);
+
+// What the start-up must tell the user of a settings file in folder that failed its check (an edit
+// by hand without a new checksum companion reads as damage): which file, what became of it, where
+// the file as it was is kept, and how to make an edit count. Empty for an intact file.
+dvr::UString settingsFileCheckReport(SettingsFileCheck check, dvr::UString const& folder);
+
 // The command lines of a settings file, held compactly: the UTF-8 text of every line once, one after
 // the other, and where each ends. A line's command is parsed only when asked for, so that a large
 // file costs about its own size in memory, not a parsed command per line. One thread builds it; any

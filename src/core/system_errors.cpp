@@ -38,12 +38,13 @@ UString raidErrorId(UString const& arrayName)
     return UString("raid_") + arrayName;
 }
 
-void raiseConfigurationCorruption(bool replacedByBackup, dvrEntityManager* manager)
+void raiseConfigurationCorruption(bool replacedByBackup, dvrEntityManager* manager, UString const& keptCopy)
 {
-    systemError(sc_configurationCorruptionError, "Configuration file possibly corrupted",
-                replacedByBackup ? UString("Configuration file was replaced with an older backup.")
-                                 : UString("No older backup was found."),
-                nullptr, manager);
+    UString details = replacedByBackup ? UString("Configuration file was replaced with an older backup.")
+                                       : UString("No older backup was found.");
+    if (replacedByBackup && !keptCopy.empty())
+        details += UString::format(" The file as it was is kept as %s.", keptCopy);
+    systemError(sc_configurationCorruptionError, "Configuration file possibly corrupted", details, nullptr, manager);
 }
 
 void raiseSettingsFileFailure(UString const& settingsFile, UString const& failure, dvrEntityManager* manager)

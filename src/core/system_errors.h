@@ -29,8 +29,10 @@ UString raidErrorId(UString const& arrayName);
 // nothing happens while there is none. Any thread.
 
 // "Configuration file possibly corrupted", with the details "Configuration file was replaced with an
-// older backup." or "No older backup was found.".
-void raiseConfigurationCorruption(bool replacedByBackup, dvrEntityManager* manager = nullptr);
+// older backup." (followed by " The file as it was is kept as <keptCopy>." when keptCopy is given) or
+// "No older backup was found.".
+void raiseConfigurationCorruption(bool replacedByBackup, dvrEntityManager* manager = nullptr,
+                                  UString const& keptCopy = {});
 
 // The file replacement's failure text (for example "Failed to rename settings file!") with the
 // settings file's path as details; resolved by the next successful write of the file and its

@@ -30,6 +30,21 @@ DeviceServices& DeviceServices::standIn()
     return s_missing;
 }
 
+std::vector<dvrSharedObject<dvrObject>> DeviceServices::objects()
+{
+    return {};
+}
+
+bool DeviceServices::addObject(dvrSharedObject<dvrObject> const&)
+{
+    return false;
+}
+
+dvrSharedObject<dvrObject> DeviceServices::camera(UString const&, UString const&)
+{
+    return {};
+}
+
 std::vector<dvrSharedObject<dvrDevice>> DeviceServices::devices()
 {
     return {};

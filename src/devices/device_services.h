@@ -57,17 +57,17 @@ public:
     virtual void queueCommand(dvrCommand const& command) = 0;
     // Every object the process's core lists, in the core's order (how cameras find the analytics
     // objects that belong to them). Services that list no objects, as most tests' are, answer none.
-    virtual std::vector<dvrSharedObject<dvrObject>> objects() { return {}; }
+    virtual std::vector<dvrSharedObject<dvrObject>> objects();
     // Every device the process's core lists, in the device list's order (how a recorder link finds
     // whether it links to a recorder already). Services without a core list none.
     virtual std::vector<dvrSharedObject<dvrDevice>> devices();
     // Adds the object to the process's core, which tells its observers: a device goes to the device
     // list. False when there is no core or it lists the object already. Services without a core add
     // nothing.
-    virtual bool addObject(dvrSharedObject<dvrObject> const&) { return false; }
+    virtual bool addObject(dvrSharedObject<dvrObject> const& object);
     // The camera of the process's core with that name on the named device (cameras are not among
     // objects()); empty when there is none or no core.
-    virtual dvrSharedObject<dvrObject> camera(UString const&, UString const&) { return {}; }
+    virtual dvrSharedObject<dvrObject> camera(UString const& device, UString const& name);
     // Registers the observer with the core's notifier for DVR_NOTIFY_LOGIN, the change of the local
     // login: how a recorder link follows the user logged in here. The observer's destruction ends
     // the registration. Services without a core register nothing.

@@ -130,6 +130,11 @@ int dvrTimeline::getSpeed() const
     return m_speed == dvrView::s_liveState ? 1 : m_speed;
 }
 
+dvrSharedObject<dvrView> dvrTimeline::getView() const
+{
+    return m_view.get();
+}
+
 void dvrTimeline::attachView(dvrSharedObject<dvrView> const& view)
 {
     dvrSharedObject<dvrView> const current = getView();

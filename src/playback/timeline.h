@@ -83,7 +83,7 @@ public:
     dvrTime getTime() const;
     // The playback state at the last sync; 1 for live.
     int getSpeed() const;
-    dvrSharedObject<dvrView> getView() const { return m_view.get(); }
+    dvrSharedObject<dvrView> getView() const;
     // Observes the view (its camera changes make the next refresh query in full); the same view
     // again changes nothing.
     void attachView(dvrSharedObject<dvrView> const& view);

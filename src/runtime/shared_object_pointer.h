@@ -189,6 +189,9 @@ private:
 
     static void destroy(T* object)
     {
+        // Deleting through a pointer to an incomplete type would skip the destructor: a header that
+        // copies or drops a handle inline must see the whole class.
+        static_assert(sizeof(T) > 0, "a handle is released where its class is not defined");
         rememberCounter(object, nullptr);
         delete object;
     }

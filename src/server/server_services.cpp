@@ -24,6 +24,11 @@ ServiceRegistration const s_serverServicesRegistration = ServiceRegistration::of
 
 } // namespace
 
+std::vector<dvrSharedObject<dvrDevice>> ServerServices::getDevicesOfType(UString const&)
+{
+    return {};
+}
+
 ServerServices& ServerServices::standIn()
 {
     return s_serverServicesStandIn;

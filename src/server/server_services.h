@@ -34,11 +34,7 @@ public:
     virtual bool addDevice(dvrSharedObject<dvrDevice> const& device) = 0;
     // The devices the core lists of the type, in the core's order; none while no device type is
     // registered under the key, and none from services that list no devices.
-    virtual std::vector<dvrSharedObject<dvrDevice>> getDevicesOfType(UString const& typeKey)
-    {
-        static_cast<void>(typeKey);
-        return {};
-    }
+    virtual std::vector<dvrSharedObject<dvrDevice>> getDevicesOfType(UString const& typeKey);
 
     // The watchdog: a thread registers (key: its own object) with a time-out in s and a name, reports
     // while it works and unregisters when it ends. Calls while no watchdog runs do nothing.

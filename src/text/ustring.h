@@ -27,7 +27,9 @@ namespace dvr {
 // found" and, as a count, "to the end". Invalid text never throws: setters report false or nothing,
 // factories give the empty string, try-factories an empty optional, and the string is left empty.
 // The whole byte string is validated, bytes after an embedded NUL included (NUL itself is a valid
-// one-byte character). A leading byte-order mark is dropped. Appending (+=, append, << of a char or a
+// one-byte character). A leading byte-order mark is dropped wherever bytes become a text, the pieces
+// that cutting, splitting and trimming give included (one mark, at the very start); the trims go on
+// after a mark they dropped, so what they give never starts with white space. Appending (+=, append, << of a char or a
 // UString), the substring constructor, replace and the writable at() take bytes unchecked.
 //
 // A value type owned by whoever holds it. There is no lock: the const view getters (and lower,

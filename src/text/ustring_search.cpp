@@ -153,7 +153,11 @@ UString UString::trimLeft() const
     auto first = m_utf8.begin();
     while (first != m_utf8.end() && isTrimmedSpace(*first))
         ++first;
-    return UString(first, m_utf8.end());
+    UString result(first, m_utf8.end());
+    // A piece that starts with a byte-order mark loses it, which can bare white space behind it.
+    if (!result.m_utf8.empty() && isTrimmedSpace(result.m_utf8.front()))
+        return result.trimLeft();
+    return result;
 }
 
 UString UString::trimRight() const
@@ -172,7 +176,11 @@ UString UString::trim() const
     auto last = m_utf8.end();
     while (last != first && isTrimmedSpace(*(last - 1)))
         --last;
-    return UString(first, last);
+    UString result(first, last);
+    // As in trimLeft: a dropped byte-order mark can bare white space behind it.
+    if (!result.m_utf8.empty() && isTrimmedSpace(result.m_utf8.front()))
+        return result.trim();
+    return result;
 }
 
 UString UString::lower() const

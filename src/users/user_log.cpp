@@ -265,6 +265,23 @@ LogMessage::LogMessage(dvr::UserAction action, dvr::UserActionSource source, dvr
 {
 }
 
+LogMessage::~LogMessage() = default;
+
+dvrSharedObject<dvrUser> LogMessage::getUser() const
+{
+    return m_user;
+}
+
+std::vector<dvrSharedObject<dvrObject>> LogMessage::getTargets() const
+{
+    return m_targets;
+}
+
+void LogMessage::addTarget(dvrSharedObject<dvrObject> const& target)
+{
+    m_targets.push_back(target);
+}
+
 UserLogTask::UserLogTask(dvrSharedObject<dvrDB_sql> database, dvrSharedObject<LogMessage> const& message,
                          int priority)
     : dvr::Task(priority), m_database(std::move(database)), m_message(message)

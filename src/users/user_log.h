@@ -94,16 +94,16 @@ void logUserAction(UserAction action, UserActionSource source, dvrSharedObject<d
 class LogMessage {
 public:
     LogMessage(dvr::UserAction action, dvr::UserActionSource source, dvrSharedObject<dvrUser> const& user);
-    virtual ~LogMessage() = default;
+    virtual ~LogMessage();
 
     dvr::UserAction getAction() const { return m_action; }
     dvr::UserActionSource getActionSource() const { return m_source; }
-    dvrSharedObject<dvrUser> getUser() const { return m_user; }
-    std::vector<dvrSharedObject<dvrObject>> getTargets() const { return m_targets; }
+    dvrSharedObject<dvrUser> getUser() const;
+    std::vector<dvrSharedObject<dvrObject>> getTargets() const;
     // Empty, or one record per target in the targets' order.
     std::vector<dvr::LogMessageExtraData> getExtraData() const { return m_extraData; }
 
-    void addTarget(dvrSharedObject<dvrObject> const& target) { m_targets.push_back(target); }
+    void addTarget(dvrSharedObject<dvrObject> const& target);
     void addExtraData(dvr::LogMessageExtraData const& extra) { m_extraData.push_back(extra); }
 
 private:

@@ -5,6 +5,7 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,28 @@ void startAndWait(DaemonProcess& daemon)
 {
     REQUIRE CHECK(daemon.started());
     REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+}
+
+// The ended children of the process that nobody has reaped: zombies.
+int zombieChildren(pid_t parent)
+{
+    int count = 0;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string const name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string const stat = dvr::e2e::readFile(entry.path() / "stat");
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses, so read after the last ')'.
+        std::size_t const nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos || nameEnd + 4 >= stat.size())
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 && ppid == parent && state == 'Z')
+            ++count;
+    }
+    return count;
 }
 
 // Stops the daemon with SIGTERM; its exit status.
@@ -100,6 +123,16 @@ SUITE(Daemon)
         // Every service was installed at start and none was found missing on the way.
         CHECK(log.find("not installed") == std::string::npos);
         CHECK(daemon.output().find("not installed") == std::string::npos);
+    }
+
+    TEST(AWatchdogProgramThatCannotStartLeavesNoZombie)
+    {
+        // No watchdog program lies beside the test build: the child that tries to start it fails.
+        DaemonProcess daemon({});
+        startAndWait(daemon);
+        CHECK(daemon.waitForOutput("execl failed", 30s));
+        CHECK_EQUAL(0, zombieChildren(daemon.pid()));
+        CHECK_EQUAL(1, stop(daemon));
     }
 
     TEST(ASecondInstanceOfTheSameUserIsRefused)

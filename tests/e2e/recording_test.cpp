@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,6 +32,27 @@ namespace {
 std::vector<dvr::StoreRow> readIndex(std::filesystem::path const& root, std::filesystem::path const& index)
 {
     return dvr::StoreCheck(root, index).readRows().value_or(std::vector<dvr::StoreRow>());
+}
+
+// The console lines that add a generic RTSP camera on the local source, as the README shows them.
+std::string cameraLines(std::string const& uuid, std::string const& name, int port, std::string const& user,
+                        std::string const& password)
+{
+    std::string const set = "set device " + uuid + " ";
+    return "adddevice rtsp " + uuid + "\n" + set + "name string " + name + "\n" + set + "host string 127.0.0.1\n" +
+           set + "rtsp_port int " + std::to_string(port) + "\n" + set + "rtsp_path string h264\n" + set +
+           "user string " + user + "\n" + set + "password string " + password + "\n" + set + "transprot int 0\n";
+}
+
+// The number of video rows of the index per device number of the camera column.
+std::map<std::int64_t, std::size_t> videoRowsByDevice(std::filesystem::path const& root,
+                                                      std::filesystem::path const& index)
+{
+    std::map<std::int64_t, std::size_t> counts;
+    for (dvr::StoreRow const& row : readIndex(root, index))
+        if (row.codec == "H264")
+            ++counts[row.camera >> 32];
+    return counts;
 }
 
 } // namespace
@@ -117,5 +139,62 @@ SUITE(DaemonRecording)
         CHECK(dvr::e2e::readFile(daemon.logFile()).find("pa:ss") == std::string::npos);
         CHECK(daemon.output().find("pa:ss") == std::string::npos);
         CHECK(dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf").find("pa:ss") == std::string::npos);
+    }
+
+    TEST(ASecondCameraAddedByHandWithANewChecksumIsRecorded)
+    {
+        dvr::testing::LocalRtspSource first("digest", 0, "demo", "demo");
+        dvr::testing::LocalRtspSource second("digest", 0, "demo", "demo");
+        if (!first.missing().empty()) {
+            std::printf("Daemon recording test skipped: %s\n", first.missing().c_str());
+            return;
+        }
+        REQUIRE CHECK(first.port() > 0 && second.port() > 0);
+
+        dvr::testing::TempFolder home;
+        std::filesystem::path const folder = home.path() / ".vorelt";
+        std::filesystem::create_directories(folder);
+        std::filesystem::path const captureRoot = home.path() / "capture";
+        std::filesystem::create_directories(captureRoot / "a");
+        std::filesystem::path const index = captureRoot / "a" / "index.db";
+        std::ofstream(folder / "dvr.conf") << "set global global usenewrecordingspacesettings int 1\n"
+                                              "set global global recordingspaceid0 string a\n"
+                                              "set global global recordingspacesize0 int 1\n"
+                                              "set global global recordingspaceisdb0 int 1\n" +
+                                                  cameraLines("c0000000-0000-4000-8000-000000000031", "Gate",
+                                                              first.port(), "demo", "demo");
+        auto runUntil = [&](auto const& done) {
+            DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
+                                 DaemonProcess::Options::inHome(home.path()));
+            REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+            auto const deadline = std::chrono::steady_clock::now() + 90s;
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(500ms);
+            daemon.signal(SIGTERM);
+            CHECK_EQUAL(1, daemon.wait(120s).value_or(-1));
+            return daemon.output();
+        };
+        runUntil([&] { return !readIndex(captureRoot, index).empty(); });
+        std::vector<dvr::StoreRow> const before = readIndex(captureRoot, index);
+        REQUIRE CHECK(!before.empty());
+        std::int64_t const firstDevice = before.front().camera >> 32;
+
+        // The README's way: the daemon stopped, the lines added to the file it saved, its checksum
+        // file written again with sha1sum, the daemon started again.
+        std::string const uuid = "c0000000-0000-4000-8000-000000000032";
+        std::ofstream(folder / "dvr.conf", std::ios::app)
+            << cameraLines(uuid, "Yard", second.port(), "demo", "demo") + "set device " + uuid +
+                   " hassuccessfullyreceivedaframeinthepast int 1\n";
+        REQUIRE CHECK(dvr::e2e::runShell("cd '" + folder.string() + "' && sha1sum dvr.conf > .dvr.conf.SHA1SUM"));
+        // The second camera's device is the one other than the first's.
+        auto secondRows = [&] {
+            std::map<std::int64_t, std::size_t> counts = videoRowsByDevice(captureRoot, index);
+            counts.erase(firstDevice);
+            return counts.size() == 1 ? counts.begin()->second : 0;
+        };
+        std::string const output = runUntil([&] { return secondRows() >= 30; });
+        CHECK(output.find("does not match its checksum file") == std::string::npos);
+        CHECK(secondRows() >= 30u);
+        CHECK(dvr::e2e::readFile(folder / "dvr.conf").find(uuid) != std::string::npos);
     }
 }

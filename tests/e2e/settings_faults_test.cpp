@@ -189,6 +189,44 @@ SUITE(DaemonFaults)
         CHECK(backedUp);
     }
 
+    TEST(AnEditByHandIsReportedAndKeptAsideOrTakenWithANewChecksum)
+    {
+        dvr::testing::TempFolder home;
+        fs::path const folder = home.path() / ".vorelt";
+        fs::path const settings = folder / "dvr.conf";
+        std::string const edit = "set global global recordername string Edited by hand\n";
+        auto run = [&](std::string& output) {
+            fs::remove(home.path() / "Vorelt/vorelt.log");
+            DaemonProcess daemon({"--disable-watchdog"}, DaemonProcess::Options::inHome(home.path()));
+            REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+            daemon.signal(SIGTERM);
+            CHECK_EQUAL(1, daemon.wait(120s).value_or(-1));
+            output = daemon.output() + dvr::e2e::readFile(daemon.logFile());
+        };
+        std::string output;
+        run(output);
+        REQUIRE CHECK(verifies(settings));
+
+        // Edited without a new checksum: the start says so on the terminal and in the log, and keeps
+        // the edited file aside, owner-only (it may hold a password typed in clear).
+        writeFile(settings, dvr::e2e::readFile(settings) + edit);
+        run(output);
+        CHECK(output.find("does not match its checksum file") != std::string::npos);
+        CHECK(output.find("dvr-corruption-suspected.conf") != std::string::npos);
+        fs::path const kept = folder / "dvr-corruption-suspected.conf";
+        CHECK(dvr::e2e::readFile(kept).find(edit) != std::string::npos);
+        struct stat status {};
+        CHECK(::stat(kept.c_str(), &status) == 0 && (status.st_mode & 077) == 0);
+        CHECK(dvr::e2e::readFile(settings).find(edit) == std::string::npos);
+
+        // The documented way: a new checksum file written with sha1sum makes the edit count.
+        writeFile(settings, dvr::e2e::readFile(settings) + edit);
+        REQUIRE CHECK(dvr::e2e::runShell("cd '" + folder.string() + "' && sha1sum dvr.conf > .dvr.conf.SHA1SUM"));
+        run(output);
+        CHECK(output.find("does not match its checksum file") == std::string::npos);
+        CHECK(dvr::e2e::readFile(settings).find(edit) != std::string::npos);
+    }
+
     TEST(BadArgumentsEndWithAnErrorAndStartNothing)
     {
         dvr::testing::TempFolder data;

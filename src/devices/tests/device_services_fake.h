@@ -4,6 +4,7 @@
 
 #include "devices/camera_settings.h"
 #include "devices/device_services.h"
+#include "objects/object.h"
 
 #include <vector>
 

@@ -11,6 +11,8 @@ Problem::~Problem()
     clearSolutions();
 }
 
+Problem::Problem() = default;
+
 dvr::UString Problem::description() const
 {
     auto const [statement, consequences] = doDescription();
@@ -33,6 +35,11 @@ void Problem::addSolution(Solution* solution)
     dvrSharedObject<Solution> handle(solution);
     handle->addObserver(this, DVR_NOTIFY_CHANGED);
     m_solutions.push_back(handle);
+}
+
+std::vector<dvrSharedObject<Solution>> Problem::solutions() const
+{
+    return m_solutions;
 }
 
 void Problem::clearSolutions()

@@ -21,7 +21,7 @@ class Solution;
 // dvrSharedObject handles. Runs on the calling thread; no locks of its own.
 class Problem : public dvrObserver, public dvrNotifier {
 public:
-    Problem() = default;
+    Problem();
     // Stops observing its solutions and drops them.
     ~Problem() override;
 
@@ -38,7 +38,7 @@ public:
     virtual bool autoFix() = 0;
 
     // Copies of the handles of the solutions, in order.
-    std::vector<dvrSharedObject<Solution>> solutions() const { return m_solutions; }
+    std::vector<dvrSharedObject<Solution>> solutions() const;
     bool isResolved() const { return m_resolved; }
 
     // Any notification (its solutions send DVR_NOTIFY_CHANGED on success) marks the problem resolved

@@ -44,6 +44,11 @@ void ProblemContainer::clearProblems()
     notify(DVR_NOTIFY_CHANGED);
 }
 
+std::vector<dvrSharedObject<Problem>> ProblemContainer::problems() const
+{
+    return unresolvedProblems();
+}
+
 std::vector<dvrSharedObject<Problem>> ProblemContainer::unresolvedProblems() const
 {
     std::vector<dvrSharedObject<Problem>> open;

@@ -36,7 +36,7 @@ public:
 
     // The unresolved problems, in list order.
     std::vector<dvrSharedObject<Problem>> unresolvedProblems() const;
-    std::vector<dvrSharedObject<Problem>> problems() const { return unresolvedProblems(); }
+    std::vector<dvrSharedObject<Problem>> problems() const;
     bool hasUnresolvedProblems() const;
 
     // Rebuilds the list and runs the automatic fix of each auto-fixable problem in order; after the

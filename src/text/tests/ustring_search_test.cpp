@@ -204,6 +204,8 @@ SUITE(UStringSearch)
             {"ä ", "ä ", "ä", "ä"},
             {" ä", "ä", " ä", "ä"},
             {"a\xC2\xA0", "a\xC2\xA0", "a\xC2\xA0", "a\xC2\xA0"},
+            // A piece that starts with a byte-order mark loses it; the blank behind it is trimmed too.
+            {" \xEF\xBB\xBF \xEF\xBB\xBF x ", "x ", " \xEF\xBB\xBF \xEF\xBB\xBF x", "x"},
         };
         for (auto const& c : cases) {
             UString const text = UString::fromUTF8(c.text);
