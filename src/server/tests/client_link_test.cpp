@@ -5,6 +5,7 @@
 #include "database/db_query.h"
 #include "database/db_sql_remote.h"
 #include "devices/camera_client.h"
+#include "objects/local_host.h"
 #include "devices/client_key.h"
 #include "devices/device_client.h"
 #include "devices/device_services.h"
@@ -234,7 +235,7 @@ SUITE(ClientLink)
         CHECK_EQUAL("", text("certaccept"));
         CHECK_EQUAL(20, linkSettings().getI(US("timeout")));
         CHECK_EQUAL("Connected \xF0\x9F\x94\x92", text("connectionstatus"));
-        CHECK_EQUAL(dvrServerRequest_getserialnumber::serialNumber(), linkSettings().getI(US("sernr")));
+        CHECK_EQUAL(dvr::LocalHost::serialNumber(), linkSettings().getI(US("sernr")));
 
         linkSettings().setI(US("disconnect"), 1);
         CHECK(link.getConnectionState() == State::Disconnected);
