@@ -355,8 +355,9 @@ void dvrServerThread::Entry()
             NextPass next;
             clearFinishedRequests();
             {
+                std::size_t const bound = limits().queuedResponseBytes;
                 std::lock_guard lock(taskLock);
-                next.sendBacklog = queuedResponseBytes > limits().queuedResponseBytes;
+                next.sendBacklog = queuedResponseBytes > bound;
             }
             {
                 std::shared_lock lock(requestLock);
