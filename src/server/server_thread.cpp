@@ -357,7 +357,7 @@ void dvrServerThread::Entry()
             {
                 std::size_t const bound = limits().queuedResponseBytes;
                 std::lock_guard lock(taskLock);
-                next.sendBacklog = queuedResponseBytes > bound;
+                next.sendBacklog = queuedResponseBytes > bound || dispatchedList.size() >= maxRunsInFlight;
             }
             {
                 std::shared_lock lock(requestLock);
@@ -427,6 +427,10 @@ void dvrServerThread::processRequestIfDue(dvrSharedObject<dvrServerRequest>& req
     if (!processRequest(request)) {
         next.poll = true;
         return;
+    }
+    {
+        std::lock_guard lock(taskLock);
+        next.sendBacklog = next.sendBacklog || dispatchedList.size() >= maxRunsInFlight;
     }
     if (request->interval > 0)
         request->dueTime = now + request->interval;

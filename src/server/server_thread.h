@@ -125,6 +125,10 @@ public:
     static constexpr Limits limitsBeforeLogin{16, 16 * 1024, 64 * 1024, 1024 * 1024};
     static constexpr Limits limitsLoggedIn{4096, maxRequestBytes, 64 * 1024 * 1024, 32 * 1024 * 1024};
     static constexpr std::int32_t minIntervalBeforeLoginMs = 1000;
+    // The runs of one connection handed to the scheduler and not yet ended, at most; the scheduler
+    // has fewer workers, so this costs no parallelism, and it keeps the runs that end after the
+    // response bound is reached few.
+    static constexpr std::size_t maxRunsInFlight = 8;
 
     // Builds the record and starts the sender and then the receiver; the connection loop starts with
     // start. server may be null (no device: policy 0, no TLS credentials).
@@ -313,7 +317,8 @@ private:
         bool again = false;
         // The earliest due time of a waiting request (serverNowMs).
         std::optional<std::int64_t> due;
-        // The responses waiting for the sender hold too many bytes: no run starts in this pass.
+        // The responses waiting for the sender hold too many bytes, or maxRunsInFlight runs have not
+        // ended: no run starts in this pass.
         bool sendBacklog = false;
     };
 

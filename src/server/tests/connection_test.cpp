@@ -134,17 +134,20 @@ TEST_FIXTURE(ServerFixture, UnreadResponsesHoldBackFurtherRuns)
     std::atomic<int> runs{0};
     servertest::ScopedRequestKind const fat{"fat", [&runs](servertest::FunctionRequest& request) {
                                                 ++runs;
-                                                request.answer(std::string(1024 * 1024, 'f'));
+                                                request.answer(std::string(4 * 1024 * 1024, 'f'));
                                             }};
     REQUIRE CHECK(start());
     ProtocolClient client(port());
     REQUIRE CHECK(client.login());
-    int const requests = 80;
+    // 120 MiB of answers; the queue holds 32 MiB, the runs in flight and the sockets' buffers a few
+    // more.
+    int const requests = 30;
     for (int id = 1; id <= requests; ++id)
         client.request(static_cast<std::uint32_t>(id), -1, "fat");
-    REQUIRE CHECK(eventually([&] { return runs.load() >= 32; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    CHECK(runs.load() < requests);
+    REQUIRE CHECK(eventually([&] { return runs.load() >= 8; }));
+    // Time enough for every run without the bound, even under the sanitizers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    CHECK(runs.load() <= 22);
     int answered = 0;
     while (answered < requests && client.readResponse().has_value())
         ++answered;
