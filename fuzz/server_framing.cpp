@@ -84,8 +84,7 @@ private:
 bool isStatusLine(std::string const& line)
 {
     return line.rfind("100 pong ", 0) == 0 || line == "100 Bye" || line == "100 OK" ||
-           line == "400 Already encrypted" || line == "401 Encryption not allowed" ||
-           line == "402 Encryption required" || line == "403 Login required";
+           line == "400 Already encrypted" || line == "402 Encryption required" || line == "403 Login required";
 }
 
 } // namespace

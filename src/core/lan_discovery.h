@@ -20,8 +20,8 @@ struct LanSearchOptions {
     // The UDP port the query goes to and the local port the answers arrive on.
     int queryPort = 9191;
     int answerPort = 9192;
-    // This recorder's serial number, whose answers (heard back from ourselves) are ignored; none
-    // means the recorder's host id (dvr::LocalHost::getNumber).
+    // The serial number whose answers (heard back from ourselves) are ignored; none
+    // means the recorder's serial number (dvr::LocalHost::serialNumber).
     std::optional<std::uint32_t> ownSerial;
     // A monotonic time in ms; empty means the steady clock.
     std::function<std::int64_t()> clock;

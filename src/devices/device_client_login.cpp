@@ -3,10 +3,10 @@
 #include "devices/device_client.h"
 
 #include "devices/client_thread.h"
+#include "objects/local_host.h"
 #include "objects/setting_set.h"
 #include "tools/parameter_string.h"
 #include "tools/serializable_parameters.h"
-#include "users/directory.h"
 #include "users/global_state.h"
 
 #include <wx/intl.h>
@@ -44,27 +44,6 @@ std::optional<long long> factNumber(std::string const& token)
     return value;
 }
 
-// 32-bit FNV-1a, the spread of the server device's UUID that makes this recorder's serial number.
-std::uint32_t fnv1a(std::string const& bytes)
-{
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char const byte : bytes) {
-        hash ^= byte;
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
-// This recorder's serial number as its own server reports it to peers: a fixed spread of the server
-// device's UUID; 0 without a server device.
-std::int32_t ownSerialNumber()
-{
-    dvrSharedObject<dvrObject> const server = dvr::directory().deviceByType(US("server"));
-    if (!server)
-        return 0;
-    return static_cast<std::int32_t>(fnv1a(server->getSettingSet()->getS(US("uuid")).getUTF8()));
-}
-
 // The "identifyclient" parameters: this recorder's name and serial number.
 std::string identification()
 {
@@ -73,7 +52,7 @@ std::string identification()
         name = globals->getS(US("recordername"));
     std::map<dvr::UString, dvr::UString> const parameters = {
         {US("name"), name},
-        {US("serialnumber"), dvr::UString::fromASCII(std::to_string(ownSerialNumber()))},
+        {US("serialnumber"), dvr::UString::fromASCII(std::to_string(dvr::LocalHost::serialNumber()))},
     };
     return dvr::createParameterString(parameters);
 }

@@ -35,6 +35,12 @@ public:
     // The calling thread's override when one is active, otherwise the process-wide number.
     static std::int32_t getNumber();
 
+    // This recorder's serial number, the one number every path reports to other recorders and
+    // searchers: the LAN discovery answer, the "getserialnumber" request and the "identifyclient" line
+    // of a link. Peers keep it as the link's "sernr", find the link by it in later searches and remove
+    // the entities mirrored from this recorder by it, so it must be the host number of the entity ids.
+    static std::int32_t serialNumber() { return getNumber(); }
+
     // Sets the process-wide number. Threads with an active override keep theirs.
     static void setNumber(std::int32_t number);
 

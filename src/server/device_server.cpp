@@ -12,6 +12,7 @@
 #include "server/server_accepter_thread.h"
 #include "server/server_thread.h"
 #include "tools/command.h"
+#include "users/login_throttle.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -40,7 +41,8 @@ dvr::UString tr(char const* text)
 } // namespace
 
 dvrDevice_server::dvrDevice_server(dvrCore* core)
-    : dvrObject(core), dvrDevice(core), m_keyAuth(std::make_unique<KeyAuthManager>())
+    : dvrObject(core), dvrDevice(core), m_keyAuth(std::make_unique<KeyAuthManager>()),
+      m_loginThrottle(std::make_unique<dvr::LoginThrottle>())
 {
     addBrokenInfoSetting();
     addSettings();
@@ -60,21 +62,21 @@ void dvrDevice_server::addSettings()
                  {DVR_TEXT, DVR_VALUE_INT});
     settings.setIn(dvr::US("port"), 9191);
 
-    dvr::UString const labels[3] = {tr("Prefer encrypted connections"), tr("Only allow encrypted connections"),
-                                    tr("Never use encryption")};
-    dvr::UString const descriptions[3] = {
+    // No choice to never encrypt: password logins need an encrypted connection, so it would lock every
+    // user out (see handleCommand).
+    dvr::UString const labels[2] = {tr("Prefer encrypted connections"), tr("Only allow encrypted connections")};
+    dvr::UString const descriptions[2] = {
         tr("Uses encryption if the client requests an encrypted connection; otherwise the connection will be "
            "unencrypted."),
-        tr("Does not accept connections from clients that do not request encryption."),
-        tr("Does not enable encryption even if the client requests for it.")};
+        tr("Does not accept connections from clients that do not request encryption.")};
     dvr::UString tooltip;
-    for (int choice = 0; choice < 3; ++choice) {
+    for (int choice = 0; choice < 2; ++choice) {
         if (choice > 0)
             tooltip += dvr::US("\n\n");
         tooltip += labels[choice] + dvr::US(": ") + descriptions[choice];
     }
     settings.add(dvr::US("encryptionpolicy"), tr("Encryption policy"), tooltip, {DVR_CHOICE, DVR_VALUE_INT});
-    for (int choice = 0; choice < 3; ++choice)
+    for (int choice = 0; choice < 2; ++choice)
         settings.addOption(dvr::US("encryptionpolicy"), labels[choice], choice);
     settings.setIn(dvr::US("encryptionpolicy"), 0);
 
@@ -87,6 +89,11 @@ void dvrDevice_server::addSettings()
     settings.add(dvr::US("maxconns"), tr("Maximum number of connections"), dvr::UString(),
                  {DVR_NUMBER, DVR_VALUE_INT}, {1, 999}, 0x400);
     settings.setIn(dvr::US("maxconns"), 999);
+    settings.add(dvr::US("maxprelogin"), tr("Maximum number of connections waiting for login"),
+                 tr("New connections are refused while this many connections have not logged in yet. A "
+                    "connection that has not logged in within 30 seconds is closed."),
+                 {DVR_NUMBER, DVR_VALUE_INT}, {1, 999}, 0);
+    settings.setIn(dvr::US("maxprelogin"), 64);
     settings.add(dvr::US("dropinactive"),
                  tr("Drop the connection with the longest period inactivity when limit is reached."), dvr::UString(),
                  {DVR_CHECKBOX, DVR_VALUE_INT});
@@ -174,6 +181,19 @@ void dvrDevice_server::handleCommand(dvrCommand const& command)
     int const value = std::atoi(command.param[4].getUTF8().c_str());
     if (!settings.has(command.param[2]))
         return;
+    if (command.isIdent(dvr::US("encryptionpolicy"))) {
+        // A setter that stored the value before its command came here finds the kept one put back.
+        if (value != 0 && value != 1) {
+            int const kept = m_encryptionPolicy.load();
+            wxLogError("[SERVER] The encryption policy %d is refused and %d kept: only 0 (prefer encrypted "
+                       "connections) and 1 (only encrypted connections) are offered, since password logins need "
+                       "an encrypted connection and a policy without encryption would lock every user out.",
+                       value, kept);
+            settings.setIn(command.param[2], kept);
+            return;
+        }
+        m_encryptionPolicy.store(value);
+    }
     settings.setIn(command.param[2], value);
     if (command.isIdent(dvr::US("port"))) {
         // A stop request that ends at once: the server stops and starts again on the new port.
@@ -205,25 +225,31 @@ bool dvrDevice_server::attachClient(dvrSharedObject<dvrNetwork>& connection)
     int const maxconns = getSettingSet()->getI(dvr::US("maxconns"));
     std::size_t const limit = maxconns > 0 ? static_cast<std::size_t>(maxconns) : 0;
     bool const drop = getSettingSet()->getB(dvr::US("dropinactive"));
-    std::size_t const count = m_connections.size();
-    if (count >= limit && (!drop || limit == 0)) {
+    if (m_connections.size() >= limit && (!drop || limit == 0)) {
         wxLogWarning("Connection limit reached, dropping incoming connection");
         connection->disconnect();
         return false;
     }
-    std::size_t maxBeforeLogin = 0;
-    {
-        std::lock_guard options(m_optionsLock);
-        maxBeforeLogin = m_maxBeforeLogin;
-    }
-    auto const withoutLogin = static_cast<std::size_t>(std::count_if(
-        m_connections.begin(), m_connections.end(),
-        [](std::unique_ptr<dvrServerThread> const& thread) { return thread->IsAlive() && !thread->hasUser(); }));
-    if (withoutLogin >= maxBeforeLogin) {
-        wxLogWarning("[SERVER] Too many connections waiting for login, dropping incoming connection");
+    int const maxprelogin = getSettingSet()->getI(dvr::US("maxprelogin"));
+    std::size_t const maxBeforeLogin = maxprelogin > 0 ? static_cast<std::size_t>(maxprelogin) : 1;
+    auto withoutLogin = [this] {
+        return static_cast<std::size_t>(std::count_if(
+            m_connections.begin(), m_connections.end(),
+            [](std::unique_ptr<dvrServerThread> const& thread) { return thread->IsAlive() && !thread->hasUser(); }));
+    };
+    if (withoutLogin() >= maxBeforeLogin && dropUnloggedConnections())
+        refreshConnectionStatus();
+    if (withoutLogin() >= maxBeforeLogin) {
+        // Once per full house, not once per refused connection: a flood would fill the log.
+        if (!m_refusingUnlogged) {
+            wxLogWarning("[SERVER] Too many connections waiting for login, dropping incoming connections");
+            m_refusingUnlogged = true;
+        }
         connection->disconnect();
         return false;
     }
+    m_refusingUnlogged = false;
+    std::size_t const count = m_connections.size();
     if (count >= limit) {
         dropMostIdle(count - limit + 1);
         refreshConnectionStatus();
@@ -259,10 +285,27 @@ void dvrDevice_server::dropMostIdle(std::size_t count)
     }
 }
 
+bool dvrDevice_server::dropUnloggedConnections()
+{
+    std::int64_t const now = dvr::serverNowMs();
+    bool dropped = false;
+    for (auto entry = m_connections.begin(); entry != m_connections.end();) {
+        auto const next = std::next(entry);
+        if ((*entry)->waitedForLoginSince(now - loginWaitMs)) {
+            wxLogMessage("[SERVER] Closing connection %s: no login within %d seconds",
+                         (*entry)->getConnectionName().getWX(), static_cast<int>(loginWaitMs / 1000));
+            closeConnection(entry);
+            dropped = true;
+        }
+        entry = next;
+    }
+    return dropped;
+}
+
 void dvrDevice_server::removeEndedConnections(bool all)
 {
     std::lock_guard lock(m_connectionLock);
-    bool changed = false;
+    bool changed = !all && dropUnloggedConnections();
     for (auto entry = m_connections.begin(); entry != m_connections.end();) {
         auto const next = std::next(entry);
         if (all || !(*entry)->IsAlive()) {
@@ -325,12 +368,6 @@ void dvrDevice_server::setDiscoveryPorts(int listenPort, int answerPort)
     std::lock_guard lock(m_optionsLock);
     m_discoveryListenPort = listenPort;
     m_discoveryAnswerPort = answerPort;
-}
-
-void dvrDevice_server::setMaxConnectionsBeforeLogin(std::size_t count)
-{
-    std::lock_guard lock(m_optionsLock);
-    m_maxBeforeLogin = count;
 }
 
 std::size_t dvrDevice_server::connectionCount() const

@@ -6,6 +6,8 @@
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
 
+#include <atomic>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -16,20 +18,25 @@ class dvrServerAccepterThread;
 class dvrServerThread;
 
 namespace dvr {
+class LoginThrottle;
 class Statistic;
 }
 
 // The device of type "server" ("Local server"): while it captures, its accepter listens on the port
 // of "port" (9191 by default) and every admitted connection is served by a dvrServerThread.
 //
-// Settings: "port", "encryptionpolicy" (0 prefer encryption, 1 only encrypted connections, 2 never),
-// "server_tls_fingerprint", "maxconns" (1 to 999), "dropinactive", "broadcastonlan",
+// Settings: "port", "encryptionpolicy" (0 prefer encryption, 1 only encrypted connections; the value
+// 2, never encrypt, is refused, since password logins need an encrypted connection and key logins a
+// grant from a logged-in administrator, so it would lock every user out), "server_tls_fingerprint",
+// "maxconns" (1 to 999), "maxprelogin" (1 to 999), "dropinactive", "broadcastonlan",
 // "avoidrecompress", "allowconnectionforwarding", and the status values "connectioncount",
 // "connectionlist" and the button "disconnectall", which only the device writes.
 //
-// Admission bounds the connections that have not logged in yet: while that many of them are open
-// (64 unless setMaxConnectionsBeforeLogin says otherwise) a new connection is refused, whatever
-// "maxconns" allows.
+// Admission bounds the connections that have not logged in yet: while "maxprelogin" of them (64 by
+// default) are open, a new connection is refused, whatever "maxconns" allows. A connection that has
+// gone loginWaitMs without a user since it was accepted (or since its user logged out) is closed, by
+// the accepter's pass and, when the bound is reached, by the admission first, so connections that
+// never log in cannot keep anyone else out for longer than that.
 //
 // Threads: any thread may send "set" commands; admission runs on the accepter thread. The connection
 // lock guards the list and the status settings; the accepter's lock comes before it. Connections are
@@ -63,7 +70,6 @@ public:
     void setTlsCredentialsFile(std::string const& path);
     std::string tlsCredentialsFile() const;
     void setDiscoveryPorts(int listenPort, int answerPort);
-    void setMaxConnectionsBeforeLogin(std::size_t count);
 
     // The number of connections in the list now.
     std::size_t connectionCount() const;
@@ -72,6 +78,13 @@ public:
 
     // "Server thread count": the connections of the last list change.
     static dvr::Statistic& serverThreadCount();
+
+    // How long a connection may stay without a login, in ms of the server clock (serverNowMs).
+    static constexpr std::int64_t loginWaitMs = 30000;
+
+    // The counts of failed password logins that make further attempts wait, shared by the
+    // connections of this device. Any thread.
+    dvr::LoginThrottle& loginThrottle() { return *m_loginThrottle; }
 
 protected:
     bool doInit() override;
@@ -85,16 +98,24 @@ private:
     // Writes the count and list of connections; connection lock held.
     void refreshConnectionStatus();
     void dropMostIdle(std::size_t count);
+    // Closes the connections that waited too long for a login; connection lock held. True when one
+    // was closed.
+    bool dropUnloggedConnections();
 
     std::unique_ptr<dvrServerAccepterThread> m_accepter;
     std::unique_ptr<KeyAuthManager> m_keyAuth;
+    std::unique_ptr<dvr::LoginThrottle> m_loginThrottle;
+    // The last encryption policy a command set (0 or 1), which a refused value gives way to.
+    std::atomic<int> m_encryptionPolicy{0};
     mutable std::mutex m_connectionLock;
     std::list<std::unique_ptr<dvrServerThread>> m_connections; // guarded by m_connectionLock
+    // A connection was refused for the bound on connections without login, and none admitted since:
+    // further refusals go unlogged. Guarded by m_connectionLock.
+    bool m_refusingUnlogged = false;
     dvr::RequestHandle m_captureRequest;
     mutable std::mutex m_optionsLock;
     std::string m_bindHost;           // guarded by m_optionsLock
     std::string m_credentialsFile;    // guarded by m_optionsLock
     int m_discoveryListenPort = 9191; // guarded by m_optionsLock
     int m_discoveryAnswerPort = 9192; // guarded by m_optionsLock
-    std::size_t m_maxBeforeLogin = 64; // guarded by m_optionsLock
 };

@@ -2,6 +2,7 @@
 #include "server/pos_requests.h"
 
 #include "devices/camera.h"
+#include "objects/core_services.h"
 #include "pos/pos_abstract_manager.h"
 #include "pos/pos_abstract_server.h"
 #include "pos/pos_device.h"
@@ -82,6 +83,8 @@ void dvrServerRequest_posConfigurations::process()
 void dvrServerRequest_listposservers::process()
 {
     resetReply();
+    if (!dvr::loginHasRights(dvr::US("c_pos")))
+        return;
     Json::Value servers(Json::arrayValue);
     for (char const* const type : feedTypes) {
         for (dvrSharedObject<dvrDevice> const& device :
@@ -105,6 +108,8 @@ void dvrServerRequest_listposservers::process()
 void dvrServerRequest_listposdevices::process()
 {
     resetReply();
+    if (!dvr::loginHasRights(dvr::US("c_pos")))
+        return;
     dvrSharedObject<POSAbstractManager> const manager = feedManager(*this);
     if (!manager)
         return;
@@ -119,6 +124,8 @@ void dvrServerRequest_listposdevices::process()
 void dvrServerRequest_listposdevicecameras::process()
 {
     resetReply();
+    if (!dvr::loginHasRights(dvr::US("c_pos")))
+        return;
     dvrSharedObject<POSAbstractManager> const manager = feedManager(*this);
     if (!manager)
         return;
@@ -126,7 +133,8 @@ void dvrServerRequest_listposdevicecameras::process()
     if (!device)
         return;
     for (dvrWeakSharedObject<dvrCamera> const& link : device->cameras()) {
-        if (dvrSharedObject<dvrCamera> const camera = link.get()) {
+        dvrSharedObject<dvrCamera> const camera = link.get();
+        if (camera && dvr::loginHasCamRights(camera->getName())) {
             appendReply(camera->getName().getUTF8());
             appendReply(" ");
         }

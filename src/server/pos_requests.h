@@ -35,6 +35,9 @@ public:
     void process() override;
 };
 
+// The three lists below answer only a login with the point-of-sale right ("c_pos"), as the
+// point-of-sale queries do; without it the reply is empty.
+//
 // "listposservers": {"servers":[{"id":<device name>,"type":<type key>},...]} in compact JSON and one line
 // feed, no NUL. Devices of the types "gorabposserver", "genericposserver" and "genericposserver2", in
 // that order, each type in the core's order; {"servers":[]} without any.
@@ -54,7 +57,7 @@ public:
 };
 
 // "listposdevicecameras <version> <server> <register>": the name of each camera linked to the register
-// that still exists, in link order, followed by one blank. Empty for a version other than "2.0", a
+// that still exists and that the login may see, in link order, followed by one blank. Empty for a version other than "2.0", a
 // server word that names no feed device and a register the feed's manager does not hold. No NUL.
 class dvrServerRequest_listposdevicecameras : public dvrServerRequest {
 public:

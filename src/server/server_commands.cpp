@@ -11,8 +11,10 @@
 #include <wx/arrstr.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -21,6 +23,9 @@
 namespace {
 
 // Level 1: always; level 2: once the encryption policy is met; level 3: logged in as well.
+// The room of the request text buffer that a connection keeps between requests, in bytes.
+constexpr std::size_t reusedTextBufferBytes = 64 * 1024;
+
 struct Command {
     char const* word;
     int level;
@@ -65,7 +70,10 @@ void dvrServerThread::splitToParams(wxString const& line, wxArrayString& params)
 
 int dvrServerThread::encryptionPolicy() const
 {
-    return server != nullptr ? server->getSettingSet()->getI(dvr::US("encryptionpolicy")) : 0;
+    // Only 1 asks for anything: the device refuses a policy that never encrypts, and a value stored
+    // past it still never stops a client from encrypting, without which no password login works.
+    int const policy = server != nullptr ? server->getSettingSet()->getI(dvr::US("encryptionpolicy")) : 0;
+    return policy == 1 ? 1 : 0;
 }
 
 int dvrServerThread::handleMessage(dvr::UString const& line, dvrAbortChecker* abort)
@@ -145,10 +153,6 @@ int dvrServerThread::handleMessage(dvr::UString const& line, dvrAbortChecker* ab
 int dvrServerThread::handleEncrypt()
 {
     std::lock_guard lock(sendLock);
-    if (encryptionPolicy() >= 2) {
-        sendReply("401 Encryption not allowed\r\n");
-        return 1;
-    }
     if (isEncrypted()) {
         sendReply("400 Already encrypted\r\n");
         return 1;
@@ -214,6 +218,8 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
                      connectionName.getWX());
         return 0;
     }
+    if (!mayHoldAnother(static_cast<std::size_t>(length)))
+        return 0;
     dvrSharedObject<dvrNetwork> const socket = getNetwork();
     if (!socket)
         return 0;
@@ -227,11 +233,17 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
     }
     requestTextBuffer[static_cast<std::size_t>(length)] = '\0';
     std::string const text(requestTextBuffer.data());
+    // A large text's room goes back at once; the request keeps its own copy.
+    if (requestTextBuffer.capacity() > reusedTextBufferBytes)
+        std::vector<char>(reusedTextBufferBytes).swap(requestTextBuffer);
 
     std::string const name = text.substr(0, text.find_first_of(" \t"));
-    if (!hasUser() && !dvrServerRequest::isHandshakeRequest(name)) {
-        wxLogWarning("[SERVER] Request \"%s\" from client %s refused before login", wxString::FromUTF8(name),
-                     connectionName.getWX());
+    bool const loggedIn = hasUser();
+    if (!loggedIn && !dvrServerRequest::isHandshakeRequest(name)) {
+        if (firstRefusal(Refusal::Request))
+            wxLogWarning("[SERVER] Request \"%s\" from client %s refused before login (further refusals on this "
+                         "connection are not logged)",
+                         wxString::FromUTF8(name), connectionName.getWX());
         sendReply("403 Login required\r\n");
         return 1;
     }
@@ -241,7 +253,12 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
         return 1;
     }
     made->id = static_cast<std::uint32_t>(id);
-    made->interval = static_cast<std::int32_t>(interval);
+    made->interval = static_cast<std::int32_t>(std::clamp<long long>(interval, -1, INT32_MAX));
+    if (!loggedIn && made->interval >= 0)
+        made->interval = std::max(made->interval, minIntervalBeforeLoginMs);
+    // A login after failed ones waits for its turn here, in the connection's schedule, not on a
+    // thread of its own.
+    made->dueTime = made->earliestStart(dvr::serverNowMs());
     dvrSharedObject<dvrServerRequest> const request(made);
     {
         std::unique_lock lock(requestLock);

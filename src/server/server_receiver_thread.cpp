@@ -108,7 +108,9 @@ bool dvrServerReceiverThread::handleNextLine(dvrNetwork& network, dvrBufferedRea
         return true;
     std::size_t const length = ::strnlen(buffer, static_cast<std::size_t>(result - 1));
     if (utf8_check(buffer, static_cast<unsigned>(length)) != nullptr) {
-        wxLogError("Invalid UTF-8 received from client %s", m_connection.getConnectionName().getWX());
+        // Logged once per connection: a client that sends nothing else cannot fill the log.
+        if (m_connection.firstRefusal(dvrServerThread::Refusal::Text))
+            wxLogError("Invalid UTF-8 received from client %s", m_connection.getConnectionName().getWX());
         return true;
     }
     if (m_connection.handleMessage(dvr::UString::fromUTF8(std::string(buffer, length)), this) <= 0)

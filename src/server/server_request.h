@@ -56,6 +56,14 @@ public:
     // base has none, SQL request kinds give their query's.
     virtual std::string sqlQueryKey() const { return {}; }
 
+    // The server-clock time (serverNowMs) before which the first run must not start, asked once when
+    // the request is made; 0 (none) by default. A password login after failed ones waits so.
+    virtual std::int64_t earliestStart(std::int64_t nowMs) const
+    {
+        static_cast<void>(nowMs);
+        return 0;
+    }
+
     // Sets the abort flag; setting it also calls onAbort, so a run waiting on something else ends.
     void setAbort(bool abort);
     // The abort flag: a run polls it and ends early.

@@ -14,9 +14,9 @@
 #include "network/network.h"
 #include "objects/core_services.h"
 #include "objects/entity_cleaner.h"
-#include "objects/entity_id.h"
 #include "objects/entity_manager.h"
 #include "objects/entity_parser.h"
+#include "objects/local_host.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "runtime/mutex.h"
@@ -76,13 +76,48 @@ std::int32_t parseLineCount(std::string const& text)
 }
 
 // The client's serial number may mark and later remove entities only when it names another
-// recorder: never none, and never this recorder itself.
+// recorder: a signed 32-bit decimal number (the host number in the ids of the entities that recorder
+// sends), never 0, and never this recorder's own serial number, the one its links send.
+std::optional<std::int32_t> foreignSerial(std::string const& text)
+{
+    std::optional<std::int32_t> const serial = parseInt32(text);
+    if (!serial || *serial == 0 || *serial == dvr::LocalHost::serialNumber())
+        return std::nullopt;
+    return serial;
+}
+
+// The right a client needs to record the action in the user action log; none for the actions a client
+// may not record: those about its session, devices, users and the program, which this recorder
+// records itself.
+std::optional<char const*> clientActionRight(std::int32_t action)
+{
+    switch (action) {
+    case dvr::ActionWatchedRecordings:
+    case dvr::ActionCreatedVideoclip:
+    case dvr::ActionCreatedBackup:
+        return "c_rec";
+    case dvr::ActionCreatedSnapshot:
+        return "c_live";
+    default:
+        return std::nullopt;
+    }
+}
+
 bool isForeignHost(dvr::UString const& serial)
 {
-    return !serial.empty() && serial != dvrEntityId::getLocalHostId();
+    return foreignSerial(serial.getUTF8()).has_value();
 }
 
 } // namespace
+
+int dvrServerThread::refuseCommand(char const* word)
+{
+    if (firstRefusal(Refusal::Command))
+        wxLogWarning("[SERVER] Command \"%s\" of client %s refused: the user lacks a right for it (further "
+                     "refusals on this connection are not logged)",
+                     word, connectionName.getWX());
+    return 1;
+}
 
 std::optional<dvr::UString> dvrServerThread::getClientSerNr() const
 {
@@ -109,13 +144,15 @@ int dvrServerThread::handleIdentifyClient()
     auto const serial = entries.find(dvr::US("serialnumber"));
     if (serial == entries.end())
         return 1;
-    if (!isForeignHost(serial->second)) {
+    std::optional<std::int32_t> const number = foreignSerial(serial->second.getUTF8());
+    if (!number) {
         wxLogWarning("[SERVER] Client %s gave the serial number \"%s\", which is not another recorder's; ignored",
                      connectionName.getWX(), serial->second.getWX());
         return 1;
     }
+    // Kept in the form of the entity ids' host part, which the clean-up at the end compares with.
     std::lock_guard lock(sessionLock);
-    clientSerial = serial->second;
+    clientSerial = dvr::UString::fromASCII(std::to_string(*number));
     return 1;
 }
 
@@ -218,6 +255,9 @@ int dvrServerThread::handleSetDout(wxArrayString const& params)
 
 int dvrServerThread::handleSpeakAudio(wxArrayString const& params)
 {
+    // Speaking through a camera is live use of it: the right to live video and to see that camera.
+    if (!dvr::loginHasRights(dvr::US("c_live")))
+        return refuseCommand("speakaudio");
     dvrSharedObject<dvrDevice> const device = dvr::serverServices().getDevice(dvr::UString::fromWX(params[1]));
     if (!device)
         return 1;
@@ -229,6 +269,8 @@ int dvrServerThread::handleSpeakAudio(wxArrayString const& params)
     dvrSharedObject<dvrCamera> const camera = device.dynamicCast<dvrCamera>();
     if (!camera)
         return 1;
+    if (!dvr::loginHasCamRights(camera->getName()))
+        return refuseCommand("speakaudio");
     std::string const text = params[4].ToStdString(wxConvUTF8);
     std::vector<unsigned char> bytes(text.size());
     unsigned decoded = 0;
@@ -258,12 +300,21 @@ int dvrServerThread::handleLogUserAction(wxArrayString const& params)
     std::optional<std::int32_t> const action = parseInt32(actions->front().getUTF8());
     if (!action || !parseInt32(sources->front().getUTF8()))
         return 1;
+    // A client records only what it did with this recorder's cameras, with the right that takes.
+    std::optional<char const*> const right = clientActionRight(*action);
+    if (!right || !dvr::loginHasRights(dvr::UString::fromASCII(*right)))
+        return refuseCommand("loguseraction");
     dvrSharedObject<dvr::LoginUser> const login = loginState.user.getVal().get();
     dvrSharedObject<dvrUser> const user = login.dynamicCast<dvrUser>();
 
+    // A camera the user may not see is named by no entry: it stays an empty target, which is dropped.
     std::vector<dvrSharedObject<dvrObject>> targets;
-    for (dvr::UString const& id : *targetIds)
-        targets.push_back(dvrSharedObject<dvrObject>(dvr::serverServices().getCamera(id)));
+    for (dvr::UString const& id : *targetIds) {
+        dvrSharedObject<dvrCamera> camera = dvr::serverServices().getCamera(id);
+        if (camera && !dvr::loginHasCamRights(camera->getName()))
+            camera = dvrSharedObject<dvrCamera>();
+        targets.push_back(dvrSharedObject<dvrObject>(camera));
+    }
 
     std::vector<dvr::LogMessageExtraData> extraData;
     boost::optional<dvr::SerializableStringVector const&> const extra1 = entries.try_find(dvr::US("extra1"));
@@ -285,6 +336,10 @@ int dvrServerThread::handleLogUserAction(wxArrayString const& params)
 
 int dvrServerThread::handleSwitchRoles(wxArrayString const& params)
 {
+    // The connection becomes a link device that adds the peer's cameras: adding a device and adding
+    // cameras, as the console's "adddevice" asks for each.
+    if (!dvr::loginHasRights(dvr::US("c_devsetup")) || !dvr::loginHasRights(dvr::US("c_camsetup")))
+        return refuseCommand("switchroles");
     dvrSharedObject<dvrDevice_client> const device(
         new dvrDevice_client(dvr::deviceServices().core(), dvrDevice_client::Mode::AdHoc));
     device->init();

@@ -105,7 +105,8 @@ void dvrServerRequestTask::execute()
 // ---- the connection ----
 
 dvrServerThread::dvrServerThread(dvrDevice_server* server_, dvrSharedObject<dvrNetwork> const& network_)
-    : connectionName(nextConnectionName()), network(network_), activityTime(dvr::serverNowMs()), server(server_)
+    : connectionName(nextConnectionName()), network(network_), activityTime(dvr::serverNowMs()),
+      loginWaitStart(activityTime), server(server_)
 {
     // A connection handed over by a role switch arrives encrypted already.
     encrypted.store(network_ && network_->isEncrypted());
@@ -229,6 +230,8 @@ void dvrServerThread::listActiveRequestIds(std::set<unsigned>& ids)
 void dvrServerThread::setUser(dvrWeakSharedObject<dvr::LoginUser> const& user)
 {
     bool const loggedIn = static_cast<bool>(user.get());
+    if (!loggedIn && hasUser())
+        loginWaitStart.store(dvr::serverNowMs());
     loginState.user.setVal(user);
     if (loggedIn)
         everLoggedIn.store(true);
@@ -241,6 +244,37 @@ void dvrServerThread::setUser(dvrWeakSharedObject<dvr::LoginUser> const& user)
 bool dvrServerThread::hasUser() const
 {
     return static_cast<bool>(loginState.user.getVal().get());
+}
+
+bool dvrServerThread::waitedForLoginSince(std::int64_t cutoffMs) const
+{
+    return IsAlive() && !hasUser() && loginWaitStart.load() <= cutoffMs;
+}
+
+bool dvrServerThread::mayHoldAnother(std::size_t textBytes)
+{
+    Limits const& bounds = limits();
+    if (textBytes > bounds.requestTextBytes) {
+        wxLogWarning("[SERVER] Request text of %zu bytes from client %s is over the bound before login, closing the "
+                     "connection",
+                     textBytes, connectionName.getWX());
+        return false;
+    }
+    std::size_t count = 0;
+    std::size_t held = textBytes;
+    {
+        std::shared_lock lock(requestLock);
+        for (dvrSharedObject<dvrServerRequest> const& request : requestList) {
+            ++count;
+            held += request->text().size();
+        }
+    }
+    if (count >= bounds.requests || held > bounds.heldTextBytes) {
+        wxLogWarning("[SERVER] Client %s holds too many requests (%zu, %zu bytes of text), closing the connection",
+                     connectionName.getWX(), count + 1, held);
+        return false;
+    }
+    return true;
 }
 
 dvrSharedObject<dvrNetwork> dvrServerThread::getNetwork() const
@@ -292,13 +326,18 @@ void dvrServerThread::sendDone()
         std::lock_guard lock(taskLock);
         if (sendQueue.empty())
             return;
-        finishedList.push_back(sendQueue.begin()->second.task);
+        ProcessedTask const& sent = sendQueue.begin()->second;
+        if (sent.task) {
+            if (dvrSharedObject<dvrServerRequest> const request = sent.task->request)
+                queuedResponseBytes -= std::min(queuedResponseBytes, request->responseSize());
+        }
+        finishedList.push_back(sent.task);
         sendQueue.erase(sendQueue.begin());
     }
     wakeUp();
 }
 
-std::string dvrServerThread::peerText() const
+std::string dvrServerThread::peerHost() const
 {
     std::optional<dvrIPAddress> const address = getRemoteAddress();
     return address ? address->getHost().getUTF8() : std::string("unknown");
@@ -309,12 +348,17 @@ void dvrServerThread::Entry()
     SetThreadName("virtual void* dvrServerThread::Entry()");
     dvr::LoginState::current() = loginState;
     dvr::LoginState::current().forceAdminMode = false;
-    std::string const peer = peerText();
+    std::string const peer = peerHost();
     wxLogMessage("[SERVER] Accepted connection from %s.", wxString::FromUTF8(peer));
     try {
         while (!quitRequested() && !checkForAbort()) {
             NextPass next;
             clearFinishedRequests();
+            {
+                std::size_t const bound = limits().queuedResponseBytes;
+                std::lock_guard lock(taskLock);
+                next.sendBacklog = queuedResponseBytes > bound || dispatchedList.size() >= maxRunsInFlight;
+            }
             {
                 std::shared_lock lock(requestLock);
                 for (dvrSharedObject<dvrServerRequest>& request : requestList)
@@ -372,6 +416,9 @@ void dvrServerThread::processRequestIfDue(dvrSharedObject<dvrServerRequest>& req
         if (readiness == dvrServerRequest::Readiness::Idle)
             return;
     }
+    // Held back until the sender has written enough; its progress wakes the loop (sendDone).
+    if (next.sendBacklog)
+        return;
     // Held back by a limit: the end of a run of its kind wakes the loop.
     if (!startCounting(*request))
         return;
@@ -380,6 +427,10 @@ void dvrServerThread::processRequestIfDue(dvrSharedObject<dvrServerRequest>& req
     if (!processRequest(request)) {
         next.poll = true;
         return;
+    }
+    {
+        std::lock_guard lock(taskLock);
+        next.sendBacklog = next.sendBacklog || dispatchedList.size() >= maxRunsInFlight;
     }
     if (request->interval > 0)
         request->dueTime = now + request->interval;
@@ -507,6 +558,7 @@ void dvrServerThread::queueResponse(dvrServerRequestTask* done)
             std::string const name = request->name();
             bool const stream = name == "getvideo" || name == "getrecording";
             sendQueue.emplace(dvr::sendOrderKey(sendQueue, weight, stream), ProcessedTask{task, weight});
+            queuedResponseBytes += request->responseSize();
         } else {
             finishedList.push_back(task);
         }

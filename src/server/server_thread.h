@@ -111,6 +111,24 @@ public:
     // The largest request text a "request" line may announce, in bytes; a larger (or negative) count
     // ends the connection.
     static constexpr std::int64_t maxRequestBytes = 16 * 1024 * 1024;
+    // What a client may have its connection hold; before a login far less than after. A request
+    // beyond the count or the text bytes ends the connection, as does a longer request text before
+    // login. Before login, a request that repeats does so at most once per minIntervalBeforeLoginMs.
+    // While the responses waiting for the sender hold more than the queued bytes, no further run
+    // starts: a client that does not read cannot make the server hold more.
+    struct Limits {
+        std::size_t requests;
+        std::size_t requestTextBytes;
+        std::size_t heldTextBytes;
+        std::size_t queuedResponseBytes;
+    };
+    static constexpr Limits limitsBeforeLogin{16, 16 * 1024, 64 * 1024, 1024 * 1024};
+    static constexpr Limits limitsLoggedIn{4096, maxRequestBytes, 64 * 1024 * 1024, 32 * 1024 * 1024};
+    static constexpr std::int32_t minIntervalBeforeLoginMs = 1000;
+    // The runs of one connection handed to the scheduler and not yet ended, at most; the scheduler
+    // has fewer workers, so this costs no parallelism, and it keeps the runs that end after the
+    // response bound is reached few.
+    static constexpr std::size_t maxRunsInFlight = 8;
 
     // Builds the record and starts the sender and then the receiver; the connection loop starts with
     // start. server may be null (no device: policy 0, no TLS credentials).
@@ -158,6 +176,20 @@ public:
     // logout passes an empty handle. Logs the change at message level.
     void setUser(dvrWeakSharedObject<dvr::LoginUser> const& user);
     bool hasUser() const;
+    // Whether the connection is open without a user and has been since cutoffMs or earlier (server
+    // clock): since it was accepted, or since its user was logged out.
+    bool waitedForLoginSince(std::int64_t cutoffMs) const;
+    // The host of the peer's address; "unknown" once the socket is gone.
+    std::string peerHost() const;
+    // The kinds of the client's input that the connection refuses. Each kind is logged the first time
+    // only, so a client that repeats it cannot fill the log.
+    enum class Refusal : unsigned { Request = 1, Command = 2, Text = 4, Login = 8 };
+    // True the first time only for the kind. Any thread.
+    bool firstRefusal(Refusal kind)
+    {
+        auto const bit = static_cast<unsigned>(kind);
+        return (refusalsLogged.fetch_or(bit) & bit) == 0;
+    }
 
     // A key-login challenge sent on this connection: its text, the key text the client presented and
     // the user the key was granted for; issuedMs is its time on the server clock (serverNowMs).
@@ -285,6 +317,9 @@ private:
         bool again = false;
         // The earliest due time of a waiting request (serverNowMs).
         std::optional<std::int64_t> due;
+        // The responses waiting for the sender hold too many bytes, or maxRunsInFlight runs have not
+        // ended: no run starts in this pass.
+        bool sendBacklog = false;
     };
 
     // The connection loop.
@@ -301,7 +336,11 @@ private:
     bool startCounting(dvrServerRequest const& request);
     void stopCounting(dvrServerRequest const& request);
     void queueResponse(dvrServerRequestTask* done);
-    std::string peerText() const;
+    // The limits that apply now: with or without a user.
+    Limits const& limits() const { return hasUser() ? limitsLoggedIn : limitsBeforeLogin; }
+    // Checks the bounds of a new request against the requests held now; false (logged) when the
+    // connection must end. Receiver thread.
+    bool mayHoldAnother(std::size_t textBytes);
 
     // The command handlers; each returns above 0 to keep the connection.
     int handleEncrypt();
@@ -323,6 +362,9 @@ private:
     int handleSpeakAudio(wxArrayString const& params);
     int handleLogUserAction(wxArrayString const& params);
     int handleSwitchRoles(wxArrayString const& params);
+    // A command the user lacks a right for: does nothing, logs the first such refusal of the
+    // connection, and keeps the connection.
+    int refuseCommand(char const* word);
     // The playback view commands (server_view.cpp); each keeps the connection unless a camera of
     // the list it walks has gone.
     int handleSeekTo(wxArrayString const& params);
@@ -354,6 +396,9 @@ private:
 
     mutable std::mutex activityLock;
     std::int64_t activityTime; // guarded by activityLock
+    // Since when the connection has been without a user (serverNowMs).
+    std::atomic<std::int64_t> loginWaitStart;
+    std::atomic<unsigned> refusalsLogged{0}; // Refusal bits
 
     std::atomic<int> keyframeRate{25};
     std::atomic<int> quality{50};
@@ -409,6 +454,7 @@ private:
     std::list<dvrSharedObject<dvrServerRequestTask>> dispatchedList;  // guarded by taskLock
     std::list<dvrSharedObject<dvrServerRequestTask>> finishedList;    // guarded by taskLock
     std::map<std::uint64_t, ProcessedTask> sendQueue;                 // guarded by taskLock
+    std::size_t queuedResponseBytes = 0;                              // guarded by taskLock
 
     dvrDevice_server* const server;
 

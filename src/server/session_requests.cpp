@@ -1,15 +1,19 @@
 // The session requests: version, features, password login, serial number, clock and live ids.
 #include "server/session_requests.h"
 
+#include "objects/local_host.h"
 #include "objects/object.h"
 #include "objects/setting_set.h"
 #include "runtime/shared_object.h"
+#include "server/device_server.h"
 #include "server/server_thread.h"
 #include "tools/brand.h"
 #include "users/abstract_user_manager.h"
 #include "users/directory.h"
+#include "users/login_throttle.h"
 #include "users/passwords.h"
 #include "users/user.h"
+#include "users/user_log.h"
 
 #include <wx/log.h>
 
@@ -29,17 +33,6 @@ std::int32_t leadingNumber(std::string const& word)
     if (value < INT32_MIN)
         return INT32_MIN;
     return static_cast<std::int32_t>(value);
-}
-
-// 32-bit FNV-1a: a fixed spread of a text over 32 bits that every build computes alike.
-std::uint32_t fnv1a(std::string const& bytes)
-{
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char const byte : bytes) {
-        hash ^= byte;
-        hash *= 16777619u;
-    }
-    return hash;
 }
 
 dvr::ServerRequestAdder const versioninfoAdder("versioninfo", [](dvrServerThread* connection, std::string const& text) {
@@ -104,22 +97,65 @@ dvrSharedObject<dvrUser> dvrServerRequest_login::authenticateUser(std::string co
     return user;
 }
 
+namespace {
+
+// The throttle of the connection's server device; null for a connection without one.
+dvr::LoginThrottle* throttleOf(dvrServerThread const* link)
+{
+    return link != nullptr && link->getServer() != nullptr ? &link->getServer()->loginThrottle() : nullptr;
+}
+
+// Logs a failed password check (never the password) and records it for the account of that name.
+void recordFailedLogin(dvr::UString const& loginName, std::string const& address)
+{
+    wxLogWarning("[SERVER] Failed login of user \"%s\" from %s.", loginName.getWX(), wxString::FromUTF8(address));
+    dvrAbstractUserManager* const users = dvr::directory().userManager();
+    if (users == nullptr)
+        return;
+    if (dvrSharedObject<dvrUser> const account = users->getUserByLoginName(loginName))
+        dvr::logUserAction(dvr::ActionLoginFailed, dvr::SourceClient, account);
+}
+
+} // namespace
+
+std::int64_t dvrServerRequest_login::earliestStart(std::int64_t nowMs) const
+{
+    dvrServerThread* const link = connection();
+    dvr::LoginThrottle* const throttle = throttleOf(link);
+    if (throttle == nullptr)
+        return 0;
+    return throttle->waitUntil(dvr::UString::fromLegacy(m_loginName), link->peerHost(), nowMs);
+}
+
 void dvrServerRequest_login::process()
 {
     resetReply();
     dvrServerThread* const link = connection();
-    wxString const name = wxString::FromUTF8(m_loginName);
+    dvr::UString const loginName = dvr::UString::fromLegacy(m_loginName);
+    std::string const address = link != nullptr ? link->peerHost() : std::string("unknown");
+    dvr::LoginThrottle* const throttle = throttleOf(link);
     dvrSharedObject<dvrUser> user;
-    if (link != nullptr && !link->isEncrypted())
-        wxLogWarning("[SERVER] Password login of user \"%s\" refused: the connection is not encrypted.", name);
-    else
+    if (link != nullptr && !link->isEncrypted()) {
+        if (link->firstRefusal(dvrServerThread::Refusal::Login))
+            wxLogWarning("[SERVER] Password login of user \"%s\" refused: the connection is not encrypted.",
+                         loginName.getWX());
+    } else if (throttle != nullptr && !throttle->admit(loginName, address, dvr::serverNowMs())) {
+        if (link->firstRefusal(dvrServerThread::Refusal::Login))
+            wxLogWarning("[SERVER] Login of user \"%s\" from %s refused unchecked after failed logins (further "
+                         "refusals on this connection are not logged).",
+                         loginName.getWX(), wxString::FromUTF8(address));
+    } else {
         user = authenticateUser(m_loginName, m_password);
+        if (!user)
+            recordFailedLogin(loginName, address);
+        else if (throttle != nullptr)
+            throttle->recordSuccess(loginName, address);
+    }
 
     if (user) {
-        wxLogMessage("[SERVER] User \"%s\" logged in from a remote host.", name);
+        wxLogMessage("[SERVER] User \"%s\" logged in from %s.", loginName.getWX(), wxString::FromUTF8(address));
         appendReply(std::string_view("login successful", 17));
     } else {
-        wxLogMessage("[SERVER] User \"%s\" failed to log in from a remote host.", name);
         appendReply(std::string_view("login failed", 13));
     }
     if (link == nullptr)
@@ -130,18 +166,10 @@ void dvrServerRequest_login::process()
     link->setQuality(m_quality);
 }
 
-std::int32_t dvrServerRequest_getserialnumber::serialNumber()
-{
-    dvrSharedObject<dvrObject> const server = dvr::directory().deviceByType(dvr::US("server"));
-    if (!server)
-        return 0;
-    return static_cast<std::int32_t>(fnv1a(server->getSettingSet()->getS(dvr::US("uuid")).getUTF8()));
-}
-
 void dvrServerRequest_getserialnumber::process()
 {
     resetReply();
-    appendReply(std::to_string(serialNumber()));
+    appendReply(std::to_string(dvr::LocalHost::serialNumber()));
     appendReply(std::string_view("", 1));
 }
 

@@ -35,10 +35,17 @@ public:
 // being looked at. Whatever the outcome the connection's user is replaced (a failed login logs a
 // logged-in connection out) and its keyframe distance and quality are set from words 3 and 4 (0 when
 // missing or not a number). Answers "login successful" or "login failed", each with a NUL byte.
+//
+// Failed logins slow the next ones from the same address and for the same name (the server device's
+// dvr::LoginThrottle): the request's first run waits until the throttle allows an attempt, and an
+// attempt that another one has put off meanwhile fails without its password being looked at. Each
+// failed check is logged with the name and the peer's address (never the password) and recorded in
+// the user action log for the account of that name, when there is one.
 class dvrServerRequest_login : public dvrServerRequest {
 public:
     dvrServerRequest_login(dvrServerThread* connection, std::string const& text);
     void process() override;
+    std::int64_t earliestStart(std::int64_t nowMs) const override;
 
     // The user with that login name and the password of that legacy form, when it may log in from
     // another host (right "c_remote"); an empty handle otherwise, also without a user manager.
@@ -51,16 +58,12 @@ private:
     std::int32_t const m_quality;
 };
 
-// "getserialnumber": the recorder's serial number as a signed decimal number and a NUL byte.
+// "getserialnumber": the recorder's serial number (dvr::LocalHost::serialNumber, the number its LAN
+// discovery answer carries as well) as a signed decimal number and a NUL byte.
 class dvrServerRequest_getserialnumber : public dvrServerRequest {
 public:
     using dvrServerRequest::dvrServerRequest;
     void process() override;
-
-    // The serial number: a signed 32-bit value drawn from the UUID of the recorder's server device,
-    // which the settings file keeps, so it stays the same for a recorder across restarts. 0 while
-    // there is no server device.
-    static std::int32_t serialNumber();
 };
 
 // "ping": the server's clock, seconds since 1970-01-01 UTC, as a signed decimal number and a NUL byte.

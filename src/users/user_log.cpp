@@ -29,7 +29,7 @@ namespace {
 
 // The first and the last action that is stored, and the actions about objects between them.
 constexpr int firstAction = ActionLoggedIn;
-constexpr int lastAction = ActionRestartedProgram;
+constexpr int lastAction = ActionLoginFailed;
 constexpr int firstActionAboutObjects = ActionWatchedRecordings;
 constexpr int lastActionAboutObjects = ActionCreatedBackup;
 constexpr int firstSource = SourceDesktop;
@@ -39,7 +39,7 @@ constexpr int lastSource = SourceWeb;
 constexpr std::array<char const*, lastAction + 1> actionTexts{
     "Undefined",     "Logged in",     "Logged out",       "Watched recordings", "Added device",
     "Deleted device", "Added user",   "Deleted user",     "Created snapshot",   "Created videoclip",
-    "Created backup", "Quit program", "Restarted program",
+    "Created backup", "Quit program", "Restarted program", "Failed login",
 };
 
 // The cameras of one other recorder named in an entry, and their extra records.

@@ -31,6 +31,8 @@ enum UserAction : int {
     ActionCreatedBackup = 10,
     ActionQuitProgram = 11,
     ActionRestartedProgram = 12,
+    // A login that was refused: a wrong password for an existing account. Recorded for that account.
+    ActionLoginFailed = 13,
 };
 
 // Where the action was done from. The number is stored in the log database.
@@ -48,9 +50,9 @@ struct LogMessageExtraData {
     std::int32_t extraData2 = 0;
 };
 
-// 1 to 12 unchanged; anything else gives 0.
+// 1 to 13 unchanged; anything else gives 0.
 int UserActionToDB(UserAction action);
-// 1 to 12 unchanged; anything else gives ActionUndefined.
+// 1 to 13 unchanged; anything else gives ActionUndefined.
 UserAction UserActionFromDB(int number);
 // 1 to 3 unchanged; anything else gives 0.
 int UserActionSourceToDB(UserActionSource source);
@@ -58,12 +60,12 @@ int UserActionSourceToDB(UserActionSource source);
 UserActionSource UserActionSourceFromDB(int number);
 // True for the actions that are about objects (3 to 10).
 bool UserActionRequiresTarget(UserAction action);
-// The action's text in the current language; empty outside 0 to 12.
+// The action's text in the current language; empty outside 0 to 13.
 UString UserActionString(UserAction action);
 // "-" (never translated) for SourceUnspecified, the translated "Desktop", "Client" or "Web"; empty for
 // anything else.
 UString UserActionSourceString(UserActionSource source);
-// The twelve actions 1 to 12 in ascending order.
+// The actions 1 to 13 in ascending order.
 std::vector<UserAction> getUserActions();
 
 // Records that user did action from source, about the targets, with one extra record per target or

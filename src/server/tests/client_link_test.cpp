@@ -5,6 +5,7 @@
 #include "database/db_query.h"
 #include "database/db_sql_remote.h"
 #include "devices/camera_client.h"
+#include "objects/local_host.h"
 #include "devices/client_key.h"
 #include "devices/device_client.h"
 #include "devices/device_services.h"
@@ -234,7 +235,7 @@ SUITE(ClientLink)
         CHECK_EQUAL("", text("certaccept"));
         CHECK_EQUAL(20, linkSettings().getI(US("timeout")));
         CHECK_EQUAL("Connected \xF0\x9F\x94\x92", text("connectionstatus"));
-        CHECK_EQUAL(dvrServerRequest_getserialnumber::serialNumber(), linkSettings().getI(US("sernr")));
+        CHECK_EQUAL(dvr::LocalHost::serialNumber(), linkSettings().getI(US("sernr")));
 
         linkSettings().setI(US("disconnect"), 1);
         CHECK(link.getConnectionState() == State::Disconnected);
@@ -279,8 +280,8 @@ SUITE(ClientLink)
         ::close(listener);
     }
 
-    // Without TLS no password line is sent: the link fails with the reason, whether the server
-    // refuses encryption (client policy 0 or 1) or the client never asks for it (policy 2).
+    // Without TLS no password line is sent: the link fails with the reason when the client never
+    // asks for encryption (policy 2). This server never refuses encryption, whatever its policy.
     TEST_FIXTURE(LinkFixture, APasswordIsNeverSentWithoutEncryption)
     {
         struct Case {
@@ -288,9 +289,7 @@ SUITE(ClientLink)
             int serverPolicy;
             int clientPolicy;
         };
-        Case const cases[] = {{"server refuses, client prefers", 2, 0},
-                              {"server refuses, client requires", 2, 1},
-                              {"client never encrypts", 0, 2}};
+        Case const cases[] = {{"client never encrypts", 0, 2}};
         dvr::testing::LogCapture const captured;
         for (Case const& c : cases) {
             settings().setIn(US("encryptionpolicy"), c.serverPolicy);

@@ -10,7 +10,10 @@
 
 #include <wx/arrstr.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <set>
 
 using servertest::ProtocolClient;
@@ -83,6 +86,73 @@ TEST_FIXTURE(ServerFixture, RequestsBeforeLoginAreRefusedAndRunNothing)
     CHECK_EQUAL(8u, answer->id);
     CHECK_EQUAL("hello", answer->payload);
     CHECK_EQUAL(1, log.echoRuns.load());
+}
+
+// Before a login a client may have its connection hold only a few small requests, repeating at most
+// once a second; more, or a larger text, ends the connection. Refusals are logged once per connection.
+TEST_FIXTURE(ServerFixture, RequestsBeforeLoginAreBoundedInCountSizeAndPace)
+{
+    wxLog::FlushActive(); // what earlier tests' threads logged goes to the earlier target
+    dvr::testing::LogCapture captured;
+    REQUIRE CHECK(start());
+
+    ProtocolClient paced(port());
+    REQUIRE CHECK(paced.request(1, 0, "ping"));
+    CHECK(paced.readResponse().has_value());
+    CHECK(!paced.readResponse(std::chrono::milliseconds(400)).has_value());
+
+    ProtocolClient many(port());
+    for (std::uint32_t id = 1; id <= 16; ++id)
+        many.request(id, 600000, "ping");
+    for (int answer = 0; answer < 16; ++answer)
+        CHECK(many.readResponse().has_value());
+    many.request(17, 600000, "ping");
+    CHECK(many.closed());
+
+    ProtocolClient large(port());
+    large.request(1, -1, "ping " + std::string(20000, 'x'));
+    CHECK(large.closed());
+
+    ProtocolClient refused(port());
+    for (std::uint32_t id = 1; id <= 30; ++id)
+        refused.request(id, -1, "echo hello");
+    for (int line = 0; line < 30; ++line)
+        CHECK_EQUAL("403 Login required", refused.readLine().value_or("none"));
+    for (int line = 0; line < 3; ++line)
+        refused.sendRaw("\xC0\xAF\n");
+    refused.sendLine("ping");
+    CHECK(isPong(refused.readLine()));
+    CHECK_EQUAL(1u, loggedCount(captured, "refused before login"));
+    CHECK_EQUAL(1u, loggedCount(captured, "Invalid UTF-8 received"));
+    CHECK_EQUAL(0, log.echoRuns.load());
+}
+
+// A client that does not read its responses holds back further runs once the responses waiting for
+// it hold the queue's bound; reading lets them go on.
+TEST_FIXTURE(ServerFixture, UnreadResponsesHoldBackFurtherRuns)
+{
+    std::atomic<int> runs{0};
+    servertest::ScopedRequestKind const fat{"fat", [&runs](servertest::FunctionRequest& request) {
+                                                ++runs;
+                                                request.answer(std::string(4 * 1024 * 1024, 'f'));
+                                            }};
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(client.login());
+    // 120 MiB of answers; the queue holds 32 MiB, the runs in flight and the sockets' buffers a few
+    // more.
+    int const requests = 30;
+    for (int id = 1; id <= requests; ++id)
+        client.request(static_cast<std::uint32_t>(id), -1, "fat");
+    REQUIRE CHECK(eventually([&] { return runs.load() >= 8; }));
+    // Time enough for every run without the bound, even under the sanitizers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    CHECK(runs.load() <= 22);
+    int answered = 0;
+    while (answered < requests && client.readResponse().has_value())
+        ++answered;
+    CHECK_EQUAL(requests, answered);
+    CHECK_EQUAL(requests, runs.load());
 }
 
 TEST_FIXTURE(ServerFixture, OnceOnlyRequestsAreAnsweredOnceEvenWhenEmpty)
@@ -261,15 +331,14 @@ TEST_FIXTURE(ServerFixture, OnlyEncryptedConnectionsGetPastLevelOne)
     CHECK(client.closed());
 }
 
-TEST_FIXTURE(ServerFixture, EncryptRefusedWhenThePolicyForbidsIt)
+// No stored value stops a client from encrypting, without which no password login is possible.
+TEST_FIXTURE(ServerFixture, EncryptIsAcceptedWhateverValueThePolicyHolds)
 {
     settings().setIn(dvr::US("encryptionpolicy"), 2);
     REQUIRE CHECK(start());
     ProtocolClient client(port());
     client.sendLine("encrypt");
-    CHECK_EQUAL("401 Encryption not allowed", client.readLine().value_or("none"));
-    client.sendLine("ping");
-    CHECK(isPong(client.readLine()));
+    CHECK_EQUAL("100 OK", client.readLine().value_or("none"));
 }
 
 } // namespace

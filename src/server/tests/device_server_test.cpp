@@ -3,6 +3,7 @@
 // LAN discovery answer.
 #include "server/server_accepter_thread.h"
 #include "server/tests/protocol_client.h"
+#include "server/tests/request_fixture.h"
 #include "server/tests/server_fixture.h"
 
 #include "network/lan_search_settings.h"
@@ -17,6 +18,7 @@
 #include <UnitTest++/UnitTestPP.h>
 
 using servertest::ProtocolClient;
+using servertest::RequestFixture;
 using servertest::ServerFixture;
 
 namespace {
@@ -79,7 +81,7 @@ TEST_FIXTURE(ServerFixture, TheMostIdleConnectionMakesRoomWhenAllowed)
 
 TEST_FIXTURE(ServerFixture, ConnectionsWaitingForLoginAreBounded)
 {
-    server.setMaxConnectionsBeforeLogin(1);
+    settings().setI(dvr::US("maxprelogin"), 1);
     REQUIRE CHECK(start());
     ProtocolClient waiting(port());
     REQUIRE CHECK(eventually([&] { return server.connectionCount() == 1; }));
@@ -89,6 +91,49 @@ TEST_FIXTURE(ServerFixture, ConnectionsWaitingForLoginAreBounded)
     REQUIRE CHECK(waiting.login());
     ProtocolClient next(port());
     CHECK(next.login());
+}
+
+// Connections that never log in are closed after the login time-out, so a crowd of them keeps an
+// administrator out no longer than that; the refusals meanwhile are logged once, not per connection.
+TEST_FIXTURE(RequestFixture, IdleConnectionsWithoutLoginDoNotKeepAnAdministratorOut)
+{
+    servertest::ManualServerClock clock;
+    wxLog::FlushActive(); // what earlier tests' threads logged goes to the earlier target
+    dvr::testing::LogCapture captured;
+    REQUIRE CHECK(start());
+    std::vector<std::unique_ptr<ProtocolClient>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<ProtocolClient>(port()));
+        REQUIRE CHECK(idle.back()->connected());
+    }
+    REQUIRE CHECK(eventually([&] { return server.connectionCount() == 64; }));
+    ProtocolClient early(port());
+    CHECK(early.closed());
+    CHECK_EQUAL(1u, loggedCount(captured, "Too many connections waiting for login"));
+
+    clock.advance(dvrDevice_server::loginWaitMs);
+    REQUIRE CHECK(eventually([&] { return server.connectionCount() == 0; }));
+    ProtocolClient administrator(port());
+    CHECK(logIn(administrator, "alice", "s3cret"));
+    CHECK(idle.front()->closed());
+}
+
+// The one policy without encryption would leave no way to log in: passwords go only over encrypted
+// connections and keys are granted only by a logged-in administrator. The setting refuses it.
+TEST_FIXTURE(ServerFixture, APolicyWithoutEncryptionIsRefused)
+{
+    dvr::testing::LogCapture captured;
+    struct Case {
+        int value;
+        int kept;
+    };
+    Case const cases[] = {{1, 1}, {2, 1}, {0, 0}, {2, 0}, {3, 0}, {-1, 0}};
+    for (Case const& c : cases) {
+        settings().setI(dvr::US("encryptionpolicy"), c.value);
+        CHECK_CASE_EQUAL(std::to_string(c.value), c.kept, settings().getI(dvr::US("encryptionpolicy")));
+    }
+    CHECK(logged(captured, "The encryption policy 2 is refused"));
+    CHECK_EQUAL(2u, settings().get(dvr::US("encryptionpolicy"))->options.size());
 }
 
 TEST_FIXTURE(ServerFixture, LoweringTheLimitClosesTheEarliestConnections)
@@ -171,8 +216,26 @@ TEST(DiscoveryAnswerTemplate)
                          dvrServerAccepterThread::createBroadcastMessage(c.serial, wxString::FromUTF8(c.name), c.port));
 }
 
-TEST_FIXTURE(ServerFixture, DiscoveryQueriesAreAnsweredWithThePort)
+// Sets the process-wide host number while alive and puts the previous one back.
+class HostNumber {
+public:
+    explicit HostNumber(std::int32_t number) : m_previous(dvr::LocalHost::getNumber())
+    {
+        dvr::LocalHost::setNumber(number);
+    }
+    ~HostNumber() { dvr::LocalHost::setNumber(m_previous); }
+    HostNumber(HostNumber const&) = delete;
+    HostNumber& operator=(HostNumber const&) = delete;
+
+private:
+    std::int32_t m_previous;
+};
+
+// A searcher that finds this recorder and a link that asks it for its serial number get the same
+// number, so a link found again by a later search is recognised by it.
+TEST_FIXTURE(ServerFixture, DiscoveryQueriesAreAnsweredWithThePortAndTheLinksSerial)
 {
+    HostNumber const host(0x5EED1234);
     int const queryPort = dvr::testing::freeUdpPort();
     int const answerPort = dvr::testing::freeUdpPort();
     REQUIRE CHECK(queryPort > 0 && answerPort > 0 && queryPort != answerPort);
@@ -192,8 +255,13 @@ TEST_FIXTURE(ServerFixture, DiscoveryQueriesAreAnsweredWithThePort)
     std::optional<dvr::SearchAnswer> const answer = dvr::parseSearchAnswer(*datagram);
     REQUIRE CHECK(answer.has_value());
     CHECK_EQUAL(port(), answer->port);
-    CHECK_EQUAL(static_cast<std::uint32_t>(dvr::LocalHost::getNumber()), answer->serial);
+    CHECK_EQUAL(0x5EED1234u, answer->serial);
     CHECK(dvr::answerProvesChallenge(*answer, challenge, dvr::LanSearchSettings::instance().searchKey()));
+    ProtocolClient link(port());
+    REQUIRE CHECK(link.request(1, -1, "getserialnumber"));
+    std::optional<servertest::Response> const serial = link.readResponse();
+    REQUIRE CHECK(serial.has_value());
+    CHECK_EQUAL(std::to_string(static_cast<std::int32_t>(answer->serial)) + std::string(1, '\0'), serial->payload);
 
     // Switched off, queries go unanswered.
     settings().setI(dvr::US("broadcastonlan"), 0);

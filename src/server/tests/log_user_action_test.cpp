@@ -9,6 +9,8 @@
 #include "database/tests/database_rights_fake.h"
 #include "devices/camera.h"
 #include "testing/case_check.h"
+#include "users/login_throttle.h"
+#include "users/passwords.h"
 #include "users/user_log_database.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -131,6 +133,87 @@ TEST_FIXTURE(UserActionFixture, LogUserActionRecordsTheEntryAsDoneFromAClient)
         }
         CHECK_CASE_EQUAL(c.line, joined(expected), joined(entries()));
     }
+}
+
+// A client records only what a client does with cameras (watched recordings, snapshots, clips,
+// backups), with the right that takes, and only about cameras its user may see.
+TEST_FIXTURE(UserActionFixture, LogUserActionTakesOnlyClientActionsTheUserHasTheRightsFor)
+{
+    REQUIRE CHECK(ready);
+    rights.refuseCamera(yard->getName().getUTF8());
+    REQUIRE CHECK(start());
+    ProtocolClient administrator(port());
+    REQUIRE CHECK(logIn(administrator, "alice", "s3cret"));
+    ProtocolClient user(port());
+    REQUIRE CHECK(logInAs(user, plain));
+
+    struct Case {
+        ProtocolClient& client;
+        char const* line;
+        char const* expected; // the entry, or "" for none
+    };
+    Case const cases[] = {
+        {administrator, "loguseraction action=2 source=2 targets=[gate]", ""},  // logged out
+        {administrator, "loguseraction action=4 source=2 targets=[gate]", ""},  // added a device
+        {administrator, "loguseraction action=7 source=2 targets=[gate]", ""},  // deleted a user
+        {administrator, "loguseraction action=11 source=2 targets=[gate]", ""}, // quit the program
+        {administrator, "loguseraction action=13 source=2 targets=[gate]", ""}, // a failed login
+        {administrator, "loguseraction action=0 source=2 targets=[gate]", ""},
+        {administrator, "loguseraction action=99 source=2 targets=[gate]", ""},
+        {administrator, "loguseraction action=9 source=2 targets=[yard]", ""}, // a camera it may not see
+        {user, "loguseraction action=3 source=2 targets=[gate]", ""},          // no right to recordings
+        {user, "loguseraction action=8 source=2 targets=[gate]", ""},          // no right to live video
+        {administrator, "loguseraction action=8 source=2 targets=[gate][yard]", "8 2 alice | gate:-:-"},
+    };
+    std::string const alice = admin->getName().getUTF8();
+    std::vector<std::string> expected;
+    for (Case const& c : cases) {
+        CHECK_CASE(c.line, send(c.client, c.line));
+        if (*c.expected != '\0') {
+            std::string entry = c.expected;
+            entry.replace(entry.find("alice"), 5, alice);
+            expected.push_back(entry);
+            eventually([&] { return entries() == expected; });
+        }
+        CHECK_CASE_EQUAL(c.line, joined(expected), joined(entries()));
+    }
+}
+
+// A failed password login is logged with the name and the address, never the password, and recorded
+// for the account; the next attempt from that address or for that name waits on the server clock,
+// however right its password.
+TEST_FIXTURE(UserActionFixture, FailedPasswordLoginsAreLoggedAndSlowTheNextAttempt)
+{
+    REQUIRE CHECK(ready);
+    servertest::ManualServerClock clock;
+    dvr::testing::LogCapture captured;
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(encrypt(client));
+    CHECK_EQUAL(std::string("login failed", 13), login(client, "alice", "Wr0ngSecret"));
+    CHECK(logged(captured, "Failed login of user \"alice\" from 127.0.0.1"));
+    CHECK(!logged(captured, "Wr0ngSecret"));
+    std::string const legacy = encryptTraditionalRemoteProtocolPassword(dvr::US("Wr0ngSecret")).getUTF8();
+    CHECK(!logged(captured, legacy));
+    std::string const failed = "13 2 " + admin->getName().getUTF8() + " |";
+    CHECK(eventually([&] { return entries() == std::vector<std::string>{failed}; }));
+    CHECK_EQUAL(joined({failed}), joined(entries()));
+
+    // The right password right after waits for its turn, then succeeds.
+    std::string const right = encryptTraditionalRemoteProtocolPassword(dvr::US("s3cret")).getUTF8();
+    client.request(2, -1, "login alice " + right + " 12 70");
+    CHECK(!client.readResponse(std::chrono::milliseconds(400)).has_value());
+    clock.advance(dvr::LoginThrottle::firstWaitMs);
+    std::optional<servertest::Response> const answer = client.readResponse();
+    REQUIRE CHECK(answer.has_value());
+    CHECK_EQUAL(std::string("login successful", 17), answer->payload);
+
+    // A name without an account is logged too, but has no account to record it for.
+    ProtocolClient stranger(port());
+    REQUIRE CHECK(encrypt(stranger));
+    CHECK_EQUAL(std::string("login failed", 13), login(stranger, "nobody", "guess"));
+    CHECK(logged(captured, "Failed login of user \"nobody\" from 127.0.0.1"));
+    CHECK_EQUAL(joined({failed}), joined(entries()));
 }
 
 TEST_FIXTURE(UserActionFixture, PasswordLoginsAreRecordedAndAFailedOneLogsTheUserOut)

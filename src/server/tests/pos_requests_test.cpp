@@ -121,7 +121,7 @@ struct PosFixture : servertest::SqlFixture {
 };
 
 // The rights of the request paths (the checks made before a query runs) are those the test granted
-// to the authorizer.
+// to the authorizer; every camera may be seen unless "hide <object name>" was granted.
 class GrantedRights : public objects_fixture::CoreServicesFake {
 public:
     explicit GrantedRights(servertest::RecordingIndexFixture& granted) : m_granted(granted) {}
@@ -129,6 +129,11 @@ public:
     {
         std::lock_guard lock(m_granted.rightsLock);
         return m_granted.rights.count(right.getUTF8()) != 0;
+    }
+    bool hasCamRights(dvr::UString const& objectName) override
+    {
+        std::lock_guard lock(m_granted.rightsLock);
+        return m_granted.rights.count("hide " + objectName.getUTF8()) == 0;
     }
 
 private:
@@ -161,6 +166,8 @@ std::string askStream(ProtocolClient& client, std::uint32_t id, std::string cons
 TEST_FIXTURE(PosFixture, ListsAnswerFromTheFeedsOfThisRecorder)
 {
     REQUIRE CHECK(ready);
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
+    grantOnly({"c_pos"});
     REQUIRE CHECK(start());
     ProtocolClient client(port());
     REQUIRE CHECK(client.login());
@@ -194,6 +201,37 @@ TEST_FIXTURE(PosFixture, ListsAnswerFromTheFeedsOfThisRecorder)
     // The lists follow the manager.
     manager->setDevices({makeRegister("7")});
     CHECK_EQUAL("7 ", answerTo(client, 40, "listposdevices 2.0 feed"));
+}
+
+// The lists show what the point-of-sale queries would read: without the point-of-sale right they are
+// empty, and a register's cameras are those the user may see.
+TEST_FIXTURE(PosFixture, ListsNeedThePointOfSaleRightAndShowOnlyVisibleCameras)
+{
+    REQUIRE CHECK(ready);
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
+    listFeeds();
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(client.login());
+
+    std::set<std::string> const others{"c_rec", "c_live", "c_setup", "c_devadjust"};
+    std::set<std::string> const hiding{"c_pos", "hide cam-c"};
+    struct Case {
+        std::set<std::string> const& rights;
+        char const* text;
+        char const* answer;
+    } const cases[] = {
+        {others, "listposservers", ""},
+        {others, "listposdevices 2.0 feed", ""},
+        {others, "listposdevicecameras 2.0 feed 1", ""},
+        {hiding, "listposdevices 2.0 feed", "1 2 "},
+        {hiding, "listposdevicecameras 2.0 feed 1", "cam-a "},
+    };
+    std::uint32_t id = 10;
+    for (Case const& c : cases) {
+        grantOnly(c.rights);
+        CHECK_CASE_EQUAL(c.text, std::string(c.answer), answerTo(client, ++id, c.text));
+    }
 }
 
 // A peer's query runs on the feed's database with the authorizer under the peer's login: only a login
@@ -260,6 +298,8 @@ TEST_FIXTURE(PosFixture, PointOfSaleQueriesNeedThePointOfSaleRightAndOnlyRead)
 TEST_FIXTURE(PosFixture, PointOfSaleRequestsNeedALogin)
 {
     REQUIRE CHECK(ready);
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
+    grantOnly({"c_pos"});
     listFeeds();
     REQUIRE CHECK(start());
     ProtocolClient client(port());

@@ -79,6 +79,28 @@ private:
     dvrServerRequest::Creator m_previous;
 };
 
+// While alive, the server clock (serverNowMs) stands still at a time the test moves on, so time-outs
+// pass without sleeping. One at a time; made before the server starts.
+class ManualServerClock {
+public:
+    explicit ManualServerClock(std::int64_t startMs = 1000000000)
+    {
+        s_nowMs.store(startMs);
+        m_previous = dvr::setServerClock(&nowMs);
+    }
+    ~ManualServerClock() { dvr::setServerClock(m_previous); }
+    ManualServerClock(ManualServerClock const&) = delete;
+    ManualServerClock& operator=(ManualServerClock const&) = delete;
+
+    void advance(std::int64_t ms) { s_nowMs += ms; }
+
+private:
+    static std::int64_t nowMs() { return s_nowMs.load(); }
+
+    static inline std::atomic<std::int64_t> s_nowMs{0};
+    dvr::ServerClock m_previous = nullptr;
+};
+
 // Owns the scheduler; a TaskScheduler is ended with destroy, never deleted.
 struct SchedulerOwner {
     explicit SchedulerOwner(int workers) : scheduler(new dvr::TaskScheduler(workers)) {}
@@ -121,6 +143,15 @@ struct ServerFixture {
     {
         wxLog::FlushActive(); // lines of other threads reach the target through the main thread
         return captured.contains(text);
+    }
+    // How many lines logged on any thread contain the text.
+    static std::size_t loggedCount(dvr::testing::LogCapture const& captured, std::string const& text)
+    {
+        wxLog::FlushActive();
+        std::size_t count = 0;
+        for (dvr::testing::LogCapture::Message const& message : captured.messages())
+            count += message.text.find(text) != std::string::npos ? 1 : 0;
+        return count;
     }
 
     SchedulerOwner owner{3};

@@ -11,6 +11,7 @@
 #include "devices/digital_io.h"
 #include "objects/entity_id.h"
 #include "objects/entity_manager.h"
+#include "objects/local_host.h"
 #include "runtime/mutex.h"
 #include "runtime/signal.h"
 #include "testing/case_check.h"
@@ -108,21 +109,27 @@ private:
     dvrEntityManager* m_previous = nullptr;
 };
 
-// Grants the one right while the calling thread's login is the given user.
+// Grants the rights, and the sight of every camera but the refused ones (by object name), while the
+// calling thread's login is the given user.
 class RightsFake : public objects_fixture::CoreServicesFake {
 public:
-    RightsFake(dvrSharedObject<dvr::LoginUser> user, std::string right)
-        : m_user(std::move(user)), m_right(std::move(right))
+    RightsFake(dvrSharedObject<dvr::LoginUser> user, std::set<std::string> rights,
+               std::set<std::string> refusedCameras = {})
+        : m_user(std::move(user)), m_rights(std::move(rights)), m_refusedCameras(std::move(refusedCameras))
     {
     }
-    bool hasRights(dvr::UString const& right) override
+    bool hasRights(dvr::UString const& right) override { return isUser() && m_rights.count(right.getUTF8()) != 0; }
+    bool hasCamRights(dvr::UString const& objectName) override
     {
-        return right.getUTF8() == m_right && dvr::LoginState::current().user.getVal().get() == m_user;
+        return isUser() && m_refusedCameras.count(objectName.getUTF8()) == 0;
     }
 
 private:
+    bool isUser() const { return dvr::LoginState::current().user.getVal().get() == m_user; }
+
     dvrSharedObject<dvr::LoginUser> const m_user;
-    std::string const m_right;
+    std::set<std::string> const m_rights;
+    std::set<std::string> const m_refusedCameras;
 };
 
 // A device with digital outputs that records what was written.
@@ -227,8 +234,12 @@ TEST_FIXTURE(SessionFixture, IdentifyClientKeepsTheLastForeignSerialNumber)
         {"identifyclient name=other", "77"},
         {"identifyclient serialnumber=%ZZ", "77"},                                        // does not parse
         {"identifyclient serialnumber=" + dvrEntityId::getLocalHostId().getUTF8(), "77"}, // this recorder
+        {"identifyclient serialnumber=" + std::to_string(dvr::LocalHost::serialNumber()), "77"},
+        {"identifyclient serialnumber=0", "77"},    // a peer without a serial number
+        {"identifyclient serialnumber=7x", "77"},   // not a number
         {"identifyclient serialnumber=", "77"},
         {"identifyclient", "77"},
+        {"identifyclient serialnumber=0078", "78"}, // kept as the entity ids write the host
         {"identifyclient  serialnumber=78", "78"}, // the parameters start right after one separator
         {"identifyclient serialnumber=79", "79"},
     };
@@ -345,7 +356,7 @@ TEST_FIXTURE(SessionFixture, SetDoutNeedsTheRightAndAnOutputInRange)
     sync(*client);
     CHECK_EQUAL("", device->takeWrites());
 
-    dvr::Installed<dvr::CoreServices, RightsFake> const rights(user, "c_devadjust");
+    dvr::Installed<dvr::CoreServices, RightsFake> const rights(user, std::set<std::string>{"c_devadjust"});
     struct Case {
         char const* line;
         char const* writes;
@@ -368,6 +379,7 @@ TEST_FIXTURE(SessionFixture, SpeakAudioPlaysClipsWhoseLengthIsTheBase64Length)
     serverServices.addDevice("plain", dvrSharedObject<dvrDevice>(new PlainDevice));
     ClipRecorder recorder;
     camera->m_audioClipSignal.connect(recorder);
+    dvr::Installed<dvr::CoreServices, RightsFake> const rights(user, std::set<std::string>{"c_live"});
     REQUIRE CHECK(start());
     std::unique_ptr<ProtocolClient> const client = connect();
     REQUIRE CHECK(client != nullptr);
@@ -397,9 +409,65 @@ TEST_FIXTURE(SessionFixture, SpeakAudioPlaysClipsWhoseLengthIsTheBase64Length)
     CHECK_EQUAL(2u, recorder.clips().size());
 }
 
+TEST_FIXTURE(SessionFixture, SpeakAudioNeedsLiveVideoAndTheCamera)
+{
+    dvrSharedObject<CameraDevice> const open(new CameraDevice);
+    dvrSharedObject<CameraDevice> const hidden(new CameraDevice);
+    hidden->setLegacyName(dvr::US("hidden camera"));
+    REQUIRE CHECK(open->getName() != hidden->getName());
+    serverServices.addDevice("open", dvrSharedObject<dvrDevice>(open));
+    serverServices.addDevice("hidden", dvrSharedObject<dvrDevice>(hidden));
+    ClipRecorder openClips;
+    ClipRecorder hiddenClips;
+    open->m_audioClipSignal.connect(openClips);
+    hidden->m_audioClipSignal.connect(hiddenClips);
+    REQUIRE CHECK(start());
+    std::unique_ptr<ProtocolClient> const client = connect();
+    REQUIRE CHECK(client != nullptr);
+
+    struct Case {
+        std::set<std::string> rights;
+        char const* line;
+        std::size_t openClips;
+        std::size_t hiddenClips;
+    };
+    Case const cases[] = {
+        {{}, "speakaudio open MLAW 4 AQID", 0, 0},                  // no right to live video
+        {{"c_devadjust"}, "speakaudio open MLAW 4 AQID", 0, 0},     // another right
+        {{"c_live"}, "speakaudio hidden MLAW 4 AQID", 0, 0},        // a camera the user may not see
+        {{"c_live"}, "speakaudio open MLAW 4 AQID", 1, 0},
+    };
+    for (Case const& c : cases) {
+        dvr::Installed<dvr::CoreServices, RightsFake> const rights(user, c.rights,
+                                                                   std::set<std::string>{hidden->getName().getUTF8()});
+        client->sendLine(c.line);
+        sync(*client);
+        CHECK_CASE_EQUAL(c.line, c.openClips, openClips.clips().size());
+        CHECK_CASE_EQUAL(c.line, c.hiddenClips, hiddenClips.clips().size());
+    }
+}
+
+TEST_FIXTURE(SessionFixture, SwitchRolesNeedsTheRightsToAddDevicesAndCameras)
+{
+    dvr::ScopedDeviceServices const withoutCore(dvr::DeviceServices::standIn());
+    REQUIRE CHECK(start());
+    std::unique_ptr<ProtocolClient> const client = connect();
+    REQUIRE CHECK(client != nullptr);
+    for (std::set<std::string> const& granted :
+         {std::set<std::string>{}, std::set<std::string>{"c_devsetup"}, std::set<std::string>{"c_camsetup"},
+          std::set<std::string>{"c_setup", "c_devadjust", "c_camadjust"}}) {
+        dvr::Installed<dvr::CoreServices, RightsFake> const rights(user, granted);
+        client->sendLine("switchroles name=peer port=9200");
+        sync(*client);
+    }
+    CHECK(serverServices.added().empty());
+    CHECK_EQUAL(1u, server.connectionCount());
+}
+
 TEST_FIXTURE(SessionFixture, SwitchRolesHandsTheSocketToANewLinkDevice)
 {
     dvr::ScopedDeviceServices const withoutCore(dvr::DeviceServices::standIn());
+    dvr::Installed<dvr::CoreServices, RightsFake> const rights(user, std::set<std::string>{"c_devsetup", "c_camsetup"});
     REQUIRE CHECK(start());
     std::unique_ptr<ProtocolClient> const client = connect();
     REQUIRE CHECK(client != nullptr);
@@ -442,6 +510,7 @@ TEST_FIXTURE(SessionFixture, SwitchRolesBeforeLoginIsIgnored)
 TEST_FIXTURE(SessionFixture, SwitchRolesWithASettingThatDoesNotDecodeEndsTheConnection)
 {
     dvr::ScopedDeviceServices const withoutCore(dvr::DeviceServices::standIn());
+    dvr::Installed<dvr::CoreServices, RightsFake> const rights(user, std::set<std::string>{"c_devsetup", "c_camsetup"});
     REQUIRE CHECK(start());
     for (char const* line : {"switchroles name=%ZZ", "switchroles na%ZZme=peer"}) {
         std::unique_ptr<ProtocolClient> const client = connect();

@@ -40,7 +40,8 @@ TEST(ActionsAndSourcesHaveTheirStoredNumbersAndTexts)
         {10, 10, 10, true, "Created backup"},
         {11, 11, 11, false, "Quit program"},
         {12, 12, 12, false, "Restarted program"},
-        {13, 0, 0, false, ""},
+        {13, 13, 13, false, "Failed login"},
+        {14, 0, 0, false, ""},
     };
     for (Case const& c : cases) {
         std::string const name = std::to_string(c.value);
@@ -68,9 +69,9 @@ TEST(ActionsAndSourcesHaveTheirStoredNumbersAndTexts)
     }
 
     std::vector<dvr::UserAction> const actions = dvr::getUserActions();
-    REQUIRE CHECK_EQUAL(12u, actions.size());
+    REQUIRE CHECK_EQUAL(13u, actions.size());
     CHECK_EQUAL(dvr::ActionLoggedIn, actions.front());
-    CHECK_EQUAL(dvr::ActionRestartedProgram, actions.back());
+    CHECK_EQUAL(dvr::ActionLoginFailed, actions.back());
 }
 
 // One environment with a log database, a user "anna" and two local cameras.
