@@ -50,11 +50,11 @@ namespace {
 // Built after the image unit's runs and ahead of the rest (see dewarpRunsPriority); each run before
 // its registrar.
 SpeedTestdoDewarp_Simple s_simpleRun __attribute__((init_priority(dewarpRunsPriority)));
-Adder const s_simpleAdder __attribute__((init_priority(dewarpRunsPriority)))(&s_simpleRun, 1000, "doDewarp_Simple");
+Adder const s_simpleAdder __attribute__((init_priority(dewarpRunsPriority))) (&s_simpleRun, 1000, "doDewarp_Simple");
 SpeedTestdoDewarp s_generalRun __attribute__((init_priority(dewarpRunsPriority)));
-Adder const s_generalAdder __attribute__((init_priority(dewarpRunsPriority)))(&s_generalRun, 1000, "doDewarp");
+Adder const s_generalAdder __attribute__((init_priority(dewarpRunsPriority))) (&s_generalRun, 1000, "doDewarp");
 SpeedTestdoDewarp_SSE s_sseRun __attribute__((init_priority(dewarpRunsPriority)));
-Adder const s_sseAdder __attribute__((init_priority(dewarpRunsPriority)))(&s_sseRun, 1000, "doDewarp_SSE");
+Adder const s_sseAdder __attribute__((init_priority(dewarpRunsPriority))) (&s_sseRun, 1000, "doDewarp_SSE");
 
 } // namespace
 

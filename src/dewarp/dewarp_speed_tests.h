@@ -20,8 +20,7 @@ class SpeedTestdoDewarp : public SpeedTest {
 public:
     enum class Variant { Simple, General, SSE };
 
-    explicit SpeedTestdoDewarp(Variant variant = Variant::General, std::int32_t width = 640,
-                               std::int32_t height = 480);
+    explicit SpeedTestdoDewarp(Variant variant = Variant::General, std::int32_t width = 640, std::int32_t height = 480);
     ~SpeedTestdoDewarp() override;
 
 protected:

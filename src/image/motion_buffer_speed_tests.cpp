@@ -38,10 +38,10 @@ namespace {
 
 // Built ahead of the other units' runs (see imageRunsPriority); each run before its registrar.
 SpeedTestdvrMotionBuffer_add s_addRun __attribute__((init_priority(imageRunsPriority)));
-Adder const s_addAdder __attribute__((init_priority(imageRunsPriority)))(&s_addRun, 10000000, "dvrMotionBuffer_add");
+Adder const s_addAdder __attribute__((init_priority(imageRunsPriority))) (&s_addRun, 10000000, "dvrMotionBuffer_add");
 SpeedTestdvrMotionBuffer_addSSE2 s_addSSE2Run __attribute__((init_priority(imageRunsPriority)));
-Adder const s_addSSE2Adder __attribute__((init_priority(imageRunsPriority)))(&s_addSSE2Run, 10000000,
-                                                                            "dvrMotionBuffer_addSSE2");
+Adder const s_addSSE2Adder
+    __attribute__((init_priority(imageRunsPriority))) (&s_addSSE2Run, 10000000, "dvrMotionBuffer_addSSE2");
 
 } // namespace
 

@@ -415,10 +415,10 @@ SUITE(CompressedCamera)
             {"recording camera", [](SelfDetectingCamera&) {}, 3},
             {"passive camera", [](SelfDetectingCamera& c) { c.setPassive(true); }, 0},
             {"live mode only", [](SelfDetectingCamera& c) { c.getSettingSet()->setI(US("livemode"), 1); }, 0},
-            {"motion rule false", [](SelfDetectingCamera& c) { c.getSettingSet()->setS(US("recordbyrule"), US("off")); },
-             0},
-            {"motion rule true", [](SelfDetectingCamera& c) { c.getSettingSet()->setS(US("recordbyrule"), US("on")); },
-             3},
+            {"motion rule false",
+             [](SelfDetectingCamera& c) { c.getSettingSet()->setS(US("recordbyrule"), US("off")); }, 0},
+            {"motion rule true",
+             [](SelfDetectingCamera& c) { c.getSettingSet()->setS(US("recordbyrule"), US("on")); }, 3},
         };
         for (Case const& c : cases) {
             camera_fixture::Services services;

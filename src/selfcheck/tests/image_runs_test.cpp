@@ -1,4 +1,4 @@
-// The timing runs of the picture checks, registered for the daemon and run once at small sizes.
+// The timing runs: every unit's runs in registration order, and the picture checks' runs at small sizes.
 #include "selfcheck/image_speed_tests.h"
 
 #include "output_capture.h"
