@@ -271,6 +271,9 @@ SUITE(AnalogCamera)
     {
         REQUIRE CHECK(camera.selectChannel(1));
         CHECK(camera.init());
+        // The test encodes every frame itself: no capture thread may record frames meanwhile.
+        dvr::RequestHandle const noCapture = camera.requestCaptureStop();
+        CHECK(!camera.isCapturing());
         store_fixture::IndexFolder index;
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
@@ -278,6 +281,7 @@ SUITE(AnalogCamera)
         dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
                             dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
         dvrFileSystem refusing; // every push is refused
+        camera.captureImage(); // the encoder opens for the size of the camera's picture
         REQUIRE CHECK(camera.setEncoder(dvrCodec::MPEG4, dvrCodec::ENCODER, 3));
         struct Step {
             dvrFileSystem* store;
