@@ -1,10 +1,12 @@
 // Fuzzes the decoders with compressed frames as cameras and stored recordings hand them over: the
-// first byte picks the codec type (its low bits) and direct decoding (its top bit), the next two the
-// size the decoder is prepared for, and the rest is a run of frames, each a 16-bit little-endian
+// first byte picks the decoder (its low seven bits modulo 13: the codec types 0 to 11, MJPG being the
+// libjpeg decoder, 12 the libavcodec MJPEG decoder) and direct decoding (its top bit), the next two
+// the size the decoder is prepared for, and the rest is a run of frames, each a 16-bit little-endian
 // length and that many bytes (the last one cut at the end of the input). Every picture that comes out
 // must lie within its planes and the size limit, and the decoder must go on after any frame.
 #include "codecs/codec.h"
 #include "codecs/codec_ffmpeg.h"
+#include "codecs/codec_jpeg.h"
 #include "fuzz_check.h"
 #include "fuzz_init.h"
 #include "image/image_settings.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -41,8 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (size < 3)
         return 0;
     dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const settings((data[0] & 0x80) != 0);
-    auto const type = static_cast<dvrCodec::Type>((data[0] & 0x7F) % dvrCodec::UNKNOWN_CODEC);
-    std::unique_ptr<dvrCodec> decoder = dvrCodec::create(dvrCodec::DECODER, type);
+    // Both MJPEG decoders are reached whatever the environment says.
+    unsigned const choice = (data[0] & 0x7Fu) % (dvrCodec::UNKNOWN_CODEC + 1u);
+    std::unique_ptr<dvrCodec> decoder;
+    if (choice == dvrCodec::MJPG)
+        decoder = std::make_unique<dvrCodec_jpeg>(dvrCodec::DECODER);
+    else if (choice == dvrCodec::UNKNOWN_CODEC)
+        decoder = std::make_unique<dvrCodec_ffmpeg>(dvrCodec::DECODER, dvrCodec::MJPG);
+    else
+        decoder = dvrCodec::create(dvrCodec::DECODER, static_cast<dvrCodec::Type>(choice));
     if (!decoder || !decoder->init(unsigned(data[1]) * 16, unsigned(data[2]) * 16))
         return 0;
     std::vector<dvrImage> held;
@@ -57,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         unsigned consumed = 0;
         if (decoder->decode(data + at, unsigned(length), picture, std::nullopt, &consumed, nullptr)) {
             FUZZ_CHECK(picture.isOk());
-            FUZZ_CHECK(picture.getWidth() <= unsigned(dvrCodec_ffmpeg::kMaxDimension));
-            FUZZ_CHECK(picture.getHeight() <= unsigned(dvrCodec_ffmpeg::kMaxDimension));
+            FUZZ_CHECK(picture.getWidth() <= unsigned(dvrCodec::kMaxDimension));
+            FUZZ_CHECK(picture.getHeight() <= unsigned(dvrCodec::kMaxDimension));
             (void)touch(picture);
             // Pictures handed out keep their pixels while later frames decode.
             held.push_back(picture);

@@ -30,6 +30,7 @@ seed mpeg2 1 48x32 -c:v mpeg2video -f mpeg2video
 seed mpeg2-direct 129 48x32 -c:v mpeg2video -pix_fmt yuv422p -f mpeg2video
 seed mpeg1 2 48x32 -c:v mpeg1video -f mpeg1video
 seed mjpeg 3 48x32 -c:v mjpeg -pix_fmt yuvj420p -f mjpeg
+seed mjpeg-libavcodec 12 48x32 -c:v mjpeg -pix_fmt yuvj420p -f mjpeg
 seed h263 4 128x96 -c:v h263 -f h263
 seed h264 5 48x32 -c:v libx264 -f h264
 seed h264-direct 133 48x32 -c:v libx264 -f h264

@@ -4,7 +4,7 @@
 // type, 0 for unknown, 26 for JPEG), the rest is a run of packets, each a channel byte (signed), a
 // 16-bit little-endian length and that many bytes (the last one cut at the end of the input). Every
 // frame must lie within the block it was given, followed by its zero padding, and be no larger than
-// what the packets and the rebuilt headers can make.
+// what the packets and the rebuilt headers can make, nor than a frame's bound allows.
 #include "cameras/rtp_depacketiser.h"
 #include "fuzz_check.h"
 #include "fuzz_init.h"
@@ -32,6 +32,9 @@ public:
         // JPEG header or a start code with a NAL header byte, or for an aggregate its units with
         // the configuration in front of each keyframe unit.
         FUZZ_CHECK(frame.size <= limit);
+        // The packets a frame holds are bounded; only the stored configuration and parameter sets
+        // come on top.
+        FUZZ_CHECK(frame.size <= dvrRTPDepacketiser::maxFrameBytes + 1024 + 2 * (65535 + 4));
         FUZZ_CHECK(frame.codec == dvrCodec::H264 || frame.codec == dvrCodec::MPEG4 || frame.codec == dvrCodec::MJPG);
     }
     void audioReady(unsigned char const* payload, unsigned size) override

@@ -1,6 +1,8 @@
 // Reordering and depacketising of the RTP packets of one camera session.
 #include "cameras/rtp_depacketiser.h"
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -38,6 +40,9 @@ void dvrRTPDepacketiser::reset()
     m_timeBaseMs = 0;
     m_frameTimeMs = 0;
     m_hasFrame = false;
+    m_discardedTimestamp.reset();
+    m_loggedTooManyPackets = false;
+    m_loggedTooManyBytes = false;
     startFrame();
 }
 
@@ -45,6 +50,7 @@ void dvrRTPDepacketiser::startFrame()
 {
     m_info = dvrVideoPacketInfo();
     m_frame.clear();
+    m_frameBytes = 0;
     m_spsSeen = false;
     m_ppsSeen = false;
     m_keyframe = false;
@@ -58,6 +64,34 @@ void dvrRTPDepacketiser::dropFrame()
 {
     startFrame();
     m_sink.frameDropped();
+}
+
+void dvrRTPDepacketiser::dropOversized(std::uint32_t timestamp, bool marker, bool tooManyPackets)
+{
+    bool& logged = tooManyPackets ? m_loggedTooManyPackets : m_loggedTooManyBytes;
+    if (!logged) {
+        if (tooManyPackets)
+            wxLogWarning("[RTP] A frame of more than %zu packets was dropped.", maxFramePackets);
+        else
+            wxLogWarning("[RTP] A frame of more than %zu bytes was dropped.", maxFrameBytes);
+        logged = true;
+    }
+    dropFrame();
+    if (!marker)
+        m_discardedTimestamp = timestamp;
+}
+
+bool dvrRTPDepacketiser::discarding(Packet const& packet)
+{
+    if (!m_discardedTimestamp)
+        return false;
+    if (packet.timestamp != *m_discardedTimestamp) {
+        m_discardedTimestamp.reset();
+        return false;
+    }
+    if (packet.marker)
+        m_discardedTimestamp.reset();
+    return true;
 }
 
 bool dvrRTPDepacketiser::isAudio(int channel, int payloadType) const
@@ -207,13 +241,28 @@ void dvrRTPDepacketiser::deliver(Channel& channel)
         m_sink.audioReady(packet.payload(), static_cast<unsigned>(packet.payloadSize()));
         return;
     }
+    if (discarding(packet))
+        return;
+    if (m_frame.size() >= maxFramePackets) {
+        dropOversized(packet.timestamp, packet.marker, true);
+        return;
+    }
     if (packet.marker)
         m_marker = true;
+    std::size_t const held = m_frame.size();
     m_frame.push_back(std::move(packet));
     Packet& stored = m_frame.back();
     if (m_session.videoPayloadType <= 0 || stored.payloadType == m_session.videoPayloadType) {
         m_info = dvrVideoPacketInfo(stored.payload(), static_cast<int>(stored.payloadSize()), stored.payloadType);
         depacketiseVideo(stored);
+    }
+    // Still held (not left out of the frame, nor dropped with it): it counts against the bound.
+    if (m_frame.size() == held + 1) {
+        m_frameBytes += m_frame.back().bytes.size() + m_frame.back().prefix.size();
+        if (m_frameBytes > maxFrameBytes) {
+            dropOversized(m_frame.back().timestamp, m_frame.back().marker, false);
+            return;
+        }
     }
     if (m_marker && m_frame.empty()) {
         // Every packet of the frame was left out: the next packet begins a new one.

@@ -4,8 +4,10 @@
 
 #include "cameras/rtp_payload.h"
 #include "codecs/codec.h"
+#include "devices/compressed_frame.h"
 #include "tools/time.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -30,6 +32,11 @@
 // configuration; JPEG frames get their rebuilt interchange header. Audio packets (the session's
 // audio channel, or over UDP a payload type other than the video's) are handed on one by one.
 //
+// Bounds: a frame in progress holds at most maxFramePackets packets and maxFrameBytes bytes (whole
+// packets and the headers rebuilt for them). A frame that would grow past either is dropped, and the
+// rest of its packets (those of its timestamp, up to and including its marker) are discarded as they
+// come, so a unit that never ends costs no memory. Each kind of drop is logged once per connection.
+//
 // One thread only (the receive thread). Times are in ms of the epoch, as given to push.
 class dvrRTPDepacketiser {
 public:
@@ -37,6 +44,10 @@ public:
     static constexpr int lateRestartCount = 100;
     // Zero bytes after every frame's payload, for decoders that read ahead.
     static constexpr std::uint32_t framePadding = 64;
+    // The most packets and bytes one frame in progress may hold. The bytes are the most a recorded
+    // frame may carry: a larger one would be refused by the camera's ring anyway.
+    static constexpr std::size_t maxFramePackets = 16384;
+    static constexpr std::size_t maxFrameBytes = dvrCompressedFrameBuffer::maxPayload;
 
     // What the session told about its stream.
     struct Session {
@@ -134,6 +145,12 @@ private:
     void completeFrame();
     void startFrame();
     void dropFrame();
+    // Drops the frame in progress for growing past a bound, logs that kind of drop once per
+    // connection, and, unless the packet that broke the bound ended the frame (marker), discards the
+    // rest of the frame's packets (its timestamp) as they come.
+    void dropOversized(std::uint32_t timestamp, bool marker, bool tooManyPackets);
+    // Whether the video packet belongs to a frame dropped for its size: then it is discarded.
+    bool discarding(Packet const& packet);
     std::uint32_t storeParameterSet(std::vector<unsigned char>& store, unsigned char const* unit, std::size_t size);
 
     Sink& m_sink;
@@ -149,7 +166,12 @@ private:
     bool m_firstPacket = true;
     bool m_spsSeen = false;
     bool m_ppsSeen = false;
+    std::size_t m_frameBytes = 0; // held by m_frame: whole packets and their prefixes
     dvrVideoPacketInfo m_info;
+    // The timestamp of the frame dropped for its size whose packets are still being discarded.
+    std::optional<std::uint32_t> m_discardedTimestamp;
+    bool m_loggedTooManyPackets = false; // since reset
+    bool m_loggedTooManyBytes = false;   // since reset
 
     std::vector<unsigned char> m_config;
     std::vector<unsigned char> m_sps;

@@ -14,6 +14,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -24,6 +25,8 @@ using dvr::US;
 
 constexpr int firstPacketSeconds = 60;
 constexpr int packetSeconds = 3;
+// How often a reconnect pause looks at the clock and the stop request.
+constexpr std::int64_t pauseSliceMs = 10;
 
 dvrSettingSet& settingsOf(dvrCamera_RTP* camera)
 {
@@ -81,12 +84,20 @@ float dvrRTPThread::nextReconnectDelay(float delay)
 
 bool dvrRTPThread::pause(int steps)
 {
-    for (int i = 0; i < steps; ++i) {
+    std::int64_t previous = dvrTime::now().toMilliSeconds();
+    std::int64_t end = previous + std::int64_t{steps} * 100;
+    for (;;) {
         if (stopRequested())
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::int64_t const now = dvrTime::now().toMilliSeconds();
+        // A clock set back moves the end back with it: the pause stays as long as it was.
+        if (now < previous)
+            end -= previous - now;
+        previous = now;
+        if (now >= end)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(end - now, pauseSliceMs)));
     }
-    return !stopRequested();
 }
 
 void dvrRTPThread::run()
@@ -115,13 +126,14 @@ void dvrRTPThread::copyStatus()
 
 bool dvrRTPThread::reconnect()
 {
+    // The failed session is closed before the wait, so the camera does not keep it meanwhile.
+    stopRTSP();
     if (!pause(static_cast<int>(m_reconnectDelay + 0.5f)))
         return false;
     m_reconnectDelay = nextReconnectDelay(m_reconnectDelay);
     m_audioSynchronised = false;
     m_depacketiser.reset();
     m_nextKeepAlive = std::time(nullptr);
-    stopRTSP();
     bool const opened = startRTSP();
     m_keepAliveInterval = 0;
     m_lastState = 1;
@@ -129,6 +141,7 @@ bool dvrRTPThread::reconnect()
     m_packetSeen = false;
     if (!opened)
         return false;
+    m_sessionOpenedMs = dvrTime::now().toMilliSeconds();
     dvrSettingSet& settings = settingsOf(m_camera);
     settings.setFlag(US("connect"), DVR_SETTING_READONLY, 0);
     settings.setFlag(US("disconnect"), DVR_SETTING_READONLY, 1);
@@ -307,7 +320,10 @@ void dvrRTPThread::frameReady(dvrRTPDepacketiser::Frame const& frame)
     m_pendingBlock = nullptr;
     m_camera->appendReceived(record);
     m_camera->wakeCaptureThread();
-    m_reconnectDelay = 0;
+    // Only a session that has held for a while earns an immediate reconnect: one that fails soon
+    // after each frame (a camera sending a frame and then garbage) keeps its growing delay.
+    if (dvrTime::now().toMilliSeconds() - m_sessionOpenedMs >= stableSessionMs)
+        m_reconnectDelay = 0;
 }
 
 void dvrRTPThread::audioReady(unsigned char const* payload, unsigned size)

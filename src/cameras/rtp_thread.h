@@ -21,7 +21,8 @@ class dvrRTSPReader;
 // (waking the capture thread) and audio to the camera's audio signal, keeps the session alive with
 // GET_PARAMETER and RTCP receiver reports, and reopens it after a failure or a silence (60 s before
 // the first packet, 3 s once packets flowed) with a growing delay: 0, then 1 s, growing by 1.3 times
-// up to 30.3 s, back to 0 after each frame handed over.
+// up to 30.3 s, back to 0 after a frame handed over once the session has lasted stableSessionMs.
+// The delays are waited on the replaceable clock (dvrTime::now).
 //
 // Threads: the constructor, start, stopAndWait and the destructor on the thread that drives capture;
 // everything else on the receive thread. The session lock serialises opening and closing the
@@ -44,17 +45,21 @@ public:
     // The reconnect delay after one more failed attempt, in units of 100 ms: 10 after 0, else 1.3
     // times as long while below 300.
     static float nextReconnectDelay(float delay);
+    // How long a session must have lasted for a frame to set the reconnect delay back to 0, in ms.
+    static constexpr std::int64_t stableSessionMs = 10000;
 
 private:
     void run();
     void receiveLoop();
-    // Waits the reconnect delay, then opens a new session; false when none could be opened.
+    // Closes the session, waits the reconnect delay, then opens a new session; false when none
+    // could be opened or a stop was asked.
     bool reconnect();
     bool startRTSP();
     void stopRTSP();
     void keepAlive();
     bool sendRTCPRR();
-    // Waits the count of 100 ms steps, ending early on a stop request; false when asked to stop.
+    // Waits the count of 100 ms steps of the replaceable clock, ending early on a stop request;
+    // false when asked to stop.
     bool pause(int steps);
     bool stopRequested() const { return m_stop.load(); }
     void loadConfiguration();
@@ -79,6 +84,7 @@ private:
     int m_keepAliveInterval = 0; // s
     std::time_t m_nextKeepAlive = 0;
     float m_reconnectDelay = 0; // 100 ms units
+    std::int64_t m_sessionOpenedMs = 0; // when the session was opened, ms of the replaceable clock
     int m_lastState = 1;
     bool m_error = false;
     bool m_packetSeen = false;

@@ -84,6 +84,10 @@ public:
         std::string label;
     };
 
+    // Pictures larger than this on either side are refused by every decoder, with a log line, before
+    // their memory is taken: a frame's header must not choose how much memory a decode takes.
+    static constexpr int kMaxDimension = 16384;
+
     static char const* const s_ids[12];
     static constexpr FileFormat s_defaultFileFormat = MP4;
 
@@ -104,7 +108,8 @@ public:
     virtual bool isDecoder() const { return (m_role & DECODER) != 0; }
 
     // Decodes one compressed frame. True: picture is replaced by the decoded picture, stamped with the
-    // capture time when given. False: no picture came out of this call and picture is unchanged.
+    // capture time when given. False: no picture came out of this call and picture is unchanged; so
+    // also for a picture over kMaxDimension and when memory for the picture cannot be had.
     // consumed receives the input bytes used (the whole frame when it was accepted, 0 when it was
     // refused); keyframe whether the frame decoded was a keyframe.
     virtual bool decode(unsigned char const* data, unsigned length, dvrImage& picture,

@@ -19,6 +19,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -378,6 +379,18 @@ bool dvrCodec_ffmpeg::init(unsigned width, unsigned height)
 bool dvrCodec_ffmpeg::decode(unsigned char const* data, unsigned length, dvrImage& picture,
                              std::optional<dvrTime> captureTime, unsigned* consumed, bool* keyframe)
 {
+    try {
+        return decodeFrame(data, length, picture, captureTime, consumed, keyframe);
+    } catch (std::bad_alloc const&) {
+        wxLogWarning("No memory to decode a frame of %u bytes.", length);
+        av_frame_unref(m_decodedFrame);
+        return false;
+    }
+}
+
+bool dvrCodec_ffmpeg::decodeFrame(unsigned char const* data, unsigned length, dvrImage& picture,
+                                  std::optional<dvrTime> captureTime, unsigned* consumed, bool* keyframe)
+{
     if (consumed != nullptr)
         *consumed = 0;
     if (keyframe != nullptr)
@@ -446,6 +459,9 @@ int dvrCodec_ffmpeg::dvr_get_buffer(AVCodecContext* context, AVFrame* frame, int
 {
     auto* codec = static_cast<dvrCodec_ffmpeg*>(context->opaque);
     std::optional<dvr::PixelFormat> const format = sharedLayoutOf(frame->format);
+    // Pictures over the limit are refused here, before their memory is taken.
+    if (frame->width > kMaxDimension || frame->height > kMaxDimension)
+        return AVERROR(EINVAL);
     if (codec == nullptr || !codec->m_pool || !format || frame->width <= 0 || frame->height <= 0)
         return avcodec_default_get_buffer2(context, frame, flags);
     AVPixelFormat const pixelFormat = AVPixelFormat(frame->format);

@@ -42,8 +42,6 @@ public:
         std::int32_t length;
     };
 
-    // Pictures larger than this on either side are refused by the decoder, with a log line.
-    static constexpr int kMaxDimension = 16384;
     // The longest hole in an audio stream that muxing fills with silence, in seconds; a block that
     // would need more is refused.
     static constexpr int kMaxAudioGapSeconds = 3600;
@@ -107,6 +105,9 @@ private:
     bool encodePicture(dvrImage const& picture, bool forMuxing, Packets& packets);
     bool sendFrame(AVCodecContext* context, AVFrame* frame, Packets& packets);
     dvrImage pictureOf(AVFrame const& frame, std::optional<dvrTime> captureTime);
+    // decode without the catch of allocation failures.
+    bool decodeFrame(unsigned char const* data, unsigned length, dvrImage& picture,
+                     std::optional<dvrTime> captureTime, unsigned* consumed, bool* keyframe);
     // The picture over a lent buffer the frame was decoded into; empty when the frame is not in one.
     dvrImage sharedPictureOf(AVFrame const& frame, std::optional<dvrTime> captureTime);
     int writeVideoPackets(Packets& packets);

@@ -9,6 +9,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -52,8 +55,19 @@ void initDestination(j_compress_ptr) {}
 boolean emptyOutputBuffer(j_compress_ptr info)
 {
     Destination& destination = *reinterpret_cast<Destination*>(info->dest);
-    // libjpeg hands the buffer back full: everything up to the capacity is written.
-    giveRoom(destination, destination.output->getCapacity() - destination.start);
+    // libjpeg hands the buffer back full: everything up to the capacity is written. Nothing may be
+    // thrown through libjpeg: a failed growth becomes libjpeg's own fatal error, raised outside the
+    // handler.
+    bool grown = true;
+    try {
+        giveRoom(destination, destination.output->getCapacity() - destination.start);
+    } catch (std::bad_alloc const&) {
+        grown = false;
+    }
+    if (!grown) {
+        info->err->msg_code = JERR_OUT_OF_MEMORY;
+        (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
+    }
     return TRUE;
 }
 
@@ -99,7 +113,12 @@ bool dvrCodec_jpeg::encode(dvrImage const& source, dvrDynamicBuffer<unsigned cha
     unsigned const height = picture.getHeight();
     unsigned const formerSize = output.getSize();
     std::uint64_t const room = std::uint64_t(width) * height * 4;
-    output.reserve(unsigned(std::min<std::uint64_t>(formerSize + room + kDestinationStep, UINT32_MAX)));
+    try {
+        output.reserve(unsigned(std::min<std::uint64_t>(formerSize + room + kDestinationStep, UINT32_MAX)));
+    } catch (std::bad_alloc const&) {
+        wxLogWarning("No memory to compress a picture of %ux%u.", width, height);
+        return false;
+    }
 
     jpeg_compress_struct info{};
     ErrorManager errors{};
@@ -109,7 +128,8 @@ bool dvrCodec_jpeg::encode(dvrImage const& source, dvrDynamicBuffer<unsigned cha
     if (setjmp(errors.returnPoint) != 0) {
         wxLogWarning("JPEG compression failed.");
         jpeg_destroy_compress(&info);
-        output.setSize(formerSize);
+        // A failed growth leaves the output without its block.
+        output.setSize(std::min(formerSize, output.getCapacity()));
         return false;
     }
     jpeg_create_compress(&info);
@@ -175,6 +195,12 @@ bool dvrCodec_jpeg::decode(unsigned char const* data, unsigned length, dvrImage&
     source.bytes_in_buffer = length;
     info.src = &source;
     jpeg_read_header(&info, TRUE);
+    // The header's size decides the picture's memory: refused before any of it is taken.
+    if (info.image_width > unsigned(kMaxDimension) || info.image_height > unsigned(kMaxDimension)) {
+        wxLogWarning("JPEG picture of %ux%u refused.", unsigned(info.image_width), unsigned(info.image_height));
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     info.scale_num = 1;
     info.scale_denom = 1;
@@ -182,18 +208,31 @@ bool dvrCodec_jpeg::decode(unsigned char const* data, unsigned length, dvrImage&
     unsigned const width = info.output_width;
     unsigned const height = info.output_height;
     std::uint64_t const size = std::uint64_t(width) * height * 3;
-    if (size == 0 || size > UINT32_MAX - 64) {
+    if (size == 0 || width > unsigned(kMaxDimension) || height > unsigned(kMaxDimension)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    buffer = new dvrImage::Buffer(unsigned(size), m_pool);
+    try {
+        buffer = new dvrImage::Buffer(unsigned(size), m_pool);
+    } catch (std::bad_alloc const&) {
+        wxLogWarning("No memory for a JPEG picture of %ux%u.", width, height);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     while (info.output_scanline < height) {
         JSAMPROW row = buffer->getBuffer() + std::size_t(info.output_scanline) * width * 3;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    picture = dvrImage(*buffer, width, height, dvr::RGB24, captureTime);
-    delete buffer;
+    dvrImage::Buffer* const taken = buffer;
+    buffer = nullptr;
+    std::unique_ptr<dvrImage::Buffer> const owner(taken);
+    try {
+        picture = dvrImage(*owner, width, height, dvr::RGB24, captureTime);
+    } catch (std::bad_alloc const&) {
+        wxLogWarning("No memory for a JPEG picture of %ux%u.", width, height);
+        return false;
+    }
     return true;
 }

@@ -378,7 +378,18 @@ int AnalogCamera::queueRecord()
         std::swap(m_encodeBuffer, m_pushBuffer);
     }
     record.head.length = m_pushBuffer.getSize();
-    store->tryPushFile(m_pushBuffer.getBuffer(), record, s_pushRetries);
+    // As the compressed recorder: once a frame was refused, the predicted frames that depend on it
+    // are not recorded until a keyframe is taken again.
+    bool pushed = false;
+    if (keyframe)
+        m_writeFailed = false;
+    if (!m_writeFailed) {
+        pushed = store->tryPushFile(m_pushBuffer.getBuffer(), record, s_pushRetries);
+        if (!pushed) {
+            wxLogDebug("Couldn't write data - it is now corrupt");
+            m_writeFailed = true;
+        }
+    }
 
     if (keyframeExpected()) {
         int const rate = getSettingSet()->getI(US("framerate"));
@@ -390,7 +401,7 @@ int AnalogCamera::queueRecord()
             released = std::exchange(m_recordingRequest, RequestHandle());
         }
     }
-    return 1;
+    return pushed ? 1 : 0;
 }
 
 bool AnalogCamera::startCapture()

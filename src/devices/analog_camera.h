@@ -61,9 +61,10 @@ public:
     // goes to the common camera handling.
     void handleCommand(dvrCommand const& command) override;
     // Encodes the current picture (until it is a keyframe while one is due) and pushes it to the
-    // store, closing groups of pictures at keyframes. 1 when a frame was encoded and pushed (also
-    // when the store's queue stayed full), 0 otherwise: no encoder, an encode failure, a picture that
-    // is not valid, or no store (then the "recordingconf" system error, except during start-up).
+    // store, closing groups of pictures at keyframes. 1 when the store took the frame, 0 otherwise:
+    // no encoder, an encode failure, a picture that is not valid, no store (then the "recordingconf"
+    // system error, except during start-up), or a frame the store refused (its queue stayed full).
+    // After a refused frame the predicted frames are not pushed until the next keyframe.
     int queueRecord() override;
 
     // One capture step of the driver: see the class comment.
@@ -138,6 +139,7 @@ private:
     std::int32_t m_frameCount = 0;
     bool m_hasKeyframe = false;
     std::int32_t m_lastKeyframeIndex = 0;
+    bool m_writeFailed = false; // a frame was refused since the last keyframe; queueRecord's thread only
     RequestHandle m_recordingRequest;     // held from a keyframe until its group is flushed
     RequestHandle m_deviceCaptureRequest; // held on the board while capturing
 };

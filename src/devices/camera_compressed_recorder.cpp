@@ -2,6 +2,8 @@
 // recording store.
 #include "devices/camera_compressed_recorder.h"
 
+#include "devices/camera_recording.h"
+#include "devices/camera_settings.h"
 #include "devices/camera_thread.h"
 #include "image/motion_buffer.h"
 #include "objects/error.h"
@@ -227,7 +229,10 @@ bool dvrCamera_compressed_recorder::decodeAndQueueImage(dvrCompressedFrame* fram
     }
     if (skipPFrames() != 0 && frame->type >= dvrCompressedFrame::PFRAME) {
         m_catchUpPending = true;
-        if (m_motionLevel.load() != 0)
+        // No picture comes of the frame, so processImage may not run for it: it is recorded here
+        // while the last motion level holds, when the camera records that motion now.
+        if (m_motionLevel.load() != 0 &&
+            shouldRecordNow(this, false, motionIsRecorded(this, dvr::service<dvr::CameraSettings>().globalSettings())))
             queueRecord();
         return true;
     }

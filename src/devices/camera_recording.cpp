@@ -120,6 +120,13 @@ bool shouldRecordNow(dvrCamera const* camera, bool continuous, bool motion)
     return continuous || motion || camera->recordingRequested();
 }
 
+bool motionIsRecorded(dvrCamera const* camera, dvrSettingSet const* globalSettings)
+{
+    return !camera->isPassive() && camera->motionDetectionRequested() &&
+           getRecordRuleStatus(globalSettings, US("globalrecordrule"), true) &&
+           getRecordRuleStatus(camera->getSettingSet(), US("recordbyrule"), true);
+}
+
 bool processImage(dvrCamera* camera, dvrFrameProcessing& state, dvrAbortChecker* abortChecker,
                   dvrSettingSet const* globalSettings)
 {

@@ -71,3 +71,8 @@ bool getRecordRuleStatus(dvrSettingSet const* settings, dvr::UString const& key,
 // The recording decision: the camera is not passive, recording is allowed and a recording request is
 // held, or continuous, or motion.
 bool shouldRecordNow(dvrCamera const* camera, bool continuous, bool motion);
+
+// Whether motion the camera sees is recorded, as processImage decides it: motion detection runs for
+// the camera (not passive, asked for) and the global rule of "globalrecordrule" and the camera's rule
+// of "recordbyrule" are true (a missing or unknown rule counts as true).
+bool motionIsRecorded(dvrCamera const* camera, dvrSettingSet const* globalSettings);

@@ -8,6 +8,7 @@
 #include "text/digest.h"
 #include "tools/base64.h"
 #include "tools/brand.h"
+#include "tools/time.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -26,30 +27,47 @@ constexpr int minKeepaliveInterval = 5; // s
 // The longest wait for interleaved bytes before the stop and silence checks run again.
 constexpr int interleavedWaitMs = 20;
 
-// Stops a read on the owner's request, the reader's abort, or when its time is up. The time counts
+// Stops a read on the owner's request, the reader's abort, or when its time is up, measured on the
+// replaceable clock (dvrTime::now). The time counts from the construction with startNow, otherwise
 // from the first check, that is from the first wait of the read: reads served from the buffer never
-// ask, so they never read the clock.
+// ask, so they never read the clock. A clock that goes back moves the deadline back with it.
 class BoundedWait : public dvrAbortChecker {
 public:
-    BoundedWait(dvrAbortChecker* owner, dvrAbortChecker* reader, int limitMs)
-        : m_owner(owner), m_reader(reader), m_limit(limitMs)
+    BoundedWait(dvrAbortChecker* owner, dvrAbortChecker* reader, int limitMs, bool startNow = false)
+        : m_owner(owner), m_reader(reader), m_limitMs(limitMs)
     {
+        if (startNow)
+            start(dvrTime::now().toMilliSeconds());
     }
     bool checkForAbort() override
     {
         if ((m_owner != nullptr && m_owner->checkForAbort()) || m_reader->checkForAbort())
             return true;
-        auto const now = std::chrono::steady_clock::now();
+        std::int64_t const now = dvrTime::now().toMilliSeconds();
         if (!m_deadline)
-            m_deadline = now + m_limit;
-        return now > *m_deadline;
+            start(now);
+        if (now < m_last)
+            *m_deadline -= m_last - now;
+        m_last = now;
+        m_expired = m_expired || now > *m_deadline;
+        return m_expired;
     }
+    // The time ran out at a check.
+    bool expired() const { return m_expired; }
 
 private:
+    void start(std::int64_t now)
+    {
+        m_deadline = now + m_limitMs;
+        m_last = now;
+    }
+
     dvrAbortChecker* m_owner;
     dvrAbortChecker* m_reader;
-    std::chrono::milliseconds m_limit;
-    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    std::int64_t m_limitMs;
+    std::optional<std::int64_t> m_deadline; // ms of the replaceable clock
+    std::int64_t m_last = 0;
+    bool m_expired = false;
 };
 
 // The whole text as a decimal number, or nothing.
@@ -304,12 +322,12 @@ bool dvrRTSPReader::readable() const
     return connection && ((m_input && m_input->buffered() > 0) || connection->isSocketGood());
 }
 
-int dvrRTSPReader::readLine(char* buffer, unsigned size)
+int dvrRTSPReader::readLine(char* buffer, unsigned size, dvrAbortChecker* abort)
 {
     dvrBufferedReader* const reader = input();
     if (reader == nullptr)
         return -1;
-    int const result = reader->receiveLine(buffer, size, this, m_replyTimeoutMs);
+    int const result = reader->receiveLine(buffer, size, abort, m_replyTimeoutMs);
     // A line that fills the buffer has no end in sight: too long for a reply.
     if (result >= static_cast<int>(size) - 1)
         return -1;
@@ -320,18 +338,27 @@ bool dvrRTSPReader::receiveReply()
 {
     if (!connection)
         return false;
+    // The whole reply, status line to body, must arrive within the reply time: a server that trickles
+    // its lines cannot hold the session in a reply for ever.
+    BoundedWait deadline(nullptr, this, m_replyTimeoutMs, true);
     std::vector<char> line(lineLimit);
-    if (readLine(line.data(), lineLimit) < 0) {
-        wxLogError("[RTSP] No complete status line from %s.", host);
+    if (readLine(line.data(), lineLimit, &deadline) < 0) {
+        if (deadline.expired())
+            wxLogError("[RTSP] The reply from %s took longer than %d ms.", host, m_replyTimeoutMs);
+        else
+            wxLogError("[RTSP] No complete status line from %s.", host);
         return false;
     }
     Reply reply;
-    if (!readReply(peerText(line.data()), reply))
+    if (!readReply(peerText(line.data()), reply, deadline)) {
+        if (deadline.expired())
+            wxLogError("[RTSP] The reply from %s took longer than %d ms.", host, m_replyTimeoutMs);
         return false;
+    }
     return true;
 }
 
-bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
+bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply, dvrAbortChecker& deadline)
 {
     reply.reason = parseErrorAndCode(statusLine, reply.code);
     statusText = reply.reason;
@@ -343,7 +370,7 @@ bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
     for (int count = 0;; ++count) {
         if (!readable())
             return false;
-        int const length = readLine(line.data(), lineLimit);
+        int const length = readLine(line.data(), lineLimit, &deadline);
         if (length < 0) {
             wxLogError("[RTSP] Incomplete reply from %s.", host);
             return false;
@@ -365,8 +392,7 @@ bool dvrRTSPReader::readReply(wxString const& statusLine, Reply& reply)
     if (contentLength > 0) {
         auto const length = static_cast<unsigned>(contentLength);
         reply.body.reserve(length + 1);
-        BoundedWait wait(nullptr, this, m_replyTimeoutMs);
-        if (input()->receive(reply.body.getBuffer(), length, &wait) != static_cast<int>(length)) {
+        if (input()->receive(reply.body.getBuffer(), length, &deadline) != static_cast<int>(length)) {
             wxLogError("[RTSP] Incomplete reply body from %s.", host);
             return false;
         }

@@ -39,9 +39,11 @@ void doSetAuth(wxString* authType, wxString const& user, wxString const& passwor
 // (OPTIONS, DESCRIBE, SETUP video, SETUP audio, PLAY), so the session advances between packets.
 // Only ignoreReplies may be called from another thread: it ends every wait of the reader promptly.
 //
-// Bounds on what a server may send: a reply line must arrive within replyTimeoutMs, a reply has at
-// most maxHeaderLines header lines of at most lineLimit bytes and a body of at most maxContentLength
-// bytes; the connection may be silent for at most silenceTimeoutMs while packets are awaited. RTP
+// Bounds on what a server may send: a whole reply (status line, header and body) must arrive within
+// replyTimeoutMs of the replaceable clock (dvrTime::now), and so must each interleaved packet once it
+// began; a reply has at most maxHeaderLines header lines of at most lineLimit bytes and a body of at
+// most maxContentLength bytes; the connection may be silent for at most silenceTimeoutMs while
+// packets are awaited. RTP
 // over UDP is taken only from the address of the RTSP server, and video and audio use ports of their
 // own. A broken bound ends the read with false, and the owner reconnects.
 class dvrRTSPReader : public dvrAbortChecker {
@@ -116,7 +118,7 @@ public:
     // Closes the video and the audio socket.
     void stopUDPReceive();
 
-    // Milliseconds a reply line may take, and the connection may stay silent; tests shorten them.
+    // Milliseconds a reply may take, and the connection may stay silent; tests shorten them.
     void setTimeouts(int replyTimeoutMs, int silenceTimeoutMs);
 
     // Read by the owner.
@@ -155,7 +157,8 @@ private:
         wxString reason;
     };
 
-    bool readReply(wxString const& statusLine, Reply& reply);
+    // The rest of a reply after its status line; reads wait at most until the reply's deadline.
+    bool readReply(wxString const& statusLine, Reply& reply, dvrAbortChecker& deadline);
     bool dispatch(Request const& request, Reply& reply);
     void handleOptionsReply(wxString const& request, RTSPAttributeList const& headers, dvrDynamicBuffer<char>& body,
                             long code, wxString const& reason);
@@ -169,7 +172,9 @@ private:
                              long code, wxString const& reason);
     // Logs a failed step; false when the code is not 200.
     bool replySucceeded(wxString const& request, long code, wxString const& reason);
-    int readLine(char* buffer, unsigned size);
+    // One reply line; abort ends the wait (the reply's deadline). -1 for a line too long, none or a
+    // failed connection.
+    int readLine(char* buffer, unsigned size, dvrAbortChecker* abort);
     // The buffered reader of the current connection; null without one.
     dvrBufferedReader* input();
     // Bytes read ahead are waiting, or the connection is good.

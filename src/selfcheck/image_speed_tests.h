@@ -2,7 +2,7 @@
 // "HalveBuf_word", "HalveBuf_SSE2"), registered by the built-in picture checks.
 #pragma once
 
-#include "selfcheck/speed_test.h"
+#include "runtime/speed_test.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "selfcheck/self_check_registry.h"
 #include "selfcheck/self_check_runner.h"
-#include "selfcheck/speed_test.h"
+#include "runtime/speed_test.h"
 
 namespace dvr {
 

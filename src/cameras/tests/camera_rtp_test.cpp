@@ -6,6 +6,7 @@
 
 #include "audio/microphone.h"
 #include "cameras/rtp_thread.h"
+#include "cameras/tests/hostile_rtsp_server.h"
 #include "cameras/tests/rtsp_source_fixture.h"
 #include "devices/camera_settings.h"
 #include "image/image.h"
@@ -294,6 +295,39 @@ SUITE(RTPCamera)
         CHECK(waitFor([&] { return camera.getSettingSet()->getS(US("connectionstatus")) == failed; }, 10));
         CHECK(!camera.isRTSPOpen());
         CHECK_EQUAL(3, camera.getStatus().streamState.get());
+    }
+
+    // A camera that sends one good frame and then garbage on every connection is reopened with the
+    // growing delay, on the replaceable clock: about a dozen times in 45 s, not as fast as it fails.
+    // Time moves only while no session is open, so no session lasts long enough to count as healthy.
+    TEST(AStreamThatFailsAfterEachFrameIsReopenedWithGrowingDelays)
+    {
+        Services services;
+        dvr::FixedClock clock{dvrTime(1'700'000'000)};
+        cameras_test::HostileRtspServer server;
+        auto const owned = std::make_unique<TestCamera>(server.url(), RTSP_TRANSPORT_TCP);
+        TestCamera& camera = *owned;
+        camera.init();
+        dvr::RequestHandle const capture = camera.requestCapture();
+        std::int64_t const start = clock.get().toMilliSeconds();
+        auto const realEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (clock.get().toMilliSeconds() - start < 45000 && server.connections().size() < 40 &&
+               std::chrono::steady_clock::now() < realEnd) {
+            if (static_cast<std::size_t>(server.finished()) < server.connections().size()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            clock.advance(dvrTime::convertMillis(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::vector<std::int64_t> const connections = server.connections();
+        CHECK(connections.size() >= 8);
+        CHECK(connections.size() <= 14);
+        // Each wait is at least as long as the one before (give or take the test's 100 ms steps).
+        for (std::size_t i = 3; i < connections.size(); ++i)
+            CHECK_CASE("connection " + std::to_string(i),
+                       connections[i] - connections[i - 1] + 200 >= connections[i - 1] - connections[i - 2]);
+        CHECK(connections.size() < 3 || connections[2] - connections[1] >= 1000);
     }
 
     TEST(CamerasRecordFromTheLocalRtspSource)

@@ -1,10 +1,11 @@
 // Tests of the RTP depacketiser: ordering by extended sequence number (reordering, duplicates, late
 // packets, wrap-around, lost packets), H.264 single NAL units, STAP-A and FU-A with their parameter
 // sets, MPEG-4 configurations, RTP/JPEG headers and tables, audio beside video, and the bounds on
-// headers, extensions and tables.
+// headers, extensions, tables and the size of a frame.
 #include "cameras/rtp_depacketiser.h"
 
 #include "testing/case_check.h"
+#include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -424,5 +425,42 @@ SUITE(RTPDepacketiser)
         CHECK_EQUAL(nowMs + 400, at(2, 90000 + 36000, nowMs));
         CHECK_EQUAL(nowMs + 10, at(3, 90000 + 900000, nowMs + 10));
         CHECK_EQUAL(nowMs + 20, at(4, 90000, nowMs + 20));
+    }
+
+    // A unit that never ends, in large fragments or in many small ones, is dropped once it passes a
+    // frame's bound; the rest of its packets are discarded without being kept, the next frame comes
+    // out whole, and each kind of drop is logged once.
+    TEST(FramesPastTheirBoundsAreDroppedAndTheirRestDiscarded)
+    {
+        struct Case {
+            char const* name;
+            std::size_t fragmentBytes;
+            std::size_t fragments; // middle fragments, past the bound
+            char const* logged;
+        } const cases[] = {
+            {"too many bytes", 1400, dvrRTPDepacketiser::maxFrameBytes / 1400 + 50, "more than 10485760 bytes"},
+            {"too many packets", 1, dvrRTPDepacketiser::maxFramePackets + 50, "more than 16384 packets"},
+        };
+        for (Case const& c : cases) {
+            dvr::testing::LogCapture log;
+            Fixture f;
+            std::uint16_t seq = 1;
+            // Twice the endless unit, each ended at last by its end fragment, then a good frame.
+            for (std::uint32_t ts : {900u, 1800u}) {
+                f.push({seq++, ts, false, {0x7c, 0x85, 0xa1}});
+                Bytes const middle = concat({{0x7c, 0x05}, Bytes(c.fragmentBytes, 0xa2)});
+                for (std::size_t i = 0; i < c.fragments; ++i)
+                    f.push({seq++, ts, false, middle});
+                f.push({seq++, ts, true, {0x7c, 0x45, 0xa4}});
+            }
+            f.push({seq++, 2700, true, idr});
+            REQUIRE CHECK_CASE_EQUAL(c.name, 1u, f.sink.frames.size());
+            CHECK_CASE(c.name, f.sink.frames[0].data == concat({sc, idr}));
+            CHECK_CASE_EQUAL(c.name, 2, f.sink.dropped);
+            std::size_t warnings = 0;
+            for (dvr::testing::LogCapture::Message const& message : log.messages())
+                warnings += message.text.find(c.logged) != std::string::npos ? 1 : 0;
+            CHECK_CASE_EQUAL(c.name, 1u, warnings);
+        }
     }
 }

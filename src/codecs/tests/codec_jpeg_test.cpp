@@ -1,6 +1,8 @@
 // The libjpeg codec: round trips, tiny pictures, appending, corrupt and truncated frames.
 #include "codecs/codec_jpeg.h"
 
+#include "codecs/codec_ffmpeg.h"
+
 #include "codec_fixture.h"
 #include "runtime/dynamic_buffer.h"
 #include "testing/case_check.h"
@@ -8,7 +10,9 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <jpeglib.h>
 
 using codec_test::CodecFixture;
@@ -44,6 +48,20 @@ std::vector<unsigned char> greyJpeg(unsigned width, unsigned height)
     std::vector<unsigned char> result(bytes, bytes + size);
     std::free(bytes);
     return result;
+}
+
+// The frame with the size fields of its start-of-frame header set to width x height.
+std::vector<unsigned char> claimingSize(std::vector<unsigned char> frame, unsigned width, unsigned height)
+{
+    for (std::size_t at = 2; at + 9 < frame.size(); ++at)
+        if (frame[at] == 0xFF && frame[at + 1] == 0xC0) {
+            frame[at + 5] = static_cast<unsigned char>(height >> 8);
+            frame[at + 6] = static_cast<unsigned char>(height);
+            frame[at + 7] = static_cast<unsigned char>(width >> 8);
+            frame[at + 8] = static_cast<unsigned char>(width);
+            break;
+        }
+    return frame;
 }
 
 } // namespace
@@ -126,5 +144,49 @@ SUITE(JpegCodec)
         CHECK_EQUAL(30u, picture.getHeight());
         std::uint8_t const* pixel = picture.getPlane(0) + 15 * picture.getLinesize(0) + 3 * 120;
         CHECK(std::abs(pixel[0] - 120) <= 2 && pixel[0] == pixel[1] && pixel[1] == pixel[2]);
+    }
+
+    // A frame's header cannot make a decoder take more than the limit's memory: both MJPEG decoders
+    // refuse a claimed size over 16384 on either side at once, and go on decoding good frames.
+    TEST_FIXTURE(CodecFixture, ClaimedSizesOverTheLimitAreRefused)
+    {
+        std::vector<unsigned char> const small = greyJpeg(16, 8);
+        struct Case {
+            char const* name;
+            unsigned width;
+            unsigned height;
+            bool decodes;
+        } const cases[] = {
+            {"at the limit", 16384, 8, true},
+            {"one wider", 16385, 8, false},
+            {"one taller", 8, 16385, false},
+            {"20000 x 20000", 20000, 20000, false},
+            {"65535 x 65535", 65535, 65535, false},
+        };
+        dvr::testing::LogCapture log;
+        std::unique_ptr<dvrCodec> const decoders[] = {std::make_unique<dvrCodec_jpeg>(dvrCodec::DECODER),
+                                                      std::make_unique<dvrCodec_ffmpeg>(dvrCodec::DECODER,
+                                                                                        dvrCodec::MJPG)};
+        for (std::unique_ptr<dvrCodec> const& decoder : decoders) {
+            REQUIRE CHECK(decoder->init(16, 8));
+            for (Case const& c : cases) {
+                std::string const name = std::string(c.name) + (decoder.get() == decoders[0].get() ? " libjpeg"
+                                                                                                    : " libavcodec");
+                std::vector<unsigned char> const frame = claimingSize(small, c.width, c.height);
+                dvrImage picture;
+                auto const start = std::chrono::steady_clock::now();
+                bool const decoded =
+                    decoder->decode(frame.data(), unsigned(frame.size()), picture, std::nullopt, nullptr, nullptr);
+                CHECK_CASE_EQUAL(name, c.decodes, decoded);
+                CHECK_CASE(name, std::chrono::steady_clock::now() - start < std::chrono::seconds(5));
+                if (decoded)
+                    CHECK_CASE_EQUAL(name, c.width, picture.getWidth());
+                else
+                    CHECK_CASE(name, !picture.isOk());
+                CHECK_CASE(name, decoder->decode(small.data(), unsigned(small.size()), picture, std::nullopt,
+                                                 nullptr, nullptr));
+            }
+        }
+        CHECK(log.contains("JPEG picture of 20000x20000 refused."));
     }
 }

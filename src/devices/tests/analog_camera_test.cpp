@@ -264,4 +264,45 @@ SUITE(AnalogCamera)
             previous = time;
         }
     }
+
+    // A frame the store refuses is not reported as recorded, and the predicted frames that depend on
+    // it are not pushed until the next keyframe; that one and its group are recorded again.
+    TEST_FIXTURE(BoardFixture, RefusedFramesAreNotRecordedAndTheirGroupIsDropped)
+    {
+        REQUIRE CHECK(camera.selectChannel(1));
+        CHECK(camera.init());
+        // The test encodes every frame itself: no capture thread may record frames meanwhile.
+        dvr::RequestHandle const noCapture = camera.requestCaptureStop();
+        CHECK(!camera.isCapturing());
+        store_fixture::IndexFolder index;
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
+                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem refusing; // every push is refused
+        camera.captureImage(); // the encoder opens for the size of the camera's picture
+        REQUIRE CHECK(camera.setEncoder(dvrCodec::MPEG4, dvrCodec::ENCODER, 3));
+        struct Step {
+            dvrFileSystem* store;
+            int answer;
+        } const steps[] = {
+            {&refusing, 0}, // keyframe
+            {&store, 0},    // predicted: its keyframe is missing
+            {&store, 0},    // predicted
+            {&store, 1},    // keyframe
+            {&store, 1},    // predicted
+        };
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            BoardStoreScope const scope(steps[i].store);
+            camera.captureImage();
+            clock.set(dvrTime::convertMillis(clock.get().toMilliSeconds() + 40));
+            CHECK_CASE_EQUAL("frame " + std::to_string(i), steps[i].answer, camera.queueRecord());
+        }
+        store.stopFileWrite();
+        std::vector<dvrDBRow> const rows = index.rows("SELECT flags FROM Datum ORDER BY id");
+        REQUIRE CHECK_EQUAL(2u, rows.size());
+        CHECK((std::stoll(rows[0].get(US("flags")).getUTF8()) & dvrImageHeader::KEY) != 0);
+        CHECK((std::stoll(rows[1].get(US("flags")).getUTF8()) & dvrImageHeader::KEY) == 0);
+    }
 }

@@ -400,7 +400,8 @@ SUITE(CompressedCamera)
     }
 
     // While predicted frames pass undecoded, a camera that saw motion records them at once; a
-    // passive or live-only camera records nothing, however much motion it sees.
+    // passive or live-only camera records nothing, however much motion it sees, and neither does one
+    // whose record rule keeps its motion from being recorded.
     TEST(SkippedFramesWithMotionRecordOnlyOnRecordingCameras)
     {
         std::vector<std::vector<unsigned char>> const frames =
@@ -414,9 +415,15 @@ SUITE(CompressedCamera)
             {"recording camera", [](SelfDetectingCamera&) {}, 3},
             {"passive camera", [](SelfDetectingCamera& c) { c.setPassive(true); }, 0},
             {"live mode only", [](SelfDetectingCamera& c) { c.getSettingSet()->setI(US("livemode"), 1); }, 0},
+            {"motion rule false",
+             [](SelfDetectingCamera& c) { c.getSettingSet()->setS(US("recordbyrule"), US("off")); }, 0},
+            {"motion rule true",
+             [](SelfDetectingCamera& c) { c.getSettingSet()->setS(US("recordbyrule"), US("on")); }, 3},
         };
         for (Case const& c : cases) {
             camera_fixture::Services services;
+            services.rules.add("off");
+            services.rules.add("on").truth = true;
             objects_fixture::MainLoopFake mainLoop;
             dvr::Installed<dvr::GlobalState, DecodingGlobals> globals;
             // On the heap, as the cameras: the thread checker keeps the locks of stack objects of

@@ -5,10 +5,13 @@
 #include "network/tests/rtsp_script_server.h"
 #include "network/udp_socket.h"
 #include "testing/case_check.h"
+#include "testing/log_capture.h"
 #include "text/digest.h"
+#include "tools/clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -470,6 +473,44 @@ SUITE(RTSPReader)
             if (*c.status != '\0')
                 CHECK_CASE_EQUAL(c.name, std::string(c.status), rtspText(reader.statusText));
         }
+    }
+
+    // A server that trickles the lines of a reply, each well within the time a line may take, loses
+    // the connection once the whole reply has taken longer than the reply time on the replaceable
+    // clock, long before the header's line limit.
+    TEST(ATrickledReplyEndsAtItsDeadline)
+    {
+        dvr::FixedClock clock(dvrTime(1'700'000'000));
+        dvr::testing::LogCapture log;
+        RtspScriptServer server([](RtspRequest const& request) {
+            if (request.method == "DESCRIBE")
+                return std::string("RTSP/1.0 200 OK\r\nCSeq: ") + std::to_string(request.cseq) + "\r\n";
+            return goodServer(request);
+        });
+        wxString stored;
+        dvrRTSPReader reader(server.url(), "", "", &stored, RTSP_TRANSPORT_TCP, 554, "", false);
+        reader.setTimeouts(5000, 60000);
+        REQUIRE CHECK(reader.openStream());
+        std::atomic<bool> done{false};
+        std::atomic<int> sent{0};
+        // One header line every 10 ms, each a second later on the replaceable clock.
+        std::thread trickler([&] {
+            for (int i = 0; i < 500 && countOf(server.requests(), "DESCRIBE") == 0; ++i)
+                std::this_thread::sleep_for(10ms);
+            for (int i = 0; i < 300 && !done; ++i) {
+                server.push("X-Filler: " + std::to_string(i) + "\r\n");
+                ++sent;
+                clock.advance(dvrTime(1));
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+        bool const played = pumpUntil(reader, [&] { return countOf(server.requests(), "PLAY") == 1; });
+        done = true;
+        trickler.join();
+        CHECK(!played);
+        CHECK(sent.load() >= 5);
+        CHECK(sent.load() <= 12);
+        CHECK(log.contains("took longer than 5000 ms"));
     }
 
     TEST(SessionTimeoutsAndKeepAliveOffer)

@@ -1,4 +1,4 @@
-// The timing runs of the picture checks, registered for the daemon and run once at small sizes.
+// The timing runs: every unit's runs in registration order, and the picture checks' runs at small sizes.
 #include "selfcheck/image_speed_tests.h"
 
 #include "output_capture.h"
@@ -15,16 +15,25 @@
 
 SUITE(ImageTimingRuns)
 {
-    TEST(PictureRunsAreRegisteredInOrderWithTheirCounts)
+    // Every unit's runs, registered before main, in one order whatever order the units are linked in.
+    TEST(AllRunsAreRegisteredInOrderWithTheirCounts)
     {
-        std::vector<std::string> const names = {"doCalcDiff", "HalveBuf_byte", "HalveBuf_word", "HalveBuf_SSE2"};
-        std::vector<std::string> found;
+        struct Run {
+            std::string name;
+            int count;
+            bool operator==(Run const&) const = default;
+        };
+        std::vector<Run> const expected = {
+            {"dvrMotionBuffer_add", 10000000}, {"dvrMotionBuffer_addSSE2", 10000000}, {"doDewarp_Simple", 1000},
+            {"doDewarp", 1000},                {"doDewarp_SSE", 1000},                {"doCalcDiff", 1000},
+            {"HalveBuf_byte", 1000},           {"HalveBuf_word", 1000},               {"HalveBuf_SSE2", 1000},
+        };
+        std::vector<Run> found;
         for (performance::SpeedTest const* run : performance::registeredRuns())
-            if (std::find(names.begin(), names.end(), run->name()) != names.end()) {
-                found.emplace_back(run->name());
-                CHECK_CASE_EQUAL(run->name(), 1000, run->repeatCount());
-            }
-        CHECK(names == found);
+            found.push_back({run->name(), run->repeatCount()});
+        REQUIRE CHECK_EQUAL(expected.size(), found.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            CHECK_CASE(expected[i].name, expected[i] == found[i]);
     }
 
     TEST(EachRunWorksOnSmallPicturesAndPrintsItsLine)

@@ -1,5 +1,5 @@
 // Timing runs: the line each run prints, which runs a name selects, and what is timed.
-#include "selfcheck/speed_test.h"
+#include "runtime/speed_test.h"
 
 #include "output_capture.h"
 #include "testing/case_check.h"

@@ -1,5 +1,5 @@
 // performance::SpeedTest: the timing runs the daemon carries for some of its routines, registered
-// before main and run by the start-up option "speedtest".
+// before main by the units whose routines they time and run by the start-up option "speedtest".
 #pragma once
 
 #include <vector>
@@ -52,6 +52,13 @@ public:
     Adder(SpeedTest* test, int repeatCount, char const* name);
     Adder(SpeedTest* test, int repeatCount, char const* name, std::vector<SpeedTest*>& list);
 };
+
+// Static-initialisation priorities (GCC's init_priority) of the units whose runs come before the
+// rest: a unit's runs and their registrars are built at its priority, so the registered runs keep
+// this order whatever order the linker puts the units in: the image unit's, the fisheye dewarper's,
+// then the runs built at the default priority (the built-in picture checks').
+constexpr int imageRunsPriority = 1001;
+constexpr int dewarpRunsPriority = 1002;
 
 // The registered runs in registration order. Made by the first registration, whichever source file's
 // static objects are built first; never changed after main starts, never owning the runs.

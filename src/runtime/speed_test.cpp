@@ -1,7 +1,5 @@
 // Timing runs: registration, the timed loop and the line each run prints.
-#include "selfcheck/speed_test.h"
-
-#include "tinyformat/tinyformat.h"
+#include "runtime/speed_test.h"
 
 #include <wx/string.h>
 
@@ -37,8 +35,8 @@ void SpeedTest::run()
         std::chrono::duration_cast<std::chrono::nanoseconds>(wallEnd - wallStart).count();
     std::int64_t const wallMs = wallNanoseconds / 1000000;
     long const cpuMs = static_cast<long>((cpuEnd - cpuStart) / (CLOCKS_PER_SEC / 1000));
-    tfm::format(std::cout, "Performance %d x [%s]: %d ms | %d ms (CPU)\n", m_repeatCount, m_name ? m_name : "", wallMs,
-                cpuMs);
+    std::cout << "Performance " << m_repeatCount << " x [" << (m_name ? m_name : "") << "]: " << wallMs << " ms | "
+              << cpuMs << " ms (CPU)\n";
     std::cout.flush();
 }
 
