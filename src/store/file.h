@@ -82,6 +82,8 @@ public:
     // The system's error text after the last read or write call (the text for "no error" after a
     // successful one).
     dvr::UString getLastError() const { return m_lastError; }
+    // The system's error number after the last read, write or flush (0 after a successful one).
+    int getLastErrorCode() const { return m_lastErrorCode; }
     dvr::UString const& getPath() const { return m_path; }
 
     // Closes the records that only the table holds, except keepOpen records used within the last 30 s.
@@ -90,7 +92,10 @@ public:
     static std::int64_t openFileCount();
 
 private:
+    void setLastError(int code);
+
     dvr::UString m_lastError;
+    int m_lastErrorCode = 0;
     dvr::UString m_path;
     dvrSharedObject<dvrOpenFile> m_openFile;
     std::uint32_t m_position = 0;

@@ -438,6 +438,15 @@ bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& 
     std::size_t const need = (std::size_t{length} + s_queueBlockSize - 1) / s_queueBlockSize;
     if (!m_writing.load())
         return false;
+    // A frame that can never fit is dropped before the pool is looked at: reported as too slow, it
+    // would be retried for nothing.
+    if (length == 0 || length > maxPayload || need > m_options.poolBlocks) {
+        wxLogError("The compressed image was too large: %u", length);
+        dvr::systemError(storeText("recording_toolarge"), storeText("Compressed image was too large for saving."),
+                         storeText(std::to_string(length)));
+        dvr::resolveSystemError(storeText("recording_toolarge"));
+        return true;
+    }
     std::unique_lock queue(m_queueLock);
     bool const mainStore = this == g_filesystem;
     if (mainStore)
@@ -450,14 +459,6 @@ bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& 
     }
     if (mainStore)
         dvr::resolveSystemError(storeText("recording_tooslow"));
-    if (length == 0 || length > maxPayload) {
-        queue.unlock();
-        wxLogError("The compressed image was too large: %u", length);
-        dvr::systemError(storeText("recording_toolarge"), storeText("Compressed image was too large for saving."),
-                         storeText(std::to_string(length)));
-        dvr::resolveSystemError(storeText("recording_toolarge"));
-        return true;
-    }
     if (idx.time.secs() < 0) {
         // The index holds times from 1970 on; a row with an earlier time would fail the whole cycle.
         queue.unlock();

@@ -36,6 +36,11 @@ struct dvrStoreOptions {
     // Days plate readings and vehicle stays are kept by the main store, 0 without age limit; none: the
     // global settings "showanprcontrols", "anpr_maxplatedaysenabled" and "anpr_maxplatedays".
     std::optional<int> maxPlateDays{};
+    // The first pause (ms) of the writer after the disk was found full; it doubles up to 30 s.
+    int diskFullRetryMs = 1000;
+    // Seconds the start may spend on indexing recordings the index lacks and on checking the newest
+    // pages' rows against their records (each).
+    int startScanSeconds = 60;
 };
 
 // The recording store. Producers queue frames (pushFile); the writer thread lays them as records
@@ -83,8 +88,9 @@ public:
     static dvrFileSystem* createBackup(dvr::UString const& folder, dvrStoreOptions const& options = {});
 
     // Queues a frame whose payload (idx.head.length bytes) starts at data. False when the pool has no
-    // room (nothing queued). A payload of 0 or more than maxPayload bytes, and a frame captured before
-    // 1970 (whose time the index cannot hold), is dropped with true, so that producers do not retry.
+    // room (nothing queued). A payload of 0 or more than maxPayload bytes or more than the whole pool
+    // holds ("recording_toolarge"), and a frame captured before 1970 (whose time the index cannot
+    // hold), is dropped with true, so that producers do not retry.
     bool pushFile(unsigned char const* data, dvrFileQueueData const& idx);
     // pushFile, retried count times 5 ms apart while the pool is full.
     bool tryPushFile(unsigned char const* data, dvrFileQueueData const& idx, int count);
