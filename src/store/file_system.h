@@ -148,7 +148,18 @@ public:
 private:
     friend class dvrFileThread;
 
+    // Finds where writing resumes: from the index's stored position, and where the index is missing,
+    // damaged or behind the page files from the records in them (see dvrStartRecovery), so that the
+    // writer never starts on a recording the index does not account for; then drops rows of the
+    // newest pages whose records are gone. Cursor lock taken.
     void initCursorPosition();
+    // The stored position (or the page after the newest row's) with the recovery of what lies behind
+    // it; false when the index holds neither. Cursor lock held.
+    bool resumeFromIndex(dvrDB_sql& db);
+    static std::optional<std::int64_t> newestRowMs(dvrDB_sql& db);
+    static dvr::UString insertPointerStatement(dvrFileSystemPointer const& position);
+    // The index database's file: the core's recording index for the main store, else folder/index.db.
+    dvr::UString indexPath() const;
     // Indexes the records that the writer put behind the stored position and whose rows were not
     // committed when it ended without storing the cursor (a crash), and moves the cursor behind them:
     // complete records that follow on in time from the record before the position (or, at a page's
