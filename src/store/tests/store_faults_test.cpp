@@ -235,8 +235,8 @@ private:
             auto const bytes = store_fixture::countingPayload(1000, 4, 1);
             // Page changes come and go; the writer never waits for good, so the pool never fills.
             int queued = 0;
-            for (int i = 0; i < 150; ++i)
-                queued += fs->tryPushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 2000 + i), 400) ? 1 : 0;
+            while (queued < 150 && fs->tryPushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 2000 + queued), 400))
+                ++queued;
             CHECK_CASE(test.name, queued == 150);
             CHECK_CASE(test.name, stopsInTime(*fs));
         }
