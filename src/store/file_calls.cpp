@@ -51,4 +51,16 @@ int StoreFileCalls::unlink(char const* path)
     return ::unlink(path);
 }
 
+int StoreFileCalls::syncFolder(char const* path)
+{
+    int const descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    int const result = ::fsync(descriptor);
+    ::close(descriptor);
+    return result;
+}
+
+void StoreFileCalls::indexCommitted(char const*) {}
+
 } // namespace dvr

@@ -29,6 +29,13 @@ public:
     virtual ssize_t pwritev(int descriptor, iovec const* vectors, int count, off_t offset);
     virtual int fdatasync(int descriptor);
     virtual int unlink(char const* path);
+    // Flushes a folder's entries to the disk (fsync of the folder), so that a file made in it is
+    // still there after a power cut.
+    virtual int syncFolder(char const* path);
+    // Told by the index writer after each committed transaction on the index file at path: from
+    // here on the index holds it across a power cut. The system needs nothing; a test that records
+    // the store's file calls marks the moment.
+    virtual void indexCommitted(char const* path);
 
 protected:
     ~StoreFileCalls() = default;

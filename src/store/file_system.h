@@ -114,6 +114,8 @@ public:
     // the new table that is recycled first. Waits for a batch being written.
     void applyLayout(dvrFileSystemPointer const& layout);
     dvr::UString const& getFolder() const { return m_folder; }
+    // The index database's file: the core's recording index for the main store, else folder/index.db.
+    dvr::UString indexPath() const;
     // A connection to the store's index database; empty when it cannot be opened.
     dvrSharedObject<dvrDB_sql> openIndexDatabase() const;
 
@@ -158,8 +160,7 @@ private:
     bool resumeFromIndex(dvrDB_sql& db);
     static std::optional<std::int64_t> newestRowMs(dvrDB_sql& db);
     static dvr::UString insertPointerStatement(dvrFileSystemPointer const& position);
-    // The index database's file: the core's recording index for the main store, else folder/index.db.
-    dvr::UString indexPath() const;
+
     // Indexes the records that the writer put behind the stored position and whose rows were not
     // committed when it ended without storing the cursor (a crash), and moves the cursor behind them:
     // complete records that follow on in time from the record before the position (or, at a page's

@@ -285,9 +285,18 @@ dvrFile* dvrFileThread::pageFile()
         if (!wxDirExists(writerText(folder).getWX()))
             wxMkdir(writerText(folder).getWX(), 0777);
     }
-    dvrFile file(getCaptureFilePath(letter, cursor.current.page, m_store.m_folder), m_store.m_folder.empty());
+    dvr::UString const path = getCaptureFilePath(letter, cursor.current.page, m_store.m_folder);
+    struct stat status {};
+    bool const made = ::stat(path.getLegacy().c_str(), &status) != 0;
+    dvrFile file(path, m_store.m_folder.empty());
     if (!file.ok())
         return nullptr;
+    if (made) {
+        // A new page file's name reaches the disk before rows name its records: fdatasync alone
+        // keeps its bytes, not its folder entry, across a power cut.
+        std::string const name = path.getUTF8();
+        dvr::service<dvr::StoreFileCalls>().syncFolder(name.substr(0, name.rfind('/')).c_str());
+    }
     m_pageFile.emplace(file);
     m_pageLetter = letter;
     m_pagePage = cursor.current.page;

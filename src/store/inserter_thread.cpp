@@ -8,6 +8,7 @@
 #include "database/time_lookup_layout.h"
 #include "objects/error.h"
 #include "runtime/mutex.h"
+#include "store/file_calls.h"
 #include "store/file_system.h"
 
 #include <wx/log.h>
@@ -250,6 +251,8 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     bool const ok = transaction.empty() || db.executeTransaction(transaction);
     if (ok) {
         dvr::resolveSystemError(inserterText("recordingdb"));
+        if (!transaction.empty())
+            dvr::service<dvr::StoreFileCalls>().indexCommitted(m_store.indexPath().getUTF8().c_str());
     } else {
         dvr::systemError(inserterText("recordingdb"), inserterText("Database write failed."), transaction.getErrorText());
         int const code = static_cast<int>(transaction.getErrorCode());
