@@ -144,7 +144,7 @@ void dvrFileSystem::initCursorPosition()
 {
     std::lock_guard cursor(m_cursorLock);
     bool const separate = m_folder.empty() && dvrTimeLookupLayout::s_separateTimeLookupTables.load();
-    dvrStartRecovery recovery(m_cursor, m_folder, separate, m_options.startScanSeconds);
+    dvrStartRecovery recovery(m_cursor, m_folder, separate, m_options.startScanSeconds, m_options.rowCheckSeconds);
     dvr::UString const path = indexPath();
     dvrStartRecovery::IndexFile const file = recovery.prepareIndex(path);
     dvrSharedObject<dvrDB_sql> db;

@@ -38,9 +38,10 @@ struct dvrStoreOptions {
     std::optional<int> maxPlateDays{};
     // The first pause (ms) of the writer after the disk was found full; it doubles up to 30 s.
     int diskFullRetryMs = 1000;
-    // Seconds the start may spend on indexing recordings the index lacks and on checking the newest
-    // pages' rows against their records (each).
+    // Seconds the start may spend on indexing recordings the index lacks (only when it lacks some),
+    // and on checking the rows of the newest pages against their records (at every start).
     int startScanSeconds = 60;
+    int rowCheckSeconds = 10;
 };
 
 // The recording store. Producers queue frames (pushFile); the writer thread lays them as records

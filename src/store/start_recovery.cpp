@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -126,8 +127,9 @@ bool makeIndex(dvr::UString const& path)
 } // namespace
 
 dvrStartRecovery::dvrStartRecovery(dvrFileSystemPointer const& table, dvr::UString const& folder, bool separate,
-                                   int scanSeconds)
+                                   int scanSeconds, int checkSeconds)
     : m_table(table), m_folder(folder), m_separate(separate), m_budget(std::max(1, scanSeconds)),
+      m_checkBudget(std::max(1, checkSeconds)),
       m_lastReport(std::chrono::steady_clock::now())
 {
 }
@@ -336,7 +338,7 @@ std::uint64_t dvrStartRecovery::dropBrokenRows(dvrDB_sql& db, dvrFileSystemPoint
 {
     if (cursor.currentLetter() == 0)
         return 0;
-    auto const deadline = std::chrono::steady_clock::now() + m_budget;
+    auto const deadline = std::chrono::steady_clock::now() + m_checkBudget;
     std::uint64_t total = 0;
     for (int fs = 0; fs < m_table.count; ++fs)
         total += std::min<std::uint32_t>(m_table.partitions[static_cast<std::size_t>(fs)].pages, 65536);

@@ -29,7 +29,9 @@ public:
 
     // table: the store's partitions; folder: its base folder (empty: the default capture folders);
     // separate: whether time-lookup rows go to the per-level tables.
-    dvrStartRecovery(dvrFileSystemPointer const& table, dvr::UString const& folder, bool separate, int scanSeconds);
+    // scanSeconds bounds the rebuild, checkSeconds the row check.
+    dvrStartRecovery(dvrFileSystemPointer const& table, dvr::UString const& folder, bool separate, int scanSeconds,
+                     int checkSeconds);
 
     // Makes sure the index file at path can be read: a missing one is made with the index schema; one
     // that is not an SQLite file, is cut short or lacks the index tables is renamed to
@@ -88,6 +90,7 @@ private:
     dvr::UString m_folder;
     bool m_separate = false;
     std::chrono::seconds m_budget;
+    std::chrono::seconds m_checkBudget;
     std::chrono::steady_clock::time_point m_lastReport;
     dvr::UString m_movedTo;
     std::uint64_t m_indexed = 0;
