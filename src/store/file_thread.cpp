@@ -343,14 +343,30 @@ bool dvrFileThread::writeStaged()
     std::uint32_t const offset = cursor.current_pos;
     std::uint32_t const size = static_cast<std::uint32_t>(m_staging.size());
     std::uint32_t const lastOffset = m_stagedHeaderOffsets.back();
-    // The payloads go first, with zeros in place of the headers, and then each header on its own over
-    // its zeros: a process killed during either step leaves no valid header in front of a partly
-    // written payload, so the start-up recovery never takes a torn record. Every byte is written
-    // once; the headers cost one small call each.
+    // The payloads go first, with zeros in place of the headers, and the headers after them over
+    // their zeros: a process killed during either step leaves no valid header in front of a partly
+    // written payload, so the start-up recovery never takes a torn record. The headers' step writes
+    // a header together with the payloads up to the next one when these are smaller than
+    // rewriteLimit, since one more write call costs more than copying that many bytes again; larger
+    // payloads are written once.
     bool written = m_pageFile->write(m_staging.data(), size, offset) >= 0;
-    for (std::size_t r = 0; written && r < m_stagedHeaderOffsets.size(); ++r)
-        written = m_pageFile->write(m_stagedHeaders.data() + r * dvrFileSystem::recordHeaderSize,
-                                    dvrFileSystem::recordHeaderSize, offset + m_stagedHeaderOffsets[r]) >= 0;
+    if (written) {
+        m_headerWrites.clear();
+        std::uint32_t begin = m_stagedHeaderOffsets.front();
+        for (std::size_t r = 0; r < m_stagedHeaderOffsets.size(); ++r) {
+            std::uint32_t const at = m_stagedHeaderOffsets[r];
+            std::memcpy(m_staging.data() + at, m_stagedHeaders.data() + r * dvrFileSystem::recordHeaderSize,
+                        dvrFileSystem::recordHeaderSize);
+            std::uint32_t const end = at + dvrFileSystem::recordHeaderSize;
+            bool const last = r + 1 == m_stagedHeaderOffsets.size();
+            if (last || m_stagedHeaderOffsets[r + 1] - end > rewriteLimit) {
+                m_headerWrites.push_back(dvrFile::Piece{offset + begin, m_staging.data() + begin, end - begin});
+                if (!last)
+                    begin = m_stagedHeaderOffsets[r + 1];
+            }
+        }
+        written = m_pageFile->writeEach(m_headerWrites) >= 0;
+    }
     if (written) {
         dvr::resolveSystemError(writerText("recording"));
         if (m_diskFullRetryAt) {

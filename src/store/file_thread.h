@@ -34,8 +34,9 @@ dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, 
 // by stopFileWrite. Takes the queued frames in batches of whole groups of about syncBytes and writes
 // each group of frames into one page at the cursor. The records are laid out one after the other in
 // a buffer of about writeBytes, which goes to the page file in one call (so that the kernel copies
-// from memory it touched a moment ago), with zeros in place of the headers; the headers follow in one
-// small call each. Every byte of a record is written once. Written data is
+// from memory it touched a moment ago), with zeros in place of the headers; the headers follow, each
+// with the payloads up to the next header when these are small, so that a payload above 64 KiB is
+// written once and a batch costs few calls. Written data is
 // flushed to the disk at the end of every batch, before its frames and the cursor's new position go
 // to the inserter, so no committed row points at bytes that may not be on the disk. A record left
 // with NEXT_FRAME_FOLLOWS when its group is cut short (page change, write failure, stop) has the flag
@@ -54,6 +55,9 @@ public:
     // Bytes (about) of one write call and of one batch, which ends with a flush to the disk.
     static constexpr std::uint32_t writeBytes = 1u << 20;
     static constexpr std::uint32_t syncBytes = 8u << 20;
+    // Payloads up to this size (bytes) between two headers are written again with the headers;
+    // larger ones are written once (see writeStaged).
+    static constexpr std::uint32_t rewriteLimit = 64u << 10;
 
     explicit dvrFileThread(dvrFileSystem& store) : m_store(store) {}
     ~dvrFileThread();
@@ -144,6 +148,7 @@ private:
     std::vector<unsigned char> m_staging;
     std::vector<unsigned char> m_stagedHeaders;
     std::vector<std::uint32_t> m_stagedHeaderOffsets;
+    std::vector<dvrFile::Piece> m_headerWrites; // reused between writes
     std::vector<dvrWrittenFrame> m_stagedFrames;
     dvrImageHeader m_lastStagedHead;
     std::size_t m_stagedFirst = 0;

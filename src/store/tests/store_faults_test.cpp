@@ -154,22 +154,33 @@ private:
     }
 };
 
-    TEST(EveryByteOfARecordIsWrittenOnce)
+    TEST(EveryLargePayloadIsWrittenOnce)
     {
-        dvr::Installed<dvr::StoreFileCalls, FaultyCalls> calls;
-        FaultStore store;
-        auto const bytes = store_fixture::countingPayload(1000, 1, 3);
-        {
-            // One group of three reaches the writer at once and is written in one batch.
-            auto fs = store.open(ring('a', 2));
-            CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 100)));
-            CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::NEXT_FRAME_FOLLOWS, 100)));
-            CHECK(fs->pushFile(bytes.data(), frame(1000, 0, 100)));
-            fs->stopFileWrite();
+        struct Case {
+            char const* name;
+            std::uint32_t length;
+            std::uint64_t written; // all bytes the store writes for three records of the length
+        } const cases[] = {
+            // The records, and each header once more over the zeros that held its place.
+            {"100,000-byte payloads", 100000, 3 * 100252 + 3 * 252},
+            // Small payloads go again with the headers around them: one call for all three headers.
+            {"1,000-byte payloads", 1000, 3 * 1252 + 2 * 1252 + 252},
+        };
+        for (Case const& test : cases) {
+            dvr::Installed<dvr::StoreFileCalls, FaultyCalls> calls;
+            FaultStore store;
+            auto const bytes = store_fixture::countingPayload(test.length, 1, 3);
+            {
+                // One group of three reaches the writer at once and is written in one batch.
+                auto fs = store.open(ring('a', 2));
+                CHECK(fs->pushFile(bytes.data(), frame(test.length, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 100)));
+                CHECK(fs->pushFile(bytes.data(), frame(test.length, dvrImageHeader::NEXT_FRAME_FOLLOWS, 100)));
+                CHECK(fs->pushFile(bytes.data(), frame(test.length, 0, 100)));
+                fs->stopFileWrite();
+            }
+            CHECK_CASE(test.name, calls.bytes.load() == test.written);
+            CHECK_CASE(test.name, store.count("SELECT * FROM Datum") == 1u);
         }
-        // The records, and each header once more over the zeros that held its place.
-        CHECK_EQUAL(3u * 1252 + 3 * 252, calls.bytes.load());
-        CHECK_EQUAL(1u, store.count("SELECT * FROM Datum WHERE bytes = 1000"));
     }
 
     TEST(AFrameLargerThanThePoolIsDroppedAsTooLarge)
