@@ -180,7 +180,7 @@ void dvrInserterThread::entry()
                 m_noDatabase = missing;
                 if (missing)
                     wxLogError("The recording index %s cannot be opened: frames are written but not indexed.",
-                               m_store.getFolder().getWX());
+                               m_store.indexPath().getWX());
                 else
                     wxLogMessage("The recording index is open again.");
             }
