@@ -133,7 +133,7 @@ public:
     }
     ssize_t pwrite(int descriptor, void const* data, size_t size, off_t offset) override
     {
-        return counted(StoreFileCalls::pwrite(descriptor, data, size, offset));
+        return counted(full ? 0 : StoreFileCalls::pwrite(descriptor, data, size, offset));
     }
     ssize_t pwritev(int descriptor, iovec const* vectors, int count, off_t offset) override
     {
