@@ -2,6 +2,7 @@
 #include "store/file.h"
 
 #include "runtime/statistic.h"
+#include "store/file_calls.h"
 #include "tools/time.h"
 
 #include <wx/intl.h>
@@ -43,7 +44,7 @@ class dvrOpenFile {
 public:
     dvrOpenFile(dvr::UString const& path, bool keepOpen) : m_keepOpen(keepOpen), m_lastUse(dvrTime::now().secs())
     {
-        m_fd = ::open(path.getLegacy().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        m_fd = dvr::service<dvr::StoreFileCalls>().open(path.getLegacy().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (m_fd < 0) {
             m_openError = errno;
             return;
@@ -56,7 +57,7 @@ public:
     {
         if (m_fd < 0)
             return;
-        ::close(m_fd);
+        dvr::service<dvr::StoreFileCalls>().close(m_fd);
         std::lock_guard lock(s_dvrOpenFileCountCS);
         openFileStatistic() -= 1;
     }
@@ -103,7 +104,7 @@ dvrFile::dvrFile(dvr::UString const& path, bool keepOpen)
 }
 
 dvrFile::dvrFile(dvrFile const& other)
-    : m_lastError(other.m_lastError), m_path(other.m_path), m_openFile(other.m_openFile),
+    : m_lastError(other.m_lastError), m_lastErrorCode(other.m_lastErrorCode), m_path(other.m_path), m_openFile(other.m_openFile),
       m_position(other.m_position)
 {
 }
@@ -113,6 +114,7 @@ dvrFile& dvrFile::operator=(dvrFile const& other)
     if (this == &other)
         return *this;
     m_lastError = other.m_lastError;
+    m_lastErrorCode = other.m_lastErrorCode;
     m_path = other.m_path;
     m_openFile = other.m_openFile;
     m_position = other.m_position;
@@ -150,6 +152,12 @@ void dvrFile::Create(dvr::UString const& path, bool keepOpen)
     closeFiles();
 }
 
+void dvrFile::setLastError(int code)
+{
+    m_lastErrorCode = code;
+    m_lastError = systemErrorText(code);
+}
+
 bool dvrFile::ok() const
 {
     return m_openFile.isValid() && m_openFile->fd() >= 0;
@@ -179,7 +187,7 @@ std::int32_t dvrFile::read(void* buffer, std::uint32_t size, std::uint32_t offse
         errno = 0;
         ssize_t const got = ::pread(m_openFile->fd(), bytes + done, size - done, off_t{m_position} + done);
         int const code = got < 0 ? errno : 0;
-        m_lastError = systemErrorText(code);
+        setLastError(code);
         if (got < 0) {
             if (code == EINTR)
                 continue;
@@ -200,25 +208,25 @@ std::int32_t dvrFile::write(void const* data, std::uint32_t size, std::uint32_t 
     std::lock_guard lock(m_openFile->mutex());
     seek(offset == CurrentPosition ? m_position : offset);
     if (static_cast<std::int32_t>(size) <= 0) {
-        m_lastError = systemErrorText(0);
+        setLastError(0);
         return 0;
     }
     auto const* const bytes = static_cast<unsigned char const*>(data);
     std::uint32_t done = 0;
     while (done < size) {
         errno = 0;
-        ssize_t const wrote = ::pwrite(m_openFile->fd(), bytes + done, size - done, off_t{m_position} + done);
+        ssize_t const wrote = dvr::service<dvr::StoreFileCalls>().pwrite(m_openFile->fd(), bytes + done, size - done, off_t{m_position} + done);
         int const code = wrote < 0 ? errno : 0;
         if (wrote < 0 && code == EINTR)
             continue;
         if (wrote <= 0) {
             // A write that makes no progress is a failure too (the disk gives no room).
-            m_lastError = systemErrorText(wrote < 0 ? code : ENOSPC);
+            setLastError(wrote < 0 ? code : ENOSPC);
             return -1;
         }
         done += static_cast<std::uint32_t>(wrote);
     }
-    m_lastError = systemErrorText(0);
+    setLastError(0);
     m_position += done;
     return static_cast<std::int32_t>(done);
 }
@@ -243,12 +251,12 @@ std::int32_t dvrFile::writePieces(std::vector<std::pair<void const*, std::uint32
     while (first < vectors.size()) {
         int const count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
         errno = 0;
-        ssize_t const wrote = ::pwritev(m_openFile->fd(), vectors.data() + first, count, off_t{offset} + static_cast<off_t>(done));
+        ssize_t const wrote = dvr::service<dvr::StoreFileCalls>().pwritev(m_openFile->fd(), vectors.data() + first, count, off_t{offset} + static_cast<off_t>(done));
         int const code = wrote < 0 ? errno : 0;
         if (wrote < 0 && code == EINTR)
             continue;
         if (wrote <= 0) {
-            m_lastError = systemErrorText(wrote < 0 ? code : ENOSPC);
+            setLastError(wrote < 0 ? code : ENOSPC);
             return -1;
         }
         done += static_cast<std::uint64_t>(wrote);
@@ -261,9 +269,36 @@ std::int32_t dvrFile::writePieces(std::vector<std::pair<void const*, std::uint32
             vectors[first].iov_len -= left;
         }
     }
-    m_lastError = systemErrorText(0);
+    setLastError(0);
     m_position = offset + static_cast<std::uint32_t>(done);
     return static_cast<std::int32_t>(done);
+}
+
+std::int32_t dvrFile::writeEach(std::vector<Piece> const& pieces)
+{
+    if (!ok())
+        return -1;
+    std::lock_guard lock(m_openFile->mutex());
+    std::int64_t total = 0;
+    for (Piece const& piece : pieces) {
+        auto const* const bytes = static_cast<unsigned char const*>(piece.data);
+        std::uint32_t done = 0;
+        while (done < piece.size) {
+            ssize_t const wrote = dvr::service<dvr::StoreFileCalls>().pwrite(m_openFile->fd(), bytes + done, piece.size - done,
+                                                                             off_t{piece.offset} + done);
+            int const code = wrote < 0 ? errno : 0;
+            if (wrote < 0 && code == EINTR)
+                continue;
+            if (wrote <= 0) {
+                setLastError(wrote < 0 ? code : ENOSPC);
+                return -1;
+            }
+            done += static_cast<std::uint32_t>(wrote);
+        }
+        total += piece.size;
+    }
+    setLastError(0);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
 }
 
 bool dvrFile::sync()
@@ -271,8 +306,8 @@ bool dvrFile::sync()
     if (!ok())
         return false;
     std::lock_guard lock(m_openFile->mutex());
-    int const result = ::fdatasync(m_openFile->fd());
-    m_lastError = systemErrorText(result == 0 ? 0 : errno);
+    int const result = dvr::service<dvr::StoreFileCalls>().fdatasync(m_openFile->fd());
+    setLastError(result == 0 ? 0 : errno);
     return result == 0;
 }
 

@@ -67,6 +67,17 @@ public:
     // or -1 as write does.
     std::int32_t writePieces(std::vector<std::pair<void const*, std::uint32_t>> const& pieces, std::uint32_t offset);
 
+    // One piece of writeEach: size bytes from data at offset.
+    struct Piece {
+        std::uint32_t offset = 0;
+        void const* data = nullptr;
+        std::uint32_t size = 0;
+    };
+    // Writes each piece at its offset, one write call each, under one lock of the descriptor (the
+    // writer's record headers). Returns the bytes written, or -1 at the first failure, as write
+    // does; the position is left as it was.
+    std::int32_t writeEach(std::vector<Piece> const& pieces);
+
     // Flushes the file's written data to the disk (fdatasync); false when the handle is not open or
     // the flush failed, with the system's text in getLastError.
     bool sync();
@@ -82,6 +93,8 @@ public:
     // The system's error text after the last read or write call (the text for "no error" after a
     // successful one).
     dvr::UString getLastError() const { return m_lastError; }
+    // The system's error number after the last read, write or flush (0 after a successful one).
+    int getLastErrorCode() const { return m_lastErrorCode; }
     dvr::UString const& getPath() const { return m_path; }
 
     // Closes the records that only the table holds, except keepOpen records used within the last 30 s.
@@ -90,7 +103,10 @@ public:
     static std::int64_t openFileCount();
 
 private:
+    void setLastError(int code);
+
     dvr::UString m_lastError;
+    int m_lastErrorCode = 0;
     dvr::UString m_path;
     dvrSharedObject<dvrOpenFile> m_openFile;
     std::uint32_t m_position = 0;

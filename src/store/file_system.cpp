@@ -4,6 +4,7 @@
 #include "database/db_query.h"
 #include "database/db_sql.h"
 #include "database/db_transaction.h"
+#include "database/recording_index_path.h"
 #include "database/time_lookup_layout.h"
 #include "objects/core_services.h"
 #include "objects/error.h"
@@ -12,6 +13,8 @@
 #include "store/file.h"
 #include "store/file_thread.h"
 #include "store/inserter_thread.h"
+#include "store/start_recovery.h"
+#include "store/stored_record.h"
 #include "store/store_settings.h"
 #include "store/text_event_task.h"
 #include "store/time_lookup_filler_task.h"
@@ -64,10 +67,10 @@ boost::optional<PageRecord> recordEndingAt(dvrFile& file, std::uint32_t from, st
         std::array<unsigned char, dvrFileSystem::recordHeaderSize> bytes{};
         if (file.read(bytes.data(), bytes.size(), offset) != static_cast<std::int32_t>(bytes.size()))
             return boost::none;
-        PageRecord record{offset, dvrImageHeader::deserialize(bytes.data()),
-                          dvrExtendedImageHeader::deserialize(bytes.data() + dvrImageHeader::SIZE)};
-        if (!record.head.isValid())
+        std::optional<dvrStoredRecord> const stored = dvrStoredRecord::plausible(bytes.data(), offset, UINT64_MAX);
+        if (!stored)
             return boost::none;
+        PageRecord record{offset, stored->head, stored->extended};
         std::uint64_t const next = offset + record.head.recordSize();
         if (next == end)
             return record;
@@ -130,64 +133,134 @@ dvrSharedObject<dvrDB_sql> dvrFileSystem::openIndexDatabase() const
                                storeText(m_folder.getUTF8() + "/index.db"), false, false);
 }
 
+dvr::UString dvrFileSystem::indexPath() const
+{
+    if (m_folder.empty())
+        return dvr::RecordingIndexPath::instance().get();
+    return storeText(m_folder.getUTF8() + "/index.db");
+}
+
 void dvrFileSystem::initCursorPosition()
 {
     std::lock_guard cursor(m_cursorLock);
-    dvrSharedObject<dvrDB_sql> db = openIndexDatabase();
-    char buffer[1024];
-    if (db) {
-        dvrDBCustomQuery pointerRow{storeText("SELECT id, phys_partition, phys_fn, phys_offset FROM Pointer WHERE type LIKE "
-                                      "'record_store'")};
-        if (db->executeQuery(pointerRow) && !pointerRow.getRows().empty()) {
-            dvrDBRow const& row = pointerRow.getRows()[0];
-            std::string const letter = row.get(storeText("phys_partition")).getUTF8();
-            m_cursor.current.fs = static_cast<std::uint8_t>(m_cursor.findIndexByLetter(letter.empty() ? 0 : letter[0]));
-            m_cursor.current.page = static_cast<std::uint16_t>(rowNumber(row, "phys_fn"));
-            m_cursor.current_pos = static_cast<std::uint32_t>(rowNumber(row, "phys_offset"));
-            m_cursor = thisOrNextFS(m_cursor);
-            // Rows at or after the resume position point at bytes that are about to be overwritten.
-            std::snprintf(buffer, sizeof buffer,
-                          "DELETE FROM Datum WHERE phys_partition = '%c' AND phys_fn = %u AND phys_offset >= %u",
-                          m_cursor.currentLetter(), unsigned{m_cursor.current.page}, m_cursor.current_pos);
-            dvrDBCustomQuery stale{storeText(buffer)};
-            db->executeQuery(stale);
-            if (m_cursor.currentLetter() != 0) {
-                std::snprintf(buffer, sizeof buffer,
-                              "SELECT max(phys_offset) AS v FROM Datum WHERE phys_partition = '%c' AND phys_fn = %u",
-                              m_cursor.currentLetter(), unsigned{m_cursor.current.page});
-                dvrDBCustomQuery last{storeText(buffer)};
-                std::uint32_t from = 0;
-                if (db->executeQuery(last) && !last.getRows().empty())
-                    from = static_cast<std::uint32_t>(rowNumber(last.getRows()[0], "v"));
-                recoverUnindexedRecords(*db, from);
-                closeGroupAtCursor(*db, from);
-            }
-            return;
-        }
-        dvrDBCustomQuery newest{storeText("SELECT phys_partition, phys_fn, phys_offset FROM Datum ORDER BY time_ms DESC LIMIT 1")};
-        bool const hasRows = db->executeQuery(newest) && !newest.getRows().empty();
-        if (hasRows) {
-            // The row gives where the newest group starts, not where it ends: resume on the next page.
-            dvrDBRow const& row = newest.getRows()[0];
-            std::string const letter = row.get(storeText("phys_partition")).getUTF8();
-            m_cursor.current.fs = static_cast<std::uint8_t>(m_cursor.findIndexByLetter(letter.empty() ? 0 : letter[0]));
-            m_cursor.current.page = static_cast<std::uint16_t>(rowNumber(row, "phys_fn"));
-            m_cursor = nextFS(thisOrNextFS(m_cursor));
-        } else if (m_folder.empty()) {
+    bool const separate = m_folder.empty() && dvrTimeLookupLayout::s_separateTimeLookupTables.load();
+    dvrStartRecovery recovery(m_cursor, m_folder, separate, m_options.startScanSeconds, m_options.rowCheckSeconds);
+    dvr::UString const path = indexPath();
+    dvrStartRecovery::IndexFile const file = recovery.prepareIndex(path);
+    dvrSharedObject<dvrDB_sql> db;
+    if (file != dvrStartRecovery::IndexFile::Unavailable)
+        db = openIndexDatabase();
+    if (!db) {
+        // Nothing can be indexed, but the writer must still not start on recordings.
+        if (std::optional<dvrFileSystemPointer> const resume = recovery.rebuild(nullptr, std::nullopt))
+            m_cursor = *resume;
+        else if (m_folder.empty())
             m_cursor = leastRecentlyChangedPage(m_cursor, {});
-        }
         m_cursor = thisOrNextFS(m_cursor);
-        std::snprintf(buffer, sizeof buffer,
-                      "INSERT INTO Pointer (id, type, phys_partition, phys_fn, phys_offset) VALUES (0, 'record_store', "
-                      "'%c', %d, %u)",
-                      m_cursor.currentLetter(), int{m_cursor.current.page}, m_cursor.current_pos);
-        dvrDBCustomQuery insert{storeText(buffer)};
-        db->executeQuery(insert);
+        wxLogError("The recording index %s cannot be opened: recording goes on behind the newest recording found, "
+                   "unindexed.", path.getWX());
+        dvr::systemError(storeText("recordingindex"),
+                         storeText("The recording index cannot be opened; new recordings are not indexed."), path);
         return;
     }
-    if (m_folder.empty())
-        m_cursor = leastRecentlyChangedPage(m_cursor, {});
+    bool const positioned = resumeFromIndex(*db);
+    std::optional<std::int64_t> const newest = newestRowMs(*db);
+    bool const behind = file != dvrStartRecovery::IndexFile::Healthy || !positioned ||
+                        recovery.pageAheadIsNewer(m_cursor, newest);
+    std::optional<dvrFileSystemPointer> const resume = behind ? recovery.rebuild(&*db, newest) : std::nullopt;
+    if (resume) {
+        m_cursor = thisOrNextFS(*resume);
+        dvrDBTransaction transaction;
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer,
+                      "DELETE FROM Datum WHERE phys_partition = '%c' AND phys_fn = %u AND phys_offset >= %u",
+                      m_cursor.currentLetter(), unsigned{m_cursor.current.page}, m_cursor.current_pos);
+        transaction.add(storeText(buffer));
+        transaction.add(storeText("DELETE FROM Pointer WHERE type LIKE 'record_store'"));
+        transaction.add(insertPointerStatement(m_cursor));
+        db->executeTransaction(transaction);
+        std::string const details =
+            (recovery.movedTo().empty() ? std::string() : "The damaged index was moved to " + recovery.movedTo().getUTF8() + ". ") +
+            std::to_string(recovery.indexedFrames()) + " recorded frames of " + std::to_string(recovery.pagesIndexed()) +
+            " pages were indexed from the page files" + (recovery.incomplete() ? "; older pages were left unindexed" : "") +
+            ". Recording resumes on " + getCaptureFilePath(m_cursor.currentLetter(), m_cursor.current.page, m_folder).getUTF8() +
+            " at byte " + std::to_string(m_cursor.current_pos) + ".";
+        wxLogError("The recording index was behind the recordings or damaged: %s", details.c_str());
+        dvr::systemError(storeText("recordingindex"),
+                         storeText("The recording index lacked recordings and was rebuilt from the page files."),
+                         storeText(details));
+    } else if (!positioned) {
+        if (m_folder.empty())
+            m_cursor = leastRecentlyChangedPage(m_cursor, {});
+        m_cursor = thisOrNextFS(m_cursor);
+        dvrDBCustomQuery insert{insertPointerStatement(m_cursor)};
+        db->executeQuery(insert);
+    }
+    recovery.dropBrokenRows(*db, m_cursor);
+}
+
+bool dvrFileSystem::resumeFromIndex(dvrDB_sql& db)
+{
+    char buffer[1024];
+    dvrDBCustomQuery pointerRow{storeText("SELECT id, phys_partition, phys_fn, phys_offset FROM Pointer WHERE type LIKE "
+                                          "'record_store'")};
+    if (db.executeQuery(pointerRow) && !pointerRow.getRows().empty()) {
+        dvrDBRow const& row = pointerRow.getRows()[0];
+        std::string const letter = row.get(storeText("phys_partition")).getUTF8();
+        m_cursor.current.fs = static_cast<std::uint8_t>(m_cursor.findIndexByLetter(letter.empty() ? 0 : letter[0]));
+        m_cursor.current.page = static_cast<std::uint16_t>(rowNumber(row, "phys_fn"));
+        m_cursor.current_pos = static_cast<std::uint32_t>(rowNumber(row, "phys_offset"));
+        m_cursor = thisOrNextFS(m_cursor);
+        // Rows at or after the resume position point at bytes that are about to be overwritten.
+        std::snprintf(buffer, sizeof buffer,
+                      "DELETE FROM Datum WHERE phys_partition = '%c' AND phys_fn = %u AND phys_offset >= %u",
+                      m_cursor.currentLetter(), unsigned{m_cursor.current.page}, m_cursor.current_pos);
+        dvrDBCustomQuery stale{storeText(buffer)};
+        db.executeQuery(stale);
+        if (m_cursor.currentLetter() != 0) {
+            std::snprintf(buffer, sizeof buffer,
+                          "SELECT max(phys_offset) AS v FROM Datum WHERE phys_partition = '%c' AND phys_fn = %u",
+                          m_cursor.currentLetter(), unsigned{m_cursor.current.page});
+            dvrDBCustomQuery last{storeText(buffer)};
+            std::uint32_t from = 0;
+            if (db.executeQuery(last) && !last.getRows().empty())
+                from = static_cast<std::uint32_t>(rowNumber(last.getRows()[0], "v"));
+            recoverUnindexedRecords(db, from);
+            closeGroupAtCursor(db, from);
+        }
+        return true;
+    }
+    dvrDBCustomQuery newest{storeText("SELECT phys_partition, phys_fn, phys_offset FROM Datum ORDER BY time_ms DESC LIMIT 1")};
+    if (!db.executeQuery(newest) || newest.getRows().empty())
+        return false;
+    // The row gives where the newest group starts, not where it ends: resume on the next page.
+    dvrDBRow const& row = newest.getRows()[0];
+    std::string const letter = row.get(storeText("phys_partition")).getUTF8();
+    m_cursor.current.fs = static_cast<std::uint8_t>(m_cursor.findIndexByLetter(letter.empty() ? 0 : letter[0]));
+    m_cursor.current.page = static_cast<std::uint16_t>(rowNumber(row, "phys_fn"));
+    m_cursor = nextFS(thisOrNextFS(m_cursor));
     m_cursor = thisOrNextFS(m_cursor);
+    dvrDBCustomQuery insert{insertPointerStatement(m_cursor)};
+    db.executeQuery(insert);
+    return true;
+}
+
+std::optional<std::int64_t> dvrFileSystem::newestRowMs(dvrDB_sql& db)
+{
+    dvrDBCustomQuery newest{storeText("SELECT max(time_ms) AS v FROM Datum")};
+    if (!db.executeQuery(newest) || newest.getRows().empty() || newest.getRows()[0].get(storeText("v")).empty())
+        return std::nullopt;
+    return rowNumber(newest.getRows()[0], "v");
+}
+
+dvr::UString dvrFileSystem::insertPointerStatement(dvrFileSystemPointer const& position)
+{
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer,
+                  "INSERT INTO Pointer (id, type, phys_partition, phys_fn, phys_offset) VALUES (0, 'record_store', "
+                  "'%c', %d, %u)",
+                  position.currentLetter(), int{position.current.page}, position.current_pos);
+    return storeText(buffer);
 }
 
 void dvrFileSystem::recoverUnindexedRecords(dvrDB_sql& db, std::uint32_t lastRow)
@@ -224,36 +297,19 @@ void dvrFileSystem::recoverUnindexedRecords(dvrDB_sql& db, std::uint32_t lastRow
     dvrFileSystemPointer page = m_cursor;
     for (int pages = 0; pages < 2; ++pages) {
         dvr::UString const path = getCaptureFilePath(page.currentLetter(), page.current.page, m_folder);
-        std::uint32_t const size = dvrFile::getFileSize(path);
         std::size_t const before = frames.size();
-        std::uint32_t offset = page.current_pos;
-        if (std::uint64_t{offset} + recordHeaderSize <= size) {
-            dvrFile file(path, false);
-            while (file.ok() && std::uint64_t{offset} + recordHeaderSize <= size) {
-                std::array<unsigned char, recordHeaderSize> bytes{};
-                if (file.read(bytes.data(), bytes.size(), offset) != static_cast<std::int32_t>(bytes.size()))
-                    break;
-                dvrImageHeader const head = dvrImageHeader::deserialize(bytes.data());
-                dvrExtendedImageHeader const extended =
-                    dvrExtendedImageHeader::deserialize(bytes.data() + dvrImageHeader::SIZE);
-                std::uint64_t const end = offset + head.recordSize();
-                std::int64_t const timeMs = recordTimeMs(extended);
-                if (!head.isValid() || extended.type != dvrExtendedImageHeader::TYPE_FRAME_TIME || end > size ||
-                    timeMs < 0 || timeMs < newestMs - std::int64_t{recoveryBackstepMs})
-                    break;
-                frames.push_back(describeRecord(head, dvrTime::convertMillis(timeMs), extended.getCameraID(),
-                                                page.currentLetter(), page.current.page, offset, !continuesGroup));
-                continuesGroup = (head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0;
-                newestMs = std::max(newestMs, timeMs);
-                offset = static_cast<std::uint32_t>(end);
-            }
-            if (frames.size() > before)
-                files.push_back(file);
+        dvrStartRecovery::Walk const walk =
+            dvrStartRecovery::walkPage(path, page.currentLetter(), page.current.page, page.current_pos,
+                                       newestMs - std::int64_t{recoveryBackstepMs}, continuesGroup);
+        frames.insert(frames.end(), walk.frames.begin(), walk.frames.end());
+        if (!walk.frames.empty()) {
+            files.push_back(dvrFile(path, false));
+            newestMs = std::max(newestMs, walk.newestMs);
         }
         if (pages > 0 && frames.size() == before)
             break;
         resumed = page;
-        resumed.current_pos = offset;
+        resumed.current_pos = walk.end;
         dvrFileSystemPointer const next = nextFS(page);
         if (next.currentLetter() == 0 || next.current == m_cursor.current)
             break;
@@ -438,6 +494,15 @@ bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& 
     std::size_t const need = (std::size_t{length} + s_queueBlockSize - 1) / s_queueBlockSize;
     if (!m_writing.load())
         return false;
+    // A frame that can never fit is dropped before the pool is looked at: reported as too slow, it
+    // would be retried for nothing.
+    if (length == 0 || length > maxPayload || need > m_options.poolBlocks) {
+        wxLogError("The compressed image was too large: %u", length);
+        dvr::systemError(storeText("recording_toolarge"), storeText("Compressed image was too large for saving."),
+                         storeText(std::to_string(length)));
+        dvr::resolveSystemError(storeText("recording_toolarge"));
+        return true;
+    }
     std::unique_lock queue(m_queueLock);
     bool const mainStore = this == g_filesystem;
     if (mainStore)
@@ -450,14 +515,6 @@ bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& 
     }
     if (mainStore)
         dvr::resolveSystemError(storeText("recording_tooslow"));
-    if (length == 0 || length > maxPayload) {
-        queue.unlock();
-        wxLogError("The compressed image was too large: %u", length);
-        dvr::systemError(storeText("recording_toolarge"), storeText("Compressed image was too large for saving."),
-                         storeText(std::to_string(length)));
-        dvr::resolveSystemError(storeText("recording_toolarge"));
-        return true;
-    }
     if (idx.time.secs() < 0) {
         // The index holds times from 1970 on; a row with an earlier time would fail the whole cycle.
         queue.unlock();

@@ -36,6 +36,12 @@ struct dvrStoreOptions {
     // Days plate readings and vehicle stays are kept by the main store, 0 without age limit; none: the
     // global settings "showanprcontrols", "anpr_maxplatedaysenabled" and "anpr_maxplatedays".
     std::optional<int> maxPlateDays{};
+    // The first pause (ms) of the writer after the disk was found full; it doubles up to 30 s.
+    int diskFullRetryMs = 1000;
+    // Seconds the start may spend on indexing recordings the index lacks (only when it lacks some),
+    // and on checking the rows of the newest pages against their records (at every start).
+    int startScanSeconds = 60;
+    int rowCheckSeconds = 10;
 };
 
 // The recording store. Producers queue frames (pushFile); the writer thread lays them as records
@@ -83,8 +89,9 @@ public:
     static dvrFileSystem* createBackup(dvr::UString const& folder, dvrStoreOptions const& options = {});
 
     // Queues a frame whose payload (idx.head.length bytes) starts at data. False when the pool has no
-    // room (nothing queued). A payload of 0 or more than maxPayload bytes, and a frame captured before
-    // 1970 (whose time the index cannot hold), is dropped with true, so that producers do not retry.
+    // room (nothing queued). A payload of 0 or more than maxPayload bytes or more than the whole pool
+    // holds ("recording_toolarge"), and a frame captured before 1970 (whose time the index cannot
+    // hold), is dropped with true, so that producers do not retry.
     bool pushFile(unsigned char const* data, dvrFileQueueData const& idx);
     // pushFile, retried count times 5 ms apart while the pool is full.
     bool tryPushFile(unsigned char const* data, dvrFileQueueData const& idx, int count);
@@ -108,6 +115,8 @@ public:
     // the new table that is recycled first. Waits for a batch being written.
     void applyLayout(dvrFileSystemPointer const& layout);
     dvr::UString const& getFolder() const { return m_folder; }
+    // The index database's file: the core's recording index for the main store, else folder/index.db.
+    dvr::UString indexPath() const;
     // A connection to the store's index database; empty when it cannot be opened.
     dvrSharedObject<dvrDB_sql> openIndexDatabase() const;
 
@@ -142,7 +151,17 @@ public:
 private:
     friend class dvrFileThread;
 
+    // Finds where writing resumes: from the index's stored position, and where the index is missing,
+    // damaged or behind the page files from the records in them (see dvrStartRecovery), so that the
+    // writer never starts on a recording the index does not account for; then drops rows of the
+    // newest pages whose records are gone. Cursor lock taken.
     void initCursorPosition();
+    // The stored position (or the page after the newest row's) with the recovery of what lies behind
+    // it; false when the index holds neither. Cursor lock held.
+    bool resumeFromIndex(dvrDB_sql& db);
+    static std::optional<std::int64_t> newestRowMs(dvrDB_sql& db);
+    static dvr::UString insertPointerStatement(dvrFileSystemPointer const& position);
+
     // Indexes the records that the writer put behind the stored position and whose rows were not
     // committed when it ended without storing the cursor (a crash), and moves the cursor behind them:
     // complete records that follow on in time from the record before the position (or, at a page's

@@ -5,6 +5,7 @@
 #include "image/image.h"
 #include "objects/error.h"
 #include "runtime/statistic.h"
+#include "store/file_calls.h"
 #include "store/file_system.h"
 #include "store/store_watchdog.h"
 #include "tools/path.h"
@@ -207,6 +208,8 @@ void dvrFileThread::writeBatch(std::vector<dvrWriteQueue::Frame>& batch)
     auto const recordBytes = [&](std::size_t k) {
         return std::uint64_t{batch[k].info()->head.length} + dvrFileSystem::recordHeaderSize;
     };
+    if (diskFullPause())
+        return;
     std::size_t i = 0;
     int retries = 0;
     while (i < batch.size() || !m_staging.empty()) {
@@ -282,9 +285,18 @@ dvrFile* dvrFileThread::pageFile()
         if (!wxDirExists(writerText(folder).getWX()))
             wxMkdir(writerText(folder).getWX(), 0777);
     }
-    dvrFile file(getCaptureFilePath(letter, cursor.current.page, m_store.m_folder), m_store.m_folder.empty());
+    dvr::UString const path = getCaptureFilePath(letter, cursor.current.page, m_store.m_folder);
+    struct stat status {};
+    bool const made = ::stat(path.getLegacy().c_str(), &status) != 0;
+    dvrFile file(path, m_store.m_folder.empty());
     if (!file.ok())
         return nullptr;
+    if (made) {
+        // A new page file's name reaches the disk before rows name its records: fdatasync alone
+        // keeps its bytes, not its folder entry, across a power cut.
+        std::string const name = path.getUTF8();
+        dvr::service<dvr::StoreFileCalls>().syncFolder(name.substr(0, name.rfind('/')).c_str());
+    }
     m_pageFile.emplace(file);
     m_pageLetter = letter;
     m_pagePage = cursor.current.page;
@@ -331,18 +343,37 @@ bool dvrFileThread::writeStaged()
     std::uint32_t const offset = cursor.current_pos;
     std::uint32_t const size = static_cast<std::uint32_t>(m_staging.size());
     std::uint32_t const lastOffset = m_stagedHeaderOffsets.back();
-    // The payloads go first, with zeros in place of the headers, and the headers after them in a
-    // second write over the same bytes: a process killed during either write leaves no valid header
-    // in front of a partly written payload, so the start-up recovery never takes a torn record.
+    // The payloads go first, with zeros in place of the headers, and the headers after them over
+    // their zeros: a process killed during either step leaves no valid header in front of a partly
+    // written payload, so the start-up recovery never takes a torn record. The headers' step writes
+    // a header together with the payloads up to the next one when these are smaller than
+    // rewriteLimit, since one more write call costs more than copying that many bytes again; larger
+    // payloads are written once.
     bool written = m_pageFile->write(m_staging.data(), size, offset) >= 0;
     if (written) {
-        for (std::size_t r = 0; r < m_stagedHeaderOffsets.size(); ++r)
-            std::memcpy(m_staging.data() + m_stagedHeaderOffsets[r],
-                        m_stagedHeaders.data() + r * dvrFileSystem::recordHeaderSize, dvrFileSystem::recordHeaderSize);
-        written = m_pageFile->write(m_staging.data(), lastOffset + dvrFileSystem::recordHeaderSize, offset) >= 0;
+        m_headerWrites.clear();
+        std::uint32_t begin = m_stagedHeaderOffsets.front();
+        for (std::size_t r = 0; r < m_stagedHeaderOffsets.size(); ++r) {
+            std::uint32_t const at = m_stagedHeaderOffsets[r];
+            std::memcpy(m_staging.data() + at, m_stagedHeaders.data() + r * dvrFileSystem::recordHeaderSize,
+                        dvrFileSystem::recordHeaderSize);
+            std::uint32_t const end = at + dvrFileSystem::recordHeaderSize;
+            bool const last = r + 1 == m_stagedHeaderOffsets.size();
+            if (last || m_stagedHeaderOffsets[r + 1] - end > rewriteLimit) {
+                m_headerWrites.push_back(dvrFile::Piece{offset + begin, m_staging.data() + begin, end - begin});
+                if (!last)
+                    begin = m_stagedHeaderOffsets[r + 1];
+            }
+        }
+        written = m_pageFile->writeEach(m_headerWrites) >= 0;
     }
     if (written) {
         dvr::resolveSystemError(writerText("recording"));
+        if (m_diskFullRetryAt) {
+            wxLogMessage("Recording resumed: %s has room again.", m_pageFile->getPath().getWX());
+            m_diskFullRetryAt.reset();
+            m_diskFullPause = std::chrono::milliseconds(0);
+        }
         // The disk starts on these bytes while the next ones are laid out; the flush at the end
         // of the batch then waits for less.
         m_pageFile->startWriteBack(offset, size);
@@ -368,6 +399,11 @@ bool dvrFileThread::writeStaged()
 std::optional<std::size_t> dvrFileThread::afterFailedWrite(std::vector<dvrWriteQueue::Frame> const& batch,
                                                            int& retries)
 {
+    int const code = m_pageFile ? m_pageFile->getLastErrorCode() : 0;
+    if (code == ENOSPC || code == EDQUOT) {
+        enterDiskFull();
+        return std::nullopt;
+    }
     if (m_pageFile)
         raise("Failed to write recordings to a file.",
               writerText(m_pageFile->getPath().getUTF8() + ": " + m_pageFile->getLastError().getUTF8()));
@@ -384,6 +420,30 @@ std::optional<std::size_t> dvrFileThread::afterFailedWrite(std::vector<dvrWriteQ
         ++next;
     while (next < batch.size() && !startsGroup(next));
     return next;
+}
+
+void dvrFileThread::enterDiskFull()
+{
+    closeOpenGroup();
+    auto const now = std::chrono::steady_clock::now();
+    bool const first = !m_diskFullRetryAt;
+    std::chrono::milliseconds const start(std::max(1, m_store.m_options.diskFullRetryMs));
+    m_diskFullPause = first ? start : std::min<std::chrono::milliseconds>(m_diskFullPause * 2, std::chrono::seconds(30));
+    m_diskFullRetryAt = now + m_diskFullPause;
+    if (!first)
+        return;
+    std::string const path = m_pageFile ? m_pageFile->getPath().getUTF8() : std::string();
+    std::string const folder = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
+    dvrFreeSpaceQuery const& query = m_store.m_options.freeDiskSpace;
+    std::optional<std::int64_t> const free = (query ? query : systemFreeSpace)(writerText(folder));
+    std::string const details = path + ": " + (free ? std::to_string(*free) : std::string("unknown")) + " bytes free";
+    wxLogError("Recording stopped: disk full (%s).", details.c_str());
+    raise("Recording stopped: disk full.", writerText(details));
+}
+
+bool dvrFileThread::diskFullPause()
+{
+    return m_diskFullRetryAt && std::chrono::steady_clock::now() < *m_diskFullRetryAt;
 }
 
 bool dvrFileThread::changePage()
@@ -457,7 +517,7 @@ bool dvrFileThread::deletePage(dvrFileSystemPointer const& page, bool physically
         return true;
     dvr::UString const path = getCaptureFilePath(letter, page.current.page, m_store.m_folder);
     wxLogMessage("Physically deleting page (%d), %s", int{page.current.page}, path.getWX());
-    if (std::remove(path.getLegacy().c_str()) != 0 && errno != ENOENT)
+    if (dvr::service<dvr::StoreFileCalls>().unlink(path.getLegacy().c_str()) != 0 && errno != ENOENT)
         wxLogError(wxGetTranslation("Could not delete %s: %s"), path.getWX(),
                    std::error_code(errno, std::generic_category()).message().c_str());
     return true;

@@ -7,6 +7,7 @@
 #include <boost/optional/optional.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -32,12 +33,20 @@ dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, 
 // The writer of one store, owned by it: started by startFileWrite and stopped (before the inserter)
 // by stopFileWrite. Takes the queued frames in batches of whole groups of about syncBytes and writes
 // each group of frames into one page at the cursor. The records are laid out one after the other in
-// a buffer of about writeBytes, which goes to the page file in one call, so that the kernel copies
-// from memory it touched a moment ago and a frame costs no system call of its own. Written data is
+// a buffer of about writeBytes, which goes to the page file in one call (so that the kernel copies
+// from memory it touched a moment ago), with zeros in place of the headers; the headers follow, each
+// with the payloads up to the next header when these are small, so that a payload above 64 KiB is
+// written once and a batch costs few calls. Written data is
 // flushed to the disk at the end of every batch, before its frames and the cursor's new position go
 // to the inserter, so no committed row points at bytes that may not be on the disk. A record left
 // with NEXT_FRAME_FOLLOWS when its group is cut short (page change, write failure, stop) has the flag
 // cleared in the file, so that readers stop at it.
+//
+// A full disk (ENOSPC, EDQUOT) keeps the cursor where it is (moving on would only recycle recordings
+// for nothing): the batch is dropped, "recording" is raised once as "Recording stopped: disk full."
+// with the free bytes, and the writer drops what comes for a pause of diskFullRetryMs that doubles
+// up to 30 s after each failed try; the first write that goes through resolves it. Each change of
+// state is logged once.
 //
 // The thread holds the store's cursor lock and batch lock while it writes a batch. It reports to the
 // watchdog (dvr::StoreWatchdog) from start to end, at least every 500 ms while it waits for frames.
@@ -46,6 +55,9 @@ public:
     // Bytes (about) of one write call and of one batch, which ends with a flush to the disk.
     static constexpr std::uint32_t writeBytes = 1u << 20;
     static constexpr std::uint32_t syncBytes = 8u << 20;
+    // Payloads up to this size (bytes) between two headers are written again with the headers;
+    // larger ones are written once (see writeStaged).
+    static constexpr std::uint32_t rewriteLimit = 64u << 10;
 
     explicit dvrFileThread(dvrFileSystem& store) : m_store(store) {}
     ~dvrFileThread();
@@ -100,6 +112,11 @@ private:
     bool deletePage(dvrFileSystemPointer const& page, bool physically);
     bool diskSpaceLow(char letter) const;
     void closeOpenGroup();
+    // A write failed for want of room: reports it once, keeps the cursor and pauses writing (see
+    // diskFullPause).
+    void enterDiskFull();
+    // While the disk is full and the pause is not over: true, and the batch is dropped unwritten.
+    bool diskFullPause();
     // Flushes the files written to and hands their frames with the cursor to the inserter.
     void handOver();
 
@@ -115,6 +132,9 @@ private:
         std::uint64_t cycle = 0;
     };
     boost::optional<RecycledAhead> m_recycledAhead;
+    // While the disk is full: when the next write is tried and the pause after that one.
+    std::optional<std::chrono::steady_clock::time_point> m_diskFullRetryAt;
+    std::chrono::milliseconds m_diskFullPause{0};
     std::vector<dvrWrittenFrame> m_written;
     std::vector<dvrFile> m_touched;
 
@@ -128,6 +148,7 @@ private:
     std::vector<unsigned char> m_staging;
     std::vector<unsigned char> m_stagedHeaders;
     std::vector<std::uint32_t> m_stagedHeaderOffsets;
+    std::vector<dvrFile::Piece> m_headerWrites; // reused between writes
     std::vector<dvrWrittenFrame> m_stagedFrames;
     dvrImageHeader m_lastStagedHead;
     std::size_t m_stagedFirst = 0;

@@ -51,3 +51,9 @@ void dvrFrameCacheOwner::endCycle()
     m_current = m_next;
     m_next = dvrSharedObject<dvrFrameCache>();
 }
+
+void dvrFrameCacheOwner::abandonCycle()
+{
+    std::lock_guard lock(m_lock);
+    m_next = dvrSharedObject<dvrFrameCache>();
+}

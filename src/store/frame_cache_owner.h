@@ -29,6 +29,9 @@ public:
     void beginCycle();
     // Retires the published cache and publishes the next one; nothing without a cycle begun.
     void endCycle();
+    // Drops the next cache of a cycle whose rows were not committed: the published one keeps the
+    // entries until a later cycle commits them.
+    void abandonCycle();
 
 private:
     mutable std::mutex m_lock;

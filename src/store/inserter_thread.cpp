@@ -8,6 +8,7 @@
 #include "database/time_lookup_layout.h"
 #include "objects/error.h"
 #include "runtime/mutex.h"
+#include "store/file_calls.h"
 #include "store/file_system.h"
 
 #include <wx/log.h>
@@ -124,8 +125,15 @@ bool dvrInserterThread::flush()
     }
     m_wakeCondition.notify_all();
     std::unique_lock cycle(m_cycleMutex);
-    m_cycleDone.wait(cycle, [&] { return m_cycles >= target || m_ended; });
-    return !m_ended && m_retryDeletes.empty();
+    m_cycleDone.wait(cycle, [&] { return m_cycles >= target || m_ended || m_noDatabase; });
+    return !m_ended && !m_noDatabase && m_cycles >= target &&
+           std::none_of(m_retryStatements.begin(), m_retryStatements.end(), isRecycle);
+}
+
+std::size_t dvrInserterThread::retryFrameCount()
+{
+    std::lock_guard cycle(m_cycleMutex);
+    return m_retryFrames.size();
 }
 
 void dvrInserterThread::discardPending()
@@ -134,6 +142,8 @@ void dvrInserterThread::discardPending()
     std::lock_guard cycle(m_cycleMutex);
     m_pendingFrames.clear();
     m_pendingTransaction = dvrDBTransaction();
+    m_retryFrames.clear();
+    std::erase_if(m_retryStatements, [](dvr::UString const& statement) { return !isRecycle(statement); });
 }
 
 std::uint64_t dvrInserterThread::nextCycle()
@@ -145,7 +155,8 @@ std::uint64_t dvrInserterThread::nextCycle()
 bool dvrInserterThread::isCommitted(std::uint64_t cycle)
 {
     std::lock_guard lock(m_cycleMutex);
-    return m_cycles >= cycle && !m_ended && m_retryDeletes.empty();
+    return m_cycles >= cycle && !m_ended && !m_noDatabase &&
+           std::none_of(m_retryStatements.begin(), m_retryStatements.end(), isRecycle);
 }
 
 void dvrInserterThread::entry()
@@ -162,6 +173,20 @@ void dvrInserterThread::entry()
         }
         if (!db)
             db = m_store.openIndexDatabase();
+        {
+            std::lock_guard cycle(m_cycleMutex);
+            bool const missing = !db;
+            if (missing != m_noDatabase) {
+                m_noDatabase = missing;
+                if (missing)
+                    wxLogError("The recording index %s cannot be opened: frames are written but not indexed.",
+                               m_store.indexPath().getWX());
+                else
+                    wxLogMessage("The recording index is open again.");
+            }
+            // Waiters for a cycle hear that none can run.
+            m_cycleDone.notify_all();
+        }
         if (!db) {
             dvr::systemError(inserterText("recordingdb"), inserterText("Failed to open database."), m_store.getFolder());
             if (m_stop) {
@@ -169,7 +194,7 @@ void dvrInserterThread::entry()
                 return;
             }
             std::unique_lock lock(m_queueMutex);
-            m_wakeCondition.wait_for(lock, std::chrono::seconds(1), [&] { return m_wake; });
+            m_wakeCondition.wait_for(lock, std::chrono::seconds(1), [&] { return m_wake || m_stop.load(); });
             m_wake = false;
             continue;
         }
@@ -204,50 +229,104 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     // switches it under the write lock.
     dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
     bool const separate = m_store.getFolder().empty() && dvrTimeLookupLayout::s_separateTimeLookupTables.load();
+    // What failed before goes first, in the order it was queued: a page recycled later must find
+    // the rows of the frames written on it before.
+    std::vector<dvr::UString> statements = std::move(m_retryStatements);
+    m_retryStatements.clear();
+    std::vector<dvrWrittenFrame> retried = std::move(m_retryFrames);
+    m_retryFrames.clear();
+    LastSlots const slotsBefore = m_lastSlots;
     dvrDBTransaction transaction;
-    std::vector<dvr::UString> deletes;
-    for (dvr::UString const& statement : m_retryDeletes) {
+    for (dvr::UString const& statement : statements)
         transaction.add(statement);
-        deletes.push_back(statement);
-    }
-    m_retryDeletes.clear();
+    createFrameQueries(retried, transaction, separate, m_lastSlots);
     for (dvr::UString const& statement : queued.getStatements()) {
         transaction.add(statement);
-        if (isRecycle(statement))
-            deletes.push_back(statement);
+        statements.push_back(statement);
     }
     createFrameQueries(frames, transaction, separate, m_lastSlots);
     appendRetention(db, transaction, separate);
     appendPlateRetention(transaction);
 
-    bool ok = transaction.empty() || db.executeTransaction(transaction);
+    bool const ok = transaction.empty() || db.executeTransaction(transaction);
     if (ok) {
         dvr::resolveSystemError(inserterText("recordingdb"));
+        if (!transaction.empty())
+            dvr::service<dvr::StoreFileCalls>().indexCommitted(m_store.indexPath().getUTF8().c_str());
     } else {
         dvr::systemError(inserterText("recordingdb"), inserterText("Database write failed."), transaction.getErrorText());
-        if (static_cast<int>(transaction.getErrorCode()) == sqliteCantOpen) {
+        int const code = static_cast<int>(transaction.getErrorCode());
+        if (code == sqliteCantOpen) {
             wxLogError("Recording has been compromised, crashing...");
             wxLog::FlushActive();
             std::_Exit(EXIT_FAILURE);
         }
+        m_lastSlots = slotsBefore;
+        bool const transient = code == dvrDBOperation::DB_BUSY || code == dvrDBOperation::DB_LOCKED ||
+                               code == dvrDBOperation::DB_FULL || code == dvrDBOperation::DB_IOERR;
+        keepForRetry(db, std::move(statements), std::move(retried), std::move(frames), transient);
     }
-    if (!ok && !deletes.empty()) {
-        // The rows of the cycle are lost, but a page must never be written while rows point into it.
-        dvrDBTransaction again;
-        for (dvr::UString const& statement : deletes)
-            again.add(statement);
-        if (db.executeTransaction(again))
-            deletes.clear();
-    } else {
-        deletes.clear();
-    }
-    m_retryDeletes = std::move(deletes);
     m_cycles = taken;
     m_cycleDone.notify_all();
     cycle.unlock();
-    // The published cache now holds only the entries whose rows a later cycle commits.
-    m_store.frameCacheOwner().endCycle();
+    // The published cache now holds only the entries whose rows a later cycle commits; after a
+    // failure it keeps those of the frames kept for the next cycle too.
+    if (ok)
+        m_store.frameCacheOwner().endCycle();
+    else
+        m_store.frameCacheOwner().abandonCycle();
     return ok;
+}
+
+void dvrInserterThread::keepForRetry(dvrDB_sql& db, std::vector<dvr::UString> statements,
+                                     std::vector<dvrWrittenFrame> frames, std::vector<dvrWrittenFrame> const& fresh,
+                                     bool transient)
+{
+    // A page must never be written while rows point into it: its DELETE is tried on its own at once.
+    dvrDBTransaction deletes;
+    for (dvr::UString const& statement : statements)
+        if (isRecycle(statement))
+            deletes.add(statement);
+    bool const deleted = !deletes.empty() && db.executeTransaction(deletes);
+    if (deleted) {
+        // Frames kept from earlier cycles that lay on a recycled page went with it. The cycle's own
+        // frames were written after the DELETEs it carries were queued.
+        for (dvr::UString const& statement : deletes.getStatements()) {
+            int page = -1;
+            char letter = 0;
+            if (std::sscanf(statement.getUTF8().c_str(), "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
+                            &page, &letter) == 2)
+                std::erase_if(frames, [&](dvrWrittenFrame const& frame) {
+                    return frame.page == page && frame.mountpoint == letter;
+                });
+        }
+    }
+    frames.insert(frames.end(), fresh.begin(), fresh.end());
+    std::size_t dropped = 0;
+    std::size_t kept = 0;
+    for (dvr::UString const& statement : statements)
+        kept += !isRecycle(statement) && transient;
+    // Beyond the bound the oldest statements go first; a recycling DELETE never does.
+    std::size_t excess = kept > maxRetryStatements ? kept - maxRetryStatements : 0;
+    for (dvr::UString& statement : statements) {
+        bool const recycle = isRecycle(statement);
+        if (recycle ? !deleted : (transient && excess == 0))
+            m_retryStatements.push_back(std::move(statement));
+        else if (!recycle) {
+            ++dropped;
+            if (transient && excess > 0)
+                --excess;
+        }
+    }
+    if (dropped > 0)
+        wxLogError("The recording index dropped %lu statements of a failed update.", static_cast<unsigned long>(dropped));
+    if (frames.size() > maxRetryFrames) {
+        std::size_t const over = frames.size() - maxRetryFrames;
+        wxLogError("The recording index cannot keep up: the rows of %lu recorded frames are lost.",
+                   static_cast<unsigned long>(over));
+        frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(over));
+    }
+    m_retryFrames = std::move(frames);
 }
 
 void dvrInserterThread::createFrameQueries(std::vector<dvrWrittenFrame> const& frames, dvrDBTransaction& out,

@@ -41,14 +41,24 @@ std::pair<std::int32_t, std::int32_t> getTimelineInterval(dvrTime const& time, s
 // The index writer of one store, owned by it: started by startFileWrite, stopped (after the writer)
 // by stopFileWrite. Callers on any thread append frames and statements to the pending queues; the
 // thread takes both over at most every cycleSeconds (at once when flushed) and runs them with the
-// retention statements in one transaction on its own connection. A failed transaction drops its
-// rows but never its page-recycling DELETEs: those run again on their own, and stay pending until
-// they are committed, so that no page is written while rows still point into it.
+// retention statements in one transaction on its own connection.
+//
+// A failed transaction loses nothing it can keep: its frames stay for the next cycle (at most
+// maxRetryFrames, the oldest dropped beyond, logged), and so do its statements when the failure may
+// pass (the database busy, locked, full or failing to write); after any other failure only the
+// page-recycling DELETEs stay, since one of the others may be what failed. The DELETEs are run again
+// on their own at once and stay pending until they are committed, so that no page is written while
+// rows still point into it; retried frames that lay on a page recycled meanwhile are dropped with it.
+// While the database cannot be opened, every flush returns false at once, so that the writer never
+// waits for a cycle that cannot run.
 //
 // Lock order: queue mutex before cycle mutex; database work holds only the cycle mutex.
 class dvrInserterThread {
 public:
     using LastSlots = std::map<long, std::map<dvrCameraID, std::pair<long, std::int64_t>>>;
+    // Frames and statements a failed cycle keeps for the next one, at most.
+    static constexpr std::size_t maxRetryFrames = 200000;
+    static constexpr std::size_t maxRetryStatements = 20000;
 
     // The age limit of retention is the store's, read at every cycle.
     dvrInserterThread(dvrFileSystem& store, int cycleSeconds);
@@ -66,8 +76,11 @@ public:
     // so that no cycle takes one without the other.
     void insertBatch(std::vector<dvrWrittenFrame> const& frames, dvr::UString const& statement);
     // Waits until everything queued before the call went through a transaction. True when no
-    // page-recycling DELETE is left uncommitted. Never on the inserter thread.
+    // page-recycling DELETE is left uncommitted. False at once while the database cannot be opened.
+    // Never on the inserter thread.
     bool flush();
+    // Frames kept from failed cycles, waiting for their rows.
+    std::size_t retryFrameCount();
     // Drops everything pending (the store was pointed at other pages).
     void discardPending();
 
@@ -85,6 +98,10 @@ private:
     void entry();
     void end();
     bool runCycle(dvrDB_sql& db);
+    // After a failed transaction: keeps what may be retried (see the class comment). Cycle mutex held.
+    // frames: those kept from earlier cycles; fresh: the failed cycle's own.
+    void keepForRetry(dvrDB_sql& db, std::vector<dvr::UString> statements, std::vector<dvrWrittenFrame> frames,
+                      std::vector<dvrWrittenFrame> const& fresh, bool transient);
     void appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bool separate) const;
     // The deletions of plate readings and vehicle stays older than the store's plate days; only the
     // main store's connections reach the event database, so a backup store appends none.
@@ -106,6 +123,10 @@ private:
     std::condition_variable m_cycleDone;
     std::uint64_t m_cycles = 0;                // the last finished cycle; guarded by m_cycleMutex
     bool m_ended = false;                      // guarded by m_cycleMutex
-    std::vector<dvr::UString> m_retryDeletes;  // recycling DELETEs not yet committed; guarded by m_cycleMutex
+    bool m_noDatabase = false;                 // the last open failed; guarded by m_cycleMutex
+    // Statements (recycling DELETEs among them) and frames of failed cycles, in the order queued;
+    // guarded by m_cycleMutex.
+    std::vector<dvr::UString> m_retryStatements;
+    std::vector<dvrWrittenFrame> m_retryFrames;
     LastSlots m_lastSlots;               // inserter thread only
 };

@@ -1,6 +1,7 @@
 // Checking a recording space's index rows against the frame records in its page files.
 #include "store/store_check.h"
 
+#include "store/stored_record.h"
 #include "tools/image_headers.h"
 
 #include <sqlite3.h>
@@ -116,14 +117,14 @@ std::string checkRowWith(PageReader& reader, StoreRow const& row, std::filesyste
     std::array<unsigned char, headersSize> bytes{};
     if (!reader.read(bytes.data(), bytes.size(), offset))
         return "its record headers cannot be read";
-    dvrImageHeader const head = dvrImageHeader::deserialize(bytes.data());
-    dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(bytes.data() + dvrImageHeader::SIZE);
-    if (!head.isValid() || extended.type != dvrExtendedImageHeader::TYPE_FRAME_TIME)
+    // Judged as a record that could lie anywhere, so that a record cut short is told apart.
+    std::optional<dvrStoredRecord> const record = dvrStoredRecord::plausible(bytes.data(), 0, UINT64_MAX);
+    if (!record)
         return "no valid record header at its offset";
-    if (offset + head.recordSize() > size)
+    if (offset + record->size > size)
         return "its record is cut short: " + std::to_string(size - offset) + " of " +
-               std::to_string(head.recordSize()) + " bytes in the file";
-    return differences(row, head, extended);
+               std::to_string(record->size) + " bytes in the file";
+    return differences(row, record->head, record->extended);
 }
 
 } // namespace
@@ -212,6 +213,18 @@ std::optional<std::vector<StoreRow>> StoreCheck::readRows(std::string* error) co
     return rows;
 }
 
+std::vector<StoreFault> StoreCheck::checkRows(std::vector<StoreRow> const& rows) const
+{
+    std::vector<StoreFault> faults;
+    PageReader reader;
+    for (StoreRow const& row : rows) {
+        std::string reason = checkRowWith(reader, row, pagePath(row));
+        if (!reason.empty())
+            faults.push_back(StoreFault{row, std::move(reason)});
+    }
+    return faults;
+}
+
 std::string StoreCheck::checkRow(StoreRow const& row) const
 {
     PageReader reader;
@@ -227,9 +240,10 @@ std::optional<std::vector<unsigned char>> StoreCheck::recordBytes(StoreRow const
     auto const offset = static_cast<std::uint64_t>(row.offset);
     if (!reader.read(bytes.data(), bytes.size(), offset))
         return std::nullopt;
-    dvrImageHeader const head = dvrImageHeader::deserialize(bytes.data());
-    if (!head.isValid())
+    std::optional<dvrStoredRecord> const record = dvrStoredRecord::plausible(bytes.data(), 0, UINT64_MAX);
+    if (!record)
         return std::nullopt;
+    dvrImageHeader const& head = record->head;
     bytes.resize(headersSize + head.length);
     if (!reader.read(bytes.data() + headersSize, head.length, offset + headersSize))
         return std::nullopt;

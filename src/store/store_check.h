@@ -65,6 +65,9 @@ public:
     StoreCheckResult run() const;
     // Reads every row, in id order; none when the index cannot be opened or has no Datum table.
     std::optional<std::vector<StoreRow>> readRows(std::string* error = nullptr) const;
+    // The rows that do not name their records, with why, reading each page file once per run of
+    // rows on it.
+    std::vector<StoreFault> checkRows(std::vector<StoreRow> const& rows) const;
     // Why the row does not name its record; empty when it does.
     std::string checkRow(StoreRow const& row) const;
     // The bytes of the record the row names (headers and payload, as long as the row's header says);

@@ -1,6 +1,7 @@
 // The set of recording spaces: settings, sizes, problems of the whole set, and applying it.
 #include "store/spaces/recording_space_container.h"
 
+#include "objects/error.h"
 #include "objects/setting_set.h"
 #include "store/file_system_pointer.h"
 #include "store/spaces/recording_space.h"
@@ -355,6 +356,8 @@ void RecordingSpaceContainer::applyToSettings()
         if (!id.empty())
             removeNonRecordingFiles(letterId(id[0]));
     }
+    for (Space const& space : m_spaces)
+        reportShortfall(*space);
     RecordingStoreServices& store = dvr::service<RecordingStoreServices>();
     Space const database = suggestedDatabaseLocation();
     bool const databaseMade = database.isValid() && database->createDatabase();
@@ -364,6 +367,25 @@ void RecordingSpaceContainer::applyToSettings()
     store.checkDatabaseCondition();
     store.addLocalRecordSource();
     notify(DVR_NOTIFY_MASTER_CHANGED);
+}
+
+void RecordingSpaceContainer::reportShortfall(RecordingSpace const& space)
+{
+    // Page files are made as recordings are written, not ahead: a reservation the disk cannot hold
+    // shows only when the disk fills up, so it is said now.
+    dvr::UString const id = dvr::UString::fromUTF8("recordingspace_") + space.id();
+    DataSize const reserved = space.spaceReserved();
+    DataSize const available = space.maxAvailableForRecordings();
+    if (!space.exists() || !(reserved > available)) {
+        dvr::resolveSystemError(id);
+        return;
+    }
+    std::string const details = "The recording space " + space.id().getUTF8() + " (" + space.path().getUTF8() +
+                                ") reserves " + std::to_string(reserved.toMegabytes()) +
+                                " MiB, but its disk can give it only " + std::to_string(available.toMegabytes()) +
+                                " MiB: recording stops when the disk is full.";
+    wxLogError("%s", details.c_str());
+    dvr::systemError(id, dvr::UString::fromUTF8("Insufficient space for recordings."), dvr::UString::fromUTF8(details));
 }
 
 bool RecordingSpaceContainer::isModified() const

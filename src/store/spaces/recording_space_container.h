@@ -88,7 +88,9 @@ public:
     // or holds the database.
     std::optional<dvrFileSystemPointer> toFileSystemPointer() const;
 
-    // Writes the set to the settings and applies it (see the class comment).
+    // Writes the set to the settings and applies it (see the class comment). A space whose
+    // reservation its disk cannot hold (free bytes plus its page files) is named in the log and in
+    // the system error "recordingspace_<id>", which the next apply resolves once it fits.
     void applyToSettings();
     // Whether the set differs from what the settings hold now.
     bool isModified() const;
@@ -103,6 +105,7 @@ public:
     bool isSetToBeDeleted(dvr::UString const& id) const;
 
 private:
+    static void reportShortfall(RecordingSpace const& space);
     void removeNonRecordingFiles(dvr::UString const& id) const;
 
     dvrSettingSet* m_settings;

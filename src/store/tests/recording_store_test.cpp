@@ -176,11 +176,26 @@ struct MainStoreFolder {
     }
 };
 
+// A page file holding one record of one byte, and its row; the pages' records lie 10 s apart, too far
+// for the start to take one as written after the stored position.
 void addRow(MainStoreFolder const& store, int page)
 {
+    dvrImageHeader head;
+    head.length = 1;
+    head.flags = dvrImageHeader::KEY | dvrImageHeader::EXTENDED;
+    head.extHeaderSize = 32;
+    head.codec = {'H', '2', '6', '4'};
+    dvrExtendedImageHeader extended;
+    extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
+    extended.timestamp.tv_sec = 1000 + page * 10;
+    extended.setCameraID(dvrCameraID(0, 1));
+    std::array<char, 253> record{};
+    head.serialize(record.data());
+    extended.serialize(record.data() + 220);
+    std::ofstream(MainStoreFolder::page(page), std::ios::binary).write(record.data(), record.size());
     store.run("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, phys_fn, "
-              "phys_offset) VALUES (" + std::to_string(1000000 + page) + ", 1, 1, 0, 'H264', 1, 'a', " +
-              std::to_string(page) + ", 0)");
+              "phys_offset) VALUES (" + std::to_string(1000000 + page * 10000) + ", 1, " + std::to_string(head.flags) +
+              ", 0, 'H264', 1, 'a', " + std::to_string(page) + ", 0)");
 }
 
 bool waitForCursor(dvrFileSystem const& fs, std::uint32_t position)
@@ -667,10 +682,8 @@ SUITE(RecordingStore)
     {
         MainStoreFolder store;
         store.options.fillLimit = dvrFileSystem::pageMargin + 1252; // one 1000-byte frame a page
-        for (int page = 0; page < 6; ++page) {
-            std::ofstream{MainStoreFolder::page(page)} << "old";
+        for (int page = 0; page < 6; ++page)
             addRow(store, page);
-        }
         store.run("INSERT INTO Pointer (id, type, phys_partition, phys_fn, phys_offset) VALUES (0, 'record_store', "
                   "'a', 0, 0)");
         dvrFileSystemPointer const pointer = table({{'a', 6}});

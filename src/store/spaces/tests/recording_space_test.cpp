@@ -16,6 +16,7 @@
 #include "store/spaces/storage_problems.h"
 #include "store/spaces/storage_solutions.h"
 #include "testing/case_check.h"
+#include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "tools/installation_layout.h"
 
@@ -309,6 +310,19 @@ SUITE(RecordingSpaces)
         container.applyToSettings();
         CHECK_EQUAL(-1, size(0));
         CHECK(!container.isModified());
+    }
+
+    TEST_FIXTURE(SpacesFixture, ASpaceItsDiskCannotHoldIsNamedWhenApplied)
+    {
+        fs::create_directories(folder("a"));
+        RecordingSpaceContainer container(&settings);
+        // 1 GiB reserved on a disk with 64 MiB free: nothing is made ahead, so only the apply can tell.
+        container.add(RecordingSpaceContainer::Space(new RecordingSpace(&container, "a", false, UString::fromUTF8(folder("a").string()),
+                                                                        DataSize(1, DataSize::Giga),
+                                                                        new MockFS(GiB, 64 << 20, true, true))));
+        dvr::testing::LogCapture log;
+        container.applyToSettings();
+        CHECK(log.contains("reserves 1024 MiB, but its disk can give it only 64 MiB"));
     }
 
     TEST_FIXTURE(SpacesFixture, UnsafeIdsAndPathsAreRefused)

@@ -1,0 +1,203 @@
+// Tests of the recording store's start after damage it did not cause: an index deleted, cut short,
+// corrupted or behind the page files, and page files cut short, zeroed or deleted under their rows.
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "store/file_system.h"
+#include "store/index_schema.h"
+#include "store/store_check.h"
+#include "store/tests/queued_frame.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+#include "testing/temp_folder.h"
+#include "tools/path.h"
+
+#include <UnitTest++/UnitTest++.h>
+#include <wx/log.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using dvr::UString;
+
+// The helpers live in the suite's namespace: the unity build puts other tests' files beside this one.
+SUITE(StoreDamage)
+{
+
+UString text(std::string const& value)
+{
+    return UString::fromUTF8(value);
+}
+
+// A store of four pages that hold four 1000-byte frames each; frame i is taken at 5000 + i s.
+struct RecordedStore {
+    dvr::testing::TempFolder folder;
+    UString root = text(folder.path().string());
+    dvrStoreOptions options{64, dvrFileSystem::pageMargin + 4 * 1252, 1, 0, false, {}, 0};
+    std::vector<unsigned char> payload = store_fixture::countingPayload(1000, 9, 5);
+
+    RecordedStore()
+    {
+        auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE),
+                                                     text(index().string()));
+        if (db) {
+            dvrIndexSchema::createTables(*db);
+            dvrIndexSchema::updateIndexDatabase(*db);
+        }
+    }
+    std::filesystem::path index() const { return folder.file("index.db"); }
+    std::filesystem::path page(int number) const
+    {
+        return getCaptureFilePath('a', static_cast<unsigned>(number), root).getUTF8();
+    }
+    std::unique_ptr<dvrFileSystem> open() const
+    {
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 4};
+        pointer.count = 1;
+        return std::make_unique<dvrFileSystem>(pointer, root, options);
+    }
+    void record(int first, int count) const
+    {
+        auto fs = open();
+        for (int i = first; i < first + count; ++i)
+            CHECK(fs->pushFile(payload.data(), store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
+        fs->stopFileWrite();
+    }
+    std::vector<std::string> rows() const
+    {
+        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), text(index().string()),
+                                      false, false);
+        dvrDBCustomQuery query{text("SELECT time_ms, phys_fn, phys_offset FROM Datum ORDER BY time_ms")};
+        std::vector<std::string> out;
+        if (db && db->executeQuery(query))
+            for (dvrDBRow const& row : query.getRows())
+                out.push_back(row.get(text("time_ms")).getUTF8() + "@" + row.get(text("phys_fn")).getUTF8() + ":" +
+                              row.get(text("phys_offset")).getUTF8());
+        return out;
+    }
+    dvr::StoreCheckResult check() const { return dvr::StoreCheck(folder.path(), index()).run(); }
+};
+
+// The rows of frames first to last of a store recorded without damage.
+std::vector<std::string> expectedRows(int first, int last)
+{
+    std::vector<std::string> out;
+    for (int i = first; i <= last; ++i)
+        out.push_back(std::to_string((5000 + i) * 1000) + "@" + std::to_string(i / 4) + ":" + std::to_string((i % 4) * 1252));
+    return out;
+}
+
+void copyIndex(std::filesystem::path const& from, std::filesystem::path const& to)
+{
+    for (char const* suffix : {"", "-wal"}) {
+        std::filesystem::path const source = from.string() + suffix;
+        std::filesystem::path const target = to.string() + suffix;
+        std::filesystem::remove(target);
+        if (std::filesystem::exists(source))
+            std::filesystem::copy_file(source, target);
+    }
+}
+
+    TEST(AnIndexDeletedCutCorruptedOrBehindIsRebuiltFromThePageFiles)
+    {
+        enum class Damage { Deleted, CutShort, Corrupted, Behind };
+        struct Case {
+            char const* name;
+            Damage damage;
+            bool movedAside;
+        } const cases[] = {
+            {"deleted", Damage::Deleted, false},
+            {"cut short", Damage::CutShort, true},
+            {"first bytes corrupted", Damage::Corrupted, true},
+            {"an older copy", Damage::Behind, false},
+        };
+        for (Case const& test : cases) {
+            RecordedStore store;
+            std::filesystem::path const saved = store.folder.file("saved.db");
+            if (test.damage == Damage::Behind) {
+                store.record(0, 2);
+                copyIndex(store.index(), saved);
+                store.record(2, 8);
+                copyIndex(saved, store.index());
+            } else {
+                store.record(0, 10);
+            }
+            std::filesystem::remove(store.index().string() + "-shm");
+            if (test.damage == Damage::Deleted) {
+                std::filesystem::remove(store.index());
+                std::filesystem::remove(store.index().string() + "-wal");
+            } else if (test.damage == Damage::CutShort) {
+                std::filesystem::resize_file(store.index(), std::filesystem::file_size(store.index()) / 2);
+            } else if (test.damage == Damage::Corrupted) {
+                std::fstream file(store.index(), std::ios::in | std::ios::out | std::ios::binary);
+                file.write("not a database!!", 16);
+            }
+            dvr::testing::LogCapture log;
+            {
+                auto fs = store.open();
+                dvrFileSystemPointer const resumed = fs->getFileSystemPointerCopy();
+                CHECK_CASE(test.name, resumed.current.page == 2 && resumed.current_pos == 2 * 1252);
+                CHECK_CASE(test.name, fs->pushFile(store.payload.data(),
+                                                   store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5010, 0))));
+                fs->stopFileWrite();
+            }
+            // Every recording kept, indexed, and the new frame behind them.
+            CHECK_CASE(test.name, store.rows() == expectedRows(0, 10));
+            dvr::StoreCheckResult const result = store.check();
+            CHECK_CASE((std::string(test.name) + ": " + result.summary()).c_str(), result.ok());
+            wxLog::FlushActive();
+            CHECK_CASE(test.name, log.contains("rebuilt") || log.contains("behind"));
+            int aside = 0;
+            for (auto const& entry : std::filesystem::directory_iterator(store.folder.path()))
+                if (entry.path().filename().string().starts_with("index.db.damaged-") &&
+                    !entry.path().string().ends_with("-wal")) {
+                    ++aside;
+                    struct stat status {};
+                    CHECK_CASE(test.name, ::stat(entry.path().c_str(), &status) == 0 && (status.st_mode & 0777) == 0600);
+                }
+            CHECK_CASE(test.name, aside == (test.movedAside ? 1 : 0));
+        }
+    }
+
+    TEST(RowsWhoseRecordsWereCutZeroedOrDeletedAreDroppedAtStart)
+    {
+        enum class Damage { CutShort, Zeroed, Deleted };
+        struct Case {
+            char const* name;
+            Damage damage;
+            int keptOnPage; // rows of page 1 that still name whole records
+        } const cases[] = {
+            {"cut short", Damage::CutShort, 1},
+            {"zeroed", Damage::Zeroed, 0},
+            {"deleted", Damage::Deleted, 0},
+        };
+        for (Case const& test : cases) {
+            RecordedStore store;
+            store.record(0, 10);
+            std::filesystem::path const page = store.page(1);
+            if (test.damage == Damage::CutShort) {
+                std::filesystem::resize_file(page, 1252 + 600);
+            } else if (test.damage == Damage::Zeroed) {
+                std::vector<char> const zeros(static_cast<std::size_t>(std::filesystem::file_size(page)), 0);
+                std::ofstream(page, std::ios::binary).write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+            } else {
+                std::filesystem::remove(page);
+            }
+            dvr::testing::LogCapture log;
+            store.open()->stopFileWrite();
+            std::vector<std::string> want = expectedRows(0, 3 + test.keptOnPage);
+            std::vector<std::string> const rest = expectedRows(8, 9);
+            want.insert(want.end(), rest.begin(), rest.end());
+            CHECK_CASE(test.name, store.rows() == want);
+            dvr::StoreCheckResult const result = store.check();
+            CHECK_CASE((std::string(test.name) + ": " + result.summary()).c_str(), result.ok());
+            wxLog::FlushActive();
+            CHECK_CASE(test.name, log.contains("Dropped " + std::to_string(4 - test.keptOnPage) + " index rows"));
+        }
+    }
+}
