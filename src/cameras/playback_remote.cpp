@@ -78,9 +78,9 @@ void dvrCamera_viewer::receiveImage(unsigned char* data, unsigned length, unsign
         m_remoteRequestId = 0;
         return;
     }
-    // FIXME: the time of the other recorder's view comes with the protocol client's view position;
-    // until then pictures carry this camera's playback time.
-    dvrTime const pictureTime = getTime();
+    // The pictures are those of the other recorder's view: they carry the position that view last
+    // reported on the link. Without the link (it went) they carry this camera's playback time.
+    dvrTime const pictureTime = m_remoteDevice != nullptr ? m_remoteDevice->getServerViewPos() : getTime();
     dvrImage held;
     dvrRecordingChunks::forEachChunk(data, length, [&](dvrRecordingChunks::Chunk const& chunk) {
         dvrMutexLocker locker;

@@ -2,14 +2,14 @@
 // certificate, on a scheduler worker.
 #include "devices/connection_opener_task.h"
 
+#include "devices/certificate_pin.h"
 #include "devices/device_client.h"
 #include "network/ip_address.h"
 #include "network/network.h"
 #include "network/tls.h"
-#include "objects/core_services.h"
+#include "objects/error.h"
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
-#include "tools/command.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -18,19 +18,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 using dvr::US;
 
 namespace {
 
-dvr::UString tr(char const* text)
+dvr::UString openerText(char const* text)
 {
     return dvr::UString::fromWX(wxGetTranslation(text));
 }
-
-// How long the user may take over a certificate, in s: the keep-alive must not drop the attempt.
-constexpr int certificateDecisionTimeout = 3600;
 
 } // namespace
 
@@ -70,7 +66,7 @@ void dvrConnectionOpenerTask::execute()
         port = settings.getI(US("port"));
         policy = settings.getI(US("encryptionpolicy"));
         if (host.empty() || port <= 0) {
-            m_owner->setError(tr("Empty hostname or port"));
+            m_owner->setError(openerText("Empty hostname or port"));
             m_owner->openerFinished(this);
             return;
         }
@@ -83,7 +79,7 @@ void dvrConnectionOpenerTask::execute()
     if (!client->connect(dvrIPAddress(host, port), &error, this)) {
         // An opening given up (the link closed or went away) is no failure of the host.
         if (error != 0 && !checkForAbort()) {
-            dvr::UString const text = dvr::UString::format(tr("Host %s could not be contacted: %s"), host,
+            dvr::UString const text = dvr::UString::format(openerText("Host %s could not be contacted: %s"), host,
                                                            dvr::UString::fromUTF8(std::strerror(error)));
             wxLogError("%s", text.getWX());
             std::lock_guard lock(m_lock);
@@ -122,12 +118,12 @@ bool dvrConnectionOpenerTask::encrypt(dvrNetwork& network, int policy, int conne
             std::fprintf(stdout, "TLS handshake with the server failed\n");
             return false;
         }
-        return acceptCertificate(filter->getPeerFingerprint());
+        return acceptCertificate(filter->getPeerFingerprint(), filter->getPeerFingerprintSha256());
     }
     if (policy == 1) {
         std::lock_guard lock(m_lock);
         if (m_owner != nullptr) {
-            m_owner->setError(tr("Server does not provide encrypted connections"));
+            m_owner->setError(openerText("Server does not provide encrypted connections"));
             m_owner->setConnection(dvrDevice_client::s_disconnectedConnection);
         }
         return false;
@@ -136,41 +132,44 @@ bool dvrConnectionOpenerTask::encrypt(dvrNetwork& network, int policy, int conne
     return true;
 }
 
-bool dvrConnectionOpenerTask::acceptCertificate(std::string const& fingerprint)
+bool dvrConnectionOpenerTask::acceptCertificate(std::string const& sha1, std::string const& sha256)
 {
     std::lock_guard lock(m_lock);
     if (m_owner == nullptr)
         return false;
     dvrSettingSet& settings = *m_owner->getSettingSet();
-    dvr::UString const stored = settings.getS(US("peer_fingerprint"));
-    dvr::UString const offered = dvr::UString::fromUTF8(fingerprint);
-    if (!stored.empty() && stored == offered)
-        return true;
+    dvr::UString const address = dvr::UString::format(US("%s:%d"), settings.getS(US("host")), settings.getI(US("port")));
+    dvr::UString const errorId = US("certificatechanged_") + m_owner->getName();
+    std::string const stored = settings.getS(US("peer_fingerprint")).getUTF8();
+    dvr::UString const presented = dvr::UString::fromUTF8(sha256);
 
-    int const timeout = settings.getI(US("timeout"));
-    settings.setIn(US("timeout"), certificateDecisionTimeout);
-    dvrCommand dialog(US("certdialog"));
-    dialog << m_owner->getName() << stored << offered
-           << dvr::UString::format(US("%s:%d"), settings.getS(US("host")), settings.getI(US("port")));
-    dvr::coreServices().runCommand(dialog);
-    bool accepted = false;
-    for (;;) {
-        if (m_abort.load())
-            break;
-        dvr::UString const answer = settings.getS(US("certaccept"));
-        if (!answer.empty()) {
-            accepted = answer == US("accept");
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    settings.setSn(US("certaccept"), dvr::UString());
-    settings.setIn(US("timeout"), timeout);
-    if (accepted) {
-        settings.setS(US("peer_fingerprint"), offered);
+    // Nobody can be asked about a certificate here: the link trusts the first one it meets, keeps
+    // trusting it, and refuses any other until a user clears or replaces the stored fingerprint.
+    switch (dvr::client::checkCertificatePin(stored, {sha1, sha256})) {
+    case dvr::client::PinVerdict::FirstContact:
+        wxLogMessage("[CLIENT] Trusting the certificate of %s on first contact: %s", address.getWX(), presented.getWX());
+        settings.setS(US("peer_fingerprint"), presented);
+        dvr::resolveSystemError(errorId);
         return true;
+    case dvr::client::PinVerdict::MatchSha1:
+        // The same certificate, pinned from now on by its stronger fingerprint.
+        settings.setS(US("peer_fingerprint"), presented);
+        dvr::resolveSystemError(errorId);
+        return true;
+    case dvr::client::PinVerdict::Match:
+        dvr::resolveSystemError(errorId);
+        return true;
+    case dvr::client::PinVerdict::Refused:
+        break;
     }
-    m_owner->setError(tr("Remote certificate was rejected"));
+    dvr::UString const offered = sha256.empty() ? openerText("no certificate") : presented;
+    wxLogError("[CLIENT] The server at %s presents %s, not the certificate this link trusts (%s). The connection "
+               "is refused: someone may be standing between the recorders. If the server's certificate was "
+               "replaced on purpose, clear the link's server fingerprint to trust the new one.",
+               address.getWX(), offered.getWX(), dvr::UString::fromUTF8(stored).getWX());
+    dvr::systemError(errorId, US("Certificate of server has changed"),
+                     dvr::UString::format(US("%s (%s)"), m_owner->getLabel(), address));
+    m_owner->setError(openerText("Remote certificate was rejected"));
     m_owner->setConnection(dvrDevice_client::s_disconnectedConnection);
     return false;
 }

@@ -19,7 +19,7 @@ class dvrNetwork;
 //
 // Threads: execute on a scheduler worker; abort, ownerGone and checkForAbort from any thread. The owner
 // pointer is read and cleared only under the task mutex, which execute holds around every use of the
-// owner (also through the certificate decision, which polls the abort flag every 10 ms).
+// owner.
 class dvrConnectionOpenerTask : public dvr::Task, public dvrAbortChecker {
 public:
     explicit dvrConnectionOpenerTask(dvrDevice_client* owner);
@@ -36,7 +36,12 @@ private:
     // The TLS step and the certificate decision; false when the link must end here (the reason is
     // written and the state set already).
     bool encrypt(dvrNetwork& network, int policy, int connectMs);
-    bool acceptCertificate(std::string const& fingerprint);
+    // Pins the server's certificate: the first one the link meets is stored ("peer_fingerprint", as
+    // SHA-256) and trusted; a stored SHA-1 fingerprint of the same certificate is replaced by its
+    // SHA-256 form. Another certificate, or none, is refused: an error in the log, the system error
+    // "certificatechanged_" and the link's name, "Remote certificate was rejected" in the link's
+    // errors, and the link disconnected; a later trusted connection resolves the system error.
+    bool acceptCertificate(std::string const& sha1, std::string const& sha256);
     // Hands over to the owner and tells it the task has ended.
     void finish(dvrSharedObject<dvrNetwork> const& network, bool handOver);
 

@@ -9,6 +9,7 @@
 #include "devices/device_services.h"
 #include "network/network.h"
 #include "objects/core_services.h"
+#include "objects/error.h"
 #include "objects/setting_set.h"
 #include "runtime/task_scheduler.h"
 #include "tools/command.h"
@@ -205,7 +206,11 @@ void dvrDevice_client::addSettings()
     for (int choice = 0; choice < 3; ++choice)
         settings.addOption(US("encryptionpolicy"), policies[choice], choice);
     settings.setIn(US("encryptionpolicy"), 0);
-    settings.add(US("peer_fingerprint"), tr("Server fingerprint"), dvr::UString(), {DVR_FINGERPRINT, DVR_VALUE_STRING});
+    settings.add(US("peer_fingerprint"), tr("Server fingerprint"),
+                 tr("The fingerprint of the server certificate this connection trusts. It is taken from the first "
+                    "connection; a server presenting another certificate is refused. Clear it to trust a new "
+                    "certificate of the server."),
+                 {DVR_FINGERPRINT, DVR_VALUE_STRING});
     settings.addHidden(US("certaccept"), DVR_VALUE_STRING, DVR_SETTING_NOSAVE);
     settings.add(US("connectionstatus"), tr("Connection status"), dvr::UString(), {DVR_TEXT, DVR_VALUE_STRING},
                  DVR_SETTING_NOSAVE | DVR_SETTING_READONLY);
@@ -357,6 +362,7 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
     State const state = connection->getState();
     bool const encrypted = connection->isEncrypted();
     dvrSettingSet& settings = *getSettingSet();
+    reportConnectionLoss(state);
     bool becameConnected = false;
     bool leftConnected = false;
     {
@@ -403,6 +409,17 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
         if (becameConnected || leftConnected)
             refreshProxyRequest();
     }
+}
+
+void dvrDevice_client::reportConnectionLoss(State state)
+{
+    dvr::UString const id = US("connectionlost_") + getName();
+    // Resolved whatever the setting says now: it may have been on when the error was raised.
+    if (state == State::Connected)
+        dvr::resolveSystemError(id);
+    else if ((state == State::LostDisconnected || state == State::LostDisconnecting) &&
+             getSettingSet()->getI(US("erroronconnectionlost")) != 0)
+        dvr::systemError(id, US("Connection to server was lost"), getLabel());
 }
 
 void dvrDevice_client::releaseRetired()

@@ -167,7 +167,8 @@ public:
     // Whether the link is in its connected state (logged in).
     bool isLinkConnected() const override;
     // Installs a link object (empty: Disconnected) and publishes the change: record source, status and
-    // error settings, the connect and disconnect buttons, the cameras' link value and the signal.
+    // error settings, the system error of a lost link, the connect and disconnect buttons, the
+    // cameras' link value and the signal.
     void setConnection(dvrSharedObject<dvrConnection> connection);
     // Closes the link; lost keeps the cameras and the request table and leads to LostDisconnected,
     // from which the link is opened again later.
@@ -320,6 +321,9 @@ private:
     void superviseLink();
     // Drops the link objects retired by state changes; never under the connection mutex.
     void releaseRetired();
+    // Raises the system error "connectionlost_" and the device's name when the link enters a lost
+    // state while "erroronconnectionlost" is on; resolves it when the link is connected again.
+    void reportConnectionLoss(dvrConnection::State state);
     // The opener task ended; a link it left connecting falls back to disconnected.
     void openerFinished(dvrConnectionOpenerTask const* opener);
     // The thread's side of the request table.

@@ -39,13 +39,16 @@ private:
 
 // A new event of the kind the serialisation type names, with neutral fields for copyValues to fill;
 // null for kinds this recorder does not take from a peer.
-// FIXME: the I/O and media events join when the events subsystem brings their kinds.
 dvr::Event* makeEvent(dvr::UString const& typeName)
 {
-    if (typeName == US("text"))
+    if (typeName == US("PlainTextEvent"))
         return new dvr::PlainTextEvent(0, dvr::UString(), dvr::UString());
-    if (typeName == US("plate"))
+    if (typeName == US("PlateEvent"))
         return new dvr::PlateEvent(0, dvr::UString(), dvr::UString(), {});
+    if (typeName == US("MediaEvent"))
+        return new dvr::MediaEvent();
+    if (typeName == US("IOEvent"))
+        return new dvr::IOEvent();
     return nullptr;
 }
 

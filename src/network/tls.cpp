@@ -77,6 +77,7 @@ struct Filter_botan::State {
     // Guarded by writeLock: the records being written; its memory goes back to outgoing afterwards.
     std::vector<std::uint8_t> writing;
     std::string peerFingerprint;
+    std::string peerFingerprintSha256;
     std::atomic<bool> failed{false};
     std::atomic<bool> active{false};
 
@@ -117,8 +118,10 @@ public:
     {
         wxLogDebug("Handshake complete, %s using %s", fromUTF8(session.version().to_string()),
                    fromUTF8(session.ciphersuite().to_string()));
-        if (!session.peer_certs().empty())
+        if (!session.peer_certs().empty()) {
             m_state.peerFingerprint = dvrnet::certificateFingerprint(session.peer_certs().front());
+            m_state.peerFingerprintSha256 = dvrnet::certificateFingerprintSha256(session.peer_certs().front());
+        }
         return true;
     }
 
@@ -446,6 +449,12 @@ std::string Filter_botan::getPeerFingerprint() const
 {
     std::lock_guard lock(m_state->channelLock);
     return m_state->peerFingerprint;
+}
+
+std::string Filter_botan::getPeerFingerprintSha256() const
+{
+    std::lock_guard lock(m_state->channelLock);
+    return m_state->peerFingerprintSha256;
 }
 
 void Filter_botan::setPeerFingerprint(std::string const& fingerprint)

@@ -65,8 +65,12 @@ public:
     bool isActive() const;
     bool hasFailed() const;
 
-    // The fingerprint of the peer's first certificate; empty until a handshake with one completed.
+    // The SHA-1 fingerprint of the peer's first certificate; empty until a handshake with one
+    // completed.
     std::string getPeerFingerprint() const;
+    // The same certificate's SHA-256 fingerprint (32 upper-case hexadecimal pairs joined by ":");
+    // empty until a handshake with one completed.
+    std::string getPeerFingerprintSha256() const;
     void setPeerFingerprint(std::string const& fingerprint);
 
 private:
@@ -95,9 +99,13 @@ private:
 
 namespace dvrnet {
 
+// The hash of a certificate fingerprint: SHA-1 (59 characters) is what older links stored and what
+// the server shows of itself; SHA-256 (95 characters) is what links pin now.
+enum class FingerprintHash : int { Sha1 = 0, Sha256 = 1 };
+
 // The fingerprint of the first certificate of the first credentials in the PEM file at path; empty when
 // the file cannot be loaded or holds no certificate.
-std::string credentialsFileFingerprint(std::string const& path);
+std::string credentialsFileFingerprint(std::string const& path, FingerprintHash hash = FingerprintHash::Sha1);
 
 // "server.pem" in the configuration folder.
 std::string serverCredentialsPath();

@@ -130,14 +130,21 @@ std::string certificateFingerprint(Botan::X509_Certificate const& certificate)
     return certificate.fingerprint("SHA-1");
 }
 
-std::string credentialsFileFingerprint(std::string const& path)
+std::string certificateFingerprintSha256(Botan::X509_Certificate const& certificate)
+{
+    return certificate.fingerprint("SHA-256");
+}
+
+std::string credentialsFileFingerprint(std::string const& path, FingerprintHash hash)
 {
     std::string error;
     std::unique_ptr<Basic_Credentials_Manager> const manager = Basic_Credentials_Manager::fromFile(path, &error);
     if (!manager || manager->credentials().empty() || manager->credentials().front().certs.empty())
         return std::string();
     try {
-        return certificateFingerprint(manager->credentials().front().certs.front());
+        Botan::X509_Certificate const& certificate = manager->credentials().front().certs.front();
+        return hash == FingerprintHash::Sha256 ? certificateFingerprintSha256(certificate)
+                                               : certificateFingerprint(certificate);
     } catch (std::exception const&) {
         return std::string();
     }

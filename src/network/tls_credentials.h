@@ -57,5 +57,7 @@ namespace dvrnet {
 // The SHA-1 fingerprint of the certificate's DER encoding as 20 upper-case hexadecimal pairs joined by
 // ":" (59 characters); recorder links compare such texts byte for byte.
 std::string certificateFingerprint(Botan::X509_Certificate const& certificate);
+// The same over SHA-256: 32 pairs (95 characters).
+std::string certificateFingerprintSha256(Botan::X509_Certificate const& certificate);
 
 } // namespace dvrnet

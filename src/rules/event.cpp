@@ -4,8 +4,11 @@
 #include "tools/command.h"
 
 #include <charconv>
+#include <istream>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 namespace dvr {
 namespace {
@@ -94,6 +97,70 @@ PlateEvent::Corner PlateEvent::getCoord(int index) const
     if (index < 1 || index > 4)
         throw std::out_of_range("plate corner index");
     return m_corners[static_cast<std::size_t>(index - 1)];
+}
+
+MediaEvent::MediaEvent() : TextEvent(0)
+{
+    registerMembers();
+}
+
+MediaEvent::MediaEvent(std::int64_t time, UString const& link, dvrImage const& picture) : TextEvent(time)
+{
+    registerMembers();
+    setLink(link);
+    if (picture.isOk())
+        m_picture = picture.halveUntilMax(256, 256).convert(PixelFormat::RGB24);
+}
+
+void MediaEvent::registerMembers()
+{
+    registerSerializableMember(US("image"), m_picture);
+    registerGenericMember(US("text"), m_text);
+}
+
+std::ostream& operator<<(std::ostream& out, IOEventType type)
+{
+    switch (type) {
+    case IOEventType::Input:
+        return out << "input";
+    case IOEventType::Output:
+        return out << "output";
+    case IOEventType::Undefined:
+        return out << "undefined";
+    }
+    return out;
+}
+
+std::istream& operator>>(std::istream& in, IOEventType& type)
+{
+    std::string word;
+    if (in >> word)
+        type = word == "input" ? IOEventType::Input : word == "output" ? IOEventType::Output : IOEventType::Undefined;
+    return in;
+}
+
+template <> UString getTypeName<IOEventType>()
+{
+    return US("IOEventType");
+}
+
+IOEvent::IOEvent() : Event(0)
+{
+    registerMembers();
+}
+
+IOEvent::IOEvent(std::int64_t time, UString const& link, IOEventType type, int port)
+    : Event(time), m_type(type), m_port(port)
+{
+    registerMembers();
+    setLink(link);
+}
+
+void IOEvent::registerMembers()
+{
+    registerGenericMember(US("iotype"), m_type);
+    registerGenericMember(US("port"), m_port);
+    registerGenericMember(US("text"), m_text);
 }
 
 } // namespace dvr

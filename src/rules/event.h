@@ -2,6 +2,7 @@
 // recording index and every other listener.
 #pragma once
 
+#include "codecs/serializable_image.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
 #include "text/ustring.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <utility>
 
 class dvrCommand;
@@ -26,15 +28,18 @@ using EventSlot = Slot<dvrSharedObject<Event const> const&>;
 // Shared through dvrSharedObject<Event const> handles once posted; immutable then, so any thread may
 // read it.
 //
-// FIXME: the events subsystem adds the media, motion and I/O kinds and the event database.
+// Each kind has a short kind word (getKind) and a type name under which it is serialised
+// (getTypeName: "PlainTextEvent", "PlateEvent", "MediaEvent", "IOEvent"); other recorders send events
+// in that form, and the link to them rebuilds the kind the type name names.
+//
+// FIXME: the events subsystem adds the motion kinds and the event database.
 class Event : public Serializable {
 public:
     explicit Event(std::int64_t time);
     ~Event() override = default;
 
-    // The kind of event ("text", "plate"...).
+    // The kind of event ("text", "plate", "media", "io").
     virtual UString getKind() const = 0;
-    UString getTypeName() const override { return getKind(); }
 
     std::int64_t getTime() const { return m_time; }
     UString const& getLink() const { return m_link; }
@@ -74,6 +79,7 @@ public:
     PlainTextEvent(std::int64_t time, UString text, UString extraText);
 
     UString getKind() const override { return US("text"); }
+    UString getTypeName() const override { return US("PlainTextEvent"); }
     UString getText() const override { return m_text; }
     UString getExtraText() const override { return m_extraText; }
     // Registers "text" and "extratext" for serialisation; the constructor calls it.
@@ -93,6 +99,7 @@ public:
     PlateEvent(std::int64_t time, UString cameraName, UString plate, std::array<Corner, 4> const& corners);
 
     UString getKind() const override { return US("plate"); }
+    UString getTypeName() const override { return US("PlateEvent"); }
     UString getText() const override { return m_plate; }
 
     UString const& getCameraName() const { return m_cameraName; }
@@ -107,4 +114,64 @@ private:
     std::array<Corner, 4> m_corners{};
 };
 
+// A text event with a small still picture of a camera: a camera's motion or an alarm on it. The
+// picture is held as JPEG text (SerializableImage), reduced to at most 256 x 256 pixels.
+class MediaEvent : public TextEvent {
+public:
+    // Time 0, no link, no picture and no text: what a serialised event is copied into.
+    MediaEvent();
+    // The event at the time for the camera named by link; a picture without pixels gives none.
+    MediaEvent(std::int64_t time, UString const& link, dvrImage const& picture);
+
+    UString getKind() const override { return US("media"); }
+    UString getTypeName() const override { return US("MediaEvent"); }
+    UString getText() const override { return m_text; }
+    void setText(UString const& text) { m_text = text; }
+    // The picture; empty when there is none or its text does not decode.
+    dvrImage getImage() const { return m_picture.getImage(); }
+
+private:
+    void registerMembers();
+
+    SerializableImage m_picture;
+    UString m_text;
+};
+
+// Whether an I/O event concerns an input or an output; written "input", "output" and "undefined".
+enum class IOEventType : int { Input = 0, Output = 1, Undefined = 2 };
+
+// Writes the word of the type; nothing for a value outside the three.
+std::ostream& operator<<(std::ostream& out, IOEventType type);
+// Reads one word: "input" and "output" give their types, any other word Undefined; no word fails.
+std::istream& operator>>(std::istream& in, IOEventType& type);
+
+// A digital input or output of a device changed: its direction, its number on the device (from 0;
+// -1 when unknown) and a text. Not a text event: it has no row in the recording index.
+class IOEvent : public Event {
+public:
+    // Time 0, Undefined, port -1, no link and no text: what a serialised event is copied into.
+    IOEvent();
+    // The event at the time for the device or source named by link.
+    IOEvent(std::int64_t time, UString const& link, IOEventType type, int port);
+
+    UString getKind() const override { return US("io"); }
+    UString getTypeName() const override { return US("IOEvent"); }
+    IOEventType getType() const { return m_type; }
+    int getPort() const { return m_port; }
+    UString const& getText() const { return m_text; }
+    void setText(UString const& text) { m_text = text; }
+
+private:
+    void registerMembers();
+
+    IOEventType m_type = IOEventType::Undefined;
+    int m_port = -1;
+    UString m_text;
+};
+
+} // namespace dvr
+
+namespace dvr {
+// "IOEventType"
+template <> UString getTypeName<IOEventType>();
 } // namespace dvr

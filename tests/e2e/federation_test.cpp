@@ -313,10 +313,12 @@ std::string readRecordedFrames(ProtocolClient& client, std::uint32_t id, std::ve
     return chunks == count ? std::string() : std::to_string(chunks) + " chunks for " + std::to_string(count);
 }
 
-// The fingerprint of the certificate a daemon made in its home; what its links pin.
-std::string certificateFingerprint(std::filesystem::path const& home)
+// The fingerprint of the certificate a daemon made in its home: the SHA-1 form links stored before,
+// or the SHA-256 form they pin now.
+std::string certificateFingerprint(std::filesystem::path const& home,
+                                   dvrnet::FingerprintHash hash = dvrnet::FingerprintHash::Sha1)
 {
-    return dvrnet::credentialsFileFingerprint((home / ".vorelt" / "server.pem").string());
+    return dvrnet::credentialsFileFingerprint((home / ".vorelt" / "server.pem").string(), hash);
 }
 
 // An "adddevice" line and the device's "set" lines, each setting with its type and value.
@@ -339,7 +341,7 @@ std::string serverLines(std::string const& uuid, int port, bool forwarding)
 }
 
 // The lines of a link to the recorder on the port, as a user adds one: the certificate the user
-// trusts, encryption required, opened automatically.
+// trusts (none: the link trusts the first it meets), encryption required, opened automatically.
 std::string linkLines(std::string const& uuid, std::string const& name, int port, std::string const& user,
                       std::string const& password, std::string const& fingerprint, bool requestForwarded)
 {
@@ -349,9 +351,10 @@ std::string linkLines(std::string const& uuid, std::string const& name, int port
         {"port", "int " + std::to_string(port)},
         {"username", "string " + user},
         {"encryptionpolicy", "int 1"},
-        {"peer_fingerprint", "string " + fingerprint},
         {"requestforwardedconnections", requestForwarded ? "int 1" : "int 0"},
     };
+    if (!fingerprint.empty())
+        settings.emplace_back("peer_fingerprint", "string " + fingerprint);
     if (!password.empty())
         settings.emplace_back("password", "string " + password);
     settings.emplace_back("autoconnect", "int 1");
@@ -483,20 +486,24 @@ SUITE(DaemonFederation)
             CHECK_EQUAL(1u, sqlValues(forwarded, ++sqlId, "SELECT count(*) FROM Datum").size());
         }
 
-        // Recorder C links to B and asks for its forwarded connections: it reaches A with its own key.
+        // Recorder C links to B without a stored certificate, trusts B's on first contact, and asks for
+        // B's forwarded connections: it reaches A with its own key.
         std::size_t const keyLoginsBeforeC = dvr::e2e::countInFile(daemonA->logFile(), "[SERVER] Key login as");
         dvr::testing::TempFolder homeC;
         std::filesystem::create_directories(homeC.path() / ".vorelt");
-        std::string const fingerprintB = certificateFingerprint(homeB.path());
+        std::string const fingerprintB = certificateFingerprint(homeB.path(), dvrnet::FingerprintHash::Sha256);
         REQUIRE CHECK(!fingerprintB.empty());
         std::ofstream(homeC.path() / ".vorelt" / "dvr.conf")
             << "adduser carol " + carolPassword + "\n" +
                    serverLines("c0000000-0000-4000-8000-0000000000c1", portC, false) +
-                   linkLines("c0000000-0000-4000-8000-0000000000c2", "SiteB", portB, "bob", bobPassword, fingerprintB,
-                             true);
+                   linkLines("c0000000-0000-4000-8000-0000000000c2", "SiteB", portB, "bob", bobPassword, "", true);
         DaemonProcess daemonC({"--disable-watchdog"}, optionsIn(homeC.path()));
         REQUIRE CHECK(daemonC.started());
         REQUIRE CHECK(daemonC.waitForFile(daemonC.logFile(), startedLine, 120s));
+        CHECK(daemonC.waitForFile(daemonC.logFile(),
+                                  "Trusting the certificate of 127.0.0.1:" + std::to_string(portB) +
+                                      " on first contact: " + fingerprintB,
+                                  120s));
         CHECK(waitForCount(daemonC.logFile(), "[CLIENT] Login successful!", 2, 120s));
         CHECK(waitForCount(daemonA->logFile(), "[SERVER] Key login as", keyLoginsBeforeC + 1, 120s));
 

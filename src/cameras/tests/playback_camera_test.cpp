@@ -601,10 +601,14 @@ SUITE(RemotePlayback)
                 CHECK_EQUAL("getrecording 2 multipleframes=1 viewwidth=64 viewheight=48 quality=70",
                             link.getRequest(id)->text.getUTF8());
             }
+            // The pictures carry the time of the other recorder's view, not this camera's.
+            dvrTime const remoteView(1'700'000'123, 456);
+            link.setServerViewPos(remoteView);
             answer(link, id,
                    chunkOf(cameras_test::jpegPicture(64, 48, 40)) + chunkOf(cameras_test::jpegPicture(64, 48, 200)) +
                        "MJPG 64 48 9999\r\nxx");
             CHECK(near(shadeOf(playback), 200));
+            CHECK(playback.getImage().getTime() == std::optional<dvrTime>(remoteView));
             CHECK_EQUAL(2, playback.getStatus().framesReceived.get());
             CHECK_EQUAL(1, playback.getStatus().streamState.get());
 

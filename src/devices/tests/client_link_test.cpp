@@ -1,9 +1,13 @@
 // Tests of the recorder link's client side without a server: the text helpers of its framing, its
 // settings and status texts, and the client thread against a scripted peer on loopback.
+#include "devices/certificate_pin.h"
 #include "devices/client_framing.h"
 #include "devices/client_thread.h"
 #include "devices/device_client.h"
 #include "devices/tests/scripted_peer.h"
+#include "objects/entity_manager.h"
+#include "objects/error.h"
+#include "objects/local_host.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 
@@ -14,6 +18,7 @@
 
 #include <wx/log.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -68,6 +73,14 @@ private:
     std::mutex m_lock;
     std::string m_buffer;
     std::vector<std::string> answers;
+};
+
+// A link object that counts as connected without a socket.
+class ConnectedStandIn : public dvrConnection {
+public:
+    ConnectedStandIn() : dvrConnection(State::Connected) {}
+    bool sendBytes(std::string const&) override { return true; }
+    bool isConsistent() const override { return true; }
 };
 
 } // namespace
@@ -144,6 +157,40 @@ SUITE(ClientLink)
                                                          static_cast<unsigned>(c.answer.size())));
     }
 
+    // The stored fingerprint against the presented certificate: first contact, the SHA-256 and the
+    // older SHA-1 form of the same certificate (blanks and case aside), and everything else refused.
+    TEST(AStoredFingerprintTrustsOnlyItsOwnCertificate)
+    {
+        using dvr::client::PinVerdict;
+        std::string const sha1 = "3B:06:D9:E0:CD:72:09:D6:DB:FC:3F:C0:24:5E:B2:A1:FF:28:F7:56";
+        std::string const sha256 = "0F:" + std::string(sha1, 0, 57) + ":" + std::string(sha1, 0, 32);
+        dvr::client::PresentedCertificate const presented{sha1, sha256};
+        dvr::client::PresentedCertificate const other{"44" + sha1.substr(2), "44" + sha256.substr(2)};
+        struct Case {
+            char const* name;
+            std::string stored;
+            dvr::client::PresentedCertificate presented;
+            PinVerdict verdict;
+        };
+        std::string lower = sha256;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        Case const cases[] = {
+            {"nothing stored", "", presented, PinVerdict::FirstContact},
+            {"only blanks stored", " \t", presented, PinVerdict::FirstContact},
+            {"same certificate", sha256, presented, PinVerdict::Match},
+            {"typed in lower case with blanks", " " + lower + "\n", presented, PinVerdict::Match},
+            {"older SHA-1 form", sha1, presented, PinVerdict::MatchSha1},
+            {"another certificate", sha256, other, PinVerdict::Refused},
+            {"SHA-1 of another certificate", sha1, other, PinVerdict::Refused},
+            {"a prefix of the fingerprint", sha256.substr(0, 20), presented, PinVerdict::Refused},
+            {"no certificate presented", sha256, {}, PinVerdict::Refused},
+            {"no certificate on first contact", "", {}, PinVerdict::Refused},
+        };
+        for (Case const& c : cases)
+            CHECK_CASE(c.name, dvr::client::checkCertificatePin(c.stored, c.presented) == c.verdict);
+    }
+
     TEST(StatusTextsAndAnswerWaits)
     {
         CHECK_EQUAL("Handshaking", connectionStatusString(8).getUTF8());
@@ -182,6 +229,51 @@ SUITE(ClientLink)
         for (char const* key : {"sernr", "cmd_3", "cmd_label_3", "peer_fingerprint", "host"})
             CHECK_CASE(key, (settings.getFlags(dvr::UString::fromUTF8(key)) & DVR_SETTING_NOSAVE) == 0);
         CHECK((settings.getFlags(US("password")) & DVR_SETTING_SECRET) != 0);
+    }
+
+    // A lost link raises its system error only while "erroronconnectionlost" is on, and the next
+    // login resolves it whatever the setting says by then; a later loss raises it again.
+    TEST(ALostLinkRaisesItsSystemErrorAsItsSettingSays)
+    {
+        objects_fixture::WithoutCore withoutCore;
+        auto const manager = std::make_unique<dvrEntityManager>();
+        dvr::LocalHost::ThreadOverride const host{777};
+        dvr::EntityManagerOverride const managerOverride{manager.get()};
+        dvrDevice_client link(nullptr, dvrDevice_client::Mode::Ordinary);
+        link.setUUID(dvrObject::generateUUID());
+        link.getSettingSet()->setS(US("name"), US("Depot"));
+        auto const error = [&] {
+            auto const elements = manager->errors.getElements();
+            auto const found = elements->find(dvrEntityId(US("connectionlost_") + link.getName(), US("777")));
+            return found == elements->end() ? dvrSharedObject<dvr::Error>() : found->second;
+        };
+        dvrSharedObject<dvrConnection> const connected(new ConnectedStandIn);
+
+        link.setConnection(connected);
+        link.setConnection(dvrDevice_client::s_lostDisconnectingConnection);
+        link.setConnection(dvrDevice_client::s_lostDisconnectedConnection);
+        CHECK(!error());
+
+        link.getSettingSet()->setI(US("erroronconnectionlost"), 1);
+        link.setConnection(connected);
+        link.setConnection(dvrDevice_client::s_lostDisconnectingConnection);
+        REQUIRE CHECK(error());
+        CHECK_EQUAL("Connection to server was lost", error()->description.getValue().getUTF8());
+        CHECK_EQUAL(link.getLabel().getUTF8(), error()->details.getValue().getUTF8());
+        CHECK(!error()->resolved.getValue());
+        // Waiting and trying again keep it raised; closing for good neither raises nor resolves it.
+        link.setConnection(dvrDevice_client::s_lostConnectingConnection);
+        link.setConnection(dvrDevice_client::s_lostDisconnectedConnection);
+        link.setConnection(dvrDevice_client::s_disconnectedConnection);
+        CHECK(!error()->resolved.getValue());
+
+        link.getSettingSet()->setI(US("erroronconnectionlost"), 0);
+        link.setConnection(connected);
+        CHECK(error()->resolved.getValue());
+        link.getSettingSet()->setI(US("erroronconnectionlost"), 1);
+        link.setConnection(dvrDevice_client::s_lostDisconnectedConnection);
+        CHECK(!error()->resolved.getValue());
+        link.setConnection(dvrDevice_client::s_disconnectedConnection);
     }
 
     // The link writes its handshake requests, then reads answers frame by frame: a payload of an

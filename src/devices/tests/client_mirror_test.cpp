@@ -13,6 +13,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "rules/event.h"
 #include "tools/command.h"
+#include "tools/string_conversion.h"
 #include "tools/xml_serializer.h"
 
 #include "testing/case_check.h"
@@ -22,7 +23,9 @@
 
 #include <wx/log.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -322,7 +325,8 @@ SUITE(ClientMirror)
         link.removeObserver(&observer, DVR_NOTIFY_CHANGED);
     }
 
-    // Events of known kinds are posted again with their own values; others are logged and dropped.
+    // Events of known kinds (text, plate, media with its picture, input and output) are posted again
+    // with their own values; others are logged and dropped.
     TEST_FIXTURE(MirrorFixture, RemoteEventsOfKnownKindsArePostedAgain)
     {
         std::vector<std::string> posted;
@@ -330,11 +334,19 @@ SUITE(ClientMirror)
             explicit Catcher(std::vector<std::string>& into) : seen(into) { dvr::Event::getSignal().connect(*this); }
             void receiveSignal(dvrSharedObject<dvr::Event const> const& event) override
             {
-                auto const* const text = dynamic_cast<dvr::PlainTextEvent const*>(&*event);
-                seen.push_back(std::to_string(event->getTime()) + " " +
-                               (text != nullptr ? text->getText().getUTF8() + " " + text->getExtraText().getUTF8()
-                                                : event->getKind().getUTF8()) +
-                               (dvrDevice_client::isRelayingRemoteEvent() ? " relayed" : ""));
+                std::string line = std::to_string(event->getTime()) + " " + event->getKind().getUTF8() + " " +
+                                   event->getLink().getUTF8();
+                if (auto const* const text = dynamic_cast<dvr::PlainTextEvent const*>(&*event))
+                    line += " " + text->getText().getUTF8() + " " + text->getExtraText().getUTF8();
+                if (auto const* const media = dynamic_cast<dvr::MediaEvent const*>(&*event)) {
+                    dvrImage const picture = media->getImage();
+                    line += " " + media->getText().getUTF8() + " " + std::to_string(picture.getWidth()) + "x" +
+                            std::to_string(picture.getHeight());
+                }
+                if (auto const* const io = dynamic_cast<dvr::IOEvent const*>(&*event))
+                    line += " " + dvr::toString(io->getType()) + " " + std::to_string(io->getPort()) + " " +
+                            io->getText().getUTF8();
+                seen.push_back(line + (dvrDevice_client::isRelayingRemoteEvent() ? " relayed" : ""));
             }
             std::vector<std::string>& seen;
         } catcher(posted);
@@ -343,14 +355,26 @@ SUITE(ClientMirror)
         dvr::PlainTextEvent const original(1700000000, US("gate opened"), US("north"));
         std::string const xml = dvr::XMLSerializer().serialize(original);
         feed(&dvrDevice_client::receiveEvent, xml);
+        dvrImage picture(640, 480, dvr::PixelFormat::RGB24, std::nullopt, 1);
+        for (unsigned row = 0; row < 480; ++row)
+            std::memset(const_cast<std::uint8_t*>(picture.getPlane(0)) + row * picture.getLinesize(0), 90,
+                        640 * 3);
+        dvr::MediaEvent motion(1700000001, US("camera-1"), picture);
+        motion.setText(US("Motion"));
+        feed(&dvrDevice_client::receiveEvent, dvr::XMLSerializer().serialize(motion));
+        dvr::IOEvent input(1700000002, US("dio1"), dvr::IOEventType::Output, 3);
+        input.setText(US("Door"));
+        feed(&dvrDevice_client::receiveEvent, dvr::XMLSerializer().serialize(input));
         std::string unknown = xml;
-        unknown.replace(unknown.find("<text"), 5, "<TextEvent");
-        unknown.replace(unknown.rfind("</text>"), 7, "</TextEvent>");
+        unknown.replace(unknown.find("<PlainTextEvent"), 15, "<TextEvent");
+        unknown.replace(unknown.rfind("</PlainTextEvent>"), 17, "</TextEvent>");
         feed(&dvrDevice_client::receiveEvent, unknown);
-        feed(&dvrDevice_client::receiveEvent, "<text>");
+        feed(&dvrDevice_client::receiveEvent, "<PlainTextEvent>");
         wxLog::FlushActive();
-        REQUIRE CHECK_EQUAL(1u, posted.size());
-        CHECK_EQUAL("1700000000 gate opened north relayed", posted[0]);
+        REQUIRE CHECK_EQUAL(3u, posted.size());
+        CHECK_EQUAL("1700000000 text  gate opened north relayed", posted[0]);
+        CHECK_EQUAL("1700000001 media camera-1 Motion 160x120 relayed", posted[1]);
+        CHECK_EQUAL("1700000002 io dio1 output 3 Door relayed", posted[2]);
         CHECK(captured.contains("Received event of unknown type: TextEvent"));
         CHECK(captured.contains("Failed to deserialize event"));
         CHECK(!dvrDevice_client::isRelayingRemoteEvent());

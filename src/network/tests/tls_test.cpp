@@ -148,6 +148,9 @@ SUITE(TlsFilter)
         CHECK_EQUAL(dvrnet::credentialsFileFingerprint(credentialsFile()), fingerprint);
         CHECK(std::regex_match(fingerprint, std::regex("([0-9A-F]{2}:){19}[0-9A-F]{2}")));
         CHECK_EQUAL("", tls.serverFilter->getPeerFingerprint());
+        std::string const sha256 = tls.clientFilter->getPeerFingerprintSha256();
+        CHECK_EQUAL(dvrnet::credentialsFileFingerprint(credentialsFile(), dvrnet::FingerprintHash::Sha256), sha256);
+        CHECK(std::regex_match(sha256, std::regex("([0-9A-F]{2}:){31}[0-9A-F]{2}")));
     }
 
     TEST(ReceiveHonoursLengthZeroAndReturnEarly)

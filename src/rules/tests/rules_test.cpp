@@ -6,6 +6,8 @@
 #include "runtime/observer.h"
 #include "tools/command.h"
 
+#include "testing/case_check.h"
+
 #include <UnitTest++/UnitTest++.h>
 
 #include <stdexcept>
@@ -99,5 +101,31 @@ SUITE(Rules)
         CHECK(plate->getCoord(4) == (dvr::PlateEvent::Corner{0, 0}));
         CHECK_THROW(plate->getCoord(5), std::out_of_range);
         CHECK_THROW(plate->getCoord(0), std::out_of_range);
+    }
+
+    // The direction of an I/O event as a member: one word, unknown words undefined, no word or a
+    // trailing blank refused with the type kept; a fresh event is undefined on no port.
+    TEST(IOEventDirectionReadsOneWord)
+    {
+        struct Case {
+            char const* text;
+            bool taken;
+            char const* after;
+        };
+        Case const cases[] = {{"output", true, "output"},    {"input", true, "input"},
+                              {"Output", true, "undefined"}, {"sideways", true, "undefined"},
+                              {"", false, "input"},          {"output ", false, "input"}};
+        for (Case const& c : cases) {
+            dvr::IOEvent event(5, dvr::US("dio"), dvr::IOEventType::Input, 2);
+            dvr::Serializable* const member = event.getSerializableMembers().at(dvr::US("iotype"));
+            CHECK_CASE_EQUAL(c.text, c.taken, member->setValue(dvr::UString::fromUTF8(c.text)));
+            CHECK_CASE_EQUAL(c.text, std::string(c.after), member->getValueString().getUTF8());
+            CHECK_CASE_EQUAL(c.text, std::string("IOEventType"), member->getTypeName().getUTF8());
+        }
+        dvr::IOEvent const fresh;
+        CHECK(fresh.getType() == dvr::IOEventType::Undefined);
+        CHECK_EQUAL(-1, fresh.getPort());
+        CHECK_EQUAL("IOEvent", fresh.getTypeName().getUTF8());
+        CHECK_EQUAL("io", fresh.getKind().getUTF8());
     }
 }

@@ -12,13 +12,17 @@
 #include "devices/digital_io.h"
 #include "devices/internal_button.h"
 #include "devices/internal_button_client.h"
+#include "network/server_certificate.h"
 #include "network/tls.h"
+#include "objects/entity_manager.h"
+#include "objects/error.h"
 #include "rules/event.h"
 #include "server/device_reverse_client.h"
 #include "server/tests/link_fixture.h"
 #include "server/tests/sql_index_fixture.h"
 
 #include "testing/case_check.h"
+#include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "tools/command.h"
 #include "tools/serializable_parameters.h"
@@ -39,6 +43,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using dvr::US;
@@ -169,6 +174,39 @@ struct MirrorFixture : LinkFixture {
 };
 
 
+// A process-wide error list for one test: the link raises its errors on the opening task's thread.
+class ProcessErrors {
+public:
+    ProcessErrors()
+    {
+        dvrMutexLocker const lock(g_entityManagerMutex);
+        m_previous = std::exchange(g_entityManager, &m_manager);
+    }
+    ~ProcessErrors()
+    {
+        dvrMutexLocker const lock(g_entityManagerMutex);
+        g_entityManager = m_previous;
+    }
+    ProcessErrors(ProcessErrors const&) = delete;
+    ProcessErrors& operator=(ProcessErrors const&) = delete;
+
+    // "" when the error is not listed; else "raised: " or "resolved: " and its description.
+    std::string state(std::string const& id) const
+    {
+        dvrMutexLocker const lock(g_entityManagerMutex);
+        auto const elements = m_manager.errors.getElements();
+        auto const found = elements->find(dvrEntityId(dvr::UString::fromUTF8(id), dvrEntityId::getLocalHostId()));
+        if (found == elements->end())
+            return "";
+        return (found->second->resolved.getValue() ? "resolved: " : "raised: ") +
+               found->second->description.getValue().getUTF8();
+    }
+
+private:
+    dvrEntityManager m_manager;
+    dvrEntityManager* m_previous = nullptr;
+};
+
 // Records the states a link passes through.
 class StateLog : public dvr::Slot<State> {
 public:
@@ -219,37 +257,60 @@ struct ReverseFixture : LinkFixture {
 
 SUITE(ClientLink)
 {
-    // First contact asks about the certificate and pins it; the password login runs over TLS; the
-    // next opening trusts the pinned certificate without asking; a different one is refused.
+    // First contact trusts the server's certificate without asking anyone and pins its SHA-256
+    // fingerprint; the password login runs over TLS; the next opening trusts the pinned certificate,
+    // and a stored SHA-1 fingerprint of it is replaced by the SHA-256 one. A second server with
+    // another certificate in front of the same address is refused before the link sends it anything,
+    // with an error in the log and a system error, which the rightful server's return resolves.
     TEST_FIXTURE(LinkFixture, TheCertificateIsPinnedOnFirstContactAndAChangedOneRefused)
     {
+        ProcessErrors errors;
+        // The link's mirror of the served recorder's errors would share the process's error list.
+        linkSettings().setIn(US("enablesystemerrors"), 0);
+        std::string const pinned =
+            dvrnet::credentialsFileFingerprint(servertest::requestTestCredentials(), dvrnet::FingerprintHash::Sha256);
         REQUIRE CHECK(connectUntil(State::Connected));
-        std::string const fingerprint = dvrnet::credentialsFileFingerprint(servertest::requestTestCredentials());
-        std::vector<dvrCommand> asked = dialogs();
-        REQUIRE CHECK_EQUAL(1u, asked.size());
-        CHECK_EQUAL(link.getName().getUTF8(), asked[0].param[0].getUTF8());
-        CHECK_EQUAL("", asked[0].param[1].getUTF8());
-        CHECK_EQUAL(fingerprint, asked[0].param[2].getUTF8());
-        CHECK_EQUAL("127.0.0.1:" + std::to_string(port()), asked[0].param[3].getUTF8());
-        CHECK_EQUAL(fingerprint, text("peer_fingerprint"));
-        CHECK_EQUAL("", text("certaccept"));
+        CHECK_EQUAL(pinned, text("peer_fingerprint"));
+        CHECK(dialogs().empty());
         CHECK_EQUAL(20, linkSettings().getI(US("timeout")));
         CHECK_EQUAL("Connected \xF0\x9F\x94\x92", text("connectionstatus"));
         CHECK_EQUAL(dvr::LocalHost::serialNumber(), linkSettings().getI(US("sernr")));
 
         linkSettings().setI(US("disconnect"), 1);
-        CHECK(link.getConnectionState() == State::Disconnected);
+        linkSettings().setS(US("peer_fingerprint"),
+                            dvr::UString::fromUTF8(dvrnet::credentialsFileFingerprint(servertest::requestTestCredentials())));
         REQUIRE CHECK(connectUntil(State::Connected));
-        CHECK_EQUAL(1u, dialogs().size());
+        CHECK_EQUAL(pinned, text("peer_fingerprint"));
 
+        // Another server, with a certificate of its own, answers on the same address.
         linkSettings().setI(US("disconnect"), 1);
-        linkSettings().setS(US("peer_fingerprint"), US("00:11:22"));
-        acceptCertificate.store(false);
+        int const address = port();
+        server.deinit();
+        dvr::testing::TempFolder otherFolder;
+        std::string const otherCredentials = otherFolder.file("server.pem").string();
+        generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(otherCredentials));
+        server.setTlsCredentialsFile(otherCredentials);
+        settings().setIn(US("port"), address);
+        REQUIRE CHECK(start());
+        REQUIRE CHECK_EQUAL(address, port());
+        dvr::testing::LogCapture const captured;
+        StateLog states;
+        link.connectionStateChanged.connect(states);
         linkSettings().setI(US("connect"), 1);
         CHECK(eventually([this] { return text("connectionerror") == "Remote certificate was rejected"; }));
         CHECK(superviseUntil(State::Disconnected));
-        CHECK_EQUAL(2u, dialogs().size());
-        CHECK_EQUAL("00:11:22", text("peer_fingerprint"));
+        CHECK(!states.saw(State::Handshaking));
+        CHECK(logged(captured, "not the certificate this link trusts (" + pinned + ")"));
+        CHECK_EQUAL(pinned, text("peer_fingerprint"));
+        std::string const errorId = "certificatechanged_" + link.getName().getUTF8();
+        CHECK_EQUAL("raised: Certificate of server has changed", errors.state(errorId));
+        CHECK(dialogs().empty());
+
+        server.deinit();
+        server.setTlsCredentialsFile(servertest::requestTestCredentials());
+        REQUIRE CHECK(start());
+        REQUIRE CHECK(connectUntil(State::Connected));
+        CHECK_EQUAL("resolved: Certificate of server has changed", errors.state(errorId));
     }
 
     // A link dropped and opened again while its first opening still waits for the answer to

@@ -122,9 +122,11 @@ SUITE(ClientPointOfSale)
     TEST_FIXTURE(PosLink, FeedsAreMirroredAndKeptAcrossAReconnect)
     {
         REQUIRE CHECK(connectUntil(dvrConnection::State::Connected));
-        std::vector<std::string> const both{"gorabposserver_client till", "genericposserver_client shelf"};
-        REQUIRE CHECK(eventually([&] { return proxies() == both; }));
+        // The link installs a new list before it announces the proxies on it: the test waits for the
+        // announcements, since one still under way would land among those of the reconnect.
+        REQUIRE CHECK(eventually([&] { return notices.seen().size() == 2; }));
         CHECK(notices.seen() == std::vector<std::string>({"+gorabposserver_client till", "+genericposserver_client shelf"}));
+        CHECK(proxies() == std::vector<std::string>({"gorabposserver_client till", "genericposserver_client shelf"}));
         std::vector<dvrSharedObject<dvrDevice>> const before = link.posServers();
         auto const* const tillProxy = dynamic_cast<POSRemoteServer const*>(before[0].operator->());
         REQUIRE CHECK(tillProxy != nullptr);
