@@ -201,6 +201,8 @@ TEST_FIXTURE(PosFixture, ListsAnswerFromTheFeedsOfThisRecorder)
     // The lists follow the manager.
     manager->setDevices({makeRegister("7")});
     CHECK_EQUAL("7 ", answerTo(client, 40, "listposdevices 2.0 feed"));
+    // The connection threads read the rights installed in this body: they end before the rights go.
+    server.deinit();
 }
 
 // The lists show what the point-of-sale queries would read: without the point-of-sale right they are
@@ -232,6 +234,8 @@ TEST_FIXTURE(PosFixture, ListsNeedThePointOfSaleRightAndShowOnlyVisibleCameras)
         grantOnly(c.rights);
         CHECK_CASE_EQUAL(c.text, std::string(c.answer), answerTo(client, ++id, c.text));
     }
+    // The connection threads read the rights installed in this body: they end before the rights go.
+    server.deinit();
 }
 
 // A peer's query runs on the feed's database with the authorizer under the peer's login: only a login
@@ -318,6 +322,8 @@ TEST_FIXTURE(PosFixture, PointOfSaleRequestsNeedALogin)
     CHECK_EQUAL("1 2 ", answerTo(client, 31, "listposdevices 2.0 feed"));
     CHECK_EQUAL("", answerTo(client, 32, "observepos 2.0 feed 1"));
     CHECK_EQUAL("", answerTo(client, 33, "observeposmanager 2.0 feed"));
+    // The connection threads read the rights installed in this body: they end before the rights go.
+    server.deinit();
 }
 
 // Only the newest message of the watched register between two runs is sent, as one JSON line and a

@@ -370,6 +370,8 @@ TEST_FIXTURE(SessionFixture, SetDoutNeedsTheRightAndAnOutputInRange)
         sync(*client);
         CHECK_CASE_EQUAL(c.line, std::string(c.writes), device->takeWrites());
     }
+    // The connection threads read the rights installed in this body: they end before the rights go.
+    server.deinit();
 }
 
 TEST_FIXTURE(SessionFixture, SpeakAudioPlaysClipsWhoseLengthIsTheBase64Length)
@@ -407,6 +409,8 @@ TEST_FIXTURE(SessionFixture, SpeakAudioPlaysClipsWhoseLengthIsTheBase64Length)
         CHECK_CASE(line, logged(captured, "Receiving binary data failed"));
     }
     CHECK_EQUAL(2u, recorder.clips().size());
+    // The connection threads read the rights installed in this body: they end before the rights go.
+    server.deinit();
 }
 
 TEST_FIXTURE(SessionFixture, SpeakAudioNeedsLiveVideoAndTheCamera)
@@ -519,6 +523,8 @@ TEST_FIXTURE(SessionFixture, SwitchRolesWithASettingThatDoesNotDecodeEndsTheConn
         CHECK_CASE(line, client->closed());
     }
     CHECK(serverServices.added().empty());
+    // The connection threads read the rights installed in this body: they end before the rights go.
+    server.deinit();
 }
 
 TEST_FIXTURE(ServerFixture, TheAccepterReportsToTheWatchdogWhileItRuns)
