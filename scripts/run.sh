@@ -21,35 +21,7 @@ home="$PWD/build/run-home"
 port="${VORELT_DEMO_PORT:-8554}"
 mkdir -p "$home/capture/a" "$home/.vorelt"
 
-settings="$home/.vorelt/dvr.conf"
-camera=d0000000-0000-4000-8000-00000000de70
-if [ ! -e "$settings" ]; then
-    cat >"$settings" <<EOF
-set global global usenewrecordingspacesettings int 1
-set global global recordingspaceid0 string a
-set global global recordingspacesize0 int 1
-set global global recordingspaceisdb0 int 1
-adddevice rtsp $camera
-set device $camera name string Demo camera
-set device $camera host string 127.0.0.1
-set device $camera rtsp_port int $port
-set device $camera rtsp_path string h264
-set device $camera user string demo
-set device $camera password string demo
-set device $camera transprot int 0
-set device $camera setupaudio int 1
-set device $camera hassuccessfullyreceivedaframeinthepast int 1
-EOF
-else
-    # Later starts keep the demo camera on the port of this start: its line is changed in place and
-    # the checksum file written again, the way the README gives for changing settings by hand.
-    if grep -q "^set [a-z]* $camera rtsp_port int " "$settings" &&
-        ! grep -q "^set [a-z]* $camera rtsp_port int $port\$" "$settings"; then
-        sed -i "s/^\(set [a-z]* $camera rtsp_port int \).*/\1$port/" "$settings"
-        (cd "$home/.vorelt" && sha1sum dvr.conf >.dvr.conf.SHA1SUM)
-        echo "Demo camera moved to port $port in $settings"
-    fi
-fi
+scripts/demo-settings.sh "$home/.vorelt/dvr.conf" "$port"
 
 # The demo camera, stopped with the daemon; Debian's own python3 has the GStreamer bindings.
 /usr/bin/python3 "$source_script" --auth digest --port "$port" --user demo --password demo \

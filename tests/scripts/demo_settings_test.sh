@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The run command's demo camera settings: written at the first start, and on a later start with another
+# port the saved camera line moves there with a checksum file that still verifies; nothing else changes.
+set -euo pipefail
+script=$1
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+settings=$folder/.vorelt/dvr.conf
+camera=d0000000-0000-4000-8000-00000000de70
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+"$script" "$settings" 8554
+grep -qx "set device $camera rtsp_port int 8554" "$settings" || fail "first settings without the port"
+
+# As the daemon saves it: camera lines, its checksum file.
+printf 'set global global recordername string Kept\nset camera %s rtsp_port int 8554\nset camera %s name string Demo camera\n' \
+    "$camera" "$camera" >"$settings"
+(cd "$folder/.vorelt" && sha1sum dvr.conf >.dvr.conf.SHA1SUM)
+"$script" "$settings" 9000 >/dev/null
+grep -qx "set camera $camera rtsp_port int 9000" "$settings" || fail "the port did not move"
+grep -qx "set global global recordername string Kept" "$settings" || fail "another line changed"
+(cd "$folder/.vorelt" && sha1sum -c --status .dvr.conf.SHA1SUM) || fail "the checksum file does not verify"
+
+before=$(stat -c %Y.%s "$settings")
+"$script" "$settings" 9000 >/dev/null
+[ "$(stat -c %Y.%s "$settings")" = "$before" ] || fail "the same port rewrote the file"
+echo "demo settings: ok"
