@@ -153,7 +153,7 @@ void dvrServerRequest_login::process()
     }
 
     if (user) {
-        wxLogMessage("[SERVER] User \"%s\" logged in from %s.", loginName.getWX(), wxString::FromUTF8(address));
+        wxLogMessage("[SERVER] User \"%s\" logged in from a remote host.", loginName.getWX());
         appendReply(std::string_view("login successful", 17));
     } else {
         appendReply(std::string_view("login failed", 13));

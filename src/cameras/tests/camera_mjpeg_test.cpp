@@ -128,14 +128,18 @@ SUITE(MjpegCamera)
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
-                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        // On the heap: the thread checker would take its locks for those of a later test's object
+        // at the same stack place.
+        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
+                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem& store = *storeOwner;
         RecordingStoreScope const storeScope(&store);
         dvr::testing::LogCapture log;
 
         // On the heap: the thread sanitizer keeps the lock history of stack addresses across tests,
         // so locks of an earlier test's camera at the same place would look like an inverted order.
-        auto const owner = std::make_unique<UrlCamera>("http://cam:p%40ss%3Aw%2Frd@" + server.host() + "/digest/stream/2");
+        auto const owner =
+            std::make_unique<UrlCamera>("http://cam:p%40ss%3Aw%2Frd@" + server.host() + "/digest/stream/2");
         UrlCamera& camera = *owner;
         camera.setRecordingAllowed(true);
         dvr::RequestHandle const recording = camera.requestRecording();

@@ -14,8 +14,8 @@
 #include "devices/tests/camera_fixture.h"
 #include "devices/type_registry.h"
 #include "objects/setting_set.h"
-#include "playback/frame_link.h"
 #include "objects/tests/core_services_fake.h"
+#include "playback/frame_link.h"
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
 #include "testing/case_check.h"
@@ -73,7 +73,11 @@ struct Recording {
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, root(), dvrStoreOptions{256, 533725184, 1, 0, false, {}, 0});
+        // On the heap: the thread checker would take its locks for those of a later test's object
+        // at the same stack place.
+        auto const storeOwner =
+            std::make_unique<dvrFileSystem>(pointer, root(), dvrStoreOptions{256, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem& store = *storeOwner;
         for (RecordedFrame const& frame : video) {
             std::string const picture = cameras_test::jpegPicture(64, 48, frame.shade);
             dvrFileQueueData data;

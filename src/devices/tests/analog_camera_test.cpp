@@ -13,6 +13,7 @@
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -187,8 +188,8 @@ SUITE(AnalogCamera)
         struct Case {
             int compress;
             int quality;
-        } const cases[] = {{-30, 0}, {-100, 0}, {-10, 15}, {0, 24}, {10, 30}, {50, 45}, {100, 55},
-                           {500, 86}, {1000, 100}, {2147483647, 100}, {-2147483647, 0}};
+        } const cases[] = {{-30, 0},  {-100, 0}, {-10, 15},   {0, 24},           {10, 30},        {50, 45},
+                           {100, 55}, {500, 86}, {1000, 100}, {2147483647, 100}, {-2147483647, 0}};
         for (Case const& c : cases) {
             std::string const value = std::to_string(c.compress);
             setLine(camera, "compress", "int", value);
@@ -218,8 +219,11 @@ SUITE(AnalogCamera)
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
-                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        // On the heap: the thread checker would take its locks for those of a later test's object
+        // at the same stack place.
+        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
+                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem& store = *storeOwner;
         BoardStoreScope const scope(&store);
 
         // No picture: encoded perhaps, but nothing pushed.
@@ -278,10 +282,13 @@ SUITE(AnalogCamera)
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
-                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        // On the heap: the thread checker would take its locks for those of a later test's object
+        // at the same stack place.
+        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
+                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem& store = *storeOwner;
         dvrFileSystem refusing; // every push is refused
-        camera.captureImage(); // the encoder opens for the size of the camera's picture
+        camera.captureImage();  // the encoder opens for the size of the camera's picture
         REQUIRE CHECK(camera.setEncoder(dvrCodec::MPEG4, dvrCodec::ENCODER, 3));
         struct Step {
             dvrFileSystem* store;

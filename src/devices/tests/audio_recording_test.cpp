@@ -103,8 +103,11 @@ SUITE(AudioRecording)
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
-                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        // On the heap: the thread checker would take its locks for those of a later test's object
+        // at the same stack place.
+        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
+                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem& store = *storeOwner;
         AudioStoreScope const scope(&store);
 
         struct Case {
@@ -139,12 +142,14 @@ SUITE(AudioRecording)
         }
         store.stopFileWrite();
 
-        std::vector<dvrDBRow> const rows = index.rows("SELECT flags, codec, camera, time_ms, bytes FROM Datum ORDER BY id");
+        std::vector<dvrDBRow> const rows =
+            index.rows("SELECT flags, codec, camera, time_ms, bytes FROM Datum ORDER BY id");
         REQUIRE CHECK_EQUAL(tracks.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             std::string const name = "row " + std::to_string(i);
             std::int32_t const channel = (1 << 30) | (tracks[i] << 8);
-            CHECK_CASE_EQUAL(name, std::to_string((std::int64_t{3} << 32) + channel), rows[i].get(US("camera")).getUTF8());
+            CHECK_CASE_EQUAL(name, std::to_string((std::int64_t{3} << 32) + channel),
+                             rows[i].get(US("camera")).getUTF8());
             CHECK_CASE_EQUAL(name, "MLAW", rows[i].get(US("codec")).getUTF8());
             CHECK_CASE_EQUAL(name, "16384", rows[i].get(US("bytes")).getUTF8());
             std::int64_t const flags = std::stoll(rows[i].get(US("flags")).getUTF8());

@@ -160,8 +160,11 @@ struct TestStore {
 
     store_fixture::IndexFolder index;
     dvrFileSystemPointer const pointer = onePartition();
-    dvrFileSystem store{pointer, store_fixture::U(index.folder.path().string()),
-                        dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0}};
+    // On the heap: the thread checker would take its locks for those of a later test's object
+    // at the same stack place.
+    std::unique_ptr<dvrFileSystem> const storeOwner = std::make_unique<dvrFileSystem>(
+        pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+    dvrFileSystem& store = *storeOwner;
     RecordingStoreScope scope{&store};
 };
 
@@ -288,8 +291,11 @@ SUITE(CompressedCamera)
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()),
-                            dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        // On the heap: the thread checker would take its locks for those of a later test's object
+        // at the same stack place.
+        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
+                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem& store = *storeOwner;
         RecordingStoreScope const scope(&store);
         // Switching recording stops capture for the change, which empties the ring.
         camera.setRecordingAllowed(false);
@@ -348,7 +354,7 @@ SUITE(CompressedCamera)
         for (dvrCompressedFrameHandle const& frame : camera.frameRing().frames())
             kinds.push_back(frame->type);
         CHECK((kinds == std::vector<dvrCompressedFrame::Type>{dvrCompressedFrame::IFRAME, dvrCompressedFrame::PFRAME,
-                                                                dvrCompressedFrame::PFRAME}));
+                                                              dvrCompressedFrame::PFRAME}));
         CHECK_EQUAL(2, camera.captureImage()); // nothing new
 
         // The next frame is decoded on its own: it needs its predecessors in the decoder.
@@ -417,8 +423,8 @@ SUITE(CompressedCamera)
             {"live mode only", [](SelfDetectingCamera& c) { c.getSettingSet()->setI(US("livemode"), 1); }, 0},
             {"motion rule false",
              [](SelfDetectingCamera& c) { c.getSettingSet()->setS(US("recordbyrule"), US("off")); }, 0},
-            {"motion rule true",
-             [](SelfDetectingCamera& c) { c.getSettingSet()->setS(US("recordbyrule"), US("on")); }, 3},
+            {"motion rule true", [](SelfDetectingCamera& c) { c.getSettingSet()->setS(US("recordbyrule"), US("on")); },
+             3},
         };
         for (Case const& c : cases) {
             camera_fixture::Services services;

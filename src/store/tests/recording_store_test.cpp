@@ -24,8 +24,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 using dvr::UString;
@@ -155,7 +155,8 @@ struct MainStoreFolder {
     }
     static std::string capture(char letter)
     {
-        return getPathWithParams(dvrPathWithParams::DefaultCaptureFolder, 1, U(std::string(1, letter)), {}, {}).getUTF8();
+        return getPathWithParams(dvrPathWithParams::DefaultCaptureFolder, 1, U(std::string(1, letter)), {}, {})
+            .getUTF8();
     }
     static UString index() { return U(capture('a') + "/index.db"); }
     static std::string page(int number) { return getCaptureFilePath('a', static_cast<unsigned>(number)).getUTF8(); }
@@ -194,8 +195,9 @@ void addRow(MainStoreFolder const& store, int page)
     extended.serialize(record.data() + 220);
     std::ofstream(MainStoreFolder::page(page), std::ios::binary).write(record.data(), record.size());
     store.run("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, phys_fn, "
-              "phys_offset) VALUES (" + std::to_string(1000000 + page * 10000) + ", 1, " + std::to_string(head.flags) +
-              ", 0, 'H264', 1, 'a', " + std::to_string(page) + ", 0)");
+              "phys_offset) VALUES (" +
+              std::to_string(1000000 + page * 10000) + ", 1, " + std::to_string(head.flags) + ", 0, 'H264', 1, 'a', " +
+              std::to_string(page) + ", 0)");
 }
 
 bool waitForCursor(dvrFileSystem const& fs, std::uint32_t position)
@@ -245,7 +247,7 @@ SUITE(RecordingStore)
     {
         dvr::testing::TempFolder folder;
         auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE),
-                                                     U(folder.file("index.db").string()));
+                                                    U(folder.file("index.db").string()));
         REQUIRE CHECK(bool(db));
         dvrDBCustomQuery old{U("CREATE TABLE Datum (id INTEGER, time INTEGER, milliseconds INTEGER, bytes INTEGER, "
                                "flags INTEGER, conditions INTEGER, codec TEXT, from_device INTEGER, from_input "
@@ -285,7 +287,8 @@ SUITE(RecordingStore)
         auto const single = payload(8192, 3);
         {
             auto fs = store.open(pointer);
-            CHECK(fs->pushFile(first.data(), frame(9000, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 1000, 7)));
+            CHECK(fs->pushFile(first.data(),
+                               frame(9000, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 1000, 7)));
             CHECK(fs->pushFile(second.data(), frame(100, 0, 1000, 47)));
             CHECK(fs->pushFile(single.data(), frame(8192, dvrImageHeader::KEY, 1001, 0)));
             CHECK(fs->pushFile(single.data(), frame(8192, 0, -5, 0))); // before 1970: dropped
@@ -417,7 +420,8 @@ SUITE(RecordingStore)
             CHECK_EQUAL(want[i].secs * 1000, num(rows[i], "time_ms"));
             CHECK_EQUAL(want[i].letter, rows[i].get(U("phys_partition")).getUTF8());
             CHECK_EQUAL(want[i].offset, num(rows[i], "phys_offset"));
-            Record const record = readRecord(store.page(want[i].letter[0], 0), static_cast<std::uint32_t>(want[i].offset));
+            Record const record =
+                readRecord(store.page(want[i].letter[0], 0), static_cast<std::uint32_t>(want[i].offset));
             CHECK_EQUAL(want[i].secs, record.extended.timestamp.tv_sec);
         }
     }
@@ -457,7 +461,8 @@ SUITE(RecordingStore)
         auto const bytes = payload(500, 5);
         {
             auto fs = store.open(pointer);
-            CHECK(fs->pushFile(bytes.data(), frame(500, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 4000, 0)));
+            CHECK(fs->pushFile(bytes.data(),
+                               frame(500, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS, 4000, 0)));
             CHECK(fs->flushDbQueue());
             fs->stopFileWrite(); // the group never got its last frame
         }
@@ -586,7 +591,8 @@ SUITE(RecordingStore)
         for (int i = 0; i < 3; ++i) {
             CHECK_EQUAL((5000 + i) * 1000, num(rows[static_cast<std::size_t>(i)], "time_ms"));
             CHECK_EQUAL(i * 1252, num(rows[static_cast<std::size_t>(i)], "phys_offset"));
-            CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::EXTENDED, num(rows[static_cast<std::size_t>(i)], "flags"));
+            CHECK_EQUAL(dvrImageHeader::KEY | dvrImageHeader::EXTENDED,
+                        num(rows[static_cast<std::size_t>(i)], "flags"));
         }
         CHECK_EQUAL(3 * 1252, num(store.rows("SELECT * FROM Pointer")[0], "phys_offset"));
 
@@ -690,7 +696,10 @@ SUITE(RecordingStore)
         *store.low = true;
         {
             // At start, three pages ahead of the cursor (unless the writer is stopped first).
-            dvrFileSystem fs(pointer, UString(), store.options);
+            // On the heap: the thread checker would take its locks for those of a later test's object
+            // at the same stack place.
+            auto const fsOwner = std::make_unique<dvrFileSystem>(pointer, UString(), store.options);
+            dvrFileSystem& fs = *fsOwner;
             for (int i = 0; i < 500 && std::filesystem::exists(MainStoreFolder::page(3)); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             fs.stopFileWrite();
@@ -739,13 +748,15 @@ SUITE(RecordingStore)
         auto const now = std::filesystem::file_time_type::clock::now();
         for (Case const& test : cases) {
             for (int i = 0; i < 5; ++i) {
-                std::filesystem::path const file = getCaptureFilePath(i < 3 ? 'a' : 'b', static_cast<unsigned>(i < 3 ? i : i - 3), root).getUTF8();
+                std::filesystem::path const file =
+                    getCaptureFilePath(i < 3 ? 'a' : 'b', static_cast<unsigned>(i < 3 ? i : i - 3), root).getUTF8();
                 std::filesystem::create_directories(file.parent_path());
                 std::filesystem::remove(file);
                 if (test.ages[static_cast<std::size_t>(i)] < 0)
                     continue;
                 std::ofstream{file} << "x";
-                std::filesystem::last_write_time(file, now - std::chrono::seconds(test.ages[static_cast<std::size_t>(i)]));
+                std::filesystem::last_write_time(file,
+                                                 now - std::chrono::seconds(test.ages[static_cast<std::size_t>(i)]));
             }
             dvrFileSystemPointer start = base;
             start.current = {static_cast<std::uint8_t>(test.startFs), static_cast<std::uint16_t>(test.startPage)};

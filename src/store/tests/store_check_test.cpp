@@ -9,6 +9,7 @@
 #include "testing/temp_folder.h"
 
 #include <UnitTest++/UnitTest++.h>
+#include <memory>
 
 #include <array>
 #include <filesystem>
@@ -42,7 +43,11 @@ struct RecordedStore {
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, U(folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        // On the heap: the thread checker would take its locks for those of a later test's object
+        // at the same stack place.
+        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, U(folder.path().string()),
+                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem& store = *storeOwner;
         std::uint32_t const lengths[] = {1000, 300, 500};
         for (int i = 0; i < 3; ++i) {
             std::vector<unsigned char> const payload(lengths[i], static_cast<unsigned char>(i + 1));

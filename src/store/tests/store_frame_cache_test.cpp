@@ -13,11 +13,12 @@
 #include "store/tests/queued_frame.h"
 
 #include <UnitTest++/UnitTest++.h>
+#include <memory>
 
 #include <chrono>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using store_fixture::IndexFolder;
@@ -94,7 +95,11 @@ SUITE(StoreFrameCache)
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        // On the heap: the thread checker would take its locks for those of a later test's object
+        // at the same stack place.
+        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
+                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem& store = *storeOwner;
         dvrFrameCacheReader reader([&store] { return store.getFrameCache(); });
         Collector collector;
         long long const writtenBefore = statistic("Recordings written");
@@ -129,13 +134,16 @@ SUITE(StoreFrameCache)
         dvrFileSystemPointer pointer;
         pointer.partitions[0] = {'a', 2};
         pointer.count = 1;
-        dvrFileSystem store(pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        // On the heap: the thread checker would take its locks for those of a later test's object
+        // at the same stack place.
+        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
+                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvrFileSystem& store = *storeOwner;
         dvr::StoreFrameCaches caches;
         dvr::ScopedService<dvr::RecordFrameCaches> const cachesInstalled(&caches);
         bool mayRead = true;
-        database_fixture::DatabaseRightsFake rights([&mayRead](dvr::UString const& right) {
-            return mayRead && right == dvr::US("c_rec");
-        });
+        database_fixture::DatabaseRightsFake rights(
+            [&mayRead](dvr::UString const& right) { return mayRead && right == dvr::US("c_rec"); });
         dvrRecordSource const local;
         auto const found = [](dvrRecordSource const& source) {
             // A handle that held something before, so that emptying it shows.
