@@ -51,7 +51,8 @@ void dvrServerRequest_minutelist::Timeline::waitForWakeUp()
 }
 
 dvrServerRequest_minutelist::dvrServerRequest_minutelist(dvrServerThread* connection, std::string const& text)
-    : dvrBufferingServerRequest(connection, text), m_timeline(std::make_unique<Timeline>(connection->getView()))
+    : dvrBufferingServerRequest(connection, text),
+      m_timeline(std::make_unique<Timeline>(connection != nullptr ? connection->getView() : dvrSharedObject<dvrView>()))
 {
     // A run with nothing to tell still answers, with a response of length 0.
     sendsEmptyReplies = true;
