@@ -42,6 +42,7 @@ dvrRecordSource::FrameReader readerFor(dvrDataIndex const& row, PendingRead& pen
     reader.partition = row.mountpoint;
     reader.file = row.page;
     reader.offset = row.pointer;
+    reader.timeMs = row.t.toMilliSeconds();
     reader.frames = &pending.frames;
     reader.valid = &pending.valid;
     reader.loaded = &pending.loaded;

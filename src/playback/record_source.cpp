@@ -7,7 +7,9 @@
 #include "runtime/shared_object.h"
 #include "tools/abort_checker.h"
 #include "tools/camera_id.h"
+#include "tools/damaged_record_report.h"
 #include "tools/path.h"
+#include "tools/stored_record.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,7 +40,7 @@ dvr::UString textForm(dvr::UString const& location, dvr::UString const& paramete
 // A page file opened for reading; closed when the object goes.
 class PageFile {
 public:
-    explicit PageFile(std::string const& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit PageFile(std::string path) : m_path(std::move(path)), m_fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC)) {}
     ~PageFile()
     {
         if (m_fd >= 0)
@@ -48,6 +50,7 @@ public:
     PageFile& operator=(PageFile const&) = delete;
 
     bool ok() const { return m_fd >= 0; }
+    std::string const& path() const { return m_path; }
     // True when all size bytes at offset were read.
     bool readAll(void* destination, std::uint32_t size, std::uint64_t offset) const
     {
@@ -64,6 +67,7 @@ public:
     }
 
 private:
+    std::string const m_path;
     int const m_fd;
 };
 
@@ -76,20 +80,38 @@ void readChain(PageFile const& file, dvrDynamicBuffer<unsigned char>& buffer,
     std::uint64_t offset = reader.offset;
     for (std::uint32_t count = 0; count < dvrRecordSource::MaxFramesPerReader; ++count) {
         std::array<unsigned char, headersSize> headers{};
-        if (!file.readAll(headers.data(), headersSize, offset))
+        // The offset came from an index row or from the record before it: no record there means the
+        // page file was cut short, zeroed or overwritten under the index.
+        if (!file.readAll(headers.data(), headersSize, offset)) {
+            dvr::reportDamagedRecord(file.path(), offset, "record cut short");
             return;
+        }
+        std::optional<dvrStoredRecord> const stored = dvrStoredRecord::plausible(headers.data(), offset, UINT64_MAX);
+        if (!stored) {
+            dvr::reportDamagedRecord(file.path(), offset, "no record");
+            return;
+        }
+        if (count == 0 && reader.timeMs && stored->timeMs != *reader.timeMs) {
+            dvr::reportDamagedRecord(file.path(), offset,
+                                     "record of capture time " + std::to_string(stored->timeMs) +
+                                         " ms where its index row says " + std::to_string(*reader.timeMs) + " ms");
+            return;
+        }
         dvrImageHeader const header = dvrImageHeader::deserialize(headers.data());
         if (!dvr::isReadableRecord(header) || budget + header.recordSize() > dvrRecordSource::MaxBytesPerCall)
             return;
-        dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
+        dvrExtendedImageHeader const extended =
+            dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
         if (!dvr::isPermittedRecord(extended, oldest))
             return;
         std::uint32_t const length = static_cast<std::uint32_t>(header.recordSize());
         std::uint32_t const position = buffer.getSize();
         buffer.reserve(position + length);
         std::memcpy(buffer.getBuffer() + position, headers.data(), headersSize);
-        if (!file.readAll(buffer.getBuffer() + position + headersSize, length - headersSize, offset + headersSize))
+        if (!file.readAll(buffer.getBuffer() + position + headersSize, length - headersSize, offset + headersSize)) {
+            dvr::reportDamagedRecord(file.path(), offset, "record cut short");
             return;
+        }
         buffer.setSize(position + length);
         budget += length;
         dvrRecordSource::FrameReader::Frame frame;
@@ -139,9 +161,8 @@ bool dvrRecordSource::readLocalFrames(dvrDynamicBuffer<unsigned char>& buffer, s
     return true;
 }
 
-bool dvrRecordSource::readFrame(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
-                                std::uint32_t& position, char partition, std::int32_t file, std::uint32_t offset,
-                                dvrAbortChecker* abort) const
+bool dvrRecordSource::readFrame(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer, std::uint32_t& position,
+                                char partition, std::int32_t file, std::uint32_t offset, dvrAbortChecker* abort) const
 {
     if (!buffer)
         return false;

@@ -7,6 +7,7 @@
 #include "tools/time.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -79,6 +80,9 @@ public:
         bool* valid = nullptr;
         bool* loaded = nullptr;
         bool* covered = nullptr;
+        // The capture time (ms since 1970) the index row that named the place gives, when known: a
+        // local first record of another time is not the row's record.
+        std::optional<std::int64_t> timeMs;
     };
     // The most records one reader takes from a chain, and the most payload bytes one call appends:
     // a damaged chain flag or a wrong offset must not make the read run through a whole page file.
@@ -90,6 +94,11 @@ public:
     // readable (dvr::isReadableRecord), one cut short and one older than the calling login may see
     // (dvr::FrameReadingServices::getPermittedSeconds) end that reader's chain; the records before
     // stay. Each of a reader's list and flags may be null. True for an empty list of readers.
+    // A local reader's place comes from an index row (or, for the records behind the first, from the
+    // NEXT_FRAME_FOLLOWS flag before it), so finding no record there by the store's rule
+    // (dvrStoredRecord::plausible), one cut short, or a first record whose capture time is not the
+    // reader's timeMs, is damage under the index: the chain ends there, and one warning naming the
+    // page file and offset is logged, once per page file in the process (dvr::reportDamagedRecord).
     //
     // The local store's page files lie in the default capture folders, a folder source's under its
     // folder: each reader is marked loaded once its page file was looked for, a page file that
@@ -100,10 +109,10 @@ public:
     // waited for in turn: a reader is marked loaded once its reply was examined (an empty reply, which
     // a recorder gives a login without the right to recordings, leaves it untouched). A reader whose
     // offset an earlier reply of the same call already delivered is marked covered instead and costs
-    // no request; one whose partition is no letter is marked loaded and costs none. False at once, with this reader and the ones after it untouched, when the location
-    // names no recorder link, the link is not connected, refuses the request or loses it, or the
-    // abort checker reports an abort while a reply is awaited; a connected link that still works on
-    // the request is waited for without limit.
+    // no request; one whose partition is no letter is marked loaded and costs none. False at once, with this reader and
+    // the ones after it untouched, when the location names no recorder link, the link is not connected, refuses the
+    // request or loses it, or the abort checker reports an abort while a reply is awaited; a connected link that still
+    // works on the request is waited for without limit.
     bool readFrames(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
                     std::vector<FrameReader> const& readers, dvrAbortChecker* abort) const;
 

@@ -6,8 +6,10 @@
 #include "store/file_system_pointer.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
+#include "tools/damaged_record_report.h"
 #include "tools/image_headers.h"
 #include "tools/path.h"
+#include "tools/stored_record.h"
 #include "users/dual_authorizer.h"
 
 #include <wx/log.h>
@@ -37,9 +39,10 @@ bool knownPlace(dvrFileSystemPointer const& table, char letter, std::uint32_t pa
     return false;
 }
 
-bool plausible(dvrImageHeader const& head)
+// What this reader serves beyond what the store takes for a record (dvrStoredRecord::plausible).
+bool servable(dvrImageHeader const& head)
 {
-    if (!head.isValid() || head.length > maxRecordPayload)
+    if (head.length > maxRecordPayload)
         return false;
     if ((head.flags & dvrImageHeader::AUDIO_FRAME) != 0)
         return head.getAudioBitDepth() > 0 && static_cast<std::uint32_t>(head.getAudioBitDepth()) <= maxAudioBits &&
@@ -95,18 +98,27 @@ std::size_t StoredFrameReader::read(char letter, std::uint32_t page, std::uint32
         if (position + dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE > UINT32_MAX)
             break;
         std::array<unsigned char, dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE> headers{};
-        std::int32_t const got = file.read(headers.data(), static_cast<std::uint32_t>(headers.size()),
-                                           static_cast<std::uint32_t>(position));
+        std::int32_t const got =
+            file.read(headers.data(), static_cast<std::uint32_t>(headers.size()), static_cast<std::uint32_t>(position));
         if (got < 0) {
             wxLogError("[FILESYSTEM] Could not open file %s: %s!", state.path.getWX(), file.getLastError().getWX());
             break;
         }
-        if (static_cast<std::size_t>(got) != headers.size())
+        // The place was named by an index row, or promised by the record before it: finding no
+        // record there means the page file was cut short, zeroed or overwritten under the index.
+        if (static_cast<std::size_t>(got) != headers.size()) {
+            reportDamagedRecord(state.path.getUTF8(), position, "record cut short");
             break;
+        }
+        if (!dvrStoredRecord::plausible(headers.data(), position, UINT64_MAX)) {
+            reportDamagedRecord(state.path.getUTF8(), position, "no record");
+            break;
+        }
         dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
-        if (!plausible(head))
+        if (!servable(head))
             break;
-        dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
+        dvrExtendedImageHeader const extended =
+            dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
         if (state.oldest && extended.timestamp.tv_sec < *state.oldest)
             break;
         if (accept && !accept(headers.data() + dvrImageHeader::SIZE))
@@ -117,10 +129,13 @@ std::size_t StoredFrameReader::read(char letter, std::uint32_t page, std::uint32
 
         char* const target = grow(static_cast<std::size_t>(recordSize));
         std::memcpy(target, headers.data(), headers.size());
-        std::int32_t const payload = file.read(target + headers.size(), head.length,
-                                               static_cast<std::uint32_t>(position + headers.size()));
-        if (payload < 0 || static_cast<std::uint32_t>(payload) != head.length)
+        std::int32_t const payload =
+            file.read(target + headers.size(), head.length, static_cast<std::uint32_t>(position + headers.size()));
+        if (payload < 0 || static_cast<std::uint32_t>(payload) != head.length) {
+            if (payload >= 0)
+                reportDamagedRecord(state.path.getUTF8(), position, "record cut short");
             break;
+        }
         appended += static_cast<std::size_t>(recordSize);
         position += recordSize;
         if ((head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)

@@ -35,14 +35,20 @@ public:
     // 32-byte extended header and the payload, as stored. Headers are checked before anything is
     // appended. The place is checked against the partition table before any path is built: a letter
     // the table lacks or a page beyond its partition reads nothing, as does every place when no
-    // store runs. A record is refused (and reading stops) when its header fails the checks (no
-    // extended header, payload of 0 or more than 10 MiB, a picture wider or higher than 16383, audio
-    // of more than 32 bits or 48000 samples/s), when it is older than two-person authorisation lets
+    // store runs. A record is refused (and reading stops) when its header fails the checks (not a
+    // record by the store's rule, a payload of more than 10 MiB, a picture wider or higher than
+    // 16383, audio of more than 32 bits or 48000 samples/s), when it is older than two-person authorisation lets
     // the login look back, when accept says no (accept sees each record's extended header bytes) or
     // when appending it would take the buffer past limit bytes in total (used is what the buffer
     // already holds). Answers the bytes of the complete records read; a record cut short by the end
     // of the file or a read error may have grown the buffer further, and the caller cuts it back to
     // what is answered. abort is asked before each record.
+    //
+    // The places come from the store's index rows, and the reader knows no more of a row than its
+    // place: a place (or the place a NEXT_FRAME_FOLLOWS flag promises) that holds no record by the
+    // store's rule (dvrStoredRecord::plausible), or a record cut short by the end of the file, is
+    // damage under the index. The read stops there as for a missing record, and one warning naming the
+    // page file and offset is logged, once per page file in the process (dvr::reportDamagedRecord).
     std::size_t read(char letter, std::uint32_t page, std::uint32_t offset, GrowBuffer const& grow, std::size_t used,
                      std::size_t limit, dvrAbortChecker* abort, AcceptRecord const& accept);
 

@@ -14,7 +14,7 @@
 #include "store/file_thread.h"
 #include "store/inserter_thread.h"
 #include "store/start_recovery.h"
-#include "store/stored_record.h"
+#include "tools/stored_record.h"
 #include "store/store_settings.h"
 #include "store/text_event_task.h"
 #include "store/time_lookup_filler_task.h"

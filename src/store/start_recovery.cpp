@@ -9,7 +9,7 @@
 #include "store/file_thread.h"
 #include "store/index_schema.h"
 #include "store/store_check.h"
-#include "store/stored_record.h"
+#include "tools/stored_record.h"
 #include "tools/path.h"
 
 #include <wx/log.h>

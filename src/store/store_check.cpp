@@ -1,7 +1,7 @@
 // Checking a recording space's index rows against the frame records in its page files.
 #include "store/store_check.h"
 
-#include "store/stored_record.h"
+#include "tools/stored_record.h"
 #include "tools/image_headers.h"
 
 #include <sqlite3.h>

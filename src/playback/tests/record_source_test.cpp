@@ -9,11 +9,13 @@
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
+#include "tools/path.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -79,7 +81,7 @@ struct ReadResult {
 
     dvrRecordSource::FrameReader reader(char letter, std::uint32_t offset)
     {
-        return {letter, 0, offset, &frames, &valid, &loaded, &covered};
+        return {letter, 0, offset, &frames, &valid, &loaded, &covered, std::nullopt};
     }
 };
 
@@ -126,7 +128,7 @@ SUITE(RecordSourceFrames)
         std::vector<dvrRecordSource::FrameReader> readers;
         for (std::size_t i = 0; i < std::size(cases); ++i)
             readers.push_back({cases[i].letter, 0, cases[i].offset, &results[i].frames, &results[i].valid,
-                               &results[i].loaded, &results[i].covered});
+                               &results[i].loaded, &results[i].covered, std::nullopt});
         REQUIRE CHECK(source.readFrames(buffer, readers, nullptr));
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             CHECK_CASE_EQUAL(cases[i].name, cases[i].frames, results[i].frames.size());
@@ -143,7 +145,7 @@ SUITE(RecordSourceFrames)
         // A location that names no recorder link cannot be read: the readers stay untouched.
         ReadResult remote;
         std::vector<dvrRecordSource::FrameReader> const remoteReader = {
-            {'a', 0, 0, &remote.frames, &remote.valid, &remote.loaded, &remote.covered}};
+            {'a', 0, 0, &remote.frames, &remote.valid, &remote.loaded, &remote.covered, std::nullopt}};
         CHECK(!dvrRecordSource(dvr::US("recorder"), dvr::UString()).readFrames(buffer, remoteReader, nullptr));
         CHECK(!remote.loaded);
     }
@@ -164,8 +166,8 @@ SUITE(RecordSourceFrames)
 
         ReadResult chain;
         ReadResult old;
-        REQUIRE CHECK(source.readFrames(buffer, {chain.reader('a', 0), old.reader('a', std::uint32_t(recent.size()))},
-                                        nullptr));
+        REQUIRE CHECK(
+            source.readFrames(buffer, {chain.reader('a', 0), old.reader('a', std::uint32_t(recent.size()))}, nullptr));
         CHECK_EQUAL(1u, chain.frames.size());
         CHECK(chain.valid);
         CHECK(old.frames.empty() && old.loaded && !old.valid);
@@ -200,6 +202,56 @@ SUITE(RecordSourceFrames)
         CHECK(!source.readFrame(buffer, nowhere, 'a', 0, 5, nullptr));
         CHECK(!source.readFrame(buffer, nowhere, 'b', 0, 0, nullptr));
         CHECK_EQUAL(0u, nowhere);
+    }
+}
+
+SUITE(RecordSourceDamage)
+{
+    // A place whose record is gone (its page cut short or zeroed) or is not the record its index row
+    // names fails every read, as a missing page file does, and is logged once for its page file
+    // however often it is read; a sound page logs nothing. Each case has a page file of its own.
+    TEST(DamagedRecordsFailEveryReadAndAreLoggedOnce)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LocalReading> reading;
+        dvr::testing::TempFolder folder;
+        std::filesystem::create_directories(folder.file("a"));
+        dvrRecordSource const source(dvr::UString(), dvr::UString::fromUTF8(folder.path().string()));
+        std::string const good = record(40, 0, 1000, 'x'); // captured at 1000250 ms
+        std::string const chain = record(40, dvrImageHeader::NEXT_FRAME_FOLLOWS, 999, 'w') + good;
+
+        struct Case {
+            char const* name;
+            std::string page;
+            std::int64_t rowMs; // the capture time the index row gives
+            std::size_t frames;
+            std::size_t logged;
+        } const cases[] = {
+            {"sound record", good, 1000250, 1, 0},
+            {"cut inside the payload", good.substr(0, 270), 1000250, 0, 1},
+            {"cut inside the headers", good.substr(0, 100), 1000250, 0, 1},
+            {"cut to nothing", "", 1000250, 0, 1},
+            {"headers zeroed", std::string(252, '\0') + good.substr(252), 1000250, 0, 1},
+            {"another record than the row's", good, 2000000, 0, 1},
+            {"chain cut behind its first record", chain.substr(0, chain.size() - 10), 999250, 1, 1},
+        };
+        dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(new dvrDynamicBuffer<unsigned char>(16));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            Case const& c = cases[i];
+            std::string const path = getCaptureFilePath('a', unsigned(i), source.getParameters()).getUTF8();
+            std::ofstream(path, std::ios::binary) << c.page;
+            dvr::testing::LogCapture captured;
+            for (int read = 0; read < 2; ++read) {
+                ReadResult result;
+                dvrRecordSource::FrameReader const reader{
+                    'a', std::int32_t(i), 0, &result.frames, &result.valid, &result.loaded, &result.covered, c.rowMs};
+                CHECK_CASE(c.name, source.readFrames(buffer, {reader}, nullptr));
+                CHECK_CASE_EQUAL(c.name, c.frames, result.frames.size());
+            }
+            std::size_t logged = 0;
+            for (auto const& message : captured.messages())
+                logged += message.text.find(path) != std::string::npos ? 1 : 0;
+            CHECK_CASE_EQUAL(c.name, c.logged, logged);
+        }
     }
 }
 

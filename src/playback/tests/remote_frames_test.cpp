@@ -76,7 +76,7 @@ struct Result {
 
     Reader reader(std::uint32_t offset = 0, char letter = 'c')
     {
-        return {letter, 17, offset, &frames, &valid, &loaded, &covered};
+        return {letter, 17, offset, &frames, &valid, &loaded, &covered, std::nullopt};
     }
     std::size_t count() const { return frames.size(); }
 };

@@ -75,7 +75,7 @@ struct Result {
 
     Reader reader(std::uint32_t page, std::uint32_t offset)
     {
-        return {'a', static_cast<std::int32_t>(page), offset, &frames, &valid, &loaded, &covered};
+        return {'a', static_cast<std::int32_t>(page), offset, &frames, &valid, &loaded, &covered, std::nullopt};
     }
 };
 

@@ -1,5 +1,5 @@
 // dvrStoredRecord: the headers of one frame record in a page file, and the one rule by which the store
-// judges whether bytes there hold a record.
+// and its readers judge whether bytes there hold a record.
 #pragma once
 
 #include "tools/image_headers.h"
@@ -22,7 +22,8 @@ struct dvrStoredRecord {
     // time from 1970 on and fewer than a million microseconds, a codec of printable characters (NULs
     // only at its end), and the whole record inside the file. Every place of the store that decides
     // whether bytes are a record (start-up recovery, rebuilding the index, the row check, the store
-    // check) asks this, so that they never disagree.
+    // check) asks this, and so do the frame readers of playback and of the server, so that they never
+    // disagree.
     static std::optional<dvrStoredRecord> plausible(unsigned char const* bytes, std::uint64_t offset,
                                                     std::uint64_t fileSize);
 };
