@@ -34,6 +34,8 @@ struct DualAuthLinkFixture : servertest::LinkFixture {
     ~DualAuthLinkFixture()
     {
         remote->closeConnection(false);
+        // The server's connection threads read the device list: they end before it is cleared.
+        server.deinit();
         environment.devices.clear();
     }
 
