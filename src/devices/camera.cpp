@@ -1,5 +1,5 @@
 // The camera base class: construction, channel and capture record, pictures for viewers and
-// snapshots, aspect ratio and motion masks.
+// snapshots, aspect ratio and the setting lines that reach the member objects.
 #include "devices/camera.h"
 
 #include "audio/microphone.h"
@@ -10,20 +10,16 @@
 #include "devices/network_state_checker.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
-#include "serial/dome.h"
 #include "tools/command.h"
 
 #include <algorithm>
 #include <cstring>
 
 dvrCamera::dvrCamera(dvrCore* core, dvrDevice* device)
-    : dvrObject(core), m_device(device), m_motionMask(new dvrMotionBuffer()),
-      m_altSensitivityMask(new dvrMotionBuffer()), m_linkWatcher(std::make_unique<dvrNetworkStateChecker>())
+    : dvrObject(core), m_device(device), m_linkWatcher(std::make_unique<dvrNetworkStateChecker>())
 {
     declareSettings();
-    m_motionRequests.changed.connect(m_motionRequestsSlot);
-    m_resRequests.changed.connect(m_resRequestsSlot);
-    setRecordingAllowed(true);
+    m_viewers.setRecordingAllowed(true);
 }
 
 dvrCamera::~dvrCamera()
@@ -31,13 +27,9 @@ dvrCamera::~dvrCamera()
     // Capture has stopped by now; a thread still there must not outlive the camera it works on.
     deleteCaptureThread();
     m_linkWatcher.reset();
-    m_motionRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
-    m_resRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
+    m_viewers.disconnect();
     notify(DVR_NOTIFY_DESTROYED);
-    {
-        std::lock_guard<std::recursive_mutex> const locker(m_domeLock);
-        m_dome.reset();
-    }
+    m_ptz.releaseDome();
     deleteCameraAnalytics(*m_analytics);
 }
 
@@ -97,8 +89,8 @@ void dvrCamera::handleCommand(dvrCommand const& command)
 
 void dvrCamera::applyCameraCommand(dvrCommand const& command)
 {
-    applyDomeCommand(command);
-    applyViewerCommand(command);
+    m_ptz.applyDomeSetting(command);
+    m_viewers.applyLiveModeSetting(command);
     applyStateCommand(command);
     if (command.isType(dvr::US("int")))
         applyIntegerCommand(command, atoi(command.param[4]));
@@ -110,23 +102,7 @@ void dvrCamera::applyCameraCommand(dvrCommand const& command)
         applyLinkLossDelayText(value);
         return;
     }
-    if (dvr::isLegacyMaskSettingName(name)) {
-        int const slice = name.getUTF8()[4] - '0';
-        {
-            std::lock_guard<std::mutex> const locker(m_maskLock);
-            m_motionMask = dvr::motionMaskFromSettingValue(slice, value, m_motionMask);
-        }
-        syncMaskToSettings(MaskMode::Motion);
-        return;
-    }
-    for (MaskMode const mode : {MaskMode::Motion, MaskMode::AlternativeSensitivity}) {
-        if (name == dvr::maskSettingName(mode)) {
-            dvrMotion const mask = dvr::motionMaskFromBase64Value(value);
-            std::lock_guard<std::mutex> const locker(m_maskLock);
-            (mode == MaskMode::Motion ? m_motionMask : m_altSensitivityMask) = mask;
-            return;
-        }
-    }
+    m_motion.applyMaskSetting(name, value);
 }
 
 void dvrCamera::setLiveI(dvr::UString const& name, int value)
@@ -218,23 +194,7 @@ float dvrCamera::getAutoAspect(math::Size_template<int> const& size) const
     return static_cast<float>(size.GetWidth()) / static_cast<float>(size.GetHeight());
 }
 
-dvrMotion dvrCamera::getMotionMask(MaskMode mode) const
+int dvrCamera::motionDetect()
 {
-    std::lock_guard<std::mutex> const locker(m_maskLock);
-    return mode == MaskMode::AlternativeSensitivity ? m_altSensitivityMask : m_motionMask;
-}
-
-void dvrCamera::setMotionMask(MaskMode mode, dvrMotion const& mask)
-{
-    {
-        std::lock_guard<std::mutex> const locker(m_maskLock);
-        (mode == MaskMode::AlternativeSensitivity ? m_altSensitivityMask : m_motionMask) = mask;
-    }
-    syncMaskToSettings(mode);
-}
-
-void dvrCamera::syncMaskToSettings(MaskMode mode)
-{
-    dvrMotion const mask = getMotionMask(mode);
-    getSettingSet()->setSn(dvr::maskSettingName(mode), dvr::motionMaskToBase64Value(mask));
+    return m_motion.detect();
 }

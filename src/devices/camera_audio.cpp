@@ -1,13 +1,15 @@
 // The camera's audio state: its microphones, the process-wide exclusive audio output, the
 // speak-audio switch and the audio spectrum left by the audio recording.
-#include "devices/camera.h"
+#include "devices/camera_audio.h"
 
 #include "audio/local_audio.h"
 #include "audio/microphone.h"
+#include "devices/camera.h"
 #include "objects/setting_set.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -15,29 +17,34 @@ namespace {
 constexpr unsigned int microphoneSamples = 0x40000;
 constexpr int microphoneRate = 8000;
 
+std::mutex s_exclusiveLock;
+std::optional<dvrCameraID> s_exclusiveHolder; // guarded by s_exclusiveLock
+
 } // namespace
 
 dvr::Signal<> dvrCamera::s_exclusiveAudioChangeSignal;
-std::mutex dvrCamera::m_exclAudioMutex;
-std::optional<dvrCameraID> dvrCamera::m_exclAudioOut;
 
-audio::Microphone* dvrCamera::getMicrophone()
+dvrCameraAudio::dvrCameraAudio(dvrCamera& camera) : m_camera(camera) {}
+
+dvrCameraAudio::~dvrCameraAudio() = default;
+
+audio::Microphone* dvrCameraAudio::getMicrophone()
 {
     return microphone(m_microphone);
 }
 
-audio::Microphone* dvrCamera::getLiveMicrophone()
+audio::Microphone* dvrCameraAudio::getLiveMicrophone()
 {
     return microphone(m_liveMicrophone);
 }
 
-audio::Microphone* dvrCamera::microphone(std::unique_ptr<audio::Microphone>& slot)
+audio::Microphone* dvrCameraAudio::microphone(std::unique_ptr<audio::Microphone>& slot)
 {
     std::lock_guard<std::mutex> const locker(m_microphoneLock);
     if (!slot) {
-        slot = createMicrophone();
+        slot = m_camera.createMicrophone();
         if (slot)
-            m_audioSampleSignal.connect(slot->slot());
+            m_camera.m_audioSampleSignal.connect(slot->slot());
     }
     return slot.get();
 }
@@ -52,48 +59,48 @@ bool dvrCamera::hasAudio() const
     return getSettingSet()->getI(dvr::US("audiosupport")) != 0;
 }
 
-bool dvrCamera::getExclusiveAudio() const
+bool dvrCameraAudio::getExclusiveAudio() const
 {
-    dvrCameraID const self = getRecordID();
-    std::lock_guard<std::mutex> const locker(m_exclAudioMutex);
-    return m_exclAudioOut.has_value() && *m_exclAudioOut == self;
+    dvrCameraID const self = m_camera.getRecordID();
+    std::lock_guard<std::mutex> const locker(s_exclusiveLock);
+    return s_exclusiveHolder.has_value() && *s_exclusiveHolder == self;
 }
 
-void dvrCamera::toggleExclusiveAudio()
+void dvrCameraAudio::toggleExclusiveAudio()
 {
     dvr::localAudio().stopAllAudioOutput();
-    dvrCameraID const self = getRecordID();
+    dvrCameraID const self = m_camera.getRecordID();
     {
-        std::lock_guard<std::mutex> const locker(m_exclAudioMutex);
-        if (m_exclAudioOut.has_value() && *m_exclAudioOut == self)
-            m_exclAudioOut.reset();
+        std::lock_guard<std::mutex> const locker(s_exclusiveLock);
+        if (s_exclusiveHolder.has_value() && *s_exclusiveHolder == self)
+            s_exclusiveHolder.reset();
         else
-            m_exclAudioOut = self;
+            s_exclusiveHolder = self;
     }
-    s_exclusiveAudioChangeSignal.signal();
+    dvrCamera::s_exclusiveAudioChangeSignal.signal();
 }
 
-void dvrCamera::toggleSpeakAudio()
+void dvrCameraAudio::toggleSpeakAudio()
 {
     bool const on = !m_speakAudio.load();
     m_speakAudio.store(on);
-    m_speakAudioSignal.signal();
+    m_camera.m_speakAudioSignal.signal();
     dvr::localAudio().toggleInputAudio(on);
 }
 
-void dvrCamera::setAudioSpectrum(std::vector<std::pair<float, int>> const& spectrum)
+void dvrCameraAudio::setAudioSpectrum(std::vector<std::pair<float, int>> const& spectrum)
 {
     std::lock_guard<std::mutex> const locker(m_spectrumLock);
     m_audioSpectrum = spectrum;
 }
 
-std::vector<std::pair<float, int>> dvrCamera::getAudioSpectrum() const
+std::vector<std::pair<float, int>> dvrCameraAudio::getAudioSpectrum() const
 {
     std::lock_guard<std::mutex> const locker(m_spectrumLock);
     return m_audioSpectrum;
 }
 
-float dvrCamera::measureAudioBand(std::vector<std::pair<float, int>> spectrum, float sensitivity)
+float dvrCameraAudio::measureAudioBand(std::vector<std::pair<float, int>> spectrum, float sensitivity)
 {
     // Only the magnitudes are compared: pairs of equal magnitude keep no particular order, which
     // cannot change the sum.

@@ -19,9 +19,7 @@ bool dvrCamera::startCapture()
         std::lock_guard<std::mutex> const locker(m_captureThreadLock);
         m_captureThread = std::move(thread);
     }
-    // The first patrol move comes at the earliest 10 s after the start.
-    m_patrol.position = 0;
-    m_patrol.holdUntil = dvrTime::now().secs() + 10;
+    m_ptz.restart();
     m_linkWatcher->linkToCamera(this);
     if (dvrNotifier* const tick = dvr::mainLoop().interfaceNotifier())
         tick->addObserver(m_linkWatcher.get(), DVR_NOTIFY_REFRESH);

@@ -1,5 +1,7 @@
 // Motion detection of a camera: the comparison with the reference picture under the masks, the
 // history of about one second of motion grids and the rectangle of recent motion.
+#include "devices/camera_motion.h"
+
 #include "devices/camera.h"
 
 #include "devices/camera_settings.h"
@@ -48,13 +50,61 @@ CameraSettings& CameraSettings::standIn()
 
 } // namespace dvr
 
-int dvrCamera::motionDetect()
+dvrCameraMotion::dvrCameraMotion(dvrCamera& camera)
+    : m_camera(camera), m_motionMask(new dvrMotionBuffer()), m_altSensitivityMask(new dvrMotionBuffer())
 {
-    dvrImage const current = getImage();
+}
+
+dvrMotion dvrCameraMotion::getMotionMask(MaskMode mode) const
+{
+    std::lock_guard<std::mutex> const locker(m_maskLock);
+    return mode == MaskMode::AlternativeSensitivity ? m_altSensitivityMask : m_motionMask;
+}
+
+void dvrCameraMotion::setMotionMask(MaskMode mode, dvrMotion const& mask)
+{
+    {
+        std::lock_guard<std::mutex> const locker(m_maskLock);
+        (mode == MaskMode::AlternativeSensitivity ? m_altSensitivityMask : m_motionMask) = mask;
+    }
+    syncMaskToSettings(mode);
+}
+
+void dvrCameraMotion::syncMaskToSettings(MaskMode mode)
+{
+    dvrMotion const mask = getMotionMask(mode);
+    m_camera.getSettingSet()->setSn(dvr::maskSettingName(mode), dvr::motionMaskToBase64Value(mask));
+}
+
+bool dvrCameraMotion::applyMaskSetting(dvr::UString const& name, dvr::UString const& value)
+{
+    if (dvr::isLegacyMaskSettingName(name)) {
+        int const slice = name.getUTF8()[4] - '0';
+        {
+            std::lock_guard<std::mutex> const locker(m_maskLock);
+            m_motionMask = dvr::motionMaskFromSettingValue(slice, value, m_motionMask);
+        }
+        syncMaskToSettings(MaskMode::Motion);
+        return true;
+    }
+    for (MaskMode const mode : {MaskMode::Motion, MaskMode::AlternativeSensitivity}) {
+        if (name == dvr::maskSettingName(mode)) {
+            dvrMotion const mask = dvr::motionMaskFromBase64Value(value);
+            std::lock_guard<std::mutex> const locker(m_maskLock);
+            (mode == MaskMode::Motion ? m_motionMask : m_altSensitivityMask) = mask;
+            return true;
+        }
+    }
+    return false;
+}
+
+int dvrCameraMotion::detect()
+{
+    dvrImage const current = m_camera.getImage();
     if (!current.isOk())
         return 0;
 
-    dvrSettingSet const& settings = *getSettingSet();
+    dvrSettingSet const& settings = *m_camera.getSettingSet();
     int score = 0;
     dvrImage const reference = m_referenceImage;
     if (!reference.isOk() || reference.getWidth() != current.getWidth() ||
@@ -91,26 +141,16 @@ int dvrCamera::motionDetect()
     dvrMotion const last = m_lastMotion;
     if (last)
         m_motionHistory.push_back(last);
-    float const fps = m_status.fps.get();
+    float const fps = m_camera.getStatus().fps.get();
     while (!m_motionHistory.empty() && static_cast<float>(m_motionHistory.size()) > fps)
         m_motionHistory.pop_front();
     publishMotionRectangle(score);
     return score;
 }
 
-dvrMotion dvrCamera::getMotion() const
+void dvrCameraMotion::publishMotionRectangle(int score)
 {
-    return m_lastMotion;
-}
-
-void dvrCamera::clearReferenceImage()
-{
-    m_referenceImage = dvrImage();
-}
-
-void dvrCamera::publishMotionRectangle(int score)
-{
-    dvrSettingSet& settings = *getSettingSet();
+    dvrSettingSet& settings = *m_camera.getSettingSet();
     std::int64_t const now = dvrTime::now().toMilliSeconds() / 1000;
     if (score < 1 || m_motionHistory.empty()) {
         if (now - settings.getI(dvr::US("md_lasttime")) > 4) {

@@ -1,5 +1,7 @@
 // A camera's PTZ dome: made from the camera's dome settings, driven by "dome" commands after their
 // rights check, and walked through a preset list by the patrol.
+#include "devices/camera_ptz.h"
+
 #include "devices/camera.h"
 
 #include "devices/device_services.h"
@@ -53,22 +55,26 @@ std::vector<std::string> patrolFields(std::string const& list)
 
 } // namespace
 
-bool dvrCamera::ptzEnabled() const
+dvrCameraPtz::dvrCameraPtz(dvrCamera& camera) : m_camera(camera) {}
+
+dvrCameraPtz::~dvrCameraPtz() = default;
+
+bool dvrCameraPtz::ptzEnabled() const
 {
-    return getSettingSet()->getS(US("dometype")) != US("--none--");
+    return m_camera.getSettingSet()->getS(US("dometype")) != US("--none--");
 }
 
-dvrDome* dvrCamera::getDome()
+dvrDome* dvrCameraPtz::getDome()
 {
     std::lock_guard<std::recursive_mutex> const locker(m_domeLock);
     if (!m_dome) {
-        dvrSettingSet const& settings = *getSettingSet();
+        dvrSettingSet const& settings = *m_camera.getSettingSet();
         setDome(settings.getS(US("domecom")), settings.getI(US("domeaddr")), settings.getS(US("dometype")));
     }
     return m_dome.get();
 }
 
-int dvrCamera::setDome(dvr::UString const& port, int address, dvr::UString const& type)
+int dvrCameraPtz::setDome(dvr::UString const& port, int address, dvr::UString const& type)
 {
     if (port.empty() || type.empty())
         return -1;
@@ -78,12 +84,18 @@ int dvrCamera::setDome(dvr::UString const& port, int address, dvr::UString const
     return 1;
 }
 
-void dvrCamera::applyDomeCommand(dvrCommand const& command)
+void dvrCameraPtz::releaseDome()
+{
+    std::lock_guard<std::recursive_mutex> const locker(m_domeLock);
+    m_dome.reset();
+}
+
+void dvrCameraPtz::applyDomeSetting(dvrCommand const& command)
 {
     dvr::UString const& name = command.param[2];
     if (name != US("domecom") && name != US("dometype"))
         return;
-    dvrSettingSet& settings = *getSettingSet();
+    dvrSettingSet& settings = *m_camera.getSettingSet();
     dvr::UString const type = settings.getS(US("dometype"));
     setDome(settings.getS(US("domecom")), settings.getI(US("domeaddr")), type);
     // Changed through the setting commands, so that their dependent settings and observers follow.
@@ -103,14 +115,40 @@ bool dvrCamera::handleDomeCommand(dvrCommand const& command)
     if (!dvr::loginHasRights(gotoPreset ? US("c_preset") : US("c_ptz")))
         return false;
     if (command.param[4] != US("patrol"))
-        m_patrol.holdUntil = nowSeconds() + getSettingSet()->getI(US("ptz_patrol_timeout"));
+        m_ptz.holdForUser();
     return doDomeCommand(command);
 }
 
 bool dvrCamera::doDomeCommand(dvrCommand const& command)
 {
+    return m_ptz.runSerialCommand(command);
+}
+
+bool dvrCamera::shouldPatrol() const
+{
+    return m_ptz.shouldPatrol();
+}
+
+bool dvrCamera::updatePatrol()
+{
+    return m_ptz.step();
+}
+
+void dvrCameraPtz::holdForUser()
+{
+    m_holdUntil = nowSeconds() + m_camera.getSettingSet()->getI(US("ptz_patrol_timeout"));
+}
+
+void dvrCameraPtz::restart()
+{
+    m_position = 0;
+    m_holdUntil = nowSeconds() + 10;
+}
+
+bool dvrCameraPtz::runSerialCommand(dvrCommand const& command)
+{
     std::lock_guard<std::recursive_mutex> const locker(m_domeLock);
-    dvrSettingSet& settings = *getSettingSet();
+    dvrSettingSet& settings = *m_camera.getSettingSet();
     dvrDome* const dome = getDome();
     if (dome == nullptr) {
         for (char const* name : {"ptz_pan", "ptz_tilt", "ptz_zoom"})
@@ -169,23 +207,23 @@ bool dvrCamera::doDomeCommand(dvrCommand const& command)
     return true;
 }
 
-bool dvrCamera::shouldPatrol() const
+bool dvrCameraPtz::shouldPatrol() const
 {
-    dvrSettingSet const& settings = *getSettingSet();
+    dvrSettingSet const& settings = *m_camera.getSettingSet();
     if (settings.getI(US("ptz_patrol_enable")) == 0)
         return false;
     dvrSharedObject<dvrRule> const rule = namedRule(settings.getS(US("ptz_patrol_rule")));
     return !rule || rule->isTrue(s_ruleDepth);
 }
 
-bool dvrCamera::updatePatrol()
+bool dvrCameraPtz::step()
 {
-    dvrSettingSet const& settings = *getSettingSet();
+    dvrSettingSet const& settings = *m_camera.getSettingSet();
     int const list = settings.getI(US("ptz_patrol_enable"));
     if (list == 0)
         return false;
     std::int32_t const now = nowSeconds();
-    if (now < m_patrol.holdUntil)
+    if (now < m_holdUntil)
         return true;
     if (dvrSharedObject<dvrRule> const rule = namedRule(settings.getS(US("ptz_patrol_rule")));
         rule && !rule->isTrue(s_ruleDepth))
@@ -196,31 +234,21 @@ bool dvrCamera::updatePatrol()
     if (fields.empty() || fields.size() % 2 != 0)
         return false;
     auto const pairs = static_cast<std::int32_t>(fields.size() / 2);
-    std::int32_t position = m_patrol.position + 1;
+    std::int32_t position = m_position + 1;
     if (position >= pairs || position < 0)
         position = 0;
-    m_patrol.position = position;
+    m_position = position;
     auto const field = [&fields](std::size_t index) { return atoi(dvr::UString::fromUTF8(fields[index])); };
     int const preset = field(2 * static_cast<std::size_t>(position));
-    m_patrol.holdUntil = now + field(2 * static_cast<std::size_t>(position) + 1);
+    m_holdUntil = now + field(2 * static_cast<std::size_t>(position) + 1);
 
     // The name travels as one parameter: a name with blanks cannot add words to the command.
     dvrCommand command(US("dome"));
-    command << getName() << US("preset") << US("goto") << preset << US("patrol");
+    command << m_camera.getName() << US("preset") << US("goto") << preset << US("patrol");
     {
         dvr::LoginState::SystemScope const system;
         dvr::deviceServices().queueCommand(command);
     }
-    std::fprintf(stderr, "dome %s preset goto %d patrol\n", getName().getUTF8().c_str(), preset);
+    std::fprintf(stderr, "dome %s preset goto %d patrol\n", m_camera.getName().getUTF8().c_str(), preset);
     return true;
-}
-
-std::int32_t dvrCamera::getPatrolPosition() const
-{
-    return m_patrol.position.load();
-}
-
-std::int32_t dvrCamera::getPatrolHoldUntil() const
-{
-    return m_patrol.holdUntil.load();
 }

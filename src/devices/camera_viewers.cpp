@@ -1,5 +1,7 @@
 // The requests that viewers and other consumers place on a camera (picture size, motion detection,
 // focus, recording), the capture they keep running, and the switch that allows recording.
+#include "devices/camera_viewers.h"
+
 #include "devices/camera.h"
 
 #include "devices/resolution_request.h"
@@ -14,27 +16,39 @@ std::ostream& operator<<(std::ostream& out, dvrResolutionRequest const& request)
     return out << '(' << request.w() << ',' << request.h() << ')';
 }
 
-dvr::RequestHandle dvrCamera::requestResolution(int w, int h)
+dvrCameraViewers::dvrCameraViewers(dvrCamera& camera) : m_camera(camera)
+{
+    m_motionRequests.changed.connect(m_motionRequestsSlot);
+    m_resRequests.changed.connect(m_resRequestsSlot);
+}
+
+void dvrCameraViewers::disconnect()
+{
+    m_motionRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
+    m_resRequestsSlot.disconnectAll(dvr::WaitMode::Wait);
+}
+
+dvr::RequestHandle dvrCameraViewers::requestResolution(int w, int h)
 {
     return m_resRequests.request(new dvrResolutionRequest(w, h));
 }
 
-dvr::RequestHandle dvrCamera::requestMotionDetection()
+dvr::RequestHandle dvrCameraViewers::requestMotionDetection()
 {
     return m_motionRequests.request(nullptr);
 }
 
-dvr::RequestHandle dvrCamera::requestFocus()
+dvr::RequestHandle dvrCameraViewers::requestFocus()
 {
     return m_focusRequests.request(nullptr);
 }
 
-dvr::RequestHandle dvrCamera::requestRecording()
+dvr::RequestHandle dvrCameraViewers::requestRecording()
 {
     return m_recordingRequests.request(nullptr);
 }
 
-dvrResolutionRequest dvrCamera::getNeededResolution() const
+dvrResolutionRequest dvrCameraViewers::getNeededResolution() const
 {
     int width = 0;
     int height = 0;
@@ -47,27 +61,27 @@ dvrResolutionRequest dvrCamera::getNeededResolution() const
     return {width, height};
 }
 
-bool dvrCamera::motionDetectionRequested() const
+bool dvrCameraViewers::motionDetectionRequested() const
 {
     return !m_motionRequests.empty();
 }
 
-bool dvrCamera::focusRequested() const
+bool dvrCameraViewers::focusRequested() const
 {
     return !m_focusRequests.empty();
 }
 
-bool dvrCamera::recordingRequested() const
+bool dvrCameraViewers::recordingRequested() const
 {
     return !m_recordingRequests.empty();
 }
 
-bool dvrCamera::resolutionRequested() const
+bool dvrCameraViewers::resolutionRequested() const
 {
     return !m_resRequests.empty();
 }
 
-void dvrCamera::followRequests(bool (dvrCamera::*requested)() const, dvr::RequestHandle& held)
+void dvrCameraViewers::followRequests(bool (dvrCameraViewers::*requested)() const, dvr::RequestHandle& held)
 {
     // Capture requests are taken and dropped without the state lock: taking one may start capture
     // and dropping the last one stops it, which waits for the capture thread, and that thread reads
@@ -90,7 +104,7 @@ void dvrCamera::followRequests(bool (dvrCamera::*requested)() const, dvr::Reques
         }
         if (!take)
             continue; // `dropped` lets go of the last copy here, without the lock
-        dvr::RequestHandle const fresh = requestCapture();
+        dvr::RequestHandle const fresh = m_camera.requestCapture();
         std::lock_guard<std::mutex> const locker(m_requestStateLock);
         if (!held.active())
             held = fresh;
@@ -98,9 +112,9 @@ void dvrCamera::followRequests(bool (dvrCamera::*requested)() const, dvr::Reques
     }
 }
 
-void dvrCamera::onResRequestsUpdated()
+void dvrCameraViewers::onResRequestsUpdated()
 {
-    followRequests(&dvrCamera::resolutionRequested, m_resCaptureRequest);
+    followRequests(&dvrCameraViewers::resolutionRequested, m_resCaptureRequest);
     dvrResolutionRequest const needed = getNeededResolution();
     {
         std::lock_guard<std::mutex> const locker(m_requestStateLock);
@@ -108,18 +122,18 @@ void dvrCamera::onResRequestsUpdated()
             return;
         m_neededResolution = needed;
     }
-    neededResolutionChanged();
+    m_camera.neededResolutionChanged();
 }
 
-void dvrCamera::onMotionRequestsUpdated()
+void dvrCameraViewers::onMotionRequestsUpdated()
 {
-    followRequests(&dvrCamera::motionDetectionRequested, m_motionCaptureRequest);
+    followRequests(&dvrCameraViewers::motionDetectionRequested, m_motionCaptureRequest);
 }
 
-void dvrCamera::setRecordingAllowed(bool allowed)
+void dvrCameraViewers::setRecordingAllowed(bool allowed)
 {
     // Capture stops while the switch changes and restarts afterwards as the remaining requests say.
-    dvr::RequestHandle const stop = requestCaptureStop();
+    dvr::RequestHandle const stop = m_camera.requestCaptureStop();
     std::lock_guard<std::mutex> const locker(m_recordingAllowedLock);
     if (allowed) {
         // The new request is in place before the old one goes, so the registry never runs empty.
@@ -128,11 +142,11 @@ void dvrCamera::setRecordingAllowed(bool allowed)
     } else {
         m_allowedMotionRequest.reset();
     }
-    getSettingSet()->setB(dvr::US("show_rec_settings"), allowed ? 1 : 0);
+    m_camera.getSettingSet()->setB(dvr::US("show_rec_settings"), allowed ? 1 : 0);
     m_recordingAllowed = allowed;
 }
 
-void dvrCamera::applyViewerCommand(dvrCommand const& command)
+void dvrCameraViewers::applyLiveModeSetting(dvrCommand const& command)
 {
     if (command.param[2] != dvr::US("livemode"))
         return;
