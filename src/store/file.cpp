@@ -319,6 +319,28 @@ void dvrFile::startWriteBack(std::uint32_t offset, std::uint32_t size)
     ::sync_file_range(m_openFile->fd(), off_t{offset}, off_t{size}, SYNC_FILE_RANGE_WRITE);
 }
 
+bool dvrFile::truncate(std::uint32_t size)
+{
+    if (!ok())
+        return false;
+    std::lock_guard lock(m_openFile->mutex());
+    struct stat status {};
+    if (::fstat(m_openFile->fd(), &status) != 0) {
+        setLastError(errno);
+        return false;
+    }
+    if (status.st_size <= off_t{size}) {
+        setLastError(0);
+        return true;
+    }
+    int result = 0;
+    do
+        result = dvr::service<dvr::StoreFileCalls>().ftruncate(m_openFile->fd(), off_t{size});
+    while (result < 0 && errno == EINTR);
+    setLastError(result < 0 ? errno : 0);
+    return result == 0;
+}
+
 std::uint32_t dvrFile::getFileSize()
 {
     if (!ok())

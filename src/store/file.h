@@ -85,6 +85,10 @@ public:
     // waiting for them. Only a head start for a later sync, which alone makes the data durable; a
     // failure is ignored.
     void startWriteBack(std::uint32_t offset, std::uint32_t size);
+    // Cuts the file to size bytes when it is longer; true when it is no longer (also when nothing was
+    // cut), false when the handle is not open or the call failed, with the system's text in
+    // getLastError.
+    bool truncate(std::uint32_t size);
     // The size of the open file (its low 32 bits); 0 when the handle is not open or the query fails.
     std::uint32_t getFileSize();
     // The size of the named file; 0 when it cannot be queried.

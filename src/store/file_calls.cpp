@@ -46,6 +46,11 @@ int StoreFileCalls::fdatasync(int descriptor)
     return ::fdatasync(descriptor);
 }
 
+int StoreFileCalls::ftruncate(int descriptor, off_t length)
+{
+    return ::ftruncate(descriptor, length);
+}
+
 int StoreFileCalls::unlink(char const* path)
 {
     return ::unlink(path);

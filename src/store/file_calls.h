@@ -9,7 +9,8 @@
 
 namespace dvr {
 
-// The calls that change page files: opening, positioned writes, flushes to the disk and removal.
+// The calls that change page files: opening, positioned writes, cutting, flushes to the disk and
+// removal.
 // Every method answers as the system call of the same name does (a negative result with errno set on
 // failure). The stand-in makes the system calls themselves; a test installs a subclass that overrides
 // what it needs and leaves the rest to these. Reads are not routed here: they change nothing.
@@ -28,6 +29,7 @@ public:
     virtual ssize_t pwrite(int descriptor, void const* data, size_t size, off_t offset);
     virtual ssize_t pwritev(int descriptor, iovec const* vectors, int count, off_t offset);
     virtual int fdatasync(int descriptor);
+    virtual int ftruncate(int descriptor, off_t length);
     virtual int unlink(char const* path);
     // Flushes a folder's entries to the disk (fsync of the folder), so that a file made in it is
     // still there after a power cut.

@@ -297,6 +297,14 @@ dvrFile* dvrFileThread::pageFile()
         std::string const name = path.getUTF8();
         dvr::service<dvr::StoreFileCalls>().syncFolder(name.substr(0, name.rfind('/')).c_str());
     }
+    // Whatever lies behind the cursor is no record a row names (the page's rows went before the
+    // writer came onto it, and a start resumes behind the last record it accounts for): cut it off,
+    // so that a record torn by a kill ends the file instead of being followed by older bytes that
+    // would complete it in a reader's eyes.
+    m_pageCut = file.truncate(cursor.current_pos);
+    if (!m_pageCut)
+        wxLogWarning("Could not cut %s at %u (%s): its records are written in two steps.", path.getWX(),
+                     static_cast<unsigned>(cursor.current_pos), file.getLastError().getWX());
     m_pageFile.emplace(file);
     m_pageLetter = letter;
     m_pagePage = cursor.current.page;
@@ -343,14 +351,19 @@ bool dvrFileThread::writeStaged()
     std::uint32_t const offset = cursor.current_pos;
     std::uint32_t const size = static_cast<std::uint32_t>(m_staging.size());
     std::uint32_t const lastOffset = m_stagedHeaderOffsets.back();
-    // The payloads go first, with zeros in place of the headers, and the headers after them over
-    // their zeros: a process killed during either step leaves no valid header in front of a partly
-    // written payload, so the start-up recovery never takes a torn record. The headers' step writes
-    // a header together with the payloads up to the next one when these are smaller than
-    // rewriteLimit, since one more write call costs more than copying that many bytes again; larger
-    // payloads are written once.
+    // On a cut page the records go out whole in one call: a write stopped part way by a kill leaves
+    // the file ending inside the torn record. Otherwise the payloads go first, with zeros in place of
+    // the headers, and the headers after them over their zeros: a process killed during either step
+    // leaves no valid header in front of a partly written payload, so the start-up recovery never
+    // takes a torn record. That headers' step writes a header together with the payloads up to the
+    // next one when these are smaller than rewriteLimit, since one more write call costs more than
+    // copying that many bytes again; larger payloads are written once.
+    if (m_pageCut)
+        for (std::size_t r = 0; r < m_stagedHeaderOffsets.size(); ++r)
+            std::memcpy(m_staging.data() + m_stagedHeaderOffsets[r], m_stagedHeaders.data() + r * dvrFileSystem::recordHeaderSize,
+                        dvrFileSystem::recordHeaderSize);
     bool written = m_pageFile->write(m_staging.data(), size, offset) >= 0;
-    if (written) {
+    if (written && !m_pageCut) {
         m_headerWrites.clear();
         std::uint32_t begin = m_stagedHeaderOffsets.front();
         for (std::size_t r = 0; r < m_stagedHeaderOffsets.size(); ++r) {

@@ -34,9 +34,11 @@ dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, 
 // by stopFileWrite. Takes the queued frames in batches of whole groups of about syncBytes and writes
 // each group of frames into one page at the cursor. The records are laid out one after the other in
 // a buffer of about writeBytes, which goes to the page file in one call (so that the kernel copies
-// from memory it touched a moment ago), with zeros in place of the headers; the headers follow, each
-// with the payloads up to the next header when these are small, so that a payload above 64 KiB is
-// written once and a batch costs few calls. Written data is
+// from memory it touched a moment ago), headers and payloads together: a page file is cut at the
+// cursor when the writer comes onto it, so a write that a kill stops part way leaves the file ending
+// inside the torn record, which no reader takes for a record. Where a page cannot be cut, the buffer
+// goes with zeros in place of the headers and the headers follow, each with the payloads up to the
+// next header when these are small. Written data is
 // flushed to the disk at the end of every batch, before its frames and the cursor's new position go
 // to the inserter, so no committed row points at bytes that may not be on the disk. A record left
 // with NEXT_FRAME_FOLLOWS when its group is cut short (page change, write failure, stop) has the flag
@@ -55,8 +57,8 @@ public:
     // Bytes (about) of one write call and of one batch, which ends with a flush to the disk.
     static constexpr std::uint32_t writeBytes = 1u << 20;
     static constexpr std::uint32_t syncBytes = 8u << 20;
-    // Payloads up to this size (bytes) between two headers are written again with the headers;
-    // larger ones are written once (see writeStaged).
+    // On a page that could not be cut: payloads up to this size (bytes) between two headers are
+    // written again with the headers; larger ones are written once (see writeStaged).
     static constexpr std::uint32_t rewriteLimit = 64u << 10;
 
     explicit dvrFileThread(dvrFileSystem& store) : m_store(store) {}
@@ -142,6 +144,9 @@ private:
     std::optional<dvrFile> m_pageFile;
     char m_pageLetter = 0;
     std::uint16_t m_pagePage = 0;
+    // Whether the page file was cut at the cursor when the writer came onto it: then nothing lies
+    // behind what the writer wrote, and records go out with their headers in one write.
+    bool m_pageCut = false;
     // The records staged for the next write: their bytes with zeros in place of their headers, the
     // headers (recordHeaderSize bytes each) and their offsets in m_staging, their frames, and the
     // batch index of the first. Empty between batches.

@@ -2,6 +2,7 @@
 // corrupted or behind the page files, and page files cut short, zeroed or deleted under their rows.
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "store/file_calls.h"
 #include "store/file_system.h"
 #include "store/index_schema.h"
 #include "store/store_check.h"
@@ -16,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,6 +105,62 @@ void copyIndex(std::filesystem::path const& from, std::filesystem::path const& t
             std::filesystem::copy_file(source, target);
     }
 }
+
+// The page-file calls of a recorder killed during a write: the first write reaches the file only in
+// part, the page files are copied as the kill leaves them, and the write fails.
+class KilledDuringWrite : public dvr::StoreFileCalls {
+public:
+    KilledDuringWrite(std::filesystem::path pages, std::filesystem::path copy)
+        : m_pages(std::move(pages)), m_copy(std::move(copy))
+    {
+    }
+    ssize_t pwrite(int descriptor, void const* data, size_t size, off_t offset) override
+    {
+        if (m_killed.exchange(true))
+            return StoreFileCalls::pwrite(descriptor, data, size, offset);
+        StoreFileCalls::pwrite(descriptor, data, std::min<size_t>(size, 752), offset);
+        std::filesystem::create_directories(m_copy);
+        for (auto const& entry : std::filesystem::directory_iterator(m_pages))
+            std::filesystem::copy_file(entry.path(), m_copy / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        errno = EIO;
+        return -1;
+    }
+
+private:
+    std::filesystem::path const m_pages;
+    std::filesystem::path const m_copy;
+    std::atomic<bool> m_killed = false;
+};
+
+    TEST(AWriteStoppedPartWayOnARecycledPageLeavesNoRecordThatAStartWouldTake)
+    {
+        // Frames 0 to 16: four pages full and frame 16 on the recycled first page, whose older records
+        // (frames 1 to 3) lie behind it. Frame 17 is torn by the kill after 752 of its 1252 bytes.
+        RecordedStore store;
+        store.record(0, 17);
+        RecordedStore killed;
+        std::filesystem::remove(killed.index());
+        std::filesystem::remove(killed.index().string() + "-wal");
+        {
+            dvr::Installed<dvr::StoreFileCalls, KilledDuringWrite> calls(store.page(0).parent_path(),
+                                                                         killed.page(0).parent_path());
+            auto fs = store.open();
+            fs->pushFile(store.payload.data(), store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5017, 0)));
+            fs->stopFileWrite();
+        }
+        // The start after the kill rebuilds the index from the page files: frame 16 is the newest
+        // record, and neither the torn frame nor the older records behind it are taken.
+        {
+            auto fs = killed.open();
+            fs->stopFileWrite();
+        }
+        std::vector<std::string> expected = expectedRows(4, 15);
+        expected.push_back("5016000@0:0");
+        CHECK(killed.rows() == expected);
+        dvr::StoreCheckResult const result = killed.check();
+        CHECK_EQUAL("", result.ok() ? std::string() : result.summary());
+    }
 
     TEST(AnIndexDeletedCutCorruptedOrBehindIsRebuiltFromThePageFiles)
     {

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -122,6 +123,7 @@ public:
     std::atomic<bool> denied = false;
     std::atomic<std::uint64_t> bytes = 0;
     std::atomic<int> refused = 0;
+    std::atomic<bool> uncuttable = false;
 
     int open(char const* path, int flags, mode_t mode) override
     {
@@ -130,6 +132,14 @@ public:
             return -1;
         }
         return StoreFileCalls::open(path, flags, mode);
+    }
+    int ftruncate(int descriptor, off_t length) override
+    {
+        if (uncuttable) {
+            errno = EPERM;
+            return -1;
+        }
+        return StoreFileCalls::ftruncate(descriptor, length);
     }
     ssize_t pwrite(int descriptor, void const* data, size_t size, off_t offset) override
     {
@@ -154,21 +164,32 @@ private:
     }
 };
 
-    TEST(EveryLargePayloadIsWrittenOnce)
+    TEST(RecordsAreWrittenOnceUnlessTheirPageCannotBeCut)
     {
         struct Case {
             char const* name;
             std::uint32_t length;
+            bool cuttable;
             std::uint64_t written; // all bytes the store writes for three records of the length
         } const cases[] = {
-            // The records, and each header once more over the zeros that held its place.
-            {"100,000-byte payloads", 100000, 3 * 100252 + 3 * 252},
-            // Small payloads go again with the headers around them: one call for all three headers.
-            {"1,000-byte payloads", 1000, 3 * 1252 + 2 * 1252 + 252},
+            // Headers and payloads together, once.
+            {"100,000-byte payloads", 100000, true, 3 * 100252},
+            {"1,000-byte payloads", 1000, true, 3 * 1252},
+            // On a page with older bytes behind the cursor that cannot be cut, the records go out with
+            // zeros for their headers first, and then each header once more over its zeros...
+            {"100,000-byte payloads, page not cut", 100000, false, 3 * 100252 + 3 * 252},
+            // ...and small payloads once more with the headers around them: one call for all three.
+            {"1,000-byte payloads, page not cut", 1000, false, 3 * 1252 + 2 * 1252 + 252},
         };
         for (Case const& test : cases) {
             dvr::Installed<dvr::StoreFileCalls, FaultyCalls> calls;
+            calls.uncuttable = !test.cuttable;
             FaultStore store;
+            if (!test.cuttable) {
+                std::filesystem::path const page = getCaptureFilePath('a', 0, store.root).getUTF8();
+                std::filesystem::create_directories(page.parent_path());
+                std::ofstream(page, std::ios::binary) << std::string(1 << 20, 'x');
+            }
             auto const bytes = store_fixture::countingPayload(test.length, 1, 3);
             {
                 // One group of three reaches the writer at once and is written in one batch.

@@ -64,10 +64,10 @@ UString U(std::string const& text)
 
 // One recorded operation. Paths are relative to the recorded folder.
 struct Operation {
-    enum class Kind { Make, Write, Flush, FolderFlush, Commit };
+    enum class Kind { Make, Write, Truncate, Flush, FolderFlush, Commit };
     Kind kind = Kind::Write;
     std::string path;
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0; // Truncate: the new length
     std::vector<unsigned char> bytes;
     int snapshot = 0; // Commit: the copy of the index made then
 };
@@ -114,6 +114,14 @@ public:
             record(descriptor, offset, std::move(bytes));
         }
         return written;
+    }
+    int ftruncate(int descriptor, off_t length) override
+    {
+        int const result = StoreFileCalls::ftruncate(descriptor, length);
+        std::lock_guard lock(m_lock);
+        if (result == 0 && m_paths.count(descriptor) != 0)
+            m_log.push_back(Operation{Operation::Kind::Truncate, m_paths[descriptor], static_cast<std::uint64_t>(length), {}, 0});
+        return result;
     }
     int fdatasync(int descriptor) override
     {
@@ -302,10 +310,15 @@ public:
                     files[op.path];
                 else
                     lost.insert(op.path);
+            } else if (op.kind == Operation::Kind::Truncate && lost.count(op.path) == 0) {
+                // A cut not yet flushed may be lost: the file keeps its older bytes.
+                if (!flushedLater(j, cut, op.path) && coin())
+                    continue;
+                std::vector<unsigned char>& file = files[op.path];
+                if (file.size() > op.offset)
+                    file.resize(op.offset);
             } else if (op.kind == Operation::Kind::Write && lost.count(op.path) == 0) {
-                bool flushed = false;
-                for (std::size_t s = j + 1; s < cut && !flushed; ++s)
-                    flushed = m_log[s].kind == Operation::Kind::Flush && m_log[s].path == op.path;
+                bool const flushed = flushedLater(j, cut, op.path);
                 std::size_t length = op.bytes.size();
                 if (!flushed) {
                     if (coin())
@@ -399,6 +412,14 @@ public:
 
 private:
     bool coin() { return std::uniform_int_distribution<int>(0, 1)(m_random) == 1; }
+    // Whether the file at path is flushed after operation j and before the cut.
+    bool flushedLater(std::size_t j, std::size_t cut, std::string const& path) const
+    {
+        for (std::size_t s = j + 1; s < cut; ++s)
+            if (m_log[s].kind == Operation::Kind::Flush && m_log[s].path == path)
+                return true;
+        return false;
+    }
     static std::string where(std::size_t cut, fs::path const& folder)
     {
         return "cut after operation " + std::to_string(cut) + " (" + folder.string() + "): ";
