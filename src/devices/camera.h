@@ -34,31 +34,20 @@ class AudioClip;
 } // namespace audio
 
 // A camera: one video input of a device, a network camera that is its own device, a camera of a
-// remote recorder or of an opened backup. Its identity and settings are those of dvrObject; its
-// setting set has the type word "camera" and holds the common camera settings declared by the
-// constructor (camera_settings_schema.cpp), followed by the driver's own. Drivers give it pictures
-// with setImage and run motionDetect once per processed frame on their capture thread. Capture
-// starts and stops through dvr::CapturingDevice, which makes and ends the driver's capture thread; a
-// camera is destroyed only after capture has stopped (deinit in the concrete class's destructor).
+// remote recorder or of an opened backup. Its setting set ("camera") holds the common camera settings
+// (camera_settings_schema.cpp), then the driver's own. Drivers give it pictures with setImage and run
+// motionDetect once per frame on their capture thread; dvr::CapturingDevice starts and stops capture,
+// which makes and ends the driver's capture thread. A camera is destroyed only after capture stopped
+// (deinit in the concrete class's destructor). dvrObject and dvr::CapturingDevice are virtual bases (see
+// dvrDevice). Shared through dvrSharedObject handles; any thread may call the public methods.
 //
-// dvrObject and dvr::CapturingDevice are virtual bases (see dvrDevice); a derived class's constructor
-// names dvrObject(core) itself. A class that is both a device and a camera overrides handleCommand
-// with dvrDevice's, which passes the camera's lines on to applyCameraCommand. Shared through
-// dvrSharedObject handles; any thread may call the public methods.
-//
-// The camera's concerns live in owned member objects, each with its own locks and threads, and the
-// camera's methods forward to them:
-// - m_motion (dvrCameraMotion): the two masks (any thread, own lock) and motion detection (capture
-//   thread);
-// - m_ptz (dvrCameraPtz): the serial dome (own recursive lock, any thread) and the patrol (capture
-//   thread);
-// - m_viewers (dvrCameraViewers): the four request registries and the capture they hold (any thread,
-//   handlers on the requesting thread);
-// - m_audio (dvrCameraAudio): the microphones, speak switch, spectrum and exclusive output;
-// - m_analytics (AnalyticsAPI): the analytics objects attached to the camera and its ten areas.
-// The camera itself keeps its identity record and user recording (m_lock, m_userRecordLock), the
-// capture thread (m_captureThreadLock), the current picture (the handle guards itself), the live
-// statistics and the "disabled" state (m_disabledLock).
+// Each concern is an owned member object with its own locks, and the camera's methods forward to it:
+// m_motion (masks, any thread; detection, capture thread), m_ptz (the serial dome under its recursive
+// lock; the patrol, capture thread), m_viewers (the four request registries and the capture they hold;
+// handlers on the requesting thread), m_audio (microphones, speak switch, spectrum, exclusive output)
+// and m_analytics (analytics objects and the ten areas). The camera keeps its identity record and user
+// recording (m_lock, m_userRecordLock), the capture thread (m_captureThreadLock), the current picture
+// (the handle guards itself), the live statistics and the "disabled" state (m_disabledLock).
 class dvrCamera : public virtual dvrObject, public virtual dvr::CapturingDevice {
 public:
     // The camera's fixed capture record (not its settings): the input number on its device (-1 until
@@ -105,7 +94,8 @@ public:
     // Setting lines (camera.cpp, camera_commands.cpp). handleCommand stores one "set" line, then
     // applyCameraCommand applies what the camera derives from it: the masks, the dome, "livemode",
     // "dcstologtimeout" (applyLinkLossDelayText: the seconds of the duration text into
-    // "dcstologtime", 60 when not valid), the state settings and the integer and text lines below.
+    // "dcstologtime", 60 when not valid), the state settings and the integer and text lines below. A
+    // class that is both device and camera takes dvrDevice's handleCommand, which calls the latter.
     void handleCommand(dvrCommand const& command) override;
     void applyCameraCommand(dvrCommand const& command);
     void applyLinkLossDelayText(dvr::UString const& text);
