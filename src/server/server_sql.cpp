@@ -262,7 +262,7 @@ namespace {
 
 dvr::ServerRequestAdder const addSql("sql", [](dvrServerThread* connection, std::string const& text) {
     return new dvrServerRequest_sql(connection, text);
-});
+}, dvr::RunLimit::Sql);
 
 } // namespace
 
