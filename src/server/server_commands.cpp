@@ -135,9 +135,8 @@ int dvrServerThread::handleMessage(dvr::UString const& line, dvrAbortChecker* ab
         return *result;
     if (!isEncrypted() && policy == 1) {
         sendReply("402 Encryption required\r\n");
-        if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
-            socket->disconnect();
-        loginState.user.setVal(dvrWeakSharedObject<dvr::LoginUser>());
+        socket.disconnect();
+        session.dropUser();
         return -1;
     }
     if (std::optional<int> const result = run(2))
@@ -152,15 +151,15 @@ int dvrServerThread::handleMessage(dvr::UString const& line, dvrAbortChecker* ab
 
 int dvrServerThread::handleEncrypt()
 {
-    std::lock_guard lock(sendLock);
+    auto const sending = socket.holdSending();
     if (isEncrypted()) {
         sendReply("400 Already encrypted\r\n");
         return 1;
     }
-    dvrSharedObject<dvrNetwork> const socket = getNetwork();
-    if (!socket)
+    dvrSharedObject<dvrNetwork> const network = getNetwork();
+    if (!network)
         return 0;
-    encrypted.store(true);
+    socket.setEncrypted();
     if (!sendReply("100 OK\r\n"))
         return 0;
     Filter_botan::Options options;
@@ -168,7 +167,7 @@ int dvrServerThread::handleEncrypt()
         options.credentialsFile = server->tlsCredentialsFile();
     // The filter attaches itself to the connection, which owns it from now on. A client may send its
     // handshake right behind the command: what the line reader holds of it goes to the filter first.
-    auto* const filter = new Filter_botan(Filter_botan::Mode::Server, socket.operator->(), options);
+    auto* const filter = new Filter_botan(Filter_botan::Mode::Server, network.operator->(), options);
     if (lineReader != nullptr) {
         std::vector<unsigned char> const surplus = lineReader->takeBuffered();
         if (!surplus.empty())
@@ -185,10 +184,9 @@ int dvrServerThread::handlePing()
 int dvrServerThread::handleQuit()
 {
     {
-        std::lock_guard lock(sendLock);
+        auto const sending = socket.holdSending();
         sendReply("100 Bye\r\n");
-        if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
-            socket->disconnect();
+        socket.disconnect();
     }
     setUser(dvrWeakSharedObject<dvr::LoginUser>());
     return -1;
@@ -197,10 +195,9 @@ int dvrServerThread::handleQuit()
 int dvrServerThread::handleLogout()
 {
     {
-        std::lock_guard lock(sendLock);
+        auto const sending = socket.holdSending();
         sendReply("100 OK\r\n");
-        if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
-            socket->disconnect();
+        socket.disconnect();
     }
     setUser(dvrWeakSharedObject<dvr::LoginUser>());
     return 1;
@@ -220,14 +217,14 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
     }
     if (!mayHoldAnother(static_cast<std::size_t>(length)))
         return 0;
-    dvrSharedObject<dvrNetwork> const socket = getNetwork();
-    if (!socket)
+    dvrSharedObject<dvrNetwork> const network = getNetwork();
+    if (!network)
         return 0;
     requestTextBuffer.resize(static_cast<std::size_t>(length) + 1);
     if (length > 0) {
         auto const count = static_cast<unsigned>(length);
         int const received = lineReader != nullptr ? lineReader->receive(requestTextBuffer.data(), count, abort)
-                                                   : socket->receiveData(requestTextBuffer.data(), count, abort);
+                                                   : network->receiveData(requestTextBuffer.data(), count, abort);
         if ((abort != nullptr && abort->checkForAbort()) || received < length)
             return 0;
     }
@@ -260,10 +257,7 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
     // thread of its own.
     made->dueTime = made->earliestStart(dvr::serverNowMs());
     dvrSharedObject<dvrServerRequest> const request(made);
-    {
-        std::unique_lock lock(requestLock);
-        requestList.push_back(request);
-    }
+    requests.add(request);
     wakeUp();
     return 1;
 }
@@ -274,23 +268,8 @@ int dvrServerThread::handleDelRequest(wxArrayString const& params)
     if (!parseSigned(params[1], parsed) || parsed < 0 || parsed > 0xFFFFFFFFLL)
         return 0;
     auto const id = static_cast<std::uint32_t>(parsed);
-    {
-        std::unique_lock lock(requestLock);
-        auto const found = std::find_if(requestList.begin(), requestList.end(),
-                                        [id](dvrSharedObject<dvrServerRequest> const& r) { return r->id == id; });
-        if (found != requestList.end())
-            requestList.erase(found);
-    }
-    {
-        std::lock_guard lock(taskLock);
-        for (dvrSharedObject<dvrServerRequestTask> const& task : dispatchedList) {
-            if (!task)
-                continue;
-            dvrSharedObject<dvrServerRequest> const request = task->request;
-            if (request && request->id == id)
-                task->abort();
-        }
-    }
+    requests.remove(id);
+    runs.abortRuns(id);
     interruptSql(id);
     wakeUp();
     return 1;

@@ -130,7 +130,7 @@ std::string dvr::peerSettingsText(dvrSettingSet const& settings, boost::optional
 
 std::size_t dvrServerThread::getCameraList(std::string& out, bool withRecordIds, dvrAbortChecker* checker)
 {
-    dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(loginState);
+    dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(session.loginState());
     std::vector<dvrSharedObject<dvrObject>> const cameras =
         user ? dvr::directory().cameras() : std::vector<dvrSharedObject<dvrObject>>();
 
@@ -166,10 +166,7 @@ std::size_t dvrServerThread::getCameraList(std::string& out, bool withRecordIds,
         std::string const block = dvr::peerSettingsText(*camera->getSettingSet(), dvr::US("tmpID"));
         text += header + std::to_string(block.size() + 2) + "\r\n" + block + "\r\n";
     }
-    {
-        std::lock_guard lock(cameraListLock);
-        cameraList = dvrSharedObject<CameraList const>(listed);
-    }
+    view.setListedCameras(dvrSharedObject<CameraList const>(listed));
     out = std::move(text);
     return out.size();
 }
@@ -214,11 +211,7 @@ dvrSharedObject<dvrCamera_server> dvrServerThread::getServerCam(unsigned index, 
 
 dvrSharedObject<dvrCamera> dvrServerThread::getLocalCam(unsigned index)
 {
-    dvrSharedObject<CameraList const> listed;
-    {
-        std::lock_guard lock(cameraListLock);
-        listed = cameraList;
-    }
+    dvrSharedObject<CameraList const> const listed = listedCameras();
     if (!listed || index >= listed->size())
         return {};
     return dvr::cameraNamed((*listed)[index]->cameraName());

@@ -144,8 +144,8 @@ void dvrServerThread::interruptSql(std::optional<std::uint32_t> id)
 
 std::size_t dvrServerThread::sendSqlResponses(std::string& buffer, dvrAbortChecker* abortChecker)
 {
-    dvrSharedObject<dvrNetwork> const socket = getNetwork();
-    if (!socket || !socket->isSocketGood())
+    dvrSharedObject<dvrNetwork> const network = getNetwork();
+    if (!network || !network->isSocketGood())
         return 0;
     // The pass works on a copy of the list, so no write to a slow client holds sqlLock: "delrequest"
     // and the connection's end must reach a running statement at once. Entries are removed only here.
@@ -188,13 +188,13 @@ std::size_t dvrServerThread::sendSqlResponses(std::string& buffer, dvrAbortCheck
         std::string const header =
             "response " + std::to_string(entry.id) + " " + std::to_string(frame.size() + buffer.size()) + "\r\n";
         {
-            std::lock_guard sendGuard(sendLock);
+            auto const sending = socket.holdSending();
             if (abortChecker != nullptr && abortChecker->checkForAbort())
                 break;
             touchActivity();
-            if (socket->sendText(header, abortChecker) <= 0 || socket->sendText(frame, abortChecker) <= 0 ||
+            if (network->sendText(header, abortChecker) <= 0 || network->sendText(frame, abortChecker) <= 0 ||
                 (!buffer.empty() &&
-                 socket->sendData(buffer.data(), static_cast<unsigned>(buffer.size()), abortChecker) <= 0))
+                 network->sendData(buffer.data(), static_cast<unsigned>(buffer.size()), abortChecker) <= 0))
                 break;
         }
         written += header.size() + frame.size() + buffer.size();
