@@ -128,6 +128,23 @@ dvrSharedObject<dvrServerThread::CameraList const> dvrServerThread::listedCamera
     return view.listedCameras();
 }
 
+void dvrServerThread::startSendingSqlResponses(dvrSharedObject<dvrDB_sql> const& database,
+                                               dvrSharedObject<dvrServerQuery> const& query, std::uint32_t id)
+{
+    sqlStreams.add(database, query, id);
+    wakeSender();
+}
+
+std::size_t dvrServerThread::sendSqlResponses(std::string& buffer, dvrAbortChecker* abortChecker)
+{
+    return sqlStreams.send(buffer, abortChecker, socket);
+}
+
+void dvrServerThread::wakeSender()
+{
+    senderThread->wakeUp();
+}
+
 void dvrServerThread::listActiveRequestIds(std::set<unsigned>& ids)
 {
     requests.listIds(ids);

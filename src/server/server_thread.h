@@ -1,41 +1,28 @@
-// dvrServerThread: one accepted recorder protocol connection, with its request list and scheduling,
-// and the scheduler tasks (dvrServerTask, dvrServerRequestTask) that run its requests.
+// dvrServerThread: one accepted recorder protocol connection: its loop, which schedules the runs of its
+// requests, and its command handlers, over the member objects that hold its state.
 #pragma once
 
-#include "playback/view.h"
-#include "runtime/login_state.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
 #include "runtime/shared_object.h"
-#include "runtime/signal.h"
-#include "runtime/task.h"
 #include "server/backup_transfer.h"
 #include "server/connection_requests.h"
 #include "server/connection_runs.h"
 #include "server/connection_session.h"
-#include "server/connection_view.h"
 #include "server/connection_socket.h"
+#include "server/connection_sql_streams.h"
+#include "server/connection_view.h"
 #include "server/connection_waker.h"
 #include "server/run_limits.h"
-#include "server/server_task.h"
-#include "server/server_request.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
-#include "tools/camera_id.h"
-#include "users/user.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,18 +30,10 @@
 class dvrBufferedReader;
 class dvrCamera;
 class dvrCamera_server;
-class dvrCamera_viewer;
-class dvrDB_sql;
 class dvrDevice_server;
-class dvrIPAddress;
-class dvrNetwork;
-class dvrServerCameraPair;
-class dvrServerQuery;
 class dvrServerReceiverThread;
 class dvrServerSenderThread;
-class dvrServerThread;
 class wxArrayString;
-struct dvrSqlRequest;
 
 // One accepted recorder protocol connection. The server device makes it over the accepted socket,
 // starts it and later stops and destroys it; stop returns once every thread of the connection has
@@ -69,9 +48,11 @@ struct dvrSqlRequest;
 //
 // Threads: the connection thread runs the loop (due checks, dispatch, clear-up); the receiver thread
 // reads lines and runs the command handlers (handleMessage); the sender thread writes response frames;
-// scheduler workers run the requests and report the end of each run. Lock order, outer first:
-// requestLock → counterLock; requestLock → taskLock → the lock of a task's request handle; a task's
-// runLock → counterLock. Every write to the socket happens under sendLock.
+// scheduler workers run the requests and report the end of each run. The state lives in the member
+// objects below, each with its own lock; the facade's methods forward to them. Lock order, outer
+// first: the view's viewLock → the requests' requestLock → the run limits' counterLock and the runs'
+// taskLock → the lock of a task's request handle; a task's runLock → counterLock. Every write to the
+// socket happens under the socket's sendLock.
 class dvrServerThread : public dvrObserver, public dvrNotifier, public dvrAbortChecker {
 public:
     using ProcessedTask = dvrConnectionRuns::ProcessedTask;
@@ -177,7 +158,6 @@ public:
     bool quitRequested() const { return quitFlag.load(); }
 
     // The playback view and the camera list (see dvrConnectionView).
-    using ViewerMap = dvrConnectionView::ViewerMap;
     dvrSharedObject<dvrView> getView() { return view.getView(); }
     dvrSharedObject<dvrCamera_viewer> requireViewer(std::int32_t device, std::int32_t channel);
     void selectCameras(dvrSharedObject<dvrView> const& shown, std::set<dvrCameraID> ids)
@@ -189,19 +169,12 @@ public:
     std::optional<ProcessedTask> firstToSend() { return runs.firstToSend(); }
     void sendDone();
 
-    // SQL streams (server_sql.cpp). startSendingSqlResponses adds the query's stream, whose frames go
-    // out under the request id, and wakes the sender; call it before the query runs. Any thread.
+    // The SQL streams (see dvrConnectionSqlStreams); adding one wakes the sender.
     void startSendingSqlResponses(dvrSharedObject<dvrDB_sql> const& database,
                                   dvrSharedObject<dvrServerQuery> const& query, std::uint32_t id);
-    // Writes what the streams collected, in "response" frames: a batch of rows, or once a statement
-    // has finished and its rows are out, "done" or "error CODE TEXT", which ends the stream. After a
-    // stream's first batch, a running statement's rows go out at most every 100 ms. buffer is
-    // the caller's own and changes hands with the queries' collected bytes. Answers the bytes written;
-    // a failed write ends the pass. Sender thread.
     std::size_t sendSqlResponses(std::string& buffer, dvrAbortChecker* abortChecker);
-    // Interrupts the statements of the streams under the id (none: every stream). Any thread.
-    void interruptSql(std::optional<std::uint32_t> id);
-    bool hasSqlStreams();
+    void interruptSql(std::optional<std::uint32_t> id) { sqlStreams.interrupt(id); }
+    bool hasSqlStreams() { return sqlStreams.any(); }
     void wakeSender();
 
     // Camera and object lists (server_lists.cpp); request threads, several at a time.
@@ -306,43 +279,30 @@ private:
     void removeClientEntities();
 
     dvr::UString const connectionName;
-    dvrConnectionSocket socket;
+    dvrConnectionSocket socket;          // the socket, its send lock and the activity time
+    dvrConnectionRequests requests;      // the requests held, in arrival order
+    dvrConnectionView view{requests};    // the playback view, its playback cameras, the camera list
+    dvrConnectionSession session;        // the login, the key challenge, the client's own settings
+    dvrServerRunLimits runLimits;        // the runs in progress per limit class
+    dvrConnectionWaker waker;            // the loop's wake-up mark and the watched frame signals
+    dvrConnectionSqlStreams sqlStreams;  // the SQL result streams the sender writes
+    dvrConnectionRuns runs;              // the task pool, the runs in progress and the send queue
+    dvrDevice_server* const server;
 
-    dvrConnectionRequests requests;
-    dvrConnectionView view{requests};
-
-    dvrConnectionSession session;
-    // The receiver's read-ahead buffer while it runs: a handler that reads on past its line (a request
-    // text, the start of a TLS handshake) takes its bytes from here first. Receiver thread only.
+    // Receiver thread only: its read-ahead buffer while it runs (a handler that reads on past its
+    // line, a request text or the start of a TLS handshake, takes its bytes from here first), the line
+    // being handled, the entity transaction, and the room for request texts.
     dvrBufferedReader* lineReader = nullptr;
-    // The line handleMessage is handling, and the entity transaction; receiver thread only.
     std::string messageText;
     std::int32_t entityTransactionLines = 0;
     std::string entityTransactionText;
-
-    dvrServerRunLimits runLimits;
+    std::vector<char> requestTextBuffer = std::vector<char>(1024);
 
     std::atomic<bool> finished{false};
     std::atomic<bool> quitFlag{false};
     std::atomic<bool> stopRequested{false};
-
-    dvrConnectionWaker waker;
-
-    std::vector<char> requestTextBuffer = std::vector<char>(1024);
-
-
-
-    // Held for short steps only, never while writing; taken before a query's buffer lock.
-    std::mutex sqlLock;
-    std::list<dvrSqlRequest> sqlList; // guarded by sqlLock
-
-    dvrConnectionRuns runs;
-
-    dvrDevice_server* const server;
-
     mutable std::mutex transferLock;
-    dvrSharedObject<dvrBackupTransfer> backupTransfer; // guarded by transferLock
-
+    dvrSharedObject<dvrBackupTransfer> backupTransfer; // guarded by transferLock; request tasks
     std::unique_ptr<dvrServerSenderThread> senderThread;
     std::unique_ptr<dvrServerReceiverThread> receiverThread;
     std::thread loopThread;
