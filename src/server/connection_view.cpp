@@ -10,7 +10,9 @@
 
 #include <utility>
 
-dvrConnectionView::dvrConnectionView(dvrConnectionRequests& requests_) : requests(requests_) {}
+dvrConnectionView::dvrConnectionView(dvrConnectionRequests& requests_) : requests(requests_)
+{
+}
 
 dvrConnectionView::~dvrConnectionView() = default;
 
@@ -70,10 +72,4 @@ dvrSharedObject<dvrConnectionView::CameraList const> dvrConnectionView::listedCa
 {
     std::lock_guard lock(cameraListLock);
     return cameraList;
-}
-
-void dvrConnectionView::setListedCameras(dvrSharedObject<CameraList const> const& listed)
-{
-    std::lock_guard lock(cameraListLock);
-    cameraList = listed;
 }

@@ -12,9 +12,16 @@
 #include <set>
 #include <vector>
 
+class dvrAbortChecker;
+class dvrCamera;
+class dvrCamera_server;
 class dvrCamera_viewer;
 class dvrConnectionRequests;
 class dvrServerCameraPair;
+
+namespace dvr {
+class LoginState;
+}
 
 // The playback state of one connection, owned by the connection (dvrServerThread); the receiver
 // thread (the view commands) and request tasks (lists, video, day and minute lists) use it. The view
@@ -47,7 +54,22 @@ public:
 
     // A copy of the camera list handle (may be empty).
     dvrSharedObject<CameraList const> listedCameras();
-    void setListedCameras(dvrSharedObject<CameraList const> const& listed);
+    // Writes the camera list text into out (replacing it) and makes the listed cameras the
+    // connection's camera list, whose positions later requests name cameras by. Listed are the
+    // cameras the logged-in user of login has the rights for, except those received from another
+    // recorder (none without a user: the text "0\r\n"). Each camera's settings go without any secret.
+    // An abort ends the walk early, leaving fewer records than the count line says. Answers out's
+    // length. Request tasks, several at a time (server_lists.cpp).
+    std::size_t getCameraList(std::string& out, bool withRecordIds, dvrAbortChecker* checker,
+                              dvr::LoginState const& login);
+    // The camera at that position of the last camera list, found again by its name; empty when the
+    // position is outside the list or the camera has gone.
+    dvrSharedObject<dvrCamera> getLocalCam(unsigned index);
+    // The wrapper through which the video requests stream the camera at that position of the last
+    // camera list: the live camera, or (recording) the playback camera of the view for the camera's
+    // recordings, which makes the view when there is none. Empty when the position is outside the
+    // list or the camera has gone.
+    dvrSharedObject<dvrCamera_server> getServerCam(unsigned index, bool recording);
 
 private:
     dvrConnectionRequests& requests;

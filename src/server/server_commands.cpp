@@ -210,7 +210,7 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
     long long length = 0;
     if (!parseSigned(params[1], id) || !parseSigned(params[2], interval) || !parseSigned(params[3], length))
         return 0;
-    if (length < 0 || length > maxRequestBytes) {
+    if (length < 0 || length > Limits::maxRequestBytes) {
         wxLogWarning("[SERVER] Request of %lld bytes from client %s refused, closing the connection", length,
                      connectionName.getWX());
         return 0;
@@ -252,7 +252,7 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
     made->id = static_cast<std::uint32_t>(id);
     made->interval = static_cast<std::int32_t>(std::clamp<long long>(interval, -1, INT32_MAX));
     if (!loggedIn && made->interval >= 0)
-        made->interval = std::max(made->interval, minIntervalBeforeLoginMs);
+        made->interval = std::max(made->interval, Limits::minIntervalBeforeLoginMs);
     // A login after failed ones waits for its turn here, in the connection's schedule, not on a
     // thread of its own.
     made->dueTime = made->earliestStart(dvr::serverNowMs());

@@ -152,9 +152,10 @@ std::string dvr::getSQLQueryKey(std::string const& requestText)
 
 namespace {
 
-dvr::ServerRequestAdder const addSql("sql", [](dvrServerThread* connection, std::string const& text) {
-    return new dvrServerRequest_sql(connection, text);
-}, dvr::RunLimit::Sql);
+dvr::ServerRequestAdder const addSql(
+    "sql",
+    [](dvrServerThread* connection, std::string const& text) { return new dvrServerRequest_sql(connection, text); },
+    dvr::RunLimit::Sql);
 
 } // namespace
 

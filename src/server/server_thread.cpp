@@ -145,6 +145,16 @@ void dvrServerThread::wakeSender()
     senderThread->wakeUp();
 }
 
+dvrSharedObject<dvrCamera> dvrServerThread::getLocalCam(unsigned index)
+{
+    return view.getLocalCam(index);
+}
+
+dvrSharedObject<dvrCamera_server> dvrServerThread::getServerCam(unsigned index, bool recording)
+{
+    return view.getServerCam(index, recording);
+}
+
 void dvrServerThread::listActiveRequestIds(std::set<unsigned>& ids)
 {
     requests.listIds(ids);
@@ -183,6 +193,25 @@ void dvrServerThread::sendDone()
         wakeUp();
 }
 
+// What one pass of the loop leaves for the next: how long it may sleep.
+struct dvrServerThread::NextPass {
+    // A request whose runs are paced, or a task the loop must look at again: 1 ms.
+    bool poll = false;
+    // A request was made ready to run again: no sleep.
+    bool again = false;
+    // The earliest due time of a waiting request (serverNowMs).
+    std::optional<std::int64_t> due;
+    // The responses waiting for the sender hold too many bytes, or maxRunsInFlight runs have not
+    // ended: no run starts in this pass.
+    bool sendBacklog = false;
+};
+
+// The loop sleeps while it has nothing to do. A new request, the end of a run, a deleted request, the
+// end of the connection and a new frame in a camera ring that a live request watches wake it
+// (wakeUp); a request repeating at a positive interval wakes it at its due time. A request repeating
+// without a pause is run only when it has something new (dvrServerRequest::readiness); one that
+// cannot tell is run at most once per millisecond, as is every request while one of its runs waits for
+// the scheduler to take it.
 void dvrServerThread::Entry()
 {
     SetThreadName("virtual void* dvrServerThread::Entry()");

@@ -6,6 +6,7 @@
 #include "runtime/observer.h"
 #include "runtime/shared_object.h"
 #include "server/backup_transfer.h"
+#include "server/connection_limits.h"
 #include "server/connection_requests.h"
 #include "server/connection_runs.h"
 #include "server/connection_session.h"
@@ -39,13 +40,6 @@ class wxArrayString;
 // starts it and later stops and destroys it; stop returns once every thread of the connection has
 // ended.
 //
-// The loop sleeps while it has nothing to do. A new request, the end of a run, a deleted request, the
-// end of the connection and a new frame in a camera ring that a live request watches wake it
-// (wakeUp); a request repeating at a positive interval wakes it at its due time. A request repeating
-// without a pause is run only when it has something new (dvrServerRequest::readiness); one that
-// cannot tell is run at most once per millisecond, as is every request while one of its runs waits for
-// the scheduler to take it.
-//
 // Threads: the connection thread runs the loop (due checks, dispatch, clear-up); the receiver thread
 // reads lines and runs the command handlers (handleMessage); the sender thread writes response frames;
 // scheduler workers run the requests and report the end of each run. The state lives in the member
@@ -57,25 +51,8 @@ class dvrServerThread : public dvrObserver, public dvrNotifier, public dvrAbortC
 public:
     using ProcessedTask = dvrConnectionRuns::ProcessedTask;
 
-    // The longest line a client may send: 1 048 573 bytes of text before its line end.
-    static constexpr unsigned receiveBufferSize = 1048576;
-    // The largest request text a "request" line may announce, in bytes; a larger (or negative) count
-    // ends the connection.
-    static constexpr std::int64_t maxRequestBytes = 16 * 1024 * 1024;
-    // What a client may have its connection hold; before a login far less than after. A request
-    // beyond the count or the text bytes ends the connection, as does a longer request text before
-    // login. Before login, a request that repeats does so at most once per minIntervalBeforeLoginMs.
-    // While the responses waiting for the sender hold more than the queued bytes, no further run
-    // starts: a client that does not read cannot make the server hold more.
-    struct Limits {
-        std::size_t requests;
-        std::size_t requestTextBytes;
-        std::size_t heldTextBytes;
-        std::size_t queuedResponseBytes;
-    };
-    static constexpr Limits limitsBeforeLogin{16, 16 * 1024, 64 * 1024, 1024 * 1024};
-    static constexpr Limits limitsLoggedIn{4096, maxRequestBytes, 64 * 1024 * 1024, 32 * 1024 * 1024};
-    static constexpr std::int32_t minIntervalBeforeLoginMs = 1000;
+    using Limits = dvrConnectionLimits;
+    static constexpr unsigned receiveBufferSize = dvrConnectionLimits::receiveBufferSize;
 
     // Builds the record and starts the sender and then the receiver; the connection loop starts with
     // start. server may be null (no device: policy 0, no TLS credentials).
@@ -177,26 +154,18 @@ public:
     bool hasSqlStreams() { return sqlStreams.any(); }
     void wakeSender();
 
-    // Camera and object lists (server_lists.cpp); request threads, several at a time.
+    // The camera list (see dvrConnectionView) and the object list (server_lists.cpp).
     using CameraList = dvrConnectionView::CameraList;
-    // Writes the camera list text into out (replacing it) and makes the listed cameras the
-    // connection's camera list, whose positions later requests name cameras by. Listed are the
-    // cameras the logged-in user has the rights for, except those received from another recorder
-    // (none without a user: the text "0\r\n"). Each camera's settings go without any secret. An abort
-    // ends the walk early, leaving fewer records than the count line says. Answers out's length.
-    std::size_t getCameraList(std::string& out, bool withRecordIds, dvrAbortChecker* checker);
+    std::size_t getCameraList(std::string& out, bool withRecordIds, dvrAbortChecker* checker)
+    {
+        return view.getCameraList(out, withRecordIds, checker, session.loginState());
+    }
+    dvrSharedObject<dvrCamera> getLocalCam(unsigned index);
+    dvrSharedObject<dvrCamera_server> getServerCam(unsigned index, bool recording);
     // Writes the object list text for the query "t=TYPE" or "t=all" into out (replacing it), without
     // objects mirrored from another recorder and without any secret setting; answers out's length.
     // A query of another form leaves out untouched and answers 0.
     std::size_t getObjectList(std::string& out, std::string const& query);
-    // The camera at that position of the last camera list, found again by its name; empty when the
-    // position is outside the list or the camera has gone.
-    dvrSharedObject<dvrCamera> getLocalCam(unsigned index);
-    // The wrapper through which the video requests stream the camera at that position of the last
-    // camera list: the live camera, or (recording) the playback camera of the connection's view for
-    // the camera's recordings, which makes the view when there is none. Empty when the position is
-    // outside the list or the camera has gone.
-    dvrSharedObject<dvrCamera_server> getServerCam(unsigned index, bool recording);
 
     // Reports the end of a task's run (DVR_NOTIFY_TASK_DONE), on the worker thread.
     using dvrObserver::receiveNotify;
@@ -208,19 +177,9 @@ private:
     friend class dvrServerSenderThread;
 
     // What one pass of the loop leaves for the next: how long it may sleep.
-    struct NextPass {
-        // A request whose runs are paced, or a task the loop must look at again: 1 ms.
-        bool poll = false;
-        // A request was made ready to run again: no sleep.
-        bool again = false;
-        // The earliest due time of a waiting request (serverNowMs).
-        std::optional<std::int64_t> due;
-        // The responses waiting for the sender hold too many bytes, or maxRunsInFlight runs have not
-        // ended: no run starts in this pass.
-        bool sendBacklog = false;
-    };
+    struct NextPass;
 
-    // The connection loop.
+    // The connection loop (server_thread.cpp tells when it sleeps and what wakes it).
     void Entry();
     void processRequestIfDue(dvrSharedObject<dvrServerRequest>& request, NextPass& next);
     // False when the scheduler refused the run; the request then waits for the next pass.
@@ -230,7 +189,7 @@ private:
     void waitForWork(NextPass const& next);
     void queueResponse(dvrServerRequestTask* done);
     // The limits that apply now: with or without a user.
-    Limits const& limits() const { return hasUser() ? limitsLoggedIn : limitsBeforeLogin; }
+    Limits const& limits() const { return hasUser() ? dvr::limitsLoggedIn : dvr::limitsBeforeLogin; }
     // Checks the bounds of a new request against the requests held now; false (logged) when the
     // connection must end. Receiver thread.
     bool mayHoldAnother(std::size_t textBytes);
@@ -279,14 +238,14 @@ private:
     void removeClientEntities();
 
     dvr::UString const connectionName;
-    dvrConnectionSocket socket;          // the socket, its send lock and the activity time
-    dvrConnectionRequests requests;      // the requests held, in arrival order
-    dvrConnectionView view{requests};    // the playback view, its playback cameras, the camera list
-    dvrConnectionSession session;        // the login, the key challenge, the client's own settings
-    dvrServerRunLimits runLimits;        // the runs in progress per limit class
-    dvrConnectionWaker waker;            // the loop's wake-up mark and the watched frame signals
-    dvrConnectionSqlStreams sqlStreams;  // the SQL result streams the sender writes
-    dvrConnectionRuns runs;              // the task pool, the runs in progress and the send queue
+    dvrConnectionSocket socket;         // the socket, its send lock and the activity time
+    dvrConnectionRequests requests;     // the requests held, in arrival order
+    dvrConnectionView view{requests};   // the playback view, its playback cameras, the camera list
+    dvrConnectionSession session;       // the login, the key challenge, the client's own settings
+    dvrServerRunLimits runLimits;       // the runs in progress per limit class
+    dvrConnectionWaker waker;           // the loop's wake-up mark and the watched frame signals
+    dvrConnectionSqlStreams sqlStreams; // the SQL result streams the sender writes
+    dvrConnectionRuns runs;             // the task pool, the runs in progress and the send queue
     dvrDevice_server* const server;
 
     // Receiver thread only: its read-ahead buffer while it runs (a handler that reads on past its
