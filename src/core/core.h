@@ -3,7 +3,10 @@
 // questions of every subsystem and serves the console's verbs.
 #pragma once
 
+#include "core/core_object_list.h"
+#include "core/event_serial_input.h"
 #include "core/kept_settings_lines.h"
+#include "core/rule_states.h"
 #include "objects/name_index.h"
 #include "playback/record_source.h"
 #include "runtime/notifier.h"
@@ -74,9 +77,9 @@ class VehicleArea;
 // The console handlers and the rights questions are virtual so that a stand-in core (the tests of the
 // console) can serve them. They run on the thread that runs the console command, under its login.
 //
-// Locks: the core's own locks are standard mutexes, each guarding one member and never held while
-// another of them is taken or a notification is raised, except ruleStatesMutex, which the rule pass
-// holds across the rules' actions (re-entrant for that reason).
+// Locks: the core's own locks, and those of its member objects, are standard mutexes, each guarding
+// one member and never held while another of them is taken or a notification is raised, except the
+// rule states' lock, which the rule pass holds across the rules' actions (see dvrCoreRuleStates).
 class dvrCore : private boost::noncopyable, public dvrNotifier, public dvrObserver {
 public:
     // How the process is to end; the main loop maps it to the exit status (0, 1, 72; any other value
@@ -222,10 +225,9 @@ public:
     // results tell the caller whether something was done (the console does not use them). Failures
     // log nothing: a refused or impossible command simply does nothing.
 
-    // The list of every configurable object that is neither a device, a camera nor a user (analytics
-    // objects, buttons, counters, speakers, dewarpers, maps...), in order of addition. Copy-on-write:
-    // readers walk a snapshot without a lock; add, del and removeChildren publish whole new vectors.
-    using ObjectList = std::vector<dvrSharedObject<dvrObject>>;
+    // The list of every configurable object that is neither a device, a camera nor a user (see
+    // dvrCoreObjectList).
+    using ObjectList = dvrCoreObjectList::ObjectList;
 
     // Registers the object where it belongs: a device in the device container (which numbers it), a
     // camera in the camera container, anything else at the end of the object list (no check for
@@ -510,8 +512,6 @@ public:
 private:
     class MainThreadEvents;
 
-    // Reads the waiting bytes of the event serial port and posts each ended line as a plain text event.
-    void handleSerialEventSomehow();
     // hasUserModRights without prompt for a target given by pointer (null: no target).
     bool mayModifyUser(dvrUser const* target) const;
 
@@ -560,14 +560,10 @@ private:
     // Handles the framework events queued to the core, on the main thread.
     std::unique_ptr<MainThreadEvents> mainThreadEvents;
 
-    dvr::SafeContainer<ObjectList> objects; // see ObjectList
-    dvrNameIndex objectNames;               // getObject's index over the numbered snapshots of objects
+    dvrCoreObjectList objectList;     // see ObjectList
     dvr::KeptSettingsLines keptLines;       // the lines the replay could not apply; see keptSettingsLines
 
-    // Re-entrant: the rule pass holds it across the rules' actions, and an action may destroy a rule,
-    // which then reaches receiveNotify on the same thread.
-    std::recursive_mutex ruleStatesMutex;
-    std::map<dvrRule*, bool> ruleStates; // last truth value seen per rule; guarded by ruleStatesMutex
+    dvrCoreRuleStates ruleStates; // the rules' last truth values and the rule pass
 
     std::mutex recordSourcesMutex; // serialises the writers of recordSources
     dvrSharedObject<std::vector<dvrRecordSource> const> recordSources;
@@ -583,14 +579,13 @@ private:
     std::optional<SettingsImportDirective> pendingImport; // guarded by pendingImportMutex
     dvrSharedObject<dvr::Task> saveTask;                  // empty without a configuration folder
     std::atomic<KindOfExit> kindOfExit{Normal};
-    std::string serialEventBuffer; // event serial port text not yet ended by a line break
 
     dvr::Signal<dvrSharedObject<dvr::Event const> const&> eventSignal;
     dvr::Signal<> settingsSavedSignal;
 
     // Owned parts; the shut-down takes them down from the bottom up.
     std::unique_ptr<dvr::TaskScheduler, SchedulerEnd> scheduler;
-    std::unique_ptr<dvr::SerialPort> eventSerialPort; // null until opened
+    dvrEventSerialInput eventSerialInput; // closed until opened
     std::unique_ptr<dvrAbstractUserManager> userManager;
     std::shared_ptr<dvrGroupManager> groupManager;
     std::unique_ptr<RemoteFiller> remoteFiller;
