@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/core_object_list.h"
+#include "core/core_settings_file.h"
 #include "core/event_serial_input.h"
 #include "core/kept_settings_lines.h"
 #include "core/rule_states.h"
@@ -456,30 +457,22 @@ public:
 
     // ==== Section D: the settings file, written and read back (settings_file*.cpp).
 
-    // A settings import waiting for the core's destruction: the imported file's text and the OR of
-    // the chosen categories (1 everything, 2 users and groups, 4 storages).
-    struct SettingsImportDirective {
-        dvr::UString text;
-        std::uint16_t parts = 0;
-    };
-
-    // Appends the whole configuration as a script of console commands; false (nothing appended)
-    // when the calling thread's login lacks "c_setup".
-    bool createSettings(dvr::UString& text, std::optional<SettingsImportDirective> const& import) const;
-    // createSettings into an empty text, then writeSettings of it.
-    bool saveSettings(dvr::UString const& file, bool makeBackup, std::optional<SettingsImportDirective> const& import);
-    // Stores the text as the file's content with its checksum companion (and a daily backup when
-    // asked); false when the file already held the text, and false on failure.
-    bool writeSettings(dvr::UString const& file, dvr::UString const& text, bool makeBackup);
-    // Keeps an imported settings text and its categories for the core's destruction, replacing one
-    // queued before. Any thread.
-    void queueImportSettings(dvr::UString const& text, std::uint16_t parts);
-    // The final save of the destructor, first thing while the scheduler still runs: without a
-    // configuration folder nothing; without a pending import the settings file is saved with its
-    // backup; with one, "dvr.conf" gets the import (as it is for "everything" or no category, merged
-    // for users and groups or storages, without backup) and "dvr-preimport.conf" the settings before
-    // the import.
-    void saveSettingsAtDestruction();
+    // The settings file (see dvrCoreSettingsFile).
+    using SettingsImportDirective = dvrCoreSettingsFile::ImportDirective;
+    bool createSettings(dvr::UString& text, std::optional<SettingsImportDirective> const& import) const
+    {
+        return configFile.create(text, import);
+    }
+    bool saveSettings(dvr::UString const& file, bool makeBackup, std::optional<SettingsImportDirective> const& import)
+    {
+        return configFile.save(file, makeBackup, import);
+    }
+    bool writeSettings(dvr::UString const& file, dvr::UString const& text, bool makeBackup)
+    {
+        return dvrCoreSettingsFile::write(file, text, makeBackup);
+    }
+    void queueImportSettings(dvr::UString const& text, std::uint16_t parts) { configFile.queueImport(text, parts); }
+    void saveSettingsAtDestruction() { configFile.saveAtDestruction(configFolder); }
     // The lines of the settings file that the replay could not apply, written back at every save.
     dvr::KeptSettingsLines& keptSettingsLines() { return keptLines; }
     dvr::KeptSettingsLines const& keptSettingsLines() const { return keptLines; }
@@ -575,8 +568,7 @@ private:
     mutable std::mutex databasePathMutex;
     wxString databasePath; // empty without storage; guarded by databasePathMutex
 
-    std::mutex pendingImportMutex;
-    std::optional<SettingsImportDirective> pendingImport; // guarded by pendingImportMutex
+    dvrCoreSettingsFile configFile{*this};   // the settings script and the pending import
     dvrSharedObject<dvr::Task> saveTask;                  // empty without a configuration folder
     std::atomic<KindOfExit> kindOfExit{Normal};
 
