@@ -67,7 +67,7 @@ dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFol
     cameraContainer = std::make_unique<dvrCameraContainer>(deviceTypes);
 
     userManager = std::make_unique<dvrUserManager>(this);
-    userManager->setModificationCheck([this](dvrUser const& target) { return mayModifyUser(&target); });
+    userManager->setModificationCheck([this](dvrUser const& target) { return rights.mayModifyUser(&target); });
     userManager->addObserver(this, DVR_NOTIFY_CHILD_ADDED);
     userManager->addObserver(this, DVR_NOTIFY_CHILD_REMOVED);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/core_object_list.h"
+#include "core/core_rights.h"
 #include "core/core_settings_file.h"
 #include "core/event_serial_input.h"
 #include "core/kept_settings_lines.h"
@@ -153,41 +154,22 @@ public:
     GroupFiller* getGroupFiller() const { return groupFiller.get(); }
     RemoteFiller* getRemoteFiller() const { return remoteFiller.get(); }
 
-    // Rights questions about the calling thread's login.
-    //
-    // Two situations pass every check of the current login: its system flag
-    // (dvr::LoginState::forceAdminMode), which code acting on behalf of the system sets (the
-    // settings-file replay, the main-loop refresh, rule actions), and god mode, which holds while no
-    // user account exists. God mode is meant for the local machine and the system: a network front end
-    // never treats a remote peer that has not authenticated as logged in, so it neither runs nor
-    // queues a console command for such a peer, nor answers it as the current login, whatever god mode
-    // would allow.
-
-    // Whether the current login holds the right (a name beginning "c_"): the system flag and god mode
-    // pass; otherwise the logged-in user decides (dvrUser::canDo), and nobody logged in holds nothing.
+    // Rights questions about the calling thread's login (see dvrCoreRights). hasRights of a right
+    // and isGodMode are virtual for a stand-in core; the other checks ask them.
     virtual bool hasRights(dvr::UString const& right) const;
-    // Whether the given user holds the right: the system flag passes, god mode does not count, an
-    // empty handle holds nothing.
-    bool hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const;
-    // Whether the current login may see the camera: the system flag and god mode pass (also for a null
-    // camera); otherwise a null camera or nobody logged in gives false and the user decides.
-    bool hasCamRights(dvrCamera const* camera) const;
-    // The same for the camera of this object name (an unknown name counts as a null camera).
-    bool hasCamRights(dvr::UString const& cameraId) const;
-    // The same for the camera on this device id and channel.
-    bool hasCamRights(unsigned deviceId, unsigned channel) const;
-    // Writes the current login's camera permissions into the search: allCameras tells that every
-    // camera is permitted (system flag or god mode; the search is left alone); otherwise every camera
-    // the login may see gets an unrestricted entry (no area, both masks -1).
-    void getCamRights(dvrRecordSearch* search, bool& allCameras) const;
-    // Whether the current login may change the target account: an empty target and the system flag
-    // pass; otherwise the logged-in user needs "c_users" (god mode does not count), and for an admin
-    // target must be an admin too. With prompt, a refusal asks the interface object for a login with
-    // "c_users" and checks again after each login it reports.
-    bool hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const;
-    // Whether no user account exists: the core's user manager is the local one and lists no user.
+    bool hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const
+    {
+        return rights.hasRights(user, right);
+    }
+    bool hasCamRights(dvrCamera const* camera) const { return rights.hasCamRights(camera); }
+    bool hasCamRights(dvr::UString const& cameraId) const { return rights.hasCamRights(cameraId); }
+    bool hasCamRights(unsigned deviceId, unsigned channel) const { return rights.hasCamRights(deviceId, channel); }
+    void getCamRights(dvrRecordSearch* search, bool& allCameras) const { rights.getCamRights(search, allCameras); }
+    bool hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const
+    {
+        return rights.hasUserModRights(target, prompt);
+    }
     virtual bool isGodMode() const;
-
     // The user logged in on the calling thread, or an empty handle.
     dvrSharedObject<dvrUser const> getCurrentUser() const;
     dvrSharedObject<dvrUser> getCurrentUser();
@@ -505,9 +487,6 @@ public:
 private:
     class MainThreadEvents;
 
-    // hasUserModRights without prompt for a target given by pointer (null: no target).
-    bool mayModifyUser(dvrUser const* target) const;
-
 public:
     // ==== Section A, continued: what the core owns and what it was given, for the other areas.
     // Each part is null (or empty) while it does not exist, that is early in the construction and
@@ -554,6 +533,7 @@ private:
     std::unique_ptr<MainThreadEvents> mainThreadEvents;
 
     dvrCoreObjectList objectList;     // see ObjectList
+    dvrCoreRights const rights{*this}; // the rights checks, over the login, the cameras and the users
     dvr::KeptSettingsLines keptLines;       // the lines the replay could not apply; see keptSettingsLines
 
     dvrCoreRuleStates ruleStates; // the rules' last truth values and the rule pass
