@@ -14,9 +14,9 @@
 #include "playback/record_source.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
+#include "runtime/safe_container.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
-#include "runtime/safe_container.h"
 #include "text/ustring.h"
 
 #include <boost/core/noncopyable.hpp>
@@ -510,10 +510,11 @@ private:
     // Handles the framework events queued to the core, on the main thread.
     std::unique_ptr<MainThreadEvents> mainThreadEvents;
 
-    dvrCoreObjectList objectList;     // see ObjectList
-    dvrCoreRights const rights{*this}; // the rights checks, over the login, the cameras and the users
+    // The member objects; each header says what it holds, its lock and its threads.
+    dvrCoreObjectList objectList;              // see ObjectList
+    dvrCoreRights const rights{*this};         // the rights checks over the login, cameras and users
     dvrCoreDeviceLookups const lookups{*this}; // the device and camera lookups, over the containers
-    dvr::KeptSettingsLines keptLines;       // the lines the replay could not apply; see keptSettingsLines
+    dvr::KeptSettingsLines keptLines;          // the lines the replay could not apply; see keptSettingsLines
 
     dvrCoreRuleStates ruleStates; // the rules' last truth values and the rule pass
 
@@ -527,8 +528,8 @@ private:
     mutable std::mutex databasePathMutex;
     wxString databasePath; // empty without storage; guarded by databasePathMutex
 
-    dvrCoreSettingsFile configFile{*this};   // the settings script and the pending import
-    dvrSharedObject<dvr::Task> saveTask;                  // empty without a configuration folder
+    dvrCoreSettingsFile configFile{*this}; // the settings script and the pending import
+    dvrSharedObject<dvr::Task> saveTask;   // empty without a configuration folder
     std::atomic<KindOfExit> kindOfExit{Normal};
 
     dvr::Signal<dvrSharedObject<dvr::Event const> const&> eventSignal;
