@@ -238,10 +238,11 @@ private:
     void removeClientEntities();
 
     dvr::UString const connectionName;
-    dvrConnectionSocket socket;         // the socket, its send lock and the activity time
+    dvrConnectionSocket socket; // the socket, its send lock and the activity time
+    // Declared before the requests and the view, so that the login state outlives them.
+    dvrConnectionSession session;       // the login, the key challenge, the client's own settings
     dvrConnectionRequests requests;     // the requests held, in arrival order
     dvrConnectionView view{requests};   // the playback view, its playback cameras, the camera list
-    dvrConnectionSession session;       // the login, the key challenge, the client's own settings
     dvrServerRunLimits runLimits;       // the runs in progress per limit class
     dvrConnectionWaker waker;           // the loop's wake-up mark and the watched frame signals
     dvrConnectionSqlStreams sqlStreams; // the SQL result streams the sender writes
