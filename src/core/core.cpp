@@ -67,7 +67,7 @@ dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFol
     cameraContainer = std::make_unique<dvrCameraContainer>(deviceTypes);
 
     userManager = std::make_unique<dvrUserManager>(this);
-    userManager->setModificationCheck([this](dvrUser const& target) { return mayModifyUser(&target); });
+    userManager->setModificationCheck([this](dvrUser const& target) { return rights.mayModifyUser(&target); });
     userManager->addObserver(this, DVR_NOTIFY_CHILD_ADDED);
     userManager->addObserver(this, DVR_NOTIFY_CHILD_REMOVED);
 
@@ -135,7 +135,7 @@ dvrCore::~dvrCore()
     remoteFiller.reset();
     groupManager.reset();
     userManager.reset();
-    eventSerialPort.reset();
+    eventSerialInput.close();
     scheduler.reset();
 
     settingsSavedSignal.disconnectAll(dvr::WaitMode::Wait);
@@ -192,8 +192,7 @@ void dvrCore::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
     }
     if (flag == DVR_NOTIFY_DESTROYED) {
         if (auto* const rule = dynamic_cast<dvrRule*>(notifier)) {
-            std::lock_guard const lock(ruleStatesMutex);
-            ruleStates.erase(rule);
+            ruleStates.forget(rule);
         }
     }
 }

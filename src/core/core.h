@@ -3,14 +3,20 @@
 // questions of every subsystem and serves the console's verbs.
 #pragma once
 
+#include "core/core_device_lookups.h"
+#include "core/core_object_list.h"
+#include "core/core_rights.h"
+#include "core/core_settings_file.h"
+#include "core/event_serial_input.h"
 #include "core/kept_settings_lines.h"
+#include "core/rule_states.h"
 #include "objects/name_index.h"
 #include "playback/record_source.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
+#include "runtime/safe_container.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
-#include "runtime/safe_container.h"
 #include "text/ustring.h"
 
 #include <boost/core/noncopyable.hpp>
@@ -74,9 +80,9 @@ class VehicleArea;
 // The console handlers and the rights questions are virtual so that a stand-in core (the tests of the
 // console) can serve them. They run on the thread that runs the console command, under its login.
 //
-// Locks: the core's own locks are standard mutexes, each guarding one member and never held while
-// another of them is taken or a notification is raised, except ruleStatesMutex, which the rule pass
-// holds across the rules' actions (re-entrant for that reason).
+// Locks: the core's own locks, and those of its member objects, are standard mutexes, each guarding
+// one member and never held while another of them is taken or a notification is raised, except the
+// rule states' lock, which the rule pass holds across the rules' actions (see dvrCoreRuleStates).
 class dvrCore : private boost::noncopyable, public dvrNotifier, public dvrObserver {
 public:
     // How the process is to end; the main loop maps it to the exit status (0, 1, 72; any other value
@@ -149,41 +155,22 @@ public:
     GroupFiller* getGroupFiller() const { return groupFiller.get(); }
     RemoteFiller* getRemoteFiller() const { return remoteFiller.get(); }
 
-    // Rights questions about the calling thread's login.
-    //
-    // Two situations pass every check of the current login: its system flag
-    // (dvr::LoginState::forceAdminMode), which code acting on behalf of the system sets (the
-    // settings-file replay, the main-loop refresh, rule actions), and god mode, which holds while no
-    // user account exists. God mode is meant for the local machine and the system: a network front end
-    // never treats a remote peer that has not authenticated as logged in, so it neither runs nor
-    // queues a console command for such a peer, nor answers it as the current login, whatever god mode
-    // would allow.
-
-    // Whether the current login holds the right (a name beginning "c_"): the system flag and god mode
-    // pass; otherwise the logged-in user decides (dvrUser::canDo), and nobody logged in holds nothing.
+    // Rights questions about the calling thread's login (see dvrCoreRights). hasRights of a right
+    // and isGodMode are virtual for a stand-in core; the other checks ask them.
     virtual bool hasRights(dvr::UString const& right) const;
-    // Whether the given user holds the right: the system flag passes, god mode does not count, an
-    // empty handle holds nothing.
-    bool hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const;
-    // Whether the current login may see the camera: the system flag and god mode pass (also for a null
-    // camera); otherwise a null camera or nobody logged in gives false and the user decides.
-    bool hasCamRights(dvrCamera const* camera) const;
-    // The same for the camera of this object name (an unknown name counts as a null camera).
-    bool hasCamRights(dvr::UString const& cameraId) const;
-    // The same for the camera on this device id and channel.
-    bool hasCamRights(unsigned deviceId, unsigned channel) const;
-    // Writes the current login's camera permissions into the search: allCameras tells that every
-    // camera is permitted (system flag or god mode; the search is left alone); otherwise every camera
-    // the login may see gets an unrestricted entry (no area, both masks -1).
-    void getCamRights(dvrRecordSearch* search, bool& allCameras) const;
-    // Whether the current login may change the target account: an empty target and the system flag
-    // pass; otherwise the logged-in user needs "c_users" (god mode does not count), and for an admin
-    // target must be an admin too. With prompt, a refusal asks the interface object for a login with
-    // "c_users" and checks again after each login it reports.
-    bool hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const;
-    // Whether no user account exists: the core's user manager is the local one and lists no user.
+    bool hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const
+    {
+        return rights.hasRights(user, right);
+    }
+    bool hasCamRights(dvrCamera const* camera) const { return rights.hasCamRights(camera); }
+    bool hasCamRights(dvr::UString const& cameraId) const { return rights.hasCamRights(cameraId); }
+    bool hasCamRights(unsigned deviceId, unsigned channel) const { return rights.hasCamRights(deviceId, channel); }
+    void getCamRights(dvrRecordSearch* search, bool& allCameras) const { rights.getCamRights(search, allCameras); }
+    bool hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const
+    {
+        return rights.hasUserModRights(target, prompt);
+    }
     virtual bool isGodMode() const;
-
     // The user logged in on the calling thread, or an empty handle.
     dvrSharedObject<dvrUser const> getCurrentUser() const;
     dvrSharedObject<dvrUser> getCurrentUser();
@@ -222,10 +209,9 @@ public:
     // results tell the caller whether something was done (the console does not use them). Failures
     // log nothing: a refused or impossible command simply does nothing.
 
-    // The list of every configurable object that is neither a device, a camera nor a user (analytics
-    // objects, buttons, counters, speakers, dewarpers, maps...), in order of addition. Copy-on-write:
-    // readers walk a snapshot without a lock; add, del and removeChildren publish whole new vectors.
-    using ObjectList = std::vector<dvrSharedObject<dvrObject>>;
+    // The list of every configurable object that is neither a device, a camera nor a user (see
+    // dvrCoreObjectList).
+    using ObjectList = dvrCoreObjectList::ObjectList;
 
     // Registers the object where it belongs: a device in the device container (which numbers it), a
     // camera in the camera container, anything else at the end of the object list (no check for
@@ -318,8 +304,8 @@ public:
     // ==== (core_devices.cpp, core_actions.cpp).
 
     // Lists of the containers' snapshots: they never change and keep their objects alive.
-    using CameraList = std::vector<dvrSharedObject<dvrCamera>>;
-    using DeviceList = std::vector<dvrSharedObject<dvrDevice>>;
+    using CameraList = dvrCoreDeviceLookups::CameraList;
+    using DeviceList = dvrCoreDeviceLookups::DeviceList;
 
     // The console verbs of devices and cameras. Each gets the whole command with at least the
     // parameters the console requires; names are matched byte for byte, numbers read as the decimal
@@ -396,52 +382,29 @@ public:
     // DVR_NOTIFY_CHANGED; false without a camera container.
     bool delCameras(dvrDevice const* device);
 
+    // Device and camera lookups (see dvrCoreDeviceLookups).
     dvrSharedObject<dvrCamera> getCamera(dvr::UString const& name);
     dvrSharedObject<dvrCamera const> getCamera(dvr::UString const& name) const;
-    // The camera of this name on the device of this name (also by its "original" name on a remote
-    // recorder); an empty device name is the plain lookup.
     dvrSharedObject<dvrCamera> getCamera(dvr::UString const& name, dvr::UString const& deviceName);
     dvrSharedObject<dvrCamera const> getCamera(dvr::UString const& name, dvr::UString const& deviceName) const;
-    // A snapshot of the camera list; empty handle without a camera container.
     dvrSharedObject<CameraList const> getCameras() const;
-    // Appends the listed cameras that are not cameras of a remote recorder, in list order.
     void getLocalCameras(CameraList* cameras) const;
-    // The cameras by label, digit runs compared as numbers and case ignored; equal labels in reverse
-    // list order.
     CameraList getCamerasAlphabetically() const;
-    // The first camera whose getDeviceID and getChannel are these.
     dvrSharedObject<dvrCamera> findCamera(int deviceId, int channel);
-    // The first camera whose "host" is exactly this text.
     dvrSharedObject<dvrCamera> getCameraByIp(dvr::UString const& host);
-    // The cameras of the device of this name (by its numeric id); empty when there is no such device.
     CameraList getCamerasByDevice(dvr::UString const& deviceName) const;
-    // The same by the device's numeric id; -1 gives every listed camera.
     CameraList getCamerasByDevice(int deviceId) const;
-    // The camera's "number"; the site (the link's "sitenumber" for a remote recorder's camera, else
-    // the global "sitenumber") into site when given. -1, site untouched, for a null camera.
     int getCameraNumber(dvrCamera const* camera, int* site) const;
-    // The camera of that number in that site. Direction 0: exact match only. Positive: the exact
-    // match, else the next higher number, wrapping to the lowest; negative: the exact match, else the
-    // next lower, wrapping to the highest. number becomes the found camera's number.
     dvrSharedObject<dvrCamera> getCameraByNumber(int& number, int site, int direction) const;
     dvrSharedObject<dvrCamera> getCameraByNumber(int number, int site) const;
-
-    // The device answering to the name (UUID text or legacy name).
     dvrSharedObject<dvrDevice> getDevice(dvr::UString const& name) const;
-    // The device at the 0-based list position; empty past the end.
     dvrSharedObject<dvrDevice> getDevice(unsigned position) const;
-    // A snapshot of the device list; empty handle without a device container.
     dvrSharedObject<DeviceList const> getDevices() const;
-    // The devices whose type key is the record's, in list order.
     DeviceList getDevices(PeripheralFactory<dvrDevice> const* record) const;
     dvrSharedObject<dvrDevice> getDeviceByType(std::string const& typeKey) const;
-    // The first device whose numeric id ("ID") is this.
     dvrSharedObject<dvrDevice> findDevice(int id) const;
     DeviceList getDevicesAlphabetically() const;
     std::vector<dvrSharedObject<dvrDevice_client>> getClientDevices() const;
-    // The link to the recorder of that serial number that is best connected (and has the named
-    // camera, which adds 5 to its score); the first wins among equals. For this recorder's own serial
-    // only a link that has the named camera can win, and never when the camera is one of ours.
     dvrSharedObject<dvrDevice> findClientBySerialNumber(int serial, std::optional<dvr::UString> const& cameraName);
 
     // Opens the backup folder as a "backup" device with one backup camera per recorded camera of its
@@ -454,30 +417,22 @@ public:
 
     // ==== Section D: the settings file, written and read back (settings_file*.cpp).
 
-    // A settings import waiting for the core's destruction: the imported file's text and the OR of
-    // the chosen categories (1 everything, 2 users and groups, 4 storages).
-    struct SettingsImportDirective {
-        dvr::UString text;
-        std::uint16_t parts = 0;
-    };
-
-    // Appends the whole configuration as a script of console commands; false (nothing appended)
-    // when the calling thread's login lacks "c_setup".
-    bool createSettings(dvr::UString& text, std::optional<SettingsImportDirective> const& import) const;
-    // createSettings into an empty text, then writeSettings of it.
-    bool saveSettings(dvr::UString const& file, bool makeBackup, std::optional<SettingsImportDirective> const& import);
-    // Stores the text as the file's content with its checksum companion (and a daily backup when
-    // asked); false when the file already held the text, and false on failure.
-    bool writeSettings(dvr::UString const& file, dvr::UString const& text, bool makeBackup);
-    // Keeps an imported settings text and its categories for the core's destruction, replacing one
-    // queued before. Any thread.
-    void queueImportSettings(dvr::UString const& text, std::uint16_t parts);
-    // The final save of the destructor, first thing while the scheduler still runs: without a
-    // configuration folder nothing; without a pending import the settings file is saved with its
-    // backup; with one, "dvr.conf" gets the import (as it is for "everything" or no category, merged
-    // for users and groups or storages, without backup) and "dvr-preimport.conf" the settings before
-    // the import.
-    void saveSettingsAtDestruction();
+    // The settings file (see dvrCoreSettingsFile).
+    using SettingsImportDirective = dvrCoreSettingsFile::ImportDirective;
+    bool createSettings(dvr::UString& text, std::optional<SettingsImportDirective> const& import) const
+    {
+        return configFile.create(text, import);
+    }
+    bool saveSettings(dvr::UString const& file, bool makeBackup, std::optional<SettingsImportDirective> const& import)
+    {
+        return configFile.save(file, makeBackup, import);
+    }
+    bool writeSettings(dvr::UString const& file, dvr::UString const& text, bool makeBackup)
+    {
+        return dvrCoreSettingsFile::write(file, text, makeBackup);
+    }
+    void queueImportSettings(dvr::UString const& text, std::uint16_t parts) { configFile.queueImport(text, parts); }
+    void saveSettingsAtDestruction() { configFile.saveAtDestruction(configFolder); }
     // The lines of the settings file that the replay could not apply, written back at every save.
     dvr::KeptSettingsLines& keptSettingsLines() { return keptLines; }
     dvr::KeptSettingsLines const& keptSettingsLines() const { return keptLines; }
@@ -509,11 +464,6 @@ public:
 
 private:
     class MainThreadEvents;
-
-    // Reads the waiting bytes of the event serial port and posts each ended line as a plain text event.
-    void handleSerialEventSomehow();
-    // hasUserModRights without prompt for a target given by pointer (null: no target).
-    bool mayModifyUser(dvrUser const* target) const;
 
 public:
     // ==== Section A, continued: what the core owns and what it was given, for the other areas.
@@ -560,14 +510,13 @@ private:
     // Handles the framework events queued to the core, on the main thread.
     std::unique_ptr<MainThreadEvents> mainThreadEvents;
 
-    dvr::SafeContainer<ObjectList> objects; // see ObjectList
-    dvrNameIndex objectNames;               // getObject's index over the numbered snapshots of objects
-    dvr::KeptSettingsLines keptLines;       // the lines the replay could not apply; see keptSettingsLines
+    // The member objects; each header says what it holds, its lock and its threads.
+    dvrCoreObjectList objectList;              // see ObjectList
+    dvrCoreRights const rights{*this};         // the rights checks over the login, cameras and users
+    dvrCoreDeviceLookups const lookups{*this}; // the device and camera lookups, over the containers
+    dvr::KeptSettingsLines keptLines;          // the lines the replay could not apply; see keptSettingsLines
 
-    // Re-entrant: the rule pass holds it across the rules' actions, and an action may destroy a rule,
-    // which then reaches receiveNotify on the same thread.
-    std::recursive_mutex ruleStatesMutex;
-    std::map<dvrRule*, bool> ruleStates; // last truth value seen per rule; guarded by ruleStatesMutex
+    dvrCoreRuleStates ruleStates; // the rules' last truth values and the rule pass
 
     std::mutex recordSourcesMutex; // serialises the writers of recordSources
     dvrSharedObject<std::vector<dvrRecordSource> const> recordSources;
@@ -579,18 +528,16 @@ private:
     mutable std::mutex databasePathMutex;
     wxString databasePath; // empty without storage; guarded by databasePathMutex
 
-    std::mutex pendingImportMutex;
-    std::optional<SettingsImportDirective> pendingImport; // guarded by pendingImportMutex
-    dvrSharedObject<dvr::Task> saveTask;                  // empty without a configuration folder
+    dvrCoreSettingsFile configFile{*this}; // the settings script and the pending import
+    dvrSharedObject<dvr::Task> saveTask;   // empty without a configuration folder
     std::atomic<KindOfExit> kindOfExit{Normal};
-    std::string serialEventBuffer; // event serial port text not yet ended by a line break
 
     dvr::Signal<dvrSharedObject<dvr::Event const> const&> eventSignal;
     dvr::Signal<> settingsSavedSignal;
 
     // Owned parts; the shut-down takes them down from the bottom up.
     std::unique_ptr<dvr::TaskScheduler, SchedulerEnd> scheduler;
-    std::unique_ptr<dvr::SerialPort> eventSerialPort; // null until opened
+    dvrEventSerialInput eventSerialInput; // closed until opened
     std::unique_ptr<dvrAbstractUserManager> userManager;
     std::shared_ptr<dvrGroupManager> groupManager;
     std::unique_ptr<RemoteFiller> remoteFiller;

@@ -95,17 +95,6 @@ bool mayChangeListObject(dvrCore const& core, dvrSharedObject<dvrObject> const& 
     return core.hasRights(dvr::US("c_setup"));
 }
 
-// The object list without the elements of the set, in order.
-ObjectList without(ObjectList const& list, std::set<ObjectList::const_iterator> const& removed)
-{
-    ObjectList kept;
-    kept.reserve(list.size() - std::min(list.size(), removed.size()));
-    for (auto element = list.begin(); element != list.end(); ++element)
-        if (removed.find(element) == removed.end())
-            kept.push_back(*element);
-    return kept;
-}
-
 // The target of a "set" or "get" line of kind "global", "device", "camera" or "user" that the
 // current login may change, handed the command. False when the kind is another one.
 bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
@@ -166,11 +155,7 @@ bool dvrCore::add(dvrSharedObject<dvrObject> const& object)
     } else if (object.dynamicCast<dvrUser>()) {
         return false;
     } else {
-        {
-            dvr::SafeContainer<ObjectList>::Mutator list(objects);
-            list->push_back(object);
-            list.detach();
-        }
+        objectList.append(object);
         for (dvr::UString const& name : names)
             keptLines.forgetObject(name);
     }
@@ -217,78 +202,38 @@ bool dvrCore::del(dvrCommand const& command)
         notify(DVR_NOTIFY_CHANGED);
         return true;
     }
-    {
-        dvr::SafeContainer<ObjectList>::Mutator list(objects);
-        ObjectList const& current = *list.previous();
-        auto const target = std::find_if(current.begin(), current.end(), [&](dvrSharedObject<dvrObject> const& object) {
-            return object && object->nameMatches(command.param[0]);
-        });
-        if (target == current.end())
-            return false;
-        std::set<ObjectList::const_iterator> removed;
-        findDescendants(**target, current.begin(), current.end(), removed);
-        removed.insert(target);
-        *list = without(current, removed);
-        list.detach();
-    }
+    if (!objectList.removeNamed(command.param[0]))
+        return false;
     notify(DVR_NOTIFY_CHANGED);
     return true;
 }
 
 void dvrCore::removeChildren(dvrObject const& object)
 {
-    dvr::SafeContainer<ObjectList>::Mutator list(objects);
-    ObjectList const& current = *list.previous();
-    std::set<ObjectList::const_iterator> removed;
-    findDescendants(object, current.begin(), current.end(), removed);
-    if (removed.empty())
-        return;
-    for (auto element = current.begin(); element != current.end(); ++element)
-        if (element->operator->() == &object)
-            removed.insert(element);
-    *list = without(current, removed);
-    list.detach();
+    objectList.removeDescendants(object);
 }
 
 bool dvrCore::removeListedObject(dvrSharedObject<dvrObject> const& object)
 {
-    if (!object)
+    if (!object || !objectList.removeListed(object))
         return false;
-    {
-        dvr::SafeContainer<ObjectList>::Mutator list(objects);
-        auto const listed = std::find(list->begin(), list->end(), object);
-        if (listed == list->end())
-            return false;
-        list->erase(listed);
-        list.detach();
-    }
-    removeChildren(*object);
     notify(DVR_NOTIFY_CHANGED);
     return true;
 }
 
 dvrSharedObject<dvrCore::ObjectList const> dvrCore::getObjects() const
 {
-    return objects.get();
+    return objectList.snapshot();
 }
 
 dvrSharedObject<dvrCore::ObjectList const> dvrCore::getObjects(dvr::UString const& typeKey) const
 {
-    auto* const matching = new ObjectList;
-    dvrSharedObject<ObjectList const> const result(matching);
-    for (dvrSharedObject<dvrObject> const& object : *objects.get())
-        if (object && object->getType() == typeKey)
-            matching->push_back(object);
-    return result;
+    return objectList.ofType(typeKey);
 }
 
 dvrSharedObject<dvrObject> dvrCore::getObject(dvr::UString const& name) const
 {
-    if (name.empty())
-        return {};
-    auto const [list, version] = objects.getVersioned();
-    std::size_t const position = objectNames.find(*list, version, name);
-    return position != dvrNameIndex::npos ? (*list)[position] : dvrSharedObject<dvrObject>();
+    return objectList.find(name);
 }
 
 void dvrCore::set(dvrCommand const& command)

@@ -127,8 +127,7 @@ void dvrCore::refresh(dvrCommand const&)
     if (saveTask && !saveTask->executing() && shouldSaveSettings() && scheduler != nullptr)
         scheduler->pushTask(saveTask);
 
-    if (eventSerialPort != nullptr)
-        handleSerialEventSomehow();
+    eventSerialInput.poll();
 
     std::int32_t const now = dvrTime::now().secs();
     if (now >= lastRaidCheck + s_raidCheckPeriod) {
@@ -145,57 +144,13 @@ void dvrCore::refresh(dvrCommand const&)
 
 void dvrCore::refreshRules()
 {
-    dvrRuleSet const* const rules = g_ruleset;
-    if (rules == nullptr)
-        return;
-    std::size_t const count = rules->ruleCount();
-    std::lock_guard const lock(ruleStatesMutex);
-    for (std::size_t index = 0; index < count; ++index) {
-        // The handle keeps the rule alive through its evaluation and actions; a rule removed since the
-        // count was read is simply not there any more.
-        dvrSharedObject<dvrRule> const rule = rules->getRule(index);
-        if (!rule)
-            continue;
-        bool const value = rule->isTrue(64);
-        dvrRule* const key = &*rule;
-        auto state = ruleStates.find(key);
-        if (state == ruleStates.end()) {
-            state = ruleStates.emplace(key, false).first;
-            rule->addObserver(this, DVR_NOTIFY_DESTROYED);
-        }
-        if (state->second != value) {
-            state->second = value;
-            rule->action(value);
-        }
-    }
+    if (dvrRuleSet const* const rules = g_ruleset)
+        ruleStates.evaluate(*rules, *this);
 }
 
 bool dvrCore::openEventSerialPort()
 {
-    if (eventSerialPort == nullptr && settings != nullptr) {
-        dvr::UString const portSpec = settings->getS(dvr::US("eventserialport"));
-        if (!portSpec.empty())
-            eventSerialPort.reset(dvr::SerialPort::create(portSpec));
-    }
-    return eventSerialPort != nullptr;
-}
-
-void dvrCore::handleSerialEventSomehow()
-{
-    char buffer[1024];
-    int const count = eventSerialPort->recvData(buffer, sizeof buffer - 1);
-    if (count <= 0)
-        return;
-    buffer[count] = '\0';
-    dvr::splitSerialEventText(serialEventBuffer, buffer, static_cast<std::size_t>(count), [](std::string const& line) {
-        unsigned char head[4] = {};
-        for (std::size_t i = 0; i < 4 && i < line.size(); ++i)
-            head[i] = static_cast<unsigned char>(line[i]);
-        wxLogDebug("(%u) buffer: %02x %02x %02x %02x", static_cast<unsigned>(line.size()), head[0], head[1], head[2],
-                   head[3]);
-        dvr::Event::postEvent(dvrSharedObject<dvr::Event const>(
-            new dvr::PlainTextEvent(dvrTime::now().secs(), dvr::UString::fromLegacy(line), dvr::UString())));
-    });
+    return eventSerialInput.open(settings);
 }
 
 void dvrCore::processEvent(dvrSharedObject<dvr::Event const> const& event)

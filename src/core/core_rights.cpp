@@ -1,8 +1,9 @@
 // Rights checks and the current login: the questions every subsystem asks about the calling thread's
 // login, logging in and out, and the logout of a deleted user.
-#include "core/core.h"
+#include "core/core_rights.h"
 
 #include "core/application_services.h"
+#include "core/core.h"
 #include "core/user_removed_event.h"
 #include "devices/camera.h"
 #include "devices/camera_container.h"
@@ -30,24 +31,24 @@ dvrCameraID cameraKey(dvrCamera const& camera)
 
 } // namespace
 
-bool dvrCore::hasRights(dvr::UString const& right) const
+bool dvrCoreRights::hasRights(dvr::UString const& right) const
 {
-    if (systemFlag() || isGodMode())
+    if (systemFlag() || core.isGodMode())
         return true;
     dvrSharedObject<dvrUser const> const user = getCurrentUser();
     return user && user->canDo(right);
 }
 
-bool dvrCore::hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const
+bool dvrCoreRights::hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const
 {
     if (systemFlag())
         return true;
     return user && user->canDo(right);
 }
 
-bool dvrCore::hasCamRights(dvrCamera const* camera) const
+bool dvrCoreRights::hasCamRights(dvrCamera const* camera) const
 {
-    if (systemFlag() || isGodMode())
+    if (systemFlag() || core.isGodMode())
         return true;
     if (camera == nullptr)
         return false;
@@ -55,36 +56,38 @@ bool dvrCore::hasCamRights(dvrCamera const* camera) const
     return user && user->hasRights(*camera);
 }
 
-bool dvrCore::hasCamRights(dvr::UString const& cameraId) const
+bool dvrCoreRights::hasCamRights(dvr::UString const& cameraId) const
 {
-    if (systemFlag() || isGodMode())
+    if (systemFlag() || core.isGodMode())
         return true;
     dvrSharedObject<dvrCamera> const camera =
-        cameraContainer != nullptr ? cameraContainer->getCamera(cameraId) : dvrSharedObject<dvrCamera>();
+        core.getCameraContainer() != nullptr ? core.getCameraContainer()->getCamera(cameraId)
+                                             : dvrSharedObject<dvrCamera>();
     return hasCamRights(camera.operator->());
 }
 
-bool dvrCore::hasCamRights(unsigned deviceId, unsigned channel) const
+bool dvrCoreRights::hasCamRights(unsigned deviceId, unsigned channel) const
 {
-    if (systemFlag() || isGodMode())
+    if (systemFlag() || core.isGodMode())
         return true;
     // findCamera only reads the camera list.
     dvrSharedObject<dvrCamera> const camera =
-        const_cast<dvrCore*>(this)->findCamera(static_cast<int>(deviceId), static_cast<int>(channel));
+        const_cast<dvrCore&>(core).findCamera(static_cast<int>(deviceId), static_cast<int>(channel));
     return hasCamRights(camera.operator->());
 }
 
-void dvrCore::getCamRights(dvrRecordSearch* search, bool& allCameras) const
+void dvrCoreRights::getCamRights(dvrRecordSearch* search, bool& allCameras) const
 {
     allCameras = hasCamRights(static_cast<dvrCamera const*>(nullptr));
-    if (search == nullptr || cameraContainer == nullptr)
+    dvrCameraContainer const* const cameras = core.getCameraContainer();
+    if (search == nullptr || cameras == nullptr)
         return;
-    for (dvrSharedObject<dvrCamera> const& camera : *cameraContainer->getCameras())
+    for (dvrSharedObject<dvrCamera> const& camera : *cameras->getCameras())
         if (camera && hasCamRights(camera.operator->()) != allCameras)
             search->getCameras()[cameraKey(*camera)] = dvrRecordSearch::SearchArea{false, -1, -1};
 }
 
-bool dvrCore::mayModifyUser(dvrUser const* target) const
+bool dvrCoreRights::mayModifyUser(dvrUser const* target) const
 {
     if (target == nullptr || systemFlag())
         return true;
@@ -94,7 +97,7 @@ bool dvrCore::mayModifyUser(dvrUser const* target) const
     return !target->isAdmin() || user->isAdmin();
 }
 
-bool dvrCore::hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const
+bool dvrCoreRights::hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const
 {
     while (true) {
         if (mayModifyUser(target.operator->()))
@@ -104,20 +107,35 @@ bool dvrCore::hasUserModRights(dvrSharedObject<dvrUser const> const& target, boo
     }
 }
 
+bool dvrCoreRights::isGodMode() const
+{
+    auto const* const local = dynamic_cast<dvrUserManager const*>(core.getUserManager());
+    return local != nullptr && local->getUsers().empty();
+}
+
+dvrSharedObject<dvrUser> dvrCoreRights::getCurrentUser()
+{
+    return dvrUser::getLoggedIn(dvr::LoginState::current());
+}
+
+bool dvrCore::hasRights(dvr::UString const& right) const
+{
+    return rights.hasRights(right);
+}
+
 bool dvrCore::isGodMode() const
 {
-    auto const* const local = dynamic_cast<dvrUserManager const*>(userManager.get());
-    return local != nullptr && local->getUsers().empty();
+    return rights.isGodMode();
 }
 
 dvrSharedObject<dvrUser const> dvrCore::getCurrentUser() const
 {
-    return dvrUser::getLoggedIn(dvr::LoginState::current());
+    return dvrCoreRights::getCurrentUser();
 }
 
 dvrSharedObject<dvrUser> dvrCore::getCurrentUser()
 {
-    return dvrUser::getLoggedIn(dvr::LoginState::current());
+    return dvrCoreRights::getCurrentUser();
 }
 
 void dvrCore::loginAs(dvrSharedObject<dvrUser> const& user)

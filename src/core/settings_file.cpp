@@ -1,6 +1,7 @@
 // The settings file: the configuration written as a script of console commands.
-#include "core/core.h"
+#include "core/core_settings_file.h"
 
+#include "core/core.h"
 #include "core/settings_file.h"
 #include "devices/camera.h"
 #include "devices/camera_backup.h"
@@ -78,7 +79,7 @@ bool isSavedCamera(dvrCamera const& camera)
            dynamic_cast<dvrCamera_backup const*>(&camera) == nullptr && camera.getSettings().createdByDevice == 0;
 }
 
-using ImportDirective = std::optional<dvrCore::SettingsImportDirective>;
+using ImportDirective = std::optional<dvrCoreSettingsFile::ImportDirective>;
 using KeptGroups = std::vector<dvr::KeptSettingsLines::Group>;
 using KeptSection = dvr::KeptSettingsLines::Section;
 
@@ -321,72 +322,73 @@ void writeObjectParentSection(std::string& script, dvrCore const& core, dvrCore:
 
 } // namespace
 
-bool dvrCore::createSettings(dvr::UString& text, std::optional<SettingsImportDirective> const& import) const
+bool dvrCoreSettingsFile::create(dvr::UString& text, std::optional<ImportDirective> const& import) const
 {
-    if (!hasRights(dvr::US("c_setup")))
+    using ObjectList = dvrCore::ObjectList;
+    if (!core.hasRights(dvr::US("c_setup")))
         return false;
     std::string script;
     writeHeader(script);
-    writeGlobalSection(script, *this, settings, import);
+    writeGlobalSection(script, core, core.getSettings(), import);
     // A device, camera or object the replay could not make is written back as its lines were read.
-    KeptGroups const kept = keptLines.groups();
-    writeDeviceSection(script, *this, kept);
-    writeCameraSection(script, *this, kept);
-    writeUserSection(script, *this, userManager.get(), import);
-    writeGroupSection(script, *this, groupManager.get(), import);
+    KeptGroups const kept = core.keptSettingsLines().groups();
+    writeDeviceSection(script, core, kept);
+    writeCameraSection(script, core, kept);
+    writeUserSection(script, core, core.getUserManager(), import);
+    writeGroupSection(script, core, core.getGroupManager().get(), import);
     writeRuleSection(script);
 
     // All "add" lines come before all "addparent" lines, so a parent always exists when its link is
     // replayed.
-    dvrSharedObject<ObjectList const> listed = getObjects();
+    dvrSharedObject<ObjectList const> listed = core.getObjects();
     if (!listed)
         listed = dvrSharedObject<ObjectList const>(new ObjectList);
     std::set<std::string> const types = objectTypes(*listed, kept);
-    writeObjectSection(script, *this, *listed, types, kept);
-    writeObjectParentSection(script, *this, *listed, types, kept);
+    writeObjectSection(script, core, *listed, types, kept);
+    writeObjectParentSection(script, core, *listed, types, kept);
 
     text += dvr::UString::fromUTF8(std::move(script));
     return true;
 }
 
-bool dvrCore::saveSettings(dvr::UString const& file, bool makeBackup,
-                           std::optional<SettingsImportDirective> const& import)
+bool dvrCoreSettingsFile::save(dvr::UString const& file, bool makeBackup,
+                               std::optional<ImportDirective> const& import) const
 {
     dvr::UString text;
-    if (!createSettings(text, import))
+    if (!create(text, import))
         return false;
-    return writeSettings(file, text, makeBackup);
+    return write(file, text, makeBackup);
 }
 
-bool dvrCore::writeSettings(dvr::UString const& file, dvr::UString const& text, bool makeBackup)
+bool dvrCoreSettingsFile::write(dvr::UString const& file, dvr::UString const& text, bool makeBackup)
 {
     return dvr::writeSettingsFile(file, text, makeBackup);
 }
 
-void dvrCore::queueImportSettings(dvr::UString const& text, std::uint16_t parts)
+void dvrCoreSettingsFile::queueImport(dvr::UString const& text, std::uint16_t parts)
 {
-    std::lock_guard lock(pendingImportMutex);
-    pendingImport = SettingsImportDirective{text, parts};
+    std::lock_guard lock(importLock);
+    pendingImport = ImportDirective{text, parts};
 }
 
-void dvrCore::saveSettingsAtDestruction()
+void dvrCoreSettingsFile::saveAtDestruction(std::optional<dvr::UString> const& configFolder)
 {
     if (!configFolder)
         return;
     dvr::UString const folder = *configFolder;
     dvr::UString const path = dvr::UString::fromUTF8(folder.getUTF8() + "/dvr.conf");
-    std::optional<SettingsImportDirective> import;
+    std::optional<ImportDirective> import;
     {
-        std::lock_guard lock(pendingImportMutex);
+        std::lock_guard lock(importLock);
         import.swap(pendingImport);
     }
     if (!import) {
-        saveSettings(path, true, std::nullopt);
+        save(path, true, std::nullopt);
         return;
     }
     if (import->parts == 0 || (import->parts & s_partEverything) != 0)
-        writeSettings(path, import->text, false);
+        write(path, import->text, false);
     else
-        saveSettings(path, false, import);
-    saveSettings(dvr::UString::fromUTF8(folder.getUTF8() + "/dvr-preimport.conf"), false, std::nullopt);
+        save(path, false, import);
+    save(dvr::UString::fromUTF8(folder.getUTF8() + "/dvr-preimport.conf"), false, std::nullopt);
 }

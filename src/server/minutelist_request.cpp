@@ -14,7 +14,7 @@ namespace {
 
 dvr::ServerRequestAdder const minuteListAdder("minutelist", [](dvrServerThread* connection, std::string const& text) {
     return new dvrServerRequest_minutelist(connection, text);
-});
+}, dvr::RunLimit::MinuteList);
 
 constexpr long secondsPerDay = 86400;
 

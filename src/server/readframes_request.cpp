@@ -76,7 +76,7 @@ private:
 
 dvr::ServerRequestAdder const adder("readframes", [](dvrServerThread* connection, std::string const& text) {
     return new dvrServerRequest_readframes(connection, text);
-});
+}, dvr::RunLimit::ReadFrames);
 
 } // namespace
 

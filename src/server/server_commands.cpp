@@ -135,9 +135,8 @@ int dvrServerThread::handleMessage(dvr::UString const& line, dvrAbortChecker* ab
         return *result;
     if (!isEncrypted() && policy == 1) {
         sendReply("402 Encryption required\r\n");
-        if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
-            socket->disconnect();
-        loginState.user.setVal(dvrWeakSharedObject<dvr::LoginUser>());
+        socket.disconnect();
+        session.dropUser();
         return -1;
     }
     if (std::optional<int> const result = run(2))
@@ -152,15 +151,15 @@ int dvrServerThread::handleMessage(dvr::UString const& line, dvrAbortChecker* ab
 
 int dvrServerThread::handleEncrypt()
 {
-    std::lock_guard lock(sendLock);
+    auto const sending = socket.holdSending();
     if (isEncrypted()) {
         sendReply("400 Already encrypted\r\n");
         return 1;
     }
-    dvrSharedObject<dvrNetwork> const socket = getNetwork();
-    if (!socket)
+    dvrSharedObject<dvrNetwork> const network = getNetwork();
+    if (!network)
         return 0;
-    encrypted.store(true);
+    socket.setEncrypted();
     if (!sendReply("100 OK\r\n"))
         return 0;
     Filter_botan::Options options;
@@ -168,7 +167,7 @@ int dvrServerThread::handleEncrypt()
         options.credentialsFile = server->tlsCredentialsFile();
     // The filter attaches itself to the connection, which owns it from now on. A client may send its
     // handshake right behind the command: what the line reader holds of it goes to the filter first.
-    auto* const filter = new Filter_botan(Filter_botan::Mode::Server, socket.operator->(), options);
+    auto* const filter = new Filter_botan(Filter_botan::Mode::Server, network.operator->(), options);
     if (lineReader != nullptr) {
         std::vector<unsigned char> const surplus = lineReader->takeBuffered();
         if (!surplus.empty())
@@ -185,10 +184,9 @@ int dvrServerThread::handlePing()
 int dvrServerThread::handleQuit()
 {
     {
-        std::lock_guard lock(sendLock);
+        auto const sending = socket.holdSending();
         sendReply("100 Bye\r\n");
-        if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
-            socket->disconnect();
+        socket.disconnect();
     }
     setUser(dvrWeakSharedObject<dvr::LoginUser>());
     return -1;
@@ -197,10 +195,9 @@ int dvrServerThread::handleQuit()
 int dvrServerThread::handleLogout()
 {
     {
-        std::lock_guard lock(sendLock);
+        auto const sending = socket.holdSending();
         sendReply("100 OK\r\n");
-        if (dvrSharedObject<dvrNetwork> const socket = getNetwork())
-            socket->disconnect();
+        socket.disconnect();
     }
     setUser(dvrWeakSharedObject<dvr::LoginUser>());
     return 1;
@@ -213,21 +210,21 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
     long long length = 0;
     if (!parseSigned(params[1], id) || !parseSigned(params[2], interval) || !parseSigned(params[3], length))
         return 0;
-    if (length < 0 || length > maxRequestBytes) {
+    if (length < 0 || length > Limits::maxRequestBytes) {
         wxLogWarning("[SERVER] Request of %lld bytes from client %s refused, closing the connection", length,
                      connectionName.getWX());
         return 0;
     }
     if (!mayHoldAnother(static_cast<std::size_t>(length)))
         return 0;
-    dvrSharedObject<dvrNetwork> const socket = getNetwork();
-    if (!socket)
+    dvrSharedObject<dvrNetwork> const network = getNetwork();
+    if (!network)
         return 0;
     requestTextBuffer.resize(static_cast<std::size_t>(length) + 1);
     if (length > 0) {
         auto const count = static_cast<unsigned>(length);
         int const received = lineReader != nullptr ? lineReader->receive(requestTextBuffer.data(), count, abort)
-                                                   : socket->receiveData(requestTextBuffer.data(), count, abort);
+                                                   : network->receiveData(requestTextBuffer.data(), count, abort);
         if ((abort != nullptr && abort->checkForAbort()) || received < length)
             return 0;
     }
@@ -255,15 +252,12 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
     made->id = static_cast<std::uint32_t>(id);
     made->interval = static_cast<std::int32_t>(std::clamp<long long>(interval, -1, INT32_MAX));
     if (!loggedIn && made->interval >= 0)
-        made->interval = std::max(made->interval, minIntervalBeforeLoginMs);
+        made->interval = std::max(made->interval, Limits::minIntervalBeforeLoginMs);
     // A login after failed ones waits for its turn here, in the connection's schedule, not on a
     // thread of its own.
     made->dueTime = made->earliestStart(dvr::serverNowMs());
     dvrSharedObject<dvrServerRequest> const request(made);
-    {
-        std::unique_lock lock(requestLock);
-        requestList.push_back(request);
-    }
+    requests.add(request);
     wakeUp();
     return 1;
 }
@@ -274,23 +268,8 @@ int dvrServerThread::handleDelRequest(wxArrayString const& params)
     if (!parseSigned(params[1], parsed) || parsed < 0 || parsed > 0xFFFFFFFFLL)
         return 0;
     auto const id = static_cast<std::uint32_t>(parsed);
-    {
-        std::unique_lock lock(requestLock);
-        auto const found = std::find_if(requestList.begin(), requestList.end(),
-                                        [id](dvrSharedObject<dvrServerRequest> const& r) { return r->id == id; });
-        if (found != requestList.end())
-            requestList.erase(found);
-    }
-    {
-        std::lock_guard lock(taskLock);
-        for (dvrSharedObject<dvrServerRequestTask> const& task : dispatchedList) {
-            if (!task)
-                continue;
-            dvrSharedObject<dvrServerRequest> const request = task->request;
-            if (request && request->id == id)
-                task->abort();
-        }
-    }
+    requests.remove(id);
+    runs.abortRuns(id);
     interruptSql(id);
     wakeUp();
     return 1;

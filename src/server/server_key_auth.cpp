@@ -104,53 +104,6 @@ std::optional<std::string> dvr::normalisePublicKey(std::string const& text)
     }
 }
 
-// ---- the connection's login ----
-
-dvrServerThread::Challenge::Challenge(dvr::UString challengeText_, std::string publicKey_,
-                                      dvrSharedObject<dvrUser> const& user_)
-    : challengeText(std::move(challengeText_)), publicKey(std::move(publicKey_)), user(user_),
-      issuedMs(dvr::serverNowMs())
-{
-}
-
-void dvrServerThread::setUser(dvrSharedObject<dvrUser> const& user)
-{
-    if (user) {
-        setUser(dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(user)));
-        dvr::logUserAction(dvr::ActionLoggedIn, dvr::SourceClient, user);
-    } else {
-        if (dvrSharedObject<dvrUser> const previous = getUser())
-            dvr::logUserAction(dvr::ActionLoggedOut, dvr::SourceClient, previous);
-        setUser(dvrWeakSharedObject<dvr::LoginUser>());
-    }
-    bool const temporary = user && user->getSettingSet()->getB(dvr::US("istemporary"));
-    temporaryUser = temporary ? user : dvrSharedObject<dvrUser>();
-}
-
-dvrSharedObject<dvrUser> dvrServerThread::getUser() const
-{
-    dvrSharedObject<dvr::LoginUser> const user = loginState.user.getVal().get();
-    return user.dynamicCast<dvrUser>();
-}
-
-void dvrServerThread::setChallenge(Challenge const& next)
-{
-    std::lock_guard guard(challengeLock);
-    challenge = next;
-}
-
-std::optional<dvrServerThread::Challenge> dvrServerThread::takeChallenge(std::int64_t maxAgeMs)
-{
-    std::optional<Challenge> taken;
-    {
-        std::lock_guard guard(challengeLock);
-        taken.swap(challenge);
-    }
-    if (taken && dvr::serverNowMs() - taken->issuedMs > maxAgeMs)
-        return std::nullopt;
-    return taken;
-}
-
 // ---- "keyauth" ----
 
 void dvrServerRequest_keyauth::process()

@@ -10,6 +10,7 @@
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "server/camera_server.h"
+#include "server/connection_view.h"
 #include "server/server_thread.h"
 #include "text/message_text.h"
 #include "tools/command.h"
@@ -128,9 +129,10 @@ std::string dvr::peerSettingsText(dvrSettingSet const& settings, boost::optional
 
 // ---- the connection's listings ----
 
-std::size_t dvrServerThread::getCameraList(std::string& out, bool withRecordIds, dvrAbortChecker* checker)
+std::size_t dvrConnectionView::getCameraList(std::string& out, bool withRecordIds, dvrAbortChecker* checker,
+                                             dvr::LoginState const& login)
 {
-    dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(loginState);
+    dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(login);
     std::vector<dvrSharedObject<dvrObject>> const cameras =
         user ? dvr::directory().cameras() : std::vector<dvrSharedObject<dvrObject>>();
 
@@ -195,7 +197,7 @@ std::size_t dvrServerThread::getObjectList(std::string& out, std::string const& 
     return out.size();
 }
 
-dvrSharedObject<dvrCamera_server> dvrServerThread::getServerCam(unsigned index, bool recording)
+dvrSharedObject<dvrCamera_server> dvrConnectionView::getServerCam(unsigned index, bool recording)
 {
     dvrSharedObject<CameraList const> const listed = listedCameras();
     if (!listed || index >= listed->size())
@@ -212,13 +214,9 @@ dvrSharedObject<dvrCamera_server> dvrServerThread::getServerCam(unsigned index, 
     return pair.recordingWrapper(playback.operator->());
 }
 
-dvrSharedObject<dvrCamera> dvrServerThread::getLocalCam(unsigned index)
+dvrSharedObject<dvrCamera> dvrConnectionView::getLocalCam(unsigned index)
 {
-    dvrSharedObject<CameraList const> listed;
-    {
-        std::lock_guard lock(cameraListLock);
-        listed = cameraList;
-    }
+    dvrSharedObject<CameraList const> const listed = listedCameras();
     if (!listed || index >= listed->size())
         return {};
     return dvr::cameraNamed((*listed)[index]->cameraName());

@@ -58,7 +58,7 @@ bool dvrServerReceiverThread::checkForAbort()
 void dvrServerReceiverThread::Entry()
 {
     SetThreadName("virtual void* dvrServerReceiverThread::Entry()");
-    dvr::LoginState::current() = m_connection.loginState;
+    dvr::LoginState::current() = m_connection.getLoginState();
     dvr::LoginState::current().forceAdminMode = false;
     try {
         // The reader reads ahead, so every read of the connection goes through it from here on; it

@@ -15,9 +15,14 @@
 
 namespace {
 
+struct RequestKind {
+    dvrServerRequest::Creator creator;
+    dvr::RunLimit limit = dvr::RunLimit::None;
+};
+
 struct RequestTable {
     std::mutex lock;
-    std::map<std::string, dvrServerRequest::Creator> creators;
+    std::map<std::string, RequestKind> kinds; // guarded by lock
 };
 
 // Made on first use, so that adders of any source file may run during static initialisation.
@@ -138,16 +143,19 @@ dvrServerRequest::dvrServerRequest(dvrServerThread* connection, std::string text
 
 dvrServerRequest* dvrServerRequest::create(dvrServerThread* connection, std::string const& text)
 {
-    Creator creator;
+    RequestKind kind;
     {
         RequestTable& table = requestTable();
         std::lock_guard lock(table.lock);
-        auto const found = table.creators.find(firstWord(text));
-        if (found == table.creators.end())
+        auto const found = table.kinds.find(firstWord(text));
+        if (found == table.kinds.end())
             return nullptr;
-        creator = found->second;
+        kind = found->second;
     }
-    return creator(connection, text);
+    dvrServerRequest* const made = kind.creator(connection, text);
+    if (made != nullptr)
+        made->m_runLimit = kind.limit;
+    return made;
 }
 
 bool dvrServerRequest::isHandshakeRequest(std::string_view name)
@@ -287,25 +295,26 @@ std::string_view dvrServerRequest::response() const
 
 namespace dvr {
 
-ServerRequestAdder::ServerRequestAdder(char const* name, dvrServerRequest::Creator creator)
+ServerRequestAdder::ServerRequestAdder(char const* name, dvrServerRequest::Creator creator, RunLimit limit)
 {
     RequestTable& table = requestTable();
     std::lock_guard lock(table.lock);
-    table.creators.emplace(name, std::move(creator));
+    table.kinds.emplace(name, RequestKind{std::move(creator), limit});
 }
 
-dvrServerRequest::Creator replaceServerRequest(std::string const& name, dvrServerRequest::Creator creator)
+dvrServerRequest::Creator replaceServerRequest(std::string const& name, dvrServerRequest::Creator creator,
+                                               RunLimit limit)
 {
     RequestTable& table = requestTable();
     std::lock_guard lock(table.lock);
     dvrServerRequest::Creator previous;
-    auto const found = table.creators.find(name);
-    if (found != table.creators.end()) {
-        previous = std::move(found->second);
-        table.creators.erase(found);
+    auto const found = table.kinds.find(name);
+    if (found != table.kinds.end()) {
+        previous = std::move(found->second.creator);
+        table.kinds.erase(found);
     }
     if (creator)
-        table.creators.emplace(name, std::move(creator));
+        table.kinds.emplace(name, RequestKind{std::move(creator), limit});
     return previous;
 }
 

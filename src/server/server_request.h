@@ -14,6 +14,15 @@
 
 class dvrServerThread;
 
+namespace dvr {
+
+// The concurrency limit a request kind counts against on its connection, declared with the kind in
+// the request table: SQL runs of one query key (two at a time), frame reads (three) and minute lists
+// (one). None: the kind's runs are not limited beyond the connection's own bounds.
+enum class RunLimit : std::uint8_t { None, Sql, ReadFrames, MinuteList };
+
+} // namespace dvr
+
 // A client's request: its id and repeat interval from the "request" line, its text, and the
 // response the last run left. Made by create on the connection's receiver thread and kept in the
 // connection's request list; its runs happen on scheduler workers, one at a time.
@@ -52,6 +61,8 @@ public:
     enum class Readiness { Unknown, Ready, Idle };
     virtual Readiness readiness() { return Readiness::Unknown; }
 
+    // The limit class the request's kind declared in the request table (set by create).
+    dvr::RunLimit runLimit() const { return m_runLimit; }
     // The key under which concurrent runs of SQL requests are counted (two at most per key); the
     // base has none, SQL request kinds give their query's.
     virtual std::string sqlQueryKey() const { return {}; }
@@ -142,20 +153,23 @@ private:
     std::string const m_text;
     std::vector<std::string> const m_words;
     std::atomic<bool> m_abort{false};
+    dvr::RunLimit m_runLimit = dvr::RunLimit::None;
 };
 
 namespace dvr {
 
-// The registration object of request kinds: one static instance per kind. A name registered twice
-// keeps its first kind.
+// The registration object of request kinds: one static instance per kind, with the limit class its
+// runs count against. A name registered twice keeps its first kind.
 class ServerRequestAdder {
 public:
-    ServerRequestAdder(char const* name, dvrServerRequest::Creator creator);
+    ServerRequestAdder(char const* name, dvrServerRequest::Creator creator, RunLimit limit = RunLimit::None);
 };
 
-// Puts the creator in the table under the name (an empty creator takes the name out) and returns the
-// one it replaced: how a test puts its own request kind in and takes it out again. Any thread.
-dvrServerRequest::Creator replaceServerRequest(std::string const& name, dvrServerRequest::Creator creator);
+// Puts the creator in the table under the name (an empty creator takes the name out), with the limit
+// class given, and returns the creator it replaced: how a test puts its own request kind in and takes
+// it out again. Any thread.
+dvrServerRequest::Creator replaceServerRequest(std::string const& name, dvrServerRequest::Creator creator,
+                                               RunLimit limit = RunLimit::None);
 
 // The monotonic time in ms that request due times and connection activity are measured on. Tests
 // replace it with setServerClock (null restores the steady clock); the previous source is returned.

@@ -98,7 +98,7 @@ bool dvrServerSenderThread::sendNext()
         std::string_view const payload = request->response();
         std::string const header =
             "response " + std::to_string(request->id) + " " + std::to_string(payload.size()) + "\r\n";
-        std::lock_guard lock(m_connection.sendLock);
+        auto const sending = m_connection.socket.holdSending();
         if (network->sendText(header, this) <= 0)
             m_connection.setQuit();
         else if (!payload.empty() &&

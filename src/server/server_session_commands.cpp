@@ -119,12 +119,6 @@ int dvrServerThread::refuseCommand(char const* word)
     return 1;
 }
 
-std::optional<dvr::UString> dvrServerThread::getClientSerNr() const
-{
-    std::lock_guard lock(sessionLock);
-    return clientSerial;
-}
-
 std::optional<std::string> dvrServerThread::parameterText(std::size_t wordLength) const
 {
     std::size_t const offset = wordLength + 1;
@@ -151,8 +145,7 @@ int dvrServerThread::handleIdentifyClient()
         return 1;
     }
     // Kept in the form of the entity ids' host part, which the clean-up at the end compares with.
-    std::lock_guard lock(sessionLock);
-    clientSerial = dvr::UString::fromASCII(std::to_string(*number));
+    session.setClientSerial(dvr::UString::fromASCII(std::to_string(*number)));
     return 1;
 }
 
@@ -207,7 +200,7 @@ void dvrServerThread::applyEntityRows(std::string const& rows)
 void dvrServerThread::removeClientEntities()
 {
     std::optional<dvr::UString> const serial = getClientSerNr();
-    if (!serial || !isForeignHost(*serial) || !everLoggedIn.load())
+    if (!serial || !isForeignHost(*serial) || !session.everLoggedIn())
         return;
     dvrReadOnlyMutexLocker const lock(g_entityManagerMutex);
     dvrEntityManager* const manager = dvr::getEntityManager();
@@ -232,7 +225,7 @@ int dvrServerThread::handleSetCodec(wxArrayString const& params)
 {
     dvrCodec::Type const type = dvrCodec::getType(params[1].ToStdString(wxConvUTF8));
     if (type != dvrCodec::UNKNOWN_CODEC)
-        serverCodec.store(type);
+        session.serverCodec.store(type);
     return 1;
 }
 
@@ -304,7 +297,7 @@ int dvrServerThread::handleLogUserAction(wxArrayString const& params)
     std::optional<char const*> const right = clientActionRight(*action);
     if (!right || !dvr::loginHasRights(dvr::UString::fromASCII(*right)))
         return refuseCommand("loguseraction");
-    dvrSharedObject<dvr::LoginUser> const login = loginState.user.getVal().get();
+    dvrSharedObject<dvr::LoginUser> const login = session.loginState().user.getVal().get();
     dvrSharedObject<dvrUser> const user = login.dynamicCast<dvrUser>();
 
     // A camera the user may not see is named by no entry: it stays an empty target, which is dropped.
@@ -373,13 +366,8 @@ int dvrServerThread::handleSwitchRoles(wxArrayString const& params)
     // The socket moves to the device; holding the send lock, no response frame of this connection
     // can fall in between. Without a network the receiver ends this connection on its next pass.
     {
-        std::lock_guard sending(sendLock);
-        dvrSharedObject<dvrNetwork> socket;
-        {
-            std::lock_guard lock(networkLock);
-            std::swap(socket, network);
-        }
-        device->createConnection(socket, nullptr);
+        auto const sending = socket.holdSending();
+        device->createConnection(socket.take(), nullptr);
     }
     dvr::serverServices().addDevice(dvrSharedObject<dvrDevice>(device));
     return 1;

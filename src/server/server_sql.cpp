@@ -1,5 +1,4 @@
-// SQL over the protocol: collecting a statement's rows, streaming them in "response" frames on the
-// connection's sender, the query key, and the "sql" request kind.
+// SQL over the protocol: collecting a statement's rows, the query key, and the "sql" request kind.
 #include "server/server_sql.h"
 
 #include "database/db_sql.h"
@@ -23,9 +22,6 @@ namespace {
 // Sent when a statement is not run at all: the same end a run without rows gives, with the zero byte
 // the ordinary answers of SQL requests carry.
 constexpr std::string_view notRun{"done\0", 5};
-
-// After the first batch of a stream, a running statement's further rows go out at most this often.
-constexpr std::int64_t batchPauseMs = 100;
 
 void appendString(std::string& buffer, char const* text)
 {
@@ -106,110 +102,6 @@ void dvrServerQuery::cancel()
     m_taken.notify_all();
 }
 
-// ---- the connection's streams ----
-
-void dvrServerThread::startSendingSqlResponses(dvrSharedObject<dvrDB_sql> const& database,
-                                               dvrSharedObject<dvrServerQuery> const& query, std::uint32_t id)
-{
-    {
-        std::lock_guard lock(sqlLock);
-        sqlList.push_back(dvrSqlRequest{query, dvrWeakSharedObject<dvrDB_sql>(database), id});
-    }
-    wakeSender();
-}
-
-void dvrServerThread::wakeSender()
-{
-    senderThread->wakeUp();
-}
-
-bool dvrServerThread::hasSqlStreams()
-{
-    std::lock_guard lock(sqlLock);
-    return !sqlList.empty();
-}
-
-void dvrServerThread::interruptSql(std::optional<std::uint32_t> id)
-{
-    std::lock_guard lock(sqlLock);
-    for (dvrSqlRequest const& entry : sqlList) {
-        if (id && entry.id != *id)
-            continue;
-        if (entry.query)
-            entry.query->cancel();
-        if (dvrSharedObject<dvrDB_sql> const database = entry.database.get())
-            database->interrupt();
-    }
-}
-
-std::size_t dvrServerThread::sendSqlResponses(std::string& buffer, dvrAbortChecker* abortChecker)
-{
-    dvrSharedObject<dvrNetwork> const socket = getNetwork();
-    if (!socket || !socket->isSocketGood())
-        return 0;
-    // The pass works on a copy of the list, so no write to a slow client holds sqlLock: "delrequest"
-    // and the connection's end must reach a running statement at once. Entries are removed only here.
-    std::vector<dvrSqlRequest> entries;
-    {
-        std::lock_guard lock(sqlLock);
-        entries.assign(sqlList.begin(), sqlList.end());
-    }
-    std::vector<dvrServerQuery const*> ended;
-    std::size_t written = 0;
-    for (dvrSqlRequest const& entry : entries) {
-        if (abortChecker != nullptr && abortChecker->checkForAbort())
-            break;
-        dvrServerQuery* const query = entry.query.operator->();
-        if (query == nullptr) {
-            ended.push_back(nullptr);
-            continue;
-        }
-        std::int64_t const now = dvr::serverNowMs();
-        // Pacing counts from the last frame written: a sender that looks often must not hold the
-        // rows back until the statement ends.
-        if (!query->isFinished() && query->flushedOnce && now - query->lastVisit <= batchPauseMs)
-            continue;
-        dvrServerQuery::Batch const batch = query->takeBatch(buffer);
-        std::string frame;
-        if (!buffer.empty()) {
-            frame = std::to_string(batch.firstRow) + " " + std::to_string(batch.rowCount) + " " +
-                    std::to_string(batch.columnCount) + "\r\n";
-        } else if (batch.finished) {
-            if (query->getErrorCode() == dvrDBOperation::DB_OK)
-                frame = "done";
-            else
-                frame = "error " + std::to_string(static_cast<int>(query->getErrorCode())) + " " +
-                        query->getErrorText().getUTF8();
-            // Ended whether or not the frame gets out: a failed write loses it with the connection.
-            ended.push_back(query);
-        } else {
-            continue;
-        }
-        std::string const header =
-            "response " + std::to_string(entry.id) + " " + std::to_string(frame.size() + buffer.size()) + "\r\n";
-        {
-            std::lock_guard sendGuard(sendLock);
-            if (abortChecker != nullptr && abortChecker->checkForAbort())
-                break;
-            touchActivity();
-            if (socket->sendText(header, abortChecker) <= 0 || socket->sendText(frame, abortChecker) <= 0 ||
-                (!buffer.empty() &&
-                 socket->sendData(buffer.data(), static_cast<unsigned>(buffer.size()), abortChecker) <= 0))
-                break;
-        }
-        written += header.size() + frame.size() + buffer.size();
-        query->flushedOnce = true;
-        query->lastVisit = dvr::serverNowMs();
-    }
-    if (!ended.empty()) {
-        std::lock_guard lock(sqlLock);
-        sqlList.remove_if([&ended](dvrSqlRequest const& entry) {
-            return std::find(ended.begin(), ended.end(), entry.query.operator->()) != ended.end();
-        });
-    }
-    return written;
-}
-
 // ---- the query key ----
 
 std::string dvr::getSQLQueryKey(std::string const& requestText)
@@ -260,9 +152,10 @@ std::string dvr::getSQLQueryKey(std::string const& requestText)
 
 namespace {
 
-dvr::ServerRequestAdder const addSql("sql", [](dvrServerThread* connection, std::string const& text) {
-    return new dvrServerRequest_sql(connection, text);
-});
+dvr::ServerRequestAdder const addSql(
+    "sql",
+    [](dvrServerThread* connection, std::string const& text) { return new dvrServerRequest_sql(connection, text); },
+    dvr::RunLimit::Sql);
 
 } // namespace
 

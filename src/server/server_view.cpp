@@ -1,12 +1,9 @@
-// The connection's playback view: making it and its playback cameras, choosing the cameras it shows,
-// and the commands with which a client steers it ("seekto", "seeknext", "setspeed", "clearbuffer",
-// "enablemask", "disablemask", "selectcameras").
+// The commands with which a client steers its connection's playback view ("seekto", "seeknext",
+// "setspeed", "clearbuffer", "enablemask", "disablemask", "selectcameras").
 #include "server/server_thread.h"
 
 #include "cameras/playback_camera.h"
-#include "playback/record_source.h"
 #include "playback/view.h"
-#include "server/buffering_request.h"
 #include "server/server_lists.h"
 
 #include <wx/arrstr.h>
@@ -32,68 +29,6 @@ template <typename Number> std::optional<Number> parseNumber(wxString const& wor
 }
 
 } // namespace
-
-// ---- the services ----
-
-dvrSharedObject<dvrView> dvrServerThread::getView()
-{
-    std::lock_guard lock(viewLock);
-    if (!view) {
-        dvrSharedObject<dvrView> const made(new dvrView);
-        view = made;
-        selectCameras(made, {});
-    }
-    return view;
-}
-
-dvrSharedObject<dvrCamera_viewer> dvrServerThread::requireViewer(std::int32_t device, std::int32_t channel)
-{
-    dvrCameraID const id(device, channel);
-    std::lock_guard lock(viewerLock);
-    dvrSharedObject<ViewerMap const> const current = viewerMap;
-    if (current) {
-        auto const found = current->find(id);
-        if (found != current->end())
-            return found->second.dynamicCast<dvrCamera_viewer>();
-    }
-    // The viewer shows the live camera's recordings from the local store under the same id.
-    dvrSharedObject<dvrCamera_viewer> const made(new dvrCamera_viewer(dvrRecordSource(), id, id));
-    auto* const next = current ? new ViewerMap(*current) : new ViewerMap;
-    next->emplace(id, made);
-    viewerMap.attach(next);
-    return made;
-}
-
-void dvrServerThread::selectCameras(dvrSharedObject<dvrView> const& shown, std::set<dvrCameraID> ids)
-{
-    shown->removeCameras();
-    if (ids.empty()) {
-        if (dvrSharedObject<CameraList const> const listed = listedCameras()) {
-            for (dvrSharedObject<dvrServerCameraPair> const& pair : *listed)
-                if (std::optional<dvrCameraID> const id = pair->recordedId())
-                    ids.insert(*id);
-        }
-    }
-    for (dvrCameraID const& id : ids)
-        shown->addCamera(requireViewer(id.device, id.channel));
-    resetBuffers();
-}
-
-void dvrServerThread::resetBuffers()
-{
-    std::shared_lock lock(requestLock);
-    for (dvrSharedObject<dvrServerRequest> const& request : requestList)
-        if (auto* const buffering = dynamic_cast<dvrBufferingServerRequest*>(request.operator->()))
-            buffering->resetbuffer();
-}
-
-dvrSharedObject<dvrServerThread::CameraList const> dvrServerThread::listedCameras()
-{
-    std::lock_guard lock(cameraListLock);
-    return cameraList;
-}
-
-// ---- the commands ----
 
 int dvrServerThread::handleSeekTo(wxArrayString const& params)
 {

@@ -40,11 +40,11 @@ boost::optional<dvr::UString> withoutPrefix(std::string const& text, std::string
 dvr::ServerRequestAdder const addTransaction("sqltransaction", [](dvrServerThread* connection,
                                                                   std::string const& text) {
     return new dvrServerRequest_sqltransaction(connection, text);
-});
+}, dvr::RunLimit::Sql);
 
 dvr::ServerRequestAdder const addSqlPos("sqlpos", [](dvrServerThread* connection, std::string const& text) {
     return new dvrServerRequest_sqlPOS(connection, text);
-});
+}, dvr::RunLimit::Sql);
 
 } // namespace
 

@@ -1,0 +1,65 @@
+// The socket of one recorder protocol connection.
+#include "server/connection_socket.h"
+
+#include "network/network.h"
+#include "server/server_request.h"
+
+dvrConnectionSocket::dvrConnectionSocket(dvrSharedObject<dvrNetwork> const& network_, std::int64_t nowMs)
+    : network(network_), encrypted(network_ && network_->isEncrypted()), lastActivity(nowMs)
+{
+}
+
+dvrSharedObject<dvrNetwork> dvrConnectionSocket::get() const
+{
+    std::lock_guard lock(networkLock);
+    return network;
+}
+
+dvrSharedObject<dvrNetwork> dvrConnectionSocket::take()
+{
+    dvrSharedObject<dvrNetwork> taken;
+    std::lock_guard lock(networkLock);
+    std::swap(taken, network);
+    return taken;
+}
+
+void dvrConnectionSocket::disconnect()
+{
+    if (dvrSharedObject<dvrNetwork> const socket = get())
+        socket->disconnect();
+}
+
+bool dvrConnectionSocket::sendReply(std::string const& text)
+{
+    dvrSharedObject<dvrNetwork> const socket = get();
+    if (!socket)
+        return false;
+    std::lock_guard lock(sendLock);
+    return socket->sendText(text, nullptr) > 0;
+}
+
+std::optional<dvrIPAddress> dvrConnectionSocket::remoteAddress() const
+{
+    dvrSharedObject<dvrNetwork> const socket = get();
+    if (!socket || !socket->isSocketGood())
+        return std::nullopt;
+    return socket->getRemoteAddress();
+}
+
+std::string dvrConnectionSocket::peerHost() const
+{
+    std::optional<dvrIPAddress> const address = remoteAddress();
+    return address ? address->getHost().getUTF8() : std::string("unknown");
+}
+
+std::int64_t dvrConnectionSocket::activityTime() const
+{
+    std::lock_guard lock(activityLock);
+    return lastActivity;
+}
+
+void dvrConnectionSocket::touchActivity()
+{
+    std::lock_guard lock(activityLock);
+    lastActivity = dvr::serverNowMs();
+}
