@@ -19,6 +19,7 @@
 //     record's read alone (goal: under 50 ms).
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "records/page_file_reader.h"
 #include "store/file.h"
 #include "store/file_system.h"
 #include "store/index_schema.h"
@@ -326,21 +327,23 @@ void buildSeekIndex(std::string const& folder, std::int64_t baseMs)
     head.flags = dvrImageHeader::KEY | dvrImageHeader::EXTENDED;
     head.extHeaderSize = dvrExtendedImageHeader::SIZE;
     head.serialize(record.data());
+    dvrExtendedImageHeader extended;
+    extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
+    extended.timestamp.tv_sec = static_cast<std::int32_t>(baseMs / 1000);
+    extended.serialize(record.data() + dvrImageHeader::SIZE);
     for (std::uint32_t slot = 0; slot < recordSlots; ++slot)
         page.write(record.data(), slotBytes, slot * slotBytes);
     page.sync();
 }
 
 // Reads the record at offset: header, then payload; false when it is not whole.
-bool readRecord(dvrFile& page, std::uint32_t offset, std::vector<unsigned char>& buffer)
+bool readRecord(dvrPageFileReader& page, std::uint32_t offset, std::vector<unsigned char>& buffer)
 {
-    std::array<unsigned char, dvrFileSystem::recordHeaderSize> headers{};
-    if (page.read(headers.data(), headers.size(), offset) != static_cast<std::int32_t>(headers.size()))
+    dvrPageFileReader::Headers const headers = page.readHeaders(offset);
+    if (!headers.isRecord())
         return false;
-    dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
-    buffer.resize(head.length);
-    return head.isValid() && page.read(buffer.data(), head.length, offset + dvrFileSystem::recordHeaderSize) ==
-                                 static_cast<std::int32_t>(head.length);
+    buffer.resize(headers.record.head.length);
+    return page.readPayload(headers, buffer.data()) == dvrPageFileReader::Outcome::Record;
 }
 
 void benchSeek(std::string const& folder)
@@ -372,7 +375,7 @@ void benchSeek(std::string const& folder)
             continue;
         std::uint32_t const offset =
             static_cast<std::uint32_t>(std::strtoul(query.getRows()[0].get(U("phys_offset")).getUTF8().c_str(), nullptr, 10));
-        dvrFile page(getCaptureFilePath('a', 0, U(seekFolder)), false);
+        dvrPageFileReader page(getCaptureFilePath('a', 0, U(seekFolder)).getUTF8());
         if (!readRecord(page, offset, buffer))
             continue;
         double const ms = seconds(Clock::now() - start) * 1000;
@@ -381,7 +384,7 @@ void benchSeek(std::string const& folder)
         worst = std::max(worst, ms);
 
         auto const readStart = Clock::now();
-        dvrFile again(getCaptureFilePath('a', 0, U(seekFolder)), false);
+        dvrPageFileReader again(getCaptureFilePath('a', 0, U(seekFolder)).getUTF8());
         readRecord(again, offset, buffer);
         double const readMs = seconds(Clock::now() - readStart) * 1000;
         sumRead += readMs;

@@ -4,7 +4,7 @@
 #include "database/record_search.h"
 #include "devices/camera_compressed.h"
 #include "devices/camera_thread.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "playback/view_camera.h"
 #include "runtime/dynamic_buffer.h"
 #include "runtime/login_state.h"

@@ -5,7 +5,7 @@
 
 #include "core/kept_settings_lines.h"
 #include "objects/name_index.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
 #include "runtime/shared_object.h"

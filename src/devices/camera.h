@@ -11,7 +11,7 @@
 #include "image/image.h"
 #include "image/motion_buffer.h"
 #include "objects/object.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "runtime/signal.h"
 #include "tools/camera_id.h"
 #include "tools/geometry.h"

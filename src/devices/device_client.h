@@ -6,7 +6,7 @@
 #include "devices/digital_io.h"
 #include "objects/entity_link.h"
 #include "objects/response_handler.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "playback/view.h"
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"

@@ -1,7 +1,7 @@
 // The coverage task: the recorded seconds of a window, read from the time lookups of a view's sources.
 #include "playback/time_buffer_task.h"
 
-#include "playback/time_lookups.h"
+#include "records/time_lookups.h"
 #include "playback/view.h"
 #include "runtime/notify_flag.h"
 

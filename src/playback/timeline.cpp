@@ -4,7 +4,7 @@
 
 #include "objects/core_services.h"
 #include "playback/time_buffer_task.h"
-#include "playback/time_lookups.h"
+#include "records/time_lookups.h"
 #include "playback/view.h"
 #include "runtime/notify_flag.h"
 #include "runtime/task_scheduler.h"

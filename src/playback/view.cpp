@@ -2,7 +2,7 @@
 // cameras in step with the session time.
 #include "playback/view.h"
 
-#include "playback/record_search.h"
+#include "records/record_search.h"
 #include "playback/session.h"
 #include "playback/view_seek_thread.h"
 #include "runtime/notify_flag.h"

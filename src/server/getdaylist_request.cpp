@@ -3,7 +3,7 @@
 
 #include "database/db_sql.h"
 #include "database/time_lookup.h"
-#include "playback/record_search.h"
+#include "records/record_search.h"
 #include "playback/view.h"
 #include "server/day_list.h"
 #include "server/server_thread.h"

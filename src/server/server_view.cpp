@@ -4,7 +4,7 @@
 #include "server/server_thread.h"
 
 #include "cameras/playback_camera.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "playback/view.h"
 #include "server/buffering_request.h"
 #include "server/server_lists.h"

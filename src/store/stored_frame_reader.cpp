@@ -1,20 +1,20 @@
 // Reading frame records out of the local store's page files by partition letter, page and offset.
-#include "server/stored_frame_reader.h"
+#include "store/stored_frame_reader.h"
 
-#include "store/file.h"
+#include "records/damaged_record_report.h"
+#include "records/page_file_reader.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "store/file_system_pointer.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
-#include "tools/damaged_record_report.h"
 #include "tools/image_headers.h"
 #include "tools/path.h"
-#include "tools/stored_record.h"
 #include "users/dual_authorizer.h"
 
 #include <wx/log.h>
 
-#include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -53,15 +53,14 @@ bool servable(dvrImageHeader const& head)
 } // namespace
 
 struct StoredFrameReader::State {
-    dvrFileSystem* store = g_filesystem;
+    dvrFileSystem* store = dvr::runningStore();
     dvrFileSystemPointer table;
     // Records captured before this (s since the epoch) are refused; none when the login has no limit.
     std::optional<std::int64_t> oldest;
-    // The page file of the latest read; letter 0 while none is open.
+    // The page file of the latest read; letter 0 while none was looked for.
     char letter = 0;
     std::uint32_t page = 0;
-    dvr::UString path;
-    std::unique_ptr<dvrFile> file;
+    dvrPageFileReader file;
 };
 
 StoredFrameReader::StoredFrameReader() : m_state(std::make_unique<State>())
@@ -79,68 +78,64 @@ std::size_t StoredFrameReader::read(char letter, std::uint32_t page, std::uint32
                                     std::size_t used, std::size_t limit, dvrAbortChecker* abort,
                                     AcceptRecord const& accept)
 {
+    using Outcome = dvrPageFileReader::Outcome;
     State& state = *m_state;
     if (state.store == nullptr || !knownPlace(state.table, letter, page))
         return 0;
-    if (!state.file || state.letter != letter || state.page != page) {
-        state.path = getCaptureFilePath(letter, page, state.store->getFolder());
-        state.file = std::make_unique<dvrFile>(state.path, false);
+    dvrPageFileReader& file = state.file;
+    if (!file.isOpen() || state.letter != letter || state.page != page) {
         state.letter = letter;
         state.page = page;
+        if (!file.open(getCaptureFilePath(letter, page, state.store->getFolder()).getUTF8())) {
+            // An index row names the place: a page file that is gone is damage under the index.
+            if (file.openError() == ENOENT)
+                reportDamagedRecord(file.path(), offset, "no page file");
+            else
+                wxLogError("[FILESYSTEM] Could not open file %s: %s!", dvr::UString::fromUTF8(file.path()).getWX(),
+                           dvr::UString::fromUTF8(std::strerror(file.openError())).getWX());
+            return 0;
+        }
     }
-    dvrFile& file = *state.file;
 
     std::size_t appended = 0;
-    std::uint64_t position = offset;
-    for (;;) {
-        if (abort != nullptr && abort->checkForAbort())
-            break;
-        if (position + dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE > UINT32_MAX)
-            break;
-        std::array<unsigned char, dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE> headers{};
-        std::int32_t const got =
-            file.read(headers.data(), static_cast<std::uint32_t>(headers.size()), static_cast<std::uint32_t>(position));
-        if (got < 0) {
-            wxLogError("[FILESYSTEM] Could not open file %s: %s!", state.path.getWX(), file.getLastError().getWX());
-            break;
-        }
-        // The place was named by an index row, or promised by the record before it: finding no
-        // record there means the page file was cut short, zeroed or overwritten under the index.
-        if (static_cast<std::size_t>(got) != headers.size()) {
-            reportDamagedRecord(state.path.getUTF8(), position, "record cut short");
-            break;
-        }
-        if (!dvrStoredRecord::plausible(headers.data(), position, UINT64_MAX)) {
-            reportDamagedRecord(state.path.getUTF8(), position, "no record");
-            break;
-        }
-        dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
-        if (!servable(head))
-            break;
-        dvrExtendedImageHeader const extended =
-            dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
-        if (state.oldest && extended.timestamp.tv_sec < *state.oldest)
-            break;
-        if (accept && !accept(headers.data() + dvrImageHeader::SIZE))
-            break;
-        std::uint64_t const recordSize = headers.size() + head.length;
-        if (used + appended + recordSize > limit || position + recordSize > UINT32_MAX)
-            break;
-
-        char* const target = grow(static_cast<std::size_t>(recordSize));
-        std::memcpy(target, headers.data(), headers.size());
-        std::int32_t const payload =
-            file.read(target + headers.size(), head.length, static_cast<std::uint32_t>(position + headers.size()));
-        if (payload < 0 || static_cast<std::uint32_t>(payload) != head.length) {
-            if (payload >= 0)
-                reportDamagedRecord(state.path.getUTF8(), position, "record cut short");
-            break;
-        }
-        appended += static_cast<std::size_t>(recordSize);
-        position += recordSize;
-        if ((head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
-            break;
-    }
+    // The places come from index rows, or from the NEXT_FRAME_FOLLOWS flag of the record before: a
+    // place that holds no record, or a record cut short, is damage under the index.
+    bool cutShort = false;
+    dvrPageFileReader::ChainEnd const end =
+        file.walkChain(offset, UINT32_MAX, [&](dvrPageFileReader::Headers const& headers) {
+            if (abort != nullptr && abort->checkForAbort())
+                return false;
+            dvrStoredRecord const& record = headers.record;
+            if (!servable(record.head))
+                return false;
+            if (state.oldest && record.extended.timestamp.tv_sec < *state.oldest)
+                return false;
+            if (accept && !accept(headers.bytes.data() + dvrImageHeader::SIZE))
+                return false;
+            if (used + appended + record.size > limit || headers.end() > UINT32_MAX)
+                return false;
+            if (!file.holdsWhole(headers)) {
+                cutShort = true;
+                return false;
+            }
+            char* const target = grow(static_cast<std::size_t>(record.size));
+            std::memcpy(target, headers.bytes.data(), headers.bytes.size());
+            Outcome const payload =
+                file.readPayload(headers, reinterpret_cast<unsigned char*>(target) + headers.bytes.size());
+            if (payload != Outcome::Record) {
+                cutShort = payload == Outcome::CutShort;
+                return false;
+            }
+            appended += static_cast<std::size_t>(record.size);
+            return true;
+        });
+    if (cutShort || end.outcome == Outcome::CutShort)
+        reportDamagedRecord(file.path(), end.offset, "record cut short");
+    else if (end.outcome == Outcome::NoRecord)
+        reportDamagedRecord(file.path(), end.offset, "no record");
+    else if (end.outcome == Outcome::ReadError)
+        wxLogError("[FILESYSTEM] Could not read file %s: %s!", dvr::UString::fromUTF8(file.path()).getWX(),
+                   dvr::UString::fromUTF8(std::strerror(file.readError())).getWX());
     return appended;
 }
 
