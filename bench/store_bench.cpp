@@ -16,7 +16,8 @@
 //     once, beside the same rows as one statement text each, as the inserter wrote them before;
 //   - the milliseconds from a seek time to the first frame's bytes: the index row looked up in an
 //     index of 24 hours x 16 cameras (one row per one-second group) and the record read, beside the
-//     record's read alone (goal: under 50 ms).
+//     record's read alone: again from the page file the seek opened, and with an opening of its own
+//     (goal: under 50 ms).
 #include "database/db_query.h"
 #include "database/db_sql.h"
 #include "records/page_file_reader.h"
@@ -358,7 +359,7 @@ void benchSeek(std::string const& folder)
 
     std::mt19937_64 random(11);
     constexpr int seeks = 200;
-    double worst = 0, sum = 0, worstRead = 0, sumRead = 0;
+    double worst = 0, sum = 0, worstRead = 0, sumRead = 0, worstOpening = 0, sumOpening = 0;
     int found = 0;
     std::vector<unsigned char> buffer;
     for (int i = 0; i < seeks; ++i) {
@@ -384,15 +385,23 @@ void benchSeek(std::string const& folder)
         worst = std::max(worst, ms);
 
         auto const readStart = Clock::now();
-        dvrPageFileReader again(getCaptureFilePath('a', 0, U(seekFolder)).getUTF8());
-        readRecord(again, offset, buffer);
+        readRecord(page, offset, buffer);
         double const readMs = seconds(Clock::now() - readStart) * 1000;
         sumRead += readMs;
         worstRead = std::max(worstRead, readMs);
+
+        auto const openingStart = Clock::now();
+        dvrPageFileReader again(getCaptureFilePath('a', 0, U(seekFolder)).getUTF8());
+        readRecord(again, offset, buffer);
+        double const openingMs = seconds(Clock::now() - openingStart) * 1000;
+        sumOpening += openingMs;
+        worstOpening = std::max(worstOpening, openingMs);
     }
     std::printf("seek to the first frame: %.2f ms mean, %.2f ms worst over %d seeks (goal: under 50 ms)\n",
                 found ? sum / found : 0.0, worst, found);
     std::printf("record read alone: %.3f ms mean, %.3f ms worst\n", found ? sumRead / found : 0.0, worstRead);
+    std::printf("record read with opening its page file: %.3f ms mean, %.3f ms worst\n",
+                found ? sumOpening / found : 0.0, worstOpening);
     std::filesystem::remove_all(seekFolder);
 }
 
