@@ -20,12 +20,12 @@
 //     (goal: under 50 ms).
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "database/db_transaction.h"
 #include "records/page_file_reader.h"
 #include "store/file.h"
 #include "store/file_system.h"
 #include "store/index_schema.h"
 #include "store/inserter_thread.h"
-#include "database/db_transaction.h"
 #include "tools/path.h"
 
 #include <sqlite3.h>

@@ -8,9 +8,9 @@
 #include "records/record_source.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
+#include "runtime/safe_container.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
-#include "runtime/safe_container.h"
 #include "text/ustring.h"
 
 #include <boost/core/noncopyable.hpp>

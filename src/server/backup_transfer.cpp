@@ -5,11 +5,11 @@
 #include "database/db_sql.h"
 #include "database/record_search_query.h"
 #include "devices/camera.h"
-#include "server/server_thread.h"
 #include "records/page_file_reader.h"
+#include "server/server_thread.h"
 #include "store/file_system.h"
-#include "store/running_store.h"
 #include "store/file_system_pointer.h"
+#include "store/running_store.h"
 #include "tools/image_headers.h"
 #include "tools/path.h"
 

@@ -4,8 +4,8 @@
 #include "server/server_thread.h"
 
 #include "cameras/playback_camera.h"
-#include "records/record_source.h"
 #include "playback/view.h"
+#include "records/record_source.h"
 #include "server/buffering_request.h"
 #include "server/server_lists.h"
 

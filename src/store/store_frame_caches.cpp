@@ -4,8 +4,8 @@
 #include "database/database_rights.h"
 #include "records/record_source.h"
 #include "store/file_system.h"
-#include "store/running_store.h"
 #include "store/remote_frame_caches.h"
+#include "store/running_store.h"
 
 namespace dvr {
 

@@ -4,8 +4,8 @@
 #include "records/damaged_record_report.h"
 #include "records/page_file_reader.h"
 #include "store/file_system.h"
-#include "store/running_store.h"
 #include "store/file_system_pointer.h"
+#include "store/running_store.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
 #include "tools/image_headers.h"
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <system_error>
 
 namespace dvr {
 
@@ -92,7 +93,7 @@ std::size_t StoredFrameReader::read(char letter, std::uint32_t page, std::uint32
                 reportDamagedRecord(file.path(), offset, "no page file");
             else
                 wxLogError("[FILESYSTEM] Could not open file %s: %s!", dvr::UString::fromUTF8(file.path()).getWX(),
-                           dvr::UString::fromUTF8(std::strerror(file.openError())).getWX());
+                           dvr::UString::fromUTF8(std::generic_category().message(file.openError())).getWX());
             return 0;
         }
     }
@@ -135,7 +136,7 @@ std::size_t StoredFrameReader::read(char letter, std::uint32_t page, std::uint32
         reportDamagedRecord(file.path(), end.offset, "no record");
     else if (end.outcome == Outcome::ReadError)
         wxLogError("[FILESYSTEM] Could not read file %s: %s!", dvr::UString::fromUTF8(file.path()).getWX(),
-                   dvr::UString::fromUTF8(std::strerror(file.readError())).getWX());
+                   dvr::UString::fromUTF8(std::generic_category().message(file.readError())).getWX());
     return appended;
 }
 
