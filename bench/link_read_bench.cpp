@@ -15,8 +15,8 @@
 // taking turns with the local reader, and the best pass counts; the page files are in the page cache
 // for all. Printed: frames/s and MB/s of each, and each link's share of the local rate (goal: at
 // least 0.7).
-#include "server/stored_frame_reader.h"
-#include "server/tests/recorded_store.h"
+#include "store/stored_frame_reader.h"
+#include "store/tests/recorded_store.h"
 #include "server/tests/request_fixture.h"
 
 #include "database/db_query.h"
@@ -287,7 +287,7 @@ struct Bench : servertest::RequestFixture {
         return pass;
     }
 
-    servertest::RecordedStore recorded;
+    store_fixture::RecordedStore recorded;
     // The link runs without a core: what it would ask the core for is the stand-in's nothing.
     dvr::ScopedDeviceServices const withoutCore{dvr::DeviceServices::standIn()};
     dvrDevice_client link{nullptr, dvrDevice_client::Mode::Ordinary};

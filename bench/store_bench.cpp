@@ -16,14 +16,16 @@
 //     once, beside the same rows as one statement text each, as the inserter wrote them before;
 //   - the milliseconds from a seek time to the first frame's bytes: the index row looked up in an
 //     index of 24 hours x 16 cameras (one row per one-second group) and the record read, beside the
-//     record's read alone (goal: under 50 ms).
+//     record's read alone: again from the page file the seek opened, and with an opening of its own
+//     (goal: under 50 ms).
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "database/db_transaction.h"
+#include "records/page_file_reader.h"
 #include "store/file.h"
 #include "store/file_system.h"
 #include "store/index_schema.h"
 #include "store/inserter_thread.h"
-#include "database/db_transaction.h"
 #include "tools/path.h"
 
 #include <sqlite3.h>
@@ -326,21 +328,23 @@ void buildSeekIndex(std::string const& folder, std::int64_t baseMs)
     head.flags = dvrImageHeader::KEY | dvrImageHeader::EXTENDED;
     head.extHeaderSize = dvrExtendedImageHeader::SIZE;
     head.serialize(record.data());
+    dvrExtendedImageHeader extended;
+    extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
+    extended.timestamp.tv_sec = static_cast<std::int32_t>(baseMs / 1000);
+    extended.serialize(record.data() + dvrImageHeader::SIZE);
     for (std::uint32_t slot = 0; slot < recordSlots; ++slot)
         page.write(record.data(), slotBytes, slot * slotBytes);
     page.sync();
 }
 
 // Reads the record at offset: header, then payload; false when it is not whole.
-bool readRecord(dvrFile& page, std::uint32_t offset, std::vector<unsigned char>& buffer)
+bool readRecord(dvrPageFileReader& page, std::uint32_t offset, std::vector<unsigned char>& buffer)
 {
-    std::array<unsigned char, dvrFileSystem::recordHeaderSize> headers{};
-    if (page.read(headers.data(), headers.size(), offset) != static_cast<std::int32_t>(headers.size()))
+    dvrPageFileReader::Headers const headers = page.readHeaders(offset);
+    if (!headers.isRecord())
         return false;
-    dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
-    buffer.resize(head.length);
-    return head.isValid() && page.read(buffer.data(), head.length, offset + dvrFileSystem::recordHeaderSize) ==
-                                 static_cast<std::int32_t>(head.length);
+    buffer.resize(headers.record.head.length);
+    return page.readPayload(headers, buffer.data()) == dvrPageFileReader::Outcome::Record;
 }
 
 void benchSeek(std::string const& folder)
@@ -355,7 +359,7 @@ void benchSeek(std::string const& folder)
 
     std::mt19937_64 random(11);
     constexpr int seeks = 200;
-    double worst = 0, sum = 0, worstRead = 0, sumRead = 0;
+    double worst = 0, sum = 0, worstRead = 0, sumRead = 0, worstOpening = 0, sumOpening = 0;
     int found = 0;
     std::vector<unsigned char> buffer;
     for (int i = 0; i < seeks; ++i) {
@@ -372,7 +376,7 @@ void benchSeek(std::string const& folder)
             continue;
         std::uint32_t const offset =
             static_cast<std::uint32_t>(std::strtoul(query.getRows()[0].get(U("phys_offset")).getUTF8().c_str(), nullptr, 10));
-        dvrFile page(getCaptureFilePath('a', 0, U(seekFolder)), false);
+        dvrPageFileReader page(getCaptureFilePath('a', 0, U(seekFolder)).getUTF8());
         if (!readRecord(page, offset, buffer))
             continue;
         double const ms = seconds(Clock::now() - start) * 1000;
@@ -381,15 +385,23 @@ void benchSeek(std::string const& folder)
         worst = std::max(worst, ms);
 
         auto const readStart = Clock::now();
-        dvrFile again(getCaptureFilePath('a', 0, U(seekFolder)), false);
-        readRecord(again, offset, buffer);
+        readRecord(page, offset, buffer);
         double const readMs = seconds(Clock::now() - readStart) * 1000;
         sumRead += readMs;
         worstRead = std::max(worstRead, readMs);
+
+        auto const openingStart = Clock::now();
+        dvrPageFileReader again(getCaptureFilePath('a', 0, U(seekFolder)).getUTF8());
+        readRecord(again, offset, buffer);
+        double const openingMs = seconds(Clock::now() - openingStart) * 1000;
+        sumOpening += openingMs;
+        worstOpening = std::max(worstOpening, openingMs);
     }
     std::printf("seek to the first frame: %.2f ms mean, %.2f ms worst over %d seeks (goal: under 50 ms)\n",
                 found ? sum / found : 0.0, worst, found);
     std::printf("record read alone: %.3f ms mean, %.3f ms worst\n", found ? sumRead / found : 0.0, worstRead);
+    std::printf("record read with opening its page file: %.3f ms mean, %.3f ms worst\n",
+                found ? sumOpening / found : 0.0, worstOpening);
     std::filesystem::remove_all(seekFolder);
 }
 

@@ -6,7 +6,7 @@
 #include "devices/camera.h"
 #include "devices/device.h"
 #include "objects/object.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "users/user.h"
 
 #include <wx/filename.h>

@@ -30,6 +30,7 @@
 #include "runtime/request_handler.h"
 #include "runtime/service.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "store/spaces/legacy_drive_list.h"
 #include "store/spaces/recording_space_container.h"
 #include "text/file_reading.h"
@@ -254,8 +255,8 @@ void deleteEntityManager()
 
 void stopRecordingWriter()
 {
-    if (g_filesystem != nullptr)
-        g_filesystem->stopFileWrite();
+    if (dvrFileSystem* const store = dvr::runningStore())
+        store->stopFileWrite();
 }
 
 void deleteBookmarksCoreAndStore()
@@ -265,8 +266,8 @@ void deleteBookmarksCoreAndStore()
     // The core writes the settings file when a save is pending.
     delete g_core;
     g_core = nullptr;
-    delete g_filesystem;
-    g_filesystem = nullptr;
+    // Out of reach before it goes.
+    dvr::service<dvr::RunningStore>().release();
 }
 
 // The global settings are taken out of reach before the rule set goes, and deleted last.

@@ -5,7 +5,7 @@
 #include "app/ok_thread.h"
 #include "core/core.h"
 #include "objects/setting_set.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "store/database_condition.h"
 #include "store/file_system.h"
 #include "store/index_schema.h"
@@ -31,15 +31,28 @@ void DaemonRecordingStore::setDatabasePath(UString const& path)
         g_core->setDatabasePath(path.getWX());
 }
 
+DaemonRecordingStore::~DaemonRecordingStore()
+{
+    release();
+}
+
+std::unique_ptr<dvrFileSystem> DaemonRecordingStore::release()
+{
+    return std::unique_ptr<dvrFileSystem>(m_store.exchange(nullptr));
+}
+
 void DaemonRecordingStore::applyStoreLayout(dvrFileSystemPointer const* layout)
 {
-    if (g_filesystem != nullptr) {
+    if (dvrFileSystem* const store = m_store.load()) {
         // Without a layout the store keeps running without partitions and records nothing.
-        g_filesystem->applyLayout(layout != nullptr ? *layout : dvrFileSystemPointer());
+        store->applyLayout(layout != nullptr ? *layout : dvrFileSystemPointer());
         return;
     }
-    if (layout != nullptr)
-        g_filesystem = new dvrFileSystem(*layout, UString(), m_options);
+    if (layout == nullptr)
+        return;
+    dvrStoreOptions options = m_options;
+    options.raiseSystemErrors = true;
+    m_store = new dvrFileSystem(*layout, UString(), options);
 }
 
 void DaemonRecordingStore::checkDatabaseCondition()

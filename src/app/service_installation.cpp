@@ -18,7 +18,7 @@
 #include "devices/type_registry.h"
 #include "dewarp/object_tree_services.h"
 #include "network/network_adapter.h"
-#include "playback/frame_link.h"
+#include "records/frame_link.h"
 #include "server/server_services.h"
 #include "store/remote_frame_caches.h"
 #include "store/store_frame_caches.h"
@@ -154,6 +154,7 @@ struct ServiceInstallation::Installed {
     ScopedService<SerialSettings> serialSettingsInstaller{&serialSettings};
     ScopedService<ImageSettings> imageSettingsInstaller{&imageSettings};
     ScopedService<RecordingStoreServices> recordingStoreInstaller{&recordingStore};
+    ScopedService<RunningStore> runningStoreInstaller{&recordingStore};
     ScopedService<StoreSettings> storeSettingsInstaller{&storeSettings};
     ScopedService<StoreWatchdog> storeWatchdogInstaller{&storeWatchdog};
     ScopedService<RecordFrameCaches> frameCachesInstaller{&frameCaches};

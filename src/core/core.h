@@ -11,7 +11,7 @@
 #include "core/kept_settings_lines.h"
 #include "core/rule_states.h"
 #include "objects/name_index.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
 #include "runtime/safe_container.h"

@@ -6,7 +6,7 @@
 #include "devices/camera_backup.h"
 #include "devices/device_backup.h"
 #include "objects/setting_set.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "tools/camera_id.h"
 #include "tools/command.h"
 #include "tools/path.h"

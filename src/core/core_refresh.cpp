@@ -17,6 +17,7 @@
 #include "runtime/task_scheduler.h"
 #include "serial/serial_port.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "store/text_event_task.h"
 #include "tools/command.h"
 #include "tools/time.h"
@@ -176,7 +177,7 @@ void dvrCore::processEvent(dvrSharedObject<dvr::Event const> const& event)
         }
     }
     if (auto const* const text = dynamic_cast<dvr::TextEvent const*>(&*event)) {
-        if (dvrFileSystem* const store = g_filesystem) {
+        if (dvrFileSystem* const store = dvr::runningStore()) {
             store->pushTextEvent(text->getTime(), text->getText(), text->getExtraText(), text->getLink());
             if (auto const* const plate = dynamic_cast<dvr::PlateEvent const*>(text))
                 store->pushPlateReading(dvrPlateReading{plate->getTime(), plate->get(), plate->getCameraName()});

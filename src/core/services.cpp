@@ -11,6 +11,7 @@
 #include "devices/device_container.h"
 #include "runtime/login_state.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "users/abstract_user_manager.h"
 #include "users/group.h"
 #include "users/user.h"
@@ -73,7 +74,7 @@ TaskScheduler* CoreObjectServices::taskScheduler()
 bool CoreObjectServices::pushTextEvent(std::int64_t time, UString const& text, UString const& extraText,
                                        UString const& link)
 {
-    dvrFileSystem* const store = g_filesystem;
+    dvrFileSystem* const store = dvr::runningStore();
     if (store == nullptr || !store->isWriting())
         return false;
     store->pushTextEvent(time, text, extraText, link);

@@ -24,7 +24,7 @@ public:
     bool hasRights(UString const& right) override;
     bool hasCamRights(UString const& objectName) override;
     TaskScheduler* taskScheduler() override;
-    // Queued on g_filesystem while it exists and writes.
+    // Queued on the running store (dvr::runningStore) while it exists and writes.
     bool pushTextEvent(std::int64_t time, UString const& text, UString const& extraText,
                        UString const& link) override;
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "database/db_query.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 

@@ -2,4 +2,4 @@
 // the SQL layer's includers.
 #pragma once
 
-#include "playback/record_search.h"
+#include "records/record_search.h"

@@ -3,7 +3,7 @@
 
 #include "database/db_sql.h"
 #include "database/db_sql_remote.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 
 #include <filesystem>
 

@@ -2,8 +2,8 @@
 // database; and dvr::IndexTimeLookups, through which playback opens one for a record source.
 #pragma once
 
-#include "playback/record_search.h"
-#include "playback/time_lookups.h"
+#include "records/record_search.h"
+#include "records/time_lookups.h"
 #include "runtime/area_set.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"

@@ -2,7 +2,7 @@
 // know to rewrite queries written for the single table.
 #pragma once
 
-#include "playback/time_lookups.h"
+#include "records/time_lookups.h"
 #include "runtime/mutex.h"
 
 #include <array>

@@ -9,6 +9,7 @@
 #include "objects/error.h"
 #include "objects/setting_set.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "tools/command.h"
 #include "users/global_state.h"
 
@@ -333,8 +334,8 @@ bool AnalogCamera::encodePicture(dvrImage const& picture, dvrTime const& start, 
             continue;
         }
         // An unasked keyframe closes the group that was open before it.
-        if (encoded && keyframe && g_filesystem != nullptr)
-            g_filesystem->flushGOP(getRecordID(), &start);
+        if (dvrFileSystem* const store = dvr::runningStore(); encoded && keyframe && store != nullptr)
+            store->flushGOP(getRecordID(), &start);
         break;
     }
     return encoded;
@@ -350,7 +351,7 @@ int AnalogCamera::queueRecord()
     if (!encoded || !picture.isOk())
         return 0;
 
-    dvrFileSystem* const store = g_filesystem;
+    dvrFileSystem* const store = dvr::runningStore();
     if (store == nullptr) {
         if (!globalState().isInitializing())
             systemError(dvrFileSystem::sc_recordingConfigurationError,

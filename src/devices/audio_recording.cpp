@@ -7,6 +7,7 @@
 #include "devices/camera.h"
 #include "objects/setting_set.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 
 #include <kissfft/kiss_fftr.h>
 
@@ -126,6 +127,6 @@ void performAudioRecording(dvrCamera* camera, audio::Microphone* microphone, dvr
     own.setI(US("audio_detected"), level);
     camera->setAudioSpectrum(spectrum);
 
-    if (dvrFileSystem* const store = g_filesystem; store != nullptr && (record || force))
+    if (dvrFileSystem* const store = dvr::runningStore(); store != nullptr && (record || force))
         store->tryPushFile(payload.data(), frame, s_audioPushRetries);
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "devices/camera.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 
 #include <mutex>
 

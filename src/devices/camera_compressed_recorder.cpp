@@ -9,6 +9,7 @@
 #include "objects/error.h"
 #include "objects/setting_set.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "users/global_state.h"
 
 #include <wx/debug.h>
@@ -112,7 +113,7 @@ int dvrCamera_compressed_recorder::queueRecord()
     // those of a camera that must not record stay unrecorded.
     if (isPassive() || !recordingAllowed())
         return 0;
-    dvrFileSystem* const store = g_filesystem;
+    dvrFileSystem* const store = dvr::runningStore();
     if (store == nullptr) {
         if (!dvr::globalState().isInitializing())
             dvr::systemError(dvrFileSystem::sc_recordingConfigurationError,
@@ -165,7 +166,7 @@ int dvrCamera_compressed_recorder::captureImage()
         s_skippedFrames += static_cast<long long>(snapshot.skipped);
     dvrImage const before = getImage();
     bool const stopOnError = recorderSetting(*getSettingSet(), "ignoredecodeerrors", 1) == 0;
-    dvrFileSystem* const store = g_filesystem;
+    dvrFileSystem* const store = dvr::runningStore();
     for (dvrCompressedFrameHandle const& handle : snapshot.frames) {
         dvrCompressedFrame* const frame = &*handle;
         if (store != nullptr && frame->isKeyframe()) {

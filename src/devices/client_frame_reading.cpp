@@ -2,7 +2,7 @@
 #include "devices/client_frame_reading.h"
 
 #include "devices/device_client.h"
-#include "playback/frame_link.h"
+#include "records/frame_link.h"
 #include "users/directory.h"
 #include "users/dual_authorizer.h"
 

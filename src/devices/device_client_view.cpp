@@ -2,7 +2,7 @@
 // camera selection and the playback position and speed it reports to the remote recorder.
 #include "devices/device_client.h"
 
-#include "playback/record_search.h"
+#include "records/record_search.h"
 #include "tools/camera_id.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // dvr::PlateGroups: the permit groups of licence plates kept for one record source.
 #pragma once
 
-#include "playback/record_source.h"
+#include "records/record_source.h"
 
 namespace dvr {
 

@@ -1,7 +1,7 @@
 // dvr::VehicleArea: the vehicles seen in the area of one record source.
 #pragma once
 
-#include "playback/record_source.h"
+#include "records/record_source.h"
 
 namespace dvr {
 

@@ -1,8 +1,8 @@
 // The coverage task: the recorded seconds of a window, read from the time lookups of a view's sources.
 #include "playback/time_buffer_task.h"
 
-#include "playback/time_lookups.h"
 #include "playback/view.h"
+#include "records/time_lookups.h"
 #include "runtime/notify_flag.h"
 
 #include <optional>

@@ -2,8 +2,8 @@
 // task scheduler from the index of every record source of a view.
 #pragma once
 
-#include "playback/record_search.h"
-#include "playback/record_source.h"
+#include "records/record_search.h"
+#include "records/record_source.h"
 #include "runtime/area_set.h"
 #include "runtime/shared_object.h"
 #include "runtime/task.h"

@@ -4,8 +4,8 @@
 
 #include "objects/core_services.h"
 #include "playback/time_buffer_task.h"
-#include "playback/time_lookups.h"
 #include "playback/view.h"
+#include "records/time_lookups.h"
 #include "runtime/notify_flag.h"
 #include "runtime/task_scheduler.h"
 

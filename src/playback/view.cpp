@@ -2,9 +2,9 @@
 // cameras in step with the session time.
 #include "playback/view.h"
 
-#include "playback/record_search.h"
 #include "playback/session.h"
 #include "playback/view_seek_thread.h"
+#include "records/record_search.h"
 #include "runtime/notify_flag.h"
 #include "tools/abort_checker.h"
 #include "tools/camera_id.h"

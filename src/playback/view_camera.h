@@ -1,7 +1,7 @@
 // dvrViewCamera: what a playback view needs of each camera it shows.
 #pragma once
 
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "tools/time.h"
 
 #include <cstdint>

@@ -5,17 +5,17 @@
 #include "database/db_sql.h"
 #include "database/record_search_query.h"
 #include "devices/camera.h"
+#include "records/page_file_reader.h"
 #include "server/server_thread.h"
-#include "store/file.h"
 #include "store/file_system.h"
 #include "store/file_system_pointer.h"
+#include "store/running_store.h"
 #include "tools/image_headers.h"
 #include "tools/path.h"
 
 #include <wx/log.h>
 
 #include <array>
-#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -87,8 +87,8 @@ dvrSharedObject<dvrBackupTransfer> dvr::buildBackupTransfer(dvrCameraID const& c
     transfer->root = root;
     bool waitForKeyframe = true;
     unsigned refusedRows = 0;
-    dvr::UString openPath;
-    std::optional<dvrFile> file; // none while the current page file is missing
+    // Opened read-only, so a transfer never makes a missing page file.
+    dvrPageFileReader file;
     std::uint64_t total = 0;
     for (dvrDatum const& row : rows) {
         std::optional<char> const letter = spaces ? checkedPlace(row, *spaces) : std::nullopt;
@@ -97,49 +97,36 @@ dvrSharedObject<dvrBackupTransfer> dvr::buildBackupTransfer(dvrCameraID const& c
             waitForKeyframe = true;
             continue;
         }
-        dvr::UString const path = getCaptureFilePath(*letter, static_cast<unsigned>(row.phys_fn), root);
-        if (path != openPath) {
-            openPath = path;
-            std::error_code error;
-            // dvrFile makes a missing file; a transfer must not.
-            file.reset();
-            if (std::filesystem::is_regular_file(path.getUTF8(), error))
-                file.emplace(path, false);
+        if (!file.open(getCaptureFilePath(*letter, static_cast<unsigned>(row.phys_fn), root).getUTF8())) {
+            waitForKeyframe = true;
+            continue;
         }
-        std::uint64_t offset = static_cast<std::uint32_t>(row.phys_offset);
-        for (;;) {
-            std::array<std::uint8_t, headersSize> headers{};
-            if (offset + headersSize > std::numeric_limits<std::uint32_t>::max() || !file || !file->ok() ||
-                file->read(headers.data(), headersSize, static_cast<std::uint32_t>(offset)) !=
-                    static_cast<std::int32_t>(headersSize)) {
-                waitForKeyframe = true;
-                break;
-            }
-            dvrImageHeader const head = dvrImageHeader::deserialize(headers.data());
-            dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(headers.data() + dvrImageHeader::SIZE);
-            if (!head.isValid() || extended.type < 1 || extended.type > 10) {
-                waitForKeyframe = true;
-                break;
-            }
-            if (waitForKeyframe && (head.flags & dvrImageHeader::KEY) == 0)
-                break;
-            dvrBackupTransferUnit unit;
-            unit.seconds = extended.timestamp.tv_sec;
-            unit.milliseconds = extended.timestamp.tv_usec / 1000;
-            unit.size = headersSize + head.length;
-            unit.codec = codecText(head.codec);
-            unit.partition = dvr::UString::fromUTF8(std::string(1, *letter));
-            unit.fileNumber = row.phys_fn;
-            unit.offset = static_cast<std::uint32_t>(offset);
-            if (start <= unit.seconds && unit.seconds <= end) {
-                total += unit.size;
-                transfer->units.push_back(unit);
-            }
-            waitForKeyframe = false;
-            offset += unit.size;
-            if ((head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
-                break;
-        }
+        dvrPageFileReader::ChainEnd const chainEnd = file.walkChain(
+            static_cast<std::uint32_t>(row.phys_offset), UINT32_MAX, [&](dvrPageFileReader::Headers const& headers) {
+                dvrStoredRecord const& record = headers.record;
+                if (headers.end() > std::numeric_limits<std::uint32_t>::max() || !file.holdsWhole(headers)) {
+                    waitForKeyframe = true;
+                    return false;
+                }
+                if (waitForKeyframe && (record.head.flags & dvrImageHeader::KEY) == 0)
+                    return false;
+                dvrBackupTransferUnit unit;
+                unit.seconds = record.extended.timestamp.tv_sec;
+                unit.milliseconds = record.extended.timestamp.tv_usec / 1000;
+                unit.size = headersSize + record.head.length;
+                unit.codec = codecText(record.head.codec);
+                unit.partition = dvr::UString::fromUTF8(std::string(1, *letter));
+                unit.fileNumber = row.phys_fn;
+                unit.offset = static_cast<std::uint32_t>(headers.offset);
+                if (start <= unit.seconds && unit.seconds <= end) {
+                    total += unit.size;
+                    transfer->units.push_back(unit);
+                }
+                waitForKeyframe = false;
+                return true;
+            });
+        if (chainEnd.outcome != dvrPageFileReader::Outcome::Record)
+            waitForKeyframe = true;
     }
     if (refusedRows > 0)
         wxLogWarning("[SERVER] Clip transfer: %u index row(s) outside the recording spaces passed over", refusedRows);
@@ -154,7 +141,7 @@ dvrSharedObject<dvrBackupTransfer> dvrServerThread::initBackupTransfer(dvrCamera
         return {};
     std::optional<dvrFileSystemPointer> spaces;
     dvr::UString root;
-    if (dvrFileSystem* const store = g_filesystem) {
+    if (dvrFileSystem* const store = dvr::runningStore()) {
         spaces = store->getFileSystemPointerCopy();
         root = store->getFolder();
     }

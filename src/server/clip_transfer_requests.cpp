@@ -4,9 +4,9 @@
 
 #include "devices/camera.h"
 #include "objects/core_services.h"
+#include "records/page_file_reader.h"
 #include "server/server_lists.h"
 #include "server/server_thread.h"
-#include "store/file.h"
 #include "tools/path.h"
 #include "users/directory.h"
 #include "users/dual_authorizer.h"
@@ -18,8 +18,6 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -106,14 +104,14 @@ void dvrServerRequest_receiveclip::process()
         return;
     char const letter = unit->partition.empty() ? '\0' : unit->partition.getUTF8()[0];
     dvr::UString const path = getCaptureFilePath(letter, static_cast<unsigned>(unit->fileNumber), m_transfer->root);
-    std::error_code error;
-    // dvrFile makes a missing file; a page file removed since the transfer was made stays removed.
-    if (!std::filesystem::is_regular_file(path.getUTF8(), error))
+    // Opened read-only: a page file removed since the transfer was made stays removed. A record that
+    // is no longer the one the transfer listed (its page was written again) is not sent.
+    dvrPageFileReader file;
+    if (!file.open(path.getUTF8()))
         return;
-    dvrFile file(path, false);
     char* const target = growReply(unit->size);
-    std::int32_t const read = file.read(target, unit->size, unit->offset);
-    if (read < 0 || static_cast<std::uint32_t>(read) != unit->size) {
+    if (file.readKnownRecord(unit->offset, unit->size, reinterpret_cast<unsigned char*>(target)) !=
+        dvrPageFileReader::Outcome::Record) {
         truncateReply(responseStart);
         return;
     }

@@ -3,7 +3,7 @@
 #include "server/connection_view.h"
 
 #include "cameras/playback_camera.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "server/buffering_request.h"
 #include "server/connection_requests.h"
 #include "server/server_lists.h"

@@ -3,8 +3,8 @@
 
 #include "database/db_sql.h"
 #include "database/time_lookup.h"
-#include "playback/record_search.h"
 #include "playback/view.h"
+#include "records/record_search.h"
 #include "server/day_list.h"
 #include "server/server_thread.h"
 

@@ -5,7 +5,7 @@
 #include "objects/core_services.h"
 #include "runtime/login_state.h"
 #include "runtime/shared_object.h"
-#include "server/stored_frame_reader.h"
+#include "store/stored_frame_reader.h"
 #include "tools/camera_id.h"
 #include "tools/image_headers.h"
 #include "users/directory.h"

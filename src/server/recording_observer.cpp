@@ -4,7 +4,7 @@
 #include "codecs/codec.h"
 #include "devices/camera.h"
 #include "objects/core_services.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "runtime/login_state.h"
 #include "runtime/shared_object.h"
 #include "store/frame_cache.h"

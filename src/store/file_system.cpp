@@ -8,13 +8,13 @@
 #include "database/time_lookup_layout.h"
 #include "objects/core_services.h"
 #include "objects/error.h"
+#include "records/page_file_reader.h"
 #include "runtime/statistic.h"
 #include "runtime/task_scheduler.h"
 #include "store/file.h"
 #include "store/file_thread.h"
 #include "store/inserter_thread.h"
 #include "store/start_recovery.h"
-#include "tools/stored_record.h"
 #include "store/store_settings.h"
 #include "store/text_event_task.h"
 #include "store/time_lookup_filler_task.h"
@@ -32,8 +32,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
-
-dvrFileSystem* g_filesystem = nullptr;
 
 dvr::UString const dvrFileSystem::sc_recordingConfigurationError = dvr::US("recordingconf");
 
@@ -60,18 +58,18 @@ struct PageRecord {
     dvrExtendedImageHeader extended;
 };
 
-boost::optional<PageRecord> recordEndingAt(dvrFile& file, std::uint32_t from, std::uint32_t end)
+boost::optional<PageRecord> recordEndingAt(dvr::UString const& path, std::uint32_t from, std::uint32_t end)
 {
+    dvrPageFileReader file;
+    if (!file.open(path.getUTF8()))
+        return boost::none;
     std::uint32_t offset = from;
     while (offset < end) {
-        std::array<unsigned char, dvrFileSystem::recordHeaderSize> bytes{};
-        if (file.read(bytes.data(), bytes.size(), offset) != static_cast<std::int32_t>(bytes.size()))
+        dvrPageFileReader::Headers const headers = file.readHeaders(offset);
+        if (!headers.isRecord())
             return boost::none;
-        std::optional<dvrStoredRecord> const stored = dvrStoredRecord::plausible(bytes.data(), offset, UINT64_MAX);
-        if (!stored)
-            return boost::none;
-        PageRecord record{offset, stored->head, stored->extended};
-        std::uint64_t const next = offset + record.head.recordSize();
+        PageRecord record{offset, headers.record.head, headers.record.extended};
+        std::uint64_t const next = headers.end();
         if (next == end)
             return record;
         if (next > end)
@@ -273,10 +271,8 @@ void dvrFileSystem::recoverUnindexedRecords(dvrDB_sql& db, std::uint32_t lastRow
     if (m_cursor.current_pos > 0) {
         dvr::UString const path = getCaptureFilePath(m_cursor.currentLetter(), m_cursor.current.page, m_folder);
         if (dvrFile::getFileSize(path) < m_cursor.current_pos)
-            return; // also when the page file does not exist: opening it would make it
-        dvrFile file(path, false);
-        boost::optional<PageRecord> const before =
-            file.ok() ? recordEndingAt(file, lastRow, m_cursor.current_pos) : boost::none;
+            return; // also when the page file does not exist
+        boost::optional<PageRecord> const before = recordEndingAt(path, lastRow, m_cursor.current_pos);
         if (!before)
             return;
         newestMs = recordTimeMs(before->extended);
@@ -348,11 +344,11 @@ void dvrFileSystem::closeGroupAtCursor(dvrDB_sql& db, std::uint32_t from)
     dvr::UString const path = getCaptureFilePath(m_cursor.currentLetter(), m_cursor.current.page, m_folder);
     if (dvrFile::getFileSize(path) < m_cursor.current_pos)
         return;
+    boost::optional<PageRecord> record = recordEndingAt(path, from, m_cursor.current_pos);
+    if (!record || (record->head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
+        return;
     dvrFile file(path, false);
     if (!file.ok())
-        return;
-    boost::optional<PageRecord> record = recordEndingAt(file, from, m_cursor.current_pos);
-    if (!record || (record->head.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
         return;
     // The group was cut short and frames of other cameras will follow it. Its row, when the record is
     // the group's first, is corrected before the file, so that a crash in between is mended next time.
@@ -504,7 +500,7 @@ bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& 
         return true;
     }
     std::unique_lock queue(m_queueLock);
-    bool const mainStore = this == g_filesystem;
+    bool const mainStore = m_options.raiseSystemErrors;
     if (mainStore)
         freeBlocksStatistic() = static_cast<long long>(m_freeData.size());
     if (m_freeRecords.empty() || m_freeData.size() < need) {

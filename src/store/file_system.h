@@ -42,6 +42,10 @@ struct dvrStoreOptions {
     // and on checking the rows of the newest pages against their records (at every start).
     int startScanSeconds = 60;
     int rowCheckSeconds = 10;
+    // Whether the store speaks for the recorder: raises the system errors of a pool that cannot keep
+    // up ("recording_tooslow") and keeps the statistic of the pool's free blocks. Set for the main
+    // store the daemon records into, not for a backup's or a test's.
+    bool raiseSystemErrors = false;
 };
 
 // The recording store. Producers queue frames (pushFile); the writer thread lays them as records
@@ -212,9 +216,6 @@ private:
 // main store without any index row starts writing. Pages without a readable file are passed over;
 // with none, start.
 dvrFileSystemPointer leastRecentlyChangedPage(dvrFileSystemPointer const& start, dvr::UString const& root);
-
-// The process-wide recording store; null while no storage is configured.
-extern dvrFileSystem* g_filesystem;
 
 // Queues a dvr::TimeLookupFillerTask over a new connection to the recording index at the core's
 // database path on the core's task scheduler and returns at once; external chooses the per-level

@@ -5,11 +5,11 @@
 #include "database/db_query.h"
 #include "database/db_sql.h"
 #include "database/db_transaction.h"
+#include "records/page_file_reader.h"
 #include "store/file_system.h"
 #include "store/file_thread.h"
 #include "store/index_schema.h"
 #include "store/store_check.h"
-#include "tools/stored_record.h"
 #include "tools/path.h"
 
 #include <wx/log.h>
@@ -37,44 +37,15 @@ dvr::UString text(std::string const& value)
     return dvr::UString::fromUTF8(value);
 }
 
-// A page file opened for reading only: the start never makes or changes one.
-class ReadOnlyPage {
-public:
-    explicit ReadOnlyPage(std::string const& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        struct stat status {};
-        if (m_fd >= 0 && ::fstat(m_fd, &status) == 0)
-            m_size = static_cast<std::uint64_t>(status.st_size);
-    }
-    ~ReadOnlyPage()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadOnlyPage(ReadOnlyPage const&) = delete;
-    ReadOnlyPage& operator=(ReadOnlyPage const&) = delete;
-
-    std::uint64_t size() const { return m_size; }
-    // The plausible record at offset; none when there is none or it cannot be read.
-    std::optional<dvrStoredRecord> recordAt(std::uint64_t offset) const
-    {
-        std::array<unsigned char, dvrStoredRecord::headerBytes> bytes{};
-        if (m_fd < 0 || offset + bytes.size() > m_size)
-            return std::nullopt;
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t const got = ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-            if (got <= 0)
-                return std::nullopt;
-            done += static_cast<std::size_t>(got);
-        }
-        return dvrStoredRecord::plausible(bytes.data(), offset, m_size);
-    }
-
-private:
-    int m_fd = -1;
-    std::uint64_t m_size = 0;
-};
+// The record at offset of the page file, whole inside the file; none when there is none or it cannot
+// be read. The start never makes or changes a page file.
+std::optional<dvrStoredRecord> recordAt(dvrPageFileReader& file, std::uint64_t offset)
+{
+    dvrPageFileReader::Headers const headers = file.readHeaders(offset);
+    if (!file.holdsWhole(headers))
+        return std::nullopt;
+    return headers.record;
+}
 
 bool readable(dvr::UString const& path)
 {
@@ -182,8 +153,8 @@ std::optional<std::int64_t> dvrStartRecovery::firstRecordMs(dvrFileSystemPointer
 {
     if (page.currentLetter() == 0)
         return std::nullopt;
-    ReadOnlyPage const file(pagePath(page).getUTF8());
-    std::optional<dvrStoredRecord> const record = file.recordAt(0);
+    dvrPageFileReader file(pagePath(page).getUTF8());
+    std::optional<dvrStoredRecord> const record = recordAt(file, 0);
     return record ? std::optional<std::int64_t>(record->timeMs) : std::nullopt;
 }
 
@@ -244,13 +215,13 @@ dvrStartRecovery::Walk dvrStartRecovery::walkPage(dvr::UString const& path, char
     walk.end = from;
     walk.continuesGroup = continuesGroup;
     walk.newestMs = minMs;
-    ReadOnlyPage const file(path.getUTF8());
+    dvrPageFileReader file(path.getUTF8());
     std::uint64_t offset = from;
     // Frames of several cameras reach the writer slightly out of time order; an older round of the
     // page lies at least a whole ring of pages back.
     std::int64_t newest = minMs + std::int64_t{dvrFileSystem::recoveryBackstepMs};
     while (true) {
-        std::optional<dvrStoredRecord> const record = file.recordAt(offset);
+        std::optional<dvrStoredRecord> const record = recordAt(file, offset);
         if (!record || record->timeMs < newest - std::int64_t{dvrFileSystem::recoveryBackstepMs})
             break;
         walk.frames.push_back(describeRecord(record->head, dvrTime::convertMillis(record->timeMs),

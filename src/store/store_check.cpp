@@ -1,17 +1,12 @@
 // Checking a recording space's index rows against the frame records in its page files.
 #include "store/store_check.h"
 
-#include "tools/stored_record.h"
+#include "records/page_file_reader.h"
 #include "tools/image_headers.h"
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -21,58 +16,6 @@ namespace dvr {
 namespace {
 
 constexpr std::size_t headersSize = dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE;
-
-// Reads page files, keeping the last one open: rows come mostly in the order of their records.
-class PageReader {
-public:
-    PageReader() = default;
-    ~PageReader() { close(); }
-    PageReader(PageReader const&) = delete;
-    PageReader& operator=(PageReader const&) = delete;
-
-    // Opens the file for reading, never creating it; false when it cannot be opened.
-    bool open(std::filesystem::path const& path)
-    {
-        if (m_fd >= 0 && path == m_path)
-            return true;
-        close();
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            return false;
-        m_path = path;
-        return true;
-    }
-    // The size of the open file now (a recorder may be adding to it).
-    std::uint64_t size() const
-    {
-        struct stat status {};
-        return ::fstat(m_fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-    }
-    // Reads all size bytes at offset; false when fewer could be read.
-    bool read(unsigned char* buffer, std::size_t size, std::uint64_t offset) const
-    {
-        std::size_t done = 0;
-        while (done < size) {
-            ssize_t const got = ::pread(m_fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-            if (got <= 0)
-                return false;
-            done += static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
-private:
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-        m_path.clear();
-    }
-
-    int m_fd = -1;
-    std::filesystem::path m_path;
-};
 
 std::string text(sqlite3_stmt* statement, int column)
 {
@@ -103,28 +46,29 @@ std::string differences(StoreRow const& row, dvrImageHeader const& head, dvrExte
     return out;
 }
 
-std::string checkRowWith(PageReader& reader, StoreRow const& row, std::filesystem::path const& page)
+std::string checkRowWith(dvrPageFileReader& reader, StoreRow const& row, std::filesystem::path const& page)
 {
     if (row.partition.size() != 1 || row.partition[0] < 'a' || row.partition[0] > 'z' || row.page < 0 ||
         row.page > 0xFFFF || row.offset < 0 || row.offset > 0xFFFFFFFFLL)
         return "the row names no place in a recording space";
-    if (!reader.open(page))
+    // Rows come mostly in the order of their records: the reader keeps the last page file open.
+    if (!reader.open(page.string()))
         return "its page file is missing or unreadable";
-    std::uint64_t const size = reader.size();
+    std::uint64_t const size = reader.currentSize();
     auto const offset = static_cast<std::uint64_t>(row.offset);
     if (offset + headersSize > size)
         return "the row lies past the end of its page file (" + std::to_string(size) + " bytes)";
-    std::array<unsigned char, headersSize> bytes{};
-    if (!reader.read(bytes.data(), bytes.size(), offset))
-        return "its record headers cannot be read";
     // Judged as a record that could lie anywhere, so that a record cut short is told apart.
-    std::optional<dvrStoredRecord> const record = dvrStoredRecord::plausible(bytes.data(), 0, UINT64_MAX);
-    if (!record)
+    dvrPageFileReader::Headers const headers = reader.readHeaders(offset);
+    if (headers.outcome == dvrPageFileReader::Outcome::NoRecord)
         return "no valid record header at its offset";
-    if (offset + record->size > size)
-        return "its record is cut short: " + std::to_string(size - offset) + " of " +
-               std::to_string(record->size) + " bytes in the file";
-    return differences(row, record->head, record->extended);
+    if (!headers.isRecord())
+        return "its record headers cannot be read";
+    dvrStoredRecord const& record = headers.record;
+    if (offset + record.size > size)
+        return "its record is cut short: " + std::to_string(size - offset) + " of " + std::to_string(record.size) +
+               " bytes in the file";
+    return differences(row, record.head, record.extended);
 }
 
 } // namespace
@@ -168,7 +112,7 @@ StoreCheckResult StoreCheck::run() const
     if (!rows)
         return result;
     result.rows = std::move(*rows);
-    PageReader reader;
+    dvrPageFileReader reader;
     for (StoreRow const& row : result.rows) {
         std::string reason = checkRowWith(reader, row, pagePath(row));
         if (!reason.empty())
@@ -216,7 +160,7 @@ std::optional<std::vector<StoreRow>> StoreCheck::readRows(std::string* error) co
 std::vector<StoreFault> StoreCheck::checkRows(std::vector<StoreRow> const& rows) const
 {
     std::vector<StoreFault> faults;
-    PageReader reader;
+    dvrPageFileReader reader;
     for (StoreRow const& row : rows) {
         std::string reason = checkRowWith(reader, row, pagePath(row));
         if (!reason.empty())
@@ -227,25 +171,21 @@ std::vector<StoreFault> StoreCheck::checkRows(std::vector<StoreRow> const& rows)
 
 std::string StoreCheck::checkRow(StoreRow const& row) const
 {
-    PageReader reader;
+    dvrPageFileReader reader;
     return checkRowWith(reader, row, pagePath(row));
 }
 
 std::optional<std::vector<unsigned char>> StoreCheck::recordBytes(StoreRow const& row) const
 {
-    PageReader reader;
-    if (row.partition.size() != 1 || row.offset < 0 || !reader.open(pagePath(row)))
+    dvrPageFileReader reader;
+    if (row.partition.size() != 1 || row.offset < 0 || !reader.open(pagePath(row).string()))
         return std::nullopt;
-    std::vector<unsigned char> bytes(headersSize);
-    auto const offset = static_cast<std::uint64_t>(row.offset);
-    if (!reader.read(bytes.data(), bytes.size(), offset))
+    dvrPageFileReader::Headers const headers = reader.readHeaders(static_cast<std::uint64_t>(row.offset));
+    if (!headers.isRecord())
         return std::nullopt;
-    std::optional<dvrStoredRecord> const record = dvrStoredRecord::plausible(bytes.data(), 0, UINT64_MAX);
-    if (!record)
-        return std::nullopt;
-    dvrImageHeader const& head = record->head;
-    bytes.resize(headersSize + head.length);
-    if (!reader.read(bytes.data() + headersSize, head.length, offset + headersSize))
+    std::vector<unsigned char> bytes(headers.bytes.begin(), headers.bytes.end());
+    bytes.resize(headersSize + headers.record.head.length);
+    if (reader.readPayload(headers, bytes.data() + headersSize) != dvrPageFileReader::Outcome::Record)
         return std::nullopt;
     return bytes;
 }

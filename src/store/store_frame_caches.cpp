@@ -2,9 +2,10 @@
 #include "store/store_frame_caches.h"
 
 #include "database/database_rights.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "store/file_system.h"
 #include "store/remote_frame_caches.h"
+#include "store/running_store.h"
 
 namespace dvr {
 
@@ -27,7 +28,7 @@ RemoteFrameCaches& RemoteFrameCaches::standIn()
 
 void StoreFrameCaches::findFrameCache(dvrRecordSource const& source, dvrSharedObject<dvrFrameCache const>& cache)
 {
-    dvrFileSystem const* const store = g_filesystem;
+    dvrFileSystem const* const store = dvr::runningStore();
     if (source.isLocal() && store != nullptr && databaseLoginHasRights(US("c_rec")))
         cache = store->getFrameCache();
     else if (!source.getLocation().empty() && source.getParameters().empty())

@@ -7,7 +7,7 @@
 #include "core/tests/core_device_fixture.h"
 #include "devices/device_backup.h"
 #include "objects/setting.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"

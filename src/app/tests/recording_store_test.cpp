@@ -46,10 +46,7 @@ struct DaemonStoreFixture {
     }
     ~DaemonStoreFixture()
     {
-        if (g_filesystem != nullptr)
-            g_filesystem->stopFileWrite();
-        delete g_filesystem;
-        g_filesystem = nullptr;
+        store.release();
         g_core = nullptr;
         dvr::RecordingIndexPath::instance().set(previousIndex);
         dvr::InstallationSettings::instance().restoreDefaults();
@@ -70,6 +67,7 @@ struct DaemonStoreFixture {
     // Small pools and a one-second inserter cycle.
     dvr::DaemonRecordingStore store{dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0}};
     dvr::ScopedService<RecordingStoreServices> const storeInstalled{&store};
+    dvr::ScopedService<dvr::RunningStore> const runningInstalled{&store};
     dvrSettingSet settings;
     dvrCore core{&settings, std::nullopt};
     dvr::LoginState::SystemScope const system;
@@ -112,24 +110,24 @@ SUITE(DaemonRecordingStore)
         UString error;
         REQUIRE CHECK(dvr::loadInstallationSettings(error));
         applySpaces();
-        REQUIRE CHECK(g_filesystem != nullptr);
+        REQUIRE CHECK(dvr::runningStore() != nullptr);
         std::string const index = captureRoot + "/a/index.db";
         CHECK_EQUAL(index, core.getDatabasePath().ToStdString());
 
         std::vector<unsigned char> const bytes(1000, 0x5A);
         dvrTime const now = dvrTime::now();
-        CHECK(g_filesystem->pushFile(bytes.data(), frame(1000, now.secs())));
-        CHECK(waitForIndex(*g_filesystem, 1252));
+        CHECK(dvr::runningStore()->pushFile(bytes.data(), frame(1000, now.secs())));
+        CHECK(waitForIndex(*dvr::runningStore(), 1252));
         CHECK_EQUAL(1u, datumRows(index));
         std::error_code ignored;
         CHECK_EQUAL(1252u, std::filesystem::file_size(captureRoot + "/a/vlx0000.tt", ignored));
 
         // Applying the spaces again keeps the running store, which records on behind its first frame.
-        dvrFileSystem const* const first = g_filesystem;
+        dvrFileSystem const* const first = dvr::runningStore();
         applySpaces();
-        CHECK(g_filesystem == first);
-        CHECK(g_filesystem->pushFile(bytes.data(), frame(1000, now.secs() + 1)));
-        CHECK(waitForIndex(*g_filesystem, 2504));
+        CHECK(dvr::runningStore() == first);
+        CHECK(dvr::runningStore()->pushFile(bytes.data(), frame(1000, now.secs() + 1)));
+        CHECK(waitForIndex(*dvr::runningStore(), 2504));
         CHECK_EQUAL(2u, datumRows(index));
         CHECK_EQUAL(2504u, std::filesystem::file_size(captureRoot + "/a/vlx0000.tt", ignored));
     }

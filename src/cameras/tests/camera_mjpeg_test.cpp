@@ -10,6 +10,7 @@
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "store/tests/index_fixture.h"
 #include "testing/log_capture.h"
 #include "users/global_state.h"
@@ -92,18 +93,6 @@ std::vector<std::string> requestsSeen(cameras_test::LocalCamera const& server)
     return lines;
 }
 
-// The recording store is the given one while the scope lives.
-class RecordingStoreScope {
-public:
-    explicit RecordingStoreScope(dvrFileSystem* store) : m_previous(g_filesystem) { g_filesystem = store; }
-    ~RecordingStoreScope() { g_filesystem = m_previous; }
-    RecordingStoreScope(RecordingStoreScope const&) = delete;
-    RecordingStoreScope& operator=(RecordingStoreScope const&) = delete;
-
-private:
-    dvrFileSystem* const m_previous;
-};
-
 struct StreamFixture {
     camera_fixture::Services services;
     objects_fixture::MainLoopFake mainLoop;
@@ -133,7 +122,7 @@ SUITE(MjpegCamera)
         auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
                                                                 dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
         dvrFileSystem& store = *storeOwner;
-        RecordingStoreScope const storeScope(&store);
+        dvr::RunningStoreScope const storeScope(&store);
         dvr::testing::LogCapture log;
 
         // On the heap: the thread sanitizer keeps the lock history of stack addresses across tests,

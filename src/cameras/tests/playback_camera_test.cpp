@@ -15,7 +15,7 @@
 #include "devices/type_registry.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
-#include "playback/frame_link.h"
+#include "records/frame_link.h"
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
 #include "testing/case_check.h"

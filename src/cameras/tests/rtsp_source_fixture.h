@@ -4,6 +4,7 @@
 
 #include "devices/camera_settings.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "store/tests/index_fixture.h"
 #include "users/global_state.h"
 
@@ -93,11 +94,7 @@ private:
 // store while the fixture lives.
 class RecordingStore {
 public:
-    RecordingStore() : store(partitions(), store_fixture::U(index.folder.path().string()), options())
-    {
-        g_filesystem = &store;
-    }
-    ~RecordingStore() { g_filesystem = m_previous; }
+    RecordingStore() : store(partitions(), store_fixture::U(index.folder.path().string()), options()) {}
     RecordingStore(RecordingStore const&) = delete;
     RecordingStore& operator=(RecordingStore const&) = delete;
 
@@ -117,7 +114,7 @@ private:
     }
     static dvrStoreOptions options() { return dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0}; }
 
-    dvrFileSystem* const m_previous = g_filesystem;
+    dvr::RunningStoreScope const m_installed{&store};
 };
 
 } // namespace rtsp_source_fixture

@@ -14,6 +14,7 @@
 #include "runtime/login_state.h"
 #include "settings_errors_fixture.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
 #include "tools/clock.h"
@@ -257,11 +258,12 @@ SUITE(Refresh)
 
         // With a store: the text is queued and the error resolved; an unknown camera changes nothing.
         dvrFileSystem store;
-        g_filesystem = &store;
-        fixture.core.processEvent(plate(dvr::US("no-such-camera")));
-        fixture.core.processEvent(
-            dvrSharedObject<dvr::Event const>(new dvr::PlainTextEvent(1341909601, dvr::US("door"), dvr::US("open"))));
-        g_filesystem = nullptr;
+        {
+            dvr::RunningStoreScope const installed(&store);
+            fixture.core.processEvent(plate(dvr::US("no-such-camera")));
+            fixture.core.processEvent(dvrSharedObject<dvr::Event const>(
+                new dvr::PlainTextEvent(1341909601, dvr::US("door"), dvr::US("open"))));
+        }
         std::vector<dvrFileSystem::TextEventRow> const rows = store.takeTextEvents();
         // The store also receives the system error's own record of its resolution.
         std::vector<std::string> texts;

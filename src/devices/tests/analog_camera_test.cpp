@@ -7,6 +7,7 @@
 
 #include "objects/setting_set.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "store/tests/index_fixture.h"
 #include "testing/assert_capture.h"
 #include "testing/case_check.h"
@@ -81,17 +82,6 @@ public:
     }
     using dvr::AnalogCamera::initCaptureSettings;
     int frames = 0;
-};
-
-class BoardStoreScope {
-public:
-    explicit BoardStoreScope(dvrFileSystem* store) : m_previous(g_filesystem) { g_filesystem = store; }
-    ~BoardStoreScope() { g_filesystem = m_previous; }
-    BoardStoreScope(BoardStoreScope const&) = delete;
-    BoardStoreScope& operator=(BoardStoreScope const&) = delete;
-
-private:
-    dvrFileSystem* const m_previous;
 };
 
 // Start-up is over.
@@ -210,7 +200,7 @@ SUITE(AnalogCamera)
 
         camera.captureImage();
         {
-            BoardStoreScope const none(nullptr);
+            dvr::RunningStoreScope const none(nullptr);
             camera.setEncoder(dvrCodec::MJPG, dvrCodec::ENCODER, -1);
             CHECK_EQUAL(0, camera.queueRecord());
         }
@@ -224,7 +214,7 @@ SUITE(AnalogCamera)
         auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
                                                                 dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
         dvrFileSystem& store = *storeOwner;
-        BoardStoreScope const scope(&store);
+        dvr::RunningStoreScope const scope(&store);
 
         // No picture: encoded perhaps, but nothing pushed.
         camera.setImage(dvrImage());
@@ -301,7 +291,7 @@ SUITE(AnalogCamera)
             {&store, 1},    // predicted
         };
         for (std::size_t i = 0; i < std::size(steps); ++i) {
-            BoardStoreScope const scope(steps[i].store);
+            dvr::RunningStoreScope const scope(steps[i].store);
             camera.captureImage();
             clock.set(dvrTime::convertMillis(clock.get().toMilliSeconds() + 40));
             CHECK_CASE_EQUAL("frame " + std::to_string(i), steps[i].answer, camera.queueRecord());

@@ -6,6 +6,7 @@
 #include "audio/audio_clip.h"
 #include "audio/microphone.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "store/tests/index_fixture.h"
 #include "testing/case_check.h"
 #include "tools/image_headers.h"
@@ -40,17 +41,6 @@ std::vector<unsigned char> tone(double amplitude, int rate, unsigned count)
     audio::AudioClip const clip(audio::AudioClip::Encoding::PCM6, linear.data(), count * 2, rate);
     return {clip.getMLAW(), clip.getMLAW() + count};
 }
-
-class AudioStoreScope {
-public:
-    explicit AudioStoreScope(dvrFileSystem* store) : m_previous(g_filesystem) { g_filesystem = store; }
-    ~AudioStoreScope() { g_filesystem = m_previous; }
-    AudioStoreScope(AudioStoreScope const&) = delete;
-    AudioStoreScope& operator=(AudioStoreScope const&) = delete;
-
-private:
-    dvrFileSystem* const m_previous;
-};
 
 struct AudioRecordingFixture {
     AudioRecordingFixture()
@@ -108,7 +98,7 @@ SUITE(AudioRecording)
         auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
                                                                 dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
         dvrFileSystem& store = *storeOwner;
-        AudioStoreScope const scope(&store);
+        dvr::RunningStoreScope const scope(&store);
 
         struct Case {
             char const* name;

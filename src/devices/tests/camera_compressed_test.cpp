@@ -9,6 +9,7 @@
 #include "objects/setting_set.h"
 #include "runtime/dynamic_buffer.h"
 #include "store/file_system.h"
+#include "store/running_store.h"
 #include "store/tests/index_fixture.h"
 #include "testing/assert_capture.h"
 #include "testing/case_check.h"
@@ -130,18 +131,6 @@ bool addFrame(dvrCamera_compressed_recorder& camera, dvrCompressedFrame const& f
     return camera.bufferAdd(&frame);
 }
 
-// The recording store is the given one while the scope lives.
-class RecordingStoreScope {
-public:
-    explicit RecordingStoreScope(dvrFileSystem* store) : m_previous(g_filesystem) { g_filesystem = store; }
-    ~RecordingStoreScope() { g_filesystem = m_previous; }
-    RecordingStoreScope(RecordingStoreScope const&) = delete;
-    RecordingStoreScope& operator=(RecordingStoreScope const&) = delete;
-
-private:
-    dvrFileSystem* const m_previous;
-};
-
 // A recording store of its own in a temporary index folder, installed while it lives.
 struct TestStore {
     static dvrFileSystemPointer onePartition()
@@ -165,7 +154,7 @@ struct TestStore {
     std::unique_ptr<dvrFileSystem> const storeOwner = std::make_unique<dvrFileSystem>(
         pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
     dvrFileSystem& store = *storeOwner;
-    RecordingStoreScope scope{&store};
+    dvr::RunningStoreScope scope{&store};
 };
 
 } // namespace
@@ -275,14 +264,14 @@ SUITE(CompressedCamera)
         };
 
         {
-            RecordingStoreScope const none(nullptr);
+            dvr::RunningStoreScope const none(nullptr);
             addAll();
             CHECK_EQUAL(0, camera.queueRecord());
             CHECK_EQUAL(0u, camera.frameRing().recordIndex());
         }
         {
             dvrFileSystem refusing; // records nothing: every push is refused
-            RecordingStoreScope const scope(&refusing);
+            dvr::RunningStoreScope const scope(&refusing);
             CHECK_EQUAL(0, camera.queueRecord());
             CHECK_EQUAL(camera.frameRing().size(), std::size_t(camera.frameRing().recordIndex()));
         }
@@ -296,7 +285,7 @@ SUITE(CompressedCamera)
         auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
                                                                 dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
         dvrFileSystem& store = *storeOwner;
-        RecordingStoreScope const scope(&store);
+        dvr::RunningStoreScope const scope(&store);
         // Switching recording stops capture for the change, which empties the ring.
         camera.setRecordingAllowed(false);
         addAll();

@@ -10,7 +10,7 @@
 #include "devices/type_registry.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "testing/assert_capture.h"
 #include "tools/command.h"
 

@@ -1,10 +1,10 @@
 // Tests of what a view's timeline is built from: the record search a view fills for its cameras, and
 // the coverage a timeline collects from its coverage tasks over a scripted index.
-#include "playback/record_search.h"
 #include "playback/time_buffer_task.h"
-#include "playback/time_lookups.h"
 #include "playback/timeline.h"
 #include "playback/view.h"
+#include "records/record_search.h"
+#include "records/time_lookups.h"
 
 #include "objects/tests/core_services_fake.h"
 #include "runtime/task_scheduler.h"

@@ -3,7 +3,7 @@
 
 #include "database/recording_index_path.h"
 #include "database/tests/database_rights_fake.h"
-#include "server/tests/recorded_store.h"
+#include "store/tests/recorded_store.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
@@ -85,7 +85,7 @@ struct TransferFixture {
         return lines;
     }
 
-    servertest::RecordedStore recorded;
+    store_fixture::RecordedStore recorded;
     dvr::testing::TempFolder const& folder = recorded.folder;
     dvr::UString const& root = recorded.root;
     dvrFileSystemPointer const& spaces = recorded.spaces;

@@ -1,7 +1,7 @@
 // Tests of the clip transfer requests on a loopback connection over a small store: the total, the
 // records sent one per run byte for byte, the progress, and what the rights of the login refuse.
 #include "server/clip_transfer_requests.h"
-#include "server/tests/recorded_store.h"
+#include "store/tests/recorded_store.h"
 #include "server/tests/request_fixture.h"
 
 #include "database/tests/database_rights_fake.h"
@@ -85,7 +85,7 @@ struct ClipStore : RequestFixture {
     }
 
     std::int32_t const base = static_cast<std::int32_t>(std::time(nullptr)) - 100;
-    servertest::RecordedStore recorded;
+    store_fixture::RecordedStore recorded;
     std::string page;
     camera_fixture::Services cameraServices;
     objects_fixture::MainLoopFake mainLoop;

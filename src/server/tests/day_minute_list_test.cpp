@@ -2,7 +2,7 @@
 // days of a month with recordings of the view's cameras, the bitmap of a two-day window sent whole and
 // then where it changed, what a login without the recording right gets, and a run waiting for its
 // coverage when the connection ends.
-#include "server/tests/recorded_store.h"
+#include "store/tests/recorded_store.h"
 #include "server/tests/request_fixture.h"
 #include "server/tests/test_cameras.h"
 
@@ -137,7 +137,7 @@ struct DayMinuteLists : RequestFixture {
     }
 
     dvr::testing::TimeZoneScope const zone{"Europe/Berlin"};
-    servertest::RecordedStore recorded;
+    store_fixture::RecordedStore recorded;
     camera_fixture::Services cameraServices;
     objects_fixture::MainLoopFake mainLoop;
     dvr::Installed<dvr::CoreServices, servertest::LoginRightsFake> loginRights; // above the cameras' rights

@@ -2,11 +2,11 @@
 // frames the server's store records reach the link's frame cache, and the day list of a month names
 // the days with recordings of the server's cameras.
 #include "server/tests/link_fixture.h"
-#include "server/tests/recorded_store.h"
+#include "store/tests/recorded_store.h"
 
 #include "database/tests/database_rights_fake.h"
 #include "database/time_lookup.h"
-#include "playback/record_frame_caches.h"
+#include "records/record_frame_caches.h"
 #include "store/frame_cache.h"
 #include "store/store_frame_caches.h"
 #include "store/tests/queued_frame.h"
@@ -95,7 +95,7 @@ struct CoverageFixture : servertest::LinkFixture {
     dvr::ScopedService<dvr::RecordFrameCaches> const storeCachesInstalled{&storeCaches};
     dvr::IndexTimeLookups lookups;
     dvr::ScopedService<dvr::TimeLookups> const lookupsInstalled{&lookups};
-    servertest::RecordedStore recorded;
+    store_fixture::RecordedStore recorded;
     dvrSharedObject<RecordedCamera> camera{new RecordedCamera};
     std::map<std::int32_t, dvrDataIndex> entries; // the frames the link's cache held, by second
 };

@@ -4,7 +4,7 @@
 #include "server/readframes_request.h"
 #include "server/tests/request_fixture.h"
 
-#include "server/tests/recorded_store.h"
+#include "store/tests/recorded_store.h"
 #include "store/tests/queued_frame.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -63,7 +63,7 @@ struct StoredFrames : RequestFixture {
         return client.readResponse().value_or(Response{0, "none"}).payload;
     }
 
-    servertest::RecordedStore recorded;
+    store_fixture::RecordedStore recorded;
     std::string page;
 };
 

@@ -7,8 +7,8 @@
 #include "devices/camera.h"
 #include "devices/camera_settings.h"
 #include "devices/tests/device_services_fake.h"
-#include "playback/record_frame_caches.h"
-#include "playback/record_source.h"
+#include "records/record_frame_caches.h"
+#include "records/record_source.h"
 #include "store/frame_cache.h"
 #include "testing/case_check.h"
 

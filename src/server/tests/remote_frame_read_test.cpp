@@ -2,11 +2,11 @@
 // link reads, over a real link on loopback, the frame records this recorder's own server serves from
 // a store written by the store's writer.
 #include "server/tests/link_fixture.h"
-#include "server/tests/recorded_store.h"
+#include "store/tests/recorded_store.h"
 
 #include "devices/client_frame_reading.h"
-#include "playback/frame_link.h"
-#include "playback/record_source.h"
+#include "records/frame_link.h"
+#include "records/record_source.h"
 #include "runtime/dynamic_buffer.h"
 #include "store/tests/queued_frame.h"
 #include "users/group.h"
@@ -142,7 +142,7 @@ struct RemoteFramesFixture : servertest::LinkFixture {
 
     std::uint32_t const lengths[3] = {100, 200, 300};
     std::int32_t now = 0;
-    servertest::RecordedStore recorded;
+    store_fixture::RecordedStore recorded;
     dvr::Installed<dvr::FrameReadingServices, CountingReading> reading;
     dvrSharedObject<dvrDevice_client> remote{new dvrDevice_client(nullptr, dvrDevice_client::Mode::Ordinary)};
     dvrSharedObject<dvrDynamicBuffer<unsigned char>> buffer{new dvrDynamicBuffer<unsigned char>(64)};

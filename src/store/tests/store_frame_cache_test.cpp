@@ -2,12 +2,13 @@
 // writer lays down while the inserter commits their rows and publishes new caches; the bytes written
 // are counted.
 #include "database/tests/database_rights_fake.h"
-#include "playback/record_source.h"
+#include "records/record_source.h"
 #include "runtime/login_state.h"
 #include "runtime/statistic.h"
 #include "store/file_system.h"
 #include "store/frame_cache.h"
 #include "store/remote_frame_caches.h"
+#include "store/running_store.h"
 #include "store/store_frame_caches.h"
 #include "store/tests/index_fixture.h"
 #include "store/tests/queued_frame.h"
@@ -153,7 +154,8 @@ SUITE(StoreFrameCache)
         };
 
         CHECK(!found(local)); // no main store
-        g_filesystem = &store;
+        std::optional<dvr::RunningStoreScope> installed;
+        installed.emplace(&store);
         CHECK(found(local) == store.getFrameCache());
         CHECK(!found(dvrRecordSource(dvr::US("recorder 2"), dvr::UString())));
         CHECK(!found(dvrRecordSource(dvr::UString(), dvr::US("/backup"))));
@@ -184,6 +186,6 @@ SUITE(StoreFrameCache)
             pushFrame(store, secs);
         readUntil(reader, collector, 3);
         CHECK_EQUAL(3u, collector.delivered.size());
-        g_filesystem = nullptr;
+        installed.reset();
     }
 }

@@ -1,7 +1,7 @@
 // Checking frame records and parsing the ones a reply put into the reader's buffer.
-#include "playback/frame_records.h"
+#include "records/frame_records.h"
 
-#include "playback/frame_link.h"
+#include "records/frame_link.h"
 #include "runtime/dynamic_buffer.h"
 
 #include <algorithm>

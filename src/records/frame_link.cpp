@@ -1,5 +1,5 @@
 // The stand-in of the frame reading services and its registration.
-#include "playback/frame_link.h"
+#include "records/frame_link.h"
 
 namespace dvr {
 

@@ -2,7 +2,7 @@
 // already lie in the reader's buffer: a reply of another recorder to "readframes".
 #pragma once
 
-#include "playback/record_source.h"
+#include "records/record_source.h"
 
 #include <cstdint>
 #include <optional>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace playback_fixture {
+namespace records_fixture {
 
 // What a record's picture header says besides its length and flags; the rest of it stays zero.
 struct Picture {
@@ -38,4 +38,4 @@ inline std::string storedRecord(Picture const& picture, std::uint32_t length, st
     return bytes + std::string(length, byte);
 }
 
-} // namespace playback_fixture
+} // namespace records_fixture

@@ -1,11 +1,11 @@
 // Tests of reading another recorder's frame records: replies parsed out of the reader's buffer, the
 // reply receiver, and reads over a stand-in link that answers on a thread of its own as the real
 // link does.
-#include "playback/frame_link.h"
-#include "playback/frame_records.h"
-#include "playback/record_source.h"
-#include "playback/response_handler_frames.h"
-#include "playback/tests/stored_record.h"
+#include "records/frame_link.h"
+#include "records/frame_records.h"
+#include "records/record_source.h"
+#include "records/response_handler_frames.h"
+#include "records/tests/stored_record.h"
 
 #include "runtime/dynamic_buffer.h"
 #include "runtime/shared_object.h"
@@ -38,7 +38,7 @@ using Buffer = dvrDynamicBuffer<unsigned char>;
 // One frame record of a picture: headers and a payload of length bytes, each the given byte.
 std::string record(std::uint32_t length, std::uint32_t flags, std::int32_t seconds, char byte)
 {
-    return playback_fixture::storedRecord({{'H', '2', '6', '4'}, 640, 480}, length, flags, seconds, 0, byte);
+    return records_fixture::storedRecord({{'H', '2', '6', '4'}, 640, 480}, length, flags, seconds, 0, byte);
 }
 
 constexpr std::uint32_t chained = dvrImageHeader::NEXT_FRAME_FOLLOWS;

@@ -20,10 +20,11 @@ struct dvrStoredRecord {
     // offset in a file of fileSize bytes: a valid image header (payload of 1 to 10,485,759 bytes, the
     // extended flag and a 32-byte extended header), an extended header of the frame-time type with a
     // time from 1970 on and fewer than a million microseconds, a codec of printable characters (NULs
-    // only at its end), and the whole record inside the file. Every place of the store that decides
-    // whether bytes are a record (start-up recovery, rebuilding the index, the row check, the store
-    // check) asks this, and so do the frame readers of playback and of the server, so that they never
-    // disagree.
+    // only at its end), and the whole record inside the file. Every read of records out of a page
+    // file goes through dvrPageFileReader, which asks this: start-up recovery, rebuilding the index,
+    // the row check, the store check, the record sources, the server's frame reads and the clip
+    // transfer never disagree. The records another recorder sends are judged by their own checks
+    // (records/frame_records.h).
     static std::optional<dvrStoredRecord> plausible(unsigned char const* bytes, std::uint64_t offset,
                                                     std::uint64_t fileSize);
 };

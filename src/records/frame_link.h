@@ -1,5 +1,5 @@
 // dvr::FrameLink and dvr::FrameReadingServices: what reading recorded frames needs of the areas above
-// playback: the link to another recorder by its device name, and how far back the calling login may
+// the records: the link to another recorder by its device name, and how far back the calling login may
 // look into a source's recordings.
 #pragma once
 

@@ -1,10 +1,10 @@
 // Reading the frame records of another recorder's recordings over the link to it, one "readframes"
 // request per reader.
-#include "playback/record_source.h"
+#include "records/record_source.h"
 
-#include "playback/frame_link.h"
-#include "playback/frame_records.h"
-#include "playback/response_handler_frames.h"
+#include "records/frame_link.h"
+#include "records/frame_records.h"
+#include "records/response_handler_frames.h"
 #include "runtime/dynamic_buffer.h"
 #include "tools/abort_checker.h"
 

@@ -1,5 +1,5 @@
 // The stand-in of the time lookups: no record source can be read.
-#include "playback/time_lookups.h"
+#include "records/time_lookups.h"
 
 namespace dvr {
 

@@ -1,5 +1,5 @@
 // The plausibility rule for a frame record's headers.
-#include "tools/stored_record.h"
+#include "records/stored_record.h"
 
 std::optional<dvrStoredRecord> dvrStoredRecord::plausible(unsigned char const* bytes, std::uint64_t offset,
                                                           std::uint64_t fileSize)

@@ -1,5 +1,5 @@
 // The once-per-page-file report of damaged frame records.
-#include "tools/damaged_record_report.h"
+#include "records/damaged_record_report.h"
 
 #include <wx/log.h>
 

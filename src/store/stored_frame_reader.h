@@ -17,12 +17,13 @@ using GrowBuffer = std::function<char*(std::size_t count)>;
 // Whether a record may be read, seen by its extended header bytes.
 using AcceptRecord = std::function<bool(unsigned char const* extendedHeader)>;
 
-// Reads the frame records of the running store (g_filesystem) for one peer request. What every read
-// of the request would look up again is taken once, when the reader is made: the store's partition
-// table and how far two-person authorisation lets the calling thread's login look back (measured
-// from the reader's making). The page file of the latest read stays open for the next read of the
-// same page. Made, used and dropped by one thread, the one whose login the reads are for; a reader
-// is meant to live as long as one request, so a page file that is reused later is opened afresh.
+// Reads the frame records of the running store (dvr::runningStore) for one peer request, through the
+// page-file reader (dvrPageFileReader). What every read of the request would look up again is taken
+// once, when the reader is made: the store's partition table and how far two-person authorisation
+// lets the calling thread's login look back (measured from the reader's making). The page file of the
+// latest read stays open for the next read of the same page. Made, used and dropped by one thread,
+// the one whose login the reads are for; a reader is meant to live as long as one request, so a page
+// file that is reused later is opened afresh.
 class StoredFrameReader {
 public:
     StoredFrameReader();
@@ -40,15 +41,17 @@ public:
     // 16383, audio of more than 32 bits or 48000 samples/s), when it is older than two-person authorisation lets
     // the login look back, when accept says no (accept sees each record's extended header bytes) or
     // when appending it would take the buffer past limit bytes in total (used is what the buffer
-    // already holds). Answers the bytes of the complete records read; a record cut short by the end
-    // of the file or a read error may have grown the buffer further, and the caller cuts it back to
-    // what is answered. abort is asked before each record.
+    // already holds). Answers the bytes of the complete records read; a record cut short by a read
+    // error may have grown the buffer further, and the caller cuts it back to what is answered (one
+    // that reaches beyond the end of the file is found before the buffer grows). abort is asked
+    // before each record.
     //
     // The places come from the store's index rows, and the reader knows no more of a row than its
     // place: a place (or the place a NEXT_FRAME_FOLLOWS flag promises) that holds no record by the
     // store's rule (dvrStoredRecord::plausible), or a record cut short by the end of the file, is
-    // damage under the index. The read stops there as for a missing record, and one warning naming the
-    // page file and offset is logged, once per page file in the process (dvr::reportDamagedRecord).
+    // damage under the index, and so is a page file that does not exist (it is never made). The read
+    // stops there as for a missing record, and one warning naming the page file and offset is logged,
+    // once per page file in the process (dvr::reportDamagedRecord).
     std::size_t read(char letter, std::uint32_t page, std::uint32_t offset, GrowBuffer const& grow, std::size_t used,
                      std::size_t limit, dvrAbortChecker* abort, AcceptRecord const& accept);
 

@@ -1,5 +1,5 @@
 // The stand-in of the record sources' frame caches and its registration.
-#include "playback/record_frame_caches.h"
+#include "records/record_frame_caches.h"
 
 namespace dvr {
 

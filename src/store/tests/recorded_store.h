@@ -1,4 +1,4 @@
-// A small recording store for the server tests, written by the store's own writer: frames pushed,
+// A small recording store for the tests of its readers, written by the store's own writer: frames pushed,
 // the writer stopped (which writes out the records and their index rows), then read back.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "store/file_system.h"
 #include "store/file_system_pointer.h"
 #include "store/index_schema.h"
+#include "store/running_store.h"
 #include "store/write_queue.h"
 #include "testing/temp_folder.h"
 #include "tools/path.h"
@@ -15,13 +16,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
-namespace servertest {
+namespace store_fixture {
 
 // A store in a temporary folder with partition "a" of two pages, its fresh index the recording index
 // while it lives. Frames go in with write and are on disk after finish; install makes it the running
-// store (g_filesystem) until the fixture ends. Owner's thread.
+// store (dvr::RunningStoreScope) until the fixture ends. Owner's thread.
 class RecordedStore {
 public:
     RecordedStore()
@@ -37,8 +39,7 @@ public:
     }
     ~RecordedStore()
     {
-        if (m_installed)
-            g_filesystem = m_previousStore;
+        m_installed.reset();
         store->stopFileWrite();
         dvr::RecordingIndexPath::instance().set(m_previousIndex);
     }
@@ -52,12 +53,7 @@ public:
     }
     // Writes out everything queued; the stopped store still names its partitions.
     void finish() { store->stopFileWrite(); }
-    void install()
-    {
-        m_previousStore = g_filesystem;
-        g_filesystem = store.get();
-        m_installed = true;
-    }
+    void install() { m_installed.emplace(store.get()); }
 
     // The bytes of the page file.
     std::string page(char letter, unsigned number) const
@@ -82,8 +78,7 @@ public:
 
 private:
     dvr::UString const m_previousIndex = dvr::RecordingIndexPath::instance().get();
-    dvrFileSystem* m_previousStore = nullptr;
-    bool m_installed = false;
+    std::optional<dvr::RunningStoreScope> m_installed;
 };
 
-} // namespace servertest
+} // namespace store_fixture

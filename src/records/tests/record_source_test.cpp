@@ -1,8 +1,7 @@
-// Tests of record sources (text form, identity, ordering) and of storing bookmarks as files.
-#include "playback/bookmark_collection.h"
-#include "playback/frame_link.h"
-#include "playback/record_source.h"
-#include "playback/tests/stored_record.h"
+// Tests of record sources: text form, identity, ordering, and reading frame records out of page files.
+#include "records/frame_link.h"
+#include "records/record_source.h"
+#include "records/tests/stored_record.h"
 
 #include "runtime/dynamic_buffer.h"
 #include "runtime/shared_object.h"
@@ -70,7 +69,7 @@ namespace {
 // One frame record: headers and a payload of length bytes, each the given byte.
 std::string record(std::uint32_t length, std::uint32_t flags, std::int32_t seconds, char byte)
 {
-    return playback_fixture::storedRecord({}, length, flags, seconds, 250000, byte);
+    return records_fixture::storedRecord({}, length, flags, seconds, 250000, byte);
 }
 
 struct ReadResult {
@@ -252,31 +251,5 @@ SUITE(RecordSourceDamage)
                 logged += message.text.find(path) != std::string::npos ? 1 : 0;
             CHECK_CASE_EQUAL(c.name, c.logged, logged);
         }
-    }
-}
-
-SUITE(Bookmarks)
-{
-    TEST(EachBookmarkIsOneFile)
-    {
-        dvr::testing::TempFolder folder;
-        std::filesystem::path const bookmarks = folder.file("Bookmarks");
-        dvrBookmarkCollection collection(dvr::UString::fromUTF8(bookmarks.string()));
-        dvrTime const time(1700000000, 250);
-        CHECK(collection.addBookmark(time, dvr::US("Door opened")));
-        CHECK(collection.addBookmark(time, dvr::US("Second at the same time")));
-        CHECK_EQUAL("Door opened", dvr::testing::TempFolder::read(bookmarks / "bookmark-1700000000250.txt"));
-        CHECK_EQUAL("Second at the same time",
-                    dvr::testing::TempFolder::read(bookmarks / "bookmark-1700000000250-2.txt"));
-    }
-
-    TEST(UnwritableFolderFails)
-    {
-        dvr::testing::TempFolder folder;
-        folder.write("file", "x");
-        dvrBookmarkCollection collection(dvr::UString::fromUTF8(folder.file("file").string()));
-        dvr::testing::LogCapture log;
-        CHECK(!collection.addBookmark(dvrTime(1, 0), dvr::US("x")));
-        CHECK(log.contains("could not be created"));
     }
 }

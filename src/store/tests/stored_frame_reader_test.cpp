@@ -1,8 +1,8 @@
 // Tests of reading stored frame records whose page file was damaged under the index: every read of
 // the place fails as for a missing record, and the damage is logged once per page file.
-#include "server/stored_frame_reader.h"
+#include "store/stored_frame_reader.h"
 
-#include "server/tests/recorded_store.h"
+#include "store/tests/recorded_store.h"
 #include "store/tests/queued_frame.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -59,7 +59,7 @@ TEST(DamagedPagesFailEveryReadAndAreLoggedOnce)
         {"first headers zeroed", Damage::ZeroHeaders, 0, 0, 1},
     };
     for (Case const& c : cases) {
-        servertest::RecordedStore recorded;
+        store_fixture::RecordedStore recorded;
         auto const first = store_fixture::countingPayload(100, 1, 3);
         auto const second = store_fixture::countingPayload(200, 2, 5);
         dvrTime const taken(static_cast<std::int32_t>(std::time(nullptr)) - 10, 0);

@@ -10,11 +10,11 @@ template <typename T> class dvrSharedObject;
 
 namespace dvr {
 
-// The caches of new index entries live above playback: the local recording store publishes its
+// The caches of new index entries live above the records: the local recording store publishes its
 // own, a protocol client keeps one of a remote recorder's frames. The store's side implements this
 // and start-up installs it; tests install it or a fake. The cache comes back through a handle the
-// caller owns, since playback cannot make or drop handles of a type it does not see. Any thread (the
-// playback readers' threads); the answer depends on the calling thread's login.
+// caller owns, since the records area cannot make or drop handles of a type it does not see. Any
+// thread (the frame readers' threads); the answer depends on the calling thread's login.
 class RecordFrameCaches {
 public:
     static constexpr char serviceName[] = "frame caches of record sources";

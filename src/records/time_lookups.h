@@ -2,7 +2,7 @@
 // database, which the SQL layer above it opens.
 #pragma once
 
-#include "playback/record_search.h"
+#include "records/record_search.h"
 #include "runtime/area_set.h"
 #include "runtime/service.h"
 

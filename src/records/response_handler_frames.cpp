@@ -1,5 +1,5 @@
 // The receiver of a frame reading reply.
-#include "playback/response_handler_frames.h"
+#include "records/response_handler_frames.h"
 
 #include <new>
 

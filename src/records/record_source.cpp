@@ -1,0 +1,160 @@
+// Record sources: their text form and ordering, and reading frame records out of local page files.
+#include "records/record_source.h"
+
+#include "records/damaged_record_report.h"
+#include "records/frame_records.h"
+#include "records/page_file_reader.h"
+#include "records/record_frame_caches.h"
+#include "runtime/dynamic_buffer.h"
+#include "runtime/shared_object.h"
+#include "tools/abort_checker.h"
+#include "tools/camera_id.h"
+#include "tools/path.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+dvr::UString textForm(dvr::UString const& location, dvr::UString const& parameters)
+{
+    std::string text;
+    for (char const c : location.getUTF8()) {
+        if (c == '|' || c == '\\')
+            text += '\\';
+        text += c;
+    }
+    if (!parameters.empty()) {
+        text += '|';
+        text += parameters.getUTF8();
+    }
+    return dvr::UString::fromUTF8(text);
+}
+
+// Reads the chain of records of one reader into the buffer; appends to budget what it used.
+void readChain(dvrPageFileReader& file, dvrDynamicBuffer<unsigned char>& buffer,
+               dvrRecordSource::FrameReader const& reader, std::optional<std::int64_t> oldest, std::uint64_t& budget)
+{
+    using Outcome = dvrPageFileReader::Outcome;
+    bool first = true;
+    dvrPageFileReader::ChainEnd const end = file.walkChain(
+        reader.offset, dvrRecordSource::MaxFramesPerReader, [&](dvrPageFileReader::Headers const& headers) {
+            dvrStoredRecord const& stored = headers.record;
+            if (first && reader.timeMs && stored.timeMs != *reader.timeMs) {
+                dvr::reportDamagedRecord(file.path(), headers.offset,
+                                         "record of capture time " + std::to_string(stored.timeMs) +
+                                             " ms where its index row says " + std::to_string(*reader.timeMs) +
+                                             " ms");
+                return false;
+            }
+            first = false;
+            if (!dvr::isReadableRecord(stored.head) || budget + stored.size > dvrRecordSource::MaxBytesPerCall)
+                return false;
+            if (!dvr::isPermittedRecord(stored.extended, oldest))
+                return false;
+            auto const length = static_cast<std::uint32_t>(stored.size);
+            std::uint32_t const position = buffer.getSize();
+            buffer.reserve(position + length);
+            std::memcpy(buffer.getBuffer() + position, headers.bytes.data(), headers.bytes.size());
+            if (file.readPayload(headers, buffer.getBuffer() + position + headers.bytes.size()) != Outcome::Record) {
+                dvr::reportDamagedRecord(file.path(), headers.offset, "record cut short");
+                return false;
+            }
+            buffer.setSize(position + length);
+            budget += length;
+            dvrRecordSource::FrameReader::Frame frame;
+            frame.position = position;
+            frame.length = length;
+            frame.header = stored.head;
+            frame.extended = stored.extended;
+            dvr::keepFrame(reader, frame);
+            return true;
+        });
+    // The offset came from an index row or from the record before it: no record there means the page
+    // file was cut short, zeroed or overwritten under the index.
+    if (end.outcome == Outcome::NoRecord)
+        dvr::reportDamagedRecord(file.path(), end.offset, "no record");
+    else if (end.outcome != Outcome::Record)
+        dvr::reportDamagedRecord(file.path(), end.offset, "record cut short");
+}
+
+} // namespace
+
+dvrTime dvrRecordSource::FrameReader::Frame::captureTime() const
+{
+    return dvrTime::convertMillis(std::int64_t{extended.timestamp.tv_sec} * 1000 + extended.timestamp.tv_usec / 1000);
+}
+
+bool dvrRecordSource::readFrames(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
+                                 std::vector<FrameReader> const& readers, dvrAbortChecker* abort) const
+{
+    if (readers.empty())
+        return true;
+    if (!buffer)
+        return false;
+    return m_location.empty() ? readLocalFrames(*buffer, readers, abort) : readRemoteFrames(*buffer, readers, abort);
+}
+
+bool dvrRecordSource::readLocalFrames(dvrDynamicBuffer<unsigned char>& buffer, std::vector<FrameReader> const& readers,
+                                      dvrAbortChecker* abort) const
+{
+    std::optional<std::int64_t> const oldest = dvr::oldestPermittedSecond(m_location);
+    std::uint64_t budget = 0;
+    // Readers of one page file in a row share its opening.
+    dvrPageFileReader file;
+    for (FrameReader const& reader : readers) {
+        if (abort != nullptr && abort->checkForAbort())
+            break;
+        if (reader.loaded != nullptr)
+            *reader.loaded = true;
+        std::string const path =
+            getCaptureFilePath(reader.partition, static_cast<unsigned>(reader.file), m_parameters).getUTF8();
+        if (file.open(path))
+            readChain(file, buffer, reader, oldest, budget);
+    }
+    return true;
+}
+
+bool dvrRecordSource::readFrame(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer, std::uint32_t& position,
+                                char partition, std::int32_t file, std::uint32_t offset, dvrAbortChecker* abort) const
+{
+    if (!buffer)
+        return false;
+    buffer->setSize(position);
+    std::vector<FrameReader::Frame> frames;
+    FrameReader reader;
+    reader.partition = partition;
+    reader.file = file;
+    reader.offset = offset;
+    reader.frames = &frames;
+    if (!readFrames(buffer, {reader}, abort) || frames.empty())
+        return false;
+    position = frames.front().position;
+    return true;
+}
+
+dvrRecordSource::dvrRecordSource(dvr::UString location, dvr::UString parameters)
+    : m_location(std::move(location)), m_parameters(std::move(parameters)), m_text(textForm(m_location, m_parameters))
+{
+}
+
+void dvrRecordSource::queryStreams(std::set<dvrCameraID>&) const
+{
+}
+
+void dvrRecordSource::getFrameCache(dvrSharedObject<dvrFrameCache const>& cache) const
+{
+    dvr::service<dvr::RecordFrameCaches>().findFrameCache(*this, cache);
+}
+
+bool dvrRecordSource::operator<(dvrRecordSource const& other) const
+{
+    return m_text.getUTF8() < other.m_text.getUTF8();
+}
+
+bool dvrRecordSource::operator==(dvrRecordSource const& other) const
+{
+    return m_text.getUTF8() == other.m_text.getUTF8();
+}
