@@ -8,6 +8,7 @@
 #include "network/tls.h"
 #include "server/tests/link_fixture.h"
 
+#include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "tools/command.h"
 #include "tools/serializable_parameters.h"
@@ -21,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using dvr::US;
 using servertest::LinkFixture;
