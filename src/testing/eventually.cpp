@@ -47,7 +47,7 @@ bool eventually(std::string const& what, std::function<bool()> const& condition,
             return false;
         }
         std::this_thread::sleep_for(step);
-        step = std::min(step * 2, std::chrono::milliseconds(16));
+        step = std::min(step * 2, std::chrono::milliseconds(5));
     }
     return true;
 }

@@ -13,7 +13,7 @@ namespace dvr::testing {
 // several round trips, which the sanitizer builds on a busy machine stretch to seconds.
 inline constexpr std::chrono::milliseconds patience{30000};
 
-// Asks condition at once and then after pauses of 1 ms, growing to at most 16 ms for a condition that
+// Asks condition at once and then after pauses of 1 ms, growing to at most 5 ms for a condition that
 // stays false, until it holds (true, returned without a further pause) or bound has passed (false). It
 // is asked once more at the bound, so a condition that holds by then counts. On time-out the running
 // test fails at the caller's line with "timed out after <bound> ms waiting for <what>" (without what:
