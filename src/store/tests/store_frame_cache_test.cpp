@@ -102,9 +102,10 @@ SUITE(StoreFrameCache)
         readUntil(reader, collector, 5);
 
         // Once the rows are committed the store publishes a cache from the next sequence number on.
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (store.getFrameCache()->getLowerBound() < 5 && std::chrono::steady_clock::now() < deadline)
+        dvr::testing::eventually("the cache from sequence number 5 on", [&] {
             store.flushDbQueue();
+            return store.getFrameCache()->getLowerBound() >= 5;
+        });
         CHECK_EQUAL(5u, store.getFrameCache()->getLowerBound());
         CHECK_EQUAL(5u, index.rows("SELECT * FROM Datum").size());
 
