@@ -62,7 +62,7 @@ TEST_FIXTURE(RequestFixture, EventsReachTheClientOnePerRunAndABurstIsCutAtTheBou
     int received = 0;
     int last = -1;
     // One run delivers one event every 5 ms, so the queue takes half a second or more to empty: wait for
-    // that, not for a count of echo rounds, which a fast loopback finishes first.
+    // that, bounded in time, not for a count of echo rounds, whose pace is not the runs'.
     auto deliveredAll = [&] {
         client.request(100, -1, "echo mark");
         bool empty = true;
