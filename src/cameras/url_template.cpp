@@ -8,6 +8,7 @@
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "tools/command.h"
+#include "tools/steady_clock.h"
 #include "users/passwords.h"
 
 #include <wx/log.h>
@@ -328,14 +329,14 @@ dvr::UString dvrURLTemplate::findValueFromReply(dvr::UString const& url, dvr::US
         return findValueFromString(*cached, key);
     }
     wxLogDebug("[URL] fetching and caching URL %s", loggable(url).getWX());
-    auto const started = std::chrono::steady_clock::now();
+    auto const started = dvrSteadyClock::now();
     dvr::UrlLogin const login = splitLogin(url);
     dvr::UString reply;
     if (dvr::isHttpUrl(login.url))
         reply = fetchUrl(login.url, nullptr, login.user, login.password);
     else
         wxLogDebug("[URL] not fetched: only http and https are used");
-    auto const took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    auto const took = std::chrono::duration_cast<std::chrono::milliseconds>(dvrSteadyClock::now() - started);
     wxLogDebug("...and it took %ldms.", static_cast<long>(took.count()));
     {
         std::lock_guard lock(m_lock);

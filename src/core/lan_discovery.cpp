@@ -12,6 +12,7 @@
 #include "text/string_tools.h"
 #include "text/utf8.h"
 #include "tools/abort_checker.h"
+#include "tools/steady_clock.h"
 
 #include <wx/log.h>
 
@@ -21,12 +22,6 @@
 #include <thread>
 
 namespace {
-
-std::int64_t steadyNowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool aborted(dvrAbortChecker* abortChecker)
 {
@@ -78,7 +73,7 @@ void searchLan(std::deque<dvrSharedObject<dvrDevice>>* result, dvrAbortChecker* 
 {
     if (result == nullptr)
         return;
-    auto const now = [&options] { return options.clock ? options.clock() : steadyNowMs(); };
+    auto const now = [] { return dvrSteadyClock::nowMs(); };
     std::uint32_t const ownSerial = options.ownSerial.value_or(static_cast<std::uint32_t>(LocalHost::serialNumber()));
     SearchKey const key = LanSearchSettings::instance().searchKey();
 

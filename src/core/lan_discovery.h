@@ -1,5 +1,6 @@
-// The search for other recorders on the local network, with the ports, clock and serial number it
-// uses made replaceable, so that it can run against a peer on loopback.
+// The search for other recorders on the local network, with the ports, pause and serial number it
+// uses made replaceable, so that it can run against a peer on loopback; it times its quiet period on
+// the replaceable steady clock.
 #pragma once
 
 #include "runtime/shared_object.h"
@@ -23,8 +24,6 @@ struct LanSearchOptions {
     // The serial number whose answers (heard back from ourselves) are ignored; none
     // means the recorder's serial number (dvr::LocalHost::serialNumber).
     std::optional<std::uint32_t> ownSerial;
-    // A monotonic time in ms; empty means the steady clock.
-    std::function<std::int64_t()> clock;
     // Waits the given number of ms between empty polls; empty means sleeping.
     std::function<void(int milliseconds)> sleep;
 };

@@ -6,6 +6,7 @@
 #include "network/network.h"
 #include "runtime/login_state.h"
 #include "runtime/thread_name.h"
+#include "tools/steady_clock.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -38,7 +39,7 @@ void dvrThrottler::waitAndTransfer(dvrAbortChecker* checker)
     if (maxSpeed <= 0)
         return;
     auto const elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(dvrSteadyClock::now() - m_start).count();
     std::int64_t wait = std::int64_t{m_transferred} * 1000 / maxSpeed - elapsed;
     if (wait > 0) {
         if (checker == nullptr) {
@@ -52,7 +53,7 @@ void dvrThrottler::waitAndTransfer(dvrAbortChecker* checker)
                 sleepMs(static_cast<int>(wait));
         }
     }
-    m_start = std::chrono::steady_clock::now();
+    m_start = dvrSteadyClock::now();
 }
 
 dvrClientThread::dvrClientThread(dvrDevice_client* device, dvrSharedObject<dvrNetwork> network)
@@ -221,7 +222,7 @@ void dvrClientThread::runPass(std::string& lineBuffer)
 
 void dvrClientThread::waitForAnswerOrWork(dvrNetwork& network)
 {
-    if (std::chrono::steady_clock::now() - m_lastLine >= answerWatch) {
+    if (dvrSteadyClock::now() - m_lastLine >= answerWatch) {
         m_device->waitForWork(workPause);
         return;
     }
@@ -296,7 +297,7 @@ bool dvrClientThread::readOne(std::string& lineBuffer)
         return m_stop.load();
     m_throttler.setTransferredAmount(static_cast<unsigned>(result));
     m_device->alive();
-    m_lastLine = std::chrono::steady_clock::now();
+    m_lastLine = dvrSteadyClock::now();
 
     dvr::client::ResponseHeader header;
     long badLength = 0;

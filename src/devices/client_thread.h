@@ -5,6 +5,7 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
+#include "tools/steady_clock.h"
 
 #include <atomic>
 #include <chrono>
@@ -35,7 +36,7 @@ public:
     void waitAndTransfer(dvrAbortChecker* checker);
 
 private:
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_start = dvrSteadyClock::now();
     std::uint32_t m_transferred = 0;
     std::atomic<int> m_maxSpeed{0};
 };

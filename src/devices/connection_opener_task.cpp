@@ -10,6 +10,7 @@
 #include "objects/error.h"
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
+#include "tools/steady_clock.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -74,7 +75,7 @@ void dvrConnectionOpenerTask::execute()
 
     dvrNetworkClient* const client = dvrNetworkClient::create();
     dvrSharedObject<dvrNetwork> network(client);
-    auto const start = std::chrono::steady_clock::now();
+    auto const start = dvrSteadyClock::now();
     int error = 0;
     if (!client->connect(dvrIPAddress(host, port), &error, this)) {
         // An opening given up (the link closed or went away) is no failure of the host.
@@ -90,7 +91,7 @@ void dvrConnectionOpenerTask::execute()
         return;
     }
     int const connectMs = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(dvrSteadyClock::now() - start).count());
     if (policy != 2 && !encrypt(*network, policy, connectMs)) {
         finish({}, false);
         return;

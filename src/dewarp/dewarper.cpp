@@ -2,8 +2,8 @@
 #include "dewarp/dewarper.h"
 
 #include "objects/setting_set.h"
+#include "tools/steady_clock.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace {
@@ -27,16 +27,11 @@ dvr::UString const s_posz = dvr::US("posz");
 // and a request to rewrite the settings file.
 constexpr std::chrono::seconds s_saveInterval{1};
 
-std::chrono::steady_clock::time_point realSteadyClock()
-{
-    return std::chrono::steady_clock::now();
-}
-
-std::atomic<dvrDewarper::SteadyClock> s_steadyClock{&realSteadyClock};
-
+// Steady, so that changes of the system time or the process's processor load do not make the view
+// jump; the replaceable clock, which tests move on.
 std::chrono::steady_clock::time_point steadyNow()
 {
-    return s_steadyClock.load()();
+    return dvrSteadyClock::now();
 }
 
 bool multipleOf8(std::int32_t value)
@@ -353,9 +348,4 @@ math::Size_template<int> dvrDewarper::getOutputSize(float aspect, math::Size_tem
         height = height - height % 8 + 8;
     }
     return {width, height};
-}
-
-dvrDewarper::SteadyClock dvrDewarper::setSteadyClock(SteadyClock clock)
-{
-    return s_steadyClock.exchange(clock != nullptr ? clock : &realSteadyClock);
 }

@@ -29,9 +29,6 @@
 class dvrDewarper : public dvrObject {
 public:
     using Creator = std::function<dvrDewarper*()>;
-    // The clock that measures how far the speeds move the position: steady, so that changes of the
-    // system time or the process's processor load do not make the view jump. Tests replace it.
-    using SteadyClock = std::chrono::steady_clock::time_point (*)();
 
     dvrDewarper();
     // Disconnects every slot of enabledSignal, waiting for running deliveries, and lets the output
@@ -134,10 +131,6 @@ public:
     // saved position as its current one, and the kind's first lens. Not in the tree, never saved.
     static dvrSharedObject<dvrDewarper> cloneDewarperFromCamera(dvrCameraID const& camera,
                                                                 std::vector<dvr::UString> const& takenTargets);
-
-    // Replaces the steady clock (null puts the real one back) and returns the previous one. Only while
-    // no dewarper is driven on another thread.
-    static SteadyClock setSteadyClock(SteadyClock clock);
 
     // Emitted by setEnabled with the new flag.
     dvr::Signal<bool> enabledSignal;

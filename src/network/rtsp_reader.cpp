@@ -8,6 +8,7 @@
 #include "text/digest.h"
 #include "tools/base64.h"
 #include "tools/brand.h"
+#include "tools/steady_clock.h"
 #include "tools/time.h"
 
 #include <wx/intl.h>
@@ -715,7 +716,7 @@ bool dvrRTSPReader::readPacket(dvrDynamicBuffer<unsigned char>& buffer, std::int
                         return false;
                 }
             }
-            auto const now = std::chrono::steady_clock::now();
+            auto const now = dvrSteadyClock::now();
             if (!silenceEnd)
                 silenceEnd = now + std::chrono::milliseconds(m_silenceTimeoutMs);
             if (now >= *silenceEnd) {

@@ -5,6 +5,7 @@
 #include "network/http_enums.h"
 #include "network/ip_address.h"
 #include "network/network.h"
+#include "tools/steady_clock.h"
 
 #include <boost/optional.hpp>
 #include <curl/curl.h>
@@ -223,7 +224,7 @@ http::HttpResponse URLTask::get(http::HttpRequest const& request)
         applyURLHeaderLine(std::string(line, ::strnlen(line, sizeof line)), response);
     }
 
-    auto silentSince = std::chrono::steady_clock::now();
+    auto silentSince = dvrSteadyClock::now();
     char chunk[4096];
     while (!checkForAbort() && connection->isSocketGood() && response.content.size() < urlMaxBodyBytes) {
         unsigned const want = static_cast<unsigned>(std::min(sizeof chunk, urlMaxBodyBytes - response.content.size()));
@@ -232,10 +233,10 @@ http::HttpResponse URLTask::get(http::HttpRequest const& request)
             break;
         if (count > 0) {
             response.content.append(chunk, static_cast<std::size_t>(count));
-            silentSince = std::chrono::steady_clock::now();
+            silentSince = dvrSteadyClock::now();
             continue;
         }
-        if (std::chrono::steady_clock::now() - silentSince >= urlBodySilenceLimit)
+        if (dvrSteadyClock::now() - silentSince >= urlBodySilenceLimit)
             break;
         std::this_thread::sleep_for(urlBodyReadPause);
     }

@@ -2,10 +2,10 @@
 #include "server/server_request.h"
 
 #include "text/utf8.h"
+#include "tools/steady_clock.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -31,15 +31,6 @@ RequestTable& requestTable()
     static RequestTable table;
     return table;
 }
-
-std::int64_t steadyNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::atomic<dvr::ServerClock> s_clock{&steadyNowMs};
 
 std::string firstWord(std::string const& text)
 {
@@ -320,12 +311,7 @@ dvrServerRequest::Creator replaceServerRequest(std::string const& name, dvrServe
 
 std::int64_t serverNowMs()
 {
-    return s_clock.load()();
-}
-
-ServerClock setServerClock(ServerClock clock)
-{
-    return s_clock.exchange(clock != nullptr ? clock : &steadyNowMs);
+    return dvrSteadyClock::nowMs();
 }
 
 } // namespace dvr

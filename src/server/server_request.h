@@ -171,10 +171,8 @@ public:
 dvrServerRequest::Creator replaceServerRequest(std::string const& name, dvrServerRequest::Creator creator,
                                                RunLimit limit = RunLimit::None);
 
-// The monotonic time in ms that request due times and connection activity are measured on. Tests
-// replace it with setServerClock (null restores the steady clock); the previous source is returned.
-using ServerClock = std::int64_t (*)();
+// The monotonic time in ms that request due times and connection activity are measured on: the
+// replaceable steady clock (tools/steady_clock.h), which tests hold still and move on.
 std::int64_t serverNowMs();
-ServerClock setServerClock(ServerClock clock);
 
 } // namespace dvr

@@ -9,6 +9,7 @@
 #include "store/file_system.h"
 #include "store/store_watchdog.h"
 #include "tools/path.h"
+#include "tools/steady_clock.h"
 
 #include <wx/filefn.h>
 #include <wx/intl.h>
@@ -438,7 +439,7 @@ std::optional<std::size_t> dvrFileThread::afterFailedWrite(std::vector<dvrWriteQ
 void dvrFileThread::enterDiskFull()
 {
     closeOpenGroup();
-    auto const now = std::chrono::steady_clock::now();
+    auto const now = dvrSteadyClock::now();
     bool const first = !m_diskFullRetryAt;
     std::chrono::milliseconds const start(std::max(1, m_store.m_options.diskFullRetryMs));
     m_diskFullPause = first ? start : std::min<std::chrono::milliseconds>(m_diskFullPause * 2, std::chrono::seconds(30));
@@ -456,7 +457,7 @@ void dvrFileThread::enterDiskFull()
 
 bool dvrFileThread::diskFullPause()
 {
-    return m_diskFullRetryAt && std::chrono::steady_clock::now() < *m_diskFullRetryAt;
+    return m_diskFullRetryAt && dvrSteadyClock::now() < *m_diskFullRetryAt;
 }
 
 bool dvrFileThread::changePage()

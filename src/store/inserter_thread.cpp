@@ -10,6 +10,7 @@
 #include "runtime/mutex.h"
 #include "store/file_calls.h"
 #include "store/file_system.h"
+#include "tools/steady_clock.h"
 
 #include <wx/log.h>
 
@@ -163,7 +164,7 @@ void dvrInserterThread::entry()
 {
     dvrSharedObject<dvrDB_sql> db;
     while (true) {
-        auto const start = std::chrono::steady_clock::now();
+        auto const start = dvrSteadyClock::now();
         {
             std::lock_guard lock(m_queueMutex);
             if (m_stop && m_pendingFrames.empty() && m_pendingTransaction.empty()) {

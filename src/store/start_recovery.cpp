@@ -11,6 +11,7 @@
 #include "store/index_schema.h"
 #include "store/store_check.h"
 #include "tools/path.h"
+#include "tools/steady_clock.h"
 
 #include <wx/log.h>
 
@@ -101,7 +102,7 @@ dvrStartRecovery::dvrStartRecovery(dvrFileSystemPointer const& table, dvr::UStri
                                    int scanSeconds, int checkSeconds)
     : m_table(table), m_folder(folder), m_separate(separate), m_budget(std::max(1, scanSeconds)),
       m_checkBudget(std::max(1, checkSeconds)),
-      m_lastReport(std::chrono::steady_clock::now())
+      m_lastReport(dvrSteadyClock::now())
 {
 }
 
@@ -171,7 +172,7 @@ bool dvrStartRecovery::pageAheadIsNewer(dvrFileSystemPointer const& cursor, std:
 
 void dvrStartRecovery::progress(char const* what, std::uint64_t done, std::uint64_t total)
 {
-    auto const now = std::chrono::steady_clock::now();
+    auto const now = dvrSteadyClock::now();
     if (now - m_lastReport < reportEvery)
         return;
     m_lastReport = now;
@@ -189,7 +190,7 @@ std::vector<dvrStartRecovery::PageStart> dvrStartRecovery::surveyPages(std::chro
     for (int fs = 0; fs < m_table.count; ++fs) {
         std::uint32_t const pages = std::min<std::uint32_t>(m_table.partitions[static_cast<std::size_t>(fs)].pages, 65536);
         for (std::uint32_t page = 0; page < pages; ++page, ++done) {
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (dvrSteadyClock::now() > deadline) {
                 m_incomplete = true;
                 wxLogError("Looking for recordings took too long: %llu of %llu pages were looked at.",
                            static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
@@ -238,7 +239,7 @@ dvrStartRecovery::Walk dvrStartRecovery::walkPage(dvr::UString const& path, char
 
 std::optional<dvrFileSystemPointer> dvrStartRecovery::rebuild(dvrDB_sql* db, std::optional<std::int64_t> newestRowMs)
 {
-    auto const deadline = std::chrono::steady_clock::now() + m_budget;
+    auto const deadline = dvrSteadyClock::now() + m_budget;
     std::vector<PageStart> const pages = surveyPages(deadline);
     if (pages.empty())
         return std::nullopt;
@@ -247,7 +248,7 @@ std::optional<dvrFileSystemPointer> dvrStartRecovery::rebuild(dvrDB_sql* db, std
     for (std::size_t i = 0; i < pages.size(); ++i) {
         dvrFileSystemPointer const& page = pages[i].page;
         bool const boundary = newestRowMs && pages[i].firstMs <= *newestRowMs;
-        if (i > 0 && (db == nullptr || std::chrono::steady_clock::now() > deadline)) {
+        if (i > 0 && (db == nullptr || dvrSteadyClock::now() > deadline)) {
             m_incomplete = db != nullptr;
             break;
         }
@@ -309,7 +310,7 @@ std::uint64_t dvrStartRecovery::dropBrokenRows(dvrDB_sql& db, dvrFileSystemPoint
 {
     if (cursor.currentLetter() == 0)
         return 0;
-    auto const deadline = std::chrono::steady_clock::now() + m_checkBudget;
+    auto const deadline = dvrSteadyClock::now() + m_checkBudget;
     std::uint64_t total = 0;
     for (int fs = 0; fs < m_table.count; ++fs)
         total += std::min<std::uint32_t>(m_table.partitions[static_cast<std::size_t>(fs)].pages, 65536);
@@ -319,7 +320,7 @@ std::uint64_t dvrStartRecovery::dropBrokenRows(dvrDB_sql& db, dvrFileSystemPoint
     std::uint64_t dropped = 0;
     dvrFileSystemPointer page = cursor;
     for (std::uint64_t visited = 0; visited < total; ++visited) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (dvrSteadyClock::now() > deadline) {
             wxLogWarning("Checking the index rows against the recordings took too long: %llu of %llu pages were checked.",
                          static_cast<unsigned long long>(visited), static_cast<unsigned long long>(total));
             break;

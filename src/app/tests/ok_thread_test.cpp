@@ -3,6 +3,7 @@
 #include "app/ok_thread.h"
 
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "tools/clock.h"
@@ -14,24 +15,14 @@
 #include <string>
 #include <thread>
 
+using dvr::testing::eventually;
+
 SUITE(OkThread)
 {
 
 using dvr::testing::TempFolder;
 
 std::string const g_silentLine = "Thread \"camera 1\" not responding, watchdog notified";
-
-// Polls condition for at most 10 s (only a hang gets that far).
-template <typename Condition> bool eventually(Condition condition)
-{
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 int countLines(dvr::testing::LogCapture const& log, std::string const& text)
 {

@@ -17,6 +17,7 @@
 #include "store/spaces/data_size.h"
 #include "store/spaces/recording_space_container.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "users/installation_settings.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -84,13 +85,13 @@ dvrFileQueueData frame(std::uint32_t length, std::int32_t secs)
     return data;
 }
 
-// Waits (at most 5 s) until the writer has put the store's cursor at position, then until the
-// inserter has committed what the writer handed over.
+// Waits until the writer has put the store's cursor at position, then until the inserter has
+// committed what the writer handed over.
 bool waitForIndex(dvrFileSystem& store, std::uint32_t position)
 {
-    for (int i = 0; i < 500 && store.getFileSystemPointerCopy().current_pos != position; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return store.getFileSystemPointerCopy().current_pos == position && store.flushDbQueue() && store.flushDbQueue();
+    return dvr::testing::eventually("the store's cursor at " + std::to_string(position),
+                                    [&] { return store.getFileSystemPointerCopy().current_pos == position; }) &&
+           store.flushDbQueue() && store.flushDbQueue();
 }
 
 std::size_t datumRows(std::string const& index)

@@ -10,6 +10,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "runtime/service.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "users/global_state.h"
 #include "users/passwords.h"
@@ -24,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 // Named, since the area's tests are compiled together in batches.
 namespace http_camera_test {
@@ -100,18 +103,6 @@ struct Fixture {
     dvr::PasswordScrambling scrambling;
     dvr::ScopedService<dvr::PasswordScrambler> scrambler{&scrambling};
 };
-
-// Waits up to 20 s for the condition.
-bool eventually(std::function<bool()> const& condition)
-{
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // The request lines the local camera noted ("<target> <login scheme or ->"), its own list left out.
 std::vector<std::string> requestsSeen(cameras_test::LocalCamera const& server)

@@ -12,6 +12,7 @@
 #include "store/file_system.h"
 #include "store/running_store.h"
 #include "store/tests/index_fixture.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "users/global_state.h"
 
@@ -24,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 namespace {
 
@@ -72,18 +75,6 @@ private:
     std::string const m_password;
 };
 
-// Waits up to 20 s for the condition.
-bool eventually(std::function<bool()> const& condition)
-{
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 std::vector<std::string> requestsSeen(cameras_test::LocalCamera const& server)
 {
     std::string const text = fetchUrl(dvr::UString::fromUTF8(server.url("/requests")), nullptr, {}, {}).getUTF8();
@@ -114,13 +105,7 @@ SUITE(MjpegCamera)
         cameras_test::LocalCamera server(pictures);
         REQUIRE CHECK(server.port() != 0);
         store_fixture::IndexFolder index;
-        dvrFileSystemPointer pointer;
-        pointer.partitions[0] = {'a', 2};
-        pointer.count = 1;
-        // On the heap: the thread checker would take its locks for those of a later test's object
-        // at the same stack place.
-        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
-                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        auto const storeOwner = index.smallStore();
         dvrFileSystem& store = *storeOwner;
         dvr::RunningStoreScope const storeScope(&store);
         dvr::testing::LogCapture log;

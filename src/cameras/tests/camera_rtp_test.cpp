@@ -6,18 +6,19 @@
 
 #include "audio/microphone.h"
 #include "cameras/rtp_thread.h"
-#include "cameras/tests/hostile_rtsp_server.h"
 #include "cameras/tests/rtsp_source_fixture.h"
 #include "devices/camera_settings.h"
 #include "image/image.h"
 #include "image/image_settings.h"
 #include "image/tests/picture_settings.h"
+#include "network/tests/rtsp_script_server.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "runtime/dynamic_buffer.h"
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "tools/clock.h"
 #include "users/global_state.h"
 
@@ -33,13 +34,40 @@
 #include <thread>
 #include <vector>
 
+using dvr::testing::eventually;
+
 namespace {
 
 using dvr::US;
 
 using rtsp_source_fixture::NoCameraSettings;
 using rtsp_source_fixture::NoGlobals;
-using rtsp_source_fixture::waitFor;
+
+// A hostile camera: it answers the handshake of each connection over interleaved TCP, then after PLAY
+// sends one good H.264 keyframe and garbage in place of the next interleaved frame.
+std::string hostileCamera(dvr::testing::RtspRequest const& request)
+{
+    using dvr::testing::rtspReply;
+    if (request.method == "OPTIONS")
+        return rtspReply(request, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n");
+    if (request.method == "DESCRIBE")
+        return rtspReply(request, "200 OK", "Content-Type: application/sdp\r\n",
+                         "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=Hostile\r\nt=0 0\r\nm=video 0 RTP/AVP 96\r\n"
+                         "a=rtpmap:96 H264/90000\r\na=control:track1\r\n");
+    if (request.method == "SETUP")
+        return rtspReply(request, "200 OK", "Session: 77\r\nTransport: " + request.header("Transport") + "\r\n");
+    if (request.method != "PLAY")
+        return rtspReply(request, "200 OK");
+    // One interleaved RTP packet on channel 0 holding a whole IDR unit (marker set), then bytes that are
+    // no interleaved frame.
+    std::string const rtp =
+        std::string("\x80\xe0\x00\x01\x00\x00\x03\xe8\x12\x34\x56\x78", 12) + std::string("\x65\x88\x84\x00\x33", 5);
+    std::string frame = "$";
+    frame += '\0';
+    frame += static_cast<char>(rtp.size() >> 8);
+    frame += static_cast<char>(rtp.size() & 0xff);
+    return rtspReply(request, "200 OK") + frame + rtp + "GARBAGE!";
+}
 
 // Global settings holding "avoidautoconnections" = 1.
 class AvoidingGlobals : public dvr::GlobalState {
@@ -292,7 +320,7 @@ SUITE(RTPCamera)
         camera.init();
         dvr::RequestHandle const capture = camera.requestCapture();
         dvr::UString const failed = dvr::UString::fromWX(wxGetTranslation("Could not open stream."));
-        CHECK(waitFor([&] { return camera.getSettingSet()->getS(US("connectionstatus")) == failed; }, 10));
+        CHECK(eventually([&] { return camera.getSettingSet()->getS(US("connectionstatus")) == failed; }, std::chrono::seconds(10)));
         CHECK(!camera.isRTSPOpen());
         CHECK_EQUAL(3, camera.getStatus().streamState.get());
     }
@@ -304,7 +332,7 @@ SUITE(RTPCamera)
     {
         Services services;
         dvr::FixedClock clock{dvrTime(1'700'000'000)};
-        cameras_test::HostileRtspServer server;
+        dvr::testing::RtspScriptServer server(hostileCamera, dvr::testing::RtspScriptServer::Clients::EachInTurn);
         auto const owned = std::make_unique<TestCamera>(server.url(), RTSP_TRANSPORT_TCP);
         TestCamera& camera = *owned;
         camera.init();
@@ -357,9 +385,9 @@ SUITE(RTPCamera)
             dvr::RequestHandle const recording = camera.requestRecording();
             dvr::RequestHandle const capture = camera.requestCapture();
             dvr::RequestHandle const viewer = camera.requestResolution(320, 240);
-            bool const arrived = waitFor([&] { return camera.getStatus().framesReceived.get() >= 3; }, 20);
+            bool const arrived = eventually([&] { return camera.getStatus().framesReceived.get() >= 3; }, std::chrono::seconds(20));
             REQUIRE CHECK_CASE(name, arrived);
-            CHECK_CASE(name, waitFor([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, 5));
+            CHECK_CASE(name, eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, std::chrono::seconds(5)));
             CHECK_CASE_EQUAL(name, 1, camera.getSettingSet()->getI(US("hassuccessfullyreceivedaframeinthepast")));
             CHECK_CASE(name, camera.isRTSPOpen());
 
@@ -374,11 +402,11 @@ SUITE(RTPCamera)
             CHECK_CASE_EQUAL(name, 320u, picture.getWidth());
             CHECK_CASE_EQUAL(name, 240u, picture.getHeight());
             // The capture step decodes the viewer's live picture.
-            CHECK_CASE(name, waitFor([&] { return camera.getImage().isOk(); }, 10));
+            CHECK_CASE(name, eventually([&] { return camera.getImage().isOk(); }, std::chrono::seconds(10)));
             CHECK_CASE_EQUAL(name, 320u, camera.getImage().getWidth());
             CHECK_CASE_EQUAL(name, 240u, camera.getImage().getHeight());
 
-            CHECK_CASE(name, waitFor([&] { return camera.getStatus().framesRecorded.get() > 0; }, 10));
+            CHECK_CASE(name, eventually([&] { return camera.getStatus().framesRecorded.get() > 0; }, std::chrono::seconds(10)));
         }
         storage.store.stopFileWrite();
         for (Case const& c : cases) {
@@ -402,10 +430,10 @@ SUITE(RTPCamera)
         camera.getSettingSet()->setI(US("receiving_images_timeout"), 1);
         camera.init();
         dvr::RequestHandle const capture = camera.requestCapture();
-        REQUIRE CHECK(waitFor([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, 20));
+        REQUIRE CHECK(eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, std::chrono::seconds(20)));
         source.stop();
-        CHECK(waitFor([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 0; }, 10));
+        CHECK(eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 0; }, std::chrono::seconds(10)));
         // The session is given up within the silence limit and not reopened while the source is gone.
-        CHECK(waitFor([&] { return !camera.isRTSPOpen(); }, 10));
+        CHECK(eventually([&] { return !camera.isRTSPOpen(); }, std::chrono::seconds(10)));
     }
 }

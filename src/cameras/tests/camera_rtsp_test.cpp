@@ -14,6 +14,7 @@
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "tools/command.h"
 #include "users/global_state.h"
@@ -30,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+using dvr::testing::eventually;
+
 // Named, not anonymous: the tests of this area are compiled in batches with helpers of the same names.
 namespace rtsp_camera_test {
 
@@ -39,7 +42,6 @@ using dvr::UString;
 using rtsp_source_fixture::NoCameraSettings;
 using rtsp_source_fixture::NoGlobals;
 using rtsp_source_fixture::RecordingStore;
-using rtsp_source_fixture::waitFor;
 
 class NoImageSettings : public dvr::ImageSettings {
 public:
@@ -369,8 +371,8 @@ SUITE(RTSPCamera)
             CHECK(secondary->isPassive());
             CHECK_EQUAL(1, camera->getSettingSet()->getI(US("streamtoview")));
 
-            REQUIRE CHECK(waitFor([&] { return secondary->getStatus().framesReceived.get() >= 3; }, 20));
-            CHECK(waitFor([&] { return camera->getStatus().framesRecorded.get() >= 3; }, 20));
+            REQUIRE CHECK(eventually([&] { return secondary->getStatus().framesReceived.get() >= 3; }, std::chrono::seconds(20)));
+            CHECK(eventually([&] { return camera->getStatus().framesRecorded.get() >= 3; }, std::chrono::seconds(20)));
             std::vector<dvrCompressedFrameHandle> const second = secondary->frameRing().frames();
             REQUIRE CHECK(!second.empty());
             CHECK_EQUAL(int(dvrCodec::MJPG), int(second.back()->codec));
@@ -380,11 +382,11 @@ SUITE(RTSPCamera)
 
             // The live picture is the second stream's, decoded by the secondary camera; "swapstreams"
             // turns the choice back to the first stream's own picture.
-            REQUIRE CHECK(waitFor([&] { return camera->getImage().isOk(); }, 10));
+            REQUIRE CHECK(eventually([&] { return camera->getImage().isOk(); }, std::chrono::seconds(10)));
             CHECK_EQUAL(320u, camera->getImage().getWidth());
-            CHECK(waitFor([&] { return camera->dvrCamera::getImage().isOk(); }, 10));
+            CHECK(eventually([&] { return camera->dvrCamera::getImage().isOk(); }, std::chrono::seconds(10)));
             camera->getSettingSet()->setIn(US("swapstreams"), 1);
-            CHECK(waitFor([&] { return camera->getImage() == camera->dvrCamera::getImage(); }, 2));
+            CHECK(eventually([&] { return camera->getImage() == camera->dvrCamera::getImage(); }, std::chrono::seconds(2)));
             camera->getSettingSet()->setIn(US("swapstreams"), 0);
 
             // Switching the second stream off and on restarts capture without it, then with a new one.
@@ -396,7 +398,7 @@ SUITE(RTSPCamera)
             dvrSharedObject<dvrCamera_RTP> const again = camera->secondaryCamera();
             REQUIRE CHECK(again);
             CHECK(&*again != &*secondary);
-            CHECK(waitFor([&] { return again->getStatus().framesReceived.get() >= 3; }, 20));
+            CHECK(eventually([&] { return again->getStatus().framesReceived.get() >= 3; }, std::chrono::seconds(20)));
             CHECK_EQUAL(1, camera->getSettingSet()->getI(US("streamtoview")));
         }
         camera->deinit();
@@ -438,7 +440,7 @@ SUITE(RTSPCamera)
         {
             dvr::RequestHandle const recording = camera->requestRecording();
             dvr::RequestHandle const capture = camera->requestCapture();
-            REQUIRE CHECK(waitFor([&] { return camera->getStatus().framesRecorded.get() >= 3; }, 30));
+            REQUIRE CHECK(eventually([&] { return camera->getStatus().framesRecorded.get() >= 3; }, std::chrono::seconds(30)));
             CHECK(camera->isRTSPOpen());
             CHECK(readOnly(*camera, "connect"));
             CHECK(!readOnly(*camera, "disconnect"));

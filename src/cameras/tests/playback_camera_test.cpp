@@ -19,6 +19,7 @@
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -34,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+using dvr::testing::eventually;
+
 namespace {
 
 using dvr::US;
@@ -45,18 +48,6 @@ dvrCameraID const recorded(3, 1);
 dvrTime at(int ms)
 {
     return recordedAt + dvrTime::convertMillis(ms);
-}
-
-// Waits up to 10 s for the condition.
-bool soon(std::function<bool()> const& condition)
-{
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 struct RecordedFrame {
@@ -262,8 +253,8 @@ SUITE(PlaybackCamera)
         } const cases[] = {{350, 3}, {400, 4}, {799, 7}, {120, 1}, {950, 9}, {500, 5}, {0, 0}, {30000, 9}};
         for (Case const& test : cases) {
             playback->seekTo(at(test.ms));
-            CHECK_CASE(std::to_string(test.ms), soon([&] { return near(shadeOf(*playback), 20 + 20 * test.frame); }));
-            CHECK_CASE(std::to_string(test.ms), soon([&] { return motionOf(*playback) == 20 + 20 * test.frame; }));
+            CHECK_CASE(std::to_string(test.ms), eventually([&] { return near(shadeOf(*playback), 20 + 20 * test.frame); }));
+            CHECK_CASE(std::to_string(test.ms), eventually([&] { return motionOf(*playback) == 20 + 20 * test.frame; }));
         }
         CHECK_EQUAL("viewercam", playback->getType().getUTF8());
         CHECK_EQUAL(0, playback->getStatus().bufferLevel.get());
@@ -276,11 +267,11 @@ SUITE(PlaybackCamera)
         Recording const recording(tenFrames());
         auto const playback = camera(recording);
         playback->seekTo(at(-5000));
-        CHECK(soon([&] { return playback->isAtBeginning(); }));
+        CHECK(eventually([&] { return playback->isAtBeginning(); }));
         CHECK(!playback->isAtEnd());
         CHECK_EQUAL(-1, shadeOf(*playback));
         playback->seekTo(at(5000));
-        CHECK(soon([&] { return playback->isAtEnd(); }));
+        CHECK(eventually([&] { return playback->isAtEnd(); }));
         CHECK(!playback->isAtBeginning());
     }
 
@@ -290,7 +281,7 @@ SUITE(PlaybackCamera)
         Recording const recording(tenFrames());
         auto const playback = camera(recording);
         playback->seekTo(at(350));
-        REQUIRE CHECK(soon([&] {
+        REQUIRE CHECK(eventually([&] {
             return playback->getIndexBuffer(dvr::VIDEO, 0)->entries->size() == 10 && !playback->isBuffering();
         }));
         CHECK(at(400) == playback->seekNext_internal(at(350), FORWARD).first);
@@ -298,7 +289,7 @@ SUITE(PlaybackCamera)
         CHECK(at(599) == playback->seekNext_internal(at(400), FORWARD).second);
         CHECK(at(999) == playback->seekNext_internal(at(999), FORWARD).first); // no next frame
         playback->seekTo(playback->seekNext_internal(at(350), BACKWARD).first);
-        CHECK(soon([&] { return near(shadeOf(*playback), 20 + 20 * 2); }));
+        CHECK(eventually([&] { return near(shadeOf(*playback), 20 + 20 * 2); }));
     }
 
     // The camera buffers until the view's window covers the playback time, and again when the time
@@ -315,9 +306,9 @@ SUITE(PlaybackCamera)
         CHECK_EQUAL(-1, shadeOf(playback));
 
         playback.mergeIndexBufferCache({}, at(0), at(1000));
-        CHECK(soon([&] { return !playback.isBuffering(); }));
+        CHECK(eventually([&] { return !playback.isBuffering(); }));
         CHECK_EQUAL(1, playback.getStatus().streamState.get());
-        CHECK(soon([&] { return near(shadeOf(playback), 80); }));
+        CHECK(eventually([&] { return near(shadeOf(playback), 80); }));
 
         playback.seekTo(at(1500));
         CHECK(playback.isBuffering());
@@ -344,7 +335,7 @@ SUITE(PlaybackCamera)
             playback.seekTo(at(test.ms));
             playback.mergeIndexBufferCache(rows, at(0), at(1000));
             CHECK_CASE(std::to_string(test.ms),
-                       soon([&] { return playback.getIndexBuffer(dvr::VIDEO, 0)->from == at(0); }));
+                       eventually([&] { return playback.getIndexBuffer(dvr::VIDEO, 0)->from == at(0); }));
             CHECK_CASE_EQUAL(std::to_string(test.ms), test.merged,
                              playback.getIndexBuffer(dvr::VIDEO, 0)->entries->size());
         }
@@ -363,7 +354,7 @@ SUITE(PlaybackCamera)
             dvr::RequestHandle const shown = playback.requestResolution(64, 48);
             playback.seekTo(at(100));
             playback.mergeIndexBufferCache({}, at(0), at(1000));
-            CHECK(soon([&] { return playback.isAtBeginning() && playback.isAtEnd(); }));
+            CHECK(eventually([&] { return playback.isAtBeginning() && playback.isAtEnd(); }));
             CHECK(!playback.isBuffering());
             CHECK_EQUAL(-1, shadeOf(playback));
         }
@@ -380,19 +371,19 @@ SUITE(PlaybackCamera)
         auto const playback = camera(recording);
         dvr::Guarded<std::uint8_t>& age = playback->getStatus().bufferLevel;
         playback->seekTo(at(450));
-        REQUIRE CHECK(soon([&] { return near(shadeOf(*playback), 100); }));
+        REQUIRE CHECK(eventually([&] { return near(shadeOf(*playback), 100); }));
         age.set(7);
         tick.notify(DVR_NOTIFY_REFRESH);
         CHECK_EQUAL(0, age.get());
         // The last frame, 29.1 s before the playback time, is still current.
         playback->seekTo(at(30'000));
-        REQUIRE CHECK(soon([&] { return playback->getProcessedTime() == at(30'000); }));
+        REQUIRE CHECK(eventually([&] { return playback->getProcessedTime() == at(30'000); }));
         REQUIRE CHECK(near(shadeOf(*playback), 200));
         tick.notify(DVR_NOTIFY_REFRESH);
         CHECK_EQUAL(0, age.get());
 
         playback->seekTo(at(50'000));
-        REQUIRE CHECK(soon([&] { return playback->getProcessedTime() == at(50'000); }));
+        REQUIRE CHECK(eventually([&] { return playback->getProcessedTime() == at(50'000); }));
         struct Step {
             int ms; // clock time passed since the tick before
             int age;
@@ -404,7 +395,7 @@ SUITE(PlaybackCamera)
         }
 
         playback->seekTo(at(450));
-        CHECK(soon([&] { return age.get() == 0 && near(shadeOf(*playback), 100); }));
+        CHECK(eventually([&] { return age.get() == 0 && near(shadeOf(*playback), 100); }));
         tick.notify(DVR_NOTIFY_REFRESH);
         CHECK_EQUAL(0, age.get());
     }
@@ -449,7 +440,7 @@ SUITE(PlaybackCamera)
         services.rights.held.clear();
         auto const playback = camera(recording);
         playback->seekTo(at(350));
-        CHECK(soon([&] { return !playback->isBuffering(); }));
+        CHECK(eventually([&] { return !playback->isBuffering(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         CHECK_EQUAL(-1, shadeOf(*playback));
     }
@@ -509,11 +500,11 @@ SUITE(BufferFiller)
         };
         auto rows = [&] { return int(playback->getIndexBuffer(dvr::VIDEO, 0)->entries->size()); };
         playback->seekTo(at(3000));
-        CHECK(soon([&] { return firstRow() == 6 && rows() == 50; }));
+        CHECK(eventually([&] { return firstRow() == 6 && rows() == 50; }));
         playback->seekTo(at(5000));
-        CHECK(soon([&] { return firstRow() == 6 && rows() >= 65; }));
+        CHECK(eventually([&] { return firstRow() == 6 && rows() >= 65; }));
         playback->seekTo(at(6000));
-        CHECK(soon([&] { return firstRow() == 36; }));
+        CHECK(eventually([&] { return firstRow() == 36; }));
         CHECK_EQUAL(-1, firstRow() == 36 ? -1 : firstRow());
     }
 }
@@ -533,7 +524,7 @@ SUITE(PlaybackAudio)
         CHECK(!playback->getAudio(frame, at(150), 0, nullptr));
         dvr::RequestHandle const audio = playback->requestAudioBuffering();
         CHECK(playback->bufferAudio());
-        REQUIRE CHECK(soon([&] { return playback->getIndexBuffer(dvr::AUDIO, 0)->entries->size() == 3; }));
+        REQUIRE CHECK(eventually([&] { return playback->getIndexBuffer(dvr::AUDIO, 0)->entries->size() == 3; }));
 
         dvrCamera_viewer::DataHandle const data = playback->getAudio(frame, at(150), 0, nullptr);
         REQUIRE CHECK(data && data->valid() && frame);
@@ -546,13 +537,13 @@ SUITE(PlaybackAudio)
         // Only the camera holding the exclusive audio plays; each frame once, and again only after
         // more than a second once its clip has ended.
         playback->seekTo(at(250));
-        CHECK(soon([&] { return playback->getProcessedTime() == at(250); }));
+        CHECK(eventually([&] { return playback->getProcessedTime() == at(250); }));
         CHECK(speakers.played().empty());
         playback->toggleExclusiveAudio();
         playback->seekTo(at(260));
-        CHECK(soon([&] { return speakers.played().size() == 1; }));
+        CHECK(eventually([&] { return speakers.played().size() == 1; }));
         playback->seekTo(at(270));
-        CHECK(soon([&] { return playback->getProcessedTime() == at(270); }));
+        CHECK(eventually([&] { return playback->getProcessedTime() == at(270); }));
         REQUIRE CHECK_EQUAL(1u, speakers.played().size());
         CHECK_EQUAL(4, speakers.played()[0].source);
         CHECK_EQUAL(1, speakers.played()[0].speed);
@@ -560,7 +551,7 @@ SUITE(PlaybackAudio)
         CHECK_EQUAL(8000, speakers.played()[0].rate);
         services.clock.advance(dvrTime(2, 0));
         playback->seekTo(at(280));
-        CHECK(soon([&] { return speakers.played().size() == 2; }));
+        CHECK(eventually([&] { return speakers.played().size() == 2; }));
 
         int const stopsBefore = speakers.stops.load();
         playback->notifyDragging(true);
@@ -568,7 +559,7 @@ SUITE(PlaybackAudio)
         playback->notifySpeed(0);
         CHECK_EQUAL(stopsBefore + 2, speakers.stops.load());
         playback->seekTo(at(50));
-        CHECK(soon([&] { return playback->getProcessedTime() == at(50); }));
+        CHECK(eventually([&] { return playback->getProcessedTime() == at(50); }));
         CHECK_EQUAL(2u, speakers.played().size());
         playback->toggleExclusiveAudio();
     }

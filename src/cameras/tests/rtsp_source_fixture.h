@@ -6,6 +6,7 @@
 #include "store/file_system.h"
 #include "store/running_store.h"
 #include "store/tests/index_fixture.h"
+#include "testing/eventually.h"
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -47,18 +48,6 @@ class NoCameraSettings : public dvr::CameraSettings {
 public:
     dvrSettingSet const* globalSettings() override { return nullptr; }
 };
-
-// Polls the condition every 50 ms for up to the given seconds; true once it holds.
-inline bool waitFor(std::function<bool()> const& condition, int seconds)
-{
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // The local RTSP source for one test, on a free loopback port, behind the given login ("none",
 // "basic" or "digest").

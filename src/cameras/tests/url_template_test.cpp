@@ -9,6 +9,7 @@
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "tools/command.h"
 #include "users/passwords.h"
@@ -235,16 +236,11 @@ int countOf(std::string const& text, std::string const& part)
     return count;
 }
 
-// Waits up to 10 s for the camera's log to hold the text.
+// Waits for the camera's log to hold the text.
 bool waitForLog(dvr::testing::LocalHttpServer const& server, std::string const& text)
 {
-    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-        if (serverLog(server).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return dvr::testing::eventually("\"" + text + "\" in the camera's log",
+                                    [&] { return serverLog(server).find(text) != std::string::npos; });
 }
 
 char const kCameraPassword[] = "pa:ss/\xc3\xb6@#1";

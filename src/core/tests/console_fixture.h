@@ -9,6 +9,7 @@
 #include "rules/rule_set.h"
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
+#include "testing/scoped_global.h"
 #include "tools/command.h"
 
 #include <set>
@@ -81,16 +82,10 @@ private:
 // Sets the calling thread's system flag for its scope.
 class SystemLogin {
 public:
-    explicit SystemLogin(bool on = true) : m_previous(dvr::LoginState::current().forceAdminMode)
-    {
-        dvr::LoginState::current().forceAdminMode = on;
-    }
-    ~SystemLogin() { dvr::LoginState::current().forceAdminMode = m_previous; }
-    SystemLogin(SystemLogin const&) = delete;
-    SystemLogin& operator=(SystemLogin const&) = delete;
+    explicit SystemLogin(bool on = true) : m_flag(dvr::LoginState::current().forceAdminMode, on) {}
 
 private:
-    bool m_previous;
+    dvr::testing::ScopedGlobal<bool> const m_flag;
 };
 
 // What the verbs whose work lies outside the core leave behind while it lives, in order: events posted

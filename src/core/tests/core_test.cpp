@@ -14,6 +14,7 @@
 #include "plates/vehicle_area.h"
 #include "runtime/task.h"
 #include "runtime/task_scheduler.h"
+#include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "tools/command.h"
 #include "users/abstract_user_manager.h"
@@ -29,6 +30,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using core_object_fixture::NotifyCounter;
 using core_object_fixture::TestCore;
@@ -107,13 +110,6 @@ private:
     std::atomic<bool>& m_deleted;
     std::thread::id& m_thread;
 };
-
-bool waitFor(std::atomic<bool> const& flag)
-{
-    for (int i = 0; i < 500 && !flag; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return flag;
-}
 
 class SavedSlot : public dvr::Slot<> {
 public:
@@ -347,7 +343,7 @@ SUITE(Core)
         TestCore core;
         deleted = false;
         dvrCore::scheduleOrRun(new ProbeTask(runs, deleted, thread));
-        CHECK(waitFor(deleted));
+        CHECK(eventually("the deletion", [&] { return deleted.load(); }));
         CHECK_EQUAL(2, runs.load());
         CHECK(thread != std::this_thread::get_id());
 

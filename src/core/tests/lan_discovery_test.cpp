@@ -12,6 +12,7 @@
 #include "objects/setting_set.h"
 #include "testing/log_capture.h"
 #include "tools/abort_checker.h"
+#include "tools/steady_clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -40,26 +41,42 @@ dvr::LanSearchOptions loopbackOptions()
 }
 
 // A time that passes only when the search pauses (or per reading when asked), so the tests neither
-// sleep nor depend on the machine's speed. onPause runs at each pause before the time moves on and
-// may hold the time still by answering false.
+// sleep nor depend on the machine's speed: the steady clock while alive, in ms from 0. onPause runs at
+// each pause before the time moves on and may hold the time still by answering false. One at a time,
+// read on the test's thread only.
 struct TestClock {
+    TestClock() : m_previous(dvrSteadyClock::replace(&read)) { s_active = this; }
+    ~TestClock()
+    {
+        dvrSteadyClock::replace(m_previous);
+        s_active = nullptr;
+    }
+    TestClock(TestClock const&) = delete;
+    TestClock& operator=(TestClock const&) = delete;
+
     std::int64_t now = 0;
     std::int64_t perReading = 0;
     std::function<bool()> onPause = [] { return true; };
 
     void attach(dvr::LanSearchOptions& options)
     {
-        options.clock = [this] {
-            std::int64_t const shown = now;
-            now += perReading;
-            return shown;
-        };
         options.sleep = [this](int milliseconds) {
             std::this_thread::sleep_for(1ms);
             if (onPause())
                 now += milliseconds;
         };
     }
+
+private:
+    static dvrSteadyClock::time_point read()
+    {
+        std::int64_t const shown = s_active->now;
+        s_active->now += s_active->perReading;
+        return dvrSteadyClock::time_point(std::chrono::milliseconds(shown));
+    }
+
+    static inline TestClock* s_active = nullptr;
+    dvrSteadyClock::Source m_previous;
 };
 
 // The answer of a recorder with this serial, name and port to the query.

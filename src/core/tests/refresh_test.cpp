@@ -16,6 +16,7 @@
 #include "store/file_system.h"
 #include "store/running_store.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "tools/clock.h"
 #include "tools/command.h"
@@ -185,15 +186,14 @@ SUITE(Refresh)
         fixture.globals.setI(dvr::US("sitenumber"), 5); // a new request while the save runs
         fixture.refresh();                              // not consumed: the task is busy
         busy.reset();
-        for (int i = 0; i < 500 && !fs::exists(file); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        dvr::testing::eventually("the settings file", [&] { return fs::exists(file); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::string const before = dvr::testing::TempFolder::read(file);
 
-        for (int i = 0; i < 500 && dvr::testing::TempFolder::read(file) == before; ++i) {
+        dvr::testing::eventually("the settings file saved again", [&] {
             fixture.refresh();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return dvr::testing::TempFolder::read(file) != before;
+        });
         CHECK(dvr::testing::TempFolder::read(file).find("sitenumber int 5") != std::string::npos);
         CHECK(!shouldSaveSettings());
     }

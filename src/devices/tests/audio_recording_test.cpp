@@ -90,13 +90,7 @@ SUITE(AudioRecording)
     TEST_FIXTURE(AudioRecordingFixture, TheBandsLevelDecidesWhatIsRecorded)
     {
         store_fixture::IndexFolder index;
-        dvrFileSystemPointer pointer;
-        pointer.partitions[0] = {'a', 2};
-        pointer.count = 1;
-        // On the heap: the thread checker would take its locks for those of a later test's object
-        // at the same stack place.
-        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
-                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        auto const storeOwner = index.smallStore();
         dvrFileSystem& store = *storeOwner;
         dvr::RunningStoreScope const scope(&store);
 

@@ -4,6 +4,7 @@
 
 #include "devices/camera_thread.h"
 #include "rules/event.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -39,8 +40,7 @@ public:
     }
     void waitForFrames(int count) const
     {
-        for (int spin = 0; spin < 100000 && frames.load() < count; ++spin)
-            std::this_thread::yield();
+        dvr::testing::eventually(std::to_string(count) + " frames", [&] { return frames.load() >= count; });
     }
     std::atomic<int> frames = 0;
 

@@ -8,6 +8,7 @@
 #include "audio/local_audio.h"
 #include "objects/setting.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -17,6 +18,8 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using dvr::US;
 
@@ -59,17 +62,6 @@ struct ClientCameraFixture {
     static void receivedSettings(dvrCamera_client& camera, std::string bytes)
     {
         camera.receiveSettings(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()), 3);
-    }
-
-    static bool eventually(std::function<bool()> const& condition)
-    {
-        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
 
     camera_fixture::Services services;

@@ -13,6 +13,7 @@
 #include "store/tests/index_fixture.h"
 #include "testing/assert_capture.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -133,13 +134,6 @@ bool addFrame(dvrCamera_compressed_recorder& camera, dvrCompressedFrame const& f
 
 // A recording store of its own in a temporary index folder, installed while it lives.
 struct TestStore {
-    static dvrFileSystemPointer onePartition()
-    {
-        dvrFileSystemPointer pointer;
-        pointer.partitions[0] = {'a', 2};
-        pointer.count = 1;
-        return pointer;
-    }
     // The index rows of the written frames, in order, once everything queued was written.
     std::vector<dvrDBRow> rows()
     {
@@ -148,11 +142,7 @@ struct TestStore {
     }
 
     store_fixture::IndexFolder index;
-    dvrFileSystemPointer const pointer = onePartition();
-    // On the heap: the thread checker would take its locks for those of a later test's object
-    // at the same stack place.
-    std::unique_ptr<dvrFileSystem> const storeOwner = std::make_unique<dvrFileSystem>(
-        pointer, store_fixture::U(index.folder.path().string()), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+    std::unique_ptr<dvrFileSystem> const storeOwner = index.smallStore();
     dvrFileSystem& store = *storeOwner;
     dvr::RunningStoreScope scope{&store};
 };
@@ -277,13 +267,7 @@ SUITE(CompressedCamera)
         }
 
         store_fixture::IndexFolder index;
-        dvrFileSystemPointer pointer;
-        pointer.partitions[0] = {'a', 2};
-        pointer.count = 1;
-        // On the heap: the thread checker would take its locks for those of a later test's object
-        // at the same stack place.
-        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
-                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        auto const storeOwner = index.smallStore();
         dvrFileSystem& store = *storeOwner;
         dvr::RunningStoreScope const scope(&store);
         // Switching recording stops capture for the change, which empties the ring.
@@ -474,8 +458,8 @@ SUITE(CompressedCamera)
                 addFrame(camera, frameOf(*stream[i], i == 0 ? dvrCompressedFrame::IFRAME : dvrCompressedFrame::PFRAME,
                                          time + dvrTime::convertMillis(40 * std::int64_t(i))));
                 camera.wakeCaptureThread();
-                for (int wait = 0; wait < 2000 && camera.frameRing().recordIndex() <= i; ++wait)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                dvr::testing::eventually(name + " frame " + std::to_string(i),
+                                         [&] { return camera.frameRing().recordIndex() > i; });
                 CHECK_CASE(name + " frame " + std::to_string(i), camera.frameRing().recordIndex() > i);
             }
             // Read once the thread has ended: it writes the masks.

@@ -20,6 +20,7 @@
 #include "runtime/login_state.h"
 #include "runtime/service.h"
 #include "serial/dome.h"
+#include "testing/scoped_global.h"
 #include "tools/clock.h"
 #include "tools/command.h"
 
@@ -115,8 +116,7 @@ public:
 // The process-wide rule set for its lifetime, holding the rules the test adds.
 class RuleSetScope {
 public:
-    RuleSetScope() : m_previous(g_ruleset) { g_ruleset = &m_rules; }
-    ~RuleSetScope() { g_ruleset = m_previous; }
+    RuleSetScope() = default;
     RuleSetScope(RuleSetScope const&) = delete;
     RuleSetScope& operator=(RuleSetScope const&) = delete;
 
@@ -129,7 +129,7 @@ public:
 
 private:
     dvrRuleSet m_rules;
-    dvrRuleSet* const m_previous;
+    dvr::testing::ScopedGlobal<dvrRuleSet*> const m_installed{g_ruleset, &m_rules}; // after m_rules
 };
 
 // A camera without device.

@@ -9,6 +9,7 @@
 #include "runtime/task_scheduler.h"
 #include "store/write_queue.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "tools/abort_checker.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -303,8 +304,8 @@ SUITE(CameraPlateRecognition)
         settings.setI(dvr::US("platerec"), 1);
         settings.setI(dvr::US("platereconmotiononly"), 1);
         auto const settle = [this] {
-            for (int spin = 0; spin < 1000000 && state.plateTask && state.plateTask->executing(); ++spin)
-                std::this_thread::yield();
+            dvr::testing::eventually("the plate task's end",
+                                     [this] { return !state.plateTask || !state.plateTask->executing(); });
         };
 
         frame(3);

@@ -8,6 +8,7 @@
 #include "audio/microphone.h"
 #include "store/store_watchdog.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 namespace {
 
@@ -120,14 +123,6 @@ private:
     std::vector<std::string> played;
 };
 
-// Waits (at most about 5 s) until the condition holds; answers it.
-template <typename Condition> bool soonTrue(Condition condition)
-{
-    for (int i = 0; i < 5000 && !condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return condition();
-}
-
 struct ThreadFixture : camera_fixture::Services {
     // Without recording the camera holds no motion request of its own: it captures only while the
     // test asks it to.
@@ -144,7 +139,7 @@ struct ThreadFixture : camera_fixture::Services {
         int const target = camera.steps.load() + count;
         for (int i = 0; i < count; ++i)
             camera.wakeCaptureThread();
-        CHECK(soonTrue([&] { return camera.steps.load() >= target; }));
+        CHECK(eventually([&] { return camera.steps.load() >= target; }));
     }
 };
 
@@ -186,7 +181,7 @@ SUITE(CameraThread)
 
         camera.queue({0, 1, 2, 1});
         runSteps(4);
-        CHECK(soonTrue([&] { return camera.getStatus().framesReceived.get() == 3; }));
+        CHECK(eventually([&] { return camera.getStatus().framesReceived.get() == 3; }));
         CHECK_EQUAL(1, settings.getI(US("receiving_images")));
         CHECK(dvrCameraThread::s_capturedFrames.get() - capturedBefore >= 3);
 
@@ -196,12 +191,12 @@ SUITE(CameraThread)
         CHECK_EQUAL(1, settings.getI(US("receiving_images")));
         clock.advance(dvrTime(2));
         runSteps(2);
-        CHECK(soonTrue([&] { return settings.getI(US("receiving_images")) == 0; }));
+        CHECK(eventually([&] { return settings.getI(US("receiving_images")) == 0; }));
 
         // Frames again: back to 1.
         camera.queue({1});
         runSteps(1);
-        CHECK(soonTrue([&] { return camera.getStatus().framesReceived.get() == 4; }));
+        CHECK(eventually([&] { return camera.getStatus().framesReceived.get() == 4; }));
         CHECK_EQUAL(1, settings.getI(US("receiving_images")));
     }
 
@@ -227,7 +222,7 @@ SUITE(CameraThread)
             camera.queue({0, 0, 0, 0});
             long long const received = camera.getStatus().framesReceived.get();
             dvr::RequestHandle const capture = camera.requestCapture();
-            CHECK_CASE(c.name, soonTrue([&] { return camera.getStatus().framesReceived.get() >= received + 4; }));
+            CHECK_CASE(c.name, eventually([&] { return camera.getStatus().framesReceived.get() >= received + 4; }));
         }
     }
 
@@ -242,7 +237,7 @@ SUITE(CameraThread)
         camera.wakeCaptureThread();
         camera.wakeCaptureThread();
         camera.wakeCaptureThread();
-        CHECK(soonTrue([&] { return camera.steps.load() >= before + 3; }));
+        CHECK(eventually([&] { return camera.steps.load() >= before + 3; }));
 
         auto const start = std::chrono::steady_clock::now();
         capture.reset();
@@ -289,19 +284,19 @@ SUITE(CameraThread)
         camera.m_audioSampleSignal.signal(samples.data(), 255u, audio::SampleIdx(1000));
         camera.queue({1});
         runSteps(1);
-        CHECK(soonTrue([&] { return camera.getStatus().framesReceived.get() == 1; }));
+        CHECK(eventually([&] { return camera.getStatus().framesReceived.get() == 1; }));
         CHECK(speakers.noted().empty());
 
         camera.m_audioSampleSignal.signal(samples.data(), 1u, audio::SampleIdx(1255));
         camera.queue({1});
         runSteps(1);
-        CHECK(soonTrue([&] { return speakers.noted().size() == 1; }));
+        CHECK(eventually([&] { return speakers.noted().size() == 1; }));
 
         settings.setIn(US("audiosamplingfreq"), 16000);
         camera.m_audioSampleSignal.signal(samples.data(), 256u, audio::SampleIdx(1256));
         camera.queue({1});
         runSteps(1);
-        CHECK(soonTrue([&] { return speakers.noted().size() == 2; }));
+        CHECK(eventually([&] { return speakers.noted().size() == 2; }));
         std::vector<std::string> const expected = {"0 1 256 8000", "0 1 256 16000"};
         CHECK(expected == speakers.noted());
         CHECK_EQUAL(512u, camera.getMicrophone()->numSamplesAvailable()); // less than a chunk: kept

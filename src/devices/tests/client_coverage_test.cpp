@@ -7,6 +7,7 @@
 #include "store/frame_cache.h"
 
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -19,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-using clienttest::eventually;
+using dvr::testing::eventually;
 using clienttest::ScriptedPeer;
 using dvr::US;
 

@@ -12,6 +12,7 @@
 #include "objects/tests/core_services_fake.h"
 
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -28,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-using clienttest::eventually;
+using dvr::testing::eventually;
 using clienttest::ScriptedPeer;
 using dvr::US;
 using State = dvrConnection::State;

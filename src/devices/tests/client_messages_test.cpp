@@ -7,6 +7,7 @@
 #include "store/frame_cache.h"
 
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-using clienttest::eventually;
+using dvr::testing::eventually;
 using clienttest::ScriptedPeer;
 using dvr::US;
 using State = dvrConnection::State;

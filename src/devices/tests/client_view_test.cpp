@@ -7,6 +7,7 @@
 #include "playback/view_camera.h"
 
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "tools/clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -93,7 +94,7 @@ struct ViewLinkPeer : ScriptedPeer {
         dvrSharedObject<dvrNetwork> socket(client);
         int error = 0;
         REQUIRE CHECK(!!client->connect(dvrIPAddress(US("127.0.0.1"), listener->port()), &error, nullptr));
-        REQUIRE CHECK(clienttest::eventually([this] {
+        REQUIRE CHECK(dvr::testing::eventually([this] {
             peer.reset(listener->accept());
             return peer != nullptr;
         }));

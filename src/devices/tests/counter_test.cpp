@@ -17,6 +17,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "runtime/task_scheduler.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "tools/clock.h"
 #include "tools/command.h"
@@ -333,9 +334,7 @@ SUITE(Counter)
             objects_fixture::InstalledCoreServices<objects_fixture::SchedulerFake> const withScheduler(scheduler);
             dvrSharedObject<dvrCounter> const counter = listedCounter();
             counter->increment(5);
-            // The worker's run is waited for, bounded.
-            for (int i = 0; i < 500 && stored(*counter).empty(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            dvr::testing::eventually("the worker's run", [&] { return !stored(*counter).empty(); });
             CHECK((std::vector<std::pair<long, int>>{{minute, 5}}) == stored(*counter));
         }
         scheduler->destroy();

@@ -4,8 +4,8 @@
 
 #include "objects/tests/core_services_fake.h"
 #include "runtime/task_scheduler.h"
-#include "runtime/tests/bounded_wait.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "tools/clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
-using bounded_wait::eventually;
+using dvr::testing::eventually;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "devices/device_client.h"
 #include "network/network_bsdsockets.h"
 #include "objects/tests/core_services_fake.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -17,18 +18,6 @@
 
 namespace clienttest {
 
-inline bool eventually(std::function<bool()> const& condition)
-{
-    // Generous: a busy machine stretches the loopback round trips.
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // A link device whose connection is a loopback socket; the test plays the server at the other end.
 struct ScriptedPeer {
     ScriptedPeer()
@@ -39,7 +28,7 @@ struct ScriptedPeer {
         dvrSharedObject<dvrNetwork> socket(client);
         int error = 0;
         REQUIRE CHECK(!!client->connect(dvrIPAddress(dvr::US("127.0.0.1"), listener->port()), &error, nullptr));
-        REQUIRE CHECK(eventually([this] {
+        REQUIRE CHECK(dvr::testing::eventually([this] {
             peer.reset(listener->accept());
             return peer != nullptr;
         }));

@@ -8,28 +8,22 @@
 #include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
 #include "tools/command.h"
+#include "tools/steady_clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
 
-std::chrono::steady_clock::time_point s_now{};
-
-std::chrono::steady_clock::time_point fakeNow()
-{
-    return s_now;
-}
-
 // A steady clock the test moves on, and no core.
 struct DewarperFixture {
     objects_fixture::WithoutCore core;
-    dvrDewarper::SteadyClock const previous = dvrDewarper::setSteadyClock(&fakeNow);
-    ~DewarperFixture() { dvrDewarper::setSteadyClock(previous); }
+    dvr::ManualSteadyClock clock;
     void advance(double seconds)
     {
-        s_now += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        clock.advance(std::chrono::duration_cast<dvrSteadyClock::duration>(std::chrono::duration<double>(seconds)));
     }
 };
 

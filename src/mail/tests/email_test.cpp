@@ -6,6 +6,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "objects/setting_set.h"
 #include "runtime/task_scheduler.h"
+#include "testing/eventually.h"
 #include "tools/base64.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -22,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 SUITE(Email)
 {
@@ -61,18 +64,6 @@ struct MailSettings {
     dvrSettingSet set;
     SettingsOnly services{set};
 };
-
-// Polls condition for at most 20 s (only a hang gets that far).
-template <typename Condition> bool eventually(Condition condition)
-{
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A minimal SMTP server on a loopback port: accepts every sender and recipient and keeps what each
 // mail transaction carried. Serves one connection at a time until destroyed.

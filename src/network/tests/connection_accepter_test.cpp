@@ -3,6 +3,7 @@
 #include "network/connection_accepter.h"
 
 #include "network/network_bsdsockets.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 namespace accepter_test {
 
@@ -53,16 +56,6 @@ std::unique_ptr<dvrNetworkClient> connectTo(int port)
     return client;
 }
 
-template <typename Condition> bool waitFor(Condition condition, std::chrono::milliseconds limit = 5s)
-{
-    for (auto waited = 0ms; waited < limit; waited += 10ms) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
-
 } // namespace accepter_test
 
 SUITE(ConnectionAccepter)
@@ -86,7 +79,7 @@ SUITE(ConnectionAccepter)
         auto first = connectTo(port);
         auto second = connectTo(port);
         REQUIRE CHECK(first && second);
-        CHECK(waitFor([&] { return keeper.count() == 2; }));
+        CHECK(eventually([&] { return keeper.count() == 2; }));
         REQUIRE CHECK_EQUAL(2u, keeper.count());
         // Each handle is a live connection to one of the clients.
         CHECK_EQUAL(5, first->sendData("hello", 5, nullptr));

@@ -5,6 +5,7 @@
 #include "network/tests/rtsp_script_server.h"
 #include "network/udp_socket.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "text/digest.h"
 #include "tools/clock.h"
@@ -198,8 +199,7 @@ SUITE(RTSPReader)
         CHECK(pumpUntil(reader, [&] { return countOf(server.requests(), "GET_PARAMETER") == 1; }));
         CHECK(reader.closeStream());
         CHECK_EQUAL(0, reader.state);
-        for (int i = 0; i < 200 && countOf(server.requests(), "TEARDOWN") == 0; ++i)
-            std::this_thread::sleep_for(5ms);
+        dvr::testing::eventually("the TEARDOWN", [&] { return countOf(server.requests(), "TEARDOWN") != 0; });
         REQUIRE CHECK_EQUAL(1u, countOf(server.requests(), "TEARDOWN"));
         CHECK_EQUAL("4711", server.requests().back().header("Session"));
     }
@@ -554,8 +554,7 @@ SUITE(RTSPReader)
         reader.requestFormat = "%s %s RTSP/1.0\r\nX-Odd: 100%\r\n";
         REQUIRE CHECK(reader.openStream());
         CHECK(reader.closeStream());
-        for (int i = 0; i < 200 && server.requests().size() < 2; ++i)
-            std::this_thread::sleep_for(5ms);
+        dvr::testing::eventually("two requests", [&] { return server.requests().size() >= 2; });
         std::vector<RtspRequest> const requests = server.requests();
         REQUIRE CHECK_EQUAL(2u, requests.size());
         CHECK_EQUAL(server.url("a%20b"), requests[0].uri);

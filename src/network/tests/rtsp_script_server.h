@@ -1,11 +1,14 @@
-// A scripted RTSP server on 127.0.0.1 for tests: it reads each request of one client and answers with
-// whatever bytes the test's script gives for it, so exact replies and faults can be played.
+// A scripted RTSP server on 127.0.0.1 for tests: it reads each request of one client (or of each client
+// in turn) and answers with whatever bytes the test's script gives for it, so exact replies and faults
+// can be played.
 #pragma once
 
 #include "network/network_bsdsockets.h"
+#include "tools/time.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -41,7 +44,12 @@ public:
     using Script = std::function<std::string(RtspRequest const& request)>;
     static constexpr char const* closeConnection = "\x01close";
 
-    explicit RtspScriptServer(Script script) : m_script(std::move(script))
+    // Whom the server serves: the first client only, held until the server ends; or each client in
+    // turn, the next one once the one before has closed its connection.
+    enum class Clients { First, EachInTurn };
+
+    explicit RtspScriptServer(Script script, Clients clients = Clients::First)
+        : m_script(std::move(script)), m_clients(clients)
     {
         m_server.setBindHost("127.0.0.1");
         if (!m_server.bind(0, SocketType::Stream))
@@ -78,6 +86,14 @@ public:
         if (m_client)
             m_client->sendData(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr);
     }
+    // The times (ms of dvrTime::now, the replaceable clock) at which the clients came, in order.
+    std::vector<std::int64_t> connections() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_connections;
+    }
+    // Clients served to their end (they closed their connection); only with Clients::EachInTurn.
+    int finished() const { return m_finished.load(); }
     // The address the client connected from, once it has.
     std::string clientHost() const
     {
@@ -97,46 +113,59 @@ private:
 
     void serve()
     {
-        std::shared_ptr<dvrNetwork> client;
-        while (!m_stop && !client) {
-            client.reset(m_server.accept());
-            if (!client)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (!m_stop) {
+            std::shared_ptr<dvrNetwork> client(m_server.accept());
+            if (!client) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            {
+                std::lock_guard lock(m_lock);
+                m_client = client;
+                m_connections.push_back(dvrTime::now().toMilliSeconds());
+            }
+            session(*client);
+            if (m_clients == Clients::First)
+                break;
+            client->disconnect();
+            ++m_finished;
         }
-        if (!client)
-            return;
-        {
-            std::lock_guard lock(m_lock);
-            m_client = client;
-        }
+        while (!m_stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    // Answers the client's requests until it closes the connection, the script closes it or the
+    // server ends.
+    void session(dvrNetwork& client)
+    {
         Stop stop(m_stop);
         char line[4096];
-        while (!m_stop && client->isSocketGood()) {
+        while (!m_stop && client.isSocketGood()) {
             // A frame the client sends interleaved ("$", channel, 16-bit length) is kept whole.
             char lead = 0;
-            if (client->receiveData(&lead, 1, &stop) != 1)
+            if (client.receiveData(&lead, 1, &stop) != 1)
                 break;
             if (lead == '$') {
                 unsigned char head[3];
-                if (client->receiveData(head, sizeof(head), &stop) != static_cast<int>(sizeof(head)))
+                if (client.receiveData(head, sizeof(head), &stop) != static_cast<int>(sizeof(head)))
                     break;
                 std::string frame(static_cast<std::size_t>(head[1] << 8 | head[2]), '\0');
                 if (!frame.empty() &&
-                    client->receiveData(frame.data(), static_cast<unsigned>(frame.size()), &stop) <= 0)
+                    client.receiveData(frame.data(), static_cast<unsigned>(frame.size()), &stop) <= 0)
                     break;
                 std::lock_guard lock(m_lock);
                 m_frames.push_back({head[0], frame});
                 continue;
             }
             RtspRequest request;
-            int length = client->receiveLine(line, sizeof(line), &stop, -1);
+            int length = client.receiveLine(line, sizeof(line), &stop, -1);
             if (length <= 0)
                 break;
             std::string const first = lead + std::string(line);
             request.method = first.substr(0, first.find(' '));
             request.uri = first.substr(first.find(' ') + 1, first.rfind(' ') - first.find(' ') - 1);
             request.text = first + "\r\n";
-            while ((length = client->receiveLine(line, sizeof(line), &stop, -1)) > 1) {
+            while ((length = client.receiveLine(line, sizeof(line), &stop, -1)) > 1) {
                 request.text += std::string(line) + "\r\n";
                 if (std::strncmp(line, "CSeq: ", 6) == 0)
                     request.cseq = std::atoi(line + 6);
@@ -150,24 +179,25 @@ private:
             }
             std::string const answer = m_script(request);
             if (answer == closeConnection) {
-                client->disconnect();
+                client.disconnect();
                 break;
             }
             std::lock_guard lock(m_lock);
             if (!answer.empty())
-                client->sendData(answer.data(), static_cast<unsigned>(answer.size()), nullptr);
+                client.sendData(answer.data(), static_cast<unsigned>(answer.size()), nullptr);
         }
-        while (!m_stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
     Script m_script;
+    Clients const m_clients;
     dvrNetworkServer_bsdsockets m_server;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_lock;
     std::vector<RtspRequest> m_requests;
     std::vector<std::pair<int, std::string>> m_frames;
     std::shared_ptr<dvrNetwork> m_client;
+    std::vector<std::int64_t> m_connections;
+    std::atomic<int> m_finished{0};
     std::thread m_thread;
 };
 

@@ -4,6 +4,7 @@
 
 #include "network/tests/local_http_server.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "tools/clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -17,17 +18,16 @@ using dvr::UString;
 
 namespace {
 
-// Drives the reader until it has delivered at least `bytes` or finished, for at most 10 s.
+// Drives the reader until it has delivered at least `bytes` or finished.
 unsigned readUntil(dvrStreamReader& reader, dvrDynamicBuffer<unsigned char>& buffer, unsigned bytes, bool& finished,
                    long& code)
 {
     unsigned total = 0;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     finished = false;
-    while (total < bytes && !finished && std::chrono::steady_clock::now() < deadline) {
+    dvr::testing::eventually(std::to_string(bytes) + " bytes or the end", [&] {
         total += reader.readStream(buffer, 0, &finished, &code);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return total >= bytes || finished;
+    });
     return total;
 }
 
@@ -133,12 +133,11 @@ SUITE(StreamReader)
         dvrDynamicBuffer<unsigned char> buffer;
         bool finished = false;
         long code = -1;
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         // Drive without taking bytes until the end is noticed; the bytes queued before it stay.
-        while (!finished && std::chrono::steady_clock::now() < deadline) {
+        dvr::testing::eventually("the end of the stream", [&] {
             reader.flushCurl(&finished, &code);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return finished;
+        });
         CHECK(finished && !reader.isOk());
         CHECK_EQUAL(200L, code);
         CHECK_EQUAL(2500u, reader.readStream(buffer, 0, &finished, &code));

@@ -7,6 +7,7 @@
 #include "objects/tests/recorder_fixture.h"
 #include "runtime/task_scheduler.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "text/checksum_file.h"
@@ -21,6 +22,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 namespace {
 
@@ -68,16 +71,6 @@ ino_t inodeOf(std::filesystem::path const& file)
 {
     struct stat info {};
     return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-bool eventually(std::function<bool()> const& condition)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 // A task scheduler installed as the core's for the test's duration; taken away before it goes.

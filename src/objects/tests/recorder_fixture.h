@@ -9,6 +9,7 @@
 #include "objects/property_interface.h"
 #include "objects/tests/core_services_fake.h"
 #include "runtime/login_state.h"
+#include "testing/scoped_global.h"
 
 #include <memory>
 #include <mutex>
@@ -45,16 +46,10 @@ struct Recorder {
 // For its scope the calling thread's login has the system flag set or cleared.
 class Login {
 public:
-    explicit Login(bool system) : m_previous(dvr::LoginState::current().forceAdminMode)
-    {
-        dvr::LoginState::current().forceAdminMode = system;
-    }
-    ~Login() { dvr::LoginState::current().forceAdminMode = m_previous; }
-    Login(Login const&) = delete;
-    Login& operator=(Login const&) = delete;
+    explicit Login(bool system) : m_flag(dvr::LoginState::current().forceAdminMode, system) {}
 
 private:
-    bool const m_previous;
+    dvr::testing::ScopedGlobal<bool> const m_flag;
 };
 
 // The rights every login without the system flag holds while it is alive, and the cameras such

@@ -9,6 +9,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "runtime/task_scheduler.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -205,18 +206,12 @@ struct TimelineFixture {
     TimelineFixture() { view->addCamera(dvrSharedObject<dvrViewCamera>(new SearchCamera(100, 1))); }
     ~TimelineFixture() { owner->destroy(); }
 
-    // Refreshes and waits (at most 10 s) until no coverage task runs.
+    // Refreshes and waits until no coverage task runs.
     bool settle(dvrTimeline& timeline, bool refresh = true)
     {
         if (refresh)
             timeline.refresh();
-        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (timeline.isQuerying()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return dvr::testing::eventually("the coverage tasks' end", [&] { return !timeline.isQuerying(); });
     }
     static std::string text(dvrAreaSet<long> const& set)
     {

@@ -6,6 +6,7 @@
 
 #include "runtime/observer.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "tools/abort_checker.h"
 #include "tools/camera_id.h"
 #include "tools/clock.h"
@@ -19,6 +20,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 namespace {
 
@@ -104,17 +107,6 @@ public:
     }
     std::atomic<int> cameraChanges{0};
 };
-
-// Polls until the condition holds, at most 5 s; the seek thread acts on its own time.
-bool eventually(std::function<bool()> const& condition)
-{
-    for (int i = 0; i < 5000; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
 
 dvrSharedObject<ScriptedCamera> camera(int device, std::vector<dvrTime> frames = {})
 {

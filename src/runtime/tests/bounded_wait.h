@@ -1,4 +1,4 @@
-// Events, polling and threads for tests of concurrent code, each bounded in time: a test whose code
+// Events and threads for tests of concurrent code, each bounded in time: a test whose code
 // hangs stops with a message instead of blocking the run for ever.
 #pragma once
 
@@ -47,18 +47,6 @@ private:
     std::condition_variable m_condition;
     bool m_open = false;
 };
-
-// Polls condition, yielding between tries, until it holds (true) or kPatience has passed (false).
-template <typename Condition> bool eventually(Condition&& condition)
-{
-    auto const deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // Runs a function on a thread of its own. join() and the destructor wait for it at most kPatience; a
 // thread still running then is a hang, and the test program stops with a message. The function must

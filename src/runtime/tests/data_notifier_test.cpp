@@ -4,6 +4,7 @@
 
 #include "runtime/tests/bounded_wait.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -330,7 +331,7 @@ SUITE(DataNotifier)
                 if (event.value != 1)
                     return;
                 ++inside;
-                bounded_wait::eventually([&] { return inside.load() == 2; });
+                dvr::testing::eventually([&] { return inside.load() == 2; });
                 other.notify(2);
             };
         };
@@ -358,7 +359,7 @@ SUITE(DataNotifier)
             if (event.value != 1)
                 return;
             ++inside;
-            bounded_wait::eventually([&] { return inside.load() == 2; });
+            dvr::testing::eventually([&] { return inside.load() == 2; });
             notifier.removeObserver(probe.observer);
         };
         notifier.addObserver(probe.observer);

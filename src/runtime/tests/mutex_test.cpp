@@ -5,6 +5,7 @@
 
 #include "testing/assert_capture.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -16,21 +17,11 @@
 #include <thread>
 #include <vector>
 
+using dvr::testing::eventually;
+
 namespace {
 
 using namespace std::chrono_literals;
-
-// Polls until done() holds, for at most 10 s; answers whether it did.
-template <typename Done> bool waitUntil(Done done)
-{
-    auto const end = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // A thread that takes the mutex, reports that it holds it, and keeps it until released.
 class Holder
@@ -43,7 +34,7 @@ public:
         mutex.unlock();
     })
     {
-        waitUntil([this] { return m_holding.load(); });
+        eventually([this] { return m_holding.load(); });
     }
     ~Holder() { release(); }
 
@@ -122,7 +113,7 @@ SUITE(Mutex)
             mutex.unlock();
         });
         // Once the writer waits for the reader inside, even a try for reading fails.
-        CHECK(waitUntil([&] {
+        CHECK(eventually([&] {
             bool const got = mutex.lock(true, true);
             if (got)
                 mutex.unlock();

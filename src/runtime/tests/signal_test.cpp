@@ -4,6 +4,7 @@
 
 #include "runtime/tests/bounded_wait.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -15,10 +16,11 @@
 #include <utility>
 #include <vector>
 
+using dvr::testing::eventually;
+
 namespace {
 
 using bounded_wait::BoundedThread;
-using bounded_wait::eventually;
 using bounded_wait::Gate;
 
 int g_single = 0;

@@ -9,6 +9,7 @@
 #include "runtime/tests/bounded_wait.h"
 #include "testing/assert_capture.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/time_zone.h"
 #include "tools/clock.h"
 
@@ -26,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 namespace dvr {
 
@@ -53,7 +56,6 @@ public:
 namespace {
 
 using bounded_wait::BoundedThread;
-using bounded_wait::eventually;
 using bounded_wait::Gate;
 using dvr::TaskSchedulerProbe;
 

@@ -6,6 +6,7 @@
 #include "runtime/observer.h"
 #include "runtime/statistic.h"
 #include "runtime/tests/bounded_wait.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -15,9 +16,10 @@
 #include <chrono>
 #include <thread>
 
+using dvr::testing::eventually;
+
 namespace {
 
-using bounded_wait::eventually;
 using bounded_wait::Gate;
 
 // A short real wait after which something that must not happen would have happened.

@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -18,6 +19,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using dvr::US;
 using State = dvrConnection::State;

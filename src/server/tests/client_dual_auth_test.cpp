@@ -3,6 +3,7 @@
 // refusal passed on with its message, ending it, and a link that is not connected.
 #include "server/tests/link_fixture.h"
 
+#include "testing/eventually.h"
 #include "users/dual_authorizer.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+using dvr::testing::eventually;
 
 using dvr::US;
 using State = dvrConnection::State;

@@ -5,10 +5,13 @@
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 #include <string>
+
+using dvr::testing::eventually;
 
 using dvr::US;
 using State = dvrConnection::State;

@@ -22,6 +22,7 @@
 #include "server/tests/sql_index_fixture.h"
 
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "tools/command.h"
@@ -45,6 +46,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using dvr::US;
 using servertest::ProtocolClient;

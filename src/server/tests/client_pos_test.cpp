@@ -8,6 +8,7 @@
 #include "pos/pos_manager.h"
 #include "pos/pos_remote_server.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/temp_folder.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -16,6 +17,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using dvr::US;
 

@@ -7,6 +7,7 @@
 #include "devices/tests/camera_fixture.h"
 #include "objects/setting_set.h"
 #include "runtime/signal.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using dvr::US;
 

@@ -4,6 +4,7 @@
 #include "server/tests/server_fixture.h"
 
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -15,6 +16,8 @@
 #include <ctime>
 #include <thread>
 #include <set>
+
+using dvr::testing::eventually;
 
 using servertest::ProtocolClient;
 using servertest::Response;

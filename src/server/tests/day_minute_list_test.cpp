@@ -12,6 +12,7 @@
 #include "devices/tests/camera_fixture.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/time_zone.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -24,6 +25,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using servertest::NumberedCamera;
 using servertest::ProtocolClient;

@@ -5,6 +5,8 @@
 #include "server/tests/protocol_client.h"
 #include "server/tests/request_fixture.h"
 #include "server/tests/server_fixture.h"
+#include "testing/eventually.h"
+#include "tools/steady_clock.h"
 
 #include "network/lan_search_settings.h"
 #include "network/search_proof.h"
@@ -16,6 +18,8 @@
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
+
+using dvr::testing::eventually;
 
 using servertest::ProtocolClient;
 using servertest::RequestFixture;
@@ -97,7 +101,7 @@ TEST_FIXTURE(ServerFixture, ConnectionsWaitingForLoginAreBounded)
 // administrator out no longer than that; the refusals meanwhile are logged once, not per connection.
 TEST_FIXTURE(RequestFixture, IdleConnectionsWithoutLoginDoNotKeepAnAdministratorOut)
 {
-    servertest::ManualServerClock clock;
+    dvr::ManualSteadyClock clock;
     wxLog::FlushActive(); // what earlier tests' threads logged goes to the earlier target
     dvr::testing::LogCapture captured;
     REQUIRE CHECK(start());
@@ -111,7 +115,7 @@ TEST_FIXTURE(RequestFixture, IdleConnectionsWithoutLoginDoNotKeepAnAdministrator
     CHECK(early.closed());
     CHECK_EQUAL(1u, loggedCount(captured, "Too many connections waiting for login"));
 
-    clock.advance(dvrDevice_server::loginWaitMs);
+    clock.advance(std::chrono::milliseconds(dvrDevice_server::loginWaitMs));
     REQUIRE CHECK(eventually([&] { return server.connectionCount() == 0; }));
     ProtocolClient administrator(port());
     CHECK(logIn(administrator, "alice", "s3cret"));

@@ -6,6 +6,7 @@
 
 #include "rules/event.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -60,7 +61,9 @@ TEST_FIXTURE(RequestFixture, EventsReachTheClientOnePerRunAndABurstIsCutAtTheBou
         overflows += message.text.find("Event buffer overflow. Discarding event.") != std::string::npos ? 1 : 0;
     int received = 0;
     int last = -1;
-    for (int round = 0; round < 2000; ++round) {
+    // One run delivers one event every 5 ms, so the queue takes half a second or more to empty: wait for
+    // that, bounded in time, not for a count of echo rounds, whose pace is not the runs'.
+    auto deliveredAll = [&] {
         client.request(100, -1, "echo mark");
         bool empty = true;
         for (;;) {
@@ -76,9 +79,9 @@ TEST_FIXTURE(RequestFixture, EventsReachTheClientOnePerRunAndABurstIsCutAtTheBou
             ++received;
         }
         // Every queued event delivered, and an echo with no event after the last: nothing more comes.
-        if (empty && received + overflows >= 150)
-            break;
-    }
+        return empty && received + overflows >= 150;
+    };
+    CHECK(dvr::testing::eventually("every queued event to arrive", deliveredAll));
     // Runs may take an event or two while the burst is still being posted.
     CHECK(received >= 100 && received < 150);
     CHECK_EQUAL(150, received + overflows);

@@ -6,8 +6,10 @@
 #include "server/tests/server_fixture.h"
 
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "tools/base64.h"
 #include "tools/serializable_parameters.h"
+#include "tools/steady_clock.h"
 #include "users/directory.h"
 #include "users/global_state.h"
 
@@ -20,8 +22,9 @@
 #include <botan/x509_key.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
+
+using dvr::testing::eventually;
 
 using servertest::FunctionRequest;
 using servertest::ProtocolClient;
@@ -58,15 +61,6 @@ struct KeyPair {
         return dvr::base64encode(signature.data(), static_cast<unsigned>(signature.size()));
     }
 };
-
-// The server clock runs this far ahead of the steady clock (ms).
-std::atomic<std::int64_t> s_clockAhead{0};
-std::int64_t aheadClock()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-               .count() +
-           s_clockAhead.load();
-}
 
 // The server fixture with two accounts held by the test: "login admin" logs in the administrator,
 // any other "login" the plain user.
@@ -283,13 +277,14 @@ SUITE(KeyLogin)
         REQUIRE CHECK(adminClient.request(1, -1, "login admin") && adminClient.readResponse());
         std::string const username = grant(adminClient, pem);
 
-        // A challenge answered too late.
-        std::string text = challenge(client, username, pem);
-        dvr::ServerClock const previous = dvr::setServerClock(&aheadClock);
-        s_clockAhead = dvr::keyChallengeLifetimeMs + 1000;
-        CHECK_EQUAL("failure: No challenge sent", answer(client, keys.sign(text)));
-        s_clockAhead = 0;
-        dvr::setServerClock(previous);
+        // A challenge answered too late: issued on a clock held still, which then moves past its lifetime.
+        std::string text;
+        {
+            dvr::ManualSteadyClock clock(dvrSteadyClock::nowMs());
+            text = challenge(client, username, pem);
+            clock.advance(std::chrono::milliseconds(dvr::keyChallengeLifetimeMs + 1000));
+            CHECK_EQUAL("failure: No challenge sent", answer(client, keys.sign(text)));
+        }
 
         // A key withdrawn after its challenge was sent.
         text = challenge(client, username, pem);

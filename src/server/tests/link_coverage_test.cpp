@@ -10,6 +10,7 @@
 #include "store/frame_cache.h"
 #include "store/store_frame_caches.h"
 #include "store/tests/queued_frame.h"
+#include "testing/eventually.h"
 #include "tools/camera_id.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -22,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 namespace link_coverage_test {
 

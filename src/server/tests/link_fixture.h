@@ -10,6 +10,7 @@
 #include "devices/tests/device_services_fake.h"
 #include "server/tests/request_fixture.h"
 
+#include "testing/eventually.h"
 #include "tools/command.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -172,19 +173,6 @@ struct LinkFixture : RequestFixture {
     }
     ~LinkFixture() { dvr::replaceClientKey(previousKey); }
 
-    // Waits at most 30 s: opening a link takes a TLS handshake and several round trips, which a busy
-    // machine may stretch well past the server tests' usual limit.
-    static bool eventually(std::function<bool()> const& condition)
-    {
-        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-
     dvrSettingSet& linkSettings() { return *link.getSettingSet(); }
     std::string text(char const* key) { return link.getSettingSet()->getS(dvr::UString::fromUTF8(key)).getUTF8(); }
 
@@ -196,7 +184,7 @@ struct LinkFixture : RequestFixture {
     }
     bool superviseUntil(dvrConnection::State state)
     {
-        return eventually([&] {
+        return dvr::testing::eventually([&] {
             link.refresh();
             return link.getConnectionState() == state;
         });

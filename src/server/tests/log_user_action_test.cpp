@@ -3,6 +3,8 @@
 // their extra numbers), and the lines that record nothing.
 #include "server/tests/request_fixture.h"
 #include "server/tests/test_cameras.h"
+#include "testing/eventually.h"
+#include "tools/steady_clock.h"
 
 #include "database/db_query.h"
 #include "database/db_sql.h"
@@ -17,6 +19,8 @@
 
 #include <string>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using servertest::NamedCamera;
 using servertest::ProtocolClient;
@@ -185,7 +189,7 @@ TEST_FIXTURE(UserActionFixture, LogUserActionTakesOnlyClientActionsTheUserHasThe
 TEST_FIXTURE(UserActionFixture, FailedPasswordLoginsAreLoggedAndSlowTheNextAttempt)
 {
     REQUIRE CHECK(ready);
-    servertest::ManualServerClock clock;
+    dvr::ManualSteadyClock clock;
     dvr::testing::LogCapture captured;
     REQUIRE CHECK(start());
     ProtocolClient client(port());
@@ -203,7 +207,7 @@ TEST_FIXTURE(UserActionFixture, FailedPasswordLoginsAreLoggedAndSlowTheNextAttem
     std::string const right = encryptTraditionalRemoteProtocolPassword(dvr::US("s3cret")).getUTF8();
     client.request(2, -1, "login alice " + right + " 12 70");
     CHECK(!client.readResponse(std::chrono::milliseconds(400)).has_value());
-    clock.advance(dvr::LoginThrottle::firstWaitMs);
+    clock.advance(std::chrono::milliseconds(dvr::LoginThrottle::firstWaitMs));
     std::optional<servertest::Response> const answer = client.readResponse();
     REQUIRE CHECK(answer.has_value());
     CHECK_EQUAL(std::string("login successful", 17), answer->payload);

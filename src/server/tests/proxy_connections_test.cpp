@@ -6,8 +6,10 @@
 #include "devices/device_services.h"
 #include "devices/tests/device_services_fake.h"
 #include "network/tls.h"
+#include "server/proxy_connections_observer.h"
 #include "server/tests/link_fixture.h"
 
+#include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "tools/command.h"
 #include "tools/serializable_parameters.h"
@@ -15,12 +17,16 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using dvr::US;
 using servertest::LinkFixture;
@@ -29,6 +35,46 @@ using servertest::ProtocolClient;
 namespace {
 
 using State = dvrConnection::State;
+
+// While alive, the forwarded-connections requests this process's servers make count their runs (each
+// run is one report, sent or, without a change, not).
+class ProxyRunCounter {
+public:
+    ProxyRunCounter()
+    {
+        m_previous = dvr::replaceServerRequest(
+            name, [runs = m_runs](dvrServerThread* connection, std::string const& text) -> dvrServerRequest* {
+                return new Counted(connection, text, runs);
+            });
+    }
+    ~ProxyRunCounter() { dvr::replaceServerRequest(name, m_previous); }
+    ProxyRunCounter(ProxyRunCounter const&) = delete;
+    ProxyRunCounter& operator=(ProxyRunCounter const&) = delete;
+
+    int runs() const { return m_runs->load(); }
+
+private:
+    static constexpr char const* name = "observeproxyconnections";
+
+    class Counted : public dvrServerRequest_observeProxyConnections {
+    public:
+        Counted(dvrServerThread* connection, std::string const& text, std::shared_ptr<std::atomic<int>> runs)
+            : dvrServerRequest_observeProxyConnections(connection, text), m_runs(std::move(runs))
+        {
+        }
+        void process() override
+        {
+            dvrServerRequest_observeProxyConnections::process();
+            ++*m_runs;
+        }
+
+    private:
+        std::shared_ptr<std::atomic<int>> const m_runs; // shared: a request may outlive the counter
+    };
+
+    std::shared_ptr<std::atomic<int>> const m_runs = std::make_shared<std::atomic<int>>(0);
+    dvrServerRequest::Creator m_previous;
+};
 
 // The core as the link sees it: the devices added to it, and the console commands queued. A queued
 // "deldevice" is only recorded: the core runs it later on its main loop, never inside the caller.
@@ -269,6 +315,7 @@ SUITE(ForwardedConnections)
     // hoc link closes and asks the core to remove it.
     TEST_FIXTURE(ForwardingFixture, AThirdRecorderIsReachedThroughTheForwardedLinkAndDroppedWithIt)
     {
+        ProxyRunCounter const reports;
         REQUIRE CHECK(connectForwarded());
         linkSettings().setI(US("requestforwardedconnections"), 1);
         REQUIRE CHECK(connectUntil(State::Connected));
@@ -290,8 +337,9 @@ SUITE(ForwardedConnections)
         CHECK_EQUAL(1, settings.getI(US("encryptionpolicy")));
         CHECK(settings.getS(US("cmd_0")).empty());
 
-        // The next reports change nothing: the ad hoc link already goes to C.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        // The next two reports (a second apart) change nothing: the ad hoc link already goes to C.
+        int const reported = reports.runs();
+        eventually("two more reports", [&] { return reports.runs() >= reported + 2; });
         CHECK_EQUAL(1u, linkServices.devices().size());
 
         linkSettings().setI(US("disconnect"), 1);

@@ -9,6 +9,7 @@
 #include "records/record_source.h"
 #include "runtime/dynamic_buffer.h"
 #include "store/tests/queued_frame.h"
+#include "testing/eventually.h"
 #include "users/group.h"
 #include "users/group_manager.h"
 #include "users/tests/users_fixture.h"
@@ -23,6 +24,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+using dvr::testing::eventually;
 
 namespace remote_frame_read_test {
 

@@ -9,6 +9,7 @@
 #include "server/server_request.h"
 #include "server/server_thread.h"
 #include "server/tests/server_services_fake.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 #include <wx/log.h>
@@ -79,28 +80,6 @@ private:
     dvrServerRequest::Creator m_previous;
 };
 
-// While alive, the server clock (serverNowMs) stands still at a time the test moves on, so time-outs
-// pass without sleeping. One at a time; made before the server starts.
-class ManualServerClock {
-public:
-    explicit ManualServerClock(std::int64_t startMs = 1000000000)
-    {
-        s_nowMs.store(startMs);
-        m_previous = dvr::setServerClock(&nowMs);
-    }
-    ~ManualServerClock() { dvr::setServerClock(m_previous); }
-    ManualServerClock(ManualServerClock const&) = delete;
-    ManualServerClock& operator=(ManualServerClock const&) = delete;
-
-    void advance(std::int64_t ms) { s_nowMs += ms; }
-
-private:
-    static std::int64_t nowMs() { return s_nowMs.load(); }
-
-    static inline std::atomic<std::int64_t> s_nowMs{0};
-    dvr::ServerClock m_previous = nullptr;
-};
-
 // Owns the scheduler; a TaskScheduler is ended with destroy, never deleted.
 struct SchedulerOwner {
     explicit SchedulerOwner(int workers) : scheduler(new dvr::TaskScheduler(workers)) {}
@@ -125,18 +104,6 @@ struct ServerFixture {
     bool start() { return server.init() && server.listeningPort() > 0; }
     int port() const { return server.listeningPort(); }
     dvrSettingSet& settings() { return *server.getSettingSet(); }
-
-    // Waits at most 10 s for the condition.
-    static bool eventually(std::function<bool()> const& condition)
-    {
-        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
 
     // Whether a line logged on any thread contains the text.
     static bool logged(dvr::testing::LogCapture const& captured, std::string const& text)

@@ -15,6 +15,7 @@
 #include "runtime/mutex.h"
 #include "runtime/signal.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -22,6 +23,8 @@
 #include <mutex>
 #include <set>
 #include <utility>
+
+using dvr::testing::eventually;
 
 using servertest::FunctionRequest;
 using servertest::ProtocolClient;
@@ -306,7 +309,7 @@ TEST(ClientEntitiesGoWhenALoggedInConnectionEnds)
         fixture.sync(*client);
         CHECK_EQUAL("kept@78 mirrored@77 " + own, entities.sessions());
     }
-    CHECK(ServerFixture::eventually([&] { return entities.sessions() == "kept@78 " + own; }));
+    CHECK(dvr::testing::eventually([&] { return entities.sessions() == "kept@78 " + own; }));
 
     // A client that claims this recorder's serial number, or never logs in, removes nothing.
     entities.addSession("mirrored@77");
@@ -320,7 +323,7 @@ TEST(ClientEntitiesGoWhenALoggedInConnectionEnds)
         anonymous->sendLine("ping");
         CHECK(anonymous->readLine().has_value());
     }
-    CHECK(ServerFixture::eventually([&] { return fixture.server.connectionCount() == 0; }));
+    CHECK(dvr::testing::eventually([&] { return fixture.server.connectionCount() == 0; }));
     CHECK_EQUAL("kept@78 mirrored@77 " + own, entities.sessions());
 }
 

@@ -7,6 +7,7 @@
 
 #include "runtime/login_state.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -15,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using servertest::ProtocolClient;
 using servertest::Response;

@@ -15,6 +15,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "playback/view.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -24,6 +25,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+using dvr::testing::eventually;
 
 using servertest::FunctionRequest;
 using servertest::NumberedCamera;

@@ -6,9 +6,12 @@
 #include "database/db_sql.h"
 #include "database/recording_index_path.h"
 #include "objects/tests/core_services_fake.h"
+#include "store/file_system.h"
+#include "store/file_system_pointer.h"
 #include "store/index_schema.h"
 #include "testing/temp_folder.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,19 @@ struct IndexFolder {
             out.push_back(line);
         }
         return out;
+    }
+
+    // A store recording into this folder with this index: one partition "a" of two pages, a pool of 64
+    // blocks, a one-second inserter cycle, nothing removed for its age and no grouping of its own. On
+    // the heap: the thread checker would take its locks for those of a later test's object at the same
+    // stack place. The caller ends it before this fixture.
+    std::unique_ptr<dvrFileSystem> smallStore() const
+    {
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        return std::make_unique<dvrFileSystem>(pointer, U(folder.path().string()),
+                                               dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
     }
 
     dvr::testing::TempFolder folder;

@@ -11,6 +11,7 @@
 #include "store/store_watchdog.h"
 #include "store/tests/queued_frame.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "tools/installation_layout.h"
 #include "tools/path.h"
@@ -202,9 +203,8 @@ void addRow(MainStoreFolder const& store, int page)
 
 bool waitForCursor(dvrFileSystem const& fs, std::uint32_t position)
 {
-    for (int i = 0; i < 500 && fs.getFileSystemPointerCopy().current_pos != position; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs.getFileSystemPointerCopy().current_pos == position;
+    return dvr::testing::eventually("the store's cursor at " + std::to_string(position),
+                                    [&] { return fs.getFileSystemPointerCopy().current_pos == position; });
 }
 
 } // namespace
@@ -517,8 +517,7 @@ SUITE(RecordingStore)
         StoreFolder store;
         auto fs = store.open(table({{'a', 2}}));
         // Also while it waits for frames: its wait lasts at most 500 ms.
-        for (int i = 0; i < 500 && watchdog.reports < 3; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        dvr::testing::eventually("three watchdog reports", [&] { return watchdog.reports >= 3; });
         CHECK(watchdog.reports >= 3);
         CHECK(!watchdog.removed);
         fs->stopFileWrite();
@@ -700,8 +699,8 @@ SUITE(RecordingStore)
             // at the same stack place.
             auto const fsOwner = std::make_unique<dvrFileSystem>(pointer, UString(), store.options);
             dvrFileSystem& fs = *fsOwner;
-            for (int i = 0; i < 500 && std::filesystem::exists(MainStoreFolder::page(3)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            dvr::testing::eventually("page 3 removed",
+                                     [] { return !std::filesystem::exists(MainStoreFolder::page(3)); });
             fs.stopFileWrite();
         }
         for (int page = 0; page < 6; ++page)

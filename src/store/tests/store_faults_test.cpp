@@ -9,6 +9,7 @@
 #include "store/index_schema.h"
 #include "store/tests/queued_frame.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "tools/path.h"
@@ -29,6 +30,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using dvr::testing::eventually;
 
 using dvr::UString;
 
@@ -83,13 +86,6 @@ struct FaultStore {
 dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t secs)
 {
     return store_fixture::queuedFrame(length, flags, dvrTime(secs, 0));
-}
-
-bool waitFor(std::function<bool()> const& condition)
-{
-    for (int i = 0; i < 1000 && !condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return condition();
 }
 
 // Runs the store's stop on a thread of its own and waits for it at most 30 s; a stop that hangs
@@ -232,7 +228,7 @@ private:
             REQUIRE CHECK(locker && locker->executeQuery(begin));
             for (int i = 0; i < 3; ++i)
                 CHECK(fs->pushFile(bytes.data(), frame(100, dvrImageHeader::KEY, 1000 + i)));
-            CHECK(waitFor([&] { return fs->getFileSystemPointerCopy().current_pos == 3 * 352; }));
+            CHECK(eventually([&] { return fs->getFileSystemPointerCopy().current_pos == 3 * 352; }));
             fs->flushDbQueue(); // a cycle that fails
             dvrDBCustomQuery commit{U("COMMIT")};
             CHECK(locker->executeQuery(commit));
@@ -283,7 +279,7 @@ private:
         auto fs = store.open(ring('a', 3));
         auto const bytes = store_fixture::countingPayload(1000, 5, 1);
         CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 3000)));
-        REQUIRE CHECK(waitFor([&] { return fs->getFileSystemPointerCopy().current_pos == 1252; }));
+        REQUIRE CHECK(eventually([&] { return fs->getFileSystemPointerCopy().current_pos == 1252; }));
         CHECK(fs->flushDbQueue());
 
         dvr::testing::LogCapture log;
@@ -305,7 +301,7 @@ private:
 
         calls.full = false;
         int next = 100;
-        CHECK(waitFor([&] {
+        CHECK(eventually([&] {
             fs->tryPushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 3000 + next++), 100);
             return fs->getFileSystemPointerCopy().current_pos > 1252;
         }));

@@ -12,6 +12,7 @@
 #include "store/store_frame_caches.h"
 #include "store/tests/index_fixture.h"
 #include "store/tests/queued_frame.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTest++.h>
 #include <memory>
@@ -76,14 +77,13 @@ private:
     dvrSharedObject<dvrFrameCache const> const m_cache;
 };
 
-// Flushes the reader until it delivered count entries in all, for at most 10 s.
+// Flushes the reader until it delivered count entries in all.
 void readUntil(dvrFrameCacheReader& reader, Collector& collector, std::size_t count)
 {
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (collector.delivered.size() < count && std::chrono::steady_clock::now() < deadline) {
+    dvr::testing::eventually(std::to_string(count) + " entries", [&] {
         reader.flush(collector);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return collector.delivered.size() >= count;
+    });
 }
 
 } // namespace
@@ -93,13 +93,7 @@ SUITE(StoreFrameCache)
     TEST(ReaderFollowsPublishedCachesWithoutGapsOrRepeats)
     {
         IndexFolder index;
-        dvrFileSystemPointer pointer;
-        pointer.partitions[0] = {'a', 2};
-        pointer.count = 1;
-        // On the heap: the thread checker would take its locks for those of a later test's object
-        // at the same stack place.
-        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
-                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        auto const storeOwner = index.smallStore();
         dvrFileSystem& store = *storeOwner;
         dvrFrameCacheReader reader([&store] { return store.getFrameCache(); });
         Collector collector;
@@ -109,9 +103,10 @@ SUITE(StoreFrameCache)
         readUntil(reader, collector, 5);
 
         // Once the rows are committed the store publishes a cache from the next sequence number on.
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (store.getFrameCache()->getLowerBound() < 5 && std::chrono::steady_clock::now() < deadline)
+        dvr::testing::eventually("the cache from sequence number 5 on", [&] {
             store.flushDbQueue();
+            return store.getFrameCache()->getLowerBound() >= 5;
+        });
         CHECK_EQUAL(5u, store.getFrameCache()->getLowerBound());
         CHECK_EQUAL(5u, index.rows("SELECT * FROM Datum").size());
 
@@ -132,13 +127,7 @@ SUITE(StoreFrameCache)
     TEST(TheLocalRecordSourceFindsTheStoresCacheWhileItsLoginMayReadRecordings)
     {
         IndexFolder index;
-        dvrFileSystemPointer pointer;
-        pointer.partitions[0] = {'a', 2};
-        pointer.count = 1;
-        // On the heap: the thread checker would take its locks for those of a later test's object
-        // at the same stack place.
-        auto const storeOwner = std::make_unique<dvrFileSystem>(pointer, store_fixture::U(index.folder.path().string()),
-                                                                dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        auto const storeOwner = index.smallStore();
         dvrFileSystem& store = *storeOwner;
         dvr::StoreFrameCaches caches;
         dvr::ScopedService<dvr::RecordFrameCaches> const cachesInstalled(&caches);

@@ -1,7 +1,9 @@
 // Tests of the test helpers themselves: a helper that silently passes would hide real faults.
 #include "testing/assert_capture.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "testing/scoped_global.h"
 #include "testing/temp_folder.h"
 
 #include <UnitTest++/CurrentTest.h>
@@ -12,9 +14,12 @@
 #include <wx/debug.h>
 #include <wx/log.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <langinfo.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +76,50 @@ SUITE(TestHelpers)
             CHECK_EQUAL("case \"empty text\": expected a but was ", failures[0]);
             CHECK_EQUAL("case \"7\": check failed: 1 > 2", failures[1]);
         }
+    }
+
+    // A wait ends as soon as its condition holds, also when another thread makes it hold; one that
+    // never holds fails the test naming what it waited for, once, after its bound.
+    TEST(EventuallyEndsWhenTheConditionHoldsAndNamesWhatTimedOut)
+    {
+        std::atomic<bool> set{false};
+        std::thread setter([&set] { set = true; });
+        int asked = 0;
+        auto const failures = failuresOf([&] {
+            CHECK(dvr::testing::eventually("the flag", [&] { return set.load(); }));
+            CHECK(dvr::testing::eventually("nothing", [&] { return ++asked > 0; }));
+        });
+        setter.join();
+        CHECK(failures.empty());
+        CHECK_EQUAL(1, asked);
+
+        auto const start = std::chrono::steady_clock::now();
+        bool held = true;
+        auto const timedOut = failuresOf([&] {
+            held = dvr::testing::eventually("a closed door", [] { return false; }, std::chrono::milliseconds(30));
+        });
+        CHECK(!held);
+        CHECK(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(30));
+        CHECK_EQUAL(1u, timedOut.size());
+        if (!timedOut.empty())
+            CHECK_EQUAL("timed out after 30 ms waiting for a closed door", timedOut[0]);
+    }
+
+    TEST(ScopedGlobalsNestAndPutThePreviousValueBack)
+    {
+        static int* installed = nullptr;
+        int first = 1;
+        int second = 2;
+        {
+            dvr::testing::ScopedGlobal<int*> const outer(installed, &first);
+            {
+                dvr::testing::ScopedGlobal<int*> const inner(installed, &second);
+                CHECK(installed == &second);
+                CHECK(inner.previous() == &first);
+            }
+            CHECK(installed == &first);
+        }
+        CHECK(installed == nullptr);
     }
 
     TEST(LogCaptureCollectsAndRestores)

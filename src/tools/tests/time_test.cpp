@@ -3,6 +3,7 @@
 #include "tools/time.h"
 
 #include "tools/clock.h"
+#include "tools/steady_clock.h"
 
 #include "testing/assert_capture.h"
 #include "testing/case_check.h"
@@ -10,6 +11,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -344,5 +346,27 @@ SUITE(Clock)
         clock_gettime(CLOCK_REALTIME, &after);
         CHECK(now.secs() >= before.tv_sec && now.secs() <= after.tv_sec);
         CHECK(now.ms_part() < 1000);
+    }
+
+    TEST(ManualSteadyClockStandsStillUntilMovedAndNestsBack)
+    {
+        auto const before = std::chrono::steady_clock::now();
+        {
+            dvr::ManualSteadyClock outer(5000);
+            CHECK_EQUAL(5000, dvrSteadyClock::nowMs());
+            {
+                dvr::ManualSteadyClock inner(100);
+                inner.advance(std::chrono::milliseconds(1500));
+                CHECK_EQUAL(1600, dvrSteadyClock::nowMs());
+            }
+            // The inner clock's end puts the outer one back, still where it stood.
+            CHECK_EQUAL(5000, dvrSteadyClock::nowMs());
+            outer.advance(std::chrono::microseconds(2500));
+            CHECK(dvrSteadyClock::now() == outer.get());
+            CHECK_EQUAL(5002, dvrSteadyClock::nowMs());
+        }
+        // The system's steady clock is back.
+        auto const now = dvrSteadyClock::now();
+        CHECK(now >= before && now <= std::chrono::steady_clock::now());
     }
 }
