@@ -5,7 +5,7 @@
 #include "audio/local_audio.h"
 #include "cameras/buffer_filler.h"
 #include "codecs/codec.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "devices/device_services.h"
 #include "devices/peripheral_factory.h"
 #include "objects/core_services.h"

@@ -9,7 +9,7 @@
 #include "devices/camera.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "devices/device_container.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"

@@ -2,7 +2,7 @@
 #include "core/lan_discovery.h"
 
 #include "core/core.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "devices/device_container.h"
 #include "network/lan_broadcaster.h"
 #include "network/parameter_escaping.h"

@@ -7,7 +7,7 @@
 #include "devices/camera_container.h"
 #include "devices/device.h"
 #include "devices/device_backup.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "devices/device_container.h"
 #include "objects/setting_set.h"
 #include "rules/rule_set.h"

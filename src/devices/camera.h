@@ -103,6 +103,9 @@ public:
     // own device, the device number of its identity; -1 without a device) and the selected channel.
     virtual int getDeviceID() const;
     virtual int getChannel() const;
+    // True for a camera of another recorder seen over a link: that recorder's access rules, not
+    // ours, decide who may see it.
+    virtual bool belongsToAnotherRecorder() const { return false; }
 
     CaptureRecord getSettings() const;
     // Sets the device number of the camera's identity; the device base calls it when a camera that is

@@ -2,7 +2,7 @@
 // that the remote recorder becomes a client of this one.
 #include "server/device_reverse_client.h"
 
-#include "devices/client_thread.h"
+#include "link/client_thread.h"
 #include "devices/device_services.h"
 #include "devices/type_registry.h"
 #include "network/network.h"

@@ -2,7 +2,7 @@
 #include "server/io_requests.h"
 
 #include "devices/device.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "devices/digital_io.h"
 #include "objects/core_services.h"
 #include "runtime/shared_object.h"

@@ -8,7 +8,7 @@
 #include "codecs/codec.h"
 #include "devices/camera.h"
 #include "devices/device.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "devices/device_services.h"
 #include "devices/digital_io.h"
 #include "network/network.h"

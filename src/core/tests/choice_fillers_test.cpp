@@ -2,7 +2,7 @@
 #include "core/choice_fillers.h"
 
 #include "core/tests/core_object_fixture.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "devices/device_container.h"
 #include "devices/tests/container_fixture.h"
 #include "users/abstract_user_manager.h"

@@ -7,7 +7,7 @@
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_object_fixture.h"
 #include "devices/camera_container.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "devices/device_container.h"
 #include "objects/tests/core_services_fake.h"
 #include "plates/plate_groups.h"

@@ -4,7 +4,7 @@
 #include "server/tests/link_fixture.h"
 #include "server/tests/recorded_store.h"
 
-#include "devices/client_frame_reading.h"
+#include "link/client_frame_reading.h"
 #include "playback/frame_link.h"
 #include "playback/record_source.h"
 #include "runtime/dynamic_buffer.h"

@@ -6,7 +6,7 @@
 #include "server/tests/server_fixture.h"
 
 #include "audio/audio_clip.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "devices/device_services.h"
 #include "devices/digital_io.h"
 #include "objects/entity_id.h"
