@@ -5,14 +5,15 @@
 #include "audio/audio_clip.h"
 #include "audio/local_audio.h"
 #include "devices/camera_thread.h"
+#include "devices/device_services.h"
+#include "image/motion_buffer.h"
 #include "link/client_camera_thread.h"
 #include "link/device_client.h"
-#include "devices/device_services.h"
 #include "link/received_settings.h"
 #include "link/speaker_client.h"
-#include "image/motion_buffer.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
+#include "protocol/response_frame.h"
 #include "tools/command.h"
 #include "tools/parameter_string.h"
 #include "tools/string_conversion.h"
@@ -34,8 +35,6 @@ namespace {
 using dvr::US;
 using dvr::UString;
 
-// What the server sends, with its NUL, when the login may not watch the camera.
-constexpr std::string_view s_accessDenied("access denied", 14);
 // Pictures larger than this on either side are taken for garbage, not handed to a decoder.
 constexpr unsigned s_maxPictureSide = 16384;
 
@@ -396,7 +395,8 @@ void dvrCamera_client::onThreadRequestsUpdated()
 
 void dvrCamera_client::receiveImage(unsigned char* data, unsigned length, unsigned)
 {
-    if (std::memcmp(data, s_accessDenied.data(), std::min<std::size_t>(length, s_accessDenied.size())) == 0) {
+    std::string_view const denied = dvr::protocol::accessDenied;
+    if (std::memcmp(data, denied.data(), std::min<std::size_t>(length, denied.size())) == 0) {
         std::lock_guard lock(m_deviceMutex);
         if (m_device != nullptr)
             m_device->deleteRequests(m_videoRequestId);

@@ -2,9 +2,9 @@
 // playback finds it.
 #include "link/client_frame_cache.h"
 
+#include "devices/device_services.h"
 #include "link/client_frame_caches.h"
 #include "link/device_client.h"
-#include "devices/device_services.h"
 #include "store/frame_cache.h"
 #include "store/remote_frame_caches.h"
 

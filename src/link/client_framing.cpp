@@ -2,6 +2,7 @@
 #include "link/client_framing.h"
 
 #include "codecs/codec.h"
+#include "protocol/response_frame.h"
 #include "store/data_index.h"
 #include "tools/parameter_string.h"
 
@@ -121,7 +122,7 @@ bool isPureAscii(char const* line)
 LineKind parseResponseLine(char* line, ResponseHeader& header, long& badLength)
 {
     char* cursor = line;
-    if (std::strcmp(readToken(&cursor, " "), "response") != 0)
+    if (std::string_view(readToken(&cursor, " ")) != dvr::protocol::responseWord)
         return LineKind::Other;
     std::optional<long> const id = tryParseLong(&cursor, " ");
     if (!id)
@@ -141,8 +142,8 @@ LineKind parseResponseLine(char* line, ResponseHeader& header, long& badLength)
 
 bool isLoginSuccess(unsigned char const* data, unsigned length)
 {
-    static char const success[] = "login successful";
-    return data != nullptr && length == sizeof success && std::memcmp(data, success, sizeof success) == 0;
+    std::string_view const success = dvr::protocol::loginSuccessful;
+    return data != nullptr && length == success.size() && std::memcmp(data, success.data(), success.size()) == 0;
 }
 
 bool parseRecordingHeader(char const* record, std::int64_t& number, dvrDataIndex& index)

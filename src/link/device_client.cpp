@@ -2,11 +2,11 @@
 #include "link/device_client.h"
 #include "database/remote_sql_link.h"
 
+#include "devices/device_services.h"
 #include "link/client_framing.h"
 #include "link/client_key.h"
 #include "link/client_thread.h"
 #include "link/connection_opener_task.h"
-#include "devices/device_services.h"
 #include "network/network.h"
 #include "objects/core_services.h"
 #include "objects/error.h"

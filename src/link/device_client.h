@@ -1,9 +1,9 @@
 // dvrDevice_client: a device that links this recorder to another recorder, and the state of its link.
 #pragma once
 
-#include "link/client_frame_cache.h"
 #include "devices/device.h"
 #include "devices/digital_io.h"
+#include "link/client_frame_cache.h"
 #include "objects/entity_link.h"
 #include "objects/response_handler.h"
 #include "playback/record_source.h"

@@ -3,8 +3,8 @@
 #include "link/device_client.h"
 
 #include "link/client_thread.h"
-#include "objects/local_host.h"
 #include "objects/setting_set.h"
+#include "protocol/serial_number.h"
 #include "tools/parameter_string.h"
 #include "tools/serializable_parameters.h"
 #include "users/global_state.h"
@@ -52,7 +52,7 @@ std::string identification()
         name = globals->getS(US("recordername"));
     std::map<dvr::UString, dvr::UString> const parameters = {
         {US("name"), name},
-        {US("serialnumber"), dvr::UString::fromASCII(std::to_string(dvr::LocalHost::serialNumber()))},
+        {US("serialnumber"), dvr::UString::fromASCII(std::to_string(dvr::protocol::serialNumber()))},
     };
     return dvr::createParameterString(parameters);
 }

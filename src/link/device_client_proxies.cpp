@@ -2,8 +2,8 @@
 // this recorder opens to the recorders they name.
 #include "link/device_client.h"
 
-#include "link/client_key.h"
 #include "devices/device_services.h"
+#include "link/client_key.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "tools/serializable_parameters.h"

@@ -1,8 +1,8 @@
 // dvrInternalButton_client: the proxy of a button on another recorder, reached through a client link.
 #pragma once
 
-#include "link/device_client.h"
 #include "devices/internal_button.h"
+#include "link/device_client.h"
 #include "link/remote_proxy_link.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"

@@ -5,6 +5,7 @@
 #include "database/db_sql.h"
 #include "database/sql_authorizer.h"
 #include "network/network.h"
+#include "protocol/response_frame.h"
 #include "server/server_sender_thread.h"
 #include "server/server_thread.h"
 #include "tools/abort_checker.h"
@@ -185,8 +186,7 @@ std::size_t dvrServerThread::sendSqlResponses(std::string& buffer, dvrAbortCheck
         } else {
             continue;
         }
-        std::string const header =
-            "response " + std::to_string(entry.id) + " " + std::to_string(frame.size() + buffer.size()) + "\r\n";
+        std::string const header = dvr::protocol::responseHeader(entry.id, frame.size() + buffer.size());
         {
             std::lock_guard sendGuard(sendLock);
             if (abortChecker != nullptr && abortChecker->checkForAbort())

@@ -1,9 +1,9 @@
 // Tests of a remote recorder's camera on its own: the settings records, the video chunks and sound
 // blocks of its answers, the received settings it takes, and its thread.
 #include "link/camera_client.h"
+#include "devices/tests/camera_fixture.h"
 #include "link/client_camera_thread.h"
 #include "link/received_settings.h"
-#include "devices/tests/camera_fixture.h"
 
 #include "audio/local_audio.h"
 #include "objects/setting.h"

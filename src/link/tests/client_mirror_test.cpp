@@ -1,17 +1,17 @@
 // Tests of what a recorder link makes of the remote recorder's answers, fed to its handlers without a
 // server: camera and object lists, the digital I/O list and input changes, events and the small facts
 // (two-person state, server time).
-#include "link/camera_client.h"
 #include "devices/camera_settings.h"
-#include "link/device_client.h"
 #include "devices/device_services.h"
-#include "link/internal_button_client.h"
 #include "devices/tests/device_services_fake.h"
-#include "runtime/observer.h"
+#include "link/camera_client.h"
+#include "link/device_client.h"
+#include "link/internal_button_client.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "rules/event.h"
+#include "runtime/observer.h"
 #include "tools/command.h"
 #include "tools/string_conversion.h"
 #include "tools/xml_serializer.h"
