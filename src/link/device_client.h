@@ -4,6 +4,7 @@
 #include "devices/device.h"
 #include "devices/digital_io.h"
 #include "link/client_frame_cache.h"
+#include "link/link_pos_feeds.h"
 #include "objects/entity_link.h"
 #include "objects/response_handler.h"
 #include "playback/record_source.h"
@@ -34,9 +35,6 @@ class dvrConnectionOpenerTask;
 class dvrNetwork;
 class dvrRemoteSqlLink;
 class dvrSettingSet;
-namespace dvr {
-class RemotePosServerKind;
-}
 
 // One state of a link with what belongs to it: the network connection and the client thread. A link
 // object is never changed: every change of state installs a new one (dvrDevice_client::setConnection),
@@ -571,26 +569,17 @@ private:
     // The camera selection last sent on this link; forgotten when a link opens.
     std::string m_lastCameraSelection;
 
-    // ---- the remote recorder's point-of-sale feeds (device_client_pos.cpp) ----
+    // ---- the remote recorder's point-of-sale feeds (dvr::LinkPosFeeds) ----
 public:
-    // The answer to "listposservers", on the client thread: {"servers":[{"id":..,"type":..},..]}. A
-    // feed listed before under the same id whose proxy is of the kind its type asks for keeps its
-    // proxy, so a reconnect keeps the local objects; every other old proxy is dropped and announced
-    // (DVR_NOTIFY_POSSERVER_REMOVED) before the new ones are made and announced
-    // (DVR_NOTIFY_POSSERVER_ADDED), each with a dvrPosServerNotice. Elements without a text "id", of a
-    // type without a proxy kind or repeating an id are skipped, and so is every feed after the 256th;
-    // an answer that is no such JSON drops every proxy.
-    void receivePOSServerList(unsigned char* data, unsigned length, unsigned id);
+    // The answer to "listposservers", on the client thread (dvr::LinkPosFeeds::receiveList).
+    void receivePOSServerList(unsigned char* data, unsigned length, unsigned /*id*/)
+    {
+        m_posFeeds.receiveList(data, length);
+    }
     // The proxies of the remote feeds, in the order of the last list. Any thread.
-    std::vector<dvrSharedObject<dvrDevice>> posServers() const;
+    std::vector<dvrSharedObject<dvrDevice>> posServers() const { return m_posFeeds.proxies(); }
 
 private:
-    struct PosServer {
-        dvr::UString id;
-        // The kind that made the proxy.
-        dvr::RemotePosServerKind const* kind = nullptr;
-        dvrSharedObject<dvrDevice> proxy;
-    };
-    mutable std::mutex m_posLock; // guards m_posServers; never held while observers are told
-    std::vector<PosServer> m_posServers;
+    // The proxies of the remote feeds; its own lock; replaced on the client thread, read on any.
+    dvr::LinkPosFeeds m_posFeeds{*this};
 };

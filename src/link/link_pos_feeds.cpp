@@ -1,6 +1,7 @@
 // The remote recorder's point-of-sale feed devices, mirrored as proxies of this recorder.
-#include "link/device_client.h"
+#include "link/link_pos_feeds.h"
 
+#include "link/device_client.h"
 #include "link/remote_pos_servers.h"
 
 #include <boost/optional.hpp>
@@ -65,62 +66,66 @@ std::vector<ListedServer> listedServers(unsigned char const* data, unsigned leng
 
 } // namespace
 
-void dvrDevice_client::receivePOSServerList(unsigned char* data, unsigned length, unsigned)
+namespace dvr {
+
+void LinkPosFeeds::receiveList(unsigned char const* data, unsigned length)
 {
     std::vector<ListedServer> const listed = listedServers(data, length);
-    std::vector<PosServer> kept;
+    std::vector<Feed> kept;
     std::vector<dvrSharedObject<dvrDevice>> dropped;
     {
-        std::lock_guard lock(m_posLock);
+        std::lock_guard lock(m_lock);
         for (ListedServer const& server : listed)
-            for (PosServer& old : m_posServers)
+            for (Feed& old : m_feeds)
                 if (old.proxy && old.id == server.id && old.kind == server.kind) {
                     kept.push_back(old);
                     old.proxy = dvrSharedObject<dvrDevice>();
                 }
-        for (PosServer const& old : m_posServers)
+        for (Feed const& old : m_feeds)
             if (old.proxy)
                 dropped.push_back(old.proxy);
-        m_posServers.clear();
+        m_feeds.clear();
     }
     for (dvrSharedObject<dvrDevice> const& proxy : dropped) {
         dvrPosServerNotice notice(proxy);
-        notify(DVR_NOTIFY_POSSERVER_REMOVED, &notice);
+        m_link.notify(DVR_NOTIFY_POSSERVER_REMOVED, &notice);
     }
     dropped.clear();
 
     // The proxies are made outside the lock: a proxy's constructor may ask the link for requests.
-    std::vector<PosServer> current;
+    std::vector<Feed> current;
     std::vector<dvrSharedObject<dvrDevice>> added;
     for (ListedServer const& server : listed) {
-        auto const found = std::find_if(kept.begin(), kept.end(), [&](PosServer const& old) {
+        auto const found = std::find_if(kept.begin(), kept.end(), [&](Feed const& old) {
             return old.id == server.id && old.kind == server.kind;
         });
         if (found != kept.end()) {
             current.push_back(std::move(*found));
             continue;
         }
-        dvrSharedObject<dvrDevice> const proxy = server.kind->make(*this, server.id);
+        dvrSharedObject<dvrDevice> const proxy = server.kind->make(m_link, server.id);
         if (!proxy)
             continue;
         current.push_back({server.id, server.kind, proxy});
         added.push_back(proxy);
     }
     {
-        std::lock_guard lock(m_posLock);
-        m_posServers = std::move(current);
+        std::lock_guard lock(m_lock);
+        m_feeds = std::move(current);
     }
     for (dvrSharedObject<dvrDevice> const& proxy : added) {
         dvrPosServerNotice notice(proxy);
-        notify(DVR_NOTIFY_POSSERVER_ADDED, &notice);
+        m_link.notify(DVR_NOTIFY_POSSERVER_ADDED, &notice);
     }
 }
 
-std::vector<dvrSharedObject<dvrDevice>> dvrDevice_client::posServers() const
+std::vector<dvrSharedObject<dvrDevice>> LinkPosFeeds::proxies() const
 {
-    std::lock_guard lock(m_posLock);
+    std::lock_guard lock(m_lock);
     std::vector<dvrSharedObject<dvrDevice>> proxies;
-    for (PosServer const& server : m_posServers)
-        proxies.push_back(server.proxy);
+    for (Feed const& feed : m_feeds)
+        proxies.push_back(feed.proxy);
     return proxies;
 }
+
+} // namespace dvr
