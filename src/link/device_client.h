@@ -4,6 +4,7 @@
 #include "devices/device.h"
 #include "devices/digital_io.h"
 #include "link/client_frame_cache.h"
+#include "link/link_day_lists.h"
 #include "link/link_pos_feeds.h"
 #include "objects/entity_link.h"
 #include "objects/response_handler.h"
@@ -286,15 +287,13 @@ public:
     // what had arrived (nothing unless the answer came). Returns at once, days unchanged, unless the
     // link is logged in. Never on the client thread, which delivers the answer.
     void getDayList(int year, int month, std::set<int>& days, dvrAbortChecker* abort = nullptr);
-    // The answers of "getdaylist", on the client thread: the count, then that many days, separated by
-    // blanks or line ends; reading stops at the first missing or malformed day. An answer for a
-    // question nobody waits for any more is dropped.
-    void receiveDayList(unsigned char* data, unsigned length, unsigned id);
+    // The answers of "getdaylist", on the client thread (dvr::LinkDayLists::deliver).
+    void receiveDayList(unsigned char* data, unsigned /*length*/, unsigned id) { m_dayLists.deliver(id, data); }
 
 private:
-    std::mutex m_dayListLock; // guards m_dayListWaiters
-    // Request id to the set its waiting caller lent; an entry lives while its caller waits.
-    std::map<std::uint32_t, std::set<int>*> m_dayListWaiters;
+    // The callers of getDayList waiting for their answers; its own lock; lent and looked at by the
+    // callers, filled on the client thread.
+    dvr::LinkDayLists m_dayLists;
 
 public:
 

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -110,47 +109,16 @@ void dvrDevice_client::getDayList(int year, int month, std::set<int>& days, dvrA
     std::uint32_t const id = processRequest(handler(&dvrDevice_client::receiveDayList), text, -1, true, false, false);
     if (id == 0)
         return;
-    {
-        std::lock_guard lock(m_dayListLock);
-        m_dayListWaiters[id] = &days;
-    }
+    m_dayLists.lend(id, days);
     sendRequest(id);
     for (;;) {
-        {
-            std::lock_guard lock(m_dayListLock);
-            if (m_dayListWaiters.count(id) == 0)
-                return;
-        }
+        if (!m_dayLists.isWaiting(id))
+            return;
         if ((abort != nullptr && abort->checkForAbort()) || !stillCarries(getConnection(), sent))
             break;
         std::this_thread::sleep_for(dayListPoll);
     }
-    {
-        std::lock_guard lock(m_dayListLock);
-        m_dayListWaiters.erase(id);
-    }
+    m_dayLists.forget(id);
     // Nobody waits for the answer any more: the remote recorder may stop looking for it.
     deleteRequests(id);
-}
-
-void dvrDevice_client::receiveDayList(unsigned char* data, unsigned /*length*/, unsigned id)
-{
-    // The bytes end in a zero byte the length does not count; the text ends at the first one.
-    char* cursor = reinterpret_cast<char*>(data);
-    // The remote recorder ends the list with CR LF: line ends separate as blanks do.
-    char const* const separators = " \r\n";
-    std::optional<long> const count = dvr::client::tryParseLong(&cursor, separators);
-    if (!count)
-        return;
-    std::lock_guard lock(m_dayListLock);
-    auto const waiter = m_dayListWaiters.find(id);
-    if (waiter == m_dayListWaiters.end())
-        return;
-    for (long i = 0; i < *count; ++i) {
-        std::optional<long> const day = dvr::client::tryParseLong(&cursor, separators);
-        if (!day)
-            break;
-        waiter->second->insert(static_cast<int>(*day));
-    }
-    m_dayListWaiters.erase(waiter);
 }
