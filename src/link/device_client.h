@@ -6,6 +6,7 @@
 #include "link/client_frame_cache.h"
 #include "link/link_day_lists.h"
 #include "link/link_pos_feeds.h"
+#include "link/link_server_settings.h"
 #include "objects/entity_link.h"
 #include "objects/response_handler.h"
 #include "playback/record_source.h"
@@ -510,35 +511,29 @@ private:
     std::shared_ptr<dvrEntitySynchronizer_client> m_sessionMirror;
 
     // ---- the remote recorder's global settings and custom object lists ----
-    // (device_client_globals.cpp)
+    // (dvr::LinkServerSettings, link_server_settings.cpp)
 public:
-    // The remote recorder's global settings as it last reported them ("observesettings global"):
-    // those of this recorder's own global settings that it saves and keeps no secret, declared at
-    // the link's first login (both recorders share one schema) and empty before. Readers on any
-    // thread; the client thread writes it, and observers hear DVR_NOTIFY_SETTING_CHANGE.
-    dvrSettingSet const& getServerSettingSet() const override { return *m_serverSettings; }
-    // The answers to "observesettings global", on the client thread: records of name, type and
-    // value. Only settings the mirror holds are written, with the type they have; a value that is no
-    // number, a record of another type and an answer that does not end in NUL change nothing.
-    void receiveSettings(unsigned char* data, unsigned length, unsigned id);
+    // The remote recorder's global settings as it last reported them (dvr::LinkServerSettings).
+    dvrSettingSet const& getServerSettingSet() const override { return m_serverSettings.settings(); }
+    // The answers to "observesettings global", on the client thread (dvr::LinkServerSettings::receive).
+    void receiveSettings(unsigned char* data, unsigned length, unsigned /*id*/)
+    {
+        m_serverSettings.receive(data, length);
+    }
     // Asks the remote recorder once for its objects of the types ("listobjects t=" and the text as
     // given); the object list's handler takes the answer. Nothing unless the link takes requests.
     void loadCustomObjects(dvr::UString const& types);
 
 private:
-    // Fills the mirror of the remote global settings from this recorder's own schema, once.
-    void declareServerSettings();
     // A change of the remote recorder's global settings: its "sitenumber" becomes the link's own
     // unless "forcesitenumber" keeps the link's.
     void serverSettingChanged(dvrNotifyData* data);
     // Copies the remote "sitenumber" into the link's own; nothing before the mirror holds one.
     void copyServerSiteNumber();
 
-    // An empty set that is never written to the settings file.
-    static std::shared_ptr<dvrSettingSet> newServerSettingSet();
-
-    std::once_flag m_serverSettingsDeclared;
-    std::shared_ptr<dvrSettingSet> const m_serverSettings = newServerSettingSet();
+    // The mirror of the remote global settings; the set's own lock; declared and written on the
+    // client thread, read on any; the link observes it.
+    dvr::LinkServerSettings m_serverSettings;
 
     // ---- the view the link serves (device_client_view.cpp) ----
 public:

@@ -1,6 +1,7 @@
 // How a recorder link reacts to changes of its own settings (connect and disconnect buttons,
 // reconnection, bandwidth, site number, forwarded links, custom remote commands), to notifications,
-// and the small accessors other areas read.
+// the remote recorder's site number, the custom object lists it asks for, and the small accessors other
+// areas read.
 #include "link/device_client.h"
 
 #include "link/client_thread.h"
@@ -98,7 +99,7 @@ void dvrDevice_client::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, 
         m_closeRequested.store(true);
         return;
     }
-    if (flag == DVR_NOTIFY_SETTING_CHANGE && notifier == m_serverSettings.get()) {
+    if (flag == DVR_NOTIFY_SETTING_CHANGE && m_serverSettings.isNotifier(notifier)) {
         serverSettingChanged(data);
         return;
     }
@@ -169,3 +170,26 @@ bool dvrDevice_client::hasReceivedCameras() const
     return getSettingSet()->getI(US("receivedcameras")) != 0;
 }
 
+// ---- the remote recorder's global settings and custom object lists ----
+
+void dvrDevice_client::serverSettingChanged(dvrNotifyData* data)
+{
+    auto const* const change = dynamic_cast<dvrChangedSetting const*>(data);
+    if (change == nullptr || (change->getChanges() & dvrChangedSetting::IVALUE) == 0 ||
+        change->getName() != US("sitenumber"))
+        return;
+    if (getSettingSet()->getI(US("forcesitenumber")) == 0)
+        getSettingSet()->setI(US("sitenumber"), change->getI());
+}
+
+void dvrDevice_client::copyServerSiteNumber()
+{
+    // Before the first login the mirror is empty: the link keeps the number it has rather than 0.
+    if (m_serverSettings.has("sitenumber"))
+        getSettingSet()->setI(US("sitenumber"), m_serverSettings.settings().getI(US("sitenumber")));
+}
+
+void dvrDevice_client::loadCustomObjects(dvr::UString const& types)
+{
+    processRequest(handler(&dvrDevice_client::receiveObjectList), US("listobjects t=") + types, -1, true);
+}

@@ -91,7 +91,7 @@ void dvrDevice_client::onLoginSuccessful()
     };
     if (settings.getI(US("lowbandwidthrec")) != 0)
         standing(&dvrDevice_client::receiveTime, "gettime", 40);
-    declareServerSettings();
+    m_serverSettings.declare(this);
     standing(&dvrDevice_client::receiveSettings, "observesettings global", 100);
     standing(&dvrDevice_client::receiveDualAuthorizationState, "observedualauthstate", 100);
     standing(&dvrDevice_client::receiveCameraList, "listcameras includerecordids", -1);
