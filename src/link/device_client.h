@@ -5,6 +5,7 @@
 #include "devices/digital_io.h"
 #include "link/client_frame_cache.h"
 #include "link/link_day_lists.h"
+#include "link/link_digital_io.h"
 #include "link/link_pos_feeds.h"
 #include "link/link_server_settings.h"
 #include "objects/entity_link.h"
@@ -27,7 +28,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -435,19 +435,19 @@ public:
     static std::recursive_mutex& cameraListMutex();
 
     // The remote recorder's digital inputs and outputs, numbered in one row over its I/O devices in
-    // the order of its last list. Any thread.
-    unsigned numDIOInputs() const override;
-    unsigned numDIOOutputs() const override;
+    // the order of its last list (dvr::LinkDigitalIO). Any thread.
+    unsigned numDIOInputs() const override { return m_digitalIO.inputCount(); }
+    unsigned numDIOOutputs() const override { return m_digitalIO.outputCount(); }
     // False for a number out of range.
-    bool readDIOInput(unsigned index) override;
+    bool readDIOInput(unsigned index) override { return m_digitalIO.input(index); }
     // Sends "setdout" for the remote device that owns the output; nothing for a number out of range
     // or while the link has no thread.
     void writeDIOOutput(unsigned index, bool on) override;
     // The remote I/O device that owns the input or output, and its label; empty when none does.
-    dvr::UString getRealDeviceNameForDIN(unsigned index) const;
-    dvr::UString getRealDeviceNameForDOUT(unsigned index) const;
-    dvr::UString getRealDeviceLabelForDIN(unsigned index) const;
-    dvr::UString getRealDeviceLabelForDOUT(unsigned index) const;
+    dvr::UString getRealDeviceNameForDIN(unsigned index) const { return m_digitalIO.deviceNameForInput(index); }
+    dvr::UString getRealDeviceNameForDOUT(unsigned index) const { return m_digitalIO.deviceNameForOutput(index); }
+    dvr::UString getRealDeviceLabelForDIN(unsigned index) const { return m_digitalIO.labelForInput(index); }
+    dvr::UString getRealDeviceLabelForDOUT(unsigned index) const { return m_digitalIO.labelForOutput(index); }
     // Stores input states (global input number, state); numbers out of range are ignored. Observers
     // hear DVR_NOTIFY_CHANGED once when any state changed.
     void receiveDI(std::vector<std::pair<int, int>> const& states);
@@ -468,8 +468,6 @@ public:
 private:
     // One "observedin" answer: lines of an input number within the remote device and its state.
     void receiveObservedInputs(unsigned char* data, unsigned length, unsigned id);
-    // Adds one remote I/O device to the mirror; under m_ioLock (write).
-    void addRemoteIODevice(dvr::UString const& name, dvr::UString const& label, int inputs, int outputs);
     // Queues a command line for the link's thread; false, nothing queued, without one.
     bool queueLinkCommand(dvr::UString const& line);
     // Finds or makes the mirrored camera of one record of the camera list and configures it; a camera
@@ -482,13 +480,9 @@ private:
     std::atomic<bool> m_dualAuthorized{false};
     std::atomic<int> m_numCameraInputs{0};
 
-    mutable std::shared_mutex m_ioLock; // guards the digital I/O mirror below; taken before m_requestsMutex
-    std::vector<int> m_inputStates;
-    unsigned m_outputCount = 0;
-    std::map<unsigned, dvr::UString> m_inputTable;  // first input number -> remote device name
-    std::map<unsigned, dvr::UString> m_outputTable; // first output number -> remote device name
-    std::map<dvr::UString, dvr::UString> m_labelTable;
-    std::map<std::uint32_t, unsigned> m_inputObservers; // "observedin" request id -> first input number
+    // The digital I/O mirror; its own shared lock, taken before m_requestsMutex; replaced and
+    // written on the client thread, read on any.
+    dvr::LinkDigitalIO m_digitalIO;
     // ---- commands, outgoing lines and the frame cache ----
     // Logs an outgoing line at debug level, without the password of a role switch or the value of
     // a "set" line.
