@@ -79,7 +79,8 @@ void searchLan(std::deque<dvrSharedObject<dvrDevice>>* result, dvrAbortChecker* 
     if (result == nullptr)
         return;
     auto const now = [&options] { return options.clock ? options.clock() : steadyNowMs(); };
-    std::uint32_t const ownSerial = options.ownSerial.value_or(static_cast<std::uint32_t>(dvr::protocol::serialNumber()));
+    std::uint32_t const ownSerial =
+        options.ownSerial.value_or(static_cast<std::uint32_t>(dvr::protocol::serialNumber()));
     SearchKey const key = LanSearchSettings::instance().searchKey();
 
     SearchBlock const challenge{drawChallengeNumber(), drawChallengeNumber()};
