@@ -636,10 +636,7 @@ void dvrDevice_client::createConnection(dvrSharedObject<dvrNetwork> const& netwo
                 alive();
                 m_handshakeStart.store(std::time(nullptr));
                 m_features.clear();
-                {
-                    std::lock_guard selection(m_selectionLock);
-                    m_lastCameraSelection.clear();
-                }
+                m_cameraSelection.forget();
                 setConnection(dvrSharedObject<dvrConnection>(
                     new dvrConnection(network, lost ? State::LostHandshaking : State::Handshaking, thread)));
                 processRequest(handler(&dvrDevice_client::receiveVersionInfo), US("versioninfo"), -1, true);

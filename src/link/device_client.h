@@ -4,6 +4,7 @@
 #include "devices/device.h"
 #include "devices/digital_io.h"
 #include "link/client_frame_cache.h"
+#include "link/link_camera_selection.h"
 #include "link/link_day_lists.h"
 #include "link/link_digital_io.h"
 #include "link/link_pos_feeds.h"
@@ -551,11 +552,9 @@ private:
     void reportPlaybackPosition(std::int64_t& lastSecond);
 
     dvrWeakSharedObject<dvrView> m_view; // its handle carries its own lock
-    // Guards the one below; taken last (under the connection mutex when a link opens), no lock is
-    // taken and nothing is written to the link under it.
-    std::mutex m_selectionLock;
-    // The camera selection last sent on this link; forgotten when a link opens.
-    std::string m_lastCameraSelection;
+    // The camera selection last sent on this link; its own lock, taken last; changed on the client
+    // thread, forgotten when a link opens (under the connection mutex).
+    dvr::LinkCameraSelection m_cameraSelection;
 
     // ---- the remote recorder's point-of-sale feeds (dvr::LinkPosFeeds) ----
 public:

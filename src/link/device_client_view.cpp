@@ -72,21 +72,8 @@ void dvrDevice_client::sendCameraSelection()
         channels.clear();
     std::string const text = selectionText(channels, motion);
 
-    std::vector<std::string> lines;
-    {
-        std::lock_guard lock(m_selectionLock);
-        if (text == m_lastCameraSelection)
-            return;
-        std::string const& last = m_lastCameraSelection;
-        if (motion && last.starts_with("selectcameras") && last != "selectcameras 0")
-            lines.emplace_back("selectcameras 0");
-        else if (!motion && last.starts_with("enablemask"))
-            lines.emplace_back("disablemask");
-        lines.push_back(text);
-        lines.emplace_back("clearbuffer x");
-        m_lastCameraSelection = text;
-    }
-    // Written outside the lock: a link opening meanwhile only has to wait for the comparison.
+    std::vector<std::string> const lines = m_cameraSelection.change(text, motion);
+    // Written outside the selection's lock: a link opening meanwhile only has to wait for the comparison.
     for (std::string const& line : lines)
         sendMessage(dvr::UString::fromUTF8(line));
 }
