@@ -20,9 +20,9 @@
 #include "server/tests/request_fixture.h"
 
 #include "database/db_query.h"
-#include "devices/client_key.h"
-#include "devices/device_client.h"
 #include "devices/device_services.h"
+#include "link/client_key.h"
+#include "link/device_client.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/temp_folder.h"
 #include "tools/serializable_parameters.h"

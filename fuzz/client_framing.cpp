@@ -4,7 +4,7 @@
 // Every announced payload must lie within the length cap, tokens must stay inside their line, and a
 // number read from a token must read back from its own text.
 #include "fuzz_check.h"
-#include "devices/client_framing.h"
+#include "link/client_framing.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "cameras/playback_camera.h"
 
 #include "cameras/recording_chunks.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "objects/setting_set.h"
 #include "runtime/mutex.h"
 

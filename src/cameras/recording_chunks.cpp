@@ -1,9 +1,12 @@
 // Reading the chunks of another recorder's "getrecording" answers, inside the answer's bounds.
 #include "cameras/recording_chunks.h"
 
+#include "protocol/response_frame.h"
+
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dvrRecordingChunks {
 
@@ -49,9 +52,10 @@ std::optional<std::uint32_t> number(unsigned char const* text, std::size_t lengt
 
 bool isAccessDenied(unsigned char const* data, std::size_t length)
 {
-    static constexpr char refusal[] = "access denied";
-    std::size_t const size = sizeof refusal - 1;
-    return length >= size && std::memcmp(data, refusal, size) == 0 && (length == size || data[size] == 0);
+    // The refusal's text without its NUL, which may or may not follow.
+    std::string_view const refusal = dvr::protocol::accessDenied.substr(0, dvr::protocol::accessDenied.size() - 1);
+    std::size_t const size = refusal.size();
+    return length >= size && std::memcmp(data, refusal.data(), size) == 0 && (length == size || data[size] == 0);
 }
 
 std::size_t forEachChunk(unsigned char* data, std::size_t length, std::function<bool(Chunk const&)> const& visit)

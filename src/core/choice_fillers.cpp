@@ -2,7 +2,7 @@
 #include "core/choice_fillers.h"
 
 #include "core/core.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "users/abstract_user_manager.h"
 #include "users/group.h"
 #include "users/group_manager.h"

@@ -2,13 +2,13 @@
 #include "core/lan_discovery.h"
 
 #include "core/core.h"
-#include "devices/device_client.h"
 #include "devices/device_container.h"
+#include "link/device_client.h"
 #include "network/lan_broadcaster.h"
 #include "network/parameter_escaping.h"
 #include "network/search_proof.h"
-#include "objects/local_host.h"
 #include "objects/setting_set.h"
+#include "protocol/serial_number.h"
 #include "text/string_tools.h"
 #include "text/utf8.h"
 #include "tools/abort_checker.h"
@@ -74,7 +74,8 @@ void searchLan(std::deque<dvrSharedObject<dvrDevice>>* result, dvrAbortChecker* 
     if (result == nullptr)
         return;
     auto const now = [] { return dvrSteadyClock::nowMs(); };
-    std::uint32_t const ownSerial = options.ownSerial.value_or(static_cast<std::uint32_t>(LocalHost::serialNumber()));
+    std::uint32_t const ownSerial =
+        options.ownSerial.value_or(static_cast<std::uint32_t>(dvr::protocol::serialNumber()));
     SearchKey const key = LanSearchSettings::instance().searchKey();
 
     SearchBlock const challenge{drawChallengeNumber(), drawChallengeNumber()};

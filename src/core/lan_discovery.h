@@ -22,7 +22,7 @@ struct LanSearchOptions {
     int queryPort = 9191;
     int answerPort = 9192;
     // The serial number whose answers (heard back from ourselves) are ignored; none
-    // means the recorder's serial number (dvr::LocalHost::serialNumber).
+    // means the recorder's serial number (dvr::protocol::serialNumber).
     std::optional<std::uint32_t> ownSerial;
     // Waits the given number of ms between empty polls; empty means sleeping.
     std::function<void(int milliseconds)> sleep;

@@ -4,7 +4,6 @@
 
 #include "devices/camera.h"
 #include "devices/device.h"
-#include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "objects/setting_set.h"
 #include "runtime/login_state.h"
@@ -141,7 +140,8 @@ void AnalyticsAPI::queryMyAnalytics(dvrCamera const* camera)
     static dvr::UString const cameraSetting = dvr::US("analytic_camera");
     // The cameras of another recorder have their link as device; a camera on a local device (a
     // capture board) takes the local objects as a camera without device does.
-    auto const* const link = dynamic_cast<dvrDevice_client const*>(camera->getDevice());
+    dvrDevice const* const device = camera->getDevice();
+    dvrDevice const* const link = device != nullptr && device->isRecorderLink() ? device : nullptr;
     dvr::UString const wanted = link != nullptr ? camera->getSettingSet()->getS(dvr::US("original")) : camera->getName();
     for (dvrSharedObject<dvrObject> const& object : dvr::deviceServices().objects()) {
         if (!object || analytics::getType(object->getSettingSet()->getType()) == Type::None)

@@ -90,6 +90,8 @@ public:
     CaptureRecord getSettings() const;
     void setIdentityDevice(int device);
     bool enabled() const; // "disabled" reads 0
+    // A camera of another recorder seen over a link: that recorder's access rules decide who sees it.
+    virtual bool belongsToAnotherRecorder() const { return false; }
     virtual int getInputSignalStatus() const { return 1; } // capture boards: input signal; others 1
 
     // Setting lines (camera.cpp, camera_commands.cpp). handleCommand stores one "set" line, then

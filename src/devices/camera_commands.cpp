@@ -5,7 +5,6 @@
 #include "devices/camera.h"
 
 #include "devices/camera_addresses.h"
-#include "devices/camera_client.h"
 #include "devices/device_services.h"
 #include "devices/plate_recognition.h"
 #include "objects/error.h"
@@ -105,7 +104,7 @@ void dvrCamera::applyStateCommand(dvrCommand const& command)
         dvr::deviceServices().queueCommand(dvrCommand(US("showprivacymaskerrordialog")));
     } else if (name == US("group")) {
         // The cameras of a remote recorder belong to that recorder's access rules, not to ours.
-        if (dynamic_cast<dvrCamera_client const*>(this) == nullptr)
+        if (!belongsToAnotherRecorder())
             dvr::legacyCameraAccessGroups[value].insert(getName());
     }
 }

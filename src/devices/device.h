@@ -45,6 +45,9 @@ public:
     virtual void refresh() {}
     // True for the devices that serve connections; the core deletes them first at shut-down.
     virtual bool isServer() const { return false; }
+    // True for a link to another recorder: its cameras are that recorder's, known here by the
+    // names they have there.
+    virtual bool isRecorderLink() const { return false; }
     // The number of analog monitor outputs.
     virtual unsigned getTVCount() const { return 0; }
     // The number of camera inputs of the device.

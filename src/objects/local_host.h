@@ -8,8 +8,9 @@ namespace dvr {
 class UString;
 
 // This recorder's host id: the fixed 32-bit number by which its peers know it (the serial number it
-// reports over the recorder link). Entities made here carry it as the host part of their ids, and the
-// entity code compares host parts with it to tell this recorder's entities from mirrored ones.
+// reports over the recorder protocol, dvr::protocol::serialNumber). Entities made here carry it as the
+// host part of their ids, and the entity code compares host parts with it to tell this recorder's
+// entities from mirrored ones.
 //
 // The number belongs to the installation: drawn once, at the first start, and kept in the file
 // "hostnumber" of the configuration folder (installationNumber). There is one process-wide number,
@@ -34,12 +35,6 @@ public:
 
     // The calling thread's override when one is active, otherwise the process-wide number.
     static std::int32_t getNumber();
-
-    // This recorder's serial number, the one number every path reports to other recorders and
-    // searchers: the LAN discovery answer, the "getserialnumber" request and the "identifyclient" line
-    // of a link. Peers keep it as the link's "sernr", find the link by it in later searches and remove
-    // the entities mirrored from this recorder by it, so it must be the host number of the entity ids.
-    static std::int32_t serialNumber() { return getNumber(); }
 
     // Sets the process-wide number. Threads with an active override keep theirs.
     static void setNumber(std::int32_t number);

@@ -1,9 +1,9 @@
 // The proxies of a remote recorder's point-of-sale feeds and the protocol versions.
 #include "pos/pos_remote_server.h"
 
-#include "devices/device_client.h"
 #include "devices/device_services.h"
-#include "devices/remote_pos_servers.h"
+#include "link/device_client.h"
+#include "link/remote_pos_servers.h"
 #include "objects/setting_set.h"
 #include "pos/pos_remote_manager.h"
 

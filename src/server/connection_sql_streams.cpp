@@ -3,6 +3,7 @@
 
 #include "database/db_sql.h"
 #include "network/network.h"
+#include "protocol/response_frame.h"
 #include "server/connection_socket.h"
 #include "server/server_sql.h"
 #include "tools/abort_checker.h"
@@ -91,8 +92,7 @@ std::size_t dvrConnectionSqlStreams::send(std::string& buffer, dvrAbortChecker* 
         } else {
             continue;
         }
-        std::string const header =
-            "response " + std::to_string(entry.id) + " " + std::to_string(frame.size() + buffer.size()) + "\r\n";
+        std::string const header = dvr::protocol::responseHeader(entry.id, frame.size() + buffer.size());
         {
             auto const sending = socket.holdSending();
             if (abortChecker != nullptr && abortChecker->checkForAbort())

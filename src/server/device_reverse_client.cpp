@@ -2,9 +2,9 @@
 // that the remote recorder becomes a client of this one.
 #include "server/device_reverse_client.h"
 
-#include "devices/client_thread.h"
 #include "devices/device_services.h"
 #include "devices/type_registry.h"
+#include "link/client_thread.h"
 #include "network/network.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"

@@ -2,7 +2,7 @@
 // connection around so that the remote recorder becomes a client of this one.
 #pragma once
 
-#include "devices/device_client.h"
+#include "link/device_client.h"
 
 #include <memory>
 #include <string>

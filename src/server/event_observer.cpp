@@ -1,7 +1,7 @@
 // The event observer of the protocol: a bounded queue of posted events, one sent per run.
 #include "server/event_observer.h"
 
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "rules/event.h"
 #include "tools/xml_serializer.h"
 

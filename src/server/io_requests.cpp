@@ -2,8 +2,8 @@
 #include "server/io_requests.h"
 
 #include "devices/device.h"
-#include "devices/device_client.h"
 #include "devices/digital_io.h"
+#include "link/device_client.h"
 #include "objects/core_services.h"
 #include "runtime/shared_object.h"
 #include "server/server_services.h"

@@ -2,7 +2,7 @@
 // with the client's key granted on the remote recorder and the connection's state reported run by run.
 #include "server/proxy_connections_observer.h"
 
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "runtime/observer.h"

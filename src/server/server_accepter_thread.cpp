@@ -4,9 +4,9 @@
 #include "network/lan_broadcaster.h"
 #include "network/network_bsdsockets.h"
 #include "network/search_proof.h"
-#include "objects/local_host.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
+#include "protocol/serial_number.h"
 #include "runtime/thread_name.h"
 #include "server/device_server.h"
 #include "server/server_services.h"
@@ -151,7 +151,7 @@ void dvrServerAccepterThread::setBroadcasting(bool on, int listenPort, int answe
         m_broadcaster = nullptr;
         return;
     }
-    std::string const message = createBroadcastMessage(dvr::LocalHost::serialNumber(), recorderName(), m_port);
+    std::string const message = createBroadcastMessage(dvr::protocol::serialNumber(), recorderName(), m_port);
     m_broadcaster = dvrLANBroadcaster::create(answerPort, listenPort, std::string(), message.c_str(),
                                               static_cast<int>(message.size() + 1));
 }
@@ -172,6 +172,6 @@ void dvrServerAccepterThread::receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dv
     std::lock_guard lock(m_lock);
     if (m_broadcaster == nullptr)
         return;
-    std::string const message = createBroadcastMessage(dvr::LocalHost::serialNumber(), recorderName(), m_port);
+    std::string const message = createBroadcastMessage(dvr::protocol::serialNumber(), recorderName(), m_port);
     m_broadcaster->setMessage(message.c_str(), static_cast<unsigned>(message.size() + 1));
 }

@@ -3,6 +3,7 @@
 
 #include "network/network.h"
 #include "objects/setting_set.h"
+#include "protocol/response_frame.h"
 #include "runtime/thread_name.h"
 #include "server/server_thread.h"
 #include "users/global_state.h"
@@ -96,8 +97,7 @@ bool dvrServerSenderThread::sendNext()
     } else if (request && request->hasResponse.load()) {
         m_connection.touchActivity();
         std::string_view const payload = request->response();
-        std::string const header =
-            "response " + std::to_string(request->id) + " " + std::to_string(payload.size()) + "\r\n";
+        std::string const header = dvr::protocol::responseHeader(request->id, payload.size());
         auto const sending = m_connection.socket.holdSending();
         if (network->sendText(header, this) <= 0)
             m_connection.setQuit();

@@ -8,17 +8,17 @@
 #include "codecs/codec.h"
 #include "devices/camera.h"
 #include "devices/device.h"
-#include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "devices/digital_io.h"
+#include "link/device_client.h"
 #include "network/network.h"
 #include "objects/core_services.h"
 #include "objects/entity_cleaner.h"
 #include "objects/entity_manager.h"
 #include "objects/entity_parser.h"
-#include "objects/local_host.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
+#include "protocol/serial_number.h"
 #include "runtime/mutex.h"
 #include "server/server_services.h"
 #include "tools/base64.h"
@@ -81,7 +81,7 @@ std::int32_t parseLineCount(std::string const& text)
 std::optional<std::int32_t> foreignSerial(std::string const& text)
 {
     std::optional<std::int32_t> const serial = parseInt32(text);
-    if (!serial || *serial == 0 || *serial == dvr::LocalHost::serialNumber())
+    if (!serial || *serial == 0 || *serial == dvr::protocol::serialNumber())
         return std::nullopt;
     return serial;
 }

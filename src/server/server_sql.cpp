@@ -4,6 +4,7 @@
 #include "database/db_sql.h"
 #include "database/sql_authorizer.h"
 #include "network/network.h"
+#include "protocol/response_frame.h"
 #include "server/server_sender_thread.h"
 #include "server/server_thread.h"
 #include "tools/abort_checker.h"

@@ -1,9 +1,10 @@
 // The session requests: version, features, password login, serial number, clock and live ids.
 #include "server/session_requests.h"
 
-#include "objects/local_host.h"
 #include "objects/object.h"
 #include "objects/setting_set.h"
+#include "protocol/response_frame.h"
+#include "protocol/serial_number.h"
 #include "runtime/shared_object.h"
 #include "server/device_server.h"
 #include "server/server_thread.h"
@@ -154,9 +155,9 @@ void dvrServerRequest_login::process()
 
     if (user) {
         wxLogMessage("[SERVER] User \"%s\" logged in from a remote host.", loginName.getWX());
-        appendReply(std::string_view("login successful", 17));
+        appendReply(dvr::protocol::loginSuccessful);
     } else {
-        appendReply(std::string_view("login failed", 13));
+        appendReply(dvr::protocol::loginFailed);
     }
     if (link == nullptr)
         return;
@@ -169,7 +170,7 @@ void dvrServerRequest_login::process()
 void dvrServerRequest_getserialnumber::process()
 {
     resetReply();
-    appendReply(std::to_string(dvr::LocalHost::serialNumber()));
+    appendReply(std::to_string(dvr::protocol::serialNumber()));
     appendReply(std::string_view("", 1));
 }
 

@@ -58,7 +58,7 @@ private:
     std::int32_t const m_quality;
 };
 
-// "getserialnumber": the recorder's serial number (dvr::LocalHost::serialNumber, the number its LAN
+// "getserialnumber": the recorder's serial number (dvr::protocol::serialNumber, the number its LAN
 // discovery answer carries as well) as a signed decimal number and a NUL byte.
 class dvrServerRequest_getserialnumber : public dvrServerRequest {
 public:

@@ -11,6 +11,7 @@
 #include "image/motion_buffer.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
+#include "protocol/response_frame.h"
 #include "runtime/dynamic_buffer.h"
 #include "runtime/login_state.h"
 #include "runtime/shared_object.h"
@@ -132,7 +133,7 @@ void dvrServerRequest_getvideorecording::process()
         if (m_denied)
             hasResponse = false;
         else
-            appendReply(std::string_view("access denied", 14));
+            appendReply(dvr::protocol::accessDenied);
         m_denied = true;
         return;
     }

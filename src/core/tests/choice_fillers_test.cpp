@@ -2,9 +2,9 @@
 #include "core/choice_fillers.h"
 
 #include "core/tests/core_object_fixture.h"
-#include "devices/device_client.h"
 #include "devices/device_container.h"
 #include "devices/tests/container_fixture.h"
+#include "link/device_client.h"
 #include "users/abstract_user_manager.h"
 #include "users/group.h"
 #include "users/group_manager.h"

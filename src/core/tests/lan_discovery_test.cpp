@@ -5,7 +5,7 @@
 
 #include "core/tests/services_fixture.h"
 #include "devices/device.h"
-#include "devices/device_client.h"
+#include "link/device_client.h"
 #include "network/lan_broadcaster.h"
 #include "network/search_proof.h"
 #include "network/tests/udp_loopback.h"

@@ -3,8 +3,8 @@
 #include "core/core.h"
 #include "core/core_device_services.h"
 #include "core/tests/services_fixture.h"
-#include "devices/device_client.h"
-#include "devices/internal_button_client.h"
+#include "link/device_client.h"
+#include "link/internal_button_client.h"
 #include "objects/setting_set.h"
 
 #include <UnitTest++/UnitTestPP.h>

@@ -1,62 +1,21 @@
-// Tests of a camera's analytics registry: registration by kind and name, objects that go away, and
-// the search of the core's objects for those of a local camera and of a camera of another recorder.
-#include "devices/tests/camera_fixture.h"
+// Tests of a camera's analytics registry: registration by kind and name, objects that go away, the
+// areas of a camera.
+#include "devices/tests/analytics_fixture.h"
 
 #include "devices/analytics_api.h"
-#include "devices/camera_client.h"
-#include "devices/device_client.h"
-#include "image/tests/picture_settings.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using analytics_fixture::AnalyticsFixture;
+using analytics_fixture::namesOf;
 using dvr::US;
-
-// The queue services of the camera tests that also list the core's objects.
-class ListingServices : public camera_fixture::QueueServices {
-public:
-    std::vector<dvrSharedObject<dvrObject>> objects() override { return listed; }
-    std::vector<dvrSharedObject<dvrObject>> listed;
-};
-
-struct AnalyticsFixture {
-    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
-    dvr::Installed<dvr::CameraSettings, camera_fixture::GlobalSettings> cameraSettings;
-    dvr::Installed<dvr::CoreServices, camera_fixture::Rights> rights;
-    dvr::Installed<dvr::DeviceServices, ListingServices> devices;
-    dvr::FixedClock clock{dvrTime(1'700'000'000)};
-
-    // A listed analytics object of class T watching the camera named watched, mirrored from the
-    // recorder behind host unless host is "local".
-    template <typename T> dvrSharedObject<T> add(std::string const& watched, std::string const& host = "local")
-    {
-        dvrSharedObject<T> object(new T());
-        object->setUUID(dvrObject::generateUUID());
-        object->setDevicehost(dvr::UString::fromUTF8(host));
-        object->getSettingSet()->setSn(US("analytic_camera"), dvr::UString::fromUTF8(watched));
-        devices.listed.push_back(dvrSharedObject<dvrObject>(object));
-        return object;
-    }
-
-    camera_fixture::PlainCamera camera;
-    AnalyticsAPI& api = camera.getAnalyticsAPI();
-};
-
-template <typename T> std::vector<std::string> namesOf(std::vector<dvrSharedObject<T>> const& objects)
-{
-    std::vector<std::string> names;
-    for (dvrSharedObject<T> const& object : objects)
-        names.push_back(object->getName().getUTF8());
-    return names;
-}
-
 
 } // namespace
 
@@ -118,46 +77,6 @@ SUITE(CameraAnalytics)
         std::lock_guard<std::mutex> const locker(api.container().mutex());
         REQUIRE CHECK_EQUAL(1u, api.container().motionDetectors().size());
         CHECK(api.container().motionDetectors()[0].get() == kept);
-    }
-
-    // A local camera takes the objects naming it wherever they come from; a camera of another
-    // recorder only those mirrored through its link that name its id there.
-    TEST_FIXTURE(AnalyticsFixture, TheSearchFindsTheObjectsOfLocalAndRemoteCameras)
-    {
-        dvrDevice_client link(nullptr, dvrDevice_client::Mode::Ordinary);
-        dvrDevice_client otherLink(nullptr, dvrDevice_client::Mode::Ordinary);
-        dvrCamera_client remote(nullptr, &link);
-        for (dvrObject* named : std::initializer_list<dvrObject*>{&link, &otherLink, &remote, &camera})
-            named->setUUID(dvrObject::generateUUID());
-        remote.getSettingSet()->setSn(US("original"), US("cam-7"));
-        std::string const local = camera.getName().getUTF8();
-        std::string const linkName = link.getName().getUTF8();
-
-        auto const localOwn = add<analytics::MotionDetector_Object>(local);
-        auto const mirroredOwn = add<analytics::TripWire_Object>(local, "some-link");
-        add<analytics::MotionDetector_Object>("another-camera");
-        auto const remoteOwn = add<analytics::MotionDetector_Object>("cam-7", linkName);
-        auto const remoteWire = add<analytics::TripWire_Object>("cam-7", linkName);
-        add<analytics::MotionDetector_Object>("cam-7");                                     // local
-        add<analytics::MotionDetector_Object>("cam-7", otherLink.getName().getUTF8());      // other link
-        add<analytics::MotionDetector_Object>(remote.getName().getUTF8(), linkName);        // local name
-        dvrSharedObject<dvrObject> plain(new camera_fixture::PlainCamera());
-        plain->setUUID(dvrObject::generateUUID());
-        plain->getSettingSet()->addHidden(US("analytic_camera"), DVR_VALUE_STRING);
-        plain->getSettingSet()->setSn(US("analytic_camera"), camera.getName());
-        devices.listed.push_back(plain);
-
-        api.queryMyAnalytics(&camera);
-        CHECK(std::vector<std::string>{localOwn->getName().getUTF8()} == namesOf(api.getMotionDetectors()));
-        CHECK(std::vector<std::string>{mirroredOwn->getName().getUTF8()} == namesOf(api.getTripwires()));
-
-        AnalyticsAPI& remoteApi = remote.getAnalyticsAPI();
-        remoteApi.queryMyAnalytics(&remote);
-        CHECK(std::vector<std::string>{remoteOwn->getName().getUTF8()} == namesOf(remoteApi.getMotionDetectors()));
-        CHECK(std::vector<std::string>{remoteWire->getName().getUTF8()} == namesOf(remoteApi.getTripwires()));
-        // A second search changes nothing.
-        remoteApi.queryMyAnalytics(&remote);
-        CHECK_EQUAL(1u, remoteApi.getMotionDetectors().size());
     }
 
     TEST(AreaPointsAreReadUpToTheFirstBadValue)

@@ -1,10 +1,9 @@
 // Tests of the camera's state settings as "set" lines: disabling a capturing camera, the video-lost
-// system error over a run of image-arrival values, the privacy-mask warning and the camera access
-// groups of older settings files.
+// system error over a run of image-arrival values, the conversions of older lines and the
+// privacy-mask warning.
 #include "devices/tests/camera_fixture.h"
 
 #include "devices/camera_addresses.h"
-#include "devices/camera_client.h"
 #include "devices/plate_recognition.h"
 #include "objects/entity_manager.h"
 #include "objects/error.h"
@@ -17,7 +16,6 @@
 
 #include <atomic>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -305,29 +303,6 @@ SUITE(CameraCommands)
         REQUIRE CHECK_EQUAL(1u, devices.queued.size());
         CHECK_EQUAL("showprivacymaskerrordialog", devices.queued[0].command.command.getUTF8());
         CHECK_EQUAL(0u, devices.queued[0].command.params);
-    }
-
-    TEST_FIXTURE(CameraCommandsFixture, LegacyGroupsListTheCamerasButNotThoseOfARemoteRecorder)
-    {
-        // On the heap: the thread checker keeps the locks of stack objects of earlier tests.
-        auto const remotePtr = std::make_unique<dvrCamera_client>(nullptr, nullptr);
-        auto const secondPtr = std::make_unique<camera_fixture::PlainCamera>();
-        dvrCamera_client& remote = *remotePtr;
-        camera_fixture::PlainCamera& second = *secondPtr;
-        // Older settings files name their cameras by legacy names.
-        setLine(camera, "legacyname", "string", "cam-a");
-        setLine(second, "legacyname", "string", "cam-b");
-        setLine(remote, "legacyname", "string", "cam-r");
-        setLine(camera, "group", "int", "3");
-        setLine(second, "group", "int", "3");
-        setLine(second, "group", "int", "0");
-        setLine(remote, "group", "int", "3");
-        setLine(remote, "group", "int", "4");
-
-        std::set<dvr::UString> const three = {camera.getName(), second.getName()};
-        CHECK(three == dvr::legacyCameraAccessGroups[3]);
-        CHECK(std::set<dvr::UString>{second.getName()} == dvr::legacyCameraAccessGroups[0]);
-        CHECK_EQUAL(0u, dvr::legacyCameraAccessGroups.count(4));
     }
 }
 

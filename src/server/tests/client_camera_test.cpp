@@ -1,7 +1,7 @@
 // Tests of a remote recorder's camera over a real link to this recorder's own server on loopback: live
 // pictures with their motion grid, sound, mirrored settings, the lines it forwards and a refused
 // stream.
-#include "devices/camera_client.h"
+#include "link/camera_client.h"
 #include "server/tests/link_fixture.h"
 #include "server/tests/ring_camera.h"
 

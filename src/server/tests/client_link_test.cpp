@@ -4,18 +4,19 @@
 // outputs and events.
 #include "database/db_query.h"
 #include "database/db_sql_remote.h"
-#include "devices/camera_client.h"
-#include "objects/local_host.h"
-#include "devices/client_key.h"
-#include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "devices/digital_io.h"
 #include "devices/internal_button.h"
-#include "devices/internal_button_client.h"
+#include "link/camera_client.h"
+#include "link/client_key.h"
+#include "link/device_client.h"
+#include "link/internal_button_client.h"
 #include "network/server_certificate.h"
 #include "network/tls.h"
 #include "objects/entity_manager.h"
 #include "objects/error.h"
+#include "objects/local_host.h"
+#include "protocol/serial_number.h"
 #include "rules/event.h"
 #include "server/device_reverse_client.h"
 #include "server/tests/link_fixture.h"
@@ -277,7 +278,7 @@ SUITE(ClientLink)
         CHECK(dialogs().empty());
         CHECK_EQUAL(20, linkSettings().getI(US("timeout")));
         CHECK_EQUAL("Connected \xF0\x9F\x94\x92", text("connectionstatus"));
-        CHECK_EQUAL(dvr::LocalHost::serialNumber(), linkSettings().getI(US("sernr")));
+        CHECK_EQUAL(dvr::protocol::serialNumber(), linkSettings().getI(US("sernr")));
 
         linkSettings().setI(US("disconnect"), 1);
         linkSettings().setS(US("peer_fingerprint"),

@@ -3,7 +3,7 @@
 // answers a peer may send instead of a list.
 #include "server/tests/link_fixture.h"
 
-#include "devices/remote_pos_servers.h"
+#include "link/remote_pos_servers.h"
 #include "pos/pos_abstract_server.h"
 #include "pos/pos_manager.h"
 #include "pos/pos_remote_server.h"

@@ -1,6 +1,6 @@
 // Tests of a remote recorder's camera as a loudspeaker: clips played to the camera here reach the
 // camera on the recorder at the other end of a real link on loopback.
-#include "devices/camera_client.h"
+#include "link/camera_client.h"
 #include "server/tests/link_fixture.h"
 
 #include "audio/audio_clip.h"

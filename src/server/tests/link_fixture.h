@@ -4,10 +4,10 @@
 
 #include "devices/camera.h"
 #include "devices/camera_settings.h"
-#include "devices/client_key.h"
-#include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "devices/tests/device_services_fake.h"
+#include "link/client_key.h"
+#include "link/device_client.h"
 #include "server/tests/request_fixture.h"
 
 #include "testing/eventually.h"

@@ -1,10 +1,10 @@
 // Tests of forwarded connections: the server offering its links to other recorders with key access
 // set up for the client, and a link that opens ad hoc links to the recorders its server forwards, in
 // a chain of three recorders on loopback in one process.
-#include "devices/client_key.h"
-#include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "devices/tests/device_services_fake.h"
+#include "link/client_key.h"
+#include "link/device_client.h"
 #include "network/tls.h"
 #include "server/proxy_connections_observer.h"
 #include "server/tests/link_fixture.h"

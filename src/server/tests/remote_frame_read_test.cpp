@@ -4,7 +4,7 @@
 #include "server/tests/link_fixture.h"
 #include "store/tests/recorded_store.h"
 
-#include "devices/client_frame_reading.h"
+#include "link/client_frame_reading.h"
 #include "records/frame_link.h"
 #include "records/record_source.h"
 #include "runtime/dynamic_buffer.h"

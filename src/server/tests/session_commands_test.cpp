@@ -6,12 +6,13 @@
 #include "server/tests/server_fixture.h"
 
 #include "audio/audio_clip.h"
-#include "devices/device_client.h"
 #include "devices/device_services.h"
 #include "devices/digital_io.h"
+#include "link/device_client.h"
 #include "objects/entity_id.h"
 #include "objects/entity_manager.h"
 #include "objects/local_host.h"
+#include "protocol/serial_number.h"
 #include "runtime/mutex.h"
 #include "runtime/signal.h"
 #include "testing/case_check.h"
@@ -237,7 +238,7 @@ TEST_FIXTURE(SessionFixture, IdentifyClientKeepsTheLastForeignSerialNumber)
         {"identifyclient name=other", "77"},
         {"identifyclient serialnumber=%ZZ", "77"},                                        // does not parse
         {"identifyclient serialnumber=" + dvrEntityId::getLocalHostId().getUTF8(), "77"}, // this recorder
-        {"identifyclient serialnumber=" + std::to_string(dvr::LocalHost::serialNumber()), "77"},
+        {"identifyclient serialnumber=" + std::to_string(dvr::protocol::serialNumber()), "77"},
         {"identifyclient serialnumber=0", "77"},    // a peer without a serial number
         {"identifyclient serialnumber=7x", "77"},   // not a number
         {"identifyclient serialnumber=", "77"},

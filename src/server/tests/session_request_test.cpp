@@ -1,7 +1,7 @@
 // Tests of the request table and the request base (names, words, replies built behind a gap) and of
 // the session requests on a loopback connection: the handshake set before login, the password login
 // over TLS and its refusal in the clear, and the ids of the live requests.
-#include "objects/local_host.h"
+#include "protocol/serial_number.h"
 #include "server/tests/request_fixture.h"
 
 #include "testing/case_check.h"
@@ -135,7 +135,7 @@ TEST_FIXTURE(RequestFixture, TheHandshakeSetIsAnsweredBeforeLogin)
     std::string const serial = client.readResponse().value_or(Response{}).payload;
     REQUIRE CHECK(serial.size() >= 2);
     CHECK_EQUAL('\0', serial.back());
-    CHECK_EQUAL(serial, withNul(std::to_string(dvr::LocalHost::serialNumber())));
+    CHECK_EQUAL(serial, withNul(std::to_string(dvr::protocol::serialNumber())));
 
     client.request(4, -1, "ping");
     std::string const clock = client.readResponse().value_or(Response{}).payload;

@@ -1,0 +1,106 @@
+// The remote recorder's events, posted again on this recorder, and its digital inputs and outputs as
+// the link device's own.
+#include "link/device_client.h"
+
+#include "link/client_thread.h"
+#include "rules/event.h"
+#include "tools/parameter_string.h"
+#include "tools/xml_serializer.h"
+
+#include <wx/log.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+using dvr::US;
+
+namespace {
+
+thread_local bool t_relaying = false;
+
+// Marks the calling thread as posting an event that came from a peer, for the scope.
+class RelayScope {
+public:
+    RelayScope() : m_previous(t_relaying) { t_relaying = true; }
+    ~RelayScope() { t_relaying = m_previous; }
+    RelayScope(RelayScope const&) = delete;
+    RelayScope& operator=(RelayScope const&) = delete;
+
+private:
+    bool const m_previous;
+};
+
+// A new event of the kind the serialisation type names, with neutral fields for copyValues to fill;
+// null for kinds this recorder does not take from a peer.
+dvr::Event* makeEvent(dvr::UString const& typeName)
+{
+    if (typeName == US("PlainTextEvent"))
+        return new dvr::PlainTextEvent(0, dvr::UString(), dvr::UString());
+    if (typeName == US("PlateEvent"))
+        return new dvr::PlateEvent(0, dvr::UString(), dvr::UString(), {});
+    if (typeName == US("MediaEvent"))
+        return new dvr::MediaEvent();
+    if (typeName == US("IOEvent"))
+        return new dvr::IOEvent();
+    return nullptr;
+}
+
+} // namespace
+
+// ---- events ----
+
+bool dvrDevice_client::isRelayingRemoteEvent()
+{
+    return t_relaying;
+}
+
+void dvrDevice_client::receiveEvent(unsigned char* data, unsigned length, unsigned)
+{
+    dvr::XMLSerializer parser;
+    if (data == nullptr || !parser.parse(reinterpret_cast<char const*>(data), length) || parser.getModel() == nullptr) {
+        wxLogError("[CLIENT] Failed to deserialize event");
+        return;
+    }
+    dvr::UString const typeName = parser.getModel()->getTypeName();
+    std::unique_ptr<dvr::Event> event(makeEvent(typeName));
+    if (!event) {
+        wxLogError("[CLIENT] Received event of unknown type: %s", typeName.getWX());
+        return;
+    }
+    event->copyValues(*parser.getModel());
+    RelayScope const relayed;
+    dvr::Event::postEvent(dvrSharedObject<dvr::Event const>(event.release()));
+}
+
+// ---- digital inputs and outputs ----
+
+void dvrDevice_client::receiveDIOList(unsigned char* data, unsigned length, unsigned)
+{
+    std::vector<std::uint32_t> const retired = m_digitalIO.receiveList(data, length, [this](dvr::UString const& name) {
+        return processRequest(handler(&dvrDevice_client::receiveObservedInputs),
+                              dvr::UString::format(US("observedin %s"), name), 0, false, false, true);
+    });
+    // The requests of the previous list answer no more.
+    for (std::uint32_t const id : retired)
+        deleteRequests(id);
+}
+
+void dvrDevice_client::receiveObservedInputs(unsigned char* data, unsigned length, unsigned id)
+{
+    receiveDI(m_digitalIO.observedStates(id, data, length));
+}
+
+void dvrDevice_client::receiveDI(std::vector<std::pair<int, int>> const& states)
+{
+    if (m_digitalIO.storeInputs(states))
+        notify(DVR_NOTIFY_CHANGED);
+}
+
+void dvrDevice_client::writeDIOOutput(unsigned index, bool on)
+{
+    dvr::UString const line = m_digitalIO.outputLine(index, on);
+    if (line.empty())
+        return;
+    queueLinkCommand(line);
+}
