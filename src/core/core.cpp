@@ -1,5 +1,5 @@
 // The core object: what it owns, how it is built and torn down, its reactions to its managers'
-// notifications, and the record sources with their plate objects.
+// notifications.
 #include "core/core.h"
 
 #include "core/choice_fillers.h"
@@ -13,8 +13,6 @@
 #include "devices/device_container.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
-#include "plates/plate_groups.h"
-#include "plates/vehicle_area.h"
 #include "rules/rule.h"
 #include "runtime/login_state.h"
 #include "runtime/task_scheduler.h"
@@ -33,8 +31,6 @@
 dvrCore* g_core = nullptr;
 
 namespace {
-
-using RecordSourceList = std::vector<dvrRecordSource>;
 
 // The settings file of a configuration folder: the folder joined with the name, as a full path.
 dvr::UString settingsFile(dvr::UString const& folder, char const* name)
@@ -84,8 +80,6 @@ dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFol
     groupFiller = std::make_unique<GroupFiller>(this);
     remoteFiller = std::make_unique<RemoteFiller>(this);
 
-    recordSources = dvrSharedObject<RecordSourceList const>(new RecordSourceList);
-
     scheduler.reset(new dvr::TaskScheduler(4));
 
     addObserver(this, DVR_NOTIFY_CHANGED);
@@ -103,14 +97,7 @@ dvrCore::~dvrCore()
 
     scheduler->stop();
 
-    {
-        std::lock_guard lock(vehicleAreasMutex);
-        vehicleAreas.clear();
-    }
-    {
-        std::lock_guard lock(plateGroupsMutex);
-        plateGroups.clear();
-    }
+    recordSources.clearPlateObjects();
 
     // Servers close before anything else goes; links to other recorders drop their connections and
     // go with the container.
@@ -197,11 +184,6 @@ void dvrCore::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
     }
 }
 
-dvrSharedObject<std::vector<dvrRecordSource> const> dvrCore::getRecordSources() const
-{
-    return recordSources;
-}
-
 void dvrCore::callOnMainThread(std::function<void()> call)
 {
     mainThreadEvents->CallAfter(std::move(call));
@@ -215,77 +197,17 @@ wxString dvrCore::getDatabasePath() const
 
 bool dvrCore::addRecordSource(dvrRecordSource const& source)
 {
-    {
-        std::lock_guard const lock(recordSourcesMutex);
-        dvrSharedObject<RecordSourceList const> const current = recordSources;
-        auto* const list = new RecordSourceList;
-        if (current) {
-            for (dvrRecordSource const& listed : *current) {
-                if (listed == source) {
-                    delete list;
-                    return false;
-                }
-            }
-            *list = *current;
-        }
-        list->push_back(source);
-        recordSources.attach(list);
-    }
+    if (!recordSources.add(source))
+        return false;
     notify(DVR_NOTIFY_RECORDSOURCE_ADDED);
     return true;
 }
 
 bool dvrCore::removeRecordSource(dvrRecordSource const& source)
 {
-    bool removed = false;
-    {
-        std::lock_guard const lock(recordSourcesMutex);
-        dvrSharedObject<RecordSourceList const> const current = recordSources;
-        auto* const list = new RecordSourceList;
-        if (current)
-            for (dvrRecordSource const& listed : *current) {
-                if (listed == source)
-                    removed = true;
-                else
-                    list->push_back(listed);
-            }
-        if (removed)
-            recordSources.attach(list);
-        else
-            delete list;
-    }
+    bool const removed = recordSources.remove(source);
     notify(DVR_NOTIFY_RECORDSOURCE_REMOVED);
     return removed;
-}
-
-bool dvrCore::removeRecordSources()
-{
-    std::lock_guard const lock(recordSourcesMutex);
-    dvrSharedObject<RecordSourceList const> const current = recordSources;
-    if (!current || current->empty())
-        return false;
-    recordSources.attach(new RecordSourceList);
-    return true;
-}
-
-dvr::VehicleArea* dvrCore::getVehicleArea(dvrRecordSource const& source)
-{
-    std::lock_guard lock(vehicleAreasMutex);
-    auto const found = vehicleAreas.find(source);
-    if (found != vehicleAreas.end())
-        return found->second.get();
-    bool const forUnknown = settings != nullptr && settings->getB(dvr::US("anprareastay_for_unknown"));
-    std::unique_ptr<dvr::VehicleArea> area(dvr::VehicleArea::create(source, forUnknown ? 1 : 0));
-    return vehicleAreas.emplace(source, std::move(area)).first->second.get();
-}
-
-dvr::PlateGroups* dvrCore::getPlateGroups(dvrRecordSource const& source)
-{
-    std::lock_guard lock(plateGroupsMutex);
-    auto const found = plateGroups.find(source);
-    if (found != plateGroups.end())
-        return found->second.get();
-    return plateGroups.emplace(source, std::make_unique<dvr::PlateGroups>(source)).first->second.get();
 }
 
 bool dvrCore::deviceIsCamera(dvr::UString const& name) const

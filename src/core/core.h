@@ -5,13 +5,13 @@
 
 #include "core/core_device_lookups.h"
 #include "core/core_object_list.h"
+#include "core/core_record_sources.h"
 #include "core/core_rights.h"
 #include "core/core_settings_file.h"
 #include "core/event_serial_input.h"
 #include "core/kept_settings_lines.h"
 #include "core/rule_states.h"
 #include "objects/name_index.h"
-#include "playback/record_source.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
 #include "runtime/safe_container.h"
@@ -58,11 +58,9 @@ template <typename T> class PeripheralFactory;
 
 namespace dvr {
 class Event;
-class PlateGroups;
 class SerialPort;
 class Task;
 class TaskScheduler;
-class VehicleArea;
 } // namespace dvr
 
 // The core object. One process-wide instance, g_core: the start-up creates it with the global settings
@@ -130,24 +128,15 @@ public:
     // DVR_NOTIFY_CHANGED, posts the deleted-user event and forgets destroyed rules.
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 
-    // Record sources. The list is copy-on-write: a handle taken by getRecordSources never changes.
-    // Sources are the same when their text forms are equal.
-    dvrSharedObject<std::vector<dvrRecordSource> const> getRecordSources() const;
-    // Appends the source and notifies DVR_NOTIFY_RECORDSOURCE_ADDED; false, changing nothing, when it
-    // is listed already.
+    // Record sources and the plate objects per source (see dvrCoreRecordSources). Adding notifies
+    // DVR_NOTIFY_RECORDSOURCE_ADDED; a removal DVR_NOTIFY_RECORDSOURCE_REMOVED, also when nothing was
+    // listed; removeRecordSources nothing.
+    dvrSharedObject<std::vector<dvrRecordSource> const> getRecordSources() const { return recordSources.list(); }
     bool addRecordSource(dvrRecordSource const& source);
-    // Unlists the source; false when it was not listed. Notifies DVR_NOTIFY_RECORDSOURCE_REMOVED either
-    // way.
     bool removeRecordSource(dvrRecordSource const& source);
-    // Empties the list; false when it was empty. No notification.
-    bool removeRecordSources();
-
-    // The tracker of vehicles in the area of the source, made on first request with the mode of the
-    // global setting "anprareastay_for_unknown" (1 on, 0 off). Owned by the core; same object for
-    // equal sources.
-    dvr::VehicleArea* getVehicleArea(dvrRecordSource const& source);
-    // The permit groups of the source, made on first request. Owned by the core.
-    dvr::PlateGroups* getPlateGroups(dvrRecordSource const& source);
+    bool removeRecordSources() { return recordSources.removeAll(); }
+    dvr::VehicleArea* getVehicleArea(dvrRecordSource const& source) { return recordSources.vehicleArea(source); }
+    dvr::PlateGroups* getPlateGroups(dvrRecordSource const& source) { return recordSources.plateGroups(source); }
 
     // The choice fillers of user accounts, permission groups and remote-recorder links; the same
     // object on every call, owned by the core.
@@ -518,12 +507,7 @@ private:
 
     dvrCoreRuleStates ruleStates; // the rules' last truth values and the rule pass
 
-    std::mutex recordSourcesMutex; // serialises the writers of recordSources
-    dvrSharedObject<std::vector<dvrRecordSource> const> recordSources;
-    std::mutex vehicleAreasMutex;
-    std::map<dvrRecordSource, std::unique_ptr<dvr::VehicleArea>> vehicleAreas; // guarded by vehicleAreasMutex
-    std::mutex plateGroupsMutex;
-    std::map<dvrRecordSource, std::unique_ptr<dvr::PlateGroups>> plateGroups; // guarded by plateGroupsMutex
+    dvrCoreRecordSources recordSources{settings}; // the record sources and their plate objects
 
     mutable std::mutex databasePathMutex;
     wxString databasePath; // empty without storage; guarded by databasePathMutex
