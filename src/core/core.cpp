@@ -5,7 +5,6 @@
 #include "core/choice_fillers.h"
 #include "core/save_settings_task.h"
 #include "core/user_removed_event.h"
-#include "database/recording_index_path.h"
 #include "devices/camera.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"
@@ -148,11 +147,7 @@ dvrMutex* dvrCore::getDeviceAlterationMutex() const
 
 void dvrCore::setDatabasePath(wxString const& path)
 {
-    {
-        std::lock_guard lock(databasePathMutex);
-        databasePath = path;
-    }
-    dvr::RecordingIndexPath::instance().set(dvr::UString::fromWX(path));
+    databasePath.set(path);
     // DVR_NOTIFY_PROPERTY_UPDATED from the core means the recording database path changed.
     notify(DVR_NOTIFY_PROPERTY_UPDATED);
 }
@@ -187,12 +182,6 @@ void dvrCore::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
 void dvrCore::callOnMainThread(std::function<void()> call)
 {
     mainThreadEvents->CallAfter(std::move(call));
-}
-
-wxString dvrCore::getDatabasePath() const
-{
-    std::lock_guard lock(databasePathMutex);
-    return databasePath;
 }
 
 bool dvrCore::addRecordSource(dvrRecordSource const& source)

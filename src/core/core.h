@@ -3,6 +3,7 @@
 // questions of every subsystem and serves the console's verbs.
 #pragma once
 
+#include "core/core_database_path.h"
 #include "core/core_device_lookups.h"
 #include "core/core_object_list.h"
 #include "core/core_record_sources.h"
@@ -473,7 +474,7 @@ public:
     // 4 workers; every subsystem pushes tasks here.
     dvr::TaskScheduler* getScheduler() const { return scheduler.get(); }
     // The recording index database; empty without storage. Any thread.
-    wxString getDatabasePath() const;
+    wxString getDatabasePath() const { return databasePath.get(); }
     // Every event the core processed.
     dvr::Signal<dvrSharedObject<dvr::Event const> const&>& getEventSignal() { return eventSignal; }
     // After each background save that wrote the file.
@@ -509,8 +510,7 @@ private:
 
     dvrCoreRecordSources recordSources{settings}; // the record sources and their plate objects
 
-    mutable std::mutex databasePathMutex;
-    wxString databasePath; // empty without storage; guarded by databasePathMutex
+    dvrCoreDatabasePath databasePath; // the recording index database's location
 
     dvrCoreSettingsFile configFile{*this}; // the settings script and the pending import
     dvrSharedObject<dvr::Task> saveTask;   // empty without a configuration folder
