@@ -9,6 +9,7 @@
 #include "core/core_record_sources.h"
 #include "core/core_rights.h"
 #include "core/core_settings_file.h"
+#include "core/core_user_lookups.h"
 #include "core/event_serial_input.h"
 #include "core/kept_settings_lines.h"
 #include "core/rule_states.h"
@@ -279,16 +280,14 @@ public:
     // "delgroup <name>": deletes the group of that object name; false when there is none.
     virtual bool delGroup(dvrCommand const& command);
 
-    // Lookups of accounts and groups, answered by the managers at the moment of the call; copies and
-    // handles, empty without a manager or when nothing answers.
+    // Account and group lookups (see dvrCoreUserLookups).
     std::vector<dvrSharedObject<dvrUser>> getUsers() const;
     dvrSharedObject<dvrUser> getUserById(dvr::UString const& id);
     dvrSharedObject<dvrUser const> getUserById(dvr::UString const& id) const;
-    // The first account whose login name equals the text byte for byte.
     dvrSharedObject<dvrUser> getUserByLoginName(dvr::UString const& loginName);
     dvrSharedObject<dvrUser const> getUserByLoginName(dvr::UString const& loginName) const;
-    std::shared_ptr<dvrGroup> getGroup(dvr::UString const& name) const;
-    std::vector<std::shared_ptr<dvrGroup>> getGroups() const;
+    std::shared_ptr<dvrGroup> getGroup(dvr::UString const& name) const { return userLookups.getGroup(name); }
+    std::vector<std::shared_ptr<dvrGroup>> getGroups() const { return userLookups.getGroups(); }
 
     // ==== Section C: devices and cameras, backups opened as devices, action verbs
     // ==== (core_devices.cpp, core_actions.cpp).
@@ -504,6 +503,7 @@ private:
     dvrCoreObjectList objectList;              // see ObjectList
     dvrCoreRights const rights{*this};         // the rights checks over the login, cameras and users
     dvrCoreDeviceLookups const lookups{*this}; // the device and camera lookups, over the containers
+    dvrCoreUserLookups const userLookups{*this}; // the account and group lookups, over the managers
     dvr::KeptSettingsLines keptLines;          // the lines the replay could not apply; see keptSettingsLines
 
     dvrCoreRuleStates ruleStates; // the rules' last truth values and the rule pass

@@ -1,5 +1,5 @@
 // The core's side of user accounts and permission groups: the verbs "adduser", "deluser",
-// "delusers", "addgroup" and "delgroup", and the lookups of accounts and groups.
+// "delusers", "addgroup" and "delgroup", and the forwarding of the account lookups.
 #include "core/core.h"
 
 #include "tools/command.h"
@@ -70,37 +70,25 @@ bool dvrCore::delGroup(dvrCommand const& command)
 
 std::vector<dvrSharedObject<dvrUser>> dvrCore::getUsers() const
 {
-    return userManager != nullptr ? userManager->getUsers() : std::vector<dvrSharedObject<dvrUser>>();
+    return userLookups.getUsers();
 }
 
 dvrSharedObject<dvrUser> dvrCore::getUserById(dvr::UString const& id)
 {
-    return userManager != nullptr ? userManager->getUserById(id) : dvrSharedObject<dvrUser>();
+    return userLookups.getUserById(id);
 }
 
 dvrSharedObject<dvrUser const> dvrCore::getUserById(dvr::UString const& id) const
 {
-    return userManager != nullptr ? userManager->getUserById(id) : dvrSharedObject<dvrUser>();
+    return userLookups.getUserById(id);
 }
 
 dvrSharedObject<dvrUser> dvrCore::getUserByLoginName(dvr::UString const& loginName)
 {
-    return userManager != nullptr ? userManager->getUserByLoginName(loginName) : dvrSharedObject<dvrUser>();
+    return userLookups.getUserByLoginName(loginName);
 }
 
 dvrSharedObject<dvrUser const> dvrCore::getUserByLoginName(dvr::UString const& loginName) const
 {
-    return userManager != nullptr ? userManager->getUserByLoginName(loginName) : dvrSharedObject<dvrUser>();
-}
-
-std::shared_ptr<dvrGroup> dvrCore::getGroup(dvr::UString const& name) const
-{
-    std::shared_ptr<dvrGroupManager> const groups = groupManager;
-    return groups ? groups->group(name) : nullptr;
-}
-
-std::vector<std::shared_ptr<dvrGroup>> dvrCore::getGroups() const
-{
-    std::shared_ptr<dvrGroupManager> const groups = groupManager;
-    return groups ? groups->groups() : std::vector<std::shared_ptr<dvrGroup>>();
+    return userLookups.getUserByLoginName(loginName);
 }
