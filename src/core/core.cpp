@@ -152,6 +152,8 @@ void dvrCore::setDatabasePath(wxString const& path)
     notify(DVR_NOTIFY_PROPERTY_UPDATED);
 }
 
+// Requests settings saves on configuration changes, relays the managers' changes as
+// DVR_NOTIFY_CHANGED, posts the deleted-user event and forgets destroyed rules.
 void dvrCore::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
 {
     if (notifier != nullptr && notifier == groupManager.get() && flag == DVR_NOTIFY_CHANGED) {
@@ -199,6 +201,9 @@ bool dvrCore::removeRecordSource(dvrRecordSource const& source)
     return removed;
 }
 
+// Whether the device container's device of this name (UUID text or legacy name) is itself a
+// camera, listed in the camera container too (a network camera), whose deletion needs "c_camsetup"
+// instead of "c_devsetup". False for an unknown name and without a device container.
 bool dvrCore::deviceIsCamera(dvr::UString const& name) const
 {
     dvrSharedObject<dvrDevice> const device = getDevice(name);

@@ -32,6 +32,9 @@ bool deleteUser(dvrCore& core, dvrSharedObject<dvrUser> const& target)
 
 } // namespace
 
+// "adduser <id> [password]": the user manager's account of that id, created when none answers (the
+// id is also its first login name; the first account of an empty list is the administrator). True
+// when an account of that id exists afterwards.
 bool dvrCore::addUser(dvrCommand const& command)
 {
     if (userManager == nullptr)
@@ -43,11 +46,16 @@ bool dvrCore::addUser(dvrCommand const& command)
     return static_cast<bool>(userManager->addUser(id, password, id));
 }
 
+// "deluser <id>": deletes the account when the calling thread's login may change it
+// (hasUserModRights) and the user manager agrees (it keeps the first account while it is an
+// administrator and others exist). Only then are the account's descendant objects taken out of
+// the object list. True when the account was deleted.
 bool dvrCore::delUser(dvrCommand const& command)
 {
     return deleteUser(*this, getUserById(command.param[0]));
 }
 
+// "delusers": "deluser" for every account in list order; true when any was deleted.
 bool dvrCore::delUsers(dvrCommand const&)
 {
     bool deleted = false;
@@ -56,12 +64,15 @@ bool dvrCore::delUsers(dvrCommand const&)
     return deleted;
 }
 
+// "addgroup <id>": a new permission group of that id (the default group when "defaultgroup" names
+// it); false when a group answers to the id already.
 bool dvrCore::addGroup(dvrCommand const& command)
 {
     std::shared_ptr<dvrGroupManager> const groups = groupManager;
     return groups && groups->addGroup(command.param[0]);
 }
 
+// "delgroup <name>": deletes the group of that object name; false when there is none.
 bool dvrCore::delGroup(dvrCommand const& command)
 {
     std::shared_ptr<dvrGroupManager> const groups = groupManager;
