@@ -55,7 +55,6 @@ template <typename T> class PeripheralFactory;
 
 namespace dvr {
 class Event;
-class SerialPort;
 class Task;
 class TaskScheduler;
 } // namespace dvr
@@ -137,7 +136,8 @@ public:
     RemoteFiller* getRemoteFiller() const { return remoteFiller.get(); }
 
     // Rights questions about the calling thread's login (see dvrCoreRights); the other checks ask the
-    // virtual hasRights of a right and isGodMode.
+    // virtual hasRights of a right and isGodMode. The object verbs' check hasObjectRights is described
+    // in core_objects.cpp, the device verbs' deviceIsCamera in core.cpp.
     virtual bool hasRights(dvr::UString const& right) const;
     bool hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const;
     bool hasCamRights(dvrCamera const* camera) const { return rights.hasCamRights(camera); }
