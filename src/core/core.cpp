@@ -1,11 +1,10 @@
 // The core object: what it owns, how it is built and torn down, its reactions to its managers'
-// notifications, and the record sources with their plate objects.
+// notifications.
 #include "core/core.h"
 
 #include "core/choice_fillers.h"
 #include "core/save_settings_task.h"
 #include "core/user_removed_event.h"
-#include "database/recording_index_path.h"
 #include "devices/camera.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"
@@ -13,8 +12,6 @@
 #include "link/device_client.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
-#include "plates/plate_groups.h"
-#include "plates/vehicle_area.h"
 #include "rules/rule.h"
 #include "runtime/login_state.h"
 #include "runtime/task_scheduler.h"
@@ -33,8 +30,6 @@
 dvrCore* g_core = nullptr;
 
 namespace {
-
-using RecordSourceList = std::vector<dvrRecordSource>;
 
 // The settings file of a configuration folder: the folder joined with the name, as a full path.
 dvr::UString settingsFile(dvr::UString const& folder, char const* name)
@@ -84,8 +79,6 @@ dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFol
     groupFiller = std::make_unique<GroupFiller>(this);
     remoteFiller = std::make_unique<RemoteFiller>(this);
 
-    recordSources = dvrSharedObject<RecordSourceList const>(new RecordSourceList);
-
     scheduler.reset(new dvr::TaskScheduler(4));
 
     addObserver(this, DVR_NOTIFY_CHANGED);
@@ -103,14 +96,7 @@ dvrCore::~dvrCore()
 
     scheduler->stop();
 
-    {
-        std::lock_guard lock(vehicleAreasMutex);
-        vehicleAreas.clear();
-    }
-    {
-        std::lock_guard lock(plateGroupsMutex);
-        plateGroups.clear();
-    }
+    recordSources.clearPlateObjects();
 
     // Servers close before anything else goes; links to other recorders drop their connections and
     // go with the container.
@@ -161,15 +147,13 @@ dvrMutex* dvrCore::getDeviceAlterationMutex() const
 
 void dvrCore::setDatabasePath(wxString const& path)
 {
-    {
-        std::lock_guard lock(databasePathMutex);
-        databasePath = path;
-    }
-    dvr::RecordingIndexPath::instance().set(dvr::UString::fromWX(path));
+    databasePath.set(path);
     // DVR_NOTIFY_PROPERTY_UPDATED from the core means the recording database path changed.
     notify(DVR_NOTIFY_PROPERTY_UPDATED);
 }
 
+// Requests settings saves on configuration changes, relays the managers' changes as
+// DVR_NOTIFY_CHANGED, posts the deleted-user event and forgets destroyed rules.
 void dvrCore::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
 {
     if (notifier != nullptr && notifier == groupManager.get() && flag == DVR_NOTIFY_CHANGED) {
@@ -197,97 +181,29 @@ void dvrCore::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
     }
 }
 
-dvrSharedObject<std::vector<dvrRecordSource> const> dvrCore::getRecordSources() const
-{
-    return recordSources;
-}
-
 void dvrCore::callOnMainThread(std::function<void()> call)
 {
     mainThreadEvents->CallAfter(std::move(call));
 }
 
-wxString dvrCore::getDatabasePath() const
-{
-    std::lock_guard lock(databasePathMutex);
-    return databasePath;
-}
-
 bool dvrCore::addRecordSource(dvrRecordSource const& source)
 {
-    {
-        std::lock_guard const lock(recordSourcesMutex);
-        dvrSharedObject<RecordSourceList const> const current = recordSources;
-        auto* const list = new RecordSourceList;
-        if (current) {
-            for (dvrRecordSource const& listed : *current) {
-                if (listed == source) {
-                    delete list;
-                    return false;
-                }
-            }
-            *list = *current;
-        }
-        list->push_back(source);
-        recordSources.attach(list);
-    }
+    if (!recordSources.add(source))
+        return false;
     notify(DVR_NOTIFY_RECORDSOURCE_ADDED);
     return true;
 }
 
 bool dvrCore::removeRecordSource(dvrRecordSource const& source)
 {
-    bool removed = false;
-    {
-        std::lock_guard const lock(recordSourcesMutex);
-        dvrSharedObject<RecordSourceList const> const current = recordSources;
-        auto* const list = new RecordSourceList;
-        if (current)
-            for (dvrRecordSource const& listed : *current) {
-                if (listed == source)
-                    removed = true;
-                else
-                    list->push_back(listed);
-            }
-        if (removed)
-            recordSources.attach(list);
-        else
-            delete list;
-    }
+    bool const removed = recordSources.remove(source);
     notify(DVR_NOTIFY_RECORDSOURCE_REMOVED);
     return removed;
 }
 
-bool dvrCore::removeRecordSources()
-{
-    std::lock_guard const lock(recordSourcesMutex);
-    dvrSharedObject<RecordSourceList const> const current = recordSources;
-    if (!current || current->empty())
-        return false;
-    recordSources.attach(new RecordSourceList);
-    return true;
-}
-
-dvr::VehicleArea* dvrCore::getVehicleArea(dvrRecordSource const& source)
-{
-    std::lock_guard lock(vehicleAreasMutex);
-    auto const found = vehicleAreas.find(source);
-    if (found != vehicleAreas.end())
-        return found->second.get();
-    bool const forUnknown = settings != nullptr && settings->getB(dvr::US("anprareastay_for_unknown"));
-    std::unique_ptr<dvr::VehicleArea> area(dvr::VehicleArea::create(source, forUnknown ? 1 : 0));
-    return vehicleAreas.emplace(source, std::move(area)).first->second.get();
-}
-
-dvr::PlateGroups* dvrCore::getPlateGroups(dvrRecordSource const& source)
-{
-    std::lock_guard lock(plateGroupsMutex);
-    auto const found = plateGroups.find(source);
-    if (found != plateGroups.end())
-        return found->second.get();
-    return plateGroups.emplace(source, std::make_unique<dvr::PlateGroups>(source)).first->second.get();
-}
-
+// Whether the device container's device of this name (UUID text or legacy name) is itself a
+// camera, listed in the camera container too (a network camera), whose deletion needs "c_camsetup"
+// instead of "c_devsetup". False for an unknown name and without a device container.
 bool dvrCore::deviceIsCamera(dvr::UString const& name) const
 {
     dvrSharedObject<dvrDevice> const device = getDevice(name);

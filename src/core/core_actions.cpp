@@ -41,6 +41,8 @@ void pushOrDrop(dvr::TaskScheduler* scheduler, std::unique_ptr<dvr::Task> task)
 
 } // namespace
 
+// "bookmark <text>": a bookmark now with the text, when the bookmark collection exists. Always
+// true.
 bool dvrCore::bookmark(dvrCommand const& command)
 {
     if (dvrBookmarkCollection* const bookmarks = g_bookmarks)
@@ -48,6 +50,7 @@ bool dvrCore::bookmark(dvrCommand const& command)
     return true;
 }
 
+// "touchurl <url>": queues one HTTP request to the URL. Always true.
 bool dvrCore::touchurl(dvrCommand const& command)
 {
     pushOrDrop(scheduler.get(),
@@ -55,6 +58,8 @@ bool dvrCore::touchurl(dvrCommand const& command)
     return true;
 }
 
+// "serialwrite port=<spec> text=<text> eol=<ending>": queues the write on the port's one write
+// task; false when a key is missing, the port is empty or a write to that port is still pending.
 bool dvrCore::serialWrite(dvrCommand const& command)
 {
     dvr::SerializableParameters parameters;
@@ -79,6 +84,10 @@ bool dvrCore::serialWrite(dvrCommand const& command)
     return scheduler->pushTask(task);
 }
 
+// "email recipients=... subject=... message=... cameras=...": queues a mail with a JPEG picture
+// of each named camera. Only for work the system does itself (the login's system flag); from any
+// other login nothing happens. A parameter that is no parameter-string entry logs "Syntax error:
+// %s" with the command line and sends nothing.
 void dvrCore::email(dvrCommand const& command)
 {
     if (!dvr::LoginState::current().forceAdminMode)

@@ -16,6 +16,9 @@
 
 #include <map>
 
+// Opens the backup folder as a "backup" device with one backup camera per recorded camera of its
+// index ("index.db"), on channels 0, 1, ... in the order of the recorded cameras' ids. Empty when
+// the folder has no index or no backup device could be made.
 dvrSharedObject<dvrDevice> dvrCore::openBackup(dvr::UString const& folder)
 {
     std::set<dvrCameraID> streams;
@@ -23,6 +26,8 @@ dvrSharedObject<dvrDevice> dvrCore::openBackup(dvr::UString const& folder)
     return openBackup(folder, streams);
 }
 
+// The same with the stream list (every media source id with rows in the index) given instead of
+// read from the folder's index; the index must still exist.
 dvrSharedObject<dvrDevice> dvrCore::openBackup(dvr::UString const& folder, std::set<dvrCameraID> const& streams)
 {
     boost::optional<dvr::UString> const index = tryGetPathWithParams(dvrPathWithParams::FolderIndex, 1, folder);

@@ -44,13 +44,23 @@ void notifyAdded(dvrCore& core, dvrObject* object)
 
 } // namespace
 
-// ---- Console verbs.
+// ---- Console verbs. Each gets the whole command with at least the parameters the console requires;
+// names are matched byte for byte, numbers read as the decimal digits at the start of the text (none
+// reads as 0). Additions and deletions notify DVR_NOTIFY_CHANGED (with a dvrObjectAdded record after
+// an addition, without data after a deletion). Deleting a kept device or camera (one the settings file
+// adds but this recorder cannot make), or adding a live one of its name, drops its kept lines
+// (keptSettingsLines); a device takes its kept cameras along.
 
+// "adddevice <type key> <id text>": addDevice with no position; whether a device was made.
 bool dvrCore::addDevice(dvrCommand const& command)
 {
     return static_cast<bool>(addDevice(command.param[0], command.param[1]));
 }
 
+// Creates a device of the type with the identity (an empty text gives a new UUID) at the list
+// position (the end when none is given or it is past the end), writes "Added device", initialises
+// it and notifies DVR_NOTIFY_CHANGED. A device that is at the same time a camera is listed as a
+// camera too. Empty when no device was made.
 dvrSharedObject<dvrDevice> dvrCore::addDevice(dvr::UString const& typeKey, dvr::UString const& idText,
                                               std::optional<unsigned> position)
 {
@@ -70,6 +80,8 @@ dvrSharedObject<dvrDevice> dvrCore::addDevice(dvr::UString const& typeKey, dvr::
     return device;
 }
 
+// "deldevice <name>": writes "Deleted device", deletes the device's cameras and child objects,
+// then the device; false when no device has the name.
 bool dvrCore::delDevice(dvrCommand const& command)
 {
     if (deviceContainer == nullptr)
@@ -94,6 +106,9 @@ bool dvrCore::delDevice(dvrCommand const& command)
     return deleted;
 }
 
+// "deldevices": deletes the cameras without a device, then every device as "deldevice" does
+// (with its cameras and child objects). False, with "Device delete failed!" logged, when there
+// was no device.
 bool dvrCore::delDevices(dvrCommand const& command)
 {
     delCameras(command);
@@ -122,6 +137,8 @@ bool dvrCore::delDevices(dvrCommand const& command)
     return deleted;
 }
 
+// "addcamera <device name> <channel> <id text>": a camera of the device's type on that channel,
+// initialised; false when there is no such device or no camera was made.
 bool dvrCore::addCamera(dvrCommand const& command)
 {
     if (deviceContainer == nullptr || cameraContainer == nullptr)
@@ -139,6 +156,8 @@ bool dvrCore::addCamera(dvrCommand const& command)
     return true;
 }
 
+// "delcamera <name>": removes the camera's child objects, then the camera; false when none has
+// the name.
 bool dvrCore::delCamera(dvrCommand const& command)
 {
     if (cameraContainer == nullptr)
@@ -152,6 +171,7 @@ bool dvrCore::delCamera(dvrCommand const& command)
     return deleted;
 }
 
+// "delcameras": deletes every camera without a device; whether any was deleted.
 bool dvrCore::delCameras(dvrCommand const&)
 {
     if (cameraContainer == nullptr || !cameraContainer->delCameras(nullptr))
@@ -160,6 +180,8 @@ bool dvrCore::delCameras(dvrCommand const&)
     return true;
 }
 
+// Deletes the cameras of the device (null: the cameras without a device) and notifies
+// DVR_NOTIFY_CHANGED; false without a camera container.
 bool dvrCore::delCameras(dvrDevice const* device)
 {
     if (cameraContainer == nullptr)
@@ -169,6 +191,8 @@ bool dvrCore::delCameras(dvrDevice const* device)
     return true;
 }
 
+// "dome <camera> ...": hands the whole line to the camera's dome; false when no camera has the
+// name.
 bool dvrCore::controlDome(dvrCommand const& command)
 {
     dvrSharedObject<dvrCamera> const camera = getCamera(command.param[0]);
@@ -178,6 +202,8 @@ bool dvrCore::controlDome(dvrCommand const& command)
     return true;
 }
 
+// "userrecord <camera> [seconds]": records for the seconds when above 0, otherwise stops; false
+// when no camera has the name.
 bool dvrCore::controlUserRecording(dvrCommand const& command)
 {
     dvrSharedObject<dvrCamera> const camera = getCamera(command.param[0]);
@@ -191,6 +217,8 @@ bool dvrCore::controlUserRecording(dvrCommand const& command)
     return true;
 }
 
+// "pressbutton <object>": presses the listed object when it is an internal button; anything else
+// is ignored. Always true.
 bool dvrCore::pressButton(dvrCommand const& command)
 {
     if (dvrSharedObject<dvrInternalButton> const button = getObject(command.param[0]).dynamicCast<dvrInternalButton>())
@@ -200,6 +228,7 @@ bool dvrCore::pressButton(dvrCommand const& command)
 
 // ---- Adding, replacing and deleting.
 
+// Lists an existing camera (not initialised) and notifies DVR_NOTIFY_CHANGED with it.
 void dvrCore::addCamera(dvrSharedObject<dvrCamera> camera)
 {
     if (cameraContainer == nullptr || !camera)
@@ -208,6 +237,8 @@ void dvrCore::addCamera(dvrSharedObject<dvrCamera> camera)
     notifyAdded(*this, camera.operator->());
 }
 
+// Makes count cameras of the device's type on the first channels they accept, with new UUIDs,
+// and initialises them. No notification.
 void dvrCore::addCamerasToDevice(dvrSharedObject<dvrDevice> const& device, unsigned count)
 {
     if (cameraContainer == nullptr || !device)
@@ -218,6 +249,10 @@ void dvrCore::addCamerasToDevice(dvrSharedObject<dvrDevice> const& device, unsig
             camera->init();
 }
 
+// Replaces the camera of this name (a network camera, its own device) by a device of the new type
+// at the same list position with the same identity, carrying over its settings except the hidden
+// ones ("ID" and those beginning "area" are carried over too). The device list stays locked
+// throughout. Nothing when no camera has the name.
 void dvrCore::replaceCamera(dvr::UString const& name, dvr::UString const& typeKey)
 {
     if (deviceContainer == nullptr || cameraContainer == nullptr)

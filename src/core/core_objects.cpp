@@ -134,6 +134,10 @@ bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
 
 } // namespace
 
+// Registers the object where it belongs: a device in the device container (which numbers it), a
+// camera in the camera container, anything else at the end of the object list (no check for
+// duplicates); then notifies DVR_NOTIFY_CHANGED with a dvrObjectAdded, after the list's lock is let
+// go. A user (users belong to the user manager) or an empty handle: false, nothing added or told.
 bool dvrCore::add(dvrSharedObject<dvrObject> const& object)
 {
     if (!object)
@@ -164,6 +168,9 @@ bool dvrCore::add(dvrSharedObject<dvrObject> const& object)
     return true;
 }
 
+// "add <type key> <id>": an object of the registered type key carrying the id (a UUID text its
+// UUID, other text its legacy name), added as above. False for an unregistered key or without the
+// rights of hasObjectRights.
 bool dvrCore::add(dvrCommand const& command)
 {
     if (!hasObjectRights(command))
@@ -174,6 +181,9 @@ bool dvrCore::add(dvrCommand const& command)
     return add(dvrSharedObject<dvrObject>(created));
 }
 
+// "addparent <child> <parent>": links the listed object to the camera of that name, else to the
+// listed object of that name (a new parent replaces the old). False, the child unchanged, when
+// either is unknown or the rights of hasObjectRights are missing.
 bool dvrCore::addParent(dvrCommand const& command)
 {
     if (!hasObjectRights(command))
@@ -194,6 +204,10 @@ bool dvrCore::addParent(dvrCommand const& command)
     return true;
 }
 
+// "del <name>": takes the first listed object answering to the name out of the list together with
+// its descendants, then notifies DVR_NOTIFY_CHANGED (no data); a kept object of the name
+// (keptSettingsLines) goes in its place. False when nothing answers or the rights of
+// hasObjectRights are missing.
 bool dvrCore::del(dvrCommand const& command)
 {
     if (!hasObjectRights(command))
@@ -208,11 +222,15 @@ bool dvrCore::del(dvrCommand const& command)
     return true;
 }
 
+// Takes the listed descendants of the object (a device, camera, user or listed object) and the
+// object itself, if listed, out of the list; nothing changes when it has none. Nothing is told.
 void dvrCore::removeChildren(dvrObject const& object)
 {
     objectList.removeDescendants(object);
 }
 
+// Takes this very object (not another of the same name) out of the list with its descendants,
+// then notifies DVR_NOTIFY_CHANGED (no data); false, nothing told, when it is not listed.
 bool dvrCore::removeListedObject(dvrSharedObject<dvrObject> const& object)
 {
     if (!object || !objectList.removeListed(object))
@@ -236,6 +254,14 @@ dvrSharedObject<dvrObject> dvrCore::getObject(dvr::UString const& name) const
     return objectList.find(name);
 }
 
+// "set <kind> <id> <setting> <int|string> <value>": hands the command to the target's handler
+// when the target exists and the calling thread's login may change it: "global" (the
+// application's handling of the global settings, dvr::ApplicationServices::handleGlobalCommand;
+// "c_setup", and "c_recspaces" too for recording-space settings), "device"
+// ("c_devadjust"), "camera" ("c_camadjust" and the right to see that camera), "user" (the right to
+// change that account, hasUserModRights), "group" ("c_groups"), the kinds of listed objects (the
+// rights of hasObjectRights; the object is found by name whatever its type). Other kinds do
+// nothing.
 void dvrCore::set(dvrCommand const& command)
 {
     if (dispatchOwnerCommand(*this, command))
@@ -254,11 +280,25 @@ void dvrCore::set(dvrCommand const& command)
     }
 }
 
+// "get", with three or more parameters: as "set" for the kinds "global", "device", "camera" and
+// "user"; other kinds do nothing.
 void dvrCore::get(dvrCommand const& command) const
 {
     dispatchOwnerCommand(*this, command);
 }
 
+// Whether the current login may change configured objects as the command asks: "add" (a new
+// object of the type key param[0]), "addparent" (the object param[0] linked to param[1]), "del"
+// (the object param[0]) and "set" of the kinds of listed objects (the analytics objects
+// "motiondetector", "motionanalyzer", "tripwire", "tamperdetector", and "object", "floorplan",
+// "floorplanitem_camera", "floorplanitem_link", "map", "mapitem", "internalbutton",
+// "internalcounter"; judged by the listed object's own type, whatever the kind word says). They
+// need "c_setup". Windows and rules that change analytics of a camera keep working: an analytics
+// object bound to a camera (its "analytic_camera" setting or a camera among its ancestors), or
+// being bound to one (by "addparent" or by a "set" of "analytic_camera"), needs "c_camadjust" and
+// the right to see each camera concerned instead; one bound to no camera, and a new one, needs
+// "c_setup" or "c_camadjust". Any other "set" kind and any other verb answer true here; their
+// checks are those of dvrCore::set and of the verbs themselves.
 bool dvrCore::hasObjectRights(dvrCommand const& command) const
 {
     dvr::UString const& verb = command.command;
@@ -310,6 +350,10 @@ std::shared_ptr<dvrSetting> findSetting(dvr::UString const& kind, dvr::UString c
     return settings->get(name);
 }
 
+// Replaces each non-empty, non-UUID value of an object-link setting of the set by the name of the
+// object it refers to (looked up as a listed object, then as a device, a camera, a user); values
+// nothing answers to stay. A replaced value is stored with the set's own lock and only when the
+// setting still holds the old value; the set's observers hear of it like of any change.
 void dvrCore::resolveLegacyObjectLinks(dvrSettingSet* settings) const
 {
     if (settings == nullptr)
@@ -332,6 +376,11 @@ void dvrCore::resolveLegacyObjectLinks(dvrSettingSet* settings) const
     }
 }
 
+// The objects whose settings the object's settings may be copied to, appended to compatible and
+// other (neither is cleared): for a device, every device of its type key (itself included); for a
+// camera on a device, every other camera on a device of the same type key, where cameras of
+// another recorder are compatible only with the cameras of the same link and go to other else;
+// cameras on a device of another type go to other. Anything else appends nothing.
 void dvrCore::objectsWithCopyCompatibleSettings(dvrObject const* object, ObjectList& compatible, ObjectList& other) const
 {
     // A network camera is its own device: its settings are a camera's, so the camera test comes first.

@@ -95,6 +95,11 @@ void setLastRaidCheck(std::int32_t time)
 
 } // namespace dvr
 
+// One main-loop pass ("refresh"; the command is not read), on the main thread with the login's
+// system flag set by the main loop: queues the signal handler's commands, rotates the log, refreshes
+// every device, evaluates the rules, pushes the save task when a save was requested and the task
+// is idle, turns event serial port lines into events, checks the RAID state every 1800 s, runs the
+// queued commands and notifies DVR_NOTIFY_REFRESH.
 void dvrCore::refresh(dvrCommand const&)
 {
     // Commands the signal handler left: copy both slots first, clear a slot only after queuing it.
@@ -143,17 +148,26 @@ void dvrCore::refresh(dvrCommand const&)
     notify(DVR_NOTIFY_REFRESH);
 }
 
+// Evaluates every rule of g_ruleset and runs its action when its truth value changed since the
+// last pass (a rule seen for the first time counts as false before). Rules removed meanwhile are
+// skipped. Main thread.
 void dvrCore::refreshRules()
 {
     if (dvrRuleSet const* const rules = g_ruleset)
         ruleStates.evaluate(*rules, *this);
 }
 
+// Opens the serial port named by the global setting "eventserialport" once; true when a port is
+// open afterwards. Called once near the end of the start-up.
 bool dvrCore::openEventSerialPort()
 {
     return eventSerialInput.open(settings);
 }
 
+// An event handed over by a plate reader or the HTTP handler, on the caller's thread: a plate event
+// starts an 8 s user recording on its camera and sets the camera's text overlay; a text event is
+// queued for the recording index (or raises "recordingconf" outside the start-up when there is no
+// store); then eventSignal is emitted.
 void dvrCore::processEvent(dvrSharedObject<dvr::Event const> const& event)
 {
     if (!event)

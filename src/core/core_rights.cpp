@@ -123,6 +123,16 @@ bool dvrCore::hasRights(dvr::UString const& right) const
     return rights.hasRights(right);
 }
 
+bool dvrCore::hasRights(dvrSharedObject<dvrUser const> const& user, dvr::UString const& right) const
+{
+    return rights.hasRights(user, right);
+}
+
+bool dvrCore::hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const
+{
+    return rights.hasUserModRights(target, prompt);
+}
+
 bool dvrCore::isGodMode() const
 {
     return rights.isGodMode();
@@ -138,6 +148,8 @@ dvrSharedObject<dvrUser> dvrCore::getCurrentUser()
     return dvrCoreRights::getCurrentUser();
 }
 
+// Logs the user in on the calling thread: notifies DVR_NOTIFY_LOGIN and writes "Logged in", also
+// when the user was logged in already.
 void dvrCore::loginAs(dvrSharedObject<dvrUser> const& user)
 {
     dvrUser::setLoggedIn(dvr::LoginState::current(), user);
@@ -145,6 +157,8 @@ void dvrCore::loginAs(dvrSharedObject<dvrUser> const& user)
     dvr::logUserAction(dvr::ActionLoggedIn, dvr::SourceDesktop, user);
 }
 
+// The verb "logout" (parameters not read): ends the calling thread's login, notifies
+// DVR_NOTIFY_LOGIN and writes "Logged out"; nothing at all when nobody is logged in.
 void dvrCore::logout(dvrCommand const&)
 {
     dvrSharedObject<dvrUser> const user = getCurrentUser();

@@ -1,5 +1,5 @@
 // The core's side of user accounts and permission groups: the verbs "adduser", "deluser",
-// "delusers", "addgroup" and "delgroup", and the lookups of accounts and groups.
+// "delusers", "addgroup" and "delgroup", and the forwarding of the account lookups.
 #include "core/core.h"
 
 #include "tools/command.h"
@@ -32,6 +32,9 @@ bool deleteUser(dvrCore& core, dvrSharedObject<dvrUser> const& target)
 
 } // namespace
 
+// "adduser <id> [password]": the user manager's account of that id, created when none answers (the
+// id is also its first login name; the first account of an empty list is the administrator). True
+// when an account of that id exists afterwards.
 bool dvrCore::addUser(dvrCommand const& command)
 {
     if (userManager == nullptr)
@@ -43,11 +46,16 @@ bool dvrCore::addUser(dvrCommand const& command)
     return static_cast<bool>(userManager->addUser(id, password, id));
 }
 
+// "deluser <id>": deletes the account when the calling thread's login may change it
+// (hasUserModRights) and the user manager agrees (it keeps the first account while it is an
+// administrator and others exist). Only then are the account's descendant objects taken out of
+// the object list. True when the account was deleted.
 bool dvrCore::delUser(dvrCommand const& command)
 {
     return deleteUser(*this, getUserById(command.param[0]));
 }
 
+// "delusers": "deluser" for every account in list order; true when any was deleted.
 bool dvrCore::delUsers(dvrCommand const&)
 {
     bool deleted = false;
@@ -56,12 +64,15 @@ bool dvrCore::delUsers(dvrCommand const&)
     return deleted;
 }
 
+// "addgroup <id>": a new permission group of that id (the default group when "defaultgroup" names
+// it); false when a group answers to the id already.
 bool dvrCore::addGroup(dvrCommand const& command)
 {
     std::shared_ptr<dvrGroupManager> const groups = groupManager;
     return groups && groups->addGroup(command.param[0]);
 }
 
+// "delgroup <name>": deletes the group of that object name; false when there is none.
 bool dvrCore::delGroup(dvrCommand const& command)
 {
     std::shared_ptr<dvrGroupManager> const groups = groupManager;
@@ -70,37 +81,25 @@ bool dvrCore::delGroup(dvrCommand const& command)
 
 std::vector<dvrSharedObject<dvrUser>> dvrCore::getUsers() const
 {
-    return userManager != nullptr ? userManager->getUsers() : std::vector<dvrSharedObject<dvrUser>>();
+    return userLookups.getUsers();
 }
 
 dvrSharedObject<dvrUser> dvrCore::getUserById(dvr::UString const& id)
 {
-    return userManager != nullptr ? userManager->getUserById(id) : dvrSharedObject<dvrUser>();
+    return userLookups.getUserById(id);
 }
 
 dvrSharedObject<dvrUser const> dvrCore::getUserById(dvr::UString const& id) const
 {
-    return userManager != nullptr ? userManager->getUserById(id) : dvrSharedObject<dvrUser>();
+    return userLookups.getUserById(id);
 }
 
 dvrSharedObject<dvrUser> dvrCore::getUserByLoginName(dvr::UString const& loginName)
 {
-    return userManager != nullptr ? userManager->getUserByLoginName(loginName) : dvrSharedObject<dvrUser>();
+    return userLookups.getUserByLoginName(loginName);
 }
 
 dvrSharedObject<dvrUser const> dvrCore::getUserByLoginName(dvr::UString const& loginName) const
 {
-    return userManager != nullptr ? userManager->getUserByLoginName(loginName) : dvrSharedObject<dvrUser>();
-}
-
-std::shared_ptr<dvrGroup> dvrCore::getGroup(dvr::UString const& name) const
-{
-    std::shared_ptr<dvrGroupManager> const groups = groupManager;
-    return groups ? groups->group(name) : nullptr;
-}
-
-std::vector<std::shared_ptr<dvrGroup>> dvrCore::getGroups() const
-{
-    std::shared_ptr<dvrGroupManager> const groups = groupManager;
-    return groups ? groups->groups() : std::vector<std::shared_ptr<dvrGroup>>();
+    return userLookups.getUserByLoginName(loginName);
 }

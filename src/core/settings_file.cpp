@@ -392,3 +392,18 @@ void dvrCoreSettingsFile::saveAtDestruction(std::optional<dvr::UString> const& c
         save(path, false, import);
     save(dvr::UString::fromUTF8(folder.getUTF8() + "/dvr-preimport.conf"), false, std::nullopt);
 }
+
+bool dvrCore::createSettings(dvr::UString& text, std::optional<SettingsImportDirective> const& import) const
+{
+    return configFile.create(text, import);
+}
+
+bool dvrCore::saveSettings(dvr::UString const& file, bool makeBackup, std::optional<SettingsImportDirective> const& import)
+{
+    return configFile.save(file, makeBackup, import);
+}
+
+bool dvrCore::writeSettings(dvr::UString const& file, dvr::UString const& text, bool makeBackup)
+{
+    return dvrCoreSettingsFile::write(file, text, makeBackup);
+}
