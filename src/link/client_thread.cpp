@@ -130,7 +130,7 @@ void dvrClientThread::queueCmd(dvr::UString const& command, dvr::UString const& 
         else
             m_keyedCommands[key.getUTF8()] = command;
     }
-    m_device->wakeUp();
+    m_device->m_requests.wakeUp();
 }
 
 void dvrClientThread::setTextCmd(dvr::UString const& text)
@@ -139,13 +139,12 @@ void dvrClientThread::setTextCmd(dvr::UString const& text)
         std::lock_guard lock(m_textLock);
         m_textSlot = text;
     }
-    m_device->wakeUp();
+    m_device->m_requests.wakeUp();
 }
 
 void dvrClientThread::disconnect()
 {
     queueCmd(dvr::US("quit\r\n"));
-    std::lock_guard lock(m_device->getRequestsMutex());
     m_device->m_requests.clear();
 }
 
@@ -188,7 +187,7 @@ bool dvrClientThread::step(std::string& lineBuffer)
             return false;
         if (!getNetwork()) {
             // A handler took the connection over: the link ends here.
-            m_device->m_closeRequested.store(true);
+            m_device->requestClose();
             return false;
         }
         return true;
@@ -223,11 +222,11 @@ void dvrClientThread::runPass(std::string& lineBuffer)
 void dvrClientThread::waitForAnswerOrWork(dvrNetwork& network)
 {
     if (dvrSteadyClock::now() - m_lastLine >= answerWatch) {
-        m_device->waitForWork(workPause);
+        m_device->m_requests.waitForWork(workPause);
         return;
     }
     for (int slice = 0; slice < workPause.count() / answerSliceMs; ++slice) {
-        if (network.waitForData(answerSliceMs) || m_device->waitForWork(std::chrono::milliseconds(0)))
+        if (network.waitForData(answerSliceMs) || m_device->m_requests.waitForWork(std::chrono::milliseconds(0)))
             return;
     }
 }
@@ -269,7 +268,7 @@ void dvrClientThread::writeQueuedRequests()
 {
     std::deque<std::uint32_t> send;
     std::deque<std::uint32_t> remove;
-    m_device->takeQueues(send, remove);
+    m_device->m_requests.takeQueues(send, remove);
     for (std::uint32_t const id : send) {
         std::string frame;
         {
@@ -317,16 +316,7 @@ bool dvrClientThread::readOne(std::string& lineBuffer)
 
 void dvrClientThread::deliver(std::uint32_t id, std::uint32_t length, std::string& lineBuffer)
 {
-    dvrSharedObject<dvrResponseHandler> handler;
-    {
-        std::lock_guard lock(m_device->getRequestsMutex());
-        auto const found = m_device->m_requests.find(id);
-        if (found != m_device->m_requests.end()) {
-            handler = found->second.handler;
-            if (found->second.once)
-                m_device->m_requests.erase(found);
-        }
-    }
+    dvrSharedObject<dvrResponseHandler> const handler = m_device->m_requests.takeAnswerHandler(id);
     void* const buffer = handler ? handler->getBuffer(length + 1, id) : nullptr;
     unsigned count = 0;
     if (length > 0) {

@@ -84,77 +84,16 @@ dvrSharedObject<dvrConnection> const dvrDevice_client::s_lostConnectingConnectio
 dvrSharedObject<dvrConnection> const dvrDevice_client::s_lostDisconnectingConnection =
     staticLink(State::LostDisconnecting);
 
+// The bytes of a request frame ("request", id, interval and the byte length of the text on one
+// line after a CR LF, then the text) and of a request deletion.
 std::string dvrDevice_client::requestFrame(std::uint32_t id, Request const& request)
 {
-    std::string const text = request.text.getUTF8();
-    return "\r\nrequest " + std::to_string(id) + " " + std::to_string(request.interval) + " " +
-           std::to_string(text.size()) + "\r\n" + text;
+    return dvr::LinkRequests::frame(id, request);
 }
 
 std::string dvrDevice_client::deletionLine(std::uint32_t id)
 {
-    return "delrequest " + std::to_string(id) + " 0\r\n";
-}
-
-// ---- dvrConnection ----
-
-dvrConnection::dvrConnection(State state) : m_state(state) {}
-
-dvrConnection::dvrConnection(dvrSharedObject<dvrNetwork> client, State state, std::shared_ptr<dvrClientThread> thread)
-    : m_client(std::move(client)), m_state(state), m_thread(std::move(thread))
-{
-}
-
-dvrConnection::~dvrConnection() = default;
-
-bool dvrConnection::sendBytes(std::string const& bytes)
-{
-    if (!m_client)
-        return false;
-    return m_client->sendData(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr) ==
-           static_cast<int>(bytes.size());
-}
-
-bool dvrConnection::isConsistent() const
-{
-    switch (getState()) {
-    case State::Disconnected:
-    case State::LostDisconnected:
-        return !m_client && !m_thread;
-    case State::Handshaking:
-    case State::Connected:
-    case State::LostHandshaking:
-        return m_client && m_thread;
-    default:
-        return true;
-    }
-}
-
-dvrSharedObject<dvrNetwork> dvrConnection::getClient() const
-{
-    return m_client;
-}
-
-bool dvrConnection::isEncrypted() const
-{
-    return m_client && m_client->isEncrypted();
-}
-
-dvr::UString connectionStatusString(int state)
-{
-    static char const* const texts[] = {"Uninitialized", "Disconnected", "Connecting", "Handshaking",
-                                        "Connected",     "Disconnecting", "Waiting",   "Reconnecting",
-                                        "Handshaking",   "Resetting"};
-    if (state < 0 || state > 9)
-        return dvr::UString();
-    return tr(texts[state]);
-}
-
-int unknownCommandTimeout(int connectMs)
-{
-    double const n = connectMs > 0 ? connectMs : 1;
-    double const factor = 50.0 / std::fabs(std::log(1.0 / (n * n)) + 1.0);
-    return static_cast<int>(n * static_cast<int>(factor + 0.5) + 300);
+    return dvr::LinkRequests::deletionLine(id);
 }
 
 // ---- construction ----
@@ -162,7 +101,7 @@ int unknownCommandTimeout(int connectMs)
 dvrDevice_client::dvrDevice_client(dvrCore* core, Mode mode) : dvrObject(core), dvrDevice(core), m_mode(mode)
 {
     addSettings();
-    updateErrorMirror(getSettingSet()->getI(US("enablesystemerrors")) != 0);
+    m_mirrors.updateErrors(getSettingSet()->getI(US("enablesystemerrors")) != 0);
     if (core != nullptr)
         dvr::deviceServices().observeLogins(*core, *this);
     // A link captures from its construction on: "connect" and the supervision then decide.
@@ -290,12 +229,7 @@ dvrDevice_client::~dvrDevice_client()
     // Remote SQL connections on this link hear of the end while the link still exists.
     notify(DVR_NOTIFY_DESTROYED);
     deinit();
-    std::vector<dvrSharedObject<dvrConnectionOpenerTask>> openers;
-    {
-        std::lock_guard lock(m_openerMutex);
-        retireOpener();
-        openers.swap(m_replacedOpeners);
-    }
+    std::vector<dvrSharedObject<dvrConnectionOpenerTask>> const openers = m_openers.takeAll();
     // Without the opener mutex: a task that is finishing holds its own lock and then takes ours.
     for (dvrSharedObject<dvrConnectionOpenerTask> const& opener : openers)
         opener->ownerGone();
@@ -304,11 +238,7 @@ dvrDevice_client::~dvrDevice_client()
         state == State::LostConnecting || state == State::LostHandshaking)
         closeConnection(false);
     // Whatever link is left goes now, with its thread, while the device still exists.
-    {
-        std::lock_guard lock(m_connectionMutex);
-        std::lock_guard handle(m_connectionHandleLock);
-        m_retired.push_back(std::exchange(m_connection, s_disconnectedConnection));
-    }
+    m_connection.install(s_disconnectedConnection);
     releaseRetired();
     connectionStateChanged.disconnectAll(dvr::WaitMode::Wait);
 }
@@ -318,11 +248,13 @@ dvr::UString dvrDevice_client::getType() const
     return US("client");
 }
 
+// The serial number as received from the remote recorder ("sernr").
 int dvrDevice_client::getServerSerial() const
 {
     return getSettingSet()->getI(US("sernr"));
 }
 
+// The record source of the remote recorder's recordings.
 dvrRecordSource dvrDevice_client::getRecordSource() const
 {
     return dvrRecordSource(getName(), dvr::UString());
@@ -337,12 +269,10 @@ void dvrDevice_client::stopCapture()
 
 // ---- link state ----
 
+// The current link object; never empty.
 dvrSharedObject<dvrConnection> dvrDevice_client::getConnection() const
 {
-    // Not the connection mutex: holders of other locks (a proxy's, the requests mutex) read the link
-    // while a state change holds the connection mutex and calls into them.
-    std::lock_guard lock(m_connectionHandleLock);
-    return m_connection;
+    return m_connection.current();
 }
 
 dvrConnection::State dvrDevice_client::getConnectionState() const
@@ -350,11 +280,15 @@ dvrConnection::State dvrDevice_client::getConnectionState() const
     return getConnection()->getState();
 }
 
+// Whether the link is in its connected state (logged in).
 bool dvrDevice_client::isLinkConnected() const
 {
     return getConnectionState() == dvrConnection::State::Connected;
 }
 
+// Installs a link object (empty: Disconnected) and publishes the change: record source, status and
+// error settings, the system error of a lost link, the connect and disconnect buttons, the
+// cameras' link value and the signal.
 void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
 {
     if (!connection)
@@ -366,16 +300,13 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
     bool becameConnected = false;
     bool leftConnected = false;
     {
-        std::lock_guard lock(m_connectionMutex);
-        State const old = m_connection->getState();
+        std::lock_guard lock(m_connection.mutex());
+        State const old = m_connection.held()->getState();
         becameConnected = state == State::Connected && old != State::Connected;
         leftConnected = state != State::Connected && old == State::Connected;
         if (becameConnected)
             settings.setIn(US("receivedcameras"), 0);
-        {
-            std::lock_guard handle(m_connectionHandleLock);
-            m_retired.push_back(std::exchange(m_connection, connection));
-        }
+        m_connection.install(connection);
 
         settings.setFlag(US("connect"), DVR_SETTING_READONLY, state != State::Disconnected);
         settings.setFlag(US("disconnect"), DVR_SETTING_READONLY,
@@ -388,11 +319,8 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
             settings.setSn(US("connectionerror"), dvr::UString());
         if (state != State::Connected)
             resetFrameCache();
-        if (state == State::Uninitialized || state == State::Disconnected || state == State::Disconnecting) {
-            std::lock_guard active(m_activeLock);
-            m_activeIds.clear();
-            m_previousActiveIds.clear();
-        }
+        if (state == State::Uninitialized || state == State::Disconnected || state == State::Disconnecting)
+            m_requests.clearActive();
         if (state == State::Disconnected && adHoc) {
             dvrCommand remove(US("deldevice"));
             remove << getName();
@@ -411,6 +339,8 @@ void dvrDevice_client::setConnection(dvrSharedObject<dvrConnection> connection)
     }
 }
 
+// Raises the system error "connectionlost_" and the device's name when the link enters a lost
+// state while "erroronconnectionlost" is on; resolves it when the link is connected again.
 void dvrDevice_client::reportConnectionLoss(State state)
 {
     dvr::UString const id = US("connectionlost_") + getName();
@@ -422,14 +352,15 @@ void dvrDevice_client::reportConnectionLoss(State state)
         dvr::systemError(id, US("Connection to server was lost"), getLabel());
 }
 
+// Drops the link objects retired by state changes; never under the connection mutex.
 void dvrDevice_client::releaseRetired()
 {
     std::vector<dvrSharedObject<dvrConnection>> retired;
     std::shared_ptr<dvrClientThread> current;
     {
-        std::lock_guard lock(m_connectionMutex);
-        std::swap(retired, m_retired);
-        current = m_connection->getThread();
+        std::lock_guard lock(m_connection.mutex());
+        retired = m_connection.takeRetired();
+        current = m_connection.held()->getThread();
     }
     // Their threads end here, also when a thread still holds one of these objects for a moment; the
     // thread a handshake's object handed on to the connected one goes on.
@@ -438,6 +369,7 @@ void dvrDevice_client::releaseRetired()
             thread->stop();
 }
 
+// Whether the current link object is consistent; a violation is reported to the assertion handler.
 bool dvrDevice_client::checkStatusSanity() const
 {
     bool const consistent = getConnection()->isConsistent();
@@ -445,20 +377,17 @@ bool dvrDevice_client::checkStatusSanity() const
     return consistent;
 }
 
+// Closes the link; lost keeps the cameras and the request table and leads to LostDisconnected,
+// from which the link is opened again later.
 void dvrDevice_client::closeConnection(bool lost)
 {
     wxLogMessage("[CLIENT] Disconnecting!");
+    m_openers.abortCurrent();
     {
-        std::lock_guard opener(m_openerMutex);
-        if (m_openerTask)
-            m_openerTask->abort();
-        retireOpener();
-    }
-    {
-        std::lock_guard lock(m_connectionMutex);
+        std::lock_guard lock(m_connection.mutex());
         if (!checkStatusSanity())
             return;
-        dvrSharedObject<dvrConnection> const link = m_connection;
+        dvrSharedObject<dvrConnection> const link = m_connection.held();
         if (lost) {
             if (link->getState() != State::LostDisconnected)
                 setConnection(s_lostDisconnectingConnection);
@@ -472,12 +401,13 @@ void dvrDevice_client::closeConnection(bool lost)
                 dvr::deviceServices().delCameras(*core, this);
             setConnection(s_disconnectedConnection);
         }
-        m_reconnectDelay.store(1.0f);
+        m_supervision.resetReconnectDelay();
     }
     // "quit" is written before the thread goes with the last link object.
     releaseRetired();
 }
 
+// Supervises the link (see the class comment); called by the core's refresh.
 void dvrDevice_client::refresh()
 {
     dvrDevice::refresh();
@@ -485,12 +415,14 @@ void dvrDevice_client::refresh()
     trackMainView();
 }
 
+// The link's part of refresh: close requests, dead sockets, the handshake time limit, the
+// keep-alive ping and the delayed re-opening of a lost link.
 void dvrDevice_client::superviseLink()
 {
     dvrSharedObject<dvrConnection> const link = getConnection();
     State const s0 = link->getState();
     std::time_t const now = std::time(nullptr);
-    if (m_closeRequested.exchange(false)) {
+    if (m_supervision.takeCloseRequest()) {
         closeConnection(isLost(s0));
     } else if (s0 == State::Disconnected) {
         return;
@@ -498,48 +430,31 @@ void dvrDevice_client::superviseLink()
                (!link->getClient() || !link->getClient()->isSocketGood())) {
         closeConnection(true);
     } else if (s0 == State::Handshaking || s0 == State::LostHandshaking) {
-        if (now - m_handshakeStart.load() > getSettingSet()->getI(US("timeout"))) {
+        if (m_supervision.handshakeOverdue(now, getSettingSet()->getI(US("timeout")))) {
             setError(tr("Connection timed out"));
             closeConnection(s0 == State::LostHandshaking);
         }
     } else {
-        bool closeLost = false;
-        bool ping = false;
-        {
-            std::lock_guard lock(m_aliveLock);
-            if (m_aliveDeadline < now) {
-                if (m_pingPending) {
-                    m_pingPending = false;
-                    closeLost = true;
-                } else {
-                    m_aliveDeadline = now + getSettingSet()->getI(US("timeout")) / 2;
-                    m_pingPending = true;
-                    ping = s0 == State::Connected;
-                }
-            }
-        }
-        if (closeLost)
+        dvr::LinkSupervision::KeepAlive const step =
+            m_supervision.step(now, getSettingSet()->getI(US("timeout")), s0 == State::Connected);
+        if (step == dvr::LinkSupervision::KeepAlive::CloseLost)
             closeConnection(true);
-        if (ping)
+        if (step == dvr::LinkSupervision::KeepAlive::Ping)
             processRequest(handler(&dvrDevice_client::receivePing), US("ping"), -1, true);
     }
     if (s0 == State::LostDisconnected && !getSettingSet()->getS(US("host")).empty()) {
         double const time = nowSeconds();
-        float const delay = m_reconnectDelay.load();
-        if (time >= m_lastReconnectAttempt + delay + 0.5) {
+        if (std::optional<float> const delay = m_supervision.reconnectDue(time)) {
             openConnection(true);
-            m_lastReconnectAttempt = time;
-            if (delay < 30)
-                m_reconnectDelay.store(delay * 1.3f);
+            m_supervision.reconnectAttempted(time, *delay);
         }
     }
 }
 
+// Renews the keep-alive deadline: every received line proves the link alive.
 void dvrDevice_client::alive()
 {
-    std::lock_guard lock(m_aliveLock);
-    m_aliveDeadline = std::time(nullptr) + getSettingSet()->getI(US("timeout")) / 2;
-    m_pingPending = false;
+    m_supervision.alive(std::time(nullptr), getSettingSet()->getI(US("timeout")));
 }
 
 void dvrDevice_client::setError(dvr::UString const& text)
@@ -549,6 +464,7 @@ void dvrDevice_client::setError(dvr::UString const& text)
 
 // ---- opening ----
 
+// Starts opening the link on the task scheduler; lost when a lost link is re-established.
 void dvrDevice_client::openConnection(bool lost)
 {
     if (!isCapturing()) {
@@ -558,46 +474,38 @@ void dvrDevice_client::openConnection(bool lost)
     wxLogDebug("[CLIENT] Connecting...");
     dvrSharedObject<dvrConnectionOpenerTask> task;
     {
-        std::lock_guard opener(m_openerMutex);
-        std::lock_guard lock(m_connectionMutex);
+        std::lock_guard opener(m_openers.mutex());
+        std::lock_guard lock(m_connection.mutex());
         if (!checkStatusSanity())
             return;
-        State const state = m_connection->getState();
+        State const state = m_connection.held()->getState();
         if (state == State::Handshaking || state == State::Connected || state == State::LostHandshaking)
             closeConnection(lost);
         setConnection(lost ? s_lostConnectingConnection : s_connectingConnection);
         alive();
         task = dvrSharedObject<dvrConnectionOpenerTask>(new dvrConnectionOpenerTask(this));
-        retireOpener();
-        m_openerTask = task;
+        m_openers.install(task);
         dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
         if (scheduler == nullptr || !scheduler->pushTask(dvrSharedObject<dvr::Task>(task))) {
             wxLogError("Failed to create dvrConnectionOpenerThread");
-            m_openerTask = dvrSharedObject<dvrConnectionOpenerTask>();
+            m_openers.dropCurrent();
             setConnection(lost ? s_lostDisconnectedConnection : s_disconnectedConnection);
         }
     }
     releaseRetired();
 }
 
-void dvrDevice_client::retireOpener()
-{
-    std::erase_if(m_replacedOpeners,
-                  [](dvrSharedObject<dvrConnectionOpenerTask> const& task) { return task.unique(); });
-    if (m_openerTask)
-        m_replacedOpeners.push_back(std::exchange(m_openerTask, dvrSharedObject<dvrConnectionOpenerTask>()));
-}
-
+// The opener task ended; a link it left connecting falls back to disconnected.
 void dvrDevice_client::openerFinished(dvrConnectionOpenerTask const* opener)
 {
     {
-        std::lock_guard lock(m_openerMutex);
-        if (m_openerTask.operator->() != opener)
+        std::lock_guard lock(m_openers.mutex());
+        if (!m_openers.isCurrent(opener))
             return;
         // The task is still running (it calls this): the destructor waits for it to let go.
-        retireOpener();
-        std::lock_guard connection(m_connectionMutex);
-        State const state = m_connection->getState();
+        m_openers.retire();
+        std::lock_guard connection(m_connection.mutex());
+        State const state = m_connection.held()->getState();
         if (state == State::Connecting)
             setConnection(s_disconnectedConnection);
         else if (state == State::LostConnecting)
@@ -606,15 +514,19 @@ void dvrDevice_client::openerFinished(dvrConnectionOpenerTask const* opener)
     releaseRetired();
 }
 
+// Makes the link objects from a connected (possibly encrypted) connection, or records the failure
+// when network is empty. opener names the opener task that produced it; a link handed in without
+// one (the role switch) is taken only while no opener is pending. Anything happens only in the
+// connecting states.
 void dvrDevice_client::createConnection(dvrSharedObject<dvrNetwork> const& network,
                                         dvrConnectionOpenerTask const* opener)
 {
     {
-        std::lock_guard openerLock(m_openerMutex);
-        if (m_openerTask.operator->() != opener)
+        std::lock_guard openerLock(m_openers.mutex());
+        if (!m_openers.isCurrent(opener))
             return;
-        std::lock_guard lock(m_connectionMutex);
-        State const state = m_connection->getState();
+        std::lock_guard lock(m_connection.mutex());
+        State const state = m_connection.held()->getState();
         if (state != State::Connecting && state != State::LostConnecting)
             return;
         bool const lost = state == State::LostConnecting;
@@ -634,8 +546,8 @@ void dvrDevice_client::createConnection(dvrSharedObject<dvrNetwork> const& netwo
                 wxLogError("Failed to create dvrClientThread");
             } else {
                 alive();
-                m_handshakeStart.store(std::time(nullptr));
-                m_features.clear();
+                m_supervision.startHandshake(std::time(nullptr));
+                m_facts.setFeatures({});
                 m_cameraSelection.forget();
                 setConnection(dvrSharedObject<dvrConnection>(
                     new dvrConnection(network, lost ? State::LostHandshaking : State::Handshaking, thread)));
@@ -673,10 +585,10 @@ void dvrDevice_client::receiveFeatures(unsigned char* data, unsigned length, uns
     bool keyauth = false;
     if (features.deserialize(answerText(data, length))) {
         keyauth = features.hasKey(US("keyauth"));
-        std::lock_guard lock(m_connectionMutex);
-        m_features.clear();
+        std::set<std::string> names;
         for (auto const& entry : features)
-            m_features.insert(entry.first.getUTF8());
+            names.insert(entry.first.getUTF8());
+        m_facts.setFeatures(std::move(names));
     }
     if (keyauth)
         sendKeyAuthRequest(std::nullopt);
@@ -752,7 +664,7 @@ void dvrDevice_client::sendLoginRequest()
     // A password line never goes over a connection in the clear, whatever the policy: anyone on the
     // path could read it (and the server refuses such a login anyway).
     if (!getConnection()->isEncrypted()) {
-        m_closeRequested.store(true);
+        m_supervision.requestClose();
         setError(tr("Server does not provide encrypted connections"));
         wxLogWarning("[CLIENT] Login needs a password, but the connection is not encrypted.");
         return;
@@ -772,8 +684,8 @@ void dvrDevice_client::receiveLoginResponse(unsigned char* data, unsigned length
 void dvrDevice_client::handshakeDone(bool success)
 {
     {
-        std::lock_guard lock(m_connectionMutex);
-        dvrSharedObject<dvrConnection> const link = m_connection;
+        std::lock_guard lock(m_connection.mutex());
+        dvrSharedObject<dvrConnection> const link = m_connection.held();
         State const state = link->getState();
         if (state != State::Handshaking && state != State::LostHandshaking)
             return;
@@ -782,7 +694,7 @@ void dvrDevice_client::handshakeDone(bool success)
                 new dvrConnection(link->getClient(), State::Connected, link->getThread())));
             wxLogMessage("[CLIENT] Login successful!");
         } else {
-            m_closeRequested.store(true);
+            m_supervision.requestClose();
             setError(tr("Login failed"));
             wxLogWarning("[CLIENT] Login failed!");
             m_credentialsRequest = getCredentialsRequestsHandler().request(new dvr::UString(getName()));
@@ -808,6 +720,8 @@ void dvrDevice_client::receiveRequests(unsigned char* data, unsigned length, uns
     receiveActiveRequests(std::move(ids));
 }
 
+// The credential requests of links whose login failed and which want new credentials; each carries
+// the object name of its link.
 dvr::RequestHandler<dvr::UString>& dvrDevice_client::getCredentialsRequestsHandler()
 {
     static dvr::RequestHandler<dvr::UString> handler;
@@ -816,13 +730,16 @@ dvr::RequestHandler<dvr::UString>& dvrDevice_client::getCredentialsRequestsHandl
 
 // ---- requests ----
 
+// Writes one unit whole on the link's connection.
 bool dvrDevice_client::writeUnit(dvrNetwork& network, std::string const& bytes)
 {
-    std::lock_guard lock(m_writeLock);
+    std::lock_guard lock(m_connection.writeLock());
     return network.sendData(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr) ==
            static_cast<int>(bytes.size());
 }
 
+// Enters a request answered once when interval is negative, else renewed after every login; the
+// id, or 0 (nothing entered) while the link is not handshaking or connected.
 std::uint32_t dvrDevice_client::processRequest(dvrSharedObject<dvrResponseHandler> const& handler,
                                                dvr::UString const& text, std::int32_t interval, bool send)
 {
@@ -841,117 +758,84 @@ std::uint32_t dvrDevice_client::processRequest(Request const& request, bool send
     dvrSharedObject<dvrConnection> const link = getConnection();
     if (!link->isConsistent() || !takesRequests(link->getState()))
         return 0;
-    std::uint32_t id = 0;
-    {
-        std::lock_guard lock(m_requestsMutex);
-        id = m_nextRequestId;
-        if (id == 0)
-            id = 1;
-        m_nextRequestId = id + 1;
-    }
+    std::uint32_t const id = m_requests.takeId();
     // An entry of the same id survived a wrap of the counter: it ends on the server as well. Both
     // calls take the connection mutex, which comes before the requests mutex: not under it.
     deleteRequests(id);
-    {
-        std::lock_guard lock(m_requestsMutex);
-        m_requests[id] = request;
-    }
+    m_requests.enter(id, request);
     if (send)
         sendRequest(id);
     return id;
 }
 
+// Queues the frame of an entered request for the client thread.
 void dvrDevice_client::sendRequest(std::uint32_t id)
 {
     dvrSharedObject<dvrConnection> const link = getConnection();
     {
-        std::lock_guard lock(m_requestsMutex);
+        std::lock_guard lock(m_requests.mutex());
         if (link->getThread()) {
-            m_sendQueue.push_back(id);
-        } else if (auto const found = m_requests.find(id); found != m_requests.end()) {
+            m_requests.queueSend(id);
+        } else if (Request const* const found = m_requests.find(id)) {
             // A link object without a thread of its own (a stand-in) is handed the frame at once.
-            std::lock_guard write(m_writeLock);
-            link->sendBytes(requestFrame(id, found->second));
+            std::lock_guard write(m_connection.writeLock());
+            link->sendBytes(requestFrame(id, *found));
         }
     }
-    wakeUp();
-    std::lock_guard active(m_activeLock);
-    m_activeIds.insert(id);
+    m_requests.wakeUp();
+    m_requests.markActive(id);
 }
 
+// Ends a request: true, and a deletion goes to the server, when it was in the table.
 bool dvrDevice_client::deleteRequests(std::uint32_t id)
 {
-    bool found = false;
-    {
-        std::lock_guard lock(m_requestsMutex);
-        auto const entry = m_requests.find(id);
-        if (entry != m_requests.end()) {
-            Request const dropped = std::move(entry->second);
-            m_requests.erase(entry);
-            found = true;
-        }
-    }
-    if (!found) {
-        std::lock_guard active(m_activeLock);
-        m_activeIds.erase(id);
-        m_previousActiveIds.erase(id);
+    if (!m_requests.erase(id)) {
+        m_requests.forgetActive(id);
         return false;
     }
     // The connection mutex comes before the requests mutex: the link is read outside it.
     dvrSharedObject<dvrConnection> const link = getConnection();
     if (link->getThread()) {
-        std::lock_guard lock(m_requestsMutex);
-        m_deleteQueue.push_back(id);
+        m_requests.queueDeletion(id);
     } else if (carriesLines(link->getState())) {
-        std::lock_guard write(m_writeLock);
+        std::lock_guard write(m_connection.writeLock());
         link->sendBytes(deletionLine(id));
     }
-    wakeUp();
+    m_requests.wakeUp();
     return true;
 }
 
-dvrDevice_client::Request const* dvrDevice_client::getRequest(std::uint32_t id) const
+// ---- forwarded connections ----
+
+// Keeps the request for the connections the remote recorder forwards open while the link is
+// Connected, the remote recorder offers forwarding ("proxy") and "requestforwardedconnections" is
+// on; otherwise ends it, closing the forwarded links, except while the link is being
+// re-established: their links then stay open until the next report takes them over again.
+// Called when the link becomes or stops being Connected, on the changing thread.
+void dvrDevice_client::refreshProxyRequest()
 {
-    std::lock_guard lock(m_requestsMutex);
-    auto const found = m_requests.find(id);
-    return found != m_requests.end() ? &found->second : nullptr;
+    // The connection mutex first, as setConnection holds it when it calls in.
+    std::lock_guard connection(m_connection.mutex());
+    bool const wanted = supportsFeature("proxy") && getSettingSet()->getB(US("requestforwardedconnections"));
+    bool const connected = m_connection.held()->getState() == State::Connected;
+    if (m_forwarding.refresh(wanted, connected))
+        endForwarding();
 }
 
-bool dvrDevice_client::isRequestActive(std::uint32_t id) const
+// The answers to "observeproxyconnections", on the client thread (dvr::LinkForwarding::receive).
+void dvrDevice_client::receiveProxyConnectionsResponse(unsigned char* data, unsigned length, unsigned /*id*/)
 {
-    wxASSERT_MSG(id > 0, "Request id 0 is never used");
-    std::lock_guard active(m_activeLock);
-    return m_activeIds.count(id) != 0 || m_previousActiveIds.count(id) != 0;
+    m_forwarding.receive(data, length);
 }
 
-void dvrDevice_client::receiveActiveRequests(std::set<std::uint32_t> ids)
+// Deletes the request and closes or keeps the forwarded links as refreshProxyRequest says.
+void dvrDevice_client::endForwarding()
 {
-    std::lock_guard active(m_activeLock);
-    m_previousActiveIds = std::move(m_activeIds);
-    m_activeIds = std::move(ids);
-}
-
-void dvrDevice_client::takeQueues(std::deque<std::uint32_t>& send, std::deque<std::uint32_t>& remove)
-{
-    std::lock_guard lock(m_requestsMutex);
-    send.swap(m_sendQueue);
-    remove.swap(m_deleteQueue);
-}
-
-void dvrDevice_client::wakeUp()
-{
+    std::vector<dvrSharedObject<dvrDevice_client>> closing;
     {
-        std::lock_guard lock(m_wakeLock);
-        ++m_wakeCount;
+        std::lock_guard connection(m_connection.mutex());
+        closing = m_forwarding.end(isLost(m_connection.held()->getState()));
     }
-    m_wake.notify_one();
-}
-
-bool dvrDevice_client::waitForWork(std::chrono::milliseconds limit)
-{
-    std::unique_lock lock(m_wakeLock);
-    if (!m_wake.wait_for(lock, limit, [this] { return m_wakeCount > 0; }))
-        return false;
-    --m_wakeCount;
-    return true;
+    for (dvrSharedObject<dvrDevice_client> const& device : closing)
+        device->closeConnection(false);
 }

@@ -40,10 +40,7 @@ void dvrDevice_client::handleCommand(dvrCommand const& command)
             // A button: whatever value is written, the link (re)opens.
             openConnection(false);
         } else if (command.isIdent(US("disconnect"))) {
-            {
-                std::lock_guard lock(m_aliveLock);
-                m_pingPending = false;
-            }
+            m_supervision.forgetPing();
             // Whatever value is written; a closed link stays as it is (an ad-hoc link would ask
             // for its removal again).
             if (getConnectionState() != State::Disconnected)
@@ -59,9 +56,9 @@ void dvrDevice_client::handleCommand(dvrCommand const& command)
             if (std::shared_ptr<dvrClientThread> const thread = getConnection()->getThread())
                 thread->setMaxSpeed(value * bytesPerKbit);
         } else if (command.isIdent(US("grpsession"))) {
-            updateSessionMirror(value);
+            m_mirrors.updateSession(value);
         } else if (command.isIdent(US("enablesystemerrors"))) {
-            updateErrorMirror(value != 0);
+            m_mirrors.updateErrors(value != 0);
         } else if (command.isIdent(US("forcesitenumber"))) {
             settings.setFlag(US("sitenumber"), DVR_SETTING_READONLY, value == 0);
             if (value == 0)
@@ -78,6 +75,7 @@ void dvrDevice_client::handleCommand(dvrCommand const& command)
     runCustomCommand(command);
 }
 
+// Sends the custom remote command a write of "rt_cmd_<n>" triggers; a label write renames it.
 void dvrDevice_client::runCustomCommand(dvrCommand const& command)
 {
     for (int n = 0; n < customCommands; ++n) {
@@ -91,12 +89,15 @@ void dvrDevice_client::runCustomCommand(dvrCommand const& command)
     }
 }
 
+// A change of the local login (DVR_NOTIFY_LOGIN, from the core the link registers with at
+// construction) closes, at the next refresh, a link without a user name of its own; a change of
+// the remote global settings may carry the site number; other notifications go to the device.
 void dvrDevice_client::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
 {
     // A link that logs in with the local user's own credentials follows the local login: it closes
     // at the next refresh, and opens again under the new user.
     if (flag == DVR_NOTIFY_LOGIN && getSettingSet()->getS(US("username")).empty()) {
-        m_closeRequested.store(true);
+        m_supervision.requestClose();
         return;
     }
     if (flag == DVR_NOTIFY_SETTING_CHANGE && m_serverSettings.isNotifier(notifier)) {
@@ -106,36 +107,10 @@ void dvrDevice_client::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, 
     dvrDevice::receiveNotify(notifier, flag, data);
 }
 
-void dvrDevice_client::updateErrorMirror(bool enabled)
-{
-    // A mirror that ends cancels its request: outside the lock.
-    std::shared_ptr<dvrEntitySynchronizer_client> ended;
-    std::lock_guard lock(m_mirrorLock);
-    if (!enabled)
-        ended = std::exchange(m_errorMirror, nullptr);
-    else if (!m_errorMirror)
-        m_errorMirror = std::make_shared<dvrEntitySynchronizer_client>(this, dvrEntityPath(US("errors")),
-                                                                       dvrEntityPath(US("errors")), false, boost::none);
-}
-
-void dvrDevice_client::updateSessionMirror(int session)
-{
-    std::shared_ptr<dvrEntitySynchronizer_client> ended;
-    std::lock_guard lock(m_mirrorLock);
-    if (session == 0) {
-        ended = std::exchange(m_sessionMirror, nullptr);
-        m_mirroredSession = 0;
-        return;
-    }
-    if (m_sessionMirror && m_mirroredSession == session)
-        return;
-    // A shared session is edited on both sides: local additions are sent too.
-    dvrEntityPath const path(dvr::UString::format(US("sessions/%d"), session));
-    ended = std::exchange(m_sessionMirror,
-                          std::make_shared<dvrEntitySynchronizer_client>(this, path, path, true, boost::none));
-    m_mirroredSession = session;
-}
-
+// Whether a setting of a link may be taken from the remote recorder (the settings of a role
+// switch): only settings the link saves, none local to this recorder, no secret but the
+// link's own login password, and none of the keys that steer the link itself ("connect",
+// "certaccept", "encryptionpolicy", the temporary credentials, the custom commands).
 bool dvrDevice_client::takesSettingFromPeer(dvrSettingSet const& settings, dvr::UString const& name)
 {
     // The password the link logs in with belongs to the peer that sends it: the switched link logs
@@ -145,6 +120,8 @@ bool dvrDevice_client::takesSettingFromPeer(dvrSettingSet const& settings, dvr::
     return dvr::mayTakeReceivedSetting(settings, name);
 }
 
+// What the mirrors of the remote recorder's entities use of the link: the device, its settings
+// (whose changes include every change of the link's state) and the state as a number.
 dvrNotifier& dvrDevice_client::getSettingsNotifier()
 {
     return *getSettingSet();
@@ -160,18 +137,28 @@ int dvrDevice_client::getSiteNumber() const
     return getSettingSet()->getI(US("sitenumber"));
 }
 
+// Playback of this link's recordings asks for the low-bandwidth stream ("lowbandwidthrec").
 bool dvrDevice_client::recordRecompressMode() const
 {
     return getSettingSet()->getI(US("lowbandwidthrec")) != 0;
 }
 
+// The remote camera list has arrived since the last login.
 bool dvrDevice_client::hasReceivedCameras() const
 {
     return getSettingSet()->getI(US("receivedcameras")) != 0;
 }
 
+// The answers to "observesettings global", on the client thread (dvr::LinkServerSettings::receive).
+void dvrDevice_client::receiveSettings(unsigned char* data, unsigned length, unsigned /*id*/)
+{
+    m_serverSettings.receive(data, length);
+}
+
 // ---- the remote recorder's global settings and custom object lists ----
 
+// A change of the remote recorder's global settings: its "sitenumber" becomes the link's own
+// unless "forcesitenumber" keeps the link's.
 void dvrDevice_client::serverSettingChanged(dvrNotifyData* data)
 {
     auto const* const change = dynamic_cast<dvrChangedSetting const*>(data);
@@ -182,6 +169,7 @@ void dvrDevice_client::serverSettingChanged(dvrNotifyData* data)
         getSettingSet()->setI(US("sitenumber"), change->getI());
 }
 
+// Copies the remote "sitenumber" into the link's own; nothing before the mirror holds one.
 void dvrDevice_client::copyServerSiteNumber()
 {
     // Before the first login the mirror is empty: the link keeps the number it has rather than 0.
@@ -189,6 +177,8 @@ void dvrDevice_client::copyServerSiteNumber()
         getSettingSet()->setI(US("sitenumber"), m_serverSettings.settings().getI(US("sitenumber")));
 }
 
+// Asks the remote recorder once for its objects of the types ("listobjects t=" and the text as
+// given); the object list's handler takes the answer. Nothing unless the link takes requests.
 void dvrDevice_client::loadCustomObjects(dvr::UString const& types)
 {
     processRequest(handler(&dvrDevice_client::receiveObjectList), US("listobjects t=") + types, -1, true);

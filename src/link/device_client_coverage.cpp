@@ -38,6 +38,11 @@ bool stillCarries(dvrSharedObject<dvrConnection> const& link, std::weak_ptr<dvrC
 
 // ---- frame cache feed ----
 
+// Opens or ends the feed of the frame cache; called by the client thread on every pass, with the
+// id of the feed that thread keeps open (0: none). The feed ("observerecordings
+// includeoptionalinfo", every 40 ms) is open while a requester is registered and useFrameCache()
+// holds, from the login on; ending it deletes the request and resets the cache. Before the login
+// (the remote recorder would refuse the request) the id stays 0 and a later pass tries again.
 void dvrDevice_client::keepFrameCacheFeed(std::uint32_t& feedId)
 {
     // The remote recorder refuses every request but the handshake's before the login, and a refused
@@ -55,6 +60,12 @@ void dvrDevice_client::keepFrameCacheFeed(std::uint32_t& feedId)
     }
 }
 
+// The answers of the feed, on the client thread: the first NUL-ended record is the number of the
+// oldest frame the remote recorder still reports; a number above the current cache's start replaces
+// the cache by one from that number on (with the entries it still holds). Each further NUL-ended
+// record is one frame, appended at the cache's end; a full cache is replaced by a copy with room
+// for Capacity more. An answer whose first record is missing or no number changes nothing;
+// records that do not read are skipped; an unended record ends the answer.
 void dvrDevice_client::receiveRecordings(unsigned char* data, unsigned length, unsigned)
 {
     char const* const text = reinterpret_cast<char const*>(data);
@@ -97,6 +108,11 @@ void dvrDevice_client::receiveRecordings(unsigned char* data, unsigned length, u
 
 // ---- day list ----
 
+// Fills days with the days (1 to 31) of the month (1 to 12) of the year on which the remote
+// recorder holds recordings its login may see. Blocks until the answer arrives, abort (when given)
+// reports an abort, or the link that carried the question closes or is replaced; then days holds
+// what had arrived (nothing unless the answer came). Returns at once, days unchanged, unless the
+// link is logged in. Never on the client thread, which delivers the answer.
 void dvrDevice_client::getDayList(int year, int month, std::set<int>& days, dvrAbortChecker* abort)
 {
     // Before the login the remote recorder would refuse the question, and nothing would end the wait.

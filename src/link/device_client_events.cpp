@@ -50,6 +50,9 @@ dvr::Event* makeEvent(dvr::UString const& typeName)
 
 // ---- events ----
 
+// Whether the calling thread is posting an event received from a peer: such events are not passed
+// on to this recorder's own peers, so two recorders that mirror each other never send an event
+// back and forth.
 bool dvrDevice_client::isRelayingRemoteEvent()
 {
     return t_relaying;
@@ -86,17 +89,22 @@ void dvrDevice_client::receiveDIOList(unsigned char* data, unsigned length, unsi
         deleteRequests(id);
 }
 
+// One "observedin" answer: lines of an input number within the remote device and its state.
 void dvrDevice_client::receiveObservedInputs(unsigned char* data, unsigned length, unsigned id)
 {
     receiveDI(m_digitalIO.observedStates(id, data, length));
 }
 
+// Stores input states (global input number, state); numbers out of range are ignored. Observers
+// hear DVR_NOTIFY_CHANGED once when any state changed.
 void dvrDevice_client::receiveDI(std::vector<std::pair<int, int>> const& states)
 {
     if (m_digitalIO.storeInputs(states))
         notify(DVR_NOTIFY_CHANGED);
 }
 
+// Sends "setdout" for the remote device that owns the output; nothing for a number out of range
+// or while the link has no thread.
 void dvrDevice_client::writeDIOOutput(unsigned index, bool on)
 {
     dvr::UString const line = m_digitalIO.outputLine(index, on);

@@ -59,6 +59,7 @@ std::string identification()
 
 } // namespace
 
+// Queues a command line for the link's thread; false, nothing queued, without one.
 bool dvrDevice_client::queueLinkCommand(dvr::UString const& line)
 {
     std::shared_ptr<dvrClientThread> const thread = getConnection()->getThread();
@@ -68,11 +69,13 @@ bool dvrDevice_client::queueLinkCommand(dvr::UString const& line)
     return true;
 }
 
+// The login to the remote recorder succeeded: sends what the link asks for after every login.
+// A link that turns the connection around (the reverse client) replaces it.
 void dvrDevice_client::onLoginSuccessful()
 {
     dvr::RequestHandle withdrawn;
     {
-        std::lock_guard lock(m_connectionMutex);
+        std::lock_guard lock(m_connection.mutex());
         std::swap(withdrawn, m_credentialsRequest);
     }
     withdrawn.reset();
@@ -102,14 +105,7 @@ void dvrDevice_client::onLoginSuccessful()
     standing(&dvrDevice_client::receiveObjectList, "listobjects t=all", -1);
 
     // Requests that outlive a lost link are sent again under their ids, in the order of their ids.
-    std::vector<std::uint32_t> renewed;
-    {
-        std::lock_guard lock(m_requestsMutex);
-        for (auto const& [id, request] : m_requests)
-            if (request.renewAfterLogin)
-                renewed.push_back(id);
-    }
-    for (std::uint32_t const id : renewed)
+    for (std::uint32_t const id : m_requests.renewedIds())
         sendRequest(id);
 }
 
@@ -119,20 +115,14 @@ void dvrDevice_client::receivePing(unsigned char* data, unsigned length, unsigne
     // A clock we cannot read counts as 1970, which the warning below then reports.
     std::time_t const remote = static_cast<std::time_t>(factNumber(factText(data, length)).value_or(0));
     double const difference = std::difftime(remote, std::time(nullptr));
-    {
-        std::lock_guard lock(m_factsLock);
-        m_timeDiff = difference;
-    }
+    m_facts.setTimeDiff(difference);
     if (std::fabs(difference) >= 120)
         wxLogWarning(wxGetTranslation("Local and remote times differ by %.1f seconds!"), difference);
 }
 
-double dvrDevice_client::getTimeDiff() const
-{
-    std::lock_guard lock(m_factsLock);
-    return m_timeDiff;
-}
 
+// Answer handlers of the login-time requests, run on the client thread (answer bytes, length and
+// request id; a zero byte follows the bytes). Malformed answers are skipped, never fatal.
 void dvrDevice_client::receiveTime(unsigned char* data, unsigned length, unsigned)
 {
     std::string const text = factText(data, length);
@@ -157,13 +147,7 @@ void dvrDevice_client::receiveDualAuthorizationState(unsigned char* data, unsign
         return;
     std::string const& value = (*values)[0].getUTF8();
     if (value == "1" || value == "true")
-        m_dualAuthorized.store(true);
+        m_facts.setDualAuthorized(true);
     else if (value == "0" || value == "false")
-        m_dualAuthorized.store(false);
-}
-
-bool dvrDevice_client::supportsFeature(std::string const& name) const
-{
-    std::lock_guard lock(m_connectionMutex);
-    return m_features.count(name) != 0;
+        m_facts.setDualAuthorized(false);
 }

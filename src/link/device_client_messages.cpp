@@ -49,12 +49,18 @@ std::string loggedForm(std::string const& line)
 
 } // namespace
 
+// Logs an outgoing line at debug level, without the password of a role switch or the value of
+// a "set" line.
 void dvrDevice_client::logOutgoing(std::string const& line) const
 {
     if (wxLog::IsLevelEnabled(wxLOG_Debug, wxLOG_COMPONENT))
         wxLogDebug("[CLIENT] Sending message %s", wxString::FromUTF8(loggedForm(line)));
 }
 
+// Writes the text as one command line (CR LF before and after) at once on the calling thread;
+// true when it was written. False, nothing sent, unless the link is handshaking or connected
+// (also while a lost link is handshaking again) and its socket is good. The text is sent as
+// given: callers make sure it holds no line break of its own.
 bool dvrDevice_client::sendMessage(dvr::UString const& text)
 {
     dvrSharedObject<dvrConnection> const link = getConnection();
@@ -66,10 +72,12 @@ bool dvrDevice_client::sendMessage(dvr::UString const& text)
     // A link object without a connection of its own (a test's stand-in) answers for itself.
     if (dvrSharedObject<dvrNetwork> const network = link->getClient(); network && !network->isSocketGood())
         return false;
-    std::lock_guard lock(m_writeLock);
+    std::lock_guard lock(m_connection.writeLock());
     return link->sendBytes("\r\n" + line + "\r\n");
 }
 
+// A line for the client thread's text slot, replacing one not yet written (dome control: only
+// the newest position matters). Only while connected and with a client thread; false otherwise.
 bool dvrDevice_client::sendDomeMessage(dvr::UString const& line)
 {
     dvrSharedObject<dvrConnection> const link = getConnection();
@@ -84,6 +92,8 @@ bool dvrDevice_client::sendDomeMessage(dvr::UString const& line)
     return true;
 }
 
+// Queues a line for the client thread, in order; with a non-empty key only the newest line of
+// that key is sent. Only while connected and with a client thread; false otherwise.
 bool dvrDevice_client::queueMessage(dvr::UString const& line, dvr::UString const& key)
 {
     dvrSharedObject<dvrConnection> const link = getConnection();
@@ -96,40 +106,35 @@ bool dvrDevice_client::queueMessage(dvr::UString const& line, dvr::UString const
     return true;
 }
 
+// Sends the name, the length of the base64 text of the bytes and that text as one line
+// (sendMessage): the whole clip in one line.
 bool dvrDevice_client::sendBinary(dvr::UString const& name, unsigned char const* bytes, unsigned count)
 {
     std::string const encoded = dvr::base64encode(bytes, count);
     return sendMessage(dvr::UString::fromUTF8(name.getUTF8() + " " + std::to_string(encoded.size()) + " " + encoded));
 }
 
+// Registers or unregisters a reader of the frame cache (its own address); the link keeps the
+// remote feed open while one is registered and useFrameCache() holds.
 void dvrDevice_client::requireFrameCache(bool require, void const* requester)
 {
     m_frameCache.require(require, requester);
 }
 
+// "framecache" as it was when the link was last opened.
 bool dvrDevice_client::useFrameCache() const
 {
     return m_frameCache.isUsed();
 }
 
+// Retires the current cache and publishes a new empty one (sequence 0).
 void dvrDevice_client::resetFrameCache()
 {
     m_frameCache.reset();
 }
 
+// The cache current now; a later reset may replace it, which its holders see as not volatile.
 dvrSharedObject<dvrFrameCache const> dvrDevice_client::getFrameCache() const
 {
     return m_frameCache.published();
-}
-
-dvrTime dvrDevice_client::getServerViewPos() const
-{
-    std::lock_guard lock(m_viewPosLock);
-    return m_serverViewPos;
-}
-
-void dvrDevice_client::setServerViewPos(dvrTime position)
-{
-    std::lock_guard lock(m_viewPosLock);
-    m_serverViewPos = position;
 }

@@ -161,6 +161,8 @@ dvr::DeviceAdder const s_linkAdder(PeripheralFactory<dvrDevice>(-10, "client", "
 
 } // namespace
 
+// Held around the creation and configuration of each mirrored camera, by every link of the
+// process, so that two links never make or configure cameras at the same time. Recursive.
 std::recursive_mutex& dvrDevice_client::cameraListMutex()
 {
     static std::recursive_mutex mutex;
@@ -169,7 +171,7 @@ std::recursive_mutex& dvrDevice_client::cameraListMutex()
 
 void dvrDevice_client::receiveCameraList(unsigned char* data, unsigned length, unsigned)
 {
-    m_numCameraInputs.store(0);
+    m_facts.resetCameraCount();
     if (data == nullptr)
         return;
     std::string_view const answer(reinterpret_cast<char const*>(data), length);
@@ -181,7 +183,7 @@ void dvrDevice_client::receiveCameraList(unsigned char* data, unsigned length, u
     if (!count)
         return;
 
-    std::unique_lock lock(m_connectionMutex);
+    std::unique_lock lock(m_connection.mutex());
     for (long record = 0; record < *count && !reader.atEnd(); ++record) {
         alive();
         std::lock_guard cameraLock(cameraListMutex());
@@ -207,7 +209,7 @@ void dvrDevice_client::receiveCameraList(unsigned char* data, unsigned length, u
         std::string_view settingsText = answer.substr(start, static_cast<std::size_t>(*settingsLength));
         settingsText = settingsText.substr(0, settingsText.find('\0'));
         reader.skipTo(start + settingsText.size());
-        m_numCameraInputs.fetch_add(1);
+        m_facts.countCamera();
         mirrorCamera(*channel, dvr::UString::fromUTF8(std::string(fields[4])), static_cast<int>(*recordDevice),
                      static_cast<int>(*recordChannel), std::string(settingsText));
     }
@@ -218,6 +220,8 @@ void dvrDevice_client::receiveCameraList(unsigned char* data, unsigned length, u
         sendCameraSelection();
 }
 
+// Finds or makes the mirrored camera of one record of the camera list and configures it; a camera
+// that cannot be made is logged and skipped.
 void dvrDevice_client::mirrorCamera(long channel, dvr::UString const& token, int recordDevice, int recordChannel,
                                     std::string const& settingsText)
 {

@@ -40,6 +40,7 @@ private:
 
 } // namespace
 
+// The request table as remote SQL connections use it; it lives as long as the device.
 dvrRemoteSqlLink& dvrDevice_client::getSqlLink()
 {
     std::call_once(m_sqlLinkMade, [this] { m_sqlLink = std::make_unique<ClientSqlLink>(*this); });

@@ -39,6 +39,7 @@ std::string selectionText(std::map<std::int32_t, std::int64_t> const& channels, 
 
 } // namespace
 
+// Follows the process's main view; on the main thread, from refresh.
 void dvrDevice_client::trackMainView()
 {
     dvrSharedObject<dvrView> const remembered = m_view.get();
@@ -48,6 +49,11 @@ void dvrDevice_client::trackMainView()
     m_view = main;
 }
 
+// In low-bandwidth record viewing, tells the remote recorder which of its cameras the view shows
+// from this link's recordings: "selectcameras" with their channels, or "enablemask" with channel
+// and zone mask pairs while the view searches motion areas; no channels when the view shows
+// every camera of the link. Each change is followed by "clearbuffer x"; a selection equal to the
+// last one sent on this link sends nothing. Nothing without a view. On the client thread.
 void dvrDevice_client::sendCameraSelection()
 {
     dvrSharedObject<dvrView> const view = getView();
@@ -78,6 +84,16 @@ void dvrDevice_client::sendCameraSelection()
         sendMessage(dvr::UString::fromUTF8(line));
 }
 
+// The answer to "listposservers", on the client thread (dvr::LinkPosFeeds::receiveList).
+void dvrDevice_client::receivePOSServerList(unsigned char* data, unsigned length, unsigned /*id*/)
+{
+    m_posFeeds.receiveList(data, length);
+}
+
+// One pass of the client thread in low-bandwidth record viewing, once the camera list has
+// arrived: in a new wall-clock second (lastSecond is the thread's own record of the last one)
+// reports the view's playback position ("seekto") while it plays this link's recordings, and its
+// speed ("setspeed"; 0 while live, dragged, buffering or showing nothing of this link).
 void dvrDevice_client::reportPlaybackPosition(std::int64_t& lastSecond)
 {
     if (!recordRecompressMode() || !hasReceivedCameras())

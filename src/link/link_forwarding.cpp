@@ -1,5 +1,7 @@
-// The connections a remote recorder forwards: the standing request for them, and the ad hoc links
-// this recorder opens to the recorders they name.
+// dvr::LinkForwarding: the connections a remote recorder forwards: the standing request for them, and
+// the ad hoc links this recorder opens to the recorders they name.
+#include "link/link_forwarding.h"
+
 #include "link/device_client.h"
 
 #include "devices/device_services.h"
@@ -19,13 +21,6 @@
 using dvr::US;
 
 namespace {
-
-using State = dvrConnection::State;
-
-bool isLostState(State state)
-{
-    return state >= State::LostDisconnected && state <= State::LostDisconnecting;
-}
 
 std::string proxyAnswerText(unsigned char const* data, unsigned length)
 {
@@ -97,121 +92,117 @@ dvrSharedObject<dvrDevice_client> linkToRecorder(dvr::UString const& host, int p
 
 } // namespace
 
-void dvrDevice_client::refreshProxyRequest()
+namespace dvr {
+
+LinkForwarding::LinkForwarding(dvrDevice_client& link) : m_link(link)
 {
-    // The connection mutex first, as setConnection holds it when it calls in.
-    std::lock_guard connection(m_connectionMutex);
-    bool const wanted = supportsFeature("proxy") && getSettingSet()->getB(US("requestforwardedconnections"));
-    bool const connected = m_connection->getState() == State::Connected;
-    std::lock_guard lock(m_proxyMutex);
-    bool const open = m_proxyRequestId != 0;
-    if (wanted && connected && !open) {
-        dvr::SerializableParameters parameters;
-        if (std::shared_ptr<dvr::ClientKey const> const key = dvr::getClientKey())
-            parameters[US("pubkey")] = dvr::UString::fromUTF8(key->publicKeyPem());
-        m_proxyRequestId =
-            processRequest(handler(&dvrDevice_client::receiveProxyConnectionsResponse),
-                           dvr::UString::fromUTF8("observeproxyconnections " + parameters.serialize()), 1000, false,
-                           false, true);
-    } else if (open && (!wanted || !connected)) {
-        endForwarding();
-    }
 }
 
-void dvrDevice_client::endForwarding()
+LinkForwarding::~LinkForwarding() = default;
+
+bool LinkForwarding::refresh(bool wanted, bool connected)
+{
+    std::lock_guard lock(m_lock);
+    bool const open = m_requestId != 0;
+    if (wanted && connected && !open) {
+        SerializableParameters parameters;
+        if (std::shared_ptr<ClientKey const> const key = getClientKey())
+            parameters[US("pubkey")] = UString::fromUTF8(key->publicKeyPem());
+        m_requestId = m_link.processRequest(m_link.handler(&dvrDevice_client::receiveProxyConnectionsResponse),
+                                            UString::fromUTF8("observeproxyconnections " + parameters.serialize()),
+                                            1000, false, false, true);
+    }
+    return open && (!wanted || !connected);
+}
+
+std::vector<dvrSharedObject<dvrDevice_client>> LinkForwarding::end(bool lost)
 {
     std::vector<dvrSharedObject<dvrDevice_client>> closing;
-    {
-        std::lock_guard connection(m_connectionMutex);
-        bool const lost = isLostState(m_connection->getState());
-        std::lock_guard lock(m_proxyMutex);
-        if (m_proxyRequestId != 0)
-            deleteRequests(m_proxyRequestId);
-        m_proxyRequestId = 0;
-        for (auto const& entry : m_forwardedConnections) {
-            dvrSharedObject<dvrDevice_client> const device = entry.second.get();
-            if (!device)
-                continue;
-            if (lost)
-                m_lingeringDevices.push_back(entry.second);
-            else
-                closing.push_back(device);
-        }
-        m_forwardedConnections.clear();
-        for (auto entry = m_lingeringDevices.begin(); entry != m_lingeringDevices.end();) {
-            dvrSharedObject<dvrDevice_client> const device = entry->get();
-            if (device && lost) {
-                ++entry;
-                continue;
-            }
-            if (device && std::find(closing.begin(), closing.end(), device) == closing.end())
-                closing.push_back(device);
-            entry = m_lingeringDevices.erase(entry);
-        }
+    std::lock_guard lock(m_lock);
+    if (m_requestId != 0)
+        m_link.deleteRequests(m_requestId);
+    m_requestId = 0;
+    for (auto const& entry : m_forwarded) {
+        dvrSharedObject<dvrDevice_client> const device = entry.second.get();
+        if (!device)
+            continue;
+        if (lost)
+            m_lingering.push_back(entry.second);
+        else
+            closing.push_back(device);
     }
-    for (dvrSharedObject<dvrDevice_client> const& device : closing)
-        device->closeConnection(false);
+    m_forwarded.clear();
+    for (auto entry = m_lingering.begin(); entry != m_lingering.end();) {
+        dvrSharedObject<dvrDevice_client> const device = entry->get();
+        if (device && lost) {
+            ++entry;
+            continue;
+        }
+        if (device && std::find(closing.begin(), closing.end(), device) == closing.end())
+            closing.push_back(device);
+        entry = m_lingering.erase(entry);
+    }
+    return closing;
 }
 
-void dvrDevice_client::receiveProxyConnectionsResponse(unsigned char* data, unsigned length, unsigned)
+void LinkForwarding::receive(unsigned char const* data, unsigned length)
 {
-    dvr::SerializableParameters answer;
+    SerializableParameters answer;
     if (!answer.deserialize(proxyAnswerText(data, length)))
         return;
-    boost::optional<dvr::SerializableStringVector const&> const connections = answer.try_find(US("connections"));
+    boost::optional<SerializableStringVector const&> const connections = answer.try_find(US("connections"));
     if (!connections)
         return;
 
-    // The links are opened and closed once the proxy mutex is let go: that work takes their own locks.
+    // The links are opened and closed once the forwarding's lock is let go: that work takes their own locks.
     std::vector<dvrSharedObject<dvrDevice_client>> closing;
     std::vector<dvrSharedObject<dvrDevice_client>> reauthorising;
     std::vector<dvrSharedObject<dvrDevice_client>> opening;
     {
-        std::lock_guard lock(m_proxyMutex);
+        std::lock_guard lock(m_lock);
         auto forget = [&](std::string const& id) {
-            auto const entered = m_forwardedConnections.find(id);
-            if (entered == m_forwardedConnections.end())
+            auto const entered = m_forwarded.find(id);
+            if (entered == m_forwarded.end())
                 return;
             if (dvrSharedObject<dvrDevice_client> const device = entered->second.get())
                 closing.push_back(device);
-            m_forwardedConnections.erase(entered);
+            m_forwarded.erase(entered);
         };
-        for (dvr::UString const& value : *connections) {
-            dvr::SerializableParameters connection;
+        for (UString const& value : *connections) {
+            SerializableParameters connection;
             if (!connection.deserialize(value.getUTF8()))
                 continue;
-            boost::optional<dvr::UString const&> const id = connection.try_find_single_value(US("id"));
-            boost::optional<dvr::UString const&> const connectedText = connection.try_find_single_value(US("connected"));
+            boost::optional<UString const&> const id = connection.try_find_single_value(US("id"));
+            boost::optional<UString const&> const connectedText = connection.try_find_single_value(US("connected"));
             boost::optional<bool> const connected =
-                connectedText ? dvr::tryFromString<bool>(*connectedText) : boost::optional<bool>();
+                connectedText ? tryFromString<bool>(*connectedText) : boost::optional<bool>();
             if (!id || !connected)
                 continue;
             if (!*connected) {
                 forget(id->getUTF8());
                 continue;
             }
-            boost::optional<dvr::UString const&> const settingsText = connection.try_find_single_value(US("settings"));
-            dvr::SerializableParameters settings;
+            boost::optional<UString const&> const settingsText = connection.try_find_single_value(US("settings"));
+            SerializableParameters settings;
             if (!settingsText || !settings.deserialize(settingsText->getUTF8()))
                 continue;
-            boost::optional<dvr::UString const&> const host = settings.try_find_single_value(US("host"));
-            boost::optional<dvr::UString const&> const portText = settings.try_find_single_value(US("port"));
-            boost::optional<int> const port = portText ? dvr::tryFromString<int>(*portText) : boost::optional<int>();
+            boost::optional<UString const&> const host = settings.try_find_single_value(US("host"));
+            boost::optional<UString const&> const portText = settings.try_find_single_value(US("port"));
+            boost::optional<int> const port = portText ? tryFromString<int>(*portText) : boost::optional<int>();
             if (!host || !port)
                 continue;
 
             dvrSharedObject<dvrDevice_client> serving = linkToRecorder(*host, *port);
-            auto const lingering =
-                serving ? std::find(m_lingeringDevices.begin(), m_lingeringDevices.end(),
-                                    dvrWeakSharedObject<dvrDevice_client>(serving))
-                        : m_lingeringDevices.end();
-            bool const takenOver = lingering != m_lingeringDevices.end();
+            auto const lingering = serving ? std::find(m_lingering.begin(), m_lingering.end(),
+                                                       dvrWeakSharedObject<dvrDevice_client>(serving))
+                                           : m_lingering.end();
+            bool const takenOver = lingering != m_lingering.end();
             if (serving && !takenOver)
                 continue; // this recorder links to that recorder already
             if (!serving) {
                 // Mode 1 is every link made at run time rather than configured.
                 serving = dvrSharedObject<dvrDevice_client>(
-                    new dvrDevice_client(dvr::deviceServices().core(), Mode::AdHoc));
+                    new dvrDevice_client(deviceServices().core(), dvrDevice_client::Mode::AdHoc));
                 serving->init();
                 serving->setUUID(dvrObject::generateUUID());
                 serving->adHoc = true;
@@ -220,18 +211,18 @@ void dvrDevice_client::receiveProxyConnectionsResponse(unsigned char* data, unsi
                 serving->getSettingSet()->setI(US("encryptionpolicy"), 1);
             }
             applyReportedSettings(*serving->getSettingSet(), settings);
-            if (!takenOver && !dvr::deviceServices().addObject(dvrSharedObject<dvrObject>(serving))) {
+            if (!takenOver && !deviceServices().addObject(dvrSharedObject<dvrObject>(serving))) {
                 wxLogWarning("[CLIENT] The forwarded connection to %s:%d could not be added.", host->getWX(), *port);
                 continue;
             }
             forget(id->getUTF8());
             if (takenOver) {
-                m_lingeringDevices.erase(lingering);
+                m_lingering.erase(lingering);
                 reauthorising.push_back(serving);
             } else {
                 opening.push_back(serving);
             }
-            m_forwardedConnections[id->getUTF8()] = dvrWeakSharedObject<dvrDevice_client>(serving);
+            m_forwarded[id->getUTF8()] = dvrWeakSharedObject<dvrDevice_client>(serving);
         }
     }
     for (dvrSharedObject<dvrDevice_client> const& device : closing)
@@ -242,3 +233,5 @@ void dvrDevice_client::receiveProxyConnectionsResponse(unsigned char* data, unsi
     for (dvrSharedObject<dvrDevice_client> const& device : opening)
         device->openConnection(true);
 }
+
+} // namespace dvr
