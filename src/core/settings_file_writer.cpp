@@ -180,14 +180,15 @@ SettingsLocker::SettingsLocker(wxString const& file)
 
 SettingsLocker::~SettingsLocker()
 {
-    {
-        std::lock_guard lock(s_mapMutex);
-        m_mutex->unlock();
-        // Only the map entry and this locker hold it: nobody else holds or waits for the file.
-        if (m_mutex.referenceCount() == 2)
-            s_fileMutexes.erase(*m_key);
-    }
+    std::lock_guard lock(s_mapMutex);
+    m_mutex->unlock();
+    // Every locker takes and lets go of its hold under the map's lock, so the count is exact: when
+    // only the map entry is left, nobody else holds or waits for the file. (Letting go after the
+    // lock would leave the entry behind when the next holder ends in between.)
     m_mutex = dvrSharedObject<std::mutex>();
+    auto const entry = s_fileMutexes.find(*m_key);
+    if (entry != s_fileMutexes.end() && entry->second.referenceCount() == 1)
+        s_fileMutexes.erase(entry);
 }
 
 std::size_t SettingsLocker::entryCount()
