@@ -80,7 +80,7 @@ bool DVR::OnInit()
         return false;
     if (g_core == nullptr)
         return true;
-    dvrSharedObject<dvrCore::DeviceList const> const devices = g_core->getDevices();
+    dvrSharedObject<dvrCore::DeviceList const> const devices = g_core->devices().getDevices();
     if (devices.isValid()) {
         for (dvrSharedObject<dvrDevice> const& device : *devices) {
             if (device.isValid() && device->getType() == "httpserver")

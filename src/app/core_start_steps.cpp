@@ -33,19 +33,19 @@ bool openAutoplayBackup(dvrCore& core, UString const& folder)
 void resolveLegacyObjectLinks(dvrCore& core, dvrSettingSet* globals)
 {
     core.resolveLegacyObjectLinks(globals);
-    if (dvrSharedObject<dvrCore::CameraList const> const cameras = core.getCameras()) {
+    if (dvrSharedObject<dvrCore::CameraList const> const cameras = core.devices().getCameras()) {
         for (dvrSharedObject<dvrCamera> const& camera : *cameras) {
             if (camera)
                 core.resolveLegacyObjectLinks(camera->getSettingSet());
         }
     }
-    if (dvrSharedObject<dvrCore::DeviceList const> const devices = core.getDevices()) {
+    if (dvrSharedObject<dvrCore::DeviceList const> const devices = core.devices().getDevices()) {
         for (dvrSharedObject<dvrDevice> const& device : *devices) {
             if (device)
                 core.resolveLegacyObjectLinks(device->getSettingSet());
         }
     }
-    for (dvrSharedObject<dvrUser> const& user : core.getUsers()) {
+    for (dvrSharedObject<dvrUser> const& user : core.users().getUsers()) {
         if (user)
             core.resolveLegacyObjectLinks(user->getSettingSet());
     }

@@ -203,7 +203,7 @@ void logInAutomatically()
     dvr::UString const loginAs = g_settings->getS(dvr::UString("loginas"));
     if (loginAs.empty())
         return;
-    for (dvrSharedObject<dvrUser> const& user : g_core->getUsers()) {
+    for (dvrSharedObject<dvrUser> const& user : g_core->users().getUsers()) {
         if (user.isValid() && user->getName() == loginAs) {
             g_core->loginAs(user);
             return;

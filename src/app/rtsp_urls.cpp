@@ -10,7 +10,7 @@
 void refreshRTSPURLs(dvrCore const* core, dvrCamera& camera, std::vector<dvrNetworkAdapter> const& adapters)
 {
     dvrSharedObject<dvrDevice> const server =
-        core != nullptr ? core->getDeviceByType("rtspserver") : dvrSharedObject<dvrDevice>();
+        core != nullptr ? core->devices().getDeviceByType("rtspserver") : dvrSharedObject<dvrDevice>();
     if (!server || adapters.empty()) {
         camera.setRTSPURLs(dvr::UString(), 0, 0);
         return;
@@ -19,7 +19,7 @@ void refreshRTSPURLs(dvrCore const* core, dvrCamera& camera, std::vector<dvrNetw
     dvr::UString const base = dvr::UString::format(dvr::US("rtsp://%s:%d/"), adapter.addr,
                                                     server->getSettingSet()->getI(dvr::US("port")));
     int site = 0;
-    int const number = core->getCameraNumber(&camera, &site);
+    int const number = core->devices().getCameraNumber(&camera, &site);
     camera.setRTSPURLs(base, site, number);
 }
 
@@ -29,7 +29,7 @@ void refreshAllCamerasRTSPURLs()
     if (core == nullptr)
         return;
     std::vector<dvrNetworkAdapter> const adapters = getNetworkAdapters();
-    dvrSharedObject<dvrCore::CameraList const> const cameras = core->getCameras();
+    dvrSharedObject<dvrCore::CameraList const> const cameras = core->devices().getCameras();
     if (!cameras)
         return;
     for (dvrSharedObject<dvrCamera> const& camera : *cameras)

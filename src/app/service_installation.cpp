@@ -58,12 +58,12 @@ public:
     dvrSharedObject<dvrDevice> getDevice(UString const& name) override
     {
         dvrCore const* const core = g_core;
-        return core != nullptr ? core->getDevice(name) : dvrSharedObject<dvrDevice>();
+        return core != nullptr ? core->devices().getDevice(name) : dvrSharedObject<dvrDevice>();
     }
     dvrSharedObject<dvrCamera> getCamera(UString const& name) override
     {
         dvrCore* const core = g_core;
-        return core != nullptr ? core->getCamera(name) : dvrSharedObject<dvrCamera>();
+        return core != nullptr ? core->devices().getCamera(name) : dvrSharedObject<dvrCamera>();
     }
     bool addDevice(dvrSharedObject<dvrDevice> const& device) override
     {
@@ -77,7 +77,7 @@ public:
         // The id lookup is the registry's read that any thread may make.
         if (core == nullptr || getDeviceTypeId(typeKey) == 0)
             return found;
-        if (dvrSharedObject<dvrCore::DeviceList const> const devices = core->getDevices())
+        if (dvrSharedObject<dvrCore::DeviceList const> const devices = core->devices().getDevices())
             for (dvrSharedObject<dvrDevice> const& device : *devices)
                 if (device && device->getType() == typeKey)
                     found.push_back(device);
@@ -109,7 +109,7 @@ public:
         dvrCore const* const core = g_core;
         if (core == nullptr)
             return nullptr;
-        dvrSharedObject<dvrDevice> const device = core->getDevice(location);
+        dvrSharedObject<dvrDevice> const device = core->devices().getDevice(location);
         auto* const link = dynamic_cast<dvrDevice_client*>(device.operator->());
         return link != nullptr ? &link->getSqlLink() : nullptr;
     }

@@ -47,7 +47,7 @@ void convertUsersToGroups(dvr::UString const& settingsText)
     std::shared_ptr<dvrGroupManager> const groups = g_core != nullptr ? g_core->getGroupManager() : nullptr;
     std::string const& text = settingsText.getUTF8();
     if (groups) {
-        for (dvrSharedObject<dvrUser> const& user : g_core->getUsers()) {
+        for (dvrSharedObject<dvrUser> const& user : g_core->users().getUsers()) {
             if (!user.isValid() || user->isAdmin())
                 continue;
             std::shared_ptr<dvrGroup> const group = groups->createGroup(dvrGroupManager::defaultGroupLabel(*user));

@@ -40,7 +40,7 @@ void GroupFiller::fill(dvr::ChoiceList& list) const
 
 void RemoteFiller::fill(dvr::ChoiceList& list) const
 {
-    std::vector<dvrSharedObject<dvrDevice_client>> const links = m_core->getClientDevices();
+    std::vector<dvrSharedObject<dvrDevice_client>> const links = m_core->devices().getClientDevices();
     appendNone(list);
     for (dvrSharedObject<dvrDevice_client> const& link : links) {
         if (!link)

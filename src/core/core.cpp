@@ -206,6 +206,6 @@ bool dvrCore::removeRecordSource(dvrRecordSource const& source)
 // instead of "c_devsetup". False for an unknown name and without a device container.
 bool dvrCore::deviceIsCamera(dvr::UString const& name) const
 {
-    dvrSharedObject<dvrDevice> const device = getDevice(name);
+    dvrSharedObject<dvrDevice> const device = lookups.getDevice(name);
     return device && dynamic_cast<dvrCamera const*>(device.operator->()) != nullptr;
 }

@@ -172,19 +172,14 @@ public:
     void resolveLegacyObjectLinks(dvrSettingSet* settings) const;
     void objectsWithCopyCompatibleSettings(dvrObject const* object, ObjectList& compatible, ObjectList& other) const;
 
-    // The account and group verbs (core_users.cpp) and lookups (see dvrCoreUserLookups).
+    // The account and group verbs (core_users.cpp); the lookups of accounts and groups, answered by
+    // the managers under their locks (dvrCoreUserLookups). Any thread.
     virtual bool addUser(dvrCommand const& command);
     virtual bool delUser(dvrCommand const& command);
     virtual bool delUsers(dvrCommand const& command);
     virtual bool addGroup(dvrCommand const& command);
     virtual bool delGroup(dvrCommand const& command);
-    std::vector<dvrSharedObject<dvrUser>> getUsers() const;
-    dvrSharedObject<dvrUser> getUserById(dvr::UString const& id);
-    dvrSharedObject<dvrUser const> getUserById(dvr::UString const& id) const;
-    dvrSharedObject<dvrUser> getUserByLoginName(dvr::UString const& loginName);
-    dvrSharedObject<dvrUser const> getUserByLoginName(dvr::UString const& loginName) const;
-    std::shared_ptr<dvrGroup> getGroup(dvr::UString const& name) const { return userLookups.getGroup(name); }
-    std::vector<std::shared_ptr<dvrGroup>> getGroups() const { return userLookups.getGroups(); }
+    dvrCoreUserLookups const& users() const { return userLookups; }
 
     // The device and camera verbs and operations (core_devices.cpp), the action verbs
     // (core_actions.cpp) and backups opened as devices (core_backup.cpp). Without the containers
@@ -211,30 +206,8 @@ public:
     dvrSharedObject<dvrDevice> openBackup(dvr::UString const& folder);
     dvrSharedObject<dvrDevice> openBackup(dvr::UString const& folder, std::set<dvrCameraID> const& streams);
 
-    // Device and camera lookups (see dvrCoreDeviceLookups).
-    dvrSharedObject<dvrCamera> getCamera(dvr::UString const& name);
-    dvrSharedObject<dvrCamera const> getCamera(dvr::UString const& name) const;
-    dvrSharedObject<dvrCamera> getCamera(dvr::UString const& name, dvr::UString const& deviceName);
-    dvrSharedObject<dvrCamera const> getCamera(dvr::UString const& name, dvr::UString const& deviceName) const;
-    dvrSharedObject<CameraList const> getCameras() const;
-    void getLocalCameras(CameraList* cameras) const;
-    CameraList getCamerasAlphabetically() const;
-    dvrSharedObject<dvrCamera> findCamera(int deviceId, int channel);
-    dvrSharedObject<dvrCamera> getCameraByIp(dvr::UString const& host);
-    CameraList getCamerasByDevice(dvr::UString const& deviceName) const;
-    CameraList getCamerasByDevice(int deviceId) const;
-    int getCameraNumber(dvrCamera const* camera, int* site) const;
-    dvrSharedObject<dvrCamera> getCameraByNumber(int& number, int site, int direction) const;
-    dvrSharedObject<dvrCamera> getCameraByNumber(int number, int site) const;
-    dvrSharedObject<dvrDevice> getDevice(dvr::UString const& name) const;
-    dvrSharedObject<dvrDevice> getDevice(unsigned position) const;
-    dvrSharedObject<DeviceList const> getDevices() const;
-    DeviceList getDevices(PeripheralFactory<dvrDevice> const* record) const;
-    dvrSharedObject<dvrDevice> getDeviceByType(std::string const& typeKey) const;
-    dvrSharedObject<dvrDevice> findDevice(int id) const;
-    DeviceList getDevicesAlphabetically() const;
-    std::vector<dvrSharedObject<dvrDevice_client>> getClientDevices() const;
-    dvrSharedObject<dvrDevice> findClientBySerialNumber(int serial, std::optional<dvr::UString> const& cameraName);
+    // Device and camera lookups over the containers' snapshots (dvrCoreDeviceLookups). Any thread.
+    dvrCoreDeviceLookups const& devices() const { return lookups; }
 
     // The settings file (see dvrCoreSettingsFile) and the lines its replay could not apply, written
     // back at every save.

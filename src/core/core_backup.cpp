@@ -53,7 +53,7 @@ dvrSharedObject<dvrDevice> dvrCore::openBackup(dvr::UString const& folder, std::
         dvrCommand addition(dvr::US("addcamera"));
         addition << backup->getName() << channel << id;
         runCommand(addition);
-        if (dvrSharedObject<dvrCamera_backup> const camera = getCamera(id).dynamicCast<dvrCamera_backup>()) {
+        if (dvrSharedObject<dvrCamera_backup> const camera = lookups.getCamera(id).dynamicCast<dvrCamera_backup>()) {
             camera->setRecordDeviceID(video.device);
             camera->setRecordChannel(video.channel);
             camera->setPath(folder);

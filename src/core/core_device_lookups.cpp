@@ -164,6 +164,11 @@ int dvrCoreDeviceLookups::getCameraNumber(dvrCamera const* camera, int* site) co
     return camera->getSettingSet()->getI(dvr::US("number"));
 }
 
+dvrSharedObject<dvrCamera> dvrCoreDeviceLookups::getCameraByNumber(int number, int site) const
+{
+    return getCameraByNumber(number, site, 0);
+}
+
 dvrSharedObject<dvrCamera> dvrCoreDeviceLookups::getCameraByNumber(int& number, int site, int direction) const
 {
     dvrSharedObject<CameraList const> const listed = getCameras();

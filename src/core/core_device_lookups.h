@@ -54,6 +54,8 @@ public:
     // match, else the next higher number, wrapping to the lowest; negative: the exact match, else the
     // next lower, wrapping to the highest. number becomes the found camera's number.
     dvrSharedObject<dvrCamera> getCameraByNumber(int& number, int site, int direction) const;
+    // The camera of exactly that number in that site.
+    dvrSharedObject<dvrCamera> getCameraByNumber(int number, int site) const;
 
     // The device answering to the name (UUID text or legacy name).
     dvrSharedObject<dvrDevice> getDevice(dvr::UString const& name) const;

@@ -64,7 +64,7 @@ std::vector<dvrSharedObject<dvrDevice>> CoreDeviceServices::devices()
     dvrCore const* const core = g_core;
     if (core == nullptr)
         return {};
-    dvrSharedObject<dvrCore::DeviceList const> const list = core->getDevices();
+    dvrSharedObject<dvrCore::DeviceList const> const list = core->devices().getDevices();
     return list ? *list : std::vector<dvrSharedObject<dvrDevice>>();
 }
 
@@ -79,7 +79,7 @@ dvrSharedObject<dvrObject> CoreDeviceServices::camera(UString const& name, UStri
     dvrCore* const core = g_core;
     if (core == nullptr)
         return {};
-    return dvrSharedObject<dvrObject>(core->getCamera(name, deviceName));
+    return dvrSharedObject<dvrObject>(core->devices().getCamera(name, deviceName));
 }
 
 void CoreDeviceServices::observeLogins(dvrCore& core, dvrObserver& observer)

@@ -112,7 +112,7 @@ bool dvrCore::delDevice(dvrCommand const& command)
 bool dvrCore::delDevices(dvrCommand const& command)
 {
     delCameras(command);
-    dvrSharedObject<DeviceList const> const devices = getDevices();
+    dvrSharedObject<DeviceList const> const devices = lookups.getDevices();
     bool deleted = false;
     if (devices) {
         // Each device goes as "deldevice" takes it, with its cameras and child objects: a camera left
@@ -195,7 +195,7 @@ bool dvrCore::delCameras(dvrDevice const* device)
 // name.
 bool dvrCore::controlDome(dvrCommand const& command)
 {
-    dvrSharedObject<dvrCamera> const camera = getCamera(command.param[0]);
+    dvrSharedObject<dvrCamera> const camera = lookups.getCamera(command.param[0]);
     if (!camera)
         return false;
     camera->handleDomeCommand(command);
@@ -206,7 +206,7 @@ bool dvrCore::controlDome(dvrCommand const& command)
 // when no camera has the name.
 bool dvrCore::controlUserRecording(dvrCommand const& command)
 {
-    dvrSharedObject<dvrCamera> const camera = getCamera(command.param[0]);
+    dvrSharedObject<dvrCamera> const camera = lookups.getCamera(command.param[0]);
     if (!camera)
         return false;
     int const seconds = readNumber(command.param[1]);
@@ -289,130 +289,13 @@ void dvrCore::replaceCamera(dvr::UString const& name, dvr::UString const& typeKe
     replacement->getAnalyticsAPI().queryMyAnalytics(&*replacement);
 }
 
-// ---- Lookups, answered by the lookups object.
-
-dvrSharedObject<dvrCamera> dvrCore::getCamera(dvr::UString const& name)
-{
-    return lookups.getCamera(name);
-}
-
-dvrSharedObject<dvrCamera const> dvrCore::getCamera(dvr::UString const& name) const
-{
-    return lookups.getCamera(name);
-}
-
-dvrSharedObject<dvrCamera> dvrCore::getCamera(dvr::UString const& name, dvr::UString const& deviceName)
-{
-    return lookups.getCamera(name, deviceName);
-}
-
-dvrSharedObject<dvrCamera const> dvrCore::getCamera(dvr::UString const& name, dvr::UString const& deviceName) const
-{
-    return lookups.getCamera(name, deviceName);
-}
-
-dvrSharedObject<dvrCore::CameraList const> dvrCore::getCameras() const
-{
-    return lookups.getCameras();
-}
-
-void dvrCore::getLocalCameras(CameraList* cameras) const
-{
-    lookups.getLocalCameras(cameras);
-}
-
-dvrCore::CameraList dvrCore::getCamerasAlphabetically() const
-{
-    return lookups.getCamerasAlphabetically();
-}
-
-dvrSharedObject<dvrCamera> dvrCore::findCamera(int deviceId, int channel)
-{
-    return lookups.findCamera(deviceId, channel);
-}
-
-dvrSharedObject<dvrCamera> dvrCore::getCameraByIp(dvr::UString const& host)
-{
-    return lookups.getCameraByIp(host);
-}
-
-dvrCore::CameraList dvrCore::getCamerasByDevice(dvr::UString const& deviceName) const
-{
-    return lookups.getCamerasByDevice(deviceName);
-}
-
-dvrCore::CameraList dvrCore::getCamerasByDevice(int deviceId) const
-{
-    return lookups.getCamerasByDevice(deviceId);
-}
-
-int dvrCore::getCameraNumber(dvrCamera const* camera, int* site) const
-{
-    return lookups.getCameraNumber(camera, site);
-}
-
-dvrSharedObject<dvrCamera> dvrCore::getCameraByNumber(int& number, int site, int direction) const
-{
-    return lookups.getCameraByNumber(number, site, direction);
-}
-
-dvrSharedObject<dvrCamera> dvrCore::getCameraByNumber(int number, int site) const
-{
-    return lookups.getCameraByNumber(number, site, 0);
-}
-
-dvrSharedObject<dvrDevice> dvrCore::getDevice(dvr::UString const& name) const
-{
-    return lookups.getDevice(name);
-}
-
-dvrSharedObject<dvrDevice> dvrCore::getDevice(unsigned position) const
-{
-    return lookups.getDevice(position);
-}
-
-dvrSharedObject<dvrCore::DeviceList const> dvrCore::getDevices() const
-{
-    return lookups.getDevices();
-}
-
-dvrCore::DeviceList dvrCore::getDevices(PeripheralFactory<dvrDevice> const* record) const
-{
-    return lookups.getDevices(record);
-}
-
-dvrSharedObject<dvrDevice> dvrCore::getDeviceByType(std::string const& typeKey) const
-{
-    return lookups.getDeviceByType(typeKey);
-}
-
-dvrSharedObject<dvrDevice> dvrCore::findDevice(int id) const
-{
-    return lookups.findDevice(id);
-}
-
-dvrCore::DeviceList dvrCore::getDevicesAlphabetically() const
-{
-    return lookups.getDevicesAlphabetically();
-}
-
-std::vector<dvrSharedObject<dvrDevice_client>> dvrCore::getClientDevices() const
-{
-    return lookups.getClientDevices();
-}
-
-dvrSharedObject<dvrDevice> dvrCore::findClientBySerialNumber(int serial, std::optional<dvr::UString> const& cameraName)
-{
-    return lookups.findClientBySerialNumber(serial, cameraName);
-}
-
 // ---- Free functions.
 
 int getMaxCamerasToAdd(dvrDevice const& device)
 {
     int listed = 0;
     if (dvrCore const* const core = g_core)
-        if (dvrSharedObject<dvrCore::CameraList const> const cameras = core->getCameras())
+        if (dvrSharedObject<dvrCore::CameraList const> const cameras = core->devices().getCameras())
             for (dvrSharedObject<dvrCamera> const& camera : *cameras)
                 if (camera && camera->getDevice() == &device)
                     ++listed;
@@ -427,7 +310,7 @@ bool removeCameraOrDevice(dvr::UString const& name)
         return false;
     dvrCommand deleteDevice(dvr::US("deldevice"));
     deleteDevice << name;
-    if (dvrSharedObject<dvrCamera> const camera = core->getCamera(name)) {
+    if (dvrSharedObject<dvrCamera> const camera = core->devices().getCamera(name)) {
         if (camera.dynamicCast<dvrDevice>()) {
             runCommand(deleteDevice);
             return true;
@@ -440,7 +323,7 @@ bool removeCameraOrDevice(dvr::UString const& name)
         runCommand(deleteCamera);
         return true;
     }
-    if (!core->getDevice(name))
+    if (!core->devices().getDevice(name))
         return false;
     runCommand(deleteDevice);
     return true;

@@ -124,7 +124,7 @@ bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
         return true;
     }
     if (kind == dvr::US("user")) {
-        dvrSharedObject<dvrUser const> const found = core.getUserById(id);
+        dvrSharedObject<dvrUser const> const found = core.users().getUserById(id);
         if (found && core.hasUserModRights(found, false))
             found.constCast<dvrUser>()->handleCommand(command);
         return true;
@@ -268,7 +268,7 @@ void dvrCore::set(dvrCommand const& command)
         return;
     dvr::UString const& kind = command.param[0];
     if (kind == dvr::US("group")) {
-        std::shared_ptr<dvrGroup> const group = getGroup(command.param[1]);
+        std::shared_ptr<dvrGroup> const group = userLookups.getGroup(command.param[1]);
         if (group && hasRights(dvr::US("c_groups")))
             group->handleCommand(command);
         return;
@@ -341,7 +341,7 @@ std::shared_ptr<dvrSetting> findSetting(dvr::UString const& kind, dvr::UString c
     } else if (kind == dvr::US("camera") && core->getCameraContainer() != nullptr) {
         owner = core->getCameraContainer()->getCamera(id);
     } else if (kind == dvr::US("user")) {
-        owner = core->getUserById(id);
+        owner = core->users().getUserById(id);
     }
     if (owner)
         settings = owner->getSettingSet();
@@ -370,7 +370,7 @@ void dvrCore::resolveLegacyObjectLinks(dvrSettingSet* settings) const
         if (!target && cameraContainer != nullptr)
             target = cameraContainer->getCamera(value);
         if (!target)
-            target = getUserById(value).constCast<dvrUser>();
+            target = userLookups.getUserById(value);
         if (target)
             settings->setSn(index, target->getName(), value);
     }

@@ -173,7 +173,7 @@ void dvrCore::processEvent(dvrSharedObject<dvr::Event const> const& event)
     if (!event)
         return;
     if (auto const* const plate = dynamic_cast<dvr::PlateEvent const*>(&*event)) {
-        dvrSharedObject<dvrCamera> const camera = getCamera(plate->getCameraName());
+        dvrSharedObject<dvrCamera> const camera = lookups.getCamera(plate->getCameraName());
         if (camera) {
             camera->startUserRecord(8);
             if (dvrSettingSet* const cameraSettings = camera->getSettingSet()) {

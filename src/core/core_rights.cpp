@@ -70,9 +70,8 @@ bool dvrCoreRights::hasCamRights(unsigned deviceId, unsigned channel) const
 {
     if (systemFlag() || core.isGodMode())
         return true;
-    // findCamera only reads the camera list.
     dvrSharedObject<dvrCamera> const camera =
-        const_cast<dvrCore&>(core).findCamera(static_cast<int>(deviceId), static_cast<int>(channel));
+        core.devices().findCamera(static_cast<int>(deviceId), static_cast<int>(channel));
     return hasCamRights(camera.operator->());
 }
 

@@ -23,7 +23,7 @@ bool deleteUser(dvrCore& core, dvrSharedObject<dvrUser> const& target)
 {
     if (!target || core.getUserManager() == nullptr)
         return false;
-    if (!core.hasUserModRights(target, false) || isProtectedAdministrator(core.getUsers(), *target))
+    if (!core.hasUserModRights(target, false) || isProtectedAdministrator(core.users().getUsers(), *target))
         return false;
     core.removeChildren(*target);
     dvr::UString error; // the manager's reason is not reported by the verbs
@@ -52,14 +52,14 @@ bool dvrCore::addUser(dvrCommand const& command)
 // the object list. True when the account was deleted.
 bool dvrCore::delUser(dvrCommand const& command)
 {
-    return deleteUser(*this, getUserById(command.param[0]));
+    return deleteUser(*this, userLookups.getUserById(command.param[0]));
 }
 
 // "delusers": "deluser" for every account in list order; true when any was deleted.
 bool dvrCore::delUsers(dvrCommand const&)
 {
     bool deleted = false;
-    for (dvrSharedObject<dvrUser> const& user : getUsers())
+    for (dvrSharedObject<dvrUser> const& user : userLookups.getUsers())
         deleted = deleteUser(*this, user) || deleted;
     return deleted;
 }
@@ -79,27 +79,3 @@ bool dvrCore::delGroup(dvrCommand const& command)
     return groups && groups->delGroup(command.param[0]);
 }
 
-std::vector<dvrSharedObject<dvrUser>> dvrCore::getUsers() const
-{
-    return userLookups.getUsers();
-}
-
-dvrSharedObject<dvrUser> dvrCore::getUserById(dvr::UString const& id)
-{
-    return userLookups.getUserById(id);
-}
-
-dvrSharedObject<dvrUser const> dvrCore::getUserById(dvr::UString const& id) const
-{
-    return userLookups.getUserById(id);
-}
-
-dvrSharedObject<dvrUser> dvrCore::getUserByLoginName(dvr::UString const& loginName)
-{
-    return userLookups.getUserByLoginName(loginName);
-}
-
-dvrSharedObject<dvrUser const> dvrCore::getUserByLoginName(dvr::UString const& loginName) const
-{
-    return userLookups.getUserByLoginName(loginName);
-}

@@ -64,7 +64,7 @@ void EmailTask::attachPictures()
     if (core == nullptr)
         return;
     for (UString const& name : m_cameraNames) {
-        dvrSharedObject<dvrCamera> const camera = core->getCamera(name);
+        dvrSharedObject<dvrCamera> const camera = core->devices().getCamera(name);
         if (!camera)
             continue;
         dvrCamera::Picture const picture = camera->getShowablePicture();

@@ -58,7 +58,7 @@ bool KeptSettingsLines::keep(UString const& text, dvrCommand const& command, dvr
     } else if (verb == "addcamera" && command.params >= 3) {
         facts.decidable = core.getDeviceContainer() != nullptr && core.getCameraContainer() != nullptr;
         if (facts.decidable) {
-            if (dvrSharedObject<dvrDevice> const device = core.getDevice(command.param[0])) {
+            if (dvrSharedObject<dvrDevice> const device = core.devices().getDevice(command.param[0])) {
                 facts.targetLive = true;
                 facts.liveType = device->getType();
                 PeripheralFactory<dvrDevice> const* const record = core.getDeviceContainer()->findType(facts.liveType);
@@ -72,9 +72,9 @@ bool KeptSettingsLines::keep(UString const& text, dvrCommand const& command, dvr
         UString const& kind = command.param[0];
         facts.decidable = !isOwnerKindOfOthers(kind);
         if (kind == US("device"))
-            facts.targetLive = static_cast<bool>(core.getDevice(command.param[1]));
+            facts.targetLive = static_cast<bool>(core.devices().getDevice(command.param[1]));
         else if (kind == US("camera"))
-            facts.targetLive = static_cast<bool>(core.getCamera(command.param[1]));
+            facts.targetLive = static_cast<bool>(core.devices().getCamera(command.param[1]));
         else
             facts.targetLive = static_cast<bool>(core.getObject(command.param[1]));
     } else if (verb == "addparent" && command.params >= 2) {
@@ -83,7 +83,7 @@ bool KeptSettingsLines::keep(UString const& text, dvrCommand const& command, dvr
             facts.targetLive = true;
             facts.liveType = child->getType();
         }
-        facts.parentLive = core.getCamera(command.param[1]) || core.getObject(command.param[1]);
+        facts.parentLive = core.devices().getCamera(command.param[1]) || core.getObject(command.param[1]);
     }
     if (!facts.decidable)
         return false;

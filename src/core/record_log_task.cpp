@@ -23,7 +23,7 @@ RecordLogTask::Watched RecordLogTask::watchedCameras(dvrCore& core) const
     Watched watched;
     for (auto const& [id, first] : m_session.firstTimes) {
         auto const last = m_session.lastTimes.find(id);
-        dvrSharedObject<dvrCamera> const camera = core.findCamera(id.device, id.channel);
+        dvrSharedObject<dvrCamera> const camera = core.devices().findCamera(id.device, id.channel);
         if (!camera)
             continue;
         watched.targets.emplace_back(camera);

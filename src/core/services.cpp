@@ -168,7 +168,7 @@ ServerSearch::FoundList CoreServerSearch::configuredDevices()
     dvrCore const* const core = g_core;
     if (core == nullptr)
         return devices;
-    dvrSharedObject<dvrCore::DeviceList const> const list = core->getDevices();
+    dvrSharedObject<dvrCore::DeviceList const> const list = core->devices().getDevices();
     if (list)
         for (dvrSharedObject<dvrDevice> const& device : *list)
             devices.push_back(device);

@@ -154,7 +154,7 @@ void writeGlobalSection(std::string& script, dvrCore const& core, dvrSettingSet*
 void writeDeviceSection(std::string& script, dvrCore const& core, KeptGroups const& kept)
 {
     appendComment(script, "# Capturing device settings\n");
-    if (dvrSharedObject<dvrCore::DeviceList const> const devices = core.getDevices()) {
+    if (dvrSharedObject<dvrCore::DeviceList const> const devices = core.devices().getDevices()) {
         for (dvrSharedObject<dvrDevice> const& device : *devices) {
             if (!device || !isSavedDevice(*device))
                 continue;
@@ -186,7 +186,7 @@ void appendCamera(std::string& script, dvrCore const& core, dvrCamera& camera)
 void writeCameraSection(std::string& script, dvrCore const& core, KeptGroups const& kept)
 {
     appendComment(script, "# Camera settings\n");
-    if (dvrSharedObject<dvrCore::CameraList const> const cameras = core.getCameras())
+    if (dvrSharedObject<dvrCore::CameraList const> const cameras = core.devices().getCameras())
         for (dvrSharedObject<dvrCamera> const& camera : *cameras)
             if (camera && isSavedCamera(*camera))
                 appendCamera(script, core, *camera);

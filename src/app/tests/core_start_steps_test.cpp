@@ -33,7 +33,7 @@ std::string const passiveWarning = "No filesystem found, working in passive mode
 std::size_t backupDevices(dvrCore const& core)
 {
     std::size_t count = 0;
-    for (dvrSharedObject<dvrDevice> const& device : *core.getDevices())
+    for (dvrSharedObject<dvrDevice> const& device : *core.devices().getDevices())
         count += device.dynamicCast<dvrDevice_backup>() ? 1 : 0;
     return count;
 }
@@ -83,7 +83,7 @@ SUITE(CoreStartSteps)
             CHECK_CASE_EQUAL(c.folder, before + (c.opened ? 1 : 0), backupDevices(core));
         }
         CHECK(!dvr::openAutoplayBackup(core, dvr::UString()));
-        dvrSharedObject<dvrDevice_backup> const backup = core.getDevices()->back().dynamicCast<dvrDevice_backup>();
+        dvrSharedObject<dvrDevice_backup> const backup = core.devices().getDevices()->back().dynamicCast<dvrDevice_backup>();
         REQUIRE CHECK(backup);
         CHECK(backup->getPath() == dvr::UString::fromUTF8((resources.path() / "autoplay").string()));
     }

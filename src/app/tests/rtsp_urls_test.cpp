@@ -44,7 +44,7 @@ struct RtspFixture : device_fixture::CoreFixture {
     {
         dvrSharedObject<dvrDevice> const device = makeDevice(type);
         core.addCamerasToDevice(device, 1);
-        dvrSharedObject<dvrCamera> const camera = core.getCamerasByDevice(device->getName()).at(0);
+        dvrSharedObject<dvrCamera> const camera = core.devices().getCamerasByDevice(device->getName()).at(0);
         camera->getSettingSet()->setIn(dvr::US("number"), number);
         return camera;
     }
@@ -69,7 +69,7 @@ SUITE(RtspUrls)
         dvrSharedObject<dvrDevice> const link = makeDevice("client");
         link->getSettingSet()->setIn(dvr::US("sitenumber"), 3);
         core.addCamerasToDevice(link, 1);
-        dvrSharedObject<dvrCamera> const remote = core.getCamerasByDevice(link->getName()).at(0);
+        dvrSharedObject<dvrCamera> const remote = core.devices().getCamerasByDevice(link->getName()).at(0);
         remote->getSettingSet()->setIn(dvr::US("number"), 2);
 
         refreshRTSPURLs(&core, *local, adapters);

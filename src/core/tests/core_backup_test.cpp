@@ -44,7 +44,7 @@ SUITE(CoreBackup)
         CHECK(backup->getPath() == folder());
         CHECK(backup->initialized());
 
-        dvrCore::CameraList const cameras = core.getCamerasByDevice(device->getName());
+        dvrCore::CameraList const cameras = core.devices().getCamerasByDevice(device->getName());
         REQUIRE CHECK_EQUAL(3u, cameras.size());
         struct Expected {
             int channel;
@@ -75,7 +75,7 @@ SUITE(CoreBackup)
         CHECK(first->getName() != second->getName());
         CHECK_EQUAL(2u, deviceCount());
         CHECK_EQUAL(2u, cameraCount());
-        CHECK(core.getCameras()->at(0)->getName() != core.getCameras()->at(1)->getName());
+        CHECK(core.devices().getCameras()->at(0)->getName() != core.devices().getCameras()->at(1)->getName());
     }
 
     TEST_FIXTURE(BackupFixture, AnIndexWithoutStreamsGivesADeviceWithoutCameras)

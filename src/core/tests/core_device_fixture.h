@@ -170,10 +170,10 @@ struct CoreFixture : private core_fixture::CoreServicesInstalled {
     dvrSharedObject<dvrCamera> makeCamera(dvrSharedObject<dvrDevice> const& board, int channel, std::string const& id)
     {
         core.addCamera(command("addcamera", {board->getName().getUTF8(), std::to_string(channel), id}));
-        return core.getCamera(dvr::UString::fromUTF8(id));
+        return core.devices().getCamera(dvr::UString::fromUTF8(id));
     }
-    std::size_t deviceCount() const { return core.getDevices()->size(); }
-    std::size_t cameraCount() const { return core.getCameras()->size(); }
+    std::size_t deviceCount() const { return core.devices().getDevices()->size(); }
+    std::size_t cameraCount() const { return core.devices().getCameras()->size(); }
 
     DeviceTypeList deviceTypes = types();
     dvrSettingSet globals;

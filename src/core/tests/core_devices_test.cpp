@@ -82,7 +82,7 @@ SUITE(CoreDevices)
             REQUIRE CHECK(device);
             CHECK_CASE_EQUAL(c.type, c.expectedId, device->getID());
             CHECK_CASE(c.type, device->initialized());
-            CHECK_CASE(c.type, core.findDevice(c.expectedId) == device);
+            CHECK_CASE(c.type, core.devices().findDevice(c.expectedId) == device);
         }
         CHECK_EQUAL(4, observer.changes);
         CHECK_EQUAL(4u, observer.addedObjects.size());
@@ -93,10 +93,10 @@ SUITE(CoreDevices)
         CHECK(core.addDevice(command("adddevice", {"netcam", "front-door"})));
         CHECK(!core.addDevice(command("adddevice", {"netcam", "front-door"})));
         CHECK(!core.addDevice(command("adddevice", {"nosuchtype", ""})));
-        dvrSharedObject<dvrDevice> const netcam = core.getDevice(dvr::US("front-door"));
+        dvrSharedObject<dvrDevice> const netcam = core.devices().getDevice(dvr::US("front-door"));
         REQUIRE CHECK(netcam);
         // A network camera is listed as a camera too, under the same identity.
-        CHECK(core.getCamera(dvr::US("front-door")) == netcam.dynamicCast<dvrCamera>());
+        CHECK(core.devices().getCamera(dvr::US("front-door")) == netcam.dynamicCast<dvrCamera>());
 
         dvrSharedObject<dvrDevice> const board = makeDevice("board");
         dvrSharedObject<dvrCamera> const input = makeCamera(board, 0, "input-0");
@@ -104,7 +104,7 @@ SUITE(CoreDevices)
         int const before = observer.changes;
 
         CHECK(core.delDevice(command("deldevice", {board->getName().getUTF8()})));
-        CHECK(!core.getCamera(dvr::US("input-0")));
+        CHECK(!core.devices().getCamera(dvr::US("input-0")));
         CHECK(!input->initialized());
         CHECK(!board->initialized());
         CHECK(observer.changes > before);
@@ -140,7 +140,7 @@ SUITE(CoreDevices)
             core.granted = {c.right};
             dvrConsole console;
             console.parseLine("deldevice gate");
-            CHECK_CASE_EQUAL(name, c.deleted, !core.getDevice(dvr::US("gate")));
+            CHECK_CASE_EQUAL(name, c.deleted, !core.devices().getDevice(dvr::US("gate")));
         }
         dvrSettingSet globals;
         core_fixture::HeapHeld<GrantingCore> const heldCore(&globals);
@@ -185,7 +185,7 @@ SUITE(CoreDevices)
             core.delCamera(command("delcamera", {id}));
             CHECK_CASE(c.channel,
                        core.addCamera(command("addcamera", {board->getName().getUTF8(), c.channel, id})));
-            dvrSharedObject<dvrCamera> const made = core.getCamera(UString::fromUTF8(id));
+            dvrSharedObject<dvrCamera> const made = core.devices().getCamera(UString::fromUTF8(id));
             REQUIRE CHECK(made);
             CHECK_CASE_EQUAL(c.channel, c.expected, made->getChannel());
             CHECK_CASE(c.channel, made->initialized());
@@ -253,27 +253,27 @@ SUITE(CoreDevices)
         remote->getSettingSet()->setSn(dvr::US("original"), dvr::US("lobby"));
         UString const boardName = board->getName();
 
-        CHECK(core.getCamera(dvr::US("input-1"), UString()) == second);
-        CHECK(core.getCamera(dvr::US("input-1"), boardName) == second);
-        CHECK(!core.getCamera(dvr::US("input-1"), link->getName()));
-        CHECK(core.getCamera(dvr::US("lobby"), link->getName()) == remote);
-        CHECK(!core.getCamera(dvr::US("lobby"), UString()));
-        CHECK(core.findCamera(board->getID(), 1) == second);
-        CHECK(!core.findCamera(board->getID(), 2));
-        CHECK(core.getCameraByIp(dvr::US("10.0.0.7")) == netcamCamera);
-        CHECK(!core.getCameraByIp(dvr::US("10.0.0.70")));
+        CHECK(core.devices().getCamera(dvr::US("input-1"), UString()) == second);
+        CHECK(core.devices().getCamera(dvr::US("input-1"), boardName) == second);
+        CHECK(!core.devices().getCamera(dvr::US("input-1"), link->getName()));
+        CHECK(core.devices().getCamera(dvr::US("lobby"), link->getName()) == remote);
+        CHECK(!core.devices().getCamera(dvr::US("lobby"), UString()));
+        CHECK(core.devices().findCamera(board->getID(), 1) == second);
+        CHECK(!core.devices().findCamera(board->getID(), 2));
+        CHECK(core.devices().getCameraByIp(dvr::US("10.0.0.7")) == netcamCamera);
+        CHECK(!core.devices().getCameraByIp(dvr::US("10.0.0.70")));
 
-        CHECK(core.getCamerasByDevice(boardName) == (dvrCore::CameraList{first, second}));
-        CHECK(core.getCamerasByDevice(board->getID()) == (dvrCore::CameraList{first, second}));
-        CHECK_EQUAL(4u, core.getCamerasByDevice(-1).size());
-        CHECK(core.getCamerasByDevice(dvr::US("nosuchdevice")).empty());
+        CHECK(core.devices().getCamerasByDevice(boardName) == (dvrCore::CameraList{first, second}));
+        CHECK(core.devices().getCamerasByDevice(board->getID()) == (dvrCore::CameraList{first, second}));
+        CHECK_EQUAL(4u, core.devices().getCamerasByDevice(-1).size());
+        CHECK(core.devices().getCamerasByDevice(dvr::US("nosuchdevice")).empty());
 
         dvrCore::CameraList local;
-        core.getLocalCameras(&local);
+        core.devices().getLocalCameras(&local);
         CHECK(local == (dvrCore::CameraList{first, second, netcamCamera}));
 
         first->getSettingSet()->setSn(dvr::US("uuid"), first->getName());
-        CHECK(core.getCamera(dvr::US("input-0")) == first);
+        CHECK(core.devices().getCamera(dvr::US("input-0")) == first);
     }
 
     TEST_FIXTURE(CoreFixture, DeviceLookups)
@@ -283,18 +283,18 @@ SUITE(CoreDevices)
         dvrSharedObject<dvrDevice> const secondBoard = makeDevice("board");
         dvrSharedObject<dvrDevice> const link = makeDevice("client");
 
-        CHECK(core.getDevice(0u) == board);
-        CHECK(core.getDevice(3u) == link);
-        CHECK(!core.getDevice(4u));
-        CHECK(core.getDevice(netcam->getName()) == netcam);
-        CHECK(core.getDeviceByType("board") == board);
-        CHECK(!core.getDeviceByType("nosuchtype"));
-        CHECK(core.getDevices(dvr::findDeviceType(deviceTypes, dvr::US("board"))) ==
+        CHECK(core.devices().getDevice(0u) == board);
+        CHECK(core.devices().getDevice(3u) == link);
+        CHECK(!core.devices().getDevice(4u));
+        CHECK(core.devices().getDevice(netcam->getName()) == netcam);
+        CHECK(core.devices().getDeviceByType("board") == board);
+        CHECK(!core.devices().getDeviceByType("nosuchtype"));
+        CHECK(core.devices().getDevices(dvr::findDeviceType(deviceTypes, dvr::US("board"))) ==
               (dvrCore::DeviceList{board, secondBoard}));
-        std::vector<dvrSharedObject<dvrDevice_client>> const links = core.getClientDevices();
+        std::vector<dvrSharedObject<dvrDevice_client>> const links = core.devices().getClientDevices();
         REQUIRE CHECK_EQUAL(1u, links.size());
         CHECK(links[0] == link);
-        CHECK(!core.findDevice(12345));
+        CHECK(!core.devices().findDevice(12345));
     }
 
     TEST_FIXTURE(CoreFixture, AlphabeticalOrderComparesNumbersAsNumbers)
@@ -302,13 +302,13 @@ SUITE(CoreDevices)
         dvrSharedObject<dvrDevice> const board = makeDevice("board");
         for (char const* id : {"a", "b", "c"})
             makeCamera(board, 0, id);
-        dvrCore::CameraList const cameras = *core.getCameras();
+        dvrCore::CameraList const cameras = *core.devices().getCameras();
         char const* const labels[] = {"cam 10", "Cam 2", "cam 1"};
         for (std::size_t i = 0; i < cameras.size(); ++i) {
             cameras[i]->getSettingSet()->addHidden(dvr::US("name"), DVR_VALUE_STRING);
             cameras[i]->getSettingSet()->setSn(dvr::US("name"), UString::fromUTF8(labels[i]));
         }
-        CHECK(labelsOf(core.getCamerasAlphabetically()) == (std::vector<std::string>{"cam 1", "Cam 2", "cam 10"}));
+        CHECK(labelsOf(core.devices().getCamerasAlphabetically()) == (std::vector<std::string>{"cam 1", "Cam 2", "cam 10"}));
     }
 
     TEST_FIXTURE(CoreFixture, CamerasByNumberWithinTheirSite)
@@ -343,17 +343,17 @@ SUITE(CoreDevices)
         };
         for (Case const& c : cases) {
             int number = c.number;
-            CHECK_CASE(c.name, core.getCameraByNumber(number, c.site, c.direction) == c.expected);
+            CHECK_CASE(c.name, core.devices().getCameraByNumber(number, c.site, c.direction) == c.expected);
             CHECK_CASE_EQUAL(c.name, c.expectedNumber, number);
         }
 
         int site = 0;
-        CHECK_EQUAL(3, core.getCameraNumber(remote.operator->(), &site));
+        CHECK_EQUAL(3, core.devices().getCameraNumber(remote.operator->(), &site));
         CHECK_EQUAL(2, site);
-        CHECK_EQUAL(5, core.getCameraNumber(five.operator->(), &site));
+        CHECK_EQUAL(5, core.devices().getCameraNumber(five.operator->(), &site));
         CHECK_EQUAL(1, site);
         site = 99;
-        CHECK_EQUAL(-1, core.getCameraNumber(nullptr, &site));
+        CHECK_EQUAL(-1, core.devices().getCameraNumber(nullptr, &site));
         CHECK_EQUAL(99, site);
     }
 
@@ -373,14 +373,14 @@ SUITE(CoreDevices)
 
         // Links that were never opened are Disconnected and score alike: the first wins unless the
         // camera bonus lifts another.
-        CHECK(core.findClientBySerialNumber(77, std::nullopt) == first);
-        CHECK(core.findClientBySerialNumber(77, dvr::US("gate")) == second);
-        CHECK(!core.findClientBySerialNumber(78, dvr::US("gate")));
+        CHECK(core.devices().findClientBySerialNumber(77, std::nullopt) == first);
+        CHECK(core.devices().findClientBySerialNumber(77, dvr::US("gate")) == second);
+        CHECK(!core.devices().findClientBySerialNumber(78, dvr::US("gate")));
         // This recorder's own serial: never for a camera of its own, else only a link with the camera.
-        CHECK(!core.findClientBySerialNumber(4711, std::nullopt));
-        CHECK(!core.findClientBySerialNumber(4711, dvr::US("local")));
-        CHECK(!core.findClientBySerialNumber(4711, dvr::US("nothere")));
-        CHECK(core.findClientBySerialNumber(4711, dvr::US("yard")) == other);
+        CHECK(!core.devices().findClientBySerialNumber(4711, std::nullopt));
+        CHECK(!core.devices().findClientBySerialNumber(4711, dvr::US("local")));
+        CHECK(!core.devices().findClientBySerialNumber(4711, dvr::US("nothere")));
+        CHECK(core.devices().findClientBySerialNumber(4711, dvr::US("yard")) == other);
     }
 
     TEST_FIXTURE(CoreFixture, FreeInputsOfADevice)
@@ -389,7 +389,7 @@ SUITE(CoreDevices)
         CHECK_EQUAL(2, getMaxCamerasToAdd(*board));
         core.addCamerasToDevice(board, 1);
         CHECK_EQUAL(1, getMaxCamerasToAdd(*board));
-        CHECK(core.getCameras()->at(0)->initialized());
+        CHECK(core.devices().getCameras()->at(0)->initialized());
         core.addCamerasToDevice(board, 2);
         CHECK_EQUAL(3u, cameraCount());
         CHECK_EQUAL(0, getMaxCamerasToAdd(*board));
@@ -428,7 +428,7 @@ SUITE(CoreDevices)
         REQUIRE CHECK(core.addDevice(command("adddevice", {"netcam", "f47ac10b-58cc-4372-a567-0e02b2c3d479"})));
         makeDevice("board");
         UString const name = dvr::US("f47ac10b-58cc-4372-a567-0e02b2c3d479");
-        dvrSettingSet& old = *core.getCamera(name)->getSettingSet();
+        dvrSettingSet& old = *core.devices().getCamera(name)->getSettingSet();
         old.setSn(dvr::US("stream"), dvr::US("main"));
         old.setSn(dvr::US("token"), dvr::US("abc"));
         old.setSn(dvr::US("areamask"), dvr::US("ff"));
@@ -437,21 +437,21 @@ SUITE(CoreDevices)
         dvrSharedObject<analytics::MotionDetector_Object> const detector(new analytics::MotionDetector_Object());
         detector->getSettingSet()->setSn(dvr::US("analytic_camera"), name);
         REQUIRE CHECK(core.add(dvrSharedObject<dvrObject>(detector)));
-        REQUIRE CHECK(core.getCamera(name)->getAnalyticsAPI().registerAnalytics(detector));
+        REQUIRE CHECK(core.devices().getCamera(name)->getAnalyticsAPI().registerAnalytics(detector));
 
         core.replaceCamera(name, dvr::US("netcam2"));
-        dvrSharedObject<dvrDevice> const replaced = core.getDevice(1u);
+        dvrSharedObject<dvrDevice> const replaced = core.devices().getDevice(1u);
         REQUIRE CHECK(replaced);
         CHECK_EQUAL("netcam2", replaced->getType().getUTF8());
         CHECK(replaced->getName() == name);
-        dvrSettingSet const& now = *core.getCamera(name)->getSettingSet();
+        dvrSettingSet const& now = *core.devices().getCamera(name)->getSettingSet();
         CHECK_EQUAL("main", now.getS(dvr::US("stream")).getUTF8());
         CHECK_EQUAL(12, now.getI(dvr::US("number")));
         CHECK_EQUAL("ff", now.getS(dvr::US("areamask")).getUTF8());
         CHECK_EQUAL("", now.getS(dvr::US("token")).getUTF8());
         CHECK_EQUAL(3u, deviceCount());
         std::vector<dvrSharedObject<analytics::MotionDetector_Object>> const attached =
-            core.getCamera(name)->getAnalyticsAPI().getMotionDetectors();
+            core.devices().getCamera(name)->getAnalyticsAPI().getMotionDetectors();
         CHECK(attached.size() == 1 && attached.front() == detector);
 
         core.replaceCamera(dvr::US("nosuchcamera"), dvr::US("netcam2"));

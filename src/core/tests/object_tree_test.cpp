@@ -133,7 +133,7 @@ struct World {
     {
         dvr::LoginState::current() = dvr::LoginState();
         if (name != "nobody")
-            core->loginAs(core->getUserById(dvr::UString::fromUTF8(name)));
+            core->loginAs(core->users().getUserById(dvr::UString::fromUTF8(name)));
     }
 
     TestCore core;
@@ -200,7 +200,7 @@ SUITE(ObjectTree)
         CHECK(!core->add(user));
         CHECK(!core->add(dvrSharedObject<dvrObject>()));
         CHECK(core->getObjects()->empty());
-        CHECK(core->getUsers().empty());
+        CHECK(core->users().getUsers().empty());
         CHECK_EQUAL(2, changes.count);
     }
 
@@ -422,7 +422,7 @@ SUITE(ObjectTree)
             else if (key == "group")
                 actual = world.setups->getSettingSet()->getS(dvr::US("name"));
             else
-                actual = core.getUserById(dvr::US("plain"))->getSettingSet()->getS(dvr::US("name"));
+                actual = core.users().getUserById(dvr::US("plain"))->getSettingSet()->getS(dvr::US("name"));
             CHECK_CASE_EQUAL(c.name, std::string(c.expected), str(actual));
         }
     }

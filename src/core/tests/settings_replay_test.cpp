@@ -203,9 +203,9 @@ SUITE(SettingsReplay)
         {
             TreeFixture tree;
             tree.replay(readBytes(dataFile("settings_tree.in")));
-            REQUIRE CHECK(!tree.core.getDevices()->empty());
+            REQUIRE CHECK(!tree.core.devices().getDevices()->empty());
             // A value that tries to smuggle a command of its own onto the next line.
-            tree.core.getDevices()->front()->getSettingSet()->setS(dvr::US("name"), UString::fromUTF8("Hall\r\nquit"));
+            tree.core.devices().getDevices()->front()->getSettingSet()->setS(dvr::US("name"), UString::fromUTF8("Hall\r\nquit"));
             CHECK(tree.core.saveSettings(path(file), true, std::nullopt));
             written = readBytes(file);
         }
@@ -388,21 +388,21 @@ SUITE(KeptSettingsLines)
         readSettingsFile(path(first.path()), lines);
         replaySettings(lines);
         CHECK(tree.core.keptSettingsLines().groups().empty());
-        dvrSharedObject<dvrDevice> const board = tree.core.getDevice(UString::fromUTF8(s_keptDevice));
+        dvrSharedObject<dvrDevice> const board = tree.core.devices().getDevice(UString::fromUTF8(s_keptDevice));
         REQUIRE CHECK(board);
         CHECK_EQUAL("Gate  with  blanks ", board->getSettingSet()->getS(dvr::US("name")).getUTF8());
-        dvrSharedObject<dvrCamera> const camera = tree.core.getCamera(UString::fromUTF8(s_keptBoardCamera));
+        dvrSharedObject<dvrCamera> const camera = tree.core.devices().getCamera(UString::fromUTF8(s_keptBoardCamera));
         REQUIRE CHECK(camera);
         CHECK(camera->getDevice() == board.operator->());
         CHECK_EQUAL(3, camera->getSettingSet()->getI(dvr::US("number")));
-        dvrSharedObject<dvrCamera> const netCamera = tree.core.getCamera(UString::fromUTF8(s_keptNetCamera));
+        dvrSharedObject<dvrCamera> const netCamera = tree.core.devices().getCamera(UString::fromUTF8(s_keptNetCamera));
         REQUIRE CHECK(netCamera);
         CHECK_EQUAL("rtsp://10.0.0.9/live?a=1&b=2", netCamera->getSettingSet()->getS(dvr::US("stream")).getUTF8());
         dvrSharedObject<dvrObject> const holodeck = tree.core.getObject(UString::fromUTF8(s_keptObject));
         REQUIRE CHECK(holodeck);
         CHECK_EQUAL(9, holodeck->getSettingSet()->getI(dvr::US("depth")));
         dvrSharedObject<dvrCamera> const liveCamera =
-            tree.core.getCamera(dvr::US("ca3e0a00-0000-4000-8000-000000000002"));
+            tree.core.devices().getCamera(dvr::US("ca3e0a00-0000-4000-8000-000000000002"));
         CHECK(holodeck->getParent().operator->() == static_cast<dvrObject*>(liveCamera.operator->()));
         dvrSharedObject<dvrObject> const button = tree.core.getObject(dvr::US("b0770000-0000-4000-8000-000000000006"));
         REQUIRE CHECK(button);

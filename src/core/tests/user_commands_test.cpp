@@ -44,7 +44,7 @@ dvrObject::Registrar<Widget> const s_widgets(dvr::US("userwidget"));
 std::string accounts(dvrCore const& core)
 {
     std::string ids;
-    for (dvrSharedObject<dvrUser> const& user : core.getUsers())
+    for (dvrSharedObject<dvrUser> const& user : core.users().getUsers())
         ids += (ids.empty() ? "" : " ") + str(user->getLegacyName());
     return ids;
 }
@@ -55,7 +55,7 @@ void giveWidget(dvrCore& core, std::string const& user)
     SystemLogin const system;
     std::string const name = user + "-widget";
     core.add(line({"add", "userwidget", name}));
-    core.getObject(dvr::UString::fromUTF8(name))->setParent(core.getUserById(dvr::UString::fromUTF8(user)));
+    core.getObject(dvr::UString::fromUTF8(name))->setParent(core.users().getUserById(dvr::UString::fromUTF8(user)));
 }
 
 bool hasWidget(dvrCore const& core, std::string const& user)
@@ -73,8 +73,8 @@ SUITE(UserCommands)
         NotifyCounter added(*core.core, DVR_NOTIFY_CHANGED);
         CHECK(core->addUser(line({"adduser", "anna", "secret"})));
         CHECK(core->addUser(line({"adduser", "bert"})));
-        dvrSharedObject<dvrUser> const anna = core->getUserById(dvr::US("anna"));
-        dvrSharedObject<dvrUser> const bert = core->getUserByLoginName(dvr::US("bert"));
+        dvrSharedObject<dvrUser> const anna = core->users().getUserById(dvr::US("anna"));
+        dvrSharedObject<dvrUser> const bert = core->users().getUserByLoginName(dvr::US("bert"));
         CHECK(anna && anna->isAdmin());
         CHECK(bert && !bert->isAdmin());
         CHECK(!bert->getGroup()); // "adduser" joins no group
@@ -128,11 +128,11 @@ SUITE(UserCommands)
         for (Case const& c : cases) {
             dvr::LoginState::current() = dvr::LoginState();
             if (c.login != nullptr && *c.login != '\0')
-                core->loginAs(core->getUserById(dvr::UString::fromASCII(c.login)));
+                core->loginAs(core->users().getUserById(dvr::UString::fromASCII(c.login)));
             SystemLogin const system(c.login == nullptr);
             bool const remains = !c.deleted && std::string(c.target) != "nobody";
             CHECK_CASE_EQUAL(c.name, c.deleted, core->delUser(line({"deluser", c.target})));
-            CHECK_CASE_EQUAL(c.name, remains, static_cast<bool>(core->getUserById(dvr::UString::fromASCII(c.target))));
+            CHECK_CASE_EQUAL(c.name, remains, static_cast<bool>(core->users().getUserById(dvr::UString::fromASCII(c.target))));
             // A refused deletion takes nothing away.
             CHECK_CASE_EQUAL(c.name, remains, hasWidget(*core.core, c.target));
         }
@@ -150,7 +150,7 @@ SUITE(UserCommands)
         CHECK(hasWidget(*core.core, "admin"));
         // Alone, it goes too.
         CHECK(core->delUsers(line({"delusers"})));
-        CHECK(core->getUsers().empty());
+        CHECK(core->users().getUsers().empty());
         CHECK(!hasWidget(*core.core, "admin"));
         CHECK(!core->delUsers(line({"delusers"})));
     }
@@ -164,9 +164,9 @@ SUITE(UserCommands)
         CHECK(core->addGroup(line({"addgroup", "staff"})));
         CHECK(!core->addGroup(line({"addgroup", "staff"})));
         CHECK(core->addGroup(line({"addgroup", "guests"})));
-        std::shared_ptr<dvrGroup> const staff = core->getGroup(core->getGroups().front()->getName());
+        std::shared_ptr<dvrGroup> const staff = core->users().getGroup(core->users().getGroups().front()->getName());
         CHECK(staff && staff->getSettingSet()->getB(dvr::US("isdefault")));
-        CHECK(!core->getGroups().back()->getSettingSet()->getB(dvr::US("isdefault")));
+        CHECK(!core->users().getGroups().back()->getSettingSet()->getB(dvr::US("isdefault")));
         CHECK(core->getGroupManager()->getDefaultGroup() == staff);
 
         // The user interface's accounts join it; an administrator joins none.
@@ -179,7 +179,7 @@ SUITE(UserCommands)
 
         CHECK(core->delGroup(line({"delgroup", str(staff->getName())})));
         CHECK(!core->delGroup(line({"delgroup", str(staff->getName())})));
-        CHECK_EQUAL(1u, core->getGroups().size());
+        CHECK_EQUAL(1u, core->users().getGroups().size());
     }
 
     TEST(AccountLinesKeepPasswordsAndTheAdministratorFlagSafe)
@@ -193,7 +193,7 @@ SUITE(UserCommands)
             staff->handleCommand(line({"set", "group", str(staff->getName()), "c_users", "int", "1"}));
             core->set(line({"set", "user", "keeper", "group", "string", str(staff->getName())}));
         }
-        dvrSharedObject<dvrUser> const kim = core->getUserById(dvr::US("kim"));
+        dvrSharedObject<dvrUser> const kim = core->users().getUserById(dvr::US("kim"));
         dvr::UString const stored = encryptPassword(dvr::US("n3w-pass"));
 
         struct Case {
@@ -210,7 +210,7 @@ SUITE(UserCommands)
             {"scrambled password", {"set", "user", "kim", "pass", "string", str(stored)}, true, false},
         };
         dvr::LoginState::current() = dvr::LoginState();
-        core->loginAs(core->getUserById(dvr::US("keeper")));
+        core->loginAs(core->users().getUserById(dvr::US("keeper")));
         for (Case const& c : cases) {
             dvr::UString const before = kim->getPassword();
             dvr::testing::LogCapture const log;
