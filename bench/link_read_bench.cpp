@@ -15,8 +15,12 @@
 // taking turns with the local reader, and the best pass counts; the page files are in the page cache
 // for all. The local reader is also set beside its floor, one plain pread per record of the bytes
 // it answered, each page file opened once (ten passes of each per round). Printed: frames/s and MB/s
-// of each, the local reader's share of the preads' rate (goal: at least 0.8) and each link's share
-// of the local rate (goal: at least 0.7).
+// of each, the local reader's share of the preads' rate (goal: at least 0.8), the TLS link's share of
+// a TLS stream of the same bytes through the connection's filter (bench_tls_stream's measure; goal:
+// at least 0.7), and each link's share of the local rate (goal for the link without encryption: at
+// least 0.7), with a plain TCP stream of the same bytes beside them.
+#include "tls_stream.h"
+
 #include "store/stored_frame_reader.h"
 #include "store/tests/recorded_store.h"
 #include "server/tests/request_fixture.h"
@@ -25,6 +29,7 @@
 #include "devices/device_services.h"
 #include "link/client_key.h"
 #include "link/device_client.h"
+#include "network/server_certificate.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/temp_folder.h"
 #include "tools/serializable_parameters.h"
@@ -390,6 +395,20 @@ int main(int argc, char** argv)
         tls.push_back(Bench::readOverLink(bench.link, all, batch, inFlight));
         plain.push_back(Bench::readOverLink(bench.plainLink, all, batch, inFlight));
     }
+    // The streams of the same bytes through the connection classes, with and without the TLS filter,
+    // on the same cores: what the links' transport costs without their requests and records.
+    std::string const credentials = bench.keyFolder.file("stream.pem").string();
+    generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(credentials));
+    std::size_t const streamBytes = std::max<std::size_t>(1, best(tls).bytes / bench::chunkBytes) * bench::chunkBytes;
+    std::vector<Pass> tlsStreams;
+    std::vector<Pass> tcpStreams;
+    for (int round = 0; round < 3; ++round) {
+        for (auto const& [encrypted, passes] : {std::pair{true, &tlsStreams}, std::pair{false, &tcpStreams}}) {
+            bench::Figures const figures = bench::stream(credentials, encrypted, streamBytes);
+            passes->push_back({figures.seconds, figures.bytes / (figures.bytes > 0 ? streamBytes / frames : 1),
+                               figures.bytes});
+        }
+    }
     Pass const r = best(preads);
     Pass const l = best(local);
     Pass const t = best(tls);
@@ -402,9 +421,17 @@ int main(int argc, char** argv)
     print("local page files", l);
     print("link over TLS (password login)", t);
     print("link without encryption (key login)", p);
+    Pass const ts = best(tlsStreams);
+    Pass const ps = best(tcpStreams);
+    print("TLS stream of the same bytes", ts);
+    print("TCP stream of the same bytes", ps);
     double const localShare = (l.frames / l.seconds) / (r.frames / r.seconds);
     std::printf("local reader / plain preads: %.3f (goal >= 0.8: %s)\n", localShare,
                 localShare >= 0.8 ? "met" : "MISSED");
+    double const tlsShare = (t.bytes / t.seconds) / (ts.bytes / ts.seconds);
+    std::printf("link over TLS / TLS stream: %.3f (goal >= 0.7: %s)\n", tlsShare, tlsShare >= 0.7 ? "met" : "MISSED");
+    std::printf("link without encryption / TCP stream: %.3f; TCP stream / local: %.3f\n",
+                (p.bytes / p.seconds) / (ps.bytes / ps.seconds), (ps.bytes / ps.seconds) / (l.bytes / l.seconds));
     for (auto const& [name, pass] : {std::pair{"over TLS", t}, std::pair{"without encryption", p}}) {
         double const share = (pass.frames / pass.seconds) / (l.frames / l.seconds);
         std::printf("link %s / local: %.3f (goal >= 0.7: %s)\n", name, share, share >= 0.7 ? "met" : "MISSED");
