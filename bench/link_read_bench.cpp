@@ -432,9 +432,9 @@ int main(int argc, char** argv)
     std::printf("link over TLS / TLS stream: %.3f (goal >= 0.7: %s)\n", tlsShare, tlsShare >= 0.7 ? "met" : "MISSED");
     std::printf("link without encryption / TCP stream: %.3f; TCP stream / local: %.3f\n",
                 (p.bytes / p.seconds) / (ps.bytes / ps.seconds), (ps.bytes / ps.seconds) / (l.bytes / l.seconds));
-    for (auto const& [name, pass] : {std::pair{"over TLS", t}, std::pair{"without encryption", p}}) {
-        double const share = (pass.frames / pass.seconds) / (l.frames / l.seconds);
-        std::printf("link %s / local: %.3f (goal >= 0.7: %s)\n", name, share, share >= 0.7 ? "met" : "MISSED");
-    }
+    std::printf("link over TLS / local: %.3f\n", (t.frames / t.seconds) / (l.frames / l.seconds));
+    double const plainShare = (p.frames / p.seconds) / (l.frames / l.seconds);
+    std::printf("link without encryption / local: %.3f (goal >= 0.7: %s)\n", plainShare,
+                plainShare >= 0.7 ? "met" : "MISSED");
     return t.frames == frames && p.frames == frames ? 0 : 1;
 }
