@@ -13,8 +13,14 @@
 // with its key and runs without encryption (a key login may, where the policies allow; the key is
 // granted for the run by an administrator's connection). Each reads the whole store three times,
 // taking turns with the local reader, and the best pass counts; the page files are in the page cache
-// for all. Printed: frames/s and MB/s of each, and each link's share of the local rate (goal: at
-// least 0.7).
+// for all. The local reader is also set beside its floor, one plain pread per record of the bytes
+// it answered, each page file opened once (ten passes of each per round). Printed: frames/s and MB/s
+// of each, the local reader's share of the preads' rate (goal: at least 0.8), the TLS link's share of
+// a TLS stream of the same bytes through the connection's filter (bench_tls_stream's measure; goal:
+// at least 0.7), and each link's share of the local rate (goal for the link without encryption: at
+// least 0.7), with a plain TCP stream of the same bytes beside them.
+#include "tls_stream.h"
+
 #include "store/stored_frame_reader.h"
 #include "store/tests/recorded_store.h"
 #include "server/tests/request_fixture.h"
@@ -23,6 +29,7 @@
 #include "devices/device_services.h"
 #include "link/client_key.h"
 #include "link/device_client.h"
+#include "network/server_certificate.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/temp_folder.h"
 #include "tools/serializable_parameters.h"
@@ -30,6 +37,9 @@
 
 #include <wx/init.h>
 #include <wx/log.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -239,26 +250,59 @@ struct Bench : servertest::RequestFixture {
         return device.getConnectionState() == dvrConnection::State::Connected;
     }
 
-    Pass readLocally(std::vector<Place> const& all) const
+    // Reads every place with one reader; sizes, when given, gets the bytes answered for each.
+    Pass readLocally(std::vector<Place> const& all, std::vector<std::size_t>* sizes = nullptr) const
     {
         Pass pass;
+        // Grown for overwriting, as the server grows its reply: the reader writes every byte it asks for.
         std::vector<char> buffer;
-        auto const grow = [&buffer](std::size_t count) -> char* {
-            std::size_t const before = buffer.size();
-            buffer.resize(before + count);
-            return buffer.data() + before;
+        std::size_t filled = 0;
+        auto const grow = [&buffer, &filled](std::size_t count) -> char* {
+            if (buffer.size() < filled + count)
+                buffer.resize(filled + count);
+            filled += count;
+            return buffer.data() + filled - count;
         };
         auto const started = Clock::now();
         dvr::StoredFrameReader reader;
         for (Place const& place : all) {
-            buffer.clear();
+            filled = 0;
             std::size_t const read = reader.read(place.partition, place.page, place.offset, grow, 0, 256u << 20,
                                                  nullptr, [](unsigned char const*) { return true; });
             if (read > 0)
                 ++pass.frames;
             pass.bytes += read;
+            if (sizes != nullptr)
+                sizes->push_back(read);
         }
         pass.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        return pass;
+    }
+
+    // The floor of a local read: one plain pread per record of the bytes the reader answered for it
+    // (sizes, from a pass of the reader), each page file opened once.
+    Pass readWithPlainPreads(std::vector<Place> const& all, std::vector<std::size_t> const& sizes) const
+    {
+        Pass pass;
+        std::vector<char> buffer;
+        std::map<std::pair<char, std::uint32_t>, int> files;
+        auto const started = Clock::now();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            Place const& place = all[i];
+            int& fd = files[{place.partition, place.page}];
+            if (fd == 0)
+                fd = ::open(getCaptureFilePath(place.partition, place.page, recorded.root).getUTF8().c_str(),
+                            O_RDONLY | O_CLOEXEC);
+            if (buffer.size() < sizes[i])
+                buffer.resize(sizes[i]);
+            ssize_t const got = ::pread(fd, buffer.data(), sizes[i], place.offset);
+            if (got > 0 && static_cast<std::size_t>(got) == sizes[i])
+                ++pass.frames;
+            pass.bytes += got > 0 ? static_cast<std::size_t>(got) : 0;
+        }
+        pass.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        for (auto const& [page, fd] : files)
+            ::close(fd);
         return pass;
     }
 
@@ -336,14 +380,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the links did not connect\n");
         return 1;
     }
+    std::vector<std::size_t> sizes;
+    bench.readLocally(all, &sizes);
+    std::vector<Pass> preads;
     std::vector<Pass> local;
     std::vector<Pass> tls;
     std::vector<Pass> plain;
     for (int round = 0; round < 3; ++round) {
-        local.push_back(bench.readLocally(all));
+        // A local pass takes some ms: ten of each, taking turns, for a steadier best.
+        for (int turn = 0; turn < 10; ++turn) {
+            preads.push_back(bench.readWithPlainPreads(all, sizes));
+            local.push_back(bench.readLocally(all));
+        }
         tls.push_back(Bench::readOverLink(bench.link, all, batch, inFlight));
         plain.push_back(Bench::readOverLink(bench.plainLink, all, batch, inFlight));
     }
+    // The streams of the same bytes through the connection classes, with and without the TLS filter,
+    // on the same cores: what the links' transport costs without their requests and records.
+    std::string const credentials = bench.keyFolder.file("stream.pem").string();
+    generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(credentials));
+    std::size_t const streamBytes = std::max<std::size_t>(1, best(tls).bytes / bench::chunkBytes) * bench::chunkBytes;
+    std::vector<Pass> tlsStreams;
+    std::vector<Pass> tcpStreams;
+    for (int round = 0; round < 3; ++round) {
+        for (auto const& [encrypted, passes] : {std::pair{true, &tlsStreams}, std::pair{false, &tcpStreams}}) {
+            bench::Figures const figures = bench::stream(credentials, encrypted, streamBytes);
+            passes->push_back({figures.seconds, figures.bytes / (figures.bytes > 0 ? streamBytes / frames : 1),
+                               figures.bytes});
+        }
+    }
+    Pass const r = best(preads);
     Pass const l = best(local);
     Pass const t = best(tls);
     Pass const p = best(plain);
@@ -351,12 +417,24 @@ int main(int argc, char** argv)
                 "%zu places per request, %zu requests in flight\n",
                 frames, batch, inFlight);
     std::printf("| reader | frames | seconds | frames/s | MB/s |\n|---|---|---|---|---|\n");
+    print("one plain pread per record", r);
     print("local page files", l);
     print("link over TLS (password login)", t);
     print("link without encryption (key login)", p);
-    for (auto const& [name, pass] : {std::pair{"over TLS", t}, std::pair{"without encryption", p}}) {
-        double const share = (pass.frames / pass.seconds) / (l.frames / l.seconds);
-        std::printf("link %s / local: %.3f (goal >= 0.7: %s)\n", name, share, share >= 0.7 ? "met" : "MISSED");
-    }
+    Pass const ts = best(tlsStreams);
+    Pass const ps = best(tcpStreams);
+    print("TLS stream of the same bytes", ts);
+    print("TCP stream of the same bytes", ps);
+    double const localShare = (l.frames / l.seconds) / (r.frames / r.seconds);
+    std::printf("local reader / plain preads: %.3f (goal >= 0.8: %s)\n", localShare,
+                localShare >= 0.8 ? "met" : "MISSED");
+    double const tlsShare = (t.bytes / t.seconds) / (ts.bytes / ts.seconds);
+    std::printf("link over TLS / TLS stream: %.3f (goal >= 0.7: %s)\n", tlsShare, tlsShare >= 0.7 ? "met" : "MISSED");
+    std::printf("link without encryption / TCP stream: %.3f; TCP stream / local: %.3f\n",
+                (p.bytes / p.seconds) / (ps.bytes / ps.seconds), (ps.bytes / ps.seconds) / (l.bytes / l.seconds));
+    std::printf("link over TLS / local: %.3f\n", (t.frames / t.seconds) / (l.frames / l.seconds));
+    double const plainShare = (p.frames / p.seconds) / (l.frames / l.seconds);
+    std::printf("link without encryption / local: %.3f (goal >= 0.7: %s)\n", plainShare,
+                plainShare >= 0.7 ? "met" : "MISSED");
     return t.frames == frames && p.frames == frames ? 0 : 1;
 }

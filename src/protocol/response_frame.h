@@ -15,6 +15,8 @@ inline constexpr std::string_view responseWord("response");
 // The line "response <id> <length>\r\n" that precedes exactly length bytes of payload; id is the
 // request's number as the peer sent it.
 std::string responseHeader(std::uint32_t id, std::size_t length);
+// The longest such line: a 32-bit id and a 64-bit length.
+inline constexpr std::size_t maxResponseHeaderBytes = responseWord.size() + 1 + 10 + 1 + 20 + 2;
 
 // The fixed answers, each with its terminating NUL byte, which is part of the payload on the wire: a
 // peer compares the whole answer, NUL included.

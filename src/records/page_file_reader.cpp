@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 dvrPageFileReader::dvrPageFileReader(std::string const& path)
 {
@@ -41,6 +43,7 @@ void dvrPageFileReader::close()
         ::close(m_fd);
     m_fd = -1;
     m_size = 0;
+    m_aheadOffset = UINT64_MAX;
 }
 
 std::uint64_t dvrPageFileReader::currentSize()
@@ -81,10 +84,19 @@ dvrPageFileReader::Headers dvrPageFileReader::readHeaders(std::uint64_t offset) 
 {
     Headers headers;
     headers.offset = offset;
-    headers.outcome = readAll(headers.bytes.data(), headers.bytes.size(), offset);
-    if (headers.outcome != Outcome::Record)
-        return headers;
-    std::optional<dvrStoredRecord> const record = dvrStoredRecord::plausible(headers.bytes.data(), offset, UINT64_MAX);
+    std::optional<dvrStoredRecord> record;
+    if (offset == m_aheadOffset && m_fd >= 0) {
+        std::memcpy(headers.bytes.data(), m_ahead.data(), m_ahead.size());
+        headers.outcome = Outcome::Record;
+        record = dvrStoredRecord::plausible(headers.bytes.data(), offset, UINT64_MAX);
+    }
+    m_aheadOffset = UINT64_MAX;
+    if (!record) {
+        headers.outcome = readAll(headers.bytes.data(), headers.bytes.size(), offset);
+        if (headers.outcome != Outcome::Record)
+            return headers;
+        record = dvrStoredRecord::plausible(headers.bytes.data(), offset, UINT64_MAX);
+    }
     if (!record) {
         headers.outcome = Outcome::NoRecord;
         return headers;
@@ -110,7 +122,30 @@ dvrPageFileReader::Outcome dvrPageFileReader::readPayload(Headers const& headers
         return Outcome::ReadError;
     if (!holdsWhole(headers))
         return Outcome::CutShort;
-    return readAll(destination, headers.record.head.length, headers.offset + dvrStoredRecord::headerBytes);
+    return readPayloadAndAhead(headers, destination);
+}
+
+dvrPageFileReader::Outcome dvrPageFileReader::readPayloadAndAhead(Headers const& headers, unsigned char* destination)
+{
+    std::uint64_t const length = headers.record.head.length;
+    std::uint64_t const start = headers.offset + dvrStoredRecord::headerBytes;
+    m_aheadOffset = UINT64_MAX;
+    iovec parts[2] = {{destination, static_cast<std::size_t>(length)}, {m_ahead.data(), m_ahead.size()}};
+    ssize_t got = -1;
+    do
+        got = ::preadv(m_fd, parts, 2, static_cast<off_t>(start));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        m_readError = errno;
+        return Outcome::ReadError;
+    }
+    std::uint64_t const came = static_cast<std::uint64_t>(got);
+    if (came == length + m_ahead.size())
+        m_aheadOffset = headers.end();
+    if (came >= length)
+        return Outcome::Record;
+    // Fewer bytes than the payload: the rest as any read, without the bytes behind it.
+    return readAll(destination + came, length - came, start + came);
 }
 
 dvrPageFileReader::Outcome dvrPageFileReader::readKnownRecord(std::uint64_t offset, std::uint64_t size,

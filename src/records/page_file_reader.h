@@ -11,8 +11,11 @@
 // Reads the records of one page file at a time, opened read-only (a read never makes or changes a
 // page file) and kept open until another file is opened or the reader goes, so that the reads of one
 // request or scan that stay in one page cost no further open. A record's headers come with one pread
-// of their 252 bytes, its payload with one more into the caller's memory; no length is trusted beyond
-// the rule's cap (a payload of at most dvrImageHeader::MAX_LENGTH bytes) or beyond the file's end.
+// of their 252 bytes, its payload with one more into the caller's memory, which also brings the 252
+// bytes behind the record along: the headers of the next record, which a walk through a chain or a
+// request for the frames that follow asks for next, then cost no read of their own. No length is
+// trusted beyond the rule's cap (a payload of at most dvrImageHeader::MAX_LENGTH bytes) or beyond the
+// file's end.
 //
 // Made, used and dropped by one thread. A page file may grow while it is open (the writer appends to
 // the current page): the file's size is looked up again before a record is taken for cut short.
@@ -77,13 +80,17 @@ public:
 
     // Reads the headers at offset with one pread and judges them by the rule, for a record that may
     // end anywhere: a record that reaches beyond the file's end still comes as Record, so that the
-    // caller can look at its headers first (readPayload and holdsWhole tell it is cut short).
+    // caller can look at its headers first (readPayload and holdsWhole tell it is cut short). When the
+    // latest payload read ended at offset and brought the bytes behind it, they are judged instead
+    // without a read; bytes that are no record by the rule there are read again (a writer may have
+    // added the record since).
     Headers readHeaders(std::uint64_t offset) const;
     // Whether the whole record of the headers lies inside the file; the file's size is looked up again
     // before the answer is no.
     bool holdsWhole(Headers const& headers);
     // Reads the payload (headers.record.head.length bytes) of a record whose headers readHeaders
-    // gave into destination with one pread. Record when every byte came; CutShort without reading
+    // gave into destination with one read, which keeps the 252 bytes behind the record for the next
+    // readHeaders where the file holds them. Record when every byte came; CutShort without reading
     // when the record reaches beyond the file's end, and when fewer bytes came; ReadError when the
     // system refused the read; the headers' own outcome when it was not Record. The destination may
     // hold some bytes of a read that did not succeed.
@@ -119,9 +126,16 @@ private:
     // ReadError when the system refused.
     Outcome readAll(unsigned char* destination, std::uint64_t size, std::uint64_t offset) const;
 
+    // Reads the payload of headers into destination and the bytes behind it into m_ahead, in one
+    // system call where the file holds them all; the outcome as readAll's for the payload.
+    Outcome readPayloadAndAhead(Headers const& headers, unsigned char* destination);
+
     std::string m_path;
     int m_fd = -1;
     int m_openError = 0;
     mutable int m_readError = 0;
     std::uint64_t m_size = 0;
+    // The bytes behind the record of the latest payload read, and their offset (none: UINT64_MAX).
+    mutable std::array<unsigned char, dvrStoredRecord::headerBytes> m_ahead{};
+    mutable std::uint64_t m_aheadOffset = UINT64_MAX;
 };

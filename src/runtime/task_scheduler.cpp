@@ -5,6 +5,8 @@
 
 #include <wx/debug.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -59,7 +61,7 @@ TaskScheduler::TaskScheduler(int threadCount)
     wxASSERT(threadCount > 0);
     std::lock_guard lock(m_workersLock);
     for (int i = 0; i < threadCount; ++i)
-        m_workers.push_back(new TaskWorkerThread);
+        m_workers.push_back(new TaskWorkerThread(this));
 }
 
 TaskScheduler::~TaskScheduler()
@@ -112,6 +114,7 @@ RequestHandle TaskScheduler::scheduleRepeatedTask(dvrSharedObject<Task> task, in
 void TaskScheduler::stop()
 {
     m_stopped.store(true);
+    workerIdle(); // a pass waiting for a worker ends
     // The pool is taken out under the lock and ended after it is released: ending a thread may take
     // framework locks (on the main thread, its GUI lock), which must not nest inside ours. A pass
     // sees the stopped mark under the lock, so it uses no worker and adds none meanwhile.
@@ -125,6 +128,9 @@ void TaskScheduler::stop()
     std::vector<dvrSharedObject<Task>> dropped;
     {
         std::lock_guard lock(m_queueLock);
+        if (m_kept)
+            dropped.push_back(std::move(m_kept));
+        m_kept = dvrSharedObject<Task>();
         for (auto& [priority, queue] : m_queue)
             dropped.insert(dropped.end(), queue.begin(), queue.end());
         m_queue.clear();
@@ -172,23 +178,84 @@ std::optional<int> TaskScheduler::RepetitionTimes::sleepTimeout() const
     return wait > smallestInterval ? 0 : static_cast<int>(wait);
 }
 
-bool TaskScheduler::takeNextTask(dvrSharedObject<Task>& task, std::int64_t& deadline)
+bool TaskScheduler::popHighest(dvrSharedObject<Task>& task)
 {
-    std::lock_guard lock(m_queueLock);
     while (!m_queue.empty()) {
         auto highest = std::prev(m_queue.end());
         if (highest->second.empty()) {
             m_queue.erase(highest);
             continue;
         }
-        task = highest->second.front();
+        task = std::move(highest->second.front());
         highest->second.pop_front();
         if (highest->second.empty())
             m_queue.erase(highest);
-        deadline = clockMillis() + g_growAfter;
         return true;
     }
     return false;
+}
+
+bool TaskScheduler::takeTaskForWorker(dvrSharedObject<Task>& task)
+{
+    std::lock_guard lock(m_queueLock);
+    if (m_stopped.load())
+        return false;
+    if (m_kept) {
+        task = std::move(m_kept);
+        m_kept = dvrSharedObject<Task>();
+        return true;
+    }
+    return popHighest(task);
+}
+
+void TaskScheduler::workerIdle()
+{
+    {
+        std::lock_guard lock(m_idleLock);
+        m_idleSeen = true;
+    }
+    m_idleCondition.notify_one();
+}
+
+void TaskScheduler::onDestroy()
+{
+    m_ending.store(true);
+    workerIdle();
+}
+
+bool TaskScheduler::keepNextTask(std::int64_t& deadline)
+{
+    std::lock_guard lock(m_queueLock);
+    if (!m_kept) {
+        if (!popHighest(m_kept))
+            return false;
+        m_keptDeadline = clockMillis() + g_growAfter;
+    }
+    deadline = m_keptDeadline;
+    return true;
+}
+
+void TaskScheduler::waitForIdleWorker(std::int64_t deadline)
+{
+    std::int64_t const left = std::clamp<std::int64_t>(deadline - clockMillis() + 1, 0, 100);
+    std::unique_lock lock(m_idleLock);
+    m_idleCondition.wait_for(lock, std::chrono::milliseconds(left), [this] { return m_idleSeen; });
+    m_idleSeen = false;
+}
+
+void TaskScheduler::growPool()
+{
+    auto* worker = new TaskWorkerThread(this);
+    m_workers.push_back(worker);
+    std::fprintf(stderr, "Num of workers: %zu\n", m_workers.size());
+    // A new worker tells nobody when it first waits: look at it until it does (a moment, once per
+    // growth). It is not handed a task before, as its thread would then clear the busy mark of a
+    // worker with a task in its slot.
+    auto const patience = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (worker->isBusy() && std::chrono::steady_clock::now() < patience)
+        std::this_thread::yield();
+    std::lock_guard lock(m_queueLock);
+    m_keptDeadline = clockMillis() + g_growAfter;
 }
 
 void TaskScheduler::action()
@@ -196,43 +263,29 @@ void TaskScheduler::action()
     // Repeated tasks are looked at once per pass; a wake-up during the pass brings the next one.
     RepetitionTimes const times = queueDueRepeatedTasks();
 
-    dvrSharedObject<Task> current;
-    std::int64_t deadline = 0;
-    while (!TestDestroy() && !m_stopped.load()) {
-        if (!current) {
-            if (!takeNextTask(current, deadline))
-                break;
-        }
-        bool handedOver = false;
+    while (!TestDestroy() && !m_ending.load() && !m_stopped.load()) {
+        std::int64_t deadline = 0;
         {
             std::lock_guard lock(m_workersLock);
             if (m_stopped.load())
                 break; // stop has ended or is ending the pool: hand nothing over, add no worker
-            for (TaskWorkerThread* worker : m_workers) {
-                if (!worker->isBusy()) {
-                    worker->runTask(current);
-                    current = dvrSharedObject<Task>();
-                    handedOver = true;
+            auto const idle = std::find_if(m_workers.begin(), m_workers.end(),
+                                           [](TaskWorkerThread* worker) { return !worker->isBusy(); });
+            if (idle != m_workers.end()) {
+                dvrSharedObject<Task> task;
+                if (!takeTaskForWorker(task))
                     break;
-                }
+                (*idle)->runTask(task);
+                continue;
             }
-            if (!handedOver && clockMillis() > deadline) {
-                m_workers.push_back(new TaskWorkerThread);
-                std::fprintf(stderr, "Num of workers: %zu\n", m_workers.size());
-                std::this_thread::yield();
-                deadline = clockMillis() + g_growAfter;
+            if (!keepNextTask(deadline))
+                break;
+            if (clockMillis() > deadline) {
+                growPool();
+                continue;
             }
         }
-        // Every worker is busy: poll the pool again without sleeping.
-        if (!handedOver)
-            std::this_thread::yield();
-    }
-
-    // A task taken but not handed over (the thread is ending or the scheduler stopped) is dropped.
-    if (current) {
-        current->clearExecuting();
-        current->notify(DVR_NOTIFY_TASK_DONE, nullptr);
-        current = dvrSharedObject<Task>();
+        waitForIdleWorker(deadline);
     }
     setSleepTimeout(times.sleepTimeout());
 }

@@ -10,6 +10,7 @@
 #include "runtime/worker_thread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -26,9 +27,12 @@ namespace dvr {
 // The scheduler's own thread runs one pass per wake-up (a push, a new repetition, the end of a
 // repeated run, or the time-out that brings the next repetition due): it queues the repeated tasks
 // that are due, then hands queued tasks to idle workers, highest priority first and in push order
-// within a priority, until the queue is empty. When a task taken from the queue has waited more than
-// 1000 ms for an idle worker the pool gets one more worker, and "Num of workers: %zu\n" goes to the
-// standard error stream; the pool never shrinks before stop.
+// within a priority, until the queue is empty. When every worker is busy the pass takes the next
+// task and keeps it for the next free worker, and sleeps until a worker goes idle. A worker whose run
+// ends takes its next task itself, without sleeping: first the one the pass keeps, then the front of
+// the queue, in the same order. When the task the pass keeps has waited more than 1000 ms for a
+// worker the pool gets one more worker, and "Num of workers: %zu\n" goes to the standard error
+// stream; the pool never shrinks before stop.
 //
 // Times are ms of local time: the wall clock of dvrTime::now (which tests replace) plus the time
 // zone's offset from UTC at that moment, daylight saving included. Repetitions line up on local time,
@@ -40,10 +44,12 @@ namespace dvr {
 // under the queue lock, so a task pushed from several threads at once is queued once.
 //
 // Locks: the repeated-task handler's section is released before any queue lock is taken; the queue
-// lock and the workers lock are never held together; a task's executing lock is taken inside the
-// queue lock; a worker's busy and slot locks inside the workers lock. stop ends the workers, waiting
-// for running tasks, after it has taken them out of the list and released the workers lock.
-class TaskScheduler : public WorkerThread {
+// lock is taken inside the workers lock (by the pass) and inside a worker's slot lock (by a worker
+// taking its next task), never the reverse; a task's executing lock is taken inside the queue lock;
+// a worker's busy and slot locks inside the workers lock; the idle lock is taken alone. stop ends the
+// workers, waiting for running tasks, after it has taken them out of the list and released the
+// workers lock.
+class TaskScheduler : public WorkerThread, private TaskSource {
 public:
     class RepeatedTask;
 
@@ -81,6 +87,8 @@ protected:
 
     // One pass, on the scheduler's thread.
     void action() override;
+    // Ends a pass that waits for a worker, so that the thread can end.
+    void onDestroy() override;
 
 private:
     friend class TaskSchedulerProbe; // tests look at the queue through it
@@ -99,16 +107,37 @@ private:
     // Queues the repeated tasks that are due (the first step of a pass).
     RepetitionTimes queueDueRepeatedTasks();
 
-    // Moves the front task of the highest non-empty priority into task and sets deadline to the
-    // time after which the pool grows for it, both under the queue lock; false when the queue is
-    // empty.
-    bool takeNextTask(dvrSharedObject<Task>& task, std::int64_t& deadline);
+    // Moves the front task of the highest non-empty priority into task; false when the queue is
+    // empty. Under the queue lock.
+    bool popHighest(dvrSharedObject<Task>& task);
+
+    // The task the pass keeps, else the front of the queue, for a worker; false after stop or when
+    // none waits. Takes the queue lock.
+    bool takeTaskForWorker(dvrSharedObject<Task>& task) override;
+    // Wakes a pass that waits for a worker.
+    void workerIdle() override;
+
+    // Makes sure the pass keeps a task for the next free worker and gives the time after which the
+    // pool grows for it; false when there is none to keep. Takes the queue lock.
+    bool keepNextTask(std::int64_t& deadline);
+    // Sleeps until a worker goes idle, the stop or the end of the thread, or at most until deadline
+    // (ms of the scheduler's clock), and no more than 100 ms of real time, so that a clock set on is
+    // seen in time.
+    void waitForIdleWorker(std::int64_t deadline);
+    // Adds a worker to the pool, under the workers lock, and waits until it is ready for a task.
+    void growPool();
 
     std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_ending{false}; // the scheduler's own thread is being ended
     std::mutex m_workersLock;
     std::list<TaskWorkerThread*> m_workers; // in creation order; owned
     std::mutex m_queueLock;
     std::map<std::int32_t, std::deque<dvrSharedObject<Task>>> m_queue;
+    dvrSharedObject<Task> m_kept;     // under the queue lock: the task the pass keeps for the next free worker
+    std::int64_t m_keptDeadline = 0;  // under the queue lock: when the pool grows for it, in ms
+    std::mutex m_idleLock;
+    std::condition_variable m_idleCondition;
+    bool m_idleSeen = false; // under the idle lock: a worker went idle (or the pass must end) since the last wait
     // Last, so that it goes first: its repetitions wake the scheduler while they go.
     RequestHandler<RepeatedTask> m_repeatedTasks;
 };

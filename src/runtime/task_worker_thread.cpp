@@ -29,7 +29,7 @@ private:
 
 } // namespace
 
-TaskWorkerThread::TaskWorkerThread()
+TaskWorkerThread::TaskWorkerThread(TaskSource* source) : m_source(source)
 {
     s_taskWorkerThreadCount += 1;
 }
@@ -50,31 +50,47 @@ bool TaskWorkerThread::runTask(dvrSharedObject<Task>& task)
 
 void TaskWorkerThread::action()
 {
-    {
-        dvrReadOnlyMutexLocker running(m_slotLock);
-        dvrSharedObject<Task> const task = m_currentTask;
-        if (!task)
-            return;
-        LoginStateRestorer restorer(LoginState::current());
-        LoginState::current() = task->m_loginState;
-        // The task's boundary: a task is meant to handle its own failures; one that lets an
-        // exception pass is logged and its run ends as usual, so the task can run again.
-        try {
-            task->execute();
-        } catch (std::exception const& error) {
-            wxLogError("A task ended with an unhandled exception: %s", error.what());
-        } catch (...) {
-            wxLogError("A task ended with an unhandled exception.");
+    for (;;) {
+        runSlotTask();
+        // The task dies with its last handle, on this thread and outside the slot lock.
+        dvrSharedObject<Task> finished;
+        bool more = false;
+        {
+            dvrMutexLocker emptying(m_slotLock);
+            std::swap(finished, m_currentTask);
+            if (m_source != nullptr && !TestDestroy())
+                more = m_source->takeTaskForWorker(m_currentTask);
         }
-        task->clearExecuting();
-        task->notify(DVR_NOTIFY_TASK_DONE, nullptr);
+        if (!more)
+            return;
     }
-    // The task dies with its last handle, on this thread and outside the slot lock.
-    dvrSharedObject<Task> finished;
-    {
-        dvrMutexLocker emptying(m_slotLock);
-        std::swap(finished, m_currentTask);
+}
+
+void TaskWorkerThread::runSlotTask()
+{
+    dvrReadOnlyMutexLocker running(m_slotLock);
+    dvrSharedObject<Task> const task = m_currentTask;
+    if (!task)
+        return;
+    LoginStateRestorer restorer(LoginState::current());
+    LoginState::current() = task->m_loginState;
+    // The task's boundary: a task is meant to handle its own failures; one that lets an exception
+    // pass is logged and its run ends as usual, so the task can run again.
+    try {
+        task->execute();
+    } catch (std::exception const& error) {
+        wxLogError("A task ended with an unhandled exception: %s", error.what());
+    } catch (...) {
+        wxLogError("A task ended with an unhandled exception.");
     }
+    task->clearExecuting();
+    task->notify(DVR_NOTIFY_TASK_DONE, nullptr);
+}
+
+void TaskWorkerThread::onIdle()
+{
+    if (m_source != nullptr)
+        m_source->workerIdle();
 }
 
 void TaskWorkerThread::onDestroy()

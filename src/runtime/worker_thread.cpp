@@ -95,8 +95,11 @@ void WorkerThread::Entry()
     SetThreadName("virtual void* dvr::WorkerThread::Entry()");
     unsigned long const id = wxThread::GetCurrentId();
     wxLogVerbose("Worker thread %lu started.", id);
+    bool passed = false; // onIdle comes only after a pass: before it the object may still be being made
     while (!TestDestroy()) {
         setBusy(false);
+        if (passed)
+            onIdle();
         std::optional<int> timeout;
         {
             std::lock_guard lock(m_timeoutLock);
@@ -110,6 +113,7 @@ void WorkerThread::Entry()
         if (m_destroyRequest.load())
             break;
         // The thread's boundary: whatever escapes one pass is logged and the thread goes on.
+        passed = true;
         try {
             action();
         } catch (std::exception const& error) {

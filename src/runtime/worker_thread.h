@@ -51,6 +51,10 @@ protected:
     // Called first by destroy, on the destroying thread; does nothing by default.
     virtual void onDestroy() {}
 
+    // Called on this thread after each pass, once the busy flag is clear and before the thread waits
+    // for its next wake-up (never before the first pass); does nothing by default.
+    virtual void onIdle() {}
+
     // True once the thread has been asked to end. Only on this thread (inside action).
     bool TestDestroy();
 

@@ -3,6 +3,7 @@
 
 #include "devices/camera.h"
 #include "objects/core_services.h"
+#include "protocol/response_frame.h"
 #include "runtime/login_state.h"
 #include "runtime/shared_object.h"
 #include "store/stored_frame_reader.h"
@@ -132,8 +133,9 @@ void dvrServerRequest_readframes::process()
     if (!dvr::loginHasRights(dvr::US("c_rec")))
         return;
 
-    // Room for the length list: at most 10 digits and a separator (or the final NUL) per frame.
-    leaveGap(std::max<std::size_t>(1, 11 * m_frames.size()));
+    // Room for the length list: at most 10 digits and a separator (or the final NUL) per frame; and
+    // for the response line, which the sender writes in front of the list to send both at once.
+    leaveGap(std::max<std::size_t>(1, 11 * m_frames.size()) + dvr::protocol::maxResponseHeaderBytes);
     std::size_t const first = responseStart;
     std::string lengths;
     // The reader writes every byte it grows the reply by: nothing needs clearing first.

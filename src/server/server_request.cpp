@@ -270,6 +270,15 @@ bool dvrServerRequest::prependReply(std::string_view bytes)
     return true;
 }
 
+std::string_view dvrServerRequest::responseBehind(std::string_view header)
+{
+    if (header.empty() || header.size() > responseStart)
+        return {};
+    char* const first = m_reply.get() + responseStart - header.size();
+    std::copy(header.begin(), header.end(), first);
+    return std::string_view(first, responseEnd - responseStart + header.size());
+}
+
 void dvrServerRequest::setResponse(std::string_view bytes)
 {
     responseStart = 0;

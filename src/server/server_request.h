@@ -115,6 +115,10 @@ public:
     bool prependReply(std::string_view bytes);
     // The bytes between start and end.
     std::string_view response() const;
+    // Writes header into the free bytes in front of the start, when there are enough of them, and
+    // answers header and response as one run of bytes, so that the sender writes them with one call;
+    // empty, with nothing written, when the room is too small. The start itself stays.
+    std::string_view responseBehind(std::string_view header);
     std::size_t responseSize() const { return responseEnd - responseStart; }
 
     std::uint32_t id = 0;

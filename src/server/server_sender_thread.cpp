@@ -99,7 +99,12 @@ bool dvrServerSenderThread::sendNext()
         std::string_view const payload = request->response();
         std::string const header = dvr::protocol::responseHeader(request->id, payload.size());
         auto const sending = m_connection.socket.holdSending();
-        if (network->sendText(header, this) <= 0)
+        // A reply built behind a gap takes the line in front of it: one write (one TLS record run).
+        std::string_view const framed = payload.empty() ? std::string_view() : request->responseBehind(header);
+        if (!framed.empty()) {
+            if (network->sendData(framed.data(), static_cast<unsigned>(framed.size()), this) <= 0)
+                m_connection.setQuit();
+        } else if (network->sendText(header, this) <= 0)
             m_connection.setQuit();
         else if (!payload.empty() &&
                  network->sendData(payload.data(), static_cast<unsigned>(payload.size()), this) <= 0)

@@ -138,6 +138,26 @@ SUITE(PageFileReader)
         CHECK_EQUAL(std::string(20, 't'), payload);
     }
 
+    TEST(HeadersBroughtAlongByAPayloadReadAreReadAgainWhenTheyHeldNoRecord)
+    {
+        // A payload read brings the zeroed bytes behind its record along; the writer then fills them
+        // with the next record, which the following headers read must see.
+        dvr::testing::TempFolder folder;
+        std::filesystem::path const path = folder.write("vlx0000.tt", record(10, 0, 's') + std::string(300, '\0'));
+        dvrPageFileReader reader(path.string());
+        dvrPageFileReader::Headers const first = reader.readHeaders(0);
+        std::string payload(10, '\0');
+        REQUIRE CHECK(reader.readPayload(first, reinterpret_cast<unsigned char*>(payload.data())) == Outcome::Record);
+        {
+            std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(262);
+            file << record(20, 0, 't');
+        }
+        dvrPageFileReader::Headers const second = reader.readHeaders(262);
+        REQUIRE CHECK(second.isRecord());
+        CHECK_EQUAL(20u, second.record.head.length);
+    }
+
     TEST(KnownRecordsAreReadWholeAndJudgedAgain)
     {
         std::string const page = record(10, 0, 's') + record(100, 0, 'a');

@@ -93,6 +93,15 @@ TEST(AReplyBuiltBehindAGapSendsOnlyFromItsStart)
     request.appendReply(std::string(5000, 'x'));
     CHECK_EQUAL(5008u, request.responseSize());
     CHECK_EQUAL("headbody", std::string(request.response().substr(0, 8)));
+
+    // The sender's line goes into what is left of the gap, in front of the reply, when it fits.
+    request.truncateReply(request.responseStart + 8);
+    CHECK_EQUAL("lineheadbody", std::string(request.responseBehind("line")));
+    CHECK(request.responseBehind("line!").empty());
+    CHECK_EQUAL("headbody", std::string(request.response()));
+    request.leaveGap(4);
+    request.appendReply("abc");
+    CHECK_EQUAL("lineabc", std::string(request.responseBehind("line")));
 }
 
 // Bytes grown for a writer that fills them are not cleared, but bytes grown again after a cut are
