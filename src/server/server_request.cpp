@@ -182,6 +182,7 @@ void dvrServerRequest::resetReply()
 {
     responseStart = 0;
     responseEnd = 0;
+    leaveGap(headerRoom);
     hasResponse = true;
 }
 
@@ -274,6 +275,7 @@ void dvrServerRequest::setResponse(std::string_view bytes)
 {
     responseStart = 0;
     responseEnd = 0;
+    leaveGap(headerRoom);
     appendReply(bytes);
 }
 
@@ -282,6 +284,15 @@ std::string_view dvrServerRequest::response() const
     if (responseEnd == responseStart)
         return {};
     return std::string_view(m_reply.get() + responseStart, responseEnd - responseStart);
+}
+
+std::string_view dvrServerRequest::framedResponse(std::string_view header)
+{
+    if (header.size() > responseStart || m_reply == nullptr)
+        return {};
+    char* const first = m_reply.get() + responseStart - header.size();
+    std::copy(header.begin(), header.end(), first);
+    return std::string_view(first, header.size() + responseSize());
 }
 
 namespace dvr {

@@ -60,6 +60,10 @@ public:
     // (dvrServerThread::wakeUp). Asked on the connection thread, never while a run is in progress.
     enum class Readiness { Unknown, Ready, Idle };
     virtual Readiness readiness() { return Readiness::Unknown; }
+    // Whether the next run is quick and never waits (passing on bytes that are already there), so that
+    // the connection thread runs it itself rather than handing it to the scheduler. Asked on the
+    // connection thread right after readiness; false by default.
+    virtual bool runsOnConnection() const { return false; }
 
     // The limit class the request's kind declared in the request table (set by create).
     dvr::RunLimit runLimit() const { return m_runLimit; }
@@ -91,9 +95,10 @@ public:
     std::size_t wordCount() const { return m_words.size(); }
     dvrServerThread* connection() const { return m_connection; }
 
-    // Replaces the response with the bytes (start 0, end their length).
+    // Replaces the response with the bytes (see resetReply for where they start).
     void setResponse(std::string_view bytes);
-    // Starts a run's reply: empty, start 0, to be sent.
+    // Starts a run's reply: empty, to be sent. It starts behind headerRoom bytes kept free for the
+    // sender's response line (framedResponse).
     void resetReply();
     // Appends the bytes to the reply.
     void appendReply(std::string_view bytes);
@@ -115,7 +120,15 @@ public:
     bool prependReply(std::string_view bytes);
     // The bytes between start and end.
     std::string_view response() const;
+    // The header written into the room in front of the reply, followed by the reply: one block to
+    // write. Empty, with nothing written, when the room is too small. Changes only bytes in front of
+    // the reply's start: for the sender, between a run's end and the next run.
+    std::string_view framedResponse(std::string_view header);
     std::size_t responseSize() const { return responseEnd - responseStart; }
+
+    // The room resetReply keeps in front of a reply: "response", two numbers of up to 20 digits, two
+    // spaces and CR LF.
+    static constexpr std::size_t headerRoom = 52;
 
     std::uint32_t id = 0;
     std::int32_t interval = -1;
