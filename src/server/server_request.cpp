@@ -182,7 +182,6 @@ void dvrServerRequest::resetReply()
 {
     responseStart = 0;
     responseEnd = 0;
-    leaveGap(headerRoom);
     hasResponse = true;
 }
 
@@ -275,7 +274,6 @@ void dvrServerRequest::setResponse(std::string_view bytes)
 {
     responseStart = 0;
     responseEnd = 0;
-    leaveGap(headerRoom);
     appendReply(bytes);
 }
 

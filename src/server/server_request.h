@@ -95,10 +95,9 @@ public:
     std::size_t wordCount() const { return m_words.size(); }
     dvrServerThread* connection() const { return m_connection; }
 
-    // Replaces the response with the bytes (see resetReply for where they start).
+    // Replaces the response with the bytes (start 0, end their length).
     void setResponse(std::string_view bytes);
-    // Starts a run's reply: empty, to be sent. It starts behind headerRoom bytes kept free for the
-    // sender's response line (framedResponse).
+    // Starts a run's reply: empty, start 0, to be sent.
     void resetReply();
     // Appends the bytes to the reply.
     void appendReply(std::string_view bytes);
@@ -126,9 +125,9 @@ public:
     std::string_view framedResponse(std::string_view header);
     std::size_t responseSize() const { return responseEnd - responseStart; }
 
-    // The room resetReply keeps in front of a reply: "response", two numbers of up to 20 digits, two
-    // spaces and CR LF.
-    static constexpr std::size_t headerRoom = 52;
+    // The room a reply leaves in front of it (leaveGap) for the sender's response line: "response",
+    // two numbers of up to 20 digits, two spaces and CR LF.
+    static constexpr std::size_t responseLineRoom = 52;
 
     std::uint32_t id = 0;
     std::int32_t interval = -1;

@@ -210,6 +210,9 @@ void dvrServerRequest_getvideorecording::passThrough(dvrCamera& camera)
         m_encoderWidth = -1;
         m_encoderHeight = -1;
     }
+    // Room for the response line, so that the sender writes the frames in one call.
+    if (responseSize() == 0)
+        leaveGap(responseLineRoom);
     for (;;) {
         std::unique_lock<std::mutex> ringLock;
         std::optional<dvrCompressedFrame> const frame = recorder.getLastBuffer(m_lastFrameNumber, ringLock);
