@@ -21,8 +21,9 @@ namespace {
 // receiveLine's result for a buffer that filled before the line ended; with it and above, the line
 // is too long.
 constexpr int overlongResult = static_cast<int>(dvrServerThread::receiveBufferSize) - 1;
-// How long an idle receiver waits for bytes before it looks at its stop request again.
-constexpr int receiveWaitMs = 100;
+// How long an idle receiver waits for bytes before it looks at its stop request again: a safety net,
+// like the loop's idle wait, since stopping shuts the socket down and that ends the wait at once.
+constexpr int receiveWaitMs = 1000;
 
 } // namespace
 

@@ -270,15 +270,6 @@ bool dvrServerRequest::prependReply(std::string_view bytes)
     return true;
 }
 
-std::string_view dvrServerRequest::responseBehind(std::string_view header)
-{
-    if (header.empty() || header.size() > responseStart)
-        return {};
-    char* const first = m_reply.get() + responseStart - header.size();
-    std::copy(header.begin(), header.end(), first);
-    return std::string_view(first, responseEnd - responseStart + header.size());
-}
-
 void dvrServerRequest::setResponse(std::string_view bytes)
 {
     responseStart = 0;
@@ -291,6 +282,15 @@ std::string_view dvrServerRequest::response() const
     if (responseEnd == responseStart)
         return {};
     return std::string_view(m_reply.get() + responseStart, responseEnd - responseStart);
+}
+
+std::string_view dvrServerRequest::framedResponse(std::string_view header)
+{
+    if (header.size() > responseStart || m_reply == nullptr)
+        return {};
+    char* const first = m_reply.get() + responseStart - header.size();
+    std::copy(header.begin(), header.end(), first);
+    return std::string_view(first, header.size() + responseSize());
 }
 
 namespace dvr {

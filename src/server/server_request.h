@@ -60,6 +60,10 @@ public:
     // (dvrServerThread::wakeUp). Asked on the connection thread, never while a run is in progress.
     enum class Readiness { Unknown, Ready, Idle };
     virtual Readiness readiness() { return Readiness::Unknown; }
+    // Whether the next run is quick and never waits (passing on bytes that are already there), so that
+    // the connection thread runs it itself rather than handing it to the scheduler. Asked on the
+    // connection thread right after readiness; false by default.
+    virtual bool runsOnConnection() const { return false; }
 
     // The limit class the request's kind declared in the request table (set by create).
     dvr::RunLimit runLimit() const { return m_runLimit; }
@@ -115,10 +119,10 @@ public:
     bool prependReply(std::string_view bytes);
     // The bytes between start and end.
     std::string_view response() const;
-    // Writes header into the free bytes in front of the start, when there are enough of them, and
-    // answers header and response as one run of bytes, so that the sender writes them with one call;
-    // empty, with nothing written, when the room is too small. The start itself stays.
-    std::string_view responseBehind(std::string_view header);
+    // The header written into the room in front of the reply, followed by the reply: one block to
+    // write. Empty, with nothing written, when the room is too small. Changes only bytes in front of
+    // the reply's start: for the sender, between a run's end and the next run.
+    std::string_view framedResponse(std::string_view header);
     std::size_t responseSize() const { return responseEnd - responseStart; }
 
     std::uint32_t id = 0;

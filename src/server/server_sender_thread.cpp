@@ -61,14 +61,20 @@ void dvrServerSenderThread::Entry()
     SetThreadName("virtual void* dvrServerSenderThread::Entry()");
     if (dvr::GlobalState* const state = dvr::installedService<dvr::GlobalState>()) {
         dvrSettingSet* const settings = state->globalSettings();
-        if (settings != nullptr && settings->getB(dvr::US("printstatistics")))
+        if (settings != nullptr && settings->getB(dvr::US("printstatistics"))) {
+            std::lock_guard turn(m_sendTurn);
             m_statistics.emplace(std::clock());
+        }
     }
     try {
         while (!checkForAbort() && !m_connection.quitRequested()) {
             bool const sentRows = m_connection.sendSqlResponses(m_sqlBuffer, this) > 0;
-            bool const sent = sendNext();
-            printStatisticsIfDue();
+            bool sent = false;
+            {
+                std::lock_guard turn(m_sendTurn);
+                sent = sendNext();
+                printStatisticsIfDue();
+            }
             if (sent || sentRows)
                 continue;
             // A running statement's rows are looked at often; otherwise only a wake-up is waited for.
@@ -81,6 +87,17 @@ void dvrServerSenderThread::Entry()
         wxLogError("[SERVER] The sender of %s failed: %s", m_connection.getConnectionName().getWX(),
                    wxString::FromUTF8(failure.what()));
         m_connection.setQuit();
+    }
+}
+
+void dvrServerSenderThread::sendNowOrWake()
+{
+    std::unique_lock turn(m_sendTurn, std::try_to_lock);
+    if (!turn.owns_lock()) {
+        wakeUp();
+        return;
+    }
+    while (!checkForAbort() && !m_connection.quitRequested() && sendNext()) {
     }
 }
 
@@ -98,17 +115,17 @@ bool dvrServerSenderThread::sendNext()
         m_connection.touchActivity();
         std::string_view const payload = request->response();
         std::string const header = dvr::protocol::responseHeader(request->id, payload.size());
+        std::string_view const framed = request->framedResponse(header);
         auto const sending = m_connection.socket.holdSending();
-        // A reply built behind a gap takes the line in front of it: one write (one TLS record run).
-        std::string_view const framed = payload.empty() ? std::string_view() : request->responseBehind(header);
         if (!framed.empty()) {
             if (network->sendData(framed.data(), static_cast<unsigned>(framed.size()), this) <= 0)
                 m_connection.setQuit();
-        } else if (network->sendText(header, this) <= 0)
+        } else if (network->sendText(header, this) <= 0) {
             m_connection.setQuit();
-        else if (!payload.empty() &&
-                 network->sendData(payload.data(), static_cast<unsigned>(payload.size()), this) <= 0)
+        } else if (!payload.empty() &&
+                   network->sendData(payload.data(), static_cast<unsigned>(payload.size()), this) <= 0) {
             m_connection.setQuit();
+        }
         if (m_statistics)
             m_statistics->add(request->name(), payload.size());
     }

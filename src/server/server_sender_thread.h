@@ -14,7 +14,8 @@
 class dvrServerThread;
 
 // Takes the finished requests of its connection in send order and writes each as a "response" frame:
-// the line "response <id> <bytes>\r\n" and exactly that many bytes, under the connection's send lock.
+// the line "response <id> <bytes>\r\n" and exactly that many bytes, under the connection's send lock,
+// in one write when the reply left room for the line in front of it.
 // On every pass it also writes the connection's SQL streams. Idle, it waits for wakeUp at most
 // 1000 ms (20 ms while a SQL stream is open). A failed write ends the connection (its quit flag).
 // Owned by its connection, which starts it first and stops it last. When the global setting
@@ -32,12 +33,16 @@ public:
     void stop();
     // Posts the wake-up (at most one is kept). Any thread.
     void wakeUp();
+    // Writes the queued responses on the calling thread when no other thread is writing them, and
+    // wakes the sender thread when one is, so that a response queued behind its write is not left
+    // waiting. The connection thread, after the runs it made itself.
+    void sendNowOrWake();
     // Asked to stop.
     bool checkForAbort() override;
 
 private:
     void Entry();
-    // Writes (or drops) the first queued response; false when the queue was empty.
+    // Writes (or drops) the first queued response; false when the queue was empty. Under m_sendTurn.
     bool sendNext();
     void printStatisticsIfDue();
 
@@ -46,7 +51,10 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wakeSignal;
     bool m_woken = false; // guarded by m_wakeLock
-    std::optional<dvr::SenderStatistics> m_statistics; // sender thread only
+    // Held by the thread that writes the queued responses, from taking the first to handing it back:
+    // the sender thread, or the connection thread in sendNowOrWake.
+    std::mutex m_sendTurn;
+    std::optional<dvr::SenderStatistics> m_statistics; // guarded by m_sendTurn
     std::string m_sqlBuffer; // the rows being written; changes hands with the queries' buffers
     std::thread m_thread;
 };

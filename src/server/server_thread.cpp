@@ -36,6 +36,9 @@ dvr::UString nextConnectionName()
 constexpr auto pollPause = std::chrono::milliseconds(1);
 constexpr std::int64_t loopIdleWaitMs = 1000;
 
+// The connection whose loop is running a request itself on this thread (runOnConnection), if any.
+thread_local dvrServerThread const* runningOnConnection = nullptr;
+
 } // namespace
 
 // ---- the connection ----
@@ -226,6 +229,7 @@ void dvrServerThread::Entry()
             next.sendBacklog = runs.backlogged(limits().queuedResponseBytes);
             requests.forEach(
                 [this, &next](dvrSharedObject<dvrServerRequest>& request) { processRequestIfDue(request, next); });
+            runOnConnection();
             clearUpFinishedTasks(next);
             waitForWork(next);
         }
@@ -291,6 +295,10 @@ bool dvrServerThread::processRequest(dvrSharedObject<dvrServerRequest>& request)
 {
     dvrSharedObject<dvrServerRequestTask> const task = runs.dispatch(request, *this);
     task->clearAbort();
+    if (request->runsOnConnection()) {
+        connectionRuns.push_back(task);
+        return true;
+    }
     dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
     if (scheduler != nullptr && scheduler->pushTask(dvrSharedObject<dvr::Task>(task)))
         return true;
@@ -299,6 +307,24 @@ bool dvrServerThread::processRequest(dvrSharedObject<dvrServerRequest>& request)
     request->running = false;
     runs.undispatch(task);
     return false;
+}
+
+void dvrServerThread::runOnConnection()
+{
+    if (connectionRuns.empty())
+        return;
+    // The run ends as on a worker: its end is heard (receiveNotify) and its response queued, but
+    // the sender is woken only when it is writing; otherwise this thread writes.
+    runningOnConnection = this;
+    queuedOnConnection = false;
+    for (dvrSharedObject<dvrServerRequestTask> const& task : connectionRuns) {
+        task->execute();
+        task->notify(DVR_NOTIFY_TASK_DONE, nullptr);
+    }
+    connectionRuns.clear();
+    runningOnConnection = nullptr;
+    if (queuedOnConnection)
+        senderThread->sendNowOrWake();
 }
 
 void dvrServerThread::clearUpFinishedTasks(NextPass& next)
@@ -321,9 +347,14 @@ void dvrServerThread::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)
 void dvrServerThread::queueResponse(dvrServerRequestTask* done)
 {
     // A queued response comes back to the loop through the sender (sendDone).
+    // On the connection thread (runOnConnection) only that thread reads and writes the marks.
+    bool const onConnection = runningOnConnection == this;
     switch (runs.runEnded(done)) {
     case dvrConnectionRuns::Ended::Queued:
-        senderThread->wakeUp();
+        if (onConnection)
+            queuedOnConnection = true;
+        else
+            senderThread->wakeUp();
         break;
     case dvrConnectionRuns::Ended::Finished:
         wakeUp();

@@ -182,8 +182,12 @@ private:
     // The connection loop (server_thread.cpp tells when it sleeps and what wakes it).
     void Entry();
     void processRequestIfDue(dvrSharedObject<dvrServerRequest>& request, NextPass& next);
-    // False when the scheduler refused the run; the request then waits for the next pass.
+    // False when the scheduler refused the run; the request then waits for the next pass. A request
+    // that runs on the connection (dvrServerRequest::runsOnConnection) is only put in connectionRuns.
     bool processRequest(dvrSharedObject<dvrServerRequest>& request);
+    // Runs the tasks put in connectionRuns in this pass on the connection thread, outside the request
+    // lock, and then writes their responses here when the sender is not writing.
+    void runOnConnection();
     void clearUpFinishedTasks(NextPass& next);
     // Sleeps as next allows, until a wake-up or the connection's end.
     void waitForWork(NextPass const& next);
@@ -257,6 +261,11 @@ private:
     std::int32_t entityTransactionLines = 0;
     std::string entityTransactionText;
     std::vector<char> requestTextBuffer = std::vector<char>(1024);
+
+    // Connection thread only: the runs of this pass that it makes itself, and whether one of them
+    // queued a response.
+    std::vector<dvrSharedObject<dvrServerRequestTask>> connectionRuns;
+    bool queuedOnConnection = false;
 
     std::atomic<bool> finished{false};
     std::atomic<bool> quitFlag{false};

@@ -189,6 +189,8 @@ bool dvrServerRequest_getvideorecording::shouldReencode(dvrCamera& camera) const
         return true;
     if (serverSetting(dvr::US("avoidrecompress")) != 0)
         return false;
+    if (!m_viewWidth && !m_viewHeight)
+        return m_quality.has_value();
     dvrImage const picture = camera.getImage();
     unsigned const width = picture.isOk() ? picture.getWidth() : 0;
     unsigned const height = picture.isOk() ? picture.getHeight() : 0;
@@ -208,6 +210,9 @@ void dvrServerRequest_getvideorecording::passThrough(dvrCamera& camera)
         m_encoderWidth = -1;
         m_encoderHeight = -1;
     }
+    // Room for the response line, so that the sender writes the frames in one call.
+    if (responseSize() == 0)
+        leaveGap(dvr::protocol::maxResponseHeaderBytes);
     for (;;) {
         std::unique_lock<std::mutex> ringLock;
         std::optional<dvrCompressedFrame> const frame = recorder.getLastBuffer(m_lastFrameNumber, ringLock);
@@ -216,8 +221,10 @@ void dvrServerRequest_getvideorecording::passThrough(dvrCamera& camera)
         m_lastFrameNumber = frame->sequence;
         appendReply(createHeader(dvrCodec::getIdentifier(frame->codec), frame->width, frame->height,
                                  std::size_t{frame->size} + motionBytes));
-        appendReply(std::string_view(reinterpret_cast<char const*>(frame->data), frame->size));
-        appendReply(std::string_view(reinterpret_cast<char const*>(frame->motion.data()), motionBytes));
+        // Every byte grown is written: the picture, then the mask.
+        char* const chunk = growReplyForOverwrite(std::size_t{frame->size} + motionBytes);
+        std::memcpy(chunk, frame->data, frame->size);
+        std::memcpy(chunk + frame->size, frame->motion.data(), motionBytes);
         hasResponse = true;
         ringLock = std::unique_lock<std::mutex>();
         if (!m_multipleFrames || checkForAbort())

@@ -54,6 +54,10 @@ public:
     // the last one sent, else Idle (the ring's new frames wake the connection). Unknown otherwise:
     // a re-encoded picture or a refused run gives no wake-up.
     Readiness readiness() override;
+    // After a run that passed frames through: the next one copies frames from the ring and never
+    // waits, so the connection thread makes it (a run that turns to encoding again makes that one
+    // encoding there too).
+    bool runsOnConnection() const override { return m_passedThrough; }
 
     // Whether to encode again rather than pass the camera's frames through (see the class comment):
     // always for a camera without compressed frames; never with "avoidrecompress"; else when the view

@@ -100,11 +100,15 @@ dvrFileSystem::dvrFileSystem(dvrFileSystemPointer const& pointer, dvr::UString c
     : m_options(options), m_folder(folder), m_cursor(pointer)
 {
     initCursorPosition();
+    // The blocks are one uncleared allocation, so that the pool's pages become resident only once a
+    // frame is first queued in them: the pool costs memory for the blocks a recorder's queue really
+    // reaches, not for its bound (separate blocks would each have their first page touched by the
+    // allocator's own bookkeeping).
+    m_blockStore = std::make_unique_for_overwrite<char[]>(std::size_t{m_options.poolBlocks} * s_queueBlockSize);
     for (std::uint32_t i = 0; i < m_options.poolBlocks; ++i) {
         m_recordStore.push_back(std::make_unique<dvrFileQueueData>());
         m_freeRecords.push_back(m_recordStore.back().get());
-        m_blockStore.push_back(std::make_unique<char[]>(s_queueBlockSize));
-        m_freeData.push_back(m_blockStore.back().get());
+        m_freeData.push_back(m_blockStore.get() + std::size_t{i} * s_queueBlockSize);
     }
     startFileWrite();
 }

@@ -200,7 +200,7 @@ private:
     WriteQueue m_mainQueue;                        // guarded by m_queueLock
     std::deque<char*> m_freeData;                  // guarded by m_queueLock
     std::deque<dvrFileQueueData*> m_freeRecords;   // guarded by m_queueLock
-    std::vector<std::unique_ptr<char[]>> m_blockStore;
+    std::unique_ptr<char[]> m_blockStore; // poolBlocks blocks of s_queueBlockSize bytes
     std::vector<std::unique_ptr<dvrFileQueueData>> m_recordStore;
 
     // Guards replacing the two threads; held only briefly, never while joining them.

@@ -96,12 +96,12 @@ TEST(AReplyBuiltBehindAGapSendsOnlyFromItsStart)
 
     // The sender's line goes into what is left of the gap, in front of the reply, when it fits.
     request.truncateReply(request.responseStart + 8);
-    CHECK_EQUAL("lineheadbody", std::string(request.responseBehind("line")));
-    CHECK(request.responseBehind("line!").empty());
+    CHECK_EQUAL("lineheadbody", std::string(request.framedResponse("line")));
+    CHECK(request.framedResponse("line!").empty());
     CHECK_EQUAL("headbody", std::string(request.response()));
     request.leaveGap(4);
     request.appendReply("abc");
-    CHECK_EQUAL("lineabc", std::string(request.responseBehind("line")));
+    CHECK_EQUAL("lineabc", std::string(request.framedResponse("line")));
 }
 
 // Bytes grown for a writer that fills them are not cleared, but bytes grown again after a cut are
