@@ -89,10 +89,28 @@ bool dvrCamera_compressed_recorder::bufferAdd(dvrCompressedFrame const* frame)
         wxLogError("Camera %s: no memory for a received frame of %u bytes", getName().getWX(), frame->size);
         return false;
     }
-    bool const moveRecordPosition = frame->isKeyframe() && skipPFrames() == 0;
-    m_ring.add(copy, moveRecordPosition);
-    getStatus().frameSize.set(static_cast<std::int32_t>(frame->size));
+    addToRing(copy);
     return true;
+}
+
+bool dvrCamera_compressed_recorder::bufferAdopt(dvrCompressedFrame const& frame, void* block, std::uint32_t capacity)
+{
+    dvrCompressedFrameHandle held(new dvrCompressedFrameBuffer);
+    try {
+        held->adopt(frame, block, capacity);
+    } catch (std::length_error const&) {
+        wxLogError("Camera %s: dropped a received frame of %u bytes", getName().getWX(), frame.size);
+        return false;
+    }
+    addToRing(held);
+    return true;
+}
+
+void dvrCamera_compressed_recorder::addToRing(dvrCompressedFrameHandle const& frame)
+{
+    bool const moveRecordPosition = frame->isKeyframe() && skipPFrames() == 0;
+    m_ring.add(frame, moveRecordPosition);
+    getStatus().frameSize.set(static_cast<std::int32_t>(frame->size));
 }
 
 std::optional<dvrCompressedFrame> dvrCamera_compressed_recorder::getLastBuffer(long long sequence,
