@@ -8,9 +8,12 @@
 //     until the store has written and flushed them, beside a plain loop into a file of the same
 //     folder that writes as the store's writer does: 1 MiB per call, the disk asked to start on each
 //     MiB at once, fdatasync after every 8 MiB (goal: at least 0.9 of it). The two go in turns of
-//     40 MiB, so that both meet the same load of a shared disk. Then the rows committed and the time
-//     the inserter takes at the stop to commit what is pending (it commits once per cycle, never per
-//     frame);
+//     20 MiB, so that both meet the same load of a shared disk; the ratio is the median of the turns'
+//     ratios (each store turn beside the plain turn next to it), printed with the ratio of the best
+//     turns and of the totals, and the processor time each side spent per MB (all threads: the
+//     store's producer, writer and inserter), which the disk's noise touches least. Then the rows
+//     committed and the time the inserter takes at the stop to commit what is pending (it commits
+//     once per cycle, never per frame);
 //   - the milliseconds the inserter's transaction of one 10-second cycle of 16 cameras at 25 fps
 //     (4000 Datum rows with their time-lookup rows) takes with its rows bound to statements compiled
 //     once, beside the same rows as one statement text each, as the inserter wrote them before;
@@ -32,6 +35,7 @@
 #include <wx/init.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +57,24 @@ using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration elapsed)
 {
     return std::chrono::duration<double>(elapsed).count();
+}
+
+// The processor time (s) the process has spent, in user space and in the kernel, all threads.
+double processorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto const value = [](timeval const& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return value(usage.ru_utime) + value(usage.ru_stime);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t const half = values.size() / 2;
+    return values.size() % 2 != 0 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
 dvr::UString U(std::string const& text)
@@ -146,6 +168,8 @@ public:
         }
         while (m_store.getFileSystemPointerCopy().current_pos < m_bytes)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // As the plain loop ends with a flush: the writer would flush the rest on its own shortly.
+        m_store.flushWrites();
         spent += Clock::now() - start;
         return true;
     }
@@ -165,8 +189,8 @@ void benchWrites(std::string const& folder)
 {
     // Less than a page: the page change, which waits for the index, is not part of the write rate.
     // Short rounds of each side in turn, so that both meet the same load of the disk.
-    constexpr int rounds = 10;
-    constexpr std::uint64_t roundBytes = 40ull << 20;
+    constexpr int rounds = 20;
+    constexpr std::uint64_t roundBytes = 20ull << 20;
 
     std::string const storeFolder = folder + "/write";
     std::filesystem::create_directories(storeFolder);
@@ -180,6 +204,11 @@ void benchWrites(std::string const& folder)
     Clock::duration plainSpent{};
     Clock::duration storeSpent{};
     Clock::duration committed{};
+    double plainProcessor = 0;
+    double storeProcessor = 0;
+    std::vector<double> plainRates;
+    std::vector<double> storeRates;
+    std::vector<double> ratios;
     std::uint64_t bytes = 0;
     std::uint64_t frames = 0;
     bool ok = true;
@@ -187,11 +216,34 @@ void benchWrites(std::string const& folder)
         dvrFileSystem store(pointer, U(storeFolder), options);
         PlainWrites plain(folder + "/plain.bin");
         StoreWrites writes(store);
+        auto const plainRound = [&] {
+            Clock::duration spent{};
+            double const before = processorSeconds();
+            if (!plain.round(roundBytes, spent))
+                return false;
+            plainProcessor += processorSeconds() - before;
+            plainSpent += spent;
+            plainRates.push_back(static_cast<double>(roundBytes) / seconds(spent));
+            return true;
+        };
+        auto const storeRound = [&] {
+            Clock::duration spent{};
+            std::uint64_t const start = writes.bytes();
+            double const before = processorSeconds();
+            if (!writes.round(roundBytes, spent))
+                return false;
+            storeProcessor += processorSeconds() - before;
+            storeSpent += spent;
+            storeRates.push_back(static_cast<double>(writes.bytes() - start) / seconds(spent));
+            return true;
+        };
         for (int round = 0; round < rounds && ok; ++round) {
             if (round % 2 == 0)
-                ok = plain.round(roundBytes, plainSpent) && writes.round(roundBytes, storeSpent);
+                ok = plainRound() && storeRound();
             else
-                ok = writes.round(roundBytes, storeSpent) && plain.round(roundBytes, plainSpent);
+                ok = storeRound() && plainRound();
+            if (ok)
+                ratios.push_back(storeRates.back() / plainRates.back());
         }
         bytes = writes.bytes();
         frames = writes.frames();
@@ -215,10 +267,19 @@ void benchWrites(std::string const& folder)
     }
     double const rate = static_cast<double>(bytes) / seconds(storeSpent);
     double const baseline = static_cast<double>(rounds * roundBytes) / seconds(plainSpent);
-    std::printf("frame writes: %.1f MB/s (%llu frames, %.1f MB)\n", rate / 1e6, static_cast<unsigned long long>(frames),
-                static_cast<double>(bytes) / 1e6);
+    double const bestStore = *std::max_element(storeRates.begin(), storeRates.end());
+    double const bestPlain = *std::max_element(plainRates.begin(), plainRates.end());
+    double const storeMs = storeProcessor * 1000 / (static_cast<double>(bytes) / 1e6);
+    double const plainMs = plainProcessor * 1000 / (static_cast<double>(rounds * roundBytes) / 1e6);
+    std::printf("frame writes: %.1f MB/s (%llu frames, %.1f MB in %d turns)\n", rate / 1e6,
+                static_cast<unsigned long long>(frames), static_cast<double>(bytes) / 1e6, rounds);
     std::printf("plain writes with fdatasync: %.1f MB/s\n", baseline / 1e6);
-    std::printf("ratio: %.2f (goal: at least 0.90)\n", rate / baseline);
+    std::printf("ratio: %.2f median of the turns (goal: at least 0.90); best turns %.1f / %.1f MB/s, %.2f; totals %.2f\n",
+                median(ratios), bestStore / 1e6, bestPlain / 1e6, bestStore / bestPlain, rate / baseline);
+    std::printf("turn ratios: from %.2f to %.2f\n", *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("processor time per MB: %.3f ms frame writes, %.3f ms plain writes, ratio %.2f\n", storeMs, plainMs,
+                plainMs / storeMs);
     std::printf("rows committed: %zu of %llu frames; writer and inserter stopped in %.0f ms\n", rows,
                 static_cast<unsigned long long>(frames), seconds(committed) * 1000);
     std::filesystem::remove_all(storeFolder);
