@@ -156,10 +156,11 @@ void dvrFileThread::entry()
         {
             std::unique_lock queue(m_store.m_queueLock);
             dvrWriteQueue const& queued = m_store.m_mainQueue;
+            bool const backlog = !queued.empty();
             m_store.m_queueSignal.wait_for(queue, wait, [&] { return !queued.empty() || m_stop.load(); });
             // Frames that come one at a time are gathered for a moment, so that they go out in fewer
-            // and larger writes.
-            if (!queued.empty() && queued.blockCount() < gatherBlocks && !m_stop.load())
+            // and larger writes; frames that came while the writer wrote go at once.
+            if (!backlog && !queued.empty() && queued.blockCount() < gatherBlocks && !m_stop.load())
                 m_store.m_queueSignal.wait_for(queue, std::chrono::milliseconds(gatherMs),
                                                [&] { return queued.blockCount() >= gatherBlocks || m_stop.load(); });
             frames = !queued.empty();

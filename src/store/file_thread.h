@@ -42,15 +42,14 @@ dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, 
 //
 // Written data is flushed to the disk (fdatasync) before its frames and the cursor's new position go
 // to the inserter, so no committed row points at bytes that may not be on the disk. Frames that come
-// one at a time wait up to gatherMs in the queue for more, so that they go out in fewer writes. The
-// flush comes
-// once syncBytes were written since the last one, or syncIntervalMs after the first write since the
-// last one, or at a page change, a stop or a flushWritten call: frames that reach the writer one at a
-// time, as cameras send them, share one flush across cameras. A power cut therefore loses at most the
-// frames written in the last syncIntervalMs besides those still queued; a kill loses only the queued
-// ones (the rows of written frames are recovered from the page files at the next start). A record
-// left with NEXT_FRAME_FOLLOWS when its group is cut short (page change, write failure, stop) has the
-// flag cleared in the file, so that readers stop at it.
+// one at a time to an idle writer wait up to gatherMs in the queue for more, so that they go out in
+// fewer writes. The flush comes once syncBytes were written since the last one, or syncIntervalMs
+// after the first write since the last one, or at a page change, a stop or a flushWritten call:
+// frames that reach the writer one at a time, as cameras send them, share one flush across cameras.
+// A power cut therefore loses at most the frames written in the last syncIntervalMs besides those
+// still queued; a kill loses only the queued ones (the rows of written frames are recovered from the
+// page files at the next start). A record left with NEXT_FRAME_FOLLOWS when its group is cut short
+// (page change, write failure, stop) has the flag cleared in the file, so that readers stop at it.
 //
 // A full disk (ENOSPC, EDQUOT) keeps the cursor where it is (moving on would only recycle recordings
 // for nothing): the batch is dropped, "recording" is raised once as "Recording stopped: disk full."
@@ -63,11 +62,12 @@ dvrWrittenFrame describeRecord(dvrImageHeader const& head, dvrTime const& time, 
 // (dvr::StoreWatchdog) from start to end, at least every 500 ms while it waits for frames.
 class dvrFileThread {
 public:
-    // Bytes (about) of one write call and of one batch, which ends with a flush to the disk.
+    // Bytes (about) of one write call and of one batch; a flush follows at the latest once syncBytes
+    // were written since the last one.
     static constexpr std::uint32_t writeBytes = 1u << 20;
     static constexpr std::uint32_t syncBytes = 8u << 20;
-    // Frames fewer than gatherBlocks queue blocks wait up to gatherMs for more before the writer
-    // takes them.
+    // Frames that reach an idle writer, fewer than gatherBlocks queue blocks, wait up to gatherMs for
+    // more before it takes them; frames that came while it wrote are taken at once.
     static constexpr std::uint32_t gatherBlocks = writeBytes / 8192;
     static constexpr int gatherMs = 40;
     // The longest time (ms) written data waits for its flush: what a power cut may take of the
