@@ -11,7 +11,10 @@
 //     20 MiB, so that both meet the same load of a shared disk; the ratio is the median of the turns'
 //     ratios (each store turn beside the plain turn next to it), printed with the ratio of the best
 //     turns and of the totals, and the processor time each side spent per MB (all threads: the
-//     store's producer, writer and inserter), which the disk's noise touches least. Then the rows
+//     store's producer, writer and inserter), which the disk's noise touches least. A third side
+//     writes as the plain loop does data that another thread copied, frame by frame, into a ring as
+//     large as the store's pool just before, as the store's producers do: what data that no longer
+//     lies in the writer's cache costs a loop without a store. Then the rows
 //     committed and the time the inserter takes at the stop to commit what is pending (it commits
 //     once per cycle, never per frame);
 //   - the milliseconds the inserter's transaction of one 10-second cycle of 16 cameras at 25 fps
@@ -40,10 +43,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -100,12 +105,18 @@ void makeIndex(std::string const& path)
 }
 
 // The plain loop's rounds: sequential 1 MiB writes into one file, each followed by a request to
-// start writing it to the disk, and fdatasync after every 8 MiB and at the end of the round.
+// start writing it to the disk, and fdatasync after every 8 MiB and at the end of the round. The
+// plain loop writes one buffer again and again, which the processor holds; with fresh set, a thread
+// of its own copies the bytes first, in pieces of a frame's size, into a ring as large as the
+// store's pool, and each MiB is written once it is there: data that comes from another thread, as
+// the store's does.
 class PlainWrites {
 public:
-    explicit PlainWrites(std::string path)
+    PlainWrites(std::string path, bool fresh)
         : m_path(std::move(path)), m_chunk(1 << 20, 'x'), m_fd(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644))
     {
+        if (fresh)
+            m_pool.assign(std::size_t{20480} * 8192, 'y');
     }
     ~PlainWrites()
     {
@@ -122,24 +133,46 @@ public:
         if (m_fd < 0)
             return false;
         auto const start = Clock::now();
-        for (std::uint64_t done = 0; done < bytes; done += m_chunk.size()) {
-            if (::pwrite(m_fd, m_chunk.data(), m_chunk.size(), static_cast<off_t>(m_offset)) !=
-                static_cast<ssize_t>(m_chunk.size()))
-                return false;
-            ::sync_file_range(m_fd, static_cast<off_t>(m_offset), static_cast<off_t>(m_chunk.size()),
-                              SYNC_FILE_RANGE_WRITE);
-            m_offset += m_chunk.size();
+        std::size_t const chunk = m_chunk.size();
+        std::atomic<std::uint64_t> ready = m_pool.empty() ? bytes : 0;
+        std::atomic<bool> failed = false;
+        std::thread producer;
+        if (!m_pool.empty())
+            producer = std::thread([&] {
+                for (std::uint64_t done = 0; done < bytes && !failed.load(); done += chunk) {
+                    char* const target = m_pool.data() + (m_poolAt + done) % m_pool.size();
+                    for (std::size_t piece = 0; piece < chunk; piece += 20000)
+                        std::memcpy(target + piece, m_chunk.data(), std::min<std::size_t>(20000, chunk - piece));
+                    ready.store(done + chunk, std::memory_order_release);
+                }
+            });
+        for (std::uint64_t done = 0; done < bytes && !failed.load(); done += chunk) {
+            while (ready.load(std::memory_order_acquire) < done + chunk)
+                std::this_thread::yield();
+            char const* const data = m_pool.empty() ? m_chunk.data() : m_pool.data() + (m_poolAt + done) % m_pool.size();
+            if (::pwrite(m_fd, data, chunk, static_cast<off_t>(m_offset)) != static_cast<ssize_t>(chunk)) {
+                failed = true;
+                break;
+            }
+            ::sync_file_range(m_fd, static_cast<off_t>(m_offset), static_cast<off_t>(chunk), SYNC_FILE_RANGE_WRITE);
+            m_offset += chunk;
             if (m_offset % (8u << 20) == 0 && ::fdatasync(m_fd) != 0)
-                return false;
+                failed = true;
         }
+        if (producer.joinable())
+            producer.join();
+        if (!m_pool.empty())
+            m_poolAt = (m_poolAt + bytes) % m_pool.size();
         bool const synced = ::fdatasync(m_fd) == 0;
         spent += Clock::now() - start;
-        return synced;
+        return synced && !failed.load();
     }
 
 private:
     std::string m_path;
     std::vector<char> m_chunk;
+    std::vector<char> m_pool;
+    std::uint64_t m_poolAt = 0;
     int m_fd;
     std::uint64_t m_offset = 0;
 };
@@ -209,12 +242,16 @@ void benchWrites(std::string const& folder)
     std::vector<double> plainRates;
     std::vector<double> storeRates;
     std::vector<double> ratios;
+    Clock::duration freshSpent{};
+    std::vector<double> freshRates;
+    std::vector<double> freshRatios;
     std::uint64_t bytes = 0;
     std::uint64_t frames = 0;
     bool ok = true;
     {
         dvrFileSystem store(pointer, U(storeFolder), options);
-        PlainWrites plain(folder + "/plain.bin");
+        PlainWrites plain(folder + "/plain.bin", false);
+        PlainWrites fresh(folder + "/fresh.bin", true);
         StoreWrites writes(store);
         auto const plainRound = [&] {
             Clock::duration spent{};
@@ -224,6 +261,14 @@ void benchWrites(std::string const& folder)
             plainProcessor += processorSeconds() - before;
             plainSpent += spent;
             plainRates.push_back(static_cast<double>(roundBytes) / seconds(spent));
+            return true;
+        };
+        auto const freshRound = [&] {
+            Clock::duration spent{};
+            if (!fresh.round(roundBytes, spent))
+                return false;
+            freshSpent += spent;
+            freshRates.push_back(static_cast<double>(roundBytes) / seconds(spent));
             return true;
         };
         auto const storeRound = [&] {
@@ -239,11 +284,13 @@ void benchWrites(std::string const& folder)
         };
         for (int round = 0; round < rounds && ok; ++round) {
             if (round % 2 == 0)
-                ok = plainRound() && storeRound();
+                ok = plainRound() && storeRound() && freshRound();
             else
-                ok = storeRound() && plainRound();
-            if (ok)
+                ok = freshRound() && storeRound() && plainRound();
+            if (ok) {
                 ratios.push_back(storeRates.back() / plainRates.back());
+                freshRatios.push_back(storeRates.back() / freshRates.back());
+            }
         }
         bytes = writes.bytes();
         frames = writes.frames();
@@ -278,6 +325,11 @@ void benchWrites(std::string const& folder)
                 median(ratios), bestStore / 1e6, bestPlain / 1e6, bestStore / bestPlain, rate / baseline);
     std::printf("turn ratios: from %.2f to %.2f\n", *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("plain writes of data another thread copied just before: %.1f MB/s, best turn %.1f MB/s; frame writes "
+                "beside it: %.2f median of the turns, best turns %.2f\n",
+                static_cast<double>(rounds * roundBytes) / seconds(freshSpent) / 1e6,
+                *std::max_element(freshRates.begin(), freshRates.end()) / 1e6, median(freshRatios),
+                bestStore / *std::max_element(freshRates.begin(), freshRates.end()));
     std::printf("processor time per MB: %.3f ms frame writes, %.3f ms plain writes, ratio %.2f\n", storeMs, plainMs,
                 plainMs / storeMs);
     std::printf("rows committed: %zu of %llu frames; writer and inserter stopped in %.0f ms\n", rows,
