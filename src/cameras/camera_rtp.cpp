@@ -253,7 +253,7 @@ int dvrCamera_RTP::captureImage()
         record = m_received.front();
         m_received.pop_front();
     }
-    if (getSettingSet()->getI(US("use_rtp_timestamps")) != 0) {
+    if (m_frameSettings.get(0) != 0) {
         std::int64_t const ahead = record.frame.timestamp.toMilliSeconds() - dvrTime::now().toMilliSeconds();
         if (ahead > 0 && ahead < lateMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(ahead));

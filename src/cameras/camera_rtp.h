@@ -126,4 +126,6 @@ private:
     dvrSharedObject<dvrCamera_RTP> m_secondary; // guarded by m_secondaryLock
     wxString m_authChallenge;
     std::atomic<bool> m_connectionAllowed = true;
+    // "use_rtp_timestamps", which every frame asks.
+    dvrSettingCache m_frameSettings{*getSettingSet(), {{"use_rtp_timestamps", 0}}};
 };

@@ -110,6 +110,9 @@ private:
     void setFrameMotion(dvrCompressedFrame* frame);
 
     dvrFrameRing m_ring;
+    // The workaround settings every frame asks, by slot.
+    enum FrameSetting : std::size_t { ignoreDecodeErrors, resetDecoderOnKey };
+    dvrSettingCache m_frameSettings{*getSettingSet(), {{"ignoredecodeerrors", 1}, {"resetdecoderonkey", 0}}};
     bool m_writeFailed = false; // capture thread only
     // Capture thread only.
     std::int64_t m_lastDecodedSeq = 0;
