@@ -8,9 +8,15 @@
 //     until the store has written and flushed them, beside a plain loop into a file of the same
 //     folder that writes as the store's writer does: 1 MiB per call, the disk asked to start on each
 //     MiB at once, fdatasync after every 8 MiB (goal: at least 0.9 of it). The two go in turns of
-//     40 MiB, so that both meet the same load of a shared disk. Then the rows committed and the time
-//     the inserter takes at the stop to commit what is pending (it commits once per cycle, never per
-//     frame);
+//     20 MiB, so that both meet the same load of a shared disk; the ratio is the median of the turns'
+//     ratios (each store turn beside the plain turn next to it), printed with the ratio of the best
+//     turns and of the totals, and the processor time each side spent per MB (all threads: the
+//     store's producer, writer and inserter), which the disk's noise touches least. A third side
+//     writes as the plain loop does data that another thread copied, frame by frame, into a ring as
+//     large as the store's pool just before, as the store's producers do: what data that no longer
+//     lies in the writer's cache costs a loop without a store. Then the rows
+//     committed and the time the inserter takes at the stop to commit what is pending (it commits
+//     once per cycle, never per frame);
 //   - the milliseconds the inserter's transaction of one 10-second cycle of 16 cameras at 25 fps
 //     (4000 Datum rows with their time-lookup rows) takes with its rows bound to statements compiled
 //     once, beside the same rows as one statement text each, as the inserter wrote them before;
@@ -32,14 +38,17 @@
 #include <wx/init.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -53,6 +62,24 @@ using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration elapsed)
 {
     return std::chrono::duration<double>(elapsed).count();
+}
+
+// The processor time (s) the process has spent, in user space and in the kernel, all threads.
+double processorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto const value = [](timeval const& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return value(usage.ru_utime) + value(usage.ru_stime);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t const half = values.size() / 2;
+    return values.size() % 2 != 0 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
 dvr::UString U(std::string const& text)
@@ -78,12 +105,18 @@ void makeIndex(std::string const& path)
 }
 
 // The plain loop's rounds: sequential 1 MiB writes into one file, each followed by a request to
-// start writing it to the disk, and fdatasync after every 8 MiB and at the end of the round.
+// start writing it to the disk, and fdatasync after every 8 MiB and at the end of the round. The
+// plain loop writes one buffer again and again, which the processor holds; with fresh set, a thread
+// of its own copies the bytes first, in pieces of a frame's size, into a ring as large as the
+// store's pool, and each MiB is written once it is there: data that comes from another thread, as
+// the store's does.
 class PlainWrites {
 public:
-    explicit PlainWrites(std::string path)
+    PlainWrites(std::string path, bool fresh)
         : m_path(std::move(path)), m_chunk(1 << 20, 'x'), m_fd(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644))
     {
+        if (fresh)
+            m_pool.assign(std::size_t{20480} * 8192, 'y');
     }
     ~PlainWrites()
     {
@@ -100,24 +133,46 @@ public:
         if (m_fd < 0)
             return false;
         auto const start = Clock::now();
-        for (std::uint64_t done = 0; done < bytes; done += m_chunk.size()) {
-            if (::pwrite(m_fd, m_chunk.data(), m_chunk.size(), static_cast<off_t>(m_offset)) !=
-                static_cast<ssize_t>(m_chunk.size()))
-                return false;
-            ::sync_file_range(m_fd, static_cast<off_t>(m_offset), static_cast<off_t>(m_chunk.size()),
-                              SYNC_FILE_RANGE_WRITE);
-            m_offset += m_chunk.size();
+        std::size_t const chunk = m_chunk.size();
+        std::atomic<std::uint64_t> ready = m_pool.empty() ? bytes : 0;
+        std::atomic<bool> failed = false;
+        std::thread producer;
+        if (!m_pool.empty())
+            producer = std::thread([&] {
+                for (std::uint64_t done = 0; done < bytes && !failed.load(); done += chunk) {
+                    char* const target = m_pool.data() + (m_poolAt + done) % m_pool.size();
+                    for (std::size_t piece = 0; piece < chunk; piece += 20000)
+                        std::memcpy(target + piece, m_chunk.data(), std::min<std::size_t>(20000, chunk - piece));
+                    ready.store(done + chunk, std::memory_order_release);
+                }
+            });
+        for (std::uint64_t done = 0; done < bytes && !failed.load(); done += chunk) {
+            while (ready.load(std::memory_order_acquire) < done + chunk)
+                std::this_thread::yield();
+            char const* const data = m_pool.empty() ? m_chunk.data() : m_pool.data() + (m_poolAt + done) % m_pool.size();
+            if (::pwrite(m_fd, data, chunk, static_cast<off_t>(m_offset)) != static_cast<ssize_t>(chunk)) {
+                failed = true;
+                break;
+            }
+            ::sync_file_range(m_fd, static_cast<off_t>(m_offset), static_cast<off_t>(chunk), SYNC_FILE_RANGE_WRITE);
+            m_offset += chunk;
             if (m_offset % (8u << 20) == 0 && ::fdatasync(m_fd) != 0)
-                return false;
+                failed = true;
         }
+        if (producer.joinable())
+            producer.join();
+        if (!m_pool.empty())
+            m_poolAt = (m_poolAt + bytes) % m_pool.size();
         bool const synced = ::fdatasync(m_fd) == 0;
         spent += Clock::now() - start;
-        return synced;
+        return synced && !failed.load();
     }
 
 private:
     std::string m_path;
     std::vector<char> m_chunk;
+    std::vector<char> m_pool;
+    std::uint64_t m_poolAt = 0;
     int m_fd;
     std::uint64_t m_offset = 0;
 };
@@ -146,6 +201,8 @@ public:
         }
         while (m_store.getFileSystemPointerCopy().current_pos < m_bytes)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // As the plain loop ends with a flush: the writer would flush the rest on its own shortly.
+        m_store.flushWrites();
         spent += Clock::now() - start;
         return true;
     }
@@ -165,8 +222,8 @@ void benchWrites(std::string const& folder)
 {
     // Less than a page: the page change, which waits for the index, is not part of the write rate.
     // Short rounds of each side in turn, so that both meet the same load of the disk.
-    constexpr int rounds = 10;
-    constexpr std::uint64_t roundBytes = 40ull << 20;
+    constexpr int rounds = 20;
+    constexpr std::uint64_t roundBytes = 20ull << 20;
 
     std::string const storeFolder = folder + "/write";
     std::filesystem::create_directories(storeFolder);
@@ -180,18 +237,60 @@ void benchWrites(std::string const& folder)
     Clock::duration plainSpent{};
     Clock::duration storeSpent{};
     Clock::duration committed{};
+    double plainProcessor = 0;
+    double storeProcessor = 0;
+    std::vector<double> plainRates;
+    std::vector<double> storeRates;
+    std::vector<double> ratios;
+    Clock::duration freshSpent{};
+    std::vector<double> freshRates;
+    std::vector<double> freshRatios;
     std::uint64_t bytes = 0;
     std::uint64_t frames = 0;
     bool ok = true;
     {
         dvrFileSystem store(pointer, U(storeFolder), options);
-        PlainWrites plain(folder + "/plain.bin");
+        PlainWrites plain(folder + "/plain.bin", false);
+        PlainWrites fresh(folder + "/fresh.bin", true);
         StoreWrites writes(store);
+        auto const plainRound = [&] {
+            Clock::duration spent{};
+            double const before = processorSeconds();
+            if (!plain.round(roundBytes, spent))
+                return false;
+            plainProcessor += processorSeconds() - before;
+            plainSpent += spent;
+            plainRates.push_back(static_cast<double>(roundBytes) / seconds(spent));
+            return true;
+        };
+        auto const freshRound = [&] {
+            Clock::duration spent{};
+            if (!fresh.round(roundBytes, spent))
+                return false;
+            freshSpent += spent;
+            freshRates.push_back(static_cast<double>(roundBytes) / seconds(spent));
+            return true;
+        };
+        auto const storeRound = [&] {
+            Clock::duration spent{};
+            std::uint64_t const start = writes.bytes();
+            double const before = processorSeconds();
+            if (!writes.round(roundBytes, spent))
+                return false;
+            storeProcessor += processorSeconds() - before;
+            storeSpent += spent;
+            storeRates.push_back(static_cast<double>(writes.bytes() - start) / seconds(spent));
+            return true;
+        };
         for (int round = 0; round < rounds && ok; ++round) {
             if (round % 2 == 0)
-                ok = plain.round(roundBytes, plainSpent) && writes.round(roundBytes, storeSpent);
+                ok = plainRound() && storeRound() && freshRound();
             else
-                ok = writes.round(roundBytes, storeSpent) && plain.round(roundBytes, plainSpent);
+                ok = freshRound() && storeRound() && plainRound();
+            if (ok) {
+                ratios.push_back(storeRates.back() / plainRates.back());
+                freshRatios.push_back(storeRates.back() / freshRates.back());
+            }
         }
         bytes = writes.bytes();
         frames = writes.frames();
@@ -215,10 +314,24 @@ void benchWrites(std::string const& folder)
     }
     double const rate = static_cast<double>(bytes) / seconds(storeSpent);
     double const baseline = static_cast<double>(rounds * roundBytes) / seconds(plainSpent);
-    std::printf("frame writes: %.1f MB/s (%llu frames, %.1f MB)\n", rate / 1e6, static_cast<unsigned long long>(frames),
-                static_cast<double>(bytes) / 1e6);
+    double const bestStore = *std::max_element(storeRates.begin(), storeRates.end());
+    double const bestPlain = *std::max_element(plainRates.begin(), plainRates.end());
+    double const storeMs = storeProcessor * 1000 / (static_cast<double>(bytes) / 1e6);
+    double const plainMs = plainProcessor * 1000 / (static_cast<double>(rounds * roundBytes) / 1e6);
+    std::printf("frame writes: %.1f MB/s (%llu frames, %.1f MB in %d turns)\n", rate / 1e6,
+                static_cast<unsigned long long>(frames), static_cast<double>(bytes) / 1e6, rounds);
     std::printf("plain writes with fdatasync: %.1f MB/s\n", baseline / 1e6);
-    std::printf("ratio: %.2f (goal: at least 0.90)\n", rate / baseline);
+    std::printf("ratio: %.2f median of the turns (goal: at least 0.90); best turns %.1f / %.1f MB/s, %.2f; totals %.2f\n",
+                median(ratios), bestStore / 1e6, bestPlain / 1e6, bestStore / bestPlain, rate / baseline);
+    std::printf("turn ratios: from %.2f to %.2f\n", *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("plain writes of data another thread copied just before: %.1f MB/s, best turn %.1f MB/s; frame writes "
+                "beside it: %.2f median of the turns, best turns %.2f\n",
+                static_cast<double>(rounds * roundBytes) / seconds(freshSpent) / 1e6,
+                *std::max_element(freshRates.begin(), freshRates.end()) / 1e6, median(freshRatios),
+                bestStore / *std::max_element(freshRates.begin(), freshRates.end()));
+    std::printf("processor time per MB: %.3f ms frame writes, %.3f ms plain writes, ratio %.2f\n", storeMs, plainMs,
+                plainMs / storeMs);
     std::printf("rows committed: %zu of %llu frames; writer and inserter stopped in %.0f ms\n", rows,
                 static_cast<unsigned long long>(frames), seconds(committed) * 1000);
     std::filesystem::remove_all(storeFolder);

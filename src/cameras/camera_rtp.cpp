@@ -42,13 +42,10 @@ void dvrRecycler::appendReceived(Record const& record)
 
 void dvrRecycler::clearReceived()
 {
-    {
-        std::lock_guard<std::mutex> const locker(m_receiveLock);
-        for (Record const& record : m_received)
-            m_recycler.freeBuffer(record.buffer, record.length);
-        m_received.clear();
-    }
-    m_recycler.flushBuffers(true);
+    std::lock_guard<std::mutex> const locker(m_receiveLock);
+    for (Record const& record : m_received)
+        recycler().freeBuffer(record.buffer, record.length);
+    m_received.clear();
 }
 
 std::size_t dvrRecycler::receivedCount() const
@@ -256,13 +253,13 @@ int dvrCamera_RTP::captureImage()
         record = m_received.front();
         m_received.pop_front();
     }
-    if (getSettingSet()->getI(US("use_rtp_timestamps")) != 0) {
+    if (m_frameSettings.get(0) != 0) {
         std::int64_t const ahead = record.frame.timestamp.toMilliSeconds() - dvrTime::now().toMilliSeconds();
         if (ahead > 0 && ahead < lateMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(ahead));
     }
-    bufferAdd(&record.frame);
-    recycler().freeBuffer(record.buffer, record.length);
+    // The ring keeps the block the frame was put together in.
+    bufferAdopt(record.frame, record.buffer, record.length);
     // The recorder step decodes the live picture while one is wanted and what motion detection needs,
     // and closes the group of pictures at each keyframe; without it no picture is made and
     // motion-triggered recording never sees motion.

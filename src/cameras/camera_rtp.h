@@ -20,8 +20,9 @@ class dvrRTPThread;
 
 // The receive list between a camera's RTP receive thread (which appends finished frames) and its
 // capture thread (which takes them, oldest first). Every frame's payload lives in a block of the
-// recycler, followed by 64 zero bytes; the record owns its block until it is returned. Any thread,
-// under the list's mutex.
+// frame buffers' recycler (dvrCompressedFrameBuffer::recycler), followed by 64 zero bytes, so that
+// the frame ring takes the block over instead of copying the payload; the record owns its block
+// until it is returned or handed to the ring. Any thread, under the list's mutex.
 class dvrRecycler {
 public:
     struct Record {
@@ -36,19 +37,16 @@ public:
     dvrRecycler(dvrRecycler const&) = delete;
     dvrRecycler& operator=(dvrRecycler const&) = delete;
 
-    dvrBufferRecycler& recycler() { return m_recycler; }
+    static dvrBufferRecycler& recycler() { return dvrCompressedFrameBuffer::recycler(); }
     // Appends a record under the mutex.
     void appendReceived(Record const& record);
-    // Returns every listed block and empties the list, then frees the pooled blocks.
+    // Returns every listed block and empties the list.
     void clearReceived();
     std::size_t receivedCount() const;
 
 protected:
     mutable std::mutex m_receiveLock;
     std::list<Record> m_received; // guarded by m_receiveLock, oldest first
-
-private:
-    dvrBufferRecycler m_recycler;
 };
 
 // A network camera that is its own device and receives its stream through one RTP receive thread
@@ -128,4 +126,6 @@ private:
     dvrSharedObject<dvrCamera_RTP> m_secondary; // guarded by m_secondaryLock
     wxString m_authChallenge;
     std::atomic<bool> m_connectionAllowed = true;
+    // "use_rtp_timestamps", which every frame asks.
+    dvrSettingCache m_frameSettings{*getSettingSet(), {{"use_rtp_timestamps", 0}}};
 };

@@ -12,6 +12,7 @@
 #include "devices/capturing_device.h"
 #include "image/image.h"
 #include "objects/object.h"
+#include "objects/setting_cache.h"
 #include "records/record_source.h"
 #include "runtime/signal.h"
 #include "tools/camera_id.h"
@@ -227,6 +228,18 @@ public:
     AnalyticsAPI& getAnalyticsAPI() { return *m_analytics; }
     AnalyticsAPI const& getAnalyticsAPI() const { return *m_analytics; }
 
+    // The integer settings the capture thread reads for every frame, kept by the settings' change
+    // notifications (0 while the camera lacks one). Any thread.
+    enum class FrameSetting : std::size_t {
+        continuous,
+        recordMilliseconds,
+        postFrames,
+        plateRecognition,
+        receivingImages,
+        receivingImagesTimeout,
+    };
+    int frameSetting(FrameSetting setting) const { return m_frameSettings.get(static_cast<std::size_t>(setting)); }
+
 protected:
     // Capture start: initCaptureSettings, the capture thread, the patrol restarted, the link watcher
     // linked and registered with the main loop's tick. Stop: the thread ended and deleted, both frame
@@ -279,4 +292,12 @@ private:
     std::atomic<bool> m_receivingImages = false; // the last "receiving_images" seen
 
     std::unique_ptr<AnalyticsAPI> const m_analytics = std::make_unique<AnalyticsAPI>();
+    // In the order of FrameSetting.
+    dvrSettingCache m_frameSettings{*getSettingSet(),
+                                    {{"continuous", 0},
+                                     {"recordmilliseconds", 0},
+                                     {"postframes", 0},
+                                     {"platerec", 0},
+                                     {"receiving_images", 0},
+                                     {"receiving_images_timeout", 0}}};
 };

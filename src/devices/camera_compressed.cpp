@@ -79,7 +79,7 @@ int dvrCamera_compressed::skipPFrames() const
 {
     if (focusRequested())
         return 0;
-    return getSettingSet()->getI(US("skippframes"));
+    return m_decodingSettings.get(0);
 }
 
 dvrCodec* dvrCamera_compressed::initDecoderIfNecessary(dvrCodec::Type type, unsigned width, unsigned height,

@@ -4,6 +4,7 @@
 
 #include "codecs/codec.h"
 #include "devices/camera.h"
+#include "objects/setting_cache.h"
 #include "runtime/mutex.h"
 
 #include <atomic>
@@ -64,4 +65,6 @@ private:
     std::atomic<bool> m_resetDecoder = false;
     // The global settings observed since doInit; null before.
     std::atomic<dvrNotifier*> m_globalSettings = nullptr;
+    // "skippframes", which every frame asks.
+    dvrSettingCache m_decodingSettings{*getSettingSet(), {{"skippframes", 0}}};
 };

@@ -36,13 +36,6 @@ dvr::UString workaroundText(char const* text)
     return dvr::UString::fromWX(wxGetTranslation(text));
 }
 
-// An integer camera setting, or fallback when the camera lacks it.
-int recorderSetting(dvrSettingSet const& settings, char const* name, int fallback)
-{
-    dvr::UString const key = dvr::UString::fromUTF8(name);
-    return settings.has(key) ? settings.getI(key) : fallback;
-}
-
 // The codec's identifier cut or padded with zero bytes to four characters: "VP8\0", "THEO".
 std::array<char, 4> fourCharacterCode(dvrCodec::Type codec)
 {
@@ -89,10 +82,28 @@ bool dvrCamera_compressed_recorder::bufferAdd(dvrCompressedFrame const* frame)
         wxLogError("Camera %s: no memory for a received frame of %u bytes", getName().getWX(), frame->size);
         return false;
     }
-    bool const moveRecordPosition = frame->isKeyframe() && skipPFrames() == 0;
-    m_ring.add(copy, moveRecordPosition);
-    getStatus().frameSize.set(static_cast<std::int32_t>(frame->size));
+    addToRing(copy);
     return true;
+}
+
+bool dvrCamera_compressed_recorder::bufferAdopt(dvrCompressedFrame const& frame, void* block, std::uint32_t capacity)
+{
+    dvrCompressedFrameHandle held(new dvrCompressedFrameBuffer);
+    try {
+        held->adopt(frame, block, capacity);
+    } catch (std::length_error const&) {
+        wxLogError("Camera %s: dropped a received frame of %u bytes", getName().getWX(), frame.size);
+        return false;
+    }
+    addToRing(held);
+    return true;
+}
+
+void dvrCamera_compressed_recorder::addToRing(dvrCompressedFrameHandle const& frame)
+{
+    bool const moveRecordPosition = frame->isKeyframe() && skipPFrames() == 0;
+    m_ring.add(frame, moveRecordPosition);
+    getStatus().frameSize.set(static_cast<std::int32_t>(frame->size));
 }
 
 std::optional<dvrCompressedFrame> dvrCamera_compressed_recorder::getLastBuffer(long long sequence,
@@ -165,7 +176,7 @@ int dvrCamera_compressed_recorder::captureImage()
     if (snapshot.skipped != 0)
         s_skippedFrames += static_cast<long long>(snapshot.skipped);
     dvrImage const before = getImage();
-    bool const stopOnError = recorderSetting(*getSettingSet(), "ignoredecodeerrors", 1) == 0;
+    bool const stopOnError = m_frameSettings.get(ignoreDecodeErrors) == 0;
     dvrFileSystem* const store = dvr::runningStore();
     for (dvrCompressedFrameHandle const& handle : snapshot.frames) {
         dvrCompressedFrame* const frame = &*handle;
@@ -216,7 +227,7 @@ bool dvrCamera_compressed_recorder::decodeAndQueueImage(dvrCompressedFrame* fram
     if (frame->width > s_largestSide || frame->height > s_largestSide || frame->size == 0 ||
         frame->size > dvrCompressedFrameBuffer::maxPayload || frame->data == nullptr)
         return false;
-    if (frame->isKeyframe() && recorderSetting(*getSettingSet(), "resetdecoderonkey", 0) != 0)
+    if (frame->isKeyframe() && m_frameSettings.get(resetDecoderOnKey) != 0)
         resetDecoder();
     dvrMutexLocker locker;
     dvrCodec* const decoder = initDecoderIfNecessary(frame->codec, frame->width, frame->height, &locker);

@@ -37,6 +37,10 @@ public:
     // latest frame size. False, with a log line and the ring unchanged, for a frame whose payload
     // is missing or larger than dvrCompressedFrameBuffer::maxPayload, or when no memory is left.
     bool bufferAdd(dvrCompressedFrame const* frame);
+    // As bufferAdd, but the ring takes over block (capacity bytes from
+    // dvrCompressedFrameBuffer::recycler(), holding the frame's payload) instead of copying it: the
+    // caller gives the block up in any case, also when the frame is refused.
+    bool bufferAdopt(dvrCompressedFrame const& frame, void* block, std::uint32_t capacity);
 
     // The frame a live consumer holding the frame numbered sequence takes next (see dvrFrameRing): the
     // lock form leaves the ring locked in lock, the buffer form appends the payload to out.
@@ -98,12 +102,17 @@ protected:
     void stopCapture() override;
 
 private:
+    // The frame into the ring (see bufferAdd), and its size into the status record.
+    void addToRing(dvrCompressedFrameHandle const& frame);
     // decodeImage with the decoder the caller holds read-locked.
     bool decodeWith(dvrCodec& decoder, dvrCompressedFrame* frame, bool stopOnError);
     // The packed form of the camera's current motion grid into the frame; zeros without a grid.
     void setFrameMotion(dvrCompressedFrame* frame);
 
     dvrFrameRing m_ring;
+    // The workaround settings every frame asks, by slot.
+    enum FrameSetting : std::size_t { ignoreDecodeErrors, resetDecoderOnKey };
+    dvrSettingCache m_frameSettings{*getSettingSet(), {{"ignoredecodeerrors", 1}, {"resetdecoderonkey", 0}}};
     bool m_writeFailed = false; // capture thread only
     // Capture thread only.
     std::int64_t m_lastDecodedSeq = 0;

@@ -52,7 +52,7 @@ bool aborted(dvrAbortChecker* abortChecker)
 void dispatchPlateRecognition(dvrCamera* camera, dvrFrameProcessing& state, bool motionFound)
 {
     dvrSettingSet const& settings = *camera->getSettingSet();
-    if (settings.getI(US("platerec")) == 0)
+    if (camera->frameSetting(dvrCamera::FrameSetting::plateRecognition) == 0)
         return;
     bool const skipRecognition = !motionFound && settings.getI(US("platereconmotiononly")) != 0;
     if (settings.getI(US("syncplaterec")) != 0) {
@@ -147,7 +147,7 @@ bool processImage(dvrCamera* camera, dvrFrameProcessing& state, dvrAbortChecker*
         if (amount > 0) {
             motionFound = true;
             if (ruleAllows && getRecordRuleStatus(settings, US("recordbyrule"), true)) {
-                state.postFrames = settings->getI(US("postframes")) + 1;
+                state.postFrames = camera->frameSetting(dvrCamera::FrameSetting::postFrames) + 1;
                 motionRecording = true;
             }
         }
@@ -155,11 +155,11 @@ bool processImage(dvrCamera* camera, dvrFrameProcessing& state, dvrAbortChecker*
 
     dispatchPlateRecognition(camera, state, motionFound);
 
-    int const remaining = settings->getI(US("recordmilliseconds"));
+    int const remaining = camera->frameSetting(dvrCamera::FrameSetting::recordMilliseconds);
     bool continuousRecording = false;
     if (ruleAllows &&
         (remaining > 0 || getRecordRuleStatus(settings, US("recordbyruleC"), false) ||
-         settings->getI(US("continuous")) != 0 || camera->isUserRecording())) {
+         camera->frameSetting(dvrCamera::FrameSetting::continuous) != 0 || camera->isUserRecording())) {
         continuousRecording = true;
         if (remaining != 0) {
             // Held at the lower end: a count that keeps running under another reason must not wrap

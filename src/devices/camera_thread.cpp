@@ -187,8 +187,9 @@ void CaptureLoop::run()
     bool gotPicture = false;
     while (!stopping()) {
         if (!gotPicture) {
-            dvrTime const deadline = processing.lastTime + dvrTime(settings.getI(US("receiving_images_timeout")));
-            if (deadline < dvrTime::now() && settings.getI(US("receiving_images")) != 0)
+            dvrTime const deadline =
+                processing.lastTime + dvrTime(m_camera->frameSetting(dvrCamera::FrameSetting::receivingImagesTimeout));
+            if (deadline < dvrTime::now() && m_camera->frameSetting(dvrCamera::FrameSetting::receivingImages) != 0)
                 settings.setI(US("receiving_images"), 0);
         }
         waitForImage(gotPicture);
@@ -212,7 +213,7 @@ void CaptureLoop::run()
             }
         }
         // Written on change only: every write is also a "set" command to the camera.
-        if (settings.getI(US("receiving_images")) != 1)
+        if (m_camera->frameSetting(dvrCamera::FrameSetting::receivingImages) != 1)
             settings.setI(US("receiving_images"), 1);
         if (stopping())
             break;

@@ -57,6 +57,22 @@ void dvrCompressedFrameBuffer::releaseBuffer()
     data = nullptr;
 }
 
+void dvrCompressedFrameBuffer::adopt(dvrCompressedFrame const& frame, void* block, std::uint32_t capacity)
+{
+    auto* const bytes = static_cast<unsigned char*>(block);
+    releaseBuffer();
+    if (frame.size > maxPayload || bytes == nullptr || frame.data < bytes ||
+        frame.data + frame.size > bytes + capacity) {
+        if (bytes != nullptr)
+            recycler().freeBuffer(bytes, capacity);
+        throw std::length_error("compressed frame outside the block given for it");
+    }
+    static_cast<dvrCompressedFrame&>(*this) = frame;
+    m_buffer = bytes;
+    m_capacity = capacity;
+    data = frame.data;
+}
+
 void dvrCompressedFrameBuffer::copyFrom(dvrCompressedFrame const& frame)
 {
     if (&frame == static_cast<dvrCompressedFrame const*>(this))

@@ -66,6 +66,12 @@ public:
     // and std::length_error for a payload above maxPayload or a size without payload, after which
     // the buffer holds no block.
     void copyFrom(dvrCompressedFrame const& frame);
+    // Makes this buffer hold frame in block, a block of capacity bytes from recycler() that frame's
+    // payload lies in (frame.data from block on, frame.size bytes within capacity), without copying:
+    // the buffer owns the block from here on and returns it to the recycler. The old block goes back
+    // first. Raises std::length_error, the block returned and the buffer without a block, for a
+    // payload above maxPayload or one that does not lie inside the block.
+    void adopt(dvrCompressedFrame const& frame, void* block, std::uint32_t capacity);
 
     std::uint32_t getCapacity() const { return m_capacity; }
 

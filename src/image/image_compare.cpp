@@ -6,6 +6,8 @@
 #include <wx/debug.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -127,23 +129,24 @@ int doCalcDiff(unsigned width, unsigned height, char* cells, CalcDiffArguments* 
 
 std::uint64_t dvrImage::getSearchArea(unsigned char const* packed)
 {
+    // The zones (8 x 8, bit zr * 8 + zc) each cell lies in: zones share their border rows and
+    // columns, so a cell may lie in up to four. Built once; the store's writer asks for every frame.
+    static std::array<std::uint64_t, kWidth * kHeight> const zonesOfCell = [] {
+        std::array<std::uint64_t, kWidth * kHeight> zones{};
+        for (unsigned zr = 0; zr < 8; ++zr)
+            for (unsigned zc = 0; zc < 8; ++zc)
+                for (unsigned row = kHeight * zr / 8; row < (kHeight * (zr + 1) + 7) / 8; ++row)
+                    for (unsigned column = kWidth * zc / 8; column < (kWidth * (zc + 1) + 7) / 8; ++column)
+                        zones[row * kWidth + column] |= std::uint64_t{1} << (zr * 8 + zc);
+        return zones;
+    }();
     std::uint64_t area = 0;
-    for (unsigned zr = 0; zr < 8; ++zr) {
-        unsigned const firstRow = kHeight * zr / 8;
-        unsigned const endRow = (kHeight * (zr + 1) + 7) / 8;
-        for (unsigned zc = 0; zc < 8; ++zc) {
-            unsigned const firstColumn = kWidth * zc / 8;
-            unsigned const endColumn = (kWidth * (zc + 1) + 7) / 8;
-            bool found = false;
-            for (unsigned row = firstRow; row < endRow && !found; ++row)
-                for (unsigned column = firstColumn; column < endColumn && !found; ++column) {
-                    unsigned const cell = row * kWidth + column;
-                    found = ((packed[cell / 8] >> (cell % 8)) & 1) != 0;
-                }
-            if (found)
-                area |= std::uint64_t{1} << (zr * 8 + zc);
+    for (unsigned byte = 0; byte < (kWidth * kHeight + 7) / 8; ++byte)
+        for (unsigned bits = packed[byte]; bits != 0; bits &= bits - 1) {
+            unsigned const cell = byte * 8 + static_cast<unsigned>(std::countr_zero(bits));
+            if (cell < kWidth * kHeight)
+                area |= zonesOfCell[cell];
         }
-    }
     return area;
 }
 

@@ -237,6 +237,7 @@ std::int32_t dvrFile::writePieces(std::vector<std::pair<void const*, std::uint32
     if (!ok())
         return -1;
     std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
     std::uint64_t total = 0;
     for (auto const& [data, size] : pieces)
         if (size > 0) {
@@ -272,33 +273,6 @@ std::int32_t dvrFile::writePieces(std::vector<std::pair<void const*, std::uint32
     setLastError(0);
     m_position = offset + static_cast<std::uint32_t>(done);
     return static_cast<std::int32_t>(done);
-}
-
-std::int32_t dvrFile::writeEach(std::vector<Piece> const& pieces)
-{
-    if (!ok())
-        return -1;
-    std::lock_guard lock(m_openFile->mutex());
-    std::int64_t total = 0;
-    for (Piece const& piece : pieces) {
-        auto const* const bytes = static_cast<unsigned char const*>(piece.data);
-        std::uint32_t done = 0;
-        while (done < piece.size) {
-            ssize_t const wrote = dvr::service<dvr::StoreFileCalls>().pwrite(m_openFile->fd(), bytes + done, piece.size - done,
-                                                                             off_t{piece.offset} + done);
-            int const code = wrote < 0 ? errno : 0;
-            if (wrote < 0 && code == EINTR)
-                continue;
-            if (wrote <= 0) {
-                setLastError(wrote < 0 ? code : ENOSPC);
-                return -1;
-            }
-            done += static_cast<std::uint32_t>(wrote);
-        }
-        total += piece.size;
-    }
-    setLastError(0);
-    return static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
 }
 
 bool dvrFile::sync()

@@ -63,20 +63,9 @@ public:
     // written are never counted as written. -1 also when the handle is not open.
     virtual std::int32_t write(void const* data, std::uint32_t size, std::uint32_t offset = CurrentPosition);
     // Writes the pieces one after the other from offset on, as write does with one buffer, in as few
-    // system calls as the system allows (the writer's payload blocks in one). Returns their total size,
-    // or -1 as write does.
+    // system calls as the system allows (the writer's records, headers and payload blocks, in one).
+    // Returns their total size, or -1 as write does.
     std::int32_t writePieces(std::vector<std::pair<void const*, std::uint32_t>> const& pieces, std::uint32_t offset);
-
-    // One piece of writeEach: size bytes from data at offset.
-    struct Piece {
-        std::uint32_t offset = 0;
-        void const* data = nullptr;
-        std::uint32_t size = 0;
-    };
-    // Writes each piece at its offset, one write call each, under one lock of the descriptor (the
-    // writer's record headers). Returns the bytes written, or -1 at the first failure, as write
-    // does; the position is left as it was.
-    std::int32_t writeEach(std::vector<Piece> const& pieces);
 
     // Flushes the file's written data to the disk (fdatasync); false when the handle is not open or
     // the flush failed, with the system's text in getLastError.

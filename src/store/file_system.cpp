@@ -451,8 +451,10 @@ void dvrFileSystem::setFileSystemPointer(dvrFileSystemPointer const& pointer)
     }
     if (m_inserter)
         m_inserter->discardPending();
-    if (m_writer)
+    if (m_writer) {
         m_writer->forgetRecycledAhead();
+        m_writer->discardWritten();
+    }
     m_cursor = pointer;
 }
 
@@ -483,8 +485,17 @@ void dvrFileSystem::enqueueSQL(dvr::UString const& statement)
         m_inserter->insert(statement);
 }
 
+void dvrFileSystem::flushWrites()
+{
+    std::lock_guard cursor(m_cursorLock);
+    std::lock_guard threads(m_threadsLock);
+    if (m_writer)
+        m_writer->flushWritten();
+}
+
 bool dvrFileSystem::flushDbQueue()
 {
+    flushWrites();
     return m_inserter && m_inserter->flush();
 }
 
@@ -555,10 +566,11 @@ bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& 
     *record = idx;
 
     queue.lock();
+    bool const wasEmpty = m_mainQueue.empty();
     target->push(WriteQueue::Frame(record, std::move(blocks)));
     if (target == &m_mainQueue) {
         ++m_queuePosts;
-        m_queueSignal.notify_all();
+        signalWriter(wasEmpty);
     } else if (!m_folder.empty() && !group) {
         auto const closed = m_gopQueues.find(idx.camera);
         doFlushGOP(closed->second);
@@ -591,8 +603,15 @@ bool dvrFileSystem::flushGOP(dvrCameraID const& camera, dvrTime const* time)
     return true;
 }
 
+void dvrFileSystem::signalWriter(bool wasEmpty)
+{
+    if (wasEmpty || m_mainQueue.blockCount() >= dvrFileThread::gatherBlocks)
+        m_queueSignal.notify_all();
+}
+
 void dvrFileSystem::doFlushGOP(WriteQueue& gop)
 {
+    bool const wasEmpty = m_mainQueue.empty();
     while (!gop.empty()) {
         WriteQueue::Frame frame = std::move(gop.front());
         gop.pop();
@@ -603,7 +622,7 @@ void dvrFileSystem::doFlushGOP(WriteQueue& gop)
         m_mainQueue.push(std::move(frame));
     }
     ++m_queuePosts;
-    m_queueSignal.notify_all();
+    signalWriter(wasEmpty);
 }
 
 void dvrFileSystem::pushTextEvent(std::int64_t time, dvr::UString const& text, dvr::UString const& extraText,

@@ -59,8 +59,9 @@ struct dvrStoreOptions {
 // and the recording index at the core's database path; a store with a folder writes into that folder
 // and its "index.db". A default-constructed store records nothing and only queues text events.
 //
-// Lock order, outermost first: cursor lock, batch lock, queue lock. Producers take only the queue
-// lock, never while copying a payload. Any thread may push frames.
+// Lock order, outermost first: cursor lock, batch lock, queue lock; the threads lock is taken inside
+// the cursor lock, never around it. Producers take only the queue lock, never while copying a
+// payload. Any thread may push frames.
 class dvrFileSystem {
 public:
     struct TextEventRow {
@@ -103,6 +104,10 @@ public:
     // to the writer, false when time keeps it open.
     bool flushGOP(dvrCameraID const& camera, dvrTime const* time);
 
+    // Flushes what the writer wrote and has not flushed yet to the disk and hands its frames to the
+    // inserter now, without waiting for the inserter (the writer does so on its own within
+    // dvrFileThread::syncIntervalMs).
+    void flushWrites();
     // Waits until everything written so far has been committed to the index.
     bool flushDbQueue();
     // Runs a statement with the inserter's next transaction.
@@ -178,6 +183,9 @@ private:
     void startFileWrite();
     bool hasThreads() const;
     void doFlushGOP(WriteQueue& gop); // queue lock held
+    // Wakes the writer when the main queue was empty before frames were added to it, or now holds
+    // enough for a full write; in between, the writer gathers frames on its own. Queue lock held.
+    void signalWriter(bool wasEmpty);
     // The statement that stores the cursor in the Pointer row. Cursor lock held.
     dvr::UString pointerStatement() const;
     // The statement that stores position in the Pointer row.

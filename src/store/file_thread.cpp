@@ -27,6 +27,11 @@
 
 namespace {
 
+static_assert(dvrFileThread::gatherBlocks * dvrFileSystem::s_queueBlockSize == dvrFileThread::writeBytes);
+
+// The memory page (bytes) of the page cache.
+constexpr std::uint32_t pageSize = 4096;
+
 dvr::UString writerText(std::string const& text)
 {
     return dvr::UString::fromUTF8(text);
@@ -144,16 +149,22 @@ void dvrFileThread::entry()
     watchdog.add(this, dvr::StoreWatchdog::writerTimeoutSeconds, dvr::StoreWatchdog::writerName);
     if (m_store.m_folder.empty())
         deletePagesAhead();
+    std::chrono::milliseconds wait(500);
     while (true) {
         watchdog.report(this);
+        bool frames = false;
         {
             std::unique_lock queue(m_store.m_queueLock);
-            m_store.m_queueSignal.wait_for(queue, std::chrono::milliseconds(500), [&] {
-                return !m_store.m_mainQueue.empty() || m_stop.load();
-            });
-            if (m_store.m_mainQueue.empty()) {
-                if (!m_stop.load())
-                    continue;
+            dvrWriteQueue const& queued = m_store.m_mainQueue;
+            bool const backlog = !queued.empty();
+            m_store.m_queueSignal.wait_for(queue, wait, [&] { return !queued.empty() || m_stop.load(); });
+            // Frames that come one at a time are gathered for a moment, so that they go out in fewer
+            // and larger writes; frames that came while the writer wrote go at once.
+            if (!backlog && !queued.empty() && queued.blockCount() < gatherBlocks && !m_stop.load())
+                m_store.m_queueSignal.wait_for(queue, std::chrono::milliseconds(gatherMs),
+                                               [&] { return queued.blockCount() >= gatherBlocks || m_stop.load(); });
+            frames = !queued.empty();
+            if (!frames && m_stop.load()) {
                 // Open groups are written before the writer ends.
                 if (m_store.m_gopQueues.empty())
                     break;
@@ -164,20 +175,28 @@ void dvrFileThread::entry()
             }
         }
         std::lock_guard cursor(m_store.m_cursorLock);
-        std::lock_guard batchLock(m_store.m_batchLock);
-        std::vector<dvrWriteQueue::Frame> batch;
-        {
+        if (frames) {
+            std::lock_guard batchLock(m_store.m_batchLock);
+            std::vector<dvrWriteQueue::Frame> batch;
+            {
+                std::lock_guard queue(m_store.m_queueLock);
+                batch = takeBatch();
+            }
+            writeBatch(batch);
+            // Staged records point into the batch's blocks: none may outlive it.
+            dropStaged();
+            // The kernel has the bytes: the blocks go back to the pool before the flush, the ones
+            // used last in front, where they are taken again while the processor still holds them.
             std::lock_guard queue(m_store.m_queueLock);
-            batch = takeBatch();
+            for (auto frame = batch.rbegin(); frame != batch.rend(); ++frame) {
+                m_store.m_freeRecords.push_front(frame->info());
+                for (auto block = frame->blocks().rbegin(); block != frame->blocks().rend(); ++block)
+                    m_store.m_freeData.push_front(*block);
+            }
         }
-        writeBatch(batch);
-        handOver();
-        std::lock_guard queue(m_store.m_queueLock);
-        for (dvrWriteQueue::Frame& frame : batch) {
-            m_store.m_freeRecords.push_back(frame.info());
-            for (char* block : frame.blocks())
-                m_store.m_freeData.push_back(block);
-        }
+        if (syncDue())
+            handOver();
+        wait = waitForFrames();
     }
     {
         std::lock_guard cursor(m_store.m_cursorLock);
@@ -185,6 +204,20 @@ void dvrFileThread::entry()
         handOver();
     }
     watchdog.remove(this);
+}
+
+bool dvrFileThread::syncDue() const
+{
+    return m_unsyncedBytes >= syncBytes || (m_syncDue && dvrSteadyClock::now() >= *m_syncDue);
+}
+
+std::chrono::milliseconds dvrFileThread::waitForFrames() const
+{
+    std::chrono::milliseconds const most(500);
+    if (!m_syncDue)
+        return most;
+    auto const left = std::chrono::ceil<std::chrono::milliseconds>(*m_syncDue - dvrSteadyClock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), most);
 }
 
 std::vector<dvrWriteQueue::Frame> dvrFileThread::takeBatch()
@@ -213,10 +246,10 @@ void dvrFileThread::writeBatch(std::vector<dvrWriteQueue::Frame>& batch)
         return;
     std::size_t i = 0;
     int retries = 0;
-    while (i < batch.size() || !m_staging.empty()) {
+    while (i < batch.size() || !m_staged.empty()) {
         std::size_t end = i;
         std::uint64_t size = 0;
-        bool write = i == batch.size() || m_staging.size() >= writeBytes;
+        bool write = i == batch.size() || m_stagedBytes >= writeBytes;
         if (!write) {
             while (true) {
                 size += recordBytes(end);
@@ -226,8 +259,8 @@ void dvrFileThread::writeBatch(std::vector<dvrWriteQueue::Frame>& batch)
                     break;
             }
             // Records are staged on one page only: a group for the next page waits for the write.
-            write = !m_staging.empty() &&
-                    cursor.current_pos + m_staging.size() + size + dvrFileSystem::pageMargin > m_store.m_options.fillLimit;
+            write = !m_staged.empty() &&
+                    cursor.current_pos + m_stagedBytes + size + dvrFileSystem::pageMargin > m_store.m_options.fillLimit;
         }
         if (write) {
             if (writeStaged())
@@ -254,11 +287,11 @@ void dvrFileThread::writeBatch(std::vector<dvrWriteQueue::Frame>& batch)
         }
         bool failed = false;
         for (std::size_t k = i; k < end && !failed; ++k) {
-            if (!m_staging.empty() && m_staging.size() + recordBytes(k) > writeBytes && !writeStaged()) {
+            if (!m_staged.empty() && m_stagedBytes + recordBytes(k) > writeBytes && !writeStaged()) {
                 failed = true;
                 break;
             }
-            if (m_staging.empty())
+            if (m_staged.empty())
                 m_stagedFirst = k;
             stageRecord(*batch[k].info(), batch[k].blocks(), k == i);
         }
@@ -303,6 +336,7 @@ dvrFile* dvrFileThread::pageFile()
     // so that a record torn by a kill ends the file instead of being followed by older bytes that
     // would complete it in a reader's eyes.
     m_pageCut = file.truncate(cursor.current_pos);
+    m_writeBackFrom = cursor.current_pos / pageSize * pageSize;
     if (!m_pageCut)
         wxLogWarning("Could not cut %s at %u (%s): its records are written in two steps.", path.getWX(),
                      static_cast<unsigned>(cursor.current_pos), file.getLastError().getWX());
@@ -327,59 +361,67 @@ void dvrFileThread::stageRecord(dvrFileQueueData& record, std::vector<char*> con
     m_stagedHeaders.resize(at + dvrFileSystem::recordHeaderSize);
     record.head.serialize(m_stagedHeaders.data() + at);
     extended.serialize(m_stagedHeaders.data() + at + dvrImageHeader::SIZE);
-    m_stagedHeaderOffsets.push_back(static_cast<std::uint32_t>(m_staging.size()));
-    m_staging.resize(m_staging.size() + dvrFileSystem::recordHeaderSize);
-    std::uint32_t left = record.head.length;
-    for (std::size_t b = 0; left > 0 && b < blocks.size(); ++b) {
-        std::uint32_t const step = std::min(left, dvrFileSystem::s_queueBlockSize);
-        auto const* const bytes = reinterpret_cast<unsigned char const*>(blocks[b]);
-        m_staging.insert(m_staging.end(), bytes, bytes + step);
-        left -= step;
-    }
+    m_staged.push_back(StagedRecord{m_stagedBytes, record.head.length, &blocks});
+    m_stagedBytes += dvrFileSystem::recordHeaderSize + record.head.length;
 
     dvrFileSystemPointer const& cursor = m_store.m_cursor;
-    std::uint32_t const offset = cursor.current_pos + m_stagedHeaderOffsets.back();
+    std::uint32_t const offset = cursor.current_pos + m_staged.back().at;
     m_stagedFrames.push_back(
         describeRecord(record.head, record.time, record.camera, cursor.currentLetter(), cursor.current.page, offset, first));
     m_lastStagedHead = record.head;
 }
 
+void dvrFileThread::appendPayload(StagedRecord const& record)
+{
+    std::uint32_t left = record.length;
+    for (std::size_t b = 0; left > 0 && b < record.blocks->size(); ++b) {
+        std::uint32_t const step = std::min(left, dvrFileSystem::s_queueBlockSize);
+        m_pieces.emplace_back((*record.blocks)[b], step);
+        left -= step;
+    }
+}
+
 bool dvrFileThread::writeStaged()
 {
-    if (m_staging.empty())
+    if (m_staged.empty())
         return true;
+    static constexpr std::array<unsigned char, dvrFileSystem::recordHeaderSize> zeros{};
     dvrFileSystemPointer& cursor = m_store.m_cursor;
     std::uint32_t const offset = cursor.current_pos;
-    std::uint32_t const size = static_cast<std::uint32_t>(m_staging.size());
-    std::uint32_t const lastOffset = m_stagedHeaderOffsets.back();
+    std::uint32_t const size = m_stagedBytes;
+    std::uint32_t const lastOffset = m_staged.back().at;
+    auto const header = [&](std::size_t r) {
+        return std::pair<void const*, std::uint32_t>(m_stagedHeaders.data() + r * dvrFileSystem::recordHeaderSize,
+                                                     dvrFileSystem::recordHeaderSize);
+    };
     // On a cut page the records go out whole in one call: a write stopped part way by a kill leaves
     // the file ending inside the torn record. Otherwise the payloads go first, with zeros in place of
     // the headers, and the headers after them over their zeros: a process killed during either step
     // leaves no valid header in front of a partly written payload, so the start-up recovery never
     // takes a torn record. That headers' step writes a header together with the payloads up to the
     // next one when these are smaller than rewriteLimit, since one more write call costs more than
-    // copying that many bytes again; larger payloads are written once.
-    if (m_pageCut)
-        for (std::size_t r = 0; r < m_stagedHeaderOffsets.size(); ++r)
-            std::memcpy(m_staging.data() + m_stagedHeaderOffsets[r], m_stagedHeaders.data() + r * dvrFileSystem::recordHeaderSize,
-                        dvrFileSystem::recordHeaderSize);
-    bool written = m_pageFile->write(m_staging.data(), size, offset) >= 0;
+    // writing that many bytes again; larger payloads are written once.
+    m_pieces.clear();
+    for (std::size_t r = 0; r < m_staged.size(); ++r) {
+        m_pieces.push_back(m_pageCut ? header(r) : std::pair<void const*, std::uint32_t>(zeros.data(), zeros.size()));
+        appendPayload(m_staged[r]);
+    }
+    bool written = m_pageFile->writePieces(m_pieces, offset) >= 0;
     if (written && !m_pageCut) {
-        m_headerWrites.clear();
-        std::uint32_t begin = m_stagedHeaderOffsets.front();
-        for (std::size_t r = 0; r < m_stagedHeaderOffsets.size(); ++r) {
-            std::uint32_t const at = m_stagedHeaderOffsets[r];
-            std::memcpy(m_staging.data() + at, m_stagedHeaders.data() + r * dvrFileSystem::recordHeaderSize,
-                        dvrFileSystem::recordHeaderSize);
-            std::uint32_t const end = at + dvrFileSystem::recordHeaderSize;
-            bool const last = r + 1 == m_stagedHeaderOffsets.size();
-            if (last || m_stagedHeaderOffsets[r + 1] - end > rewriteLimit) {
-                m_headerWrites.push_back(dvrFile::Piece{offset + begin, m_staging.data() + begin, end - begin});
+        m_pieces.clear();
+        std::uint32_t begin = m_staged.front().at;
+        for (std::size_t r = 0; r < m_staged.size() && written; ++r) {
+            m_pieces.push_back(header(r));
+            bool const last = r + 1 == m_staged.size();
+            if (last || m_staged[r].length > rewriteLimit) {
+                written = m_pageFile->writePieces(m_pieces, offset + begin) >= 0;
+                m_pieces.clear();
                 if (!last)
-                    begin = m_stagedHeaderOffsets[r + 1];
+                    begin = m_staged[r + 1].at;
+            } else {
+                appendPayload(m_staged[r]);
             }
         }
-        written = m_pageFile->writeEach(m_headerWrites) >= 0;
     }
     if (written) {
         dvr::resolveSystemError(writerText("recording"));
@@ -388,12 +430,16 @@ bool dvrFileThread::writeStaged()
             m_diskFullRetryAt.reset();
             m_diskFullPause = std::chrono::milliseconds(0);
         }
-        // The disk starts on these bytes while the next ones are laid out; the flush at the end
-        // of the batch then waits for less.
-        m_pageFile->startWriteBack(offset, size);
+        // The disk starts on these bytes while the next ones are written; the flush then waits for
+        // less. A memory page the next write goes on filling waits for that write.
+        std::uint32_t const whole = (offset + size) / pageSize * pageSize;
+        if (whole > m_writeBackFrom) {
+            m_pageFile->startWriteBack(m_writeBackFrom, whole - m_writeBackFrom);
+            m_writeBackFrom = whole;
+        }
         cursor.current_pos += size;
-        if (m_touched.empty() || m_touched.back().getPath() != m_pageFile->getPath())
-            m_touched.push_back(*m_pageFile);
+        touch(*m_pageFile);
+        m_unsyncedBytes += size;
         writtenStatistic() += size;
         m_written.insert(m_written.end(), m_stagedFrames.begin(), m_stagedFrames.end());
         if ((m_lastStagedHead.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0)
@@ -403,11 +449,25 @@ bool dvrFileThread::writeStaged()
     } else {
         m_failedFirst = m_stagedFirst;
     }
-    m_staging.clear();
-    m_stagedHeaders.clear();
-    m_stagedHeaderOffsets.clear();
-    m_stagedFrames.clear();
+    dropStaged();
     return written;
+}
+
+void dvrFileThread::dropStaged()
+{
+    m_pieces.clear();
+    m_stagedHeaders.clear();
+    m_staged.clear();
+    m_stagedBytes = 0;
+    m_stagedFrames.clear();
+}
+
+void dvrFileThread::touch(dvrFile const& file)
+{
+    if (m_touched.empty() || m_touched.back().getPath() != file.getPath())
+        m_touched.push_back(file);
+    if (!m_syncDue)
+        m_syncDue = dvrSteadyClock::now() + std::chrono::milliseconds(syncIntervalMs);
 }
 
 std::optional<std::size_t> dvrFileThread::afterFailedWrite(std::vector<dvrWriteQueue::Frame> const& batch,
@@ -569,8 +629,7 @@ void dvrFileThread::closeOpenGroup()
                           m_openGroup->offset);
             m_store.enqueueSQL(writerText(statement));
         }
-        if (m_touched.empty() || m_touched.back().getPath() != m_openGroup->file.getPath())
-            m_touched.push_back(m_openGroup->file);
+        touch(m_openGroup->file);
     }
     m_openGroup.reset();
 }
@@ -585,6 +644,8 @@ void dvrFileThread::handOver()
             synced = false;
         }
     m_touched.clear();
+    m_unsyncedBytes = 0;
+    m_syncDue.reset();
     if (synced) {
         m_store.m_inserter->insertBatch(m_written, m_store.pointerStatement());
         for (dvrWrittenFrame const& frame : m_written)

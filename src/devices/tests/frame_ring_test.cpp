@@ -157,6 +157,44 @@ SUITE(CompressedFrames)
             CHECK_CASE(c.name, copied || (buffer.data == nullptr && buffer.getCapacity() == 0));
         }
     }
+
+    TEST(AdoptedBlocksAreKeptUncopiedAndReturnedOnce)
+    {
+        dvrBufferRecycler& recycler = dvrCompressedFrameBuffer::recycler();
+        recycler.flushBuffers(true);
+        struct Case {
+            char const* name;
+            std::uint32_t offset; // of the payload in the block of 128 bytes
+            std::uint32_t size;
+            bool kept;
+        } const cases[] = {
+            {"payload at the block's start", 0, 64, true},
+            {"payload ending at the block's end", 28, 100, true},
+            {"payload running past the block", 29, 100, false},
+        };
+        for (Case const& c : cases) {
+            auto* const block = static_cast<unsigned char*>(recycler.allocBuffer(128));
+            dvrCompressedFrame frame;
+            frame.type = dvrCompressedFrame::IFRAME;
+            frame.size = c.size;
+            frame.data = block + c.offset;
+            bool kept = true;
+            {
+                dvrCompressedFrameBuffer buffer;
+                try {
+                    buffer.adopt(frame, block, 128);
+                } catch (std::length_error const&) {
+                    kept = false;
+                }
+                CHECK_CASE(c.name, kept == c.kept);
+                CHECK_CASE(c.name, !kept || (buffer.data == block + c.offset && buffer.getCapacity() == 128u));
+                CHECK_CASE(c.name, kept || (buffer.data == nullptr && buffer.getCapacity() == 0));
+            }
+            // Back in the pool once, whether kept or refused.
+            CHECK_CASE(c.name, recycler.getFreeBufCount() == 1u);
+            recycler.flushBuffers(true);
+        }
+    }
 }
 
 SUITE(FrameRing)

@@ -118,6 +118,25 @@ public:
     {
         if (m_killed.exchange(true))
             return StoreFileCalls::pwrite(descriptor, data, size, offset);
+        return killedAfter(descriptor, static_cast<unsigned char const*>(data), size, offset);
+    }
+    ssize_t pwritev(int descriptor, iovec const* vectors, int count, off_t offset) override
+    {
+        if (m_killed.exchange(true))
+            return StoreFileCalls::pwritev(descriptor, vectors, count, offset);
+        std::vector<unsigned char> bytes;
+        for (int i = 0; i < count; ++i) {
+            auto const* const base = static_cast<unsigned char const*>(vectors[i].iov_base);
+            bytes.insert(bytes.end(), base, base + vectors[i].iov_len);
+        }
+        return killedAfter(descriptor, bytes.data(), bytes.size(), offset);
+    }
+
+private:
+    // The first 752 bytes of the write reach the file, then the page files are copied as the kill
+    // leaves them.
+    ssize_t killedAfter(int descriptor, unsigned char const* data, size_t size, off_t offset)
+    {
         StoreFileCalls::pwrite(descriptor, data, std::min<size_t>(size, 752), offset);
         std::filesystem::create_directories(m_copy);
         for (auto const& entry : std::filesystem::directory_iterator(m_pages))
@@ -127,7 +146,6 @@ public:
         return -1;
     }
 
-private:
     std::filesystem::path const m_pages;
     std::filesystem::path const m_copy;
     std::atomic<bool> m_killed = false;

@@ -112,7 +112,7 @@ bool stopsInTime(dvrFileSystem& fs)
 }
 
 // The page-file calls with a switch for a full disk and one for a folder the recorder may not open,
-// counting the bytes written and the writes refused.
+// counting the bytes written, the writes refused, the write calls and the flushes.
 class FaultyCalls : public dvr::StoreFileCalls {
 public:
     std::atomic<bool> full = false;
@@ -120,6 +120,8 @@ public:
     std::atomic<std::uint64_t> bytes = 0;
     std::atomic<int> refused = 0;
     std::atomic<bool> uncuttable = false;
+    std::atomic<int> writes = 0;
+    std::atomic<int> flushes = 0;
 
     int open(char const* path, int flags, mode_t mode) override
     {
@@ -145,6 +147,11 @@ public:
     {
         return counted(full ? 0 : StoreFileCalls::pwritev(descriptor, vectors, count, offset));
     }
+    int fdatasync(int descriptor) override
+    {
+        ++flushes;
+        return StoreFileCalls::fdatasync(descriptor);
+    }
 
 private:
     ssize_t counted(ssize_t written)
@@ -154,8 +161,10 @@ private:
             errno = ENOSPC;
             return -1;
         }
-        if (written > 0)
+        if (written > 0) {
             bytes += static_cast<std::uint64_t>(written);
+            ++writes;
+        }
         return written;
     }
 };
@@ -198,6 +207,27 @@ private:
             CHECK_CASE(test.name, calls.bytes.load() == test.written);
             CHECK_CASE(test.name, store.count("SELECT * FROM Datum") == 1u);
         }
+    }
+
+    TEST(FramesComingOneAtATimeShareWritesAndFlushesAndTheirRowsFollowTheFlush)
+    {
+        dvr::Installed<dvr::StoreFileCalls, FaultyCalls> calls;
+        FaultStore store;
+        auto fs = store.open(ring('a', 2));
+        auto const bytes = store_fixture::countingPayload(1000, 1, 20);
+        // 20 frames 5 ms apart, as a few cameras send them: each was written and flushed on its own.
+        for (int i = 0; i < 20; ++i) {
+            CHECK(fs->pushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 100 + i)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        REQUIRE CHECK(eventually([&] { return fs->getFileSystemPointerCopy().current_pos == 20 * 1252; }));
+        // Flushed within the flush interval, and only then handed to the index.
+        CHECK(eventually([&] { return calls.flushes.load() > 0; }));
+        CHECK(fs->flushDbQueue());
+        CHECK_EQUAL(20u, store.count("SELECT * FROM Datum"));
+        CHECK(calls.writes.load() < 10);
+        CHECK(calls.flushes.load() < 5);
+        fs->stopFileWrite();
     }
 
     TEST(AFrameLargerThanThePoolIsDroppedAsTooLarge)
@@ -303,6 +333,7 @@ private:
         int next = 100;
         CHECK(eventually([&] {
             fs->tryPushFile(bytes.data(), frame(1000, dvrImageHeader::KEY, 3000 + next++), 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // a camera's pace
             return fs->getFileSystemPointerCopy().current_pos > 1252;
         }));
         wxLog::FlushActive();
