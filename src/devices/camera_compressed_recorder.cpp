@@ -307,7 +307,8 @@ bool dvrCamera_compressed_recorder::decodeWith(dvrCodec& decoder, dvrCompressedF
 bool dvrCamera_compressed_recorder::pictureForMotionOnly() const
 {
     return !isPassive() && !hasExternalMotionDetection() && motionDetectionRequested() &&
-           getNeededResolution() == dvrResolutionRequest(0, 0) && dvrTime::now().toMilliSeconds() >= m_shownUntil.load();
+           getNeededResolution() == dvrResolutionRequest(0, 0) &&
+           dvrTime::now().toMilliSeconds() >= m_shownUntil.load();
 }
 
 dvrImage dvrCamera_compressed_recorder::getPictureToShow() const
@@ -333,8 +334,9 @@ dvrImage dvrCamera_compressed_recorder::getPictureToShow() const
 dvrImage dvrCamera_compressed_recorder::decodeInFullQuality(std::int64_t sequence) const
 {
     std::vector<dvrCompressedFrameHandle> const frames = m_ring.frames();
-    auto const last = std::find_if(frames.begin(), frames.end(),
-                                   [sequence](dvrCompressedFrameHandle const& frame) { return frame->sequence == sequence; });
+    auto const last = std::find_if(frames.begin(), frames.end(), [sequence](dvrCompressedFrameHandle const& frame) {
+        return frame->sequence == sequence;
+    });
     if (last == frames.end())
         return {};
     auto first = last;

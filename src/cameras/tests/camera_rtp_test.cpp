@@ -1,7 +1,7 @@
 // Tests of the RTP camera: the stream URI check, the growing reconnect delay, the capture step's late
-// frames (recorded, not decoded) and pacing, and cameras receiving from the local GStreamer RTSP source (H.264 over UDP and
-// TCP, MJPEG, MPEG-4) whose frames reach the frame ring, decode, and are recorded into a real store; the
-// camera stops "receiving_images" once the source is gone.
+// frames (recorded, not decoded) and pacing, and cameras receiving from the local GStreamer RTSP
+// source (H.264 over UDP and TCP, MJPEG, MPEG-4) whose frames reach the frame ring, decode, and are
+// recorded into a real store; the camera stops "receiving_images" once the source is gone.
 #include "cameras/camera_rtp.h"
 
 #include "audio/microphone.h"
