@@ -539,6 +539,11 @@ def main():
     args.data = os.path.abspath(args.data)
     if not os.path.exists(args.daemon):
         sys.exit("build the release daemon first: cmake --build --preset release --target voreltd vorelt_resources")
+    if (args.split or args.perf) and shutil.which("perf") is None:
+        if args.perf:
+            sys.exit("--perf needs perf (linux-perf)")
+        log("perf is missing (linux-perf): the daemon's CPU is not split into decoding and the rest")
+        args.split = False
     if os.geteuid() != 0:
         sys.exit("run as root: the daemon is started as the user %s with a home of its own" % DAEMON_USER)
     # The start of the clients and the settling take the rest of the clip.
