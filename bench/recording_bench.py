@@ -4,8 +4,9 @@
 # and a table of CPU time, frames, memory and disk writes is printed. It is run by hand, never by CI.
 #
 #   bench/recording_bench.py [--streams 1,16,64] [--modes record,motion] [--seconds 30] [--rounds 2]
-#                            [--clients voreltd,ffmpeg] [--daemon-cpus 2-5] [--source-cpus 6-7]
-#                            [--settle 5] [--data DIR] [--daemon FILE] [--perf] [--keep] [--gopindex]
+#                            [--clients voreltd,ffmpeg,ffmpeg-keys] [--daemon-cpus 2-5] [--source-cpus 6-7]
+#                            [--settle 5] [--data DIR] [--daemon FILE] [--perf] [--no-split] [--keep]
+#                            [--gopindex]
 #
 # Build the daemon first: cmake --preset release && cmake --build --preset release --target voreltd
 # vorelt_resources. Run as root (the daemon runs as the user "vorelt", each phase with a fresh
@@ -16,10 +17,16 @@
 # time is printed apart. Modes:
 #   record  the daemon decodes only key frames ("skippframes" 1): the camera has no setting that turns
 #           motion detection off while it records, so this is the least decoding it does; the motion
-#           found on each key frame keeps every frame recorded. Beside: ffmpeg -rtsp_transport tcp
-#           -i URL -c copy -f segment.
+#           found on each key frame keeps every frame recorded. Beside: "ffmpeg", ffmpeg -rtsp_transport
+#           tcp -i URL -c copy -f segment (recording alone), and "ffmpeg-keys", the same work as the
+#           daemon in one process: ffmpeg -threads 1 -skip_frame nokey -rtsp_transport tcp -i URL
+#           -map 0:v -c copy -f segment ... -map 0:v -f null - (every frame copied to segments, only the
+#           key frames decoded, with one decoding thread as the daemon's decoders have).
 #   motion  the camera's defaults: every frame decoded and checked for motion (the clip always moves,
 #           so every frame is recorded). Beside: ffmpeg -threads 1 -rtsp_transport tcp -i URL -f null -.
+# The daemon's CPU is split into decoding (the samples in libavcodec and libavutil) and the rest
+# (receive, ring, store, index, motion) by a perf profile of the window (perf record -F 250 -p PID, or
+# the --perf profile), read with perf report --sort dso; --no-split leaves the profile out.
 # The daemon and ffmpeg take turns, in the order ABBA over the rounds, each for --seconds after every
 # stream delivers; the figures are means over the rounds. "sent" counts the pictures the sources
 # handed over each TCP connection (all of which reach the client), "kept" those the client recorded
@@ -242,6 +249,13 @@ class FfmpegClients:
     """One ffmpeg process per stream, recording segments (record) or decoding (motion)."""
 
     name = "ffmpeg"
+    modes = ("record", "motion")
+
+    def work(self, mode, url, segments):
+        if mode == "record":
+            return ["-rtsp_transport", "tcp", "-i", url, "-c", "copy", "-f", "segment", "-segment_time", "10",
+                    "-segment_wrap", "3", "-reset_timestamps", "1", segments]
+        return ["-threads", "1", "-rtsp_transport", "tcp", "-i", url, "-f", "null", "-"]
 
     def __init__(self, folder, source, mode, cpus, seconds, _daemon=None, _gopindex=False):
         self.progress = []
@@ -249,12 +263,7 @@ class FfmpegClients:
         self.logs = []
         for index in range(source.streams):
             progress = os.path.join(folder, "ffmpeg-%d.progress" % index)
-            if mode == "record":
-                work = ["-rtsp_transport", "tcp", "-i", source.url(index), "-c", "copy", "-f", "segment",
-                        "-segment_time", "10", "-segment_wrap", "3", "-reset_timestamps", "1",
-                        os.path.join(folder, "ffmpeg-%d-%%d.mkv" % index)]
-            else:
-                work = ["-threads", "1", "-rtsp_transport", "tcp", "-i", source.url(index), "-f", "null", "-"]
+            work = self.work(mode, source.url(index), os.path.join(folder, "ffmpeg-%d-%%d.mkv" % index))
             output = open(os.path.join(folder, "ffmpeg-%d.log" % index), "w")
             self.logs.append(output)
             self.progress.append(progress)
@@ -291,6 +300,19 @@ class FfmpegClients:
         return kept
 
 
+class FfmpegKeyframeClients(FfmpegClients):
+    """One ffmpeg process per stream that copies every frame to segments and decodes only the key frames,
+    the daemon's work in record mode. The segment output comes first, so the progress counts its frames."""
+
+    name = "ffmpeg-keys"
+    modes = ("record",)
+
+    def work(self, mode, url, segments):
+        return ["-threads", "1", "-skip_frame", "nokey", "-rtsp_transport", "tcp", "-i", url,
+                "-map", "0:v", "-c", "copy", "-f", "segment", "-segment_time", "10", "-segment_wrap", "3",
+                "-reset_timestamps", "1", segments, "-map", "0:v", "-f", "null", "-"]
+
+
 def read_text(path):
     try:
         with open(path, errors="replace") as source:
@@ -303,8 +325,10 @@ class Result:
     """The figures of one phase: one client on N streams for one window."""
 
     def __init__(self, streams, before, after, source_before, source_after, sent_before, sent_after,
-                 sent, kept, load):
+                 sent, kept, load, decoding_share=None):
         self.streams = streams
+        # The part of the client's CPU spent in decoding (0 to 1), when a profile was taken.
+        self.decoding_share = decoding_share
         self.seconds = after.time - before.time
         self.cpu = (after.cpu - before.cpu) / self.seconds
         self.source_cpu = (source_after.cpu - source_before.cpu) / self.seconds
@@ -333,10 +357,12 @@ def run_phase(folder, clip, client_type, mode, streams, args):
         before, source_before = Sample(pids), Sample(source_pids)
         sent_before = sum(sent for _, sent, _ in source.counts())
         profiler = None
-        if args.perf and isinstance(client, DaemonClient):
+        record = None
+        if (args.perf or args.split) and isinstance(client, DaemonClient):
             # Sampled over the window; the report is read afterwards with perf report -i FILE.
             record = os.path.join(args.data, "perf-%s.data" % os.path.basename(folder))
-            profiler = subprocess.Popen(["perf", "record", "-g", "-q", "-o", record, "-p", str(pids[0])],
+            sampling = ["-g"] if args.perf else ["-F", "250"]
+            profiler = subprocess.Popen(["perf", "record"] + sampling + ["-q", "-o", record, "-p", str(pids[0])],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(args.seconds)
         if profiler is not None:
@@ -353,8 +379,37 @@ def run_phase(folder, clip, client_type, mode, streams, args):
     reconnects = sum(max(0, clients - 1) for _, _, clients in counts)
     if reconnects:
         log("%s reconnected %d times" % (client_type.name, reconnects))
+    share = decoding_share(record) if record is not None and args.split else None
+    if record is not None and not args.perf:
+        os.remove(record)
     return Result(streams, before, after, source_before, source_after, sent_before, sent_after,
-                  [frames for frames, _, _ in counts], kept, load)
+                  [frames for frames, _, _ in counts], kept, load, share)
+
+
+DECODING_LIBRARIES = ("libavcodec", "libavutil")
+
+
+def decoding_share(record):
+    """The part of a profile's samples (0 to 1) in the decoding libraries; None when it cannot be read."""
+    try:
+        report = subprocess.run(["perf", "report", "-i", record, "--stdio", "--no-children", "--sort", "dso", "-q"],
+                                capture_output=True, text=True, timeout=600).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    total = 0.0
+    decoding = 0.0
+    for line in report.splitlines():
+        fields = line.split()
+        if len(fields) < 2 or not fields[0].endswith("%"):
+            continue
+        try:
+            percent = float(fields[0][:-1])
+        except ValueError:
+            continue
+        total += percent
+        if fields[1].startswith(DECODING_LIBRARIES):
+            decoding += percent
+    return decoding / total if total > 0 else None
 
 
 def mean(values):
@@ -372,7 +427,42 @@ def losses(results):
     return total, worst
 
 
-GOALS = {"record": 0.5, "motion": 1.1}
+# Per mode: (reference client, goal for the daemon's whole CPU against it) and, for record mode, the
+# goal for the daemon's CPU outside decoding against the plain copy.
+GOALS = {"record": ("ffmpeg-keys", 1.0), "motion": ("ffmpeg", 1.1)}
+REST_GOAL = ("ffmpeg", 0.5)
+
+
+def cpu_per_stream(results, streams):
+    return mean([result.cpu for result in results]) / streams * 100
+
+
+def judged(value, goal):
+    return "%.2f (%s %.1f)" % (value, "<=" if value <= goal else "MISSED >", goal)
+
+
+def ratios(mode, by_client, streams):
+    """The daemon's ratio texts for the mode: whole CPU against the mode's reference and, in record mode,
+    the CPU outside decoding against the plain copy."""
+    daemon = by_client.get("voreltd", [])
+    texts = []
+    reference, goal = GOALS[mode]
+    if daemon and by_client.get(reference):
+        value = cpu_per_stream(daemon, streams) / max(1e-9, cpu_per_stream(by_client[reference], streams))
+        texts.append("%s: %s" % (reference, judged(value, goal)))
+    rest = rest_per_stream(daemon, streams)
+    if mode == "record" and rest is not None and by_client.get(REST_GOAL[0]):
+        value = rest / max(1e-9, cpu_per_stream(by_client[REST_GOAL[0]], streams))
+        texts.append("rest/%s: %s" % (REST_GOAL[0], judged(value, REST_GOAL[1])))
+    return "; ".join(texts) or "-"
+
+
+def rest_per_stream(results, streams):
+    """CPU outside decoding in percent of a core per stream; None without profiles."""
+    shares = [result.decoding_share for result in results]
+    if not results or any(share is None for share in shares):
+        return None
+    return mean([result.cpu * (1 - result.decoding_share) for result in results]) / streams * 100
 
 
 def print_table(rows, args, clip_rate):
@@ -380,24 +470,22 @@ def print_table(rows, args, clip_rate):
     print("Recording %s x 1080p 25 fps H.264 (%.2f Mbit/s clip), %d s windows, %d round(s), daemon CPUs %s, "
           "source CPUs %s" % ("/".join(str(n) for n in args.streams), clip_rate / 1e6, args.seconds, args.rounds,
                               args.daemon_cpus or "any", args.source_cpus or "any"))
-    header = ("| streams | mode | client | CPU %/stream | ratio (goal) | sent/stream | kept/stream | lost (worst) "
-              "| RSS MiB | write MB/s | payload MB/s | source CPU %/stream | load avg |")
+    header = ("| streams | mode | client | CPU %/stream | decoding / rest %/stream | ratio (goal) | sent/stream "
+              "| kept/stream | lost (worst) | RSS MiB | write MB/s | payload MB/s | source CPU %/stream | load avg |")
     print(header)
     print("|" + "---|" * (header.count("|") - 1))
     for (streams, mode), by_client in rows.items():
-        daemon = by_client.get("voreltd", [])
-        ffmpeg = by_client.get("ffmpeg", [])
-        for name, results in (("voreltd", daemon), ("ffmpeg", ffmpeg)):
+        for name in ("voreltd", "ffmpeg-keys", "ffmpeg"):
+            results = by_client.get(name, [])
             if not results:
                 continue
-            cpu = mean([result.cpu for result in results]) / streams * 100
-            ratio = "-"
-            if name == "voreltd" and daemon and ffmpeg:
-                value = mean([result.cpu for result in daemon]) / max(1e-9, mean([result.cpu for result in ffmpeg]))
-                ratio = "%.2f (%s %.1f)" % (value, "<=" if value <= GOALS[mode] else "MISSED >", GOALS[mode])
+            cpu = cpu_per_stream(results, streams)
+            rest = rest_per_stream(results, streams)
+            split = "%.2f / %.2f" % (cpu - rest, rest) if rest is not None else "-"
+            ratio = ratios(mode, by_client, streams) if name == "voreltd" else "-"
             total, worst = losses(results)
-            print("| %d | %s | %s | %.2f | %s | %.0f | %.0f | %d (%d) | %.0f | %.2f | %.2f | %.2f | %.2f |" % (
-                streams, mode, name, cpu, ratio,
+            print("| %d | %s | %s | %.2f | %s | %s | %.0f | %.0f | %d (%d) | %.0f | %.2f | %.2f | %.2f | %.2f |" % (
+                streams, mode, name, cpu, split, ratio,
                 mean([mean(result.sent) for result in results]), mean([mean(result.kept) for result in results]),
                 total, worst, mean([result.rss_kib for result in results]) / 1024,
                 mean([result.written for result in results]) / 1e6, mean([result.raw for result in results]) / 1e6,
@@ -425,7 +513,8 @@ def main():
     parser = argparse.ArgumentParser(description="The daemon recording N RTSP streams beside ffmpeg.")
     parser.add_argument("--streams", default="1,16,64")
     parser.add_argument("--modes", default="record,motion")
-    parser.add_argument("--clients", default="voreltd,ffmpeg")
+    parser.add_argument("--clients", default="voreltd,ffmpeg,ffmpeg-keys",
+                        help="voreltd, ffmpeg (the plain reference of each mode), ffmpeg-keys (record mode only)")
     parser.add_argument("--seconds", type=int, default=30, help="measured window of each phase")
     parser.add_argument("--settle", type=float, default=5, help="seconds between all streams flowing and the window")
     parser.add_argument("--rounds", type=int, default=2)
@@ -434,6 +523,8 @@ def main():
     parser.add_argument("--data", default=os.path.join(ROOT, "build", "recording-bench"))
     parser.add_argument("--daemon", default=DAEMON, help="the daemon to run (default: the release build)")
     parser.add_argument("--perf", action="store_true", help="perf record -g the daemon in each window into --data")
+    parser.add_argument("--no-split", dest="split", action="store_false",
+                        help="no perf profile of the daemon to split its CPU into decoding and the rest")
     parser.add_argument("--keep", action="store_true", help="keep each phase's folder (homes, recordings, logs)")
     parser.add_argument("--gopindex", action="store_true",
                         help="the daemon's image group recording: each group of pictures is written at once "
@@ -441,13 +532,18 @@ def main():
     args = parser.parse_args()
     args.streams = [int(value) for value in args.streams.split(",")]
     modes = args.modes.split(",")
-    clients = {"voreltd": DaemonClient, "ffmpeg": FfmpegClients}
+    clients = {"voreltd": DaemonClient, "ffmpeg": FfmpegClients, "ffmpeg-keys": FfmpegKeyframeClients}
     chosen = [clients[name] for name in args.clients.split(",")]
     args.daemon = os.path.abspath(args.daemon)
     # The daemon takes only an absolute recording folder.
     args.data = os.path.abspath(args.data)
     if not os.path.exists(args.daemon):
         sys.exit("build the release daemon first: cmake --build --preset release --target voreltd vorelt_resources")
+    if (args.split or args.perf) and shutil.which("perf") is None:
+        if args.perf:
+            sys.exit("--perf needs perf (linux-perf)")
+        log("perf is missing (linux-perf): the daemon's CPU is not split into decoding and the rest")
+        args.split = False
     if os.geteuid() != 0:
         sys.exit("run as root: the daemon is started as the user %s with a home of its own" % DAEMON_USER)
     # The start of the clients and the settling take the rest of the clip.
@@ -465,6 +561,8 @@ def main():
             for round_number in range(args.rounds):
                 order = chosen if round_number % 2 == 0 else list(reversed(chosen))
                 for client_type in order:
+                    if mode not in getattr(client_type, "modes", (mode,)):
+                        continue
                     phase += 1
                     folder = os.path.join(runs, "%02d-%s-%d-%s" % (phase, client_type.name, streams, mode))
                     log("%s: %d streams, %s, round %d" % (client_type.name, streams, mode, round_number + 1))

@@ -46,6 +46,7 @@ void dvrRecycler::clearReceived()
     for (Record const& record : m_received)
         recycler().freeBuffer(record.buffer, record.length);
     m_received.clear();
+    m_passOver = 0;
 }
 
 std::size_t dvrRecycler::receivedCount() const
@@ -228,30 +229,31 @@ bool dvrCamera_RTP::isRTSPOpen() const
 int dvrCamera_RTP::captureImage()
 {
     Record record;
+    bool passOver = false;
     {
         std::lock_guard<std::mutex> const locker(m_receiveLock);
         if (m_received.empty())
             return 2;
         dvrTime const cutOff = dvrTime::convertMillis(dvrTime::now().toMilliSeconds() - lateMs);
         if (m_received.front().frame.timestamp < cutOff) {
-            // From the newest late frame towards the oldest, the first keyframe: everything before it goes.
-            auto keyframe = m_received.end();
+            // From the newest late frame towards the oldest, the first keyframe: the frames before it
+            // are not decoded any more. They are still recorded: a decoder that lags behind (as
+            // while many cameras start at once) must not cost the recording any frame.
+            std::size_t index = m_received.size();
             for (auto it = m_received.end(); it != m_received.begin();) {
                 --it;
+                --index;
                 if (it->frame.timestamp < cutOff && it->frame.isKeyframe()) {
-                    keyframe = it;
+                    m_passOver = index;
                     break;
-                }
-            }
-            if (keyframe != m_received.end()) {
-                for (auto it = m_received.begin(); it != keyframe; it = m_received.erase(it)) {
-                    recycler().freeBuffer(it->buffer, it->length);
-                    s_skippedFrames += 1;
                 }
             }
         }
         record = m_received.front();
         m_received.pop_front();
+        passOver = m_passOver > 0;
+        if (passOver)
+            --m_passOver;
     }
     if (m_frameSettings.get(0) != 0) {
         std::int64_t const ahead = record.frame.timestamp.toMilliSeconds() - dvrTime::now().toMilliSeconds();
@@ -259,11 +261,11 @@ int dvrCamera_RTP::captureImage()
             std::this_thread::sleep_for(std::chrono::milliseconds(ahead));
     }
     // The ring keeps the block the frame was put together in.
-    bufferAdopt(record.frame, record.buffer, record.length);
+    bool const added = bufferAdopt(record.frame, record.buffer, record.length);
     // The recorder step decodes the live picture while one is wanted and what motion detection needs,
     // and closes the group of pictures at each keyframe; without it no picture is made and
-    // motion-triggered recording never sees motion.
-    int const result = dvrCamera_compressed_recorder::captureImage();
+    // motion-triggered recording never sees motion. A late frame only closes the group of pictures.
+    int const result = passOver && added ? passOverNewest() : dvrCamera_compressed_recorder::captureImage();
     if (result == 2)
         return 2;
     getStatus().streamState.set(1);

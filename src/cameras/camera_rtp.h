@@ -40,13 +40,16 @@ public:
     static dvrBufferRecycler& recycler() { return dvrCompressedFrameBuffer::recycler(); }
     // Appends a record under the mutex.
     void appendReceived(Record const& record);
-    // Returns every listed block and empties the list.
+    // Returns every listed block and empties the list (nothing is left to pass over).
     void clearReceived();
     std::size_t receivedCount() const;
 
 protected:
     mutable std::mutex m_receiveLock;
     std::list<Record> m_received; // guarded by m_receiveLock, oldest first
+    // How many records at the front of m_received the capture step passes over without decoding;
+    // guarded by m_receiveLock.
+    std::size_t m_passOver = 0;
 };
 
 // A network camera that is its own device and receives its stream through one RTP receive thread
@@ -80,10 +83,11 @@ public:
     // IPv6 address; nothing otherwise.
     static std::optional<wxString> validateRTSPURI(wxString const& text);
 
-    // One capture step: takes the oldest received frame (dropping frames more than 1 s late up to the
-    // newest late keyframe), paces it by its RTP time when "use_rtp_timestamps" is on, and hands it to
-    // the frame ring, then runs the recorder's capture step (decoding and motion detection as far as
-    // they are wanted). 2 when nothing was received or the recorder step took nothing; otherwise the
+    // One capture step: takes the oldest received frame, paces it by its RTP time when
+    // "use_rtp_timestamps" is on, and hands it to the frame ring, then runs the recorder's capture step
+    // (decoding and motion detection as far as they are wanted). When the oldest frame is more than 1 s
+    // late, the frames before the newest late keyframe are passed over by decoding: each still joins
+    // the ring, one per step, and is recorded as the camera decides, but is not decoded. 2 when nothing was received or the recorder step took nothing; otherwise the
     // camera is marked as receiving and the recorder step's answer is returned (0 new picture, 1
     // frames without one).
     int captureImage() override;

@@ -114,6 +114,11 @@ public:
     // refused); keyframe whether the frame decoded was a keyframe.
     virtual bool decode(unsigned char const* data, unsigned length, dvrImage& picture,
                         std::optional<dvrTime> captureTime, unsigned* consumed, bool* keyframe) = 0;
+    // Whether a decoder runs its in-loop deblocking filter (on after construction; the choice holds
+    // from the next decode on). Without it a picture costs about an eighth less to decode but shows
+    // block edges, and the difference carries into the predicted frames decoded from it until the
+    // next keyframe: only for pictures nobody sees. Codecs without such a filter ignore it.
+    virtual void setLoopFilter(bool on) { (void)on; }
     // Appends one compressed frame to output (its earlier content stays in front); true on success,
     // even when the encoder held the picture back and appended nothing. False leaves no usable output.
     virtual bool encode(dvrImage const& picture, dvrDynamicBuffer<unsigned char>& output, bool* keyframe) = 0;

@@ -406,6 +406,7 @@ bool dvrCodec_ffmpeg::decodeFrame(unsigned char const* data, unsigned length, dv
     }
     if (m_decoder == nullptr)
         return false;
+    m_decoder->skip_loop_filter = m_loopFilter ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     m_paddedInput.resize(std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
     std::memcpy(m_paddedInput.data(), data, length);
     std::memset(m_paddedInput.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);

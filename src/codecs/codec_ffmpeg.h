@@ -54,6 +54,8 @@ public:
     bool isInitialized() const override;
     bool decode(unsigned char const* data, unsigned length, dvrImage& picture, std::optional<dvrTime> captureTime,
                 unsigned* consumed, bool* keyframe) override;
+    // libavcodec's skip_loop_filter, set on the decoder before each decode (it survives a new init).
+    void setLoopFilter(bool on) override { m_loopFilter = on; }
     bool encode(dvrImage const& picture, dvrDynamicBuffer<unsigned char>& output, bool* keyframe) override;
 
     bool initMuxing(FileFormat format, math::Size_template<int>& size, int audioStreams, int sampleRate,
@@ -128,6 +130,7 @@ private:
     unsigned m_width = 0;
     unsigned m_height = 0;
     bool m_awaitingHeaders = false;
+    bool m_loopFilter = true;
     std::vector<std::vector<unsigned char>> m_theoraHeaders;
     std::map<unsigned char*, BufHandle> m_frameBuffers;
     dvrSharedObject<dvrBufferRecycler> m_pool;

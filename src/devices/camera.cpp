@@ -125,7 +125,7 @@ void dvrCamera::setImage(dvrImage const& image)
 
 dvrImage dvrCamera::getShowableImage() const
 {
-    dvrImage picture = getImage();
+    dvrImage picture = getPictureToShow();
     if (!picture.isOk() || picture.getWidth() == 0 || picture.getHeight() == 0)
         return picture;
     dvrSettingSet const& settings = *getSettingSet();

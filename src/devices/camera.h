@@ -108,11 +108,14 @@ public:
     void setLiveI(dvr::UString const& name, int value);
 
     // Pictures (camera.cpp). getImage: a new handle on the current picture, empty before the first.
-    // getShowableImage: flipped by "rt_flipH"/"rt_flipV", grown in one direction to getAspect's ratio
+    // getPictureToShow: the current picture for someone who shows it (a snapshot, a re-encoded
+    // stream), in the full quality a viewer sees; the base answers getImage. getShowableImage: that
+    // picture flipped by "rt_flipH"/"rt_flipV", grown in one direction to getAspect's ratio
     // and turned by 90 degrees per started quarter of "rt_imagerotation". getAspect: from
     // "camaspect" (0 4:3, 1 5:4, 2 16:9, 3 16:10, 4 getAutoAspect, else 4:3); getAutoAspect: w / h, 1
     // when either is 0.
     virtual dvrImage getImage() const;
+    virtual dvrImage getPictureToShow() const { return getImage(); }
     void setImage(dvrImage const& image);
     dvrImage getShowableImage() const;
     Picture getShowablePicture() const;

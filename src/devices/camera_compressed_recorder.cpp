@@ -30,6 +30,7 @@ constexpr int s_pushRetries = 100;
 constexpr std::uint32_t s_largestSide = 16384;
 constexpr std::int64_t s_motionHoldMs = 1000;
 constexpr int s_motionMode = 2;
+constexpr std::int64_t s_shownHoldMs = 2000;
 
 dvr::UString workaroundText(char const* text)
 {
@@ -211,6 +212,23 @@ int dvrCamera_compressed_recorder::captureImage()
     return snapshot.frames.empty() ? 2 : 1;
 }
 
+int dvrCamera_compressed_recorder::passOverNewest()
+{
+    std::vector<dvrCompressedFrameHandle> const frames = m_ring.frames();
+    if (frames.empty())
+        return 2;
+    dvrCompressedFrame const& frame = *frames.back();
+    if (frame.isKeyframe()) {
+        if (dvrFileSystem* const store = dvr::runningStore()) {
+            dvrTime const time = frame.timestamp;
+            store->flushGOP(dvrCameraID(getRecordDeviceID(), getRecordChannel()), &time);
+        }
+    }
+    m_lastDecodedSeq = frame.sequence;
+    s_skippedFrames += 1;
+    return 1;
+}
+
 int dvrCamera_compressed_recorder::motionDetect()
 {
     return m_motionLevel.load();
@@ -263,23 +281,88 @@ bool dvrCamera_compressed_recorder::decodeImage(dvrCompressedFrame* frame, bool 
 
 bool dvrCamera_compressed_recorder::decodeWith(dvrCodec& decoder, dvrCompressedFrame* frame, bool stopOnError)
 {
+    bool const motionOnly = pictureForMotionOnly();
+    // A picture that may be shown is decoded in full quality from its keyframe on: a predicted frame
+    // after pictures decoded without the deblocking filter first replays its group of pictures.
+    if (!motionOnly && m_reducedSinceKeyframe && frame->type >= dvrCompressedFrame::PFRAME)
+        m_catchUpPending = true;
+    decoder.setLoopFilter(!motionOnly);
     if (frame->type >= dvrCompressedFrame::PFRAME && m_catchUpPending) {
         dvrImage scratch;
         for (dvrCompressedFrameHandle const& earlier : m_ring.fromNewestKeyframe()) {
+            if (earlier->sequence == frame->sequence)
+                break;
             bool const ok = decoder.decode(earlier->data, earlier->size, scratch, frame->timestamp, nullptr, nullptr);
             if (!ok && stopOnError)
                 break;
         }
+        m_reducedSinceKeyframe = motionOnly;
     }
     dvrImage picture;
     bool keyframe = false;
     if (!decoder.decode(frame->data, frame->size, picture, frame->timestamp, nullptr, &keyframe))
         return false;
-    setImage(picture);
+    m_reducedSinceKeyframe = motionOnly || (!keyframe && m_reducedSinceKeyframe);
+    {
+        std::lock_guard<std::mutex> const locker(m_pictureLock);
+        setImage(picture);
+        m_pictureSequence = frame->sequence;
+        m_pictureReduced = m_reducedSinceKeyframe;
+    }
     m_catchUpPending = false;
     if (frame->type == dvrCompressedFrame::UNKNOWN)
         m_ring.setType(*frame, keyframe ? dvrCompressedFrame::IFRAME : dvrCompressedFrame::PFRAME);
     return true;
+}
+
+bool dvrCamera_compressed_recorder::pictureForMotionOnly() const
+{
+    return !isPassive() && !hasExternalMotionDetection() && motionDetectionRequested() &&
+           getNeededResolution() == dvrResolutionRequest(0, 0) &&
+           dvrTime::now().toMilliSeconds() >= m_shownUntil.load();
+}
+
+dvrImage dvrCamera_compressed_recorder::getPictureToShow() const
+{
+    m_shownUntil = dvrTime::now().toMilliSeconds() + s_shownHoldMs;
+    dvrImage picture;
+    std::int64_t sequence = 0;
+    bool reduced = false;
+    {
+        std::lock_guard<std::mutex> const locker(m_pictureLock);
+        picture = dvrCamera::getImage();
+        sequence = m_pictureSequence;
+        reduced = m_pictureReduced;
+    }
+    // A camera that shows another stream's picture (a secondary stream) answers that one.
+    dvrImage const shown = getImage();
+    if (!reduced || shown != picture)
+        return shown;
+    dvrImage full = decodeInFullQuality(sequence);
+    return full.isOk() ? full : picture;
+}
+
+dvrImage dvrCamera_compressed_recorder::decodeInFullQuality(std::int64_t sequence) const
+{
+    std::vector<dvrCompressedFrameHandle> const frames = m_ring.frames();
+    auto const last = std::find_if(frames.begin(), frames.end(), [sequence](dvrCompressedFrameHandle const& frame) {
+        return frame->sequence == sequence;
+    });
+    if (last == frames.end())
+        return {};
+    auto first = last;
+    while (first != frames.begin() && !(*first)->isKeyframe())
+        --first;
+    if (!(*first)->isKeyframe())
+        return {};
+    std::unique_ptr<dvrCodec> const decoder = dvrCodec::create(dvrCodec::DECODER, (*first)->codec);
+    if (decoder == nullptr || !decoder->init((*first)->width, (*first)->height))
+        return {};
+    dvrImage picture;
+    bool decoded = false;
+    for (auto it = first; it != last + 1; ++it)
+        decoded = decoder->decode((*it)->data, (*it)->size, picture, (*last)->timestamp, nullptr, nullptr);
+    return decoded ? picture : dvrImage();
 }
 
 int dvrCamera_compressed_recorder::performMotionDetection(dvrCompressedFrame* frame)

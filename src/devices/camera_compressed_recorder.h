@@ -68,6 +68,13 @@ public:
     // 2 when there were none. Frames that would not decode still answer 1, so the frame is processed
     // and a continuous camera goes on recording across them.
     int captureImage() override;
+    // The capture step for the newest frame of the ring when it came too late to be decoded: the frame
+    // is passed over (counted as "Skipped frames") but stays in the ring for the record step, the
+    // store's group of pictures is closed at a keyframe, and the next capture step starts after it.
+    // Answers 1 (a frame without a new picture), so the capture thread processes the frame and records
+    // it as the camera's recording decision says; 2 when the ring is empty. The decoder must not be
+    // left behind the frame: the caller passes over frames only up to a keyframe it then hands in.
+    int passOverNewest();
     // The motion level found by the last capture step (not a new detection).
     int motionDetect() override;
     // An ExternalWakeup thread: producers wake it with wakeCaptureThread after each bufferAdd.
@@ -84,6 +91,16 @@ public:
     // replays the ring from its newest keyframe (stopping at the first failure when stopOnError). A
     // frame of kind 0 becomes 1 or 2 as the decoder says. False when it did not decode.
     bool decodeImage(dvrCompressedFrame* frame, bool stopOnError);
+    // Whether the next picture decoded serves motion detection alone, so that it may be decoded
+    // without the deblocking filter: the camera detects motion itself (not passive, no external
+    // detection, motion detection wanted), no viewer asks for a picture size, and nobody asked for a
+    // picture to show (getPictureToShow) in the last 2 s. Any thread.
+    bool pictureForMotionOnly() const;
+    // The current picture as a viewer sees it: when it was decoded for motion alone, a copy decoded
+    // in full quality from the ring (its keyframe up to its frame) with a decoder of its own, or the
+    // picture itself when its frames have left the ring. Pictures decoded in the next 2 s are decoded
+    // in full quality, so a stream of snapshots or a re-encoded stream pays that once. Any thread.
+    dvrImage getPictureToShow() const override;
     // Motion detection on the picture just decoded, unless the camera is passive or no detection is
     // wanted (the level then stays); the mask goes into the frame. In the "Motion" decoding mode
     // motion makes the camera ask for every frame until 1000 ms pass without motion. The level.
@@ -108,6 +125,9 @@ private:
     bool decodeWith(dvrCodec& decoder, dvrCompressedFrame* frame, bool stopOnError);
     // The packed form of the camera's current motion grid into the frame; zeros without a grid.
     void setFrameMotion(dvrCompressedFrame* frame);
+    // The frames from the keyframe before the one numbered sequence up to it, decoded in full
+    // quality; empty when the ring no longer holds them or they do not decode.
+    dvrImage decodeInFullQuality(std::int64_t sequence) const;
 
     dvrFrameRing m_ring;
     // The workaround settings every frame asks, by slot.
@@ -118,6 +138,16 @@ private:
     std::int64_t m_lastDecodedSeq = 0;
     std::int64_t m_lastMotionTime = 0; // ms since 1970, replaceable clock
     bool m_catchUpPending = false;
+    // A picture since the decoder's last keyframe was decoded without the deblocking filter.
+    bool m_reducedSinceKeyframe = false;
+    // The current picture's frame and whether it lacks the deblocking filter (itself or a picture it
+    // was predicted from); set with the picture under m_pictureLock.
+    mutable std::mutex m_pictureLock;
+    std::int64_t m_pictureSequence = 0; // guarded by m_pictureLock
+    bool m_pictureReduced = false;      // guarded by m_pictureLock
+    // Until when (ms of the replaceable clock) pictures are decoded in full quality for someone who
+    // asked for a picture to show.
+    mutable std::atomic<std::int64_t> m_shownUntil = 0;
     std::atomic<int> m_motionLevel = 0;
     // The camera's own focus request while it sees motion in the "Motion" decoding mode.
     std::mutex m_motionFocusLock;

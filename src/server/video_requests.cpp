@@ -235,7 +235,7 @@ void dvrServerRequest_getvideorecording::passThrough(dvrCamera& camera)
 void dvrServerRequest_getvideorecording::reencode(dvrCamera& camera)
 {
     m_lastFrameNumber = 0;
-    dvrImage picture = camera.getImage();
+    dvrImage picture = camera.getPictureToShow();
     dvrMotion const motion = camera.getMotion();
     std::int64_t const now = dvrTime::now().toMilliSeconds() / 1000;
 

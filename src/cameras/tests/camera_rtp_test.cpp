@@ -1,7 +1,7 @@
 // Tests of the RTP camera: the stream URI check, the growing reconnect delay, the capture step's late
-// frames and pacing, and cameras receiving from the local GStreamer RTSP source (H.264 over UDP and
-// TCP, MJPEG, MPEG-4) whose frames reach the frame ring, decode, and are recorded into a real store; the
-// camera stops "receiving_images" once the source is gone.
+// frames (recorded, not decoded) and pacing, and cameras receiving from the local GStreamer RTSP
+// source (H.264 over UDP and TCP, MJPEG, MPEG-4) whose frames reach the frame ring, decode, and are
+// recorded into a real store; the camera stops "receiving_images" once the source is gone.
 #include "cameras/camera_rtp.h"
 
 #include "audio/microphone.h"
@@ -25,6 +25,7 @@
 #include <UnitTest++/UnitTestPP.h>
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -202,13 +203,17 @@ SUITE(RTPCamera)
     }
 
     // Oldest first: predicted frames 1.5 s old, a keyframe 1.2 s old, a predicted frame 1.1 s old and a
-    // new one: the oldest are dropped and counted, the keyframe is taken next.
-    TEST(LateFramesAreDroppedUpToTheNewestLateKeyframe)
+    // new one. Decoding passes over the two oldest (counted as skipped) and goes on at the late
+    // keyframe, but a camera that records keeps all five: each joins the ring in its own step and the
+    // record step hands it to the store.
+    TEST(LateFramesAreRecordedButNotDecodedUpToTheNewestLateKeyframe)
     {
         Services services;
         dvr::FixedClock clock{dvrTime(1'700'000'000)};
+        rtsp_source_fixture::RecordingStore storage;
         auto const owned = std::make_unique<TestCamera>("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
         TestCamera& camera = *owned;
+        dvr::RequestHandle const recording = camera.requestRecording();
         dvrTime const now = dvrTime::now();
         auto const ago = [&now](int ms) { return dvrTime::convertMillis(now.toMilliSeconds() - ms); };
         camera.appendReceived(record(camera, dvrCompressedFrame::PFRAME, ago(1500)));
@@ -217,18 +222,20 @@ SUITE(RTPCamera)
         camera.appendReceived(record(camera, dvrCompressedFrame::PFRAME, ago(1100)));
         camera.appendReceived(record(camera, dvrCompressedFrame::PFRAME, ago(100)));
         long long const skipped = dvrCamera_compressed_recorder::s_skippedFrames;
-        CHECK_EQUAL(1, camera.captureImage());
-        CHECK_EQUAL(2, dvrCamera_compressed_recorder::s_skippedFrames - skipped);
-        std::vector<dvrCompressedFrameHandle> const frames = camera.frameRing().frames();
-        REQUIRE CHECK_EQUAL(1u, frames.size());
-        CHECK(frames[0]->isKeyframe());
-        CHECK_EQUAL(2u, camera.receivedCount());
-        // Late frames without a late keyframe stay.
-        CHECK_EQUAL(1, camera.captureImage());
-        CHECK_EQUAL(1, camera.captureImage());
+        int recorded = 0;
+        for (int step = 1; step <= 5; ++step) {
+            std::string const name = "step " + std::to_string(step);
+            // Each frame is processed, so the capture thread's recording decision runs for it.
+            CHECK_CASE_EQUAL(name, 1, camera.captureImage());
+            CHECK_CASE_EQUAL(name, std::min(step, 2), int(dvrCamera_compressed_recorder::s_skippedFrames - skipped));
+            CHECK_CASE_EQUAL(name, std::size_t(step), camera.frameRing().size());
+            recorded += camera.queueRecord();
+        }
         CHECK_EQUAL(2, camera.captureImage());
-        CHECK_EQUAL(2, dvrCamera_compressed_recorder::s_skippedFrames - skipped);
+        CHECK_EQUAL(5, recorded);
+        CHECK_EQUAL(0u, camera.receivedCount());
         CHECK_EQUAL(1, camera.getStatus().streamState.get());
+        storage.store.stopFileWrite();
     }
 
     TEST(FramesArePacedByTheirRtpTimesWhenAsked)

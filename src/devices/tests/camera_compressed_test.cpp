@@ -1,5 +1,6 @@
 // Tests of the compressed-stream camera: one decoder per codec and frame size, renewed on a size
-// change and on "directdecoding", decoding only keyframes while nobody focuses, received frames in
+// change and on "directdecoding", decoding only keyframes while nobody focuses, the deblocking filter
+// left out only for pictures that serve motion detection alone, received frames in
 // the camera's ring, and the record step into a real recording store, refused pushes included.
 #include "devices/camera_compressed_recorder.h"
 #include "devices/camera_thread.h"
@@ -14,6 +15,7 @@
 #include "testing/assert_capture.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
+#include "tools/clock.h"
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -335,6 +337,67 @@ SUITE(CompressedCamera)
         addFrame(camera, frameOf(frames[3], dvrCompressedFrame::PFRAME));
         CHECK_EQUAL(0, camera.captureImage());
         CHECK(camera.getImage() != before);
+    }
+
+    // A picture serves motion detection alone, and may be decoded without the deblocking filter, only
+    // while the camera detects motion itself and nobody may show the picture.
+    TEST_FIXTURE(CompressedFixture, PicturesForMotionAloneFollowWhoWantsThem)
+    {
+        dvr::FixedClock clock{dvrTime(1'700'000'000)};
+        SelfDetectingCamera selfDetecting;
+        selfDetecting.init();
+        CHECK(camera.pictureForMotionOnly()); // recording is allowed: the camera wants motion
+        CHECK(!selfDetecting.pictureForMotionOnly());
+        {
+            dvr::RequestHandle const viewer = camera.requestResolution(800, 600);
+            CHECK(!camera.pictureForMotionOnly());
+        }
+        CHECK(camera.pictureForMotionOnly());
+        camera.setPassive(true);
+        CHECK(!camera.pictureForMotionOnly());
+        camera.setPassive(false);
+
+        // A snapshot or a re-encoded stream asks for the picture to show: full quality for 2 s.
+        camera.getPictureToShow();
+        clock.advance(dvrTime::convertMillis(1999));
+        CHECK(!camera.pictureForMotionOnly());
+        clock.advance(dvrTime::convertMillis(1));
+        CHECK(camera.pictureForMotionOnly());
+
+        camera.setRecordingAllowed(false);
+        CHECK(!camera.pictureForMotionOnly());
+    }
+
+    // Pictures decoded for motion alone are shown as a decoder in full quality makes them: from the
+    // keyframe up to the picture's frame, decoded anew.
+    TEST_FIXTURE(CompressedFixture, ThePictureToShowIsDecodedInFullQuality)
+    {
+        dvr::FixedClock clock{dvrTime(1'700'000'000)};
+        std::vector<std::vector<unsigned char>> const frames =
+            codec_test::encodeFrames("libx264", "yuv420p", 160, 120, 3);
+        REQUIRE CHECK(frames.size() == 3);
+        camera.getSettingSet()->setIn(US("skippframes"), 0);
+        addFrame(camera, frameOf(frames[0], dvrCompressedFrame::IFRAME));
+        addFrame(camera, frameOf(frames[1], dvrCompressedFrame::PFRAME));
+        addFrame(camera, frameOf(frames[2], dvrCompressedFrame::PFRAME));
+        REQUIRE CHECK(camera.pictureForMotionOnly());
+        CHECK_EQUAL(0, camera.captureImage());
+        REQUIRE CHECK(camera.getImage().isOk());
+
+        std::unique_ptr<dvrCodec> const decoder = dvrCodec::create(dvrCodec::DECODER, dvrCodec::H264);
+        REQUIRE CHECK(decoder != nullptr && decoder->init(160, 120));
+        dvrImage full;
+        for (std::vector<unsigned char> const& frame : frames)
+            CHECK(decoder->decode(frame.data(), unsigned(frame.size()), full, std::nullopt, nullptr, nullptr));
+        dvrImage const shown = camera.getPictureToShow();
+        REQUIRE CHECK(shown.isOk());
+        CHECK_EQUAL(0.0, codec_test::meanDifference(full, shown));
+        CHECK(!camera.pictureForMotionOnly());
+
+        // Decoded for a viewer, the picture is shown as it is.
+        addFrame(camera, frameOf(frames[0], dvrCompressedFrame::IFRAME));
+        CHECK_EQUAL(0, camera.captureImage());
+        CHECK(camera.getPictureToShow() == camera.getImage());
     }
 
     TEST_FIXTURE(CompressedFixture, FramesOutsideTheLimitsAreNotHandled)
