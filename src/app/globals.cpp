@@ -49,7 +49,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 dvrSettingSet* g_settings = nullptr;
@@ -231,9 +233,12 @@ void tickEntityFile()
         g_inter->addObserver(g_entityManagerWriter, DVR_NOTIFY_REFRESH);
 }
 
+// The folder is read before the collection comes into the console's reach.
 void createBookmarks()
 {
-    g_bookmarks = new dvrBookmarkCollection(getPath(dvrPath::Bookmarks));
+    auto* const bookmarks = new dvrBookmarkCollection(getPath(dvrPath::Bookmarks));
+    std::lock_guard const lock(g_bookmarksMutex);
+    g_bookmarks = bookmarks;
 }
 
 void finishInitializing()
@@ -261,8 +266,14 @@ void stopRecordingWriter()
 
 void deleteBookmarksCoreAndStore()
 {
-    delete g_bookmarks;
-    g_bookmarks = nullptr;
+    {
+        // Out of the console's reach (a "bookmark" line on a connection thread waits for this, then
+        // adds nothing) before it goes.
+        std::unique_lock lock(g_bookmarksMutex);
+        dvrBookmarkCollection* const bookmarks = std::exchange(g_bookmarks, nullptr);
+        lock.unlock();
+        delete bookmarks;
+    }
     // The core writes the settings file when a save is pending.
     delete g_core;
     g_core = nullptr;

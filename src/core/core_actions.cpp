@@ -10,7 +10,6 @@
 #include "serial/serial_port_task.h"
 #include "tools/command.h"
 #include "tools/serializable_parameters.h"
-#include "tools/time.h"
 
 #include <map>
 #include <memory>
@@ -41,13 +40,11 @@ void pushOrDrop(dvr::TaskScheduler* scheduler, std::unique_ptr<dvr::Task> task)
 
 } // namespace
 
-// "bookmark <text>": a bookmark now with the text, when the bookmark collection exists. Always
-// true.
+// "bookmark <text>": a bookmark now with the text (each "_" a space). False, adding nothing, while the
+// bookmark collection does not exist: early in the start-up and after quit.
 bool dvrCore::bookmark(dvrCommand const& command)
 {
-    if (dvrBookmarkCollection* const bookmarks = g_bookmarks)
-        bookmarks->addBookmark(dvrTime::now(), command.param[0]);
-    return true;
+    return dvr::addBookmarkNow(command.param[0]);
 }
 
 // "touchurl <url>": queues one HTTP request to the URL. Always true.

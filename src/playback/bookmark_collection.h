@@ -2,38 +2,93 @@
 // process-wide collection g_bookmarks.
 #pragma once
 
+#include "playback/bookmark.h"
+#include "runtime/notifier.h"
 #include "text/ustring.h"
 #include "tools/time.h"
 
+#include <map>
 #include <mutex>
+#include <optional>
 
-// The bookmarks kept in one folder. Each bookmark is one file named "bookmark-" + the time in ms since
-// 1970 + ".txt" (with "-2", "-3", ... before ".txt" when a bookmark of that time exists already); its
-// content is the bookmark's text in UTF-8.
+// The bookmarks kept in one folder, mirrored in memory in time order, at most one per millisecond.
+// Each bookmark is the file "<seconds>_<milliseconds>.kbookmark" (bookmark_file.h); its time comes from
+// the name alone. The constructor reads the folder; every change writes or deletes the file of the
+// bookmark it touches before it notifies DVR_NOTIFY_ITEM_ADDED (23) or DVR_NOTIFY_ITEM_REMOVED (24),
+// without data, on the calling thread. Destroying the collection leaves every file in place.
 //
-// FIXME: the playback subsystem completes the collection (listing, removal, the timeline's view);
-// until then it only stores new bookmarks.
+// Files in the folder are outside input: one that cannot be read, is not a plain file, is larger than
+// bookmark_file::sc_maxFileBytes or does not decode is skipped with a warning, and after
+// bookmark_file::sc_maxFiles files the rest of the folder is left unread. A file that cannot be written
+// leaves its bookmark in memory only, with a warning. A name that is not the canonical form of its
+// time loads under the time it reads as; changing that bookmark acts on the canonical name.
 //
-// Owned by the start-up (g_bookmarks) or by the test that made it. Any thread may add bookmarks; a
-// lock keeps two additions from choosing the same file name.
-class dvrBookmarkCollection {
+// No lock of its own: callers on more than one thread serialise their calls (the console verb does so
+// through g_bookmarksMutex). The search results point into the collection and stay valid until that
+// bookmark is removed, the collection cleared or destroyed.
+class dvrBookmarkCollection : public dvrNotifier {
 public:
-    // The folder is created on the first addition when it does not exist.
-    explicit dvrBookmarkCollection(dvr::UString folder);
+    using Map = std::map<dvrTime, dvrBookmark>;
+
+    // Reads folder (its trailing "/" dropped). An empty folder text gives a collection in memory only,
+    // which touches no file.
+    explicit dvrBookmarkCollection(dvr::UString const& folder);
     dvrBookmarkCollection(dvrBookmarkCollection const&) = delete;
     dvrBookmarkCollection& operator=(dvrBookmarkCollection const&) = delete;
+    ~dvrBookmarkCollection() override;
 
-    // Stores a new bookmark at time with text. False, with the failure logged, when the folder cannot
-    // be created or the file cannot be written completely (a partly written file is removed).
-    bool addBookmark(dvrTime const& time, dvr::UString const& text);
+    // Reads every bookmark file of the folder into the collection (a later file of the same time
+    // replaces an earlier one) and notifies 23 when the folder listed at least one bookmark file. A
+    // folder that cannot be opened adds nothing and notifies nothing.
+    void load();
 
-    dvr::UString const& getFolder() const { return m_folder; }
+    std::optional<dvr::UString> getPath() const { return m_path; }
+    Map const& getBookmarks() const { return m_bookmarks; }
+    // Copies of the bookmarks with from <= time <= to.
+    Map getBookmarks(dvrTime const& from, dvrTime const& to) const;
+
+    // The bookmark at exactly t (the same millisecond), or null.
+    dvrBookmark* find(dvrTime const& t);
+    // The earliest bookmark later than t, or null.
+    dvrBookmark* findNext(dvrTime const& t);
+    // The latest bookmark earlier than t, or null.
+    dvrBookmark* findPrevious(dvrTime const& t);
+    // The bookmark nearest to t when it lies less than 5 s from t (one exactly 5 s away never
+    // matches); of two at the same distance the earlier. Null when none is that near.
+    dvrBookmark* findCloseMatch(dvrTime const& t);
+
+    // Adds the bookmark at t, or replaces the one at exactly t, with description in which every "_"
+    // became a space; writes its file and notifies 23.
+    void addBookmark(dvrTime const& t, dvr::UString const& description);
+    // Removes the bookmark at exactly t with its file and notifies 24; nothing when there is none.
+    void removeBookmark(dvrTime const& t);
+    // Removes the bookmark findCloseMatch(t) finds (at its own time) with its file and notifies 24;
+    // when there is none, adds a bookmark at t with description exactly as given, writes its file and
+    // notifies 23.
+    void toggleBookmark(dvrTime const& t, dvr::UString const& description);
+    // Removes every bookmark with its file and notifies 24, also when there was none.
+    void clearBookmarks();
 
 private:
-    dvr::UString const m_folder;
-    std::mutex m_lock; // serialises additions
+    // Reads one file of the folder; false, with a warning, for a file skipped as unreadable.
+    bool loadFile(std::string const& name);
+
+    Map m_bookmarks;
+    std::optional<dvr::UString> m_path;
 };
 
 // The process-wide collection: created late in the start-up, deleted early in the shut-down; null
-// outside that time.
+// outside that time. Start-up and quit set and clear it under g_bookmarksMutex.
 extern dvrBookmarkCollection* g_bookmarks;
+// Held while g_bookmarks is set or cleared and while dvr::addBookmarkNow uses it. Observers of the
+// collection are called with it held and must not reach for it again.
+extern std::mutex g_bookmarksMutex;
+
+namespace dvr {
+
+// The console verb's work: a bookmark at dvrTime::now with description (each "_" becomes a space) in
+// g_bookmarks. False, adding nothing, while there is no collection: before start-up has made it and
+// after quit has deleted it.
+bool addBookmarkNow(UString const& description);
+
+} // namespace dvr

@@ -1,5 +1,5 @@
-// Local serial devices: opening with speed and parity, non-blocking reads, bounded writes, the port
-// list and its choice filler.
+// Local serial devices: opening with speed and parity, non-blocking reads, bounded writes, the ports
+// other devices announce, the port list and its choice filler.
 #include "serial/serial_port.h"
 
 #include "objects/setting_set.h"
@@ -12,6 +12,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <termios.h>
@@ -21,7 +23,19 @@
 
 namespace dvr {
 
+Signal<SerialPort*> SerialPort::s_serialPortAnnouncedSignal;
+Signal<SerialPort*> SerialPort::s_serialPortDenouncedSignal;
+
 namespace {
+
+// The announced ports: their names in announcement order and the port of each name, guarded by
+// s_announcedMutex (never held while a signal is raised).
+std::mutex s_announcedMutex;
+std::vector<UString> g_portList;
+std::map<std::string, SerialPort*> s_announcedPorts;
+
+// Held while the choice filler is made on first use.
+std::recursive_mutex s_fillerCreationMutex;
 
 speed_t speedConstant(int bitsPerSecond)
 {
@@ -133,11 +147,51 @@ bool SerialPort::sendData(void const* data, std::size_t size, int timeoutMs)
     return true;
 }
 
+bool announceSerialPort(SerialPort* port)
+{
+    if (port == nullptr)
+        return false;
+    {
+        std::lock_guard const lock(s_announcedMutex);
+        UString const& name = port->getSpecification();
+        if (!s_announcedPorts.emplace(name.getUTF8(), port).second)
+            return false;
+        g_portList.push_back(name);
+    }
+    SerialPort::s_serialPortAnnouncedSignal.signal(port);
+    return true;
+}
+
+bool denounceSerialPort(SerialPort* port)
+{
+    if (port == nullptr)
+        return false;
+    {
+        std::lock_guard const lock(s_announcedMutex);
+        UString const& name = port->getSpecification();
+        auto const entry = s_announcedPorts.find(name.getUTF8());
+        if (entry == s_announcedPorts.end() || entry->second != port)
+            return false;
+        s_announcedPorts.erase(entry);
+        std::erase_if(g_portList, [&](UString const& listed) { return listed.getUTF8() == name.getUTF8(); });
+    }
+    SerialPort::s_serialPortDenouncedSignal.signal(port);
+    return true;
+}
+
+std::vector<UString> announcedSerialPorts()
+{
+    std::lock_guard const lock(s_announcedMutex);
+    return g_portList;
+}
+
 void SerialPort::getList(std::vector<Info>* list)
 {
     if (list == nullptr)
         return;
     list->clear();
+    for (UString const& name : announcedSerialPorts())
+        list->push_back(Info{name, true, true});
     std::vector<std::string> names;
     if (DIR* const folder = ::opendir("/dev")) {
         while (dirent const* const entry = ::readdir(folder)) {
@@ -162,8 +216,11 @@ void SerialPort::getList(std::vector<Info>* list)
 
 SerialPortFiller& SerialPortFiller::getInstance()
 {
-    static SerialPortFiller s_instance;
-    return s_instance;
+    static SerialPortFiller* s_instance = nullptr;
+    std::lock_guard const lock(s_fillerCreationMutex);
+    if (s_instance == nullptr)
+        s_instance = new SerialPortFiller;
+    return *s_instance;
 }
 
 void SerialPortFiller::fill(ChoiceList& list) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "objects/setting.h"
+#include "runtime/signal.h"
 #include "text/ustring.h"
 
 #include <cstddef>
@@ -53,10 +54,16 @@ public:
     // The port text the port was opened from.
     UString const& getSpecification() const { return m_portSpec; }
 
-    // Replaces the list with the ports known now: the local devices "/dev/ttyS?", "/dev/ttyUSB?",
-    // "/dev/ttyACM?" and "/dev/tty.usbserial*" (one character for "?"), in name order, each with
-    // whether this process may read and write it. FIXME: announced ports come first once they exist.
+    // Replaces the list with the ports known now: first the announced ports (announceSerialPort), in
+    // the order of their announcement, readable and writable; then the local devices "/dev/ttyS?",
+    // "/dev/ttyUSB?", "/dev/ttyACM?" and "/dev/tty.usbserial*" (one character for "?"), in name
+    // order, each with whether this process may read and write it.
     static void getList(std::vector<Info>* list);
+
+    // Raised on the announcing thread, with no lock held, after a port was announced or denounced.
+    // They exist, with no slot connected, from program start.
+    static Signal<SerialPort*> s_serialPortAnnouncedSignal;
+    static Signal<SerialPort*> s_serialPortDenouncedSignal;
 
 protected:
     SerialPort(UString portSpec, int fd);
@@ -67,10 +74,24 @@ private:
     std::mutex m_lock;
 };
 
+// Ports that other devices offer under a name of their own (a line reached over the network, a port
+// passed through), announced by the device that owns the port while it is usable. The port text
+// (getSpecification) is the name. A name announced already keeps its first port: false, and nothing
+// is raised. Any thread.
+bool announceSerialPort(SerialPort* port);
+// Takes the port out of the announced ports (when it is the one announced under its name) and raises
+// s_serialPortDenouncedSignal; false, raising nothing, for a port that is not announced. The owning
+// device denounces its port before it destroys it. Any thread.
+bool denounceSerialPort(SerialPort* port);
+// The names of the announced ports, in the order of their announcement.
+std::vector<UString> announcedSerialPorts();
+
 // The process-wide choice filler of the serial ports: one choice per port of SerialPort::getList,
 // the name as label and value. Any thread.
 class SerialPortFiller : public OptionFiller {
 public:
+    // Made on the first call, under a recursive lock that exists from program start, and never
+    // destroyed (settings of static lifetime hold it).
     static SerialPortFiller& getInstance();
     void fill(ChoiceList& list) const override;
 

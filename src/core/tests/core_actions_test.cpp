@@ -18,8 +18,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using device_fixture::BoardCamera;
 using device_fixture::command;
@@ -179,19 +182,35 @@ SUITE(CoreActions)
         }
     }
 
-    TEST_FIXTURE(CoreFixture, BookmarksAreWrittenWhenTheCollectionExists)
+    TEST_FIXTURE(CoreFixture, BookmarksAreWrittenOnlyWhileTheCollectionExists)
     {
-        CHECK(core.bookmark(command("bookmark", {"nothing yet"})));
+        // Before the start-up has made the collection: nothing added, and the verb says so.
+        CHECK(!core.bookmark(command("bookmark", {"nothing_yet"})));
 
         dvr::testing::TempFolder folder;
-        dvrBookmarkCollection collection(dvr::UString::fromUTF8(folder.path().string()));
-        g_bookmarks = &collection;
-        CHECK(core.bookmark(command("bookmark", {"door opened"})));
-        g_bookmarks = nullptr;
+        {
+            dvrBookmarkCollection collection(dvr::UString::fromUTF8(folder.path().string()));
+            {
+                std::lock_guard const lock(g_bookmarksMutex);
+                g_bookmarks = &collection;
+            }
+            CHECK(core.bookmark(command("bookmark", {"door_opened"})));
+            CHECK_EQUAL(1u, collection.getBookmarks().size());
+            std::lock_guard const lock(g_bookmarksMutex);
+            g_bookmarks = nullptr;
+        }
+        // After quit has deleted it.
+        CHECK(!core.bookmark(command("bookmark", {"too_late"})));
 
+        std::vector<std::string> names;
         std::vector<std::string> texts;
-        for (auto const& entry : std::filesystem::directory_iterator(folder.path()))
+        for (auto const& entry : std::filesystem::directory_iterator(folder.path())) {
+            names.push_back(entry.path().filename().string());
             texts.push_back(dvr::testing::TempFolder::read(entry.path()));
-        CHECK(texts == std::vector<std::string>{"door opened"});
+        }
+        CHECK(texts == std::vector<std::string>{"door opened\n"});
+        CHECK_EQUAL(1u, names.size());
+        if (names.size() == 1)
+            CHECK(std::regex_match(names[0], std::regex("[0-9]+_[0-9]+\\.kbookmark")));
     }
 }
