@@ -23,6 +23,7 @@ class CoreRuleServices final : public RuleServices {
 public:
     void runLine(UString const& line) override;
     bool mayRunLine(UString const& line) override;
+    EventSignal* eventSignal() override;
     UString cameraObjectName(UString const& name) override;
     std::optional<int> settingI(UString const& kind, UString const& object, UString const& setting) override;
     bool isIntegerSetting(UString const& kind, UString const& object, UString const& setting) override;
@@ -47,6 +48,12 @@ void CoreRuleServices::runLine(UString const& line)
 bool CoreRuleServices::mayRunLine(UString const& line)
 {
     return getConsole().mayRun(parseCommand(line));
+}
+
+EventSignal* CoreRuleServices::eventSignal()
+{
+    dvrCore* const core = g_core;
+    return core != nullptr ? &core->getEventSignal() : nullptr;
 }
 
 UString CoreRuleServices::cameraObjectName(UString const& name)

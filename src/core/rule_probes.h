@@ -10,7 +10,7 @@ class RuleServices;
 // g_core: without a core nothing runs, nothing is permitted to a login without the system flag and
 // nothing is found. Stateless; any thread.
 //
-// Runs a line as the console's parseLine and checks it as the console's mayRun; reads settings of
+// Connects plate-recognition nodes to the core's event signal; runs a line as the console's parseLine and checks it as the console's mayRun; reads settings of
 // the global settings, cameras, devices and users, digital inputs of I/O devices, software buttons
 // and counters, and camera object names.
 // FIXME: video signal loss, motion areas, analytics results, the connection states of cameras and

@@ -207,10 +207,11 @@ void dvrRuleNode::setType(dvrRuleType type)
         else
             m_value = nothingText();
     }
-    if (type == DVR_RULE_PLATE)
-        dvr::Event::getSignal().connect(m_eventSlot);
-    else
-        m_eventSlot.disconnectAll(dvr::WaitMode::Wait);
+    m_eventSlot.disconnectAll(dvr::WaitMode::Wait);
+    if (type == DVR_RULE_PLATE) {
+        if (dvr::EventSignal* const events = dvr::ruleServices().eventSignal())
+            events->connect(m_eventSlot);
+    }
     {
         std::lock_guard const plates(m_plateLock);
         m_plates.clear();

@@ -9,6 +9,7 @@ class RuleServicesStandIn final : public RuleServices {
 public:
     void runLine(UString const&) override {}
     bool mayRunLine(UString const&) override { return false; }
+    EventSignal* eventSignal() override { return nullptr; }
     UString cameraObjectName(UString const&) override { return UString(); }
     std::optional<int> settingI(UString const&, UString const&, UString const&) override { return std::nullopt; }
     bool isIntegerSetting(UString const&, UString const&, UString const&) override { return false; }

@@ -2,6 +2,7 @@
 // and read the running system for the conditions.
 #pragma once
 
+#include "rules/event.h"
 #include "runtime/service.h"
 #include "text/ustring.h"
 
@@ -28,6 +29,8 @@ public:
     // (an unknown verb passes: it runs nothing).
     virtual bool mayRunLine(UString const& line) = 0;
 
+    // The core's event signal, which plate readings travel on; null while there is no core.
+    virtual EventSignal* eventSignal() = 0;
     // The object name (UUID) of the camera found by that name, empty when there is none.
     virtual UString cameraObjectName(UString const& name) = 0;
     // The integer value of a setting: kind "global" (object ignored), "camera", "device" or "user"

@@ -36,6 +36,7 @@ public:
         std::string const& text = line.getUTF8();
         return refusedVerbs.count(text.substr(0, text.find(' '))) == 0;
     }
+    dvr::EventSignal* eventSignal() override { return &dvr::Event::getSignal(); }
     dvr::UString cameraObjectName(dvr::UString const& name) override
     {
         auto const found = cameras.find(name.getUTF8());
