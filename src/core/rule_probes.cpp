@@ -10,6 +10,7 @@
 #include "devices/device.h"
 #include "devices/digital_io.h"
 #include "devices/internal_button.h"
+#include "objects/entity_manager.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "rules/rule_services.h"
@@ -137,9 +138,28 @@ std::optional<int> CoreRuleServices::counterValue(UString const& name)
     return counter->getCount();
 }
 
-bool CoreRuleServices::analyticsDetected(UString const&)
+bool CoreRuleServices::analyticsDetected(UString const& entityId)
 {
-    return false;
+    // The name is the text before the last at sign, the host part the text after the first one.
+    std::string const& text = entityId.getUTF8();
+    std::size_t const lastAt = text.rfind('@');
+    dvrEntityId const id = lastAt == std::string::npos
+                               ? dvrEntityId(entityId, boost::none)
+                               : dvrEntityId(UString::fromUTF8(text.substr(0, lastAt)),
+                                             UString::fromUTF8(text.substr(text.find('@') + 1)));
+    dvrSharedObject<analytics::Response> response;
+    {
+        dvrMutexLocker lock(g_entityManagerMutex, nullptr, true);
+        dvrEntityManager* const manager = getEntityManager();
+        if (manager == nullptr)
+            return false;
+        auto const responses = manager->analytics_responses.getElements();
+        auto const found = responses->find(id);
+        if (found == responses->end())
+            return false;
+        response = found->second;
+    }
+    return response->detected.getValue();
 }
 
 std::optional<std::vector<bool>> CoreRuleServices::connectionsLost(UString const&)

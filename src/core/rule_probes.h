@@ -12,8 +12,8 @@ class RuleServices;
 //
 // Connects plate-recognition nodes to the core's event signal; runs a line as the console's parseLine and checks it as the console's mayRun; reads settings of
 // the global settings, cameras, devices and users, digital inputs of I/O devices, software buttons
-// and counters, and camera object names.
-// FIXME: video signal loss, motion areas, analytics results, the connection states of cameras and
+// and counters, analytics results of the entity manager, and camera object names.
+// FIXME: video signal loss, motion areas, the connection states of cameras and
 // recorder links, recording errors, vehicles in an area, plate permits and key states answer false
 // (none) until the subsystems that hold them offer them.
 RuleServices& coreRuleServices();
