@@ -179,6 +179,36 @@ SUITE(RuleNode)
         CHECK_EQUAL(std::string(20, '1') + std::string(20, '0') + std::string(10, '1'), phases);
     }
 
+    // A loss counts once it has been seen continuously for longer than the duration; one poll that
+    // finds everything connected starts it over.
+    TEST_FIXTURE(RulesFixture, ConnectionLossCountsAfterItsDelay)
+    {
+        dvr::FixedClock clock(dvrTime(1800000000, 0));
+        dvrRuleNode node(DVR_RULE_CONNECTIONLOST, 0, dvrRuleNode::And, 0);
+        node.setValues(0, dvr::US("anycamera"));
+        rules.Create(rules_fixture::consoleLine("addrule", {"lost"}));
+        rules.Create(rules_fixture::consoleLine("addrulenode", {"lost", "43", "0", "0", "5", "anycamera"}));
+        dvrRule::NodeHandle const delayed = rules.getRuleByName(dvr::US("lost"))->getNode(0);
+        struct Step {
+            double at; // seconds from the start
+            std::vector<bool> items;
+            bool expected;
+        };
+        Step const steps[] = {
+            {0, {false, true}, false}, {5, {false, true}, false}, {5.1, {true, true}, true},
+            {6, {false, false}, false}, {7, {true, false}, false}, {12.1, {false, true}, true},
+        };
+        for (Step const& step : steps) {
+            clock.set(dvrTime(1800000000, 0) + dvrTime::convertMillis(static_cast<std::int64_t>(step.at * 1000)));
+            services.connections = step.items;
+            CHECK_CASE_EQUAL(std::to_string(step.at), step.expected, delayed->isTrue(63));
+        }
+        services.connections = std::nullopt;
+        CHECK(!delayed->isTrue(63));
+        node.setValues(0, dvr::US("(nothing)"));
+        CHECK(!node.isTrue(63));
+    }
+
     TEST_FIXTURE(RulesFixture, MessagesCountUntilTheNextTest)
     {
         dvr::MessageSource door(dvr::US("door"));

@@ -7,6 +7,7 @@
 #include "runtime/observer.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
+#include "tools/clock.h"
 
 #include <UnitTest++/UnitTest++.h>
 
@@ -237,6 +238,30 @@ SUITE(RuleSet)
         CHECK(!rules.getRuleByName(dvr::US("Follower"))->canDependFrom(dvr::US("Base"), 64));
         CHECK(rules.getRuleByName(dvr::US("Base"))->canDependFrom(dvr::US("Follower"), 64));
         CHECK(!rules.getRuleByName(dvr::US("Base"))->canDependFrom(dvr::US("Base"), 64));
+    }
+
+    // "Wait for another rule" turns true once the other rule has been in the wanted state at every
+    // poll for the delay, and false at the first poll that finds it otherwise.
+    TEST_FIXTURE(RulesFixture, WaitingForAnotherRule)
+    {
+        dvr::FixedClock clock(dvrTime(1800000000, 0));
+        rules.Create(consoleLine("addrule", {"Base"}));
+        rules.Create(consoleLine("addrulenode", {"Base", "11", "0", "0", "0", "global on"}));
+        rules.Create(consoleLine("addrule", {"Waiter"}));
+        rules.Create(consoleLine("addrulenode", {"Waiter", "8", "0", "1", "10", "Base"}));
+        dvrSharedObject<dvrRule> const waiter = rules.getRuleByName(dvr::US("Waiter"));
+        struct Step {
+            int at;
+            int on;
+            bool expected;
+        };
+        Step const steps[] = {{0, 1, false}, {9, 1, false}, {10, 1, true}, {11, 0, false},
+                              {12, 1, false}, {21, 1, false}, {22, 1, true}};
+        for (Step const& step : steps) {
+            clock.set(dvrTime(1800000000 + step.at, 0));
+            services.set("global on", step.on);
+            CHECK_CASE_EQUAL(std::to_string(step.at), step.expected, waiter->isTrue());
+        }
     }
 
     // A rule that names itself loses a node on its first poll: the first node that names a rule from

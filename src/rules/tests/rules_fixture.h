@@ -66,7 +66,11 @@ public:
     bool internalButtonPressed(dvr::UString const&) override { return false; }
     std::optional<int> counterValue(dvr::UString const&) override { return std::nullopt; }
     bool analyticsDetected(dvr::UString const&) override { return false; }
-    std::optional<std::vector<bool>> connectionsLost(dvr::UString const&) override { return std::nullopt; }
+    std::optional<std::vector<bool>> connectionsLost(dvr::UString const& word) override
+    {
+        std::lock_guard const lock(m_lock);
+        return word == dvr::US("anycamera") ? connections : std::nullopt;
+    }
     bool recordingErrorOpen() override { return false; }
     bool vehicleOverstayed(dvr::UString const&, std::int64_t) override { return false; }
     bool consumePlatePermit(dvr::UString const& gate, dvr::UString const& plate, int) override
@@ -92,6 +96,7 @@ public:
     std::map<std::string, std::string> cameras; // name to object name
     std::atomic<bool> inputOn{false};
     std::vector<std::string> permitsUsed;
+    std::optional<std::vector<bool>> connections; // what "anycamera" watches, true for a lost one
 
 private:
     std::mutex m_lock;
