@@ -169,7 +169,7 @@ bool dvrRuleSet::insertRule(dvrSharedObject<dvrRule> const& rule)
     {
         std::lock_guard const naming(m_namingLock);
         std::unique_lock lock(m_lock);
-        if (hasName(rule->getName()))
+        if (!dvrRule::isValidName(rule->getName()) || hasName(rule->getName()))
             return false;
         adopt(rule);
     }

@@ -50,7 +50,8 @@ public:
     // Adds a rule and returns its id. An empty or invalid name (a blank, a control character) gets
     // the first free generated name ("Rule %d" translated, blanks turned into "_").
     int addRule(dvr::UString const& name);
-    // Adopts a rule made elsewhere; refused for an empty handle or a name a rule of the set has.
+    // Adopts a rule made elsewhere; refused for an empty handle, an invalid name or a name a rule of
+    // the set has.
     bool insertRule(dvrSharedObject<dvrRule> const& rule);
     bool removeRuleById(int id);
     // Refused for an invalid new name, an old name no rule has or a new name a rule has.

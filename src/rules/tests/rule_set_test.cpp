@@ -153,6 +153,8 @@ SUITE(RuleSet)
         CHECK(recorder.kinds == (std::vector<int>{28, 10, 29}));
         CHECK_EQUAL("Porch", recorder.removedName);
         CHECK(!rules.insertRule(dvrSharedObject<dvrRule>()));
+        CHECK(!rules.insertRule(dvrSharedObject<dvrRule>(new dvrRule(dvr::US("two words")))));
+        CHECK(rules.insertRule(dvrSharedObject<dvrRule>(new dvrRule(dvr::US("Copied'")))));
     }
 
     // The console lines build the rules, and the create string gives them back to the character.
