@@ -7,6 +7,7 @@
 #include "codecs/picture_codecs.h"
 #include "core/console.h"
 #include "core/core.h"
+#include "core/rule_probes.h"
 #include "database/record_source_database.h"
 #include "database/time_lookup.h"
 #include "devices/camera.h"
@@ -19,6 +20,7 @@
 #include "link/device_client.h"
 #include "network/network_adapter.h"
 #include "records/frame_link.h"
+#include "rules/rule_services.h"
 #include "server/server_services.h"
 #include "store/remote_frame_caches.h"
 #include "store/store_frame_caches.h"
@@ -167,6 +169,7 @@ struct ServiceInstallation::Installed {
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
     ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};
+    ScopedService<RuleServices> ruleServicesInstaller{&coreRuleServices()};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
     // which the daemon does not have; their stand-ins answer.
 };

@@ -254,6 +254,32 @@ void dvrConsole::runCommandImpl(dvrCommand const& command)
     runCommand(command);
 }
 
+bool dvrConsole::mayRun(dvrCommand const& command) const
+{
+    if (dvr::LoginState::current().forceAdminMode)
+        return true;
+    dvrCore* const core = g_core;
+    if (core == nullptr)
+        return false;
+    BuiltinVerb const* const builtin = findBuiltinVerb(command.command);
+    if (builtin == nullptr)
+        return true;
+    if (builtin->registrable && !builtin->entityVerb) {
+        std::shared_ptr<dvrConsoleRegistry const> const verbs = registry();
+        if (verbs->find(command.command) != verbs->end())
+            return true;
+    }
+    std::optional<dvrMutexLocker> entityLock;
+    if (builtin->entityVerb) {
+        entityLock.emplace(g_entityManagerMutex, nullptr, true);
+        if (dvr::getEntityManager() == nullptr)
+            return true;
+    }
+    if (builtin->allowed != nullptr && !builtin->allowed(*core, command))
+        return false;
+    return builtin->right == nullptr || core->hasRights(dvr::UString::fromASCII(builtin->right));
+}
+
 void dvrConsole::parseLine(dvr::UString const& line)
 {
     runCommand(parseCommand(line));

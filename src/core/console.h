@@ -62,6 +62,12 @@ public:
     // parseCommand, then runCommand.
     void parseLine(dvr::UString const& line);
 
+    // Whether runCommand would let the calling thread's login run the command: the system flag
+    // passes; a built-in verb asks its rights checks (a registered verb that replaces it asks none);
+    // an unknown verb passes, for it runs nothing. The parameter count is not looked at. False
+    // without a core.
+    bool mayRun(dvrCommand const& command) const;
+
     // Runs each line of the text: lines end at a line feed, and one carriage return right after a
     // line feed is skipped (a carriage return before a line feed stays with its line). The text ends
     // at its first zero byte. Always true.

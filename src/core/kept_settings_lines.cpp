@@ -305,4 +305,16 @@ bool KeptSettingsLines::forgetObject(UString const& name)
     return forgetIf([&](Group const& group) { return group.kind == Kind::Object && group.name == name; });
 }
 
+void KeptSettingsLines::keepRuleLine(UString const& text)
+{
+    std::lock_guard const lock(m_lock);
+    m_ruleLines.push_back(text);
+}
+
+std::vector<UString> KeptSettingsLines::ruleLines() const
+{
+    std::lock_guard const lock(m_lock);
+    return m_ruleLines;
+}
+
 } // namespace dvr

@@ -78,6 +78,12 @@ public:
 
     // A copy of the groups in file order.
     std::vector<Group> groups() const;
+
+    // Keeps an "addrulenode" line that the rule set refused at the replay (its rule does not exist,
+    // its text is not one the set takes), so that the rules section writes it back after the rules.
+    void keepRuleLine(UString const& text);
+    // The kept rule lines in file order.
+    std::vector<UString> ruleLines() const;
     // Whether a group of the kind has this name.
     bool has(Kind kind, UString const& name) const;
 
@@ -102,7 +108,8 @@ private:
     bool raisesError(Group const& group) const;
 
     mutable std::mutex m_lock;
-    std::vector<Group> m_groups; // guarded by m_lock
+    std::vector<Group> m_groups;     // guarded by m_lock
+    std::vector<UString> m_ruleLines; // guarded by m_lock
 };
 
 } // namespace dvr

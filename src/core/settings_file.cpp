@@ -235,12 +235,14 @@ void writeGroupSection(std::string& script, dvrCore const& core, dvrGroupManager
     }
 }
 
-// The rule set's own lines.
-void writeRuleSection(std::string& script)
+// The rule set's own lines, then the rule node lines the replay kept because the set refused them.
+void writeRuleSection(std::string& script, dvrCore const& core)
 {
     appendComment(script, "# Rules\n");
     if (dvrRuleSet const* const rules = g_ruleset)
         script += rules->getCreateString().getUTF8();
+    for (dvr::UString const& line : core.keptSettingsLines().ruleLines())
+        script += line.getUTF8() + "\n";
     script += "\n\n";
 }
 
@@ -336,7 +338,7 @@ bool dvrCoreSettingsFile::create(dvr::UString& text, std::optional<ImportDirecti
     writeCameraSection(script, core, kept);
     writeUserSection(script, core, core.getUserManager(), import);
     writeGroupSection(script, core, core.getGroupManager().get(), import);
-    writeRuleSection(script);
+    writeRuleSection(script, core);
 
     // All "add" lines come before all "addparent" lines, so a parent always exists when its link is
     // replayed.

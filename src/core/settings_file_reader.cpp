@@ -1,10 +1,12 @@
 // The settings file read back at start-up, with recovery from its daily backups.
 #include "core/settings_file_reader.h"
 
+
 #include "core/command_parser.h"
 #include "core/console.h"
 #include "core/core.h"
 #include "core/settings_file.h"
+#include "rules/rule_set.h"
 #include "runtime/login_state.h"
 #include "text/checksum_file.h"
 #include "text/file_reading.h"
@@ -247,6 +249,13 @@ void replaySettings(SettingsFileLines const& lines)
         }
         if (core != nullptr && core->keptSettingsLines().keep(text, command, *core))
             continue;
+        // A rule node the rule set refuses stays in the file rather than going with the next save.
+        if (command.command == dvr::US("addrulenode") && command.params > 0) {
+            dvrRuleSet* const rules = g_ruleset;
+            if (rules != nullptr && !rules->Create(command) && core != nullptr)
+                core->keptSettingsLines().keepRuleLine(text);
+            continue;
+        }
         runCommand(command);
     }
     if (core != nullptr)

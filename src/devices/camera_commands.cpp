@@ -48,10 +48,6 @@ CameraAddresses& CameraAddresses::standIn()
 
 namespace {
 
-// The rule node type of the condition "Button pressed" and the boolean operation And.
-constexpr std::int32_t s_buttonPressedNode = 45;
-constexpr std::int32_t s_operationAnd = 0;
-
 // The decimal number that makes up the whole of text (a sign allowed); none for anything else.
 std::optional<int> wholeNumber(std::string const& text)
 {
@@ -178,18 +174,15 @@ void dvrCamera::createButtonRule(int button)
             dvr::UString::format(dvr::UString::fromWX(format), button + 1, label, counter).getUTF8();
         std::replace(candidate.begin(), candidate.end(), ' ', '_');
         name = dvr::UString::fromUTF8(candidate);
-        if (!rules->findRule(name))
+        if (!rules->getRuleByName(name))
             break;
     }
-    auto* const rule = new dvrRule(name);
-    dvrRuleNodeLine node;
-    node.numbers[0] = s_buttonPressedNode;
-    node.numbers[1] = s_operationAnd;
-    node.numbers[2] = button;
-    node.numbers[3] = 0;
-    node.text = getName();
-    rule->addNode(std::move(node));
-    rules->addRule(dvrSharedObject<dvrRule>(rule));
+    dvrSharedObject<dvrRule> const rule = rules->getRuleById(rules->addRule(name));
+    if (!rule)
+        return;
+    int const node = rule->addNode(DVR_RULE_BUTTON, 0, dvrRuleNode::And, 0);
+    if (dvrRule::NodeHandle const added = rule->getNodeById(node))
+        added->setValues(button, getName());
 }
 
 void dvrCamera::refreshRTSPURLs()

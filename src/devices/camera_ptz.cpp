@@ -32,7 +32,7 @@ dvrSharedObject<dvrRule> namedRule(dvr::UString const& name)
 {
     if (name.empty() || g_ruleset == nullptr)
         return {};
-    return g_ruleset->findRule(name);
+    return g_ruleset->getRuleByName(name);
 }
 
 // The fields of a patrol list cut at "|": an empty field between two delimiters counts, a delimiter

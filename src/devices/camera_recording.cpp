@@ -107,7 +107,7 @@ bool getRecordRuleStatus(dvrSettingSet const* settings, dvr::UString const& key,
     dvr::UString const name = settings->getS(key);
     if (name.empty() || g_ruleset == nullptr)
         return defaultValue;
-    dvrSharedObject<dvrRule> const rule = g_ruleset->findRule(name);
+    dvrSharedObject<dvrRule> const rule = g_ruleset->getRuleByName(name);
     if (!rule)
         return defaultValue;
     return rule->isTrue(s_recordRuleDepth);

@@ -1,67 +1,103 @@
-// The rule set's list, its console lines and its create text.
+// The rule set: its list, its console lines and its create string.
 #include "rules/rule_set.h"
 
 #include "objects/core_services.h"
+#include "rules/rule_services.h"
+#include "runtime/login_state.h"
 #include "tools/command.h"
 
-#include <charconv>
-#include <mutex>
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+using dvr::UString;
 
 dvrRuleSet* g_ruleset = nullptr;
 
 namespace {
 
-std::string withoutLineBreaks(std::string text)
+// As C atoi reads a number, without its overflow: leading blanks and a sign accepted, reading stops
+// at the first non-digit, no digits give 0; values beyond int are clamped.
+int atoiOf(UString const& text)
 {
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-    return text;
+    long const value = std::strtol(text.getUTF8().c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+bool mayStoreNodeText(dvrRuleType type, UString const& text)
+{
+    if (text.getUTF8().find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        return false;
+    if (type != DVR_RULE_ACTION || dvr::LoginState::current().forceAdminMode)
+        return true;
+    std::string const& value = text.getUTF8();
+    std::size_t const bar = value.find('|');
+    dvr::RuleServices& services = dvr::ruleServices();
+    return services.mayRunLine(UString::fromUTF8(value.substr(0, bar))) &&
+           (bar == std::string::npos || services.mayRunLine(UString::fromUTF8(value.substr(bar + 1))));
 }
 
 } // namespace
 
+dvrRuleSet::~dvrRuleSet()
+{
+    detachNotifiers();
+    clear();
+}
+
 bool dvrRuleSet::Create(dvrCommand const& command)
 {
     if (command.command == dvr::US("addrule")) {
-        if (command.params == 0 || command.param[0].empty())
-            return false;
-        std::string text;
-        for (std::uint32_t p = 0; p < command.params; ++p) {
-            if (p > 0)
-                text += ' ';
-            text += command.param[p].getUTF8();
-        }
-        addRule(dvrSharedObject<dvrRule>(new dvrRule(dvr::UString::fromUTF8(std::move(text)))));
-        return true;
-    }
-    if (command.command == dvr::US("addrulenode")) {
-        dvrSharedObject<dvrRule> const rule = findRule(command.param[0]);
+        dvrSharedObject<dvrRule> const rule = getRuleById(addRule(UString()));
         if (!rule)
             return false;
-        dvrRuleNodeLine node;
-        for (std::size_t n = 0; n < 4; ++n) {
-            std::string const& digits = command.param[n + 1].getUTF8();
-            std::from_chars(digits.data(), digits.data() + digits.size(), node.numbers[n]);
-        }
-        node.text = command.param[5];
-        rule->addNode(std::move(node));
+        rule->setName(command.param[0]); // a refused name leaves the generated one
         return true;
     }
-    return false;
+    if (command.command != dvr::US("addrulenode"))
+        return true;
+    dvrSharedObject<dvrRule> const rule = getRuleByName(command.param[0]);
+    if (!rule)
+        return false;
+    auto const type = static_cast<dvrRuleType>(atoiOf(command.param[1]));
+    UString const& text = command.param[5];
+    if (!mayStoreNodeText(type, text))
+        return false;
+    int const id = rule->addNode(type, 0, ruleIntToBool(atoiOf(command.param[2])), atoiOf(command.param[4]));
+    dvrRule::NodeHandle const node = rule->getNodeById(id);
+    if (!node)
+        return false;
+    if (!node->setValues(atoiOf(command.param[3]), text)) {
+        rule->removeNodeById(id);
+        return false;
+    }
+    return true;
 }
 
-std::size_t dvrRuleSet::ruleCount() const
+unsigned dvrRuleSet::ruleCount() const
 {
     std::shared_lock lock(m_lock);
-    return m_rules.size();
+    return static_cast<unsigned>(m_rules.size());
 }
 
-dvrSharedObject<dvrRule> dvrRuleSet::getRule(std::size_t index) const
+dvrSharedObject<dvrRule> dvrRuleSet::getRule(unsigned index) const
 {
     std::shared_lock lock(m_lock);
     return index < m_rules.size() ? m_rules[index] : dvrSharedObject<dvrRule>();
 }
 
-dvrSharedObject<dvrRule> dvrRuleSet::findRule(dvr::UString const& name) const
+dvrSharedObject<dvrRule> dvrRuleSet::getRuleById(int id) const
+{
+    std::shared_lock lock(m_lock);
+    for (dvrSharedObject<dvrRule> const& rule : m_rules)
+        if (rule->getId() == id)
+            return rule;
+    return dvrSharedObject<dvrRule>();
+}
+
+dvrSharedObject<dvrRule> dvrRuleSet::getRuleByName(UString const& name) const
 {
     std::shared_lock lock(m_lock);
     for (dvrSharedObject<dvrRule> const& rule : m_rules)
@@ -70,34 +106,106 @@ dvrSharedObject<dvrRule> dvrRuleSet::findRule(dvr::UString const& name) const
     return dvrSharedObject<dvrRule>();
 }
 
-void dvrRuleSet::addRule(dvrSharedObject<dvrRule> const& rule)
+UString dvrRuleSet::getContainingRuleName(dvrRuleNode const* node) const
 {
-    if (!rule)
-        return;
-    {
-        std::unique_lock lock(m_lock);
-        m_rules.push_back(rule);
-    }
-    dvr::coreServices().pleaseSaveSettings();
+    std::shared_lock lock(m_lock);
+    for (dvrSharedObject<dvrRule> const& rule : m_rules)
+        for (unsigned index = 0, count = rule->getNodeCount(); index < count; ++index)
+            if (rule->getNode(index).get() == node)
+                return rule->getName();
+    return UString();
 }
 
-bool dvrRuleSet::removeRule(dvrRule const* rule)
+UString dvrRuleSet::getCreateString() const
+{
+    std::shared_lock lock(m_lock);
+    std::string text;
+    for (dvrSharedObject<dvrRule> const& rule : m_rules)
+        text += rule->getCreateString().getUTF8();
+    return UString::fromUTF8(std::move(text));
+}
+
+bool dvrRuleSet::hasName(UString const& name) const
+{
+    return std::any_of(m_rules.begin(), m_rules.end(),
+                       [&name](dvrSharedObject<dvrRule> const& rule) { return rule->getName() == name; });
+}
+
+void dvrRuleSet::adopt(dvrSharedObject<dvrRule> const& rule)
+{
+    rule->setRuleSet(this);
+    m_rules.push_back(rule);
+}
+
+int dvrRuleSet::addRule(UString const& name)
+{
+    dvrSharedObject<dvrRule> rule;
+    {
+        std::lock_guard const naming(m_namingLock);
+        std::unique_lock lock(m_lock);
+        UString chosen = name;
+        if (!dvrRule::isValidName(chosen)) {
+            for (int n = 1; n < INT_MAX; ++n) {
+                std::string candidate = UString::format(UString::fromWX(wxGetTranslation("Rule %d")), n).getUTF8();
+                std::replace(candidate.begin(), candidate.end(), ' ', '_');
+                chosen = UString::fromUTF8(candidate);
+                if (!hasName(chosen))
+                    break;
+            }
+        }
+        rule = dvrSharedObject<dvrRule>(new dvrRule(chosen, this));
+        adopt(rule);
+    }
+    rule->addObserver(this, DVR_NOTIFY_RULE_RENAMED);
+    notify(DVR_NOTIFY_RULE_ADDED);
+    dvr::coreServices().pleaseSaveSettings();
+    return rule->getId();
+}
+
+bool dvrRuleSet::insertRule(dvrSharedObject<dvrRule> const& rule)
+{
+    if (!rule)
+        return false;
+    {
+        std::lock_guard const naming(m_namingLock);
+        std::unique_lock lock(m_lock);
+        if (!dvrRule::isValidName(rule->getName()) || hasName(rule->getName()))
+            return false;
+        adopt(rule);
+    }
+    rule->addObserver(this, DVR_NOTIFY_RULE_RENAMED);
+    dvr::coreServices().pleaseSaveSettings();
+    return true;
+}
+
+bool dvrRuleSet::removeRuleById(int id)
 {
     dvrSharedObject<dvrRule> removed;
     {
         std::unique_lock lock(m_lock);
-        for (auto entry = m_rules.begin(); entry != m_rules.end(); ++entry) {
-            if (&**entry == rule) {
-                removed = *entry;
-                m_rules.erase(entry);
-                break;
-            }
-        }
+        auto const found = std::find_if(m_rules.begin(), m_rules.end(),
+                                        [id](dvrSharedObject<dvrRule> const& rule) { return rule->getId() == id; });
+        if (found == m_rules.end())
+            return false;
+        removed = *found;
+        m_rules.erase(found);
     }
-    if (!removed)
-        return false;
+    removed->removeObserver(this, DVR_NOTIFY_RULE_RENAMED);
+    notify(DVR_NOTIFY_RULE_REMOVED, &*removed);
+    removed->setRuleSet(nullptr);
+    removed = dvrSharedObject<dvrRule>(); // the rule goes with its last handle
     dvr::coreServices().pleaseSaveSettings();
-    return true; // the rule itself goes with the last handle, outside the lock
+    return true;
+}
+
+bool dvrRuleSet::renameRule(UString const& oldName, UString const& newName)
+{
+    dvrSharedObject<dvrRule> const rule = getRuleByName(oldName);
+    if (!rule || !rule->setName(newName))
+        return false;
+    notify(DVR_NOTIFY_CHANGED);
+    dvr::coreServices().pleaseSaveSettings();
+    return true;
 }
 
 void dvrRuleSet::clear()
@@ -107,22 +215,15 @@ void dvrRuleSet::clear()
         std::unique_lock lock(m_lock);
         removed.swap(m_rules);
     }
+    for (dvrSharedObject<dvrRule> const& rule : removed) {
+        rule->removeObserver(this, DVR_NOTIFY_RULE_RENAMED);
+        rule->setRuleSet(nullptr);
+    }
+    removed.clear();
     dvr::coreServices().pleaseSaveSettings();
 }
 
-dvr::UString dvrRuleSet::getCreateString() const
+void dvrRuleSet::receiveNotify(dvrNotifier*, dvrNotifyFlag, dvrNotifyData*)
 {
-    std::shared_lock lock(m_lock);
-    std::string text;
-    for (dvrSharedObject<dvrRule> const& rule : m_rules) {
-        std::string const name = withoutLineBreaks(rule->getName().getUTF8());
-        text += "addrule " + withoutLineBreaks(rule->getCreateText().getUTF8()) + "\n";
-        for (dvrRuleNodeLine const& node : rule->getNodes()) {
-            text += "addrulenode " + name;
-            for (std::int32_t number : node.numbers)
-                text += " " + std::to_string(number);
-            text += " " + withoutLineBreaks(node.text.getUTF8()) + "\n";
-        }
-    }
-    return dvr::UString::fromUTF8(std::move(text));
+    notify(DVR_NOTIFY_CHANGED);
 }

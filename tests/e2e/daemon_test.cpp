@@ -181,6 +181,31 @@ SUITE(Daemon)
         }
     }
 
+    // A rule of the settings file runs its action from the main loop, and the rules section comes
+    // back unchanged, a node line of a rule that does not exist included.
+    TEST(ARuleOfTheSettingsFileActsAndItsSectionIsWrittenBackUnchanged)
+    {
+        dvr::testing::TempFolder home;
+        std::filesystem::create_directories(home.path() / ".vorelt");
+        std::string const rules = "addrule Always\n"
+                                  "addrulenode Always 4 0 0 0 " + std::string(168, 'A') + "\n"
+                                  "addrulenode Always 30 0 0 0 set global global recordername string Rule fired\n"
+                                  "addrulenode Nobody 9 0 0 0 cam1\n";
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
+            << "# Global settings\nset global global recordername string Front door\n# Rules\n" + rules;
+        for (int run = 0; run < 2; ++run) {
+            std::filesystem::remove(home.path() / "Vorelt" / "vorelt.log");
+            DaemonProcess daemon({"--disable-watchdog"}, DaemonProcess::Options::inHome(home.path()));
+            startAndWait(daemon);
+            // The action's own setting line, not the rule's line that holds it.
+            CHECK(daemon.waitForFile(home.path() / ".vorelt" / "dvr.conf",
+                                     "\nset global global recordername string Rule fired\n", 60s));
+            CHECK_EQUAL(1, stop(daemon));
+            std::string const settings = dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf");
+            CHECK(settings.find("\n" + rules + "\n") != std::string::npos);
+        }
+    }
+
     TEST(TheMainStoreIsMadeUnderTheCaptureRootOfTheCommandLine)
     {
         dvr::testing::TempFolder home;

@@ -3,6 +3,7 @@
 #include "core/console.h"
 
 #include "console_fixture.h"
+#include "core/command_parser.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "users/user.h"
@@ -137,6 +138,8 @@ SUITE(ConsoleRights)
                 LogCapture const log;
                 effects.take();
 
+                // The check that rule actions stored by a login ask gives the answer the run gives.
+                bool const permitted = console.mayRun(parseCommand(UString::fromUTF8(test.line)));
                 console.parseLine(UString::fromUTF8(test.line));
 
                 std::string const right = test.right;
@@ -145,6 +148,7 @@ SUITE(ConsoleRights)
                 bool const ran = !core.calls.empty() || !effects.take().empty();
                 std::string const name = std::string(test.line) + " / " + login.name;
                 CHECK_CASE_EQUAL(name, expected, ran);
+                CHECK_CASE_EQUAL(name, expected, permitted);
                 CHECK_CASE(name, log.messages().empty());
             }
         }

@@ -38,16 +38,16 @@ int s_signalVerbRuns = 0;
 class SwitchRule : public dvrRule {
 public:
     explicit SwitchRule(char const* name) : dvrRule(UString::fromUTF8(name)) {}
-    bool isTrue(int) const override
+    bool isTrue(unsigned) override
     {
         if (onEvaluate)
             onEvaluate();
         return value;
     }
-    void action(bool newValue) override { actions.push_back(newValue); }
+    void action(bool newValue) const override { actions.push_back(newValue); }
 
     bool value = false;
-    std::vector<bool> actions;
+    mutable std::vector<bool> actions;
     std::function<void()> onEvaluate;
 };
 
@@ -152,9 +152,9 @@ SUITE(Refresh)
     {
         RefreshFixture fixture;
         auto* const rule = new SwitchRule("r1");
-        fixture.rules.addRule(dvrSharedObject<dvrRule>(rule));
+        fixture.rules.insertRule(dvrSharedObject<dvrRule>(rule));
         auto* const idle = new SwitchRule("r2");
-        fixture.rules.addRule(dvrSharedObject<dvrRule>(idle));
+        fixture.rules.insertRule(dvrSharedObject<dvrRule>(idle));
 
         rule->value = true;
         fixture.refresh();
@@ -167,7 +167,7 @@ SUITE(Refresh)
         CHECK(idle->actions.empty());
 
         // A rule removed while the pass runs is skipped, and its state is forgotten when it goes.
-        rule->onEvaluate = [&] { fixture.rules.removeRule(idle); };
+        rule->onEvaluate = [&] { fixture.rules.removeRuleById(idle->getId()); };
         fixture.refresh();
         CHECK_EQUAL(1u, fixture.rules.ruleCount());
     }

@@ -260,12 +260,13 @@ SUITE(CameraCommands)
         for (std::size_t i = 0; i < names.size(); ++i) {
             dvrSharedObject<dvrRule> const rule = g_ruleset->getRule(i);
             CHECK_CASE_EQUAL(names[i], names[i], rule->getName().getUTF8());
-            std::vector<dvrRuleNodeLine> const nodes = rule->getNodes();
-            REQUIRE CHECK_CASE_EQUAL(names[i], 1u, nodes.size());
+            REQUIRE CHECK_CASE_EQUAL(names[i], 1u, rule->getNodeCount());
             // Button pressed, And, the button, no duration, on this camera.
-            std::vector<int> const numbers(std::begin(nodes[0].numbers), std::end(nodes[0].numbers));
+            dvrRule::NodeHandle const node = rule->getNode(0);
+            std::vector<int> const numbers = {node->getType(), ruleBoolToInt(node->getBoolean()), node->getValueInt(),
+                                              node->getDuration()};
             CHECK_CASE(names[i], (std::vector<int>{45, 0, i == 2 ? 2 : 0, 0}) == numbers);
-            CHECK_CASE_EQUAL(names[i], camera.getName().getUTF8(), nodes[0].text.getUTF8());
+            CHECK_CASE_EQUAL(names[i], camera.getName().getUTF8(), node->getValueString().getUTF8());
         }
     }
 

@@ -109,7 +109,7 @@ public:
 class SwitchRule : public dvrRule {
 public:
     explicit SwitchRule(char const* name) : dvrRule(dvr::UString::fromUTF8(name)) {}
-    bool isTrue(int) const override { return truth; }
+    bool isTrue(unsigned) override { return truth; }
     bool truth = false;
 };
 
@@ -123,7 +123,7 @@ public:
     SwitchRule& add(char const* name)
     {
         auto* const rule = new SwitchRule(name);
-        m_rules.addRule(dvrSharedObject<dvrRule>(rule));
+        m_rules.insertRule(dvrSharedObject<dvrRule>(rule));
         return *rule;
     }
 

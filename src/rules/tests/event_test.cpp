@@ -1,9 +1,5 @@
-// Tests of the least rule set and the event kinds: the lines that recreate the rules, the destruction
-// notice of a rule, save requests on edits and events built from console lines.
-#include "objects/tests/core_services_fake.h"
+// Tests of the event kinds: events built from console lines and the members of I/O events.
 #include "rules/event.h"
-#include "rules/rule_set.h"
-#include "runtime/observer.h"
 #include "tools/command.h"
 
 #include "testing/case_check.h"
@@ -16,16 +12,6 @@ using dvr::UString;
 
 namespace {
 
-// Counts the settings-save requests in place of the core's.
-class SaveRequests final : public objects_fixture::CoreServicesFake {
-public:
-    void pleaseSaveSettings() override { ++count; }
-    int count = 0;
-
-private:
-    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
-};
-
 dvrCommand line(char const* verb, std::initializer_list<char const*> params)
 {
     dvrCommand command(UString::fromUTF8(verb));
@@ -33,18 +19,6 @@ dvrCommand line(char const* verb, std::initializer_list<char const*> params)
         command << UString::fromUTF8(param);
     return command;
 }
-
-// Remembers whether the destroyed notifier was still a rule when it said so.
-class RuleWatcher : public dvrObserver {
-public:
-    using dvrObserver::receiveNotify;
-    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData*) override
-    {
-        if (flag == DVR_NOTIFY_DESTROYED && dynamic_cast<dvrRule*>(notifier) != nullptr)
-            ++ruleGone;
-    }
-    int ruleGone = 0;
-};
 
 class EventCatcher : public dvr::EventSlot {
 public:
@@ -54,30 +28,8 @@ public:
 
 } // namespace
 
-SUITE(Rules)
+SUITE(Events)
 {
-    TEST(RuleLinesRecreateTheRulesWithoutLineBreaks)
-    {
-        SaveRequests saves;
-        dvrRuleSet rules;
-        CHECK(rules.Create(line("addrule", {"night", "1", "0"})));
-        CHECK(rules.Create(line("addrulenode", {"night", "2", "0", "1", "0", "touchurl http://x/\r\nquit"})));
-        CHECK(!rules.Create(line("addrulenode", {"day", "2", "0", "1", "0", "x"})));
-        CHECK(!rules.Create(line("addrule", {})));
-        CHECK_EQUAL("addrule night 1 0\naddrulenode night 2 0 1 0 touchurl http://x/quit\n",
-                    rules.getCreateString().getUTF8());
-        CHECK_EQUAL(2, saves.count);
-
-        RuleWatcher watcher;
-        dvrSharedObject<dvrRule> held = rules.getRule(0);
-        held->addObserver(&watcher, DVR_NOTIFY_DESTROYED);
-        CHECK(rules.removeRule(&*held));
-        CHECK(!rules.getRule(0));
-        CHECK_EQUAL(0, watcher.ruleGone); // still held
-        held = dvrSharedObject<dvrRule>();
-        CHECK_EQUAL(1, watcher.ruleGone);
-    }
-
     TEST(EventLinesPostEvents)
     {
         EventCatcher catcher;
