@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -83,7 +84,12 @@ private:
 // store while the fixture lives.
 class RecordingStore {
 public:
-    RecordingStore() : store(partitions(), store_fixture::U(index.folder.path().string()), options()) {}
+    RecordingStore()
+        : m_owner(std::make_unique<dvrFileSystem>(partitions(), store_fixture::U(index.folder.path().string()),
+                                                  options())),
+          store(*m_owner)
+    {
+    }
     RecordingStore(RecordingStore const&) = delete;
     RecordingStore& operator=(RecordingStore const&) = delete;
 
@@ -91,7 +97,14 @@ public:
     static std::string cameraId(int channel) { return std::to_string((std::int64_t{-1} << 32) + channel); }
 
     store_fixture::IndexFolder index;
-    dvrFileSystem store;
+
+private:
+    // On the heap: the thread checker would take the store's locks for those of a later test's
+    // objects at the same stack place, and report orders of locks that never nest.
+    std::unique_ptr<dvrFileSystem> const m_owner;
+
+public:
+    dvrFileSystem& store;
 
 private:
     static dvrFileSystemPointer partitions()
