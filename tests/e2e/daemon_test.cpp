@@ -4,14 +4,19 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 using dvr::e2e::DaemonProcess;
@@ -204,6 +209,50 @@ SUITE(Daemon)
             std::string const settings = dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf");
             CHECK(settings.find("\n" + rules + "\n") != std::string::npos);
         }
+    }
+
+    // A rule that places a bookmark: its file in the bookmark folder is named by the moment the rule
+    // fired and holds the text with its "_" made a blank; the rule's own line keeps its "_".
+    TEST(ABookmarkRuleOfTheSettingsFileWritesItsBookmarkFile)
+    {
+        dvr::testing::TempFolder home;
+        std::filesystem::create_directories(home.path() / ".vorelt");
+        std::string const rules = "addrule Marker\n"
+                                  "addrulenode Marker 4 0 0 0 " + std::string(168, 'A') + "\n"
+                                  "addrulenode Marker 30 0 0 0 bookmark Rule_fired\n";
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf") << "# Rules\n" + rules;
+        std::filesystem::path const folder = home.path() / ".vorelt" / "Bookmarks";
+        long const before = static_cast<long>(std::time(nullptr));
+        DaemonProcess daemon({"--disable-watchdog"}, DaemonProcess::Options::inHome(home.path()));
+        startAndWait(daemon);
+        // The folder's entries; its bookmark files only while the daemon may still be writing one.
+        auto const entries = [&folder](bool bookmarksOnly) {
+            std::vector<std::filesystem::path> found;
+            std::error_code error;
+            for (auto const& entry : std::filesystem::directory_iterator(folder, error))
+                if (!bookmarksOnly || entry.path().extension() == ".kbookmark")
+                    found.push_back(entry.path());
+            return found;
+        };
+        for (auto const deadline = std::chrono::steady_clock::now() + 60s;
+             entries(true).empty() && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(100ms);
+        CHECK_EQUAL(1, stop(daemon));
+        long const after = static_cast<long>(std::time(nullptr));
+        std::vector<std::filesystem::path> const files = entries(false);
+        // The rule fires once: it stays true, so its action is not run again.
+        REQUIRE CHECK_EQUAL(1u, files.size());
+        std::string const name = files.front().filename().string();
+        long seconds = -1;
+        int milliseconds = -1;
+        CHECK_EQUAL(2, std::sscanf(name.c_str(), "%ld_%d", &seconds, &milliseconds));
+        // The name is the canonical text form of the time, nothing else.
+        CHECK_EQUAL(std::to_string(seconds) + "_" + std::to_string(milliseconds) + ".kbookmark", name);
+        CHECK(seconds >= before && seconds <= after);
+        CHECK(milliseconds >= 0 && milliseconds <= 999);
+        CHECK_EQUAL("Rule fired\n", dvr::e2e::readFile(files.front()));
+        std::string const settings = dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf");
+        CHECK(settings.find("\n" + rules + "\n") != std::string::npos);
     }
 
     TEST(TheMainStoreIsMadeUnderTheCaptureRootOfTheCommandLine)
