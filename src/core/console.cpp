@@ -159,15 +159,18 @@ BuiltinVerb const* findBuiltinVerb(dvr::UString const& verb)
 }
 
 // Runs the built-in verb when the command has its parameters and the login may run it.
+// Whether the calling login passes the verb's own check and holds its right.
+bool loginMayRunVerb(BuiltinVerb const& entry, dvrCore& core, dvrCommand const& command)
+{
+    if (entry.allowed != nullptr && !entry.allowed(core, command))
+        return false;
+    return entry.right == nullptr || core.hasRights(dvr::UString::fromASCII(entry.right));
+}
+
 void runBuiltinVerb(BuiltinVerb const& entry, dvrConsole& console, dvrCore& core, dvrCommand const& command)
 {
-    if (!hasParams(command, entry.minimum))
-        return;
-    if (entry.allowed != nullptr && !entry.allowed(core, command))
-        return;
-    if (entry.right != nullptr && !core.hasRights(dvr::UString::fromASCII(entry.right)))
-        return;
-    entry.run(console, core, command);
+    if (hasParams(command, entry.minimum) && loginMayRunVerb(entry, core, command))
+        entry.run(console, core, command);
 }
 
 void logUnknownVerb(dvrCommand const& command)
@@ -275,9 +278,7 @@ bool dvrConsole::mayRun(dvrCommand const& command) const
         if (dvr::getEntityManager() == nullptr)
             return true;
     }
-    if (builtin->allowed != nullptr && !builtin->allowed(*core, command))
-        return false;
-    return builtin->right == nullptr || core->hasRights(dvr::UString::fromASCII(builtin->right));
+    return loginMayRunVerb(*builtin, *core, command);
 }
 
 void dvrConsole::parseLine(dvr::UString const& line)
