@@ -13,6 +13,7 @@
 // the server frames it, to N plain sockets read by N threads; its processor time is the writing
 // thread's. Last comes the server's share of the baseline's rate and its processor time over the
 // baseline's.
+#include "cpu_time.h"
 #include "loopback_sockets.h"
 #include "server/tests/request_fixture.h"
 #include "server/tests/ring_camera.h"
@@ -27,7 +28,6 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+using bench::threadCpuMs;
 using servertest::ProtocolClient;
 using servertest::Response;
 using servertest::RingCamera;
@@ -55,13 +56,6 @@ constexpr int framesPerSecond = 25;
 constexpr std::size_t keyframeBytes = 60000;
 constexpr std::size_t frameBytes = 18000;
 constexpr std::size_t motionBytes = 198;
-
-double threadCpuMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 double processCpuMs()
 {

@@ -7,6 +7,7 @@
 // bytes are read once by dvrRTSPReader::readPacket and once by recv() into a 64 KiB buffer, each best
 // of three rounds; it prints MB/s and processor ms of the reading thread for both, and the reader's
 // share of the plain rate (the goal is at least 0.8).
+#include "cpu_time.h"
 #include "loopback_sockets.h"
 #include "network/rtsp_reader.h"
 
@@ -16,7 +17,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +30,8 @@
 #include <vector>
 
 namespace {
+
+using bench::threadCpuMs;
 
 // One recorded second of a 4 Mbit/s 25 fps camera: per frame 1400-byte RTP packets and a shorter
 // last one, audio now and then, and an RTCP report per second, each framed as "$", channel, length.
@@ -110,13 +112,6 @@ void serve(int listener, std::string const& stream, std::size_t total, bool sess
     }
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
-}
-
-double threadCpuMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 struct Figures {

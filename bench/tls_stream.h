@@ -3,10 +3,11 @@
 // sets its TLS link beside.
 #pragma once
 
+#include "cpu_time.h"
+
 #include "network/network_bsdsockets.h"
 #include "network/tls.h"
 
-#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,13 +19,6 @@
 namespace bench {
 
 constexpr unsigned chunkBytes = 65536;
-
-inline double threadCpuMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 struct Figures {
     std::size_t bytes = 0;
