@@ -169,7 +169,7 @@ dvrPacketResult dvrCamera_mjpeg::processPacket(unsigned char* data, std::uint32_
 
 int dvrCamera_mjpeg::decodeFrame(dvrCompressedFrame const& frame)
 {
-    bool const wanted = getNeededResolution() != dvrResolutionRequest() || motionDetectionRequested();
+    bool const wanted = viewers().getNeededResolution() != dvrResolutionRequest() || viewers().motionDetectionRequested();
     if (!wanted)
         return 1;
     dvrMutexLocker locker;

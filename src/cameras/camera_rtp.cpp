@@ -307,9 +307,9 @@ void dvrCamera_RTP::handleCommand(dvrCommand const& command)
     } else if (name == US("audiosamplingfreq")) {
         long rate = 0;
         if (value.getWX().ToCLong(&rate) && rate > 0) {
-            if (audio::Microphone* const microphone = getMicrophone())
+            if (audio::Microphone* const microphone = audio().getMicrophone())
                 microphone->setSampleRate(static_cast<int>(rate));
-            if (audio::Microphone* const microphone = getLiveMicrophone())
+            if (audio::Microphone* const microphone = audio().getLiveMicrophone())
                 microphone->setSampleRate(static_cast<int>(rate));
         }
     } else if (name == US("enable_2nd_stream")) {

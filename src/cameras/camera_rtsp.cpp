@@ -226,7 +226,7 @@ bool dvrCamera_RTSP::doDomeCommand(dvrCommand const& command)
         queueTemplate("ptz2");
         if (rtPan == 0 && rtTilt == 0 && rtZoom == 0)
             queueTemplate("ptzstop");
-        getPtzMoveSignal().signal(pan, tilt, zoom, float(xSpeed) / 10.0f, float(ySpeed) / 10.0f, float(zSpeed) / 10.0f);
+        ptz().moveSignal().signal(pan, tilt, zoom, float(xSpeed) / 10.0f, float(ySpeed) / 10.0f, float(zSpeed) / 10.0f);
         return true;
     }
     if (verb != US("preset"))

@@ -117,7 +117,7 @@ dvrCamera_viewer::dvrCamera_viewer(dvrRecordSource const& source, dvrCameraID co
     : dvrObject(dvr::deviceServices().core()), dvrCamera_compressed(dvr::deviceServices().core(), nullptr),
       m_source(source), m_viewerId(viewerId), m_recordedId(recordedId), m_loginState(dvr::LoginState::current())
 {
-    setRecordingAllowed(false);
+    viewers().setRecordingAllowed(false);
     // A playback camera is an object of its own, never the live camera's settings under another name.
     setUUID(generateUUID());
     for (IndexBufferHandle& buffer : m_videoBuffers)
@@ -589,7 +589,7 @@ bool dvrCamera_viewer::bufferAudio() const
 void dvrCamera_viewer::onExclusiveAudioChanged()
 {
     std::lock_guard<std::mutex> const lock(m_ownAudioLock);
-    bool const exclusive = getExclusiveAudio();
+    bool const exclusive = audio().getExclusiveAudio();
     if (m_ownAudioRequest.active()) {
         if (!exclusive)
             m_ownAudioRequest.reset();

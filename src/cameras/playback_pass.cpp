@@ -286,7 +286,7 @@ void dvrCamera_viewer::audioStep(PlaybackState& state, dvrTime const& t)
     for (unsigned track = 0; track < AudioBuffers; ++track) {
         std::optional<std::size_t> index;
         DataHandle const data = getAudio(index, t, track, this);
-        if (!data || !data->valid() || !data->loaded() || !getExclusiveAudio())
+        if (!data || !data->valid() || !data->loaded() || !audio().getExclusiveAudio())
             continue;
         std::vector<Data::Frame> const frames = data->frames();
         dvrSharedObject<dvrDynamicBuffer<unsigned char>> const bytes = data->buffer();

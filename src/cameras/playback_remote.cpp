@@ -53,7 +53,7 @@ void dvrCamera_viewer::resRequestsUpdated()
     std::lock_guard<std::recursive_mutex> const lock(m_remoteMutex);
     if (m_remoteDevice == nullptr)
         return;
-    dvrResolutionRequest const size = getNeededResolution();
+    dvrResolutionRequest const size = viewers().getNeededResolution();
     if (size.w() <= 0 || size.h() <= 0)
         return;
     if (m_remoteRequestId != 0)

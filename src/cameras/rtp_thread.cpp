@@ -105,7 +105,7 @@ void dvrRTPThread::run()
     SetThreadName("rtp receive");
     dvr::LoginState::current().forceAdminMode = true;
     try {
-        if (audio::Microphone* const microphone = m_camera->getMicrophone())
+        if (audio::Microphone* const microphone = m_camera->audio().getMicrophone())
             m_audioSampleRate = microphone->getSampleRate();
         receiveLoop();
     } catch (std::exception const& error) {
@@ -328,7 +328,7 @@ void dvrRTPThread::frameReady(dvrRTPDepacketiser::Frame const& frame)
 
 void dvrRTPThread::audioReady(unsigned char const* payload, unsigned size)
 {
-    audio::Microphone* const microphone = m_camera->getMicrophone();
+    audio::Microphone* const microphone = m_camera->audio().getMicrophone();
     if (microphone == nullptr)
         return;
     if (microphone->getSampleRate() != m_audioSampleRate) {

@@ -39,24 +39,31 @@ dvr::UString settingsFile(dvr::UString const& folder, char const* name)
     return dvr::UString::fromWX(file.GetFullPath());
 }
 
-} // namespace
-
 // The core's framework event handler. Events queued to it wait in the application's list of pending
 // handlers until the main loop's pass handles them, on the main thread.
-class dvrCore::MainThreadEvents : public wxEvtHandler {
+class MainThreadEvents : public wxEvtHandler {
 public:
     explicit MainThreadEvents(dvrCore& core) { Bind(dvrEVT_USER_REMOVED, &dvrCore::onUserRemoved, &core); }
 };
 
-void dvrCore::SchedulerEnd::operator()(dvr::TaskScheduler* ending) const
+} // namespace
+
+void dvrCoreMembers::SchedulerEnd::operator()(dvr::TaskScheduler* ending) const
 {
     ending->destroy();
 }
 
+dvrCoreMembers::dvrCoreMembers(dvrCore& core, dvrSettingSet* settings_, std::optional<dvr::UString> configFolder_)
+    : settings(settings_), configFolder(std::move(configFolder_)), mainThreadEvents(std::make_unique<MainThreadEvents>(core)),
+      rights(core), lookups(core), userLookups(core), configFile(core)
+{
+}
+
+dvrCoreMembers::~dvrCoreMembers() = default;
+
 dvrCore::dvrCore(dvrSettingSet* settings_, std::optional<dvr::UString> configFolder_,
                  std::vector<PeripheralFactory<dvrDevice>> const* deviceTypes)
-    : settings(settings_), configFolder(std::move(configFolder_)),
-      mainThreadEvents(std::make_unique<MainThreadEvents>(*this))
+    : dvrCoreMembers(*this, settings_, std::move(configFolder_))
 {
     deviceContainer = std::make_unique<dvrDeviceContainer>(deviceTypes);
     cameraContainer = std::make_unique<dvrCameraContainer>(deviceTypes);

@@ -322,7 +322,7 @@ bool AnalogCamera::encodePicture(dvrImage const& picture, dvrTime const& start, 
                 m_lastKeyframeIndex = m_frameCount;
                 dvrSettingSet const* const globals = service<CameraSettings>().globalSettings();
                 if (globals != nullptr && globals->getI(US("gopindex")) != 0)
-                    m_recordingRequest = requestRecording();
+                    m_recordingRequest = viewers().requestRecording();
             }
             ++m_frameCount;
         } else {
@@ -369,7 +369,7 @@ int AnalogCamera::queueRecord()
     record.head.flags = keyframe ? dvrImageHeader::KEY : 0;
     record.head.codec = fourCharacterCode(type);
     record.head.extHeaderSize = 0;
-    dvrMotion const motion = getMotion();
+    dvrMotion const motion = this->motion().getMotion();
     if (motion)
         std::copy_n(motion->getPacked(), dvrMotionBuffer::s_packedSize, record.head.motion.begin());
     {

@@ -73,7 +73,7 @@ int bandLevel(std::vector<std::pair<float, int>> const& spectrum, std::uint64_t 
     if (lo >= hi)
         return 0;
     std::vector<std::pair<float, int>> band(spectrum.begin() + std::ptrdiff_t(lo), spectrum.begin() + std::ptrdiff_t(hi));
-    double const sum = dvrCamera::measureAudioBand(std::move(band), sensitivity);
+    double const sum = dvrCameraAudio::measureAudioBand(std::move(band), sensitivity);
     double const level = std::log(sum / double(hi - lo));
     if (!(level >= 0))
         return 0;
@@ -125,7 +125,7 @@ void performAudioRecording(dvrCamera* camera, audio::Microphone* microphone, dvr
         record = true;
     }
     own.setI(US("audio_detected"), level);
-    camera->setAudioSpectrum(spectrum);
+    camera->audio().setAudioSpectrum(spectrum);
 
     if (dvrFileSystem* const store = dvr::runningStore(); store != nullptr && (record || force))
         store->tryPushFile(payload.data(), frame, s_audioPushRetries);

@@ -9,10 +9,10 @@
 #include "devices/camera_motion.h"
 #include "devices/camera_ptz.h"
 #include "devices/camera_viewers.h"
+#include "devices/camera_frame_settings.h"
 #include "devices/capturing_device.h"
 #include "image/image.h"
 #include "objects/object.h"
-#include "objects/setting_cache.h"
 #include "records/record_source.h"
 #include "runtime/signal.h"
 #include "tools/camera_id.h"
@@ -43,13 +43,10 @@ class AudioClip;
 // (deinit in the concrete class's destructor). dvrObject and dvr::CapturingDevice are virtual bases (see
 // dvrDevice). Shared through dvrSharedObject handles; any thread may call the public methods.
 //
-// Each concern is an owned member object with its own locks, and the camera's methods forward to it:
-// m_motion (masks, any thread; detection, capture thread), m_ptz (the serial dome under its recursive
-// lock; the patrol, capture thread), m_viewers (the four request registries and the capture they hold;
-// handlers on the requesting thread), m_audio (microphones, speak switch, spectrum, exclusive output)
-// and m_analytics (analytics objects and the ten areas). The camera keeps its identity record and user
-// recording (m_lock, m_userRecordLock), the capture thread (m_captureThreadLock), the current picture
-// (the handle guards itself), the live statistics and the "disabled" state (m_disabledLock).
+// Each concern is an owned member object with its own locks, handed out by motion(), ptz(), viewers(),
+// audio() and getAnalyticsAPI(); the camera keeps its identity record and user recording (m_lock,
+// m_userRecordLock), the capture thread (m_captureThreadLock), the current picture (the handle guards
+// itself), the live statistics and the "disabled" state (m_disabledLock).
 class dvrCamera : public virtual dvrObject, public virtual dvr::CapturingDevice {
 public:
     // The camera's fixed capture record (not its settings): the input number on its device (-1 until
@@ -62,16 +59,7 @@ public:
         std::uint8_t createdByDevice = 0;
     };
 
-    // A picture as packed 24-bit RGB, rows top down; not valid (isOk false) without a picture.
-    struct Picture {
-        int width = 0;
-        int height = 0;
-        std::vector<std::uint8_t> rgb; // width * height * 3 bytes
-        bool isOk() const
-        {
-            return width > 0 && height > 0 && rgb.size() == static_cast<std::size_t>(width) * height * 3;
-        }
-    };
+    using Picture = dvrCameraPicture;
     using PtzMoveSignal = dvrCameraPtz::MoveSignal;
 
     // device: the owning device, not owned, which must outlive the camera; null for none.
@@ -124,14 +112,20 @@ public:
     dvrCamStatus& getStatus() { return m_status; }
     dvrCamStatus const& getStatus() const { return m_status; }
 
-    // Motion (dvrCameraMotion). motionDetect runs on the capture thread; drivers whose grids come
-    // with their frames override it or call setMotion.
-    dvrMotion getMotionMask(MaskMode mode) const { return m_motion.getMotionMask(mode); }
-    void setMotionMask(MaskMode mode, dvrMotion const& mask) { m_motion.setMotionMask(mode, mask); }
-    void syncMaskToSettings(MaskMode mode) { m_motion.syncMaskToSettings(mode); }
+    // The member objects (each header tells its locks and threads): motion masks and detection,
+    // the serial dome and its patrol, the viewers' requests, the microphones and audio switches.
+    dvrCameraMotion& motion() { return m_motion; }
+    dvrCameraMotion const& motion() const { return m_motion; }
+    dvrCameraPtz& ptz() { return m_ptz; }
+    dvrCameraPtz const& ptz() const { return m_ptz; }
+    dvrCameraViewers& viewers() { return m_viewers; }
+    dvrCameraViewers const& viewers() const { return m_viewers; }
+    dvrCameraAudio& audio() { return m_audio; }
+    dvrCameraAudio const& audio() const { return m_audio; }
+
+    // Runs on the capture thread once per frame; drivers whose grids come with their frames override
+    // it or call setMotion.
     virtual int motionDetect();
-    dvrMotion getMotion() const { return m_motion.getMotion(); }
-    void clearReferenceImage() { m_motion.clearReferenceImage(); }
 
     // Recording (camera_recording.cpp). startUserRecord records until now plus the seconds (a later
     // end is kept) and sets "user_recording" to 1 through the command path; stopUserRecord ends it.
@@ -149,37 +143,19 @@ public:
     bool isPassive() const { return m_passive.load(); }
     void setPassive(bool passive) { m_passive = passive; }
 
-    // PTZ (dvrCameraPtz). handleDomeCommand: a "dome" console line; needs "c_preset" for "preset
+    // PTZ. handleDomeCommand: a "dome" console line; needs "c_preset" for "preset
     // goto" and "c_ptz" for all else (false, nothing done, without it); any command but the patrol's
     // own holds the patrol for "ptz_patrol_timeout" s; then doDomeCommand runs it: "ptz", "preset",
     // "text", "focus", "iris", "menu", "onoff", "pattern" or a special command on the serial dome,
     // false without a dome or with too few parameters. updatePatrol: one patrol step after each frame.
-    bool ptzEnabled() const { return m_ptz.ptzEnabled(); }
-    int setDome(dvr::UString const& port, int address, dvr::UString const& type)
-    {
-        return m_ptz.setDome(port, address, type);
-    }
     virtual bool handleDomeCommand(dvrCommand const& command);
     virtual bool doDomeCommand(dvrCommand const& command);
     virtual bool shouldPatrol() const;
     virtual bool updatePatrol();
-    std::int32_t getPatrolPosition() const { return m_ptz.position(); }
-    std::int32_t getPatrolHoldUntil() const { return m_ptz.holdUntil(); }
-    PtzMoveSignal& getPtzMoveSignal() { return m_ptz.moveSignal(); }
 
-    // Viewer requests (dvrCameraViewers). neededResolutionChanged is called on the requesting thread
-    // when the needed size changed: remote and playback cameras fetch pictures of the new size.
-    dvr::RequestHandle requestResolution(int w, int h) { return m_viewers.requestResolution(w, h); }
-    dvr::RequestHandle requestMotionDetection() { return m_viewers.requestMotionDetection(); }
-    dvr::RequestHandle requestFocus() { return m_viewers.requestFocus(); }
-    dvr::RequestHandle requestRecording() { return m_viewers.requestRecording(); }
-    dvrResolutionRequest getNeededResolution() const { return m_viewers.getNeededResolution(); }
-    bool motionDetectionRequested() const { return m_viewers.motionDetectionRequested(); }
-    bool focusRequested() const { return m_viewers.focusRequested(); }
-    bool recordingRequested() const { return m_viewers.recordingRequested(); }
+    // Called on the requesting thread when the viewers' needed size changed: remote and playback
+    // cameras fetch pictures of the new size.
     virtual void neededResolutionChanged() {}
-    void setRecordingAllowed(bool allowed) { m_viewers.setRecordingAllowed(allowed); }
-    bool recordingAllowed() const { return m_viewers.recordingAllowed(); }
 
     // Capture (camera_capture.cpp). createCaptureThread: the driver's running capture thread, or none
     // (the base). initCaptureSettings applies the driver's capture settings before capture starts.
@@ -205,22 +181,10 @@ public:
     void setRTSPURLs(dvr::UString const& base, int site, int number);
     virtual void refreshRTSPURLs();
 
-    // Audio (dvrCameraAudio). createMicrophone: a new microphone of 262144 mu-law samples at 8000 per
-    // second, unless the driver's cameras deliver another format; hasAudio: "audiosupport" is not 0.
-    audio::Microphone* getMicrophone() { return m_audio.getMicrophone(); }
-    audio::Microphone* getLiveMicrophone() { return m_audio.getLiveMicrophone(); }
+    // Audio. createMicrophone: a new microphone of 262144 mu-law samples at 8000 per second, unless
+    // the driver's cameras deliver another format; hasAudio: "audiosupport" is not 0.
     virtual std::unique_ptr<audio::Microphone> createMicrophone() const;
     virtual bool hasAudio() const;
-    bool getExclusiveAudio() const { return m_audio.getExclusiveAudio(); }
-    void toggleExclusiveAudio() { m_audio.toggleExclusiveAudio(); }
-    bool getSpeakAudio() const { return m_audio.getSpeakAudio(); }
-    void toggleSpeakAudio() { m_audio.toggleSpeakAudio(); }
-    void setAudioSpectrum(std::vector<std::pair<float, int>> const& spectrum) { m_audio.setAudioSpectrum(spectrum); }
-    std::vector<std::pair<float, int>> getAudioSpectrum() const { return m_audio.getAudioSpectrum(); }
-    static float measureAudioBand(std::vector<std::pair<float, int>> spectrum, float sensitivity)
-    {
-        return dvrCameraAudio::measureAudioBand(std::move(spectrum), sensitivity);
-    }
     // Received audio (bytes, count, index of the first sample), which the microphones listen to;
     // clips for the camera's loudspeaker; changes of the speak switch; changes of the exclusive holder.
     dvr::Signal<unsigned char const*, unsigned int, audio::SampleIdx const&> m_audioSampleSignal;
@@ -231,17 +195,9 @@ public:
     AnalyticsAPI& getAnalyticsAPI() { return *m_analytics; }
     AnalyticsAPI const& getAnalyticsAPI() const { return *m_analytics; }
 
-    // The integer settings the capture thread reads for every frame, kept by the settings' change
-    // notifications (0 while the camera lacks one). Any thread.
-    enum class FrameSetting : std::size_t {
-        continuous,
-        recordMilliseconds,
-        postFrames,
-        plateRecognition,
-        receivingImages,
-        receivingImagesTimeout,
-    };
-    int frameSetting(FrameSetting setting) const { return m_frameSettings.get(static_cast<std::size_t>(setting)); }
+    // The integer settings the capture thread reads for every frame (see dvrCameraFrameSettings).
+    using FrameSetting = dvrCameraFrameSetting;
+    int frameSetting(FrameSetting setting) const { return m_frameSettings.get(setting); }
 
 protected:
     // Capture start: initCaptureSettings, the capture thread, the patrol restarted, the link watcher
@@ -295,12 +251,5 @@ private:
     std::atomic<bool> m_receivingImages = false; // the last "receiving_images" seen
 
     std::unique_ptr<AnalyticsAPI> const m_analytics = std::make_unique<AnalyticsAPI>();
-    // In the order of FrameSetting.
-    dvrSettingCache m_frameSettings{*getSettingSet(),
-                                    {{"continuous", 0},
-                                     {"recordmilliseconds", 0},
-                                     {"postframes", 0},
-                                     {"platerec", 0},
-                                     {"receiving_images", 0},
-                                     {"receiving_images_timeout", 0}}};
+    dvrCameraFrameSettings const m_frameSettings{*getSettingSet()};
 };

@@ -32,7 +32,7 @@ void dvrCamera::stopCapture()
     m_status.framesRecorded.set(0);
     m_status.framesReceived.set(0);
     setImage(dvrImage());
-    clearReferenceImage();
+    motion().clearReferenceImage();
 }
 
 void dvrCamera::deleteCaptureThread()

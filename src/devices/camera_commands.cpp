@@ -114,7 +114,7 @@ void dvrCamera::applyIntegerCommand(dvrCommand const& command, int value)
     } else if (name == "mot_edge") {
         convertLegacyTenths(settings, US("mot_deciedge"), value);
     } else if (name == "domeaddr") {
-        setDome(settings.getS(US("domecom")), value, settings.getS(US("dometype")));
+        ptz().setDome(settings.getS(US("domecom")), value, settings.getS(US("dometype")));
     } else if (name == "number") {
         refreshRTSPURLs();
     } else if (name == "platerec") {

@@ -77,7 +77,7 @@ void dvrCamera_compressed::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag fl
 
 int dvrCamera_compressed::skipPFrames() const
 {
-    if (focusRequested())
+    if (viewers().focusRequested())
         return 0;
     return m_decodingSettings.get(0);
 }

@@ -123,7 +123,7 @@ int dvrCamera_compressed_recorder::queueRecord()
 {
     // processImage asks first, but the record step is also run for frames passed over undecoded:
     // those of a camera that must not record stay unrecorded.
-    if (isPassive() || !recordingAllowed())
+    if (isPassive() || !viewers().recordingAllowed())
         return 0;
     dvrFileSystem* const store = dvr::runningStore();
     if (store == nullptr) {
@@ -185,8 +185,8 @@ int dvrCamera_compressed_recorder::captureImage()
             dvrTime const time = frame->timestamp;
             store->flushGOP(dvrCameraID(getRecordDeviceID(), getRecordChannel()), &time);
         }
-        bool const pictureWanted = getNeededResolution() != dvrResolutionRequest(0, 0) ||
-                                   (motionDetectionRequested() && !hasExternalMotionDetection());
+        bool const pictureWanted = viewers().getNeededResolution() != dvrResolutionRequest(0, 0) ||
+                                   (viewers().motionDetectionRequested() && !hasExternalMotionDetection());
         if (pictureWanted) {
             bool decoded = false;
             if (decodeAndQueueImage(frame, stopOnError, &decoded)) {
@@ -317,8 +317,8 @@ bool dvrCamera_compressed_recorder::decodeWith(dvrCodec& decoder, dvrCompressedF
 
 bool dvrCamera_compressed_recorder::pictureForMotionOnly() const
 {
-    return !isPassive() && !hasExternalMotionDetection() && motionDetectionRequested() &&
-           getNeededResolution() == dvrResolutionRequest(0, 0) &&
+    return !isPassive() && !hasExternalMotionDetection() && viewers().motionDetectionRequested() &&
+           viewers().getNeededResolution() == dvrResolutionRequest(0, 0) &&
            dvrTime::now().toMilliSeconds() >= m_shownUntil.load();
 }
 
@@ -367,7 +367,7 @@ dvrImage dvrCamera_compressed_recorder::decodeInFullQuality(std::int64_t sequenc
 
 int dvrCamera_compressed_recorder::performMotionDetection(dvrCompressedFrame* frame)
 {
-    if (!isPassive() && motionDetectionRequested()) {
+    if (!isPassive() && viewers().motionDetectionRequested()) {
         m_motionLevel = dvrCamera::motionDetect();
         setFrameMotion(frame);
     }
@@ -378,14 +378,14 @@ int dvrCamera_compressed_recorder::performMotionDetection(dvrCompressedFrame* fr
     if (skipPFrames() == s_motionMode) {
         std::lock_guard<std::mutex> const focusLocker(m_motionFocusLock);
         if (!m_motionFocus.active())
-            m_motionFocus = requestFocus();
+            m_motionFocus = viewers().requestFocus();
     }
     return level;
 }
 
 void dvrCamera_compressed_recorder::setFrameMotion(dvrCompressedFrame* frame)
 {
-    dvrMotion const motion = getMotion();
+    dvrMotion const motion = this->motion().getMotion();
     m_ring.setMotion(*frame, motion ? motion->getPacked() : nullptr);
 }
 

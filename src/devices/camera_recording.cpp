@@ -115,14 +115,14 @@ bool getRecordRuleStatus(dvrSettingSet const* settings, dvr::UString const& key,
 
 bool shouldRecordNow(dvrCamera const* camera, bool continuous, bool motion)
 {
-    if (camera->isPassive() || !camera->recordingAllowed())
+    if (camera->isPassive() || !camera->viewers().recordingAllowed())
         return false;
-    return continuous || motion || camera->recordingRequested();
+    return continuous || motion || camera->viewers().recordingRequested();
 }
 
 bool motionIsRecorded(dvrCamera const* camera, dvrSettingSet const* globalSettings)
 {
-    return !camera->isPassive() && camera->motionDetectionRequested() &&
+    return !camera->isPassive() && camera->viewers().motionDetectionRequested() &&
            getRecordRuleStatus(globalSettings, US("globalrecordrule"), true) &&
            getRecordRuleStatus(camera->getSettingSet(), US("recordbyrule"), true);
 }
@@ -141,7 +141,7 @@ bool processImage(dvrCamera* camera, dvrFrameProcessing& state, dvrAbortChecker*
     dvrCamStatus& status = camera->getStatus();
     bool motionFound = false;
     bool motionRecording = false;
-    if (!camera->isPassive() && camera->motionDetectionRequested()) {
+    if (!camera->isPassive() && camera->viewers().motionDetectionRequested()) {
         int const amount = camera->motionDetect();
         status.motionAmount.set(amount);
         if (amount > 0) {

@@ -246,10 +246,10 @@ void CaptureLoop::waitForImage(bool paced)
 void CaptureLoop::audioStep()
 {
     dvrSettingSet const& settings = *m_camera->getSettingSet();
-    audio::Microphone& live = *m_camera->getLiveMicrophone();
+    audio::Microphone& live = *m_camera->audio().getLiveMicrophone();
     int const outputRate = settings.getI(US("audiosamplingfreq")) == 16000 ? 16000 : 8000;
     unsigned const available = live.numSamplesAvailable();
-    if (available >= s_liveOutputMinimum && m_camera->getExclusiveAudio()) {
+    if (available >= s_liveOutputMinimum && m_camera->audio().getExclusiveAudio()) {
         unsigned const bytes = available * live.getResolution();
         std::vector<unsigned char> samples(bytes);
         live.getNextSamples(samples.data(), bytes, nullptr);
@@ -257,7 +257,7 @@ void CaptureLoop::audioStep()
         dvr::localAudio().outputAudio(0, 1, clip, outputRate);
     }
     bool const byRule = getRecordRuleStatus(&settings, US("recordaudiobyrule"), false);
-    performAudioRecording(m_camera, m_camera->getMicrophone(), dvr::service<dvr::CameraSettings>().globalSettings(),
+    performAudioRecording(m_camera, m_camera->audio().getMicrophone(), dvr::service<dvr::CameraSettings>().globalSettings(),
                           byRule);
 }
 

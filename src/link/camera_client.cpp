@@ -152,7 +152,7 @@ dvrCamera_client::dvrCamera_client(dvrCore* core, dvrDevice_client* link)
     captureRecord().createdByDevice = 1;
     // The remote recorder records its own cameras and detects motion on them; this one only shows them.
     setPassive(true);
-    setRecordingAllowed(false);
+    viewers().setRecordingAllowed(false);
     if (link != nullptr) {
         setDevicehost(link->getName());
         link->addObserver(this, DVR_NOTIFY_DESTROYED);
@@ -279,12 +279,12 @@ bool dvrCamera_client::startCapture()
     dvrSettingSet& link = *m_device->getSettingSet();
     UString text = UString::format(US("%s %d multipleframes=1"), US("getvideo"), getChannel());
     if (link.getI(US("recompress")) != 0) {
-        dvrResolutionRequest const needed = getNeededResolution();
+        dvrResolutionRequest const needed = viewers().getNeededResolution();
         text = text + UString::format(US(" viewwidth=%d viewheight=%d quality=%d"), needed.w(), needed.h(),
                                       link.getI(US("quality")));
     }
     m_videoRequestId = keepRequest(m_videoRequestId, text, 16, m_videoHandle, &dvrClientCameraThread::videoHandler);
-    if (getExclusiveAudio()) {
+    if (audio().getExclusiveAudio()) {
         std::map<UString, UString> const parameters = {{US("camname"), remoteName()}};
         UString const audio = US("getaudio ") + UString::fromUTF8(dvr::createParameterString(parameters));
         m_audioRequestId = keepRequest(m_audioRequestId, audio, 0, m_audioHandle, &dvrClientCameraThread::audioHandler);
@@ -357,7 +357,7 @@ void dvrCamera_client::neededResolutionChanged()
     }
     if (recompressed)
         restartCapture();
-    dvrResolutionRequest const needed = getNeededResolution();
+    dvrResolutionRequest const needed = viewers().getNeededResolution();
     if (needed.w() == 0 || needed.h() == 0) {
         setImage(dvrImage());
         deinitDecoder();
@@ -371,7 +371,7 @@ void dvrCamera_client::onExclusiveAudioChange()
         std::lock_guard lock(m_deviceMutex);
         requested = m_audioRequested;
     }
-    if (requested != getExclusiveAudio())
+    if (requested != audio().getExclusiveAudio())
         restartCapture();
 }
 

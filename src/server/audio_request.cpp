@@ -84,7 +84,7 @@ dvrSharedObject<dvrCamera> dvrServerRequest_getaudio::listenedCamera()
         std::lock_guard lock(m_lock);
         m_camera = camera;
     }
-    audio::Microphone* const microphone = camera->getMicrophone();
+    audio::Microphone* const microphone = camera->audio().getMicrophone();
     audio::AudioClip::Encoding const encoding =
         microphone != nullptr ? microphone->getEncoding() : audio::AudioClip::Encoding::MLAW;
     m_ring = std::make_unique<audio::Microphone>(ringSamples, encoding, ringRate);

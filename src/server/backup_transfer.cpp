@@ -134,8 +134,7 @@ dvrSharedObject<dvrBackupTransfer> dvr::buildBackupTransfer(dvrCameraID const& c
     return transfer;
 }
 
-dvrSharedObject<dvrBackupTransfer> dvrServerThread::initBackupTransfer(dvrCamera* camera, long start, long end,
-                                                                       unsigned int /*requestId*/)
+dvrSharedObject<dvrBackupTransfer> dvrConnectionTransfer::prepare(dvrCamera* camera, long start, long end)
 {
     if (camera == nullptr)
         return {};
@@ -150,7 +149,7 @@ dvrSharedObject<dvrBackupTransfer> dvrServerThread::initBackupTransfer(dvrCamera
     if (transfer) {
         transfer->camera = camera->getName();
         std::lock_guard guard(transferLock);
-        backupTransfer = transfer;
+        this->transfer = transfer;
     }
     return transfer;
 }
@@ -165,8 +164,8 @@ std::optional<dvrBackupTransferUnit> dvrBackupTransfer::takeUnit()
     return unit;
 }
 
-dvrSharedObject<dvrBackupTransfer> dvrServerThread::getBackupTransfer() const
+dvrSharedObject<dvrBackupTransfer> dvrConnectionTransfer::current() const
 {
     std::lock_guard guard(transferLock);
-    return backupTransfer;
+    return transfer;
 }

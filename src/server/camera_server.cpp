@@ -54,7 +54,7 @@ dvrImage dvrCamera_server::getImage() const
 dvrMotion dvrCamera_server::getMotion() const
 {
     dvrSharedObject<dvrCamera> const camera = getLocalCam();
-    return camera ? camera->getMotion() : dvrMotion();
+    return camera ? camera->motion().getMotion() : dvrMotion();
 }
 
 void dvrCamera_server::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)

@@ -34,7 +34,7 @@ std::int32_t leadingSeconds(std::string const& word, bool& ok)
 
 dvrSharedObject<dvrBackupTransfer> currentTransfer(dvrServerThread* connection)
 {
-    return connection != nullptr ? connection->getBackupTransfer() : dvrSharedObject<dvrBackupTransfer>();
+    return connection != nullptr ? connection->transfer().current() : dvrSharedObject<dvrBackupTransfer>();
 }
 
 dvr::ServerRequestAdder const addInitClipTransfer("initcliptransfer", [](dvrServerThread* connection,
@@ -76,7 +76,7 @@ void dvrServerRequest_initcliptransfer::process()
     if (!camera || !dvr::loginHasCamRights(camera->getName()))
         return;
     dvrSharedObject<dvrBackupTransfer> const transfer =
-        connection()->initBackupTransfer(camera.operator->(), m_start, m_end, id);
+        connection()->transfer().prepare(camera.operator->(), m_start, m_end);
     if (!transfer)
         return;
     std::string const total = std::to_string(transfer->total);

@@ -51,7 +51,7 @@ public:
     boost::optional<dvr::UString> getRemoteId() const override
     {
         dvrServerThread* const connection = m_owner.connection();
-        std::optional<dvr::UString> const serial = connection != nullptr ? connection->getClientSerNr() : std::nullopt;
+        std::optional<dvr::UString> const serial = connection != nullptr ? connection->connectionSession().clientSerial() : std::nullopt;
         return serial ? boost::optional<dvr::UString>(*serial) : boost::none;
     }
     void sendData(char const* rows, dvr::UString const& key) override { m_owner.gather(rows, key.getUTF8()); }

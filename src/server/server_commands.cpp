@@ -237,7 +237,7 @@ int dvrServerThread::handleRequest(wxArrayString const& params, dvrAbortChecker*
     std::string const name = text.substr(0, text.find_first_of(" \t"));
     bool const loggedIn = hasUser();
     if (!loggedIn && !dvrServerRequest::isHandshakeRequest(name)) {
-        if (firstRefusal(Refusal::Request))
+        if (session.firstRefusal(Refusal::Request))
             wxLogWarning("[SERVER] Request \"%s\" from client %s refused before login (further refusals on this "
                          "connection are not logged)",
                          wxString::FromUTF8(name), connectionName.getWX());
@@ -270,7 +270,7 @@ int dvrServerThread::handleDelRequest(wxArrayString const& params)
     auto const id = static_cast<std::uint32_t>(parsed);
     requests.remove(id);
     runs.abortRuns(id);
-    interruptSql(id);
+    sql.interrupt(id);
     wakeUp();
     return 1;
 }

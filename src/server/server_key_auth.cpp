@@ -150,14 +150,14 @@ std::string dvrServerRequest_keyauth::challengeStep(dvr::UString const& loginNam
     Botan::AutoSeeded_RNG rng(1024);
     rng.randomize(random.data(), random.size());
     std::string const encoded = dvr::base64encode(random.data(), static_cast<unsigned>(random.size()));
-    connection()->setChallenge(dvrServerThread::Challenge(dvr::UString::fromUTF8(encoded), *key, user));
+    connection()->connectionSession().setChallenge(dvrServerThread::Challenge(dvr::UString::fromUTF8(encoded), *key, user));
     challengeText = encoded;
     return {};
 }
 
 std::string dvrServerRequest_keyauth::answerStep(std::string const& signatureText, std::string const& emsa)
 {
-    std::optional<dvrServerThread::Challenge> const pending = connection()->takeChallenge(dvr::keyChallengeLifetimeMs);
+    std::optional<dvrServerThread::Challenge> const pending = connection()->connectionSession().takeChallenge(dvr::keyChallengeLifetimeMs);
     if (!pending)
         return "No challenge sent";
     dvrSharedObject<dvrUser> const user = pending->user.get();

@@ -110,7 +110,7 @@ bool dvrServerReceiverThread::handleNextLine(dvrNetwork& network, dvrBufferedRea
     std::size_t const length = ::strnlen(buffer, static_cast<std::size_t>(result - 1));
     if (utf8_check(buffer, static_cast<unsigned>(length)) != nullptr) {
         // Logged once per connection: a client that sends nothing else cannot fill the log.
-        if (m_connection.firstRefusal(dvrServerThread::Refusal::Text))
+        if (m_connection.connectionSession().firstRefusal(dvrServerThread::Refusal::Text))
             wxLogError("Invalid UTF-8 received from client %s", m_connection.getConnectionName().getWX());
         return true;
     }

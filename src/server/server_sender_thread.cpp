@@ -68,7 +68,7 @@ void dvrServerSenderThread::Entry()
     }
     try {
         while (!checkForAbort() && !m_connection.quitRequested()) {
-            bool const sentRows = m_connection.sendSqlResponses(m_sqlBuffer, this) > 0;
+            bool const sentRows = m_connection.sql.send(m_sqlBuffer, this, m_connection.socket) > 0;
             bool sent = false;
             {
                 std::lock_guard turn(m_sendTurn);
@@ -78,7 +78,7 @@ void dvrServerSenderThread::Entry()
             if (sent || sentRows)
                 continue;
             // A running statement's rows are looked at often; otherwise only a wake-up is waited for.
-            auto const pause = std::chrono::milliseconds(m_connection.hasSqlStreams() ? 20 : 1000);
+            auto const pause = std::chrono::milliseconds(m_connection.sql.any() ? 20 : 1000);
             std::unique_lock lock(m_wakeLock);
             m_wakeSignal.wait_for(lock, pause, [this] { return m_woken; });
             m_woken = false;

@@ -112,7 +112,7 @@ bool isForeignHost(dvr::UString const& serial)
 
 int dvrServerThread::refuseCommand(char const* word)
 {
-    if (firstRefusal(Refusal::Command))
+    if (session.firstRefusal(Refusal::Command))
         wxLogWarning("[SERVER] Command \"%s\" of client %s refused: the user lacks a right for it (further "
                      "refusals on this connection are not logged)",
                      word, connectionName.getWX());
@@ -190,7 +190,7 @@ int dvrServerThread::handleAlterEntity()
 void dvrServerThread::applyEntityRows(std::string const& rows)
 {
     boost::optional<dvr::UString> origin;
-    if (std::optional<dvr::UString> const serial = getClientSerNr())
+    if (std::optional<dvr::UString> const serial = session.clientSerial())
         origin = *serial;
     // The rows come from a peer: they change only what the connection's login may change.
     parseEntityCmd(rows.c_str(), static_cast<unsigned>(rows.size() + 1), origin, dvrEntityPath(), dvrEntityPath(),
@@ -199,7 +199,7 @@ void dvrServerThread::applyEntityRows(std::string const& rows)
 
 void dvrServerThread::removeClientEntities()
 {
-    std::optional<dvr::UString> const serial = getClientSerNr();
+    std::optional<dvr::UString> const serial = session.clientSerial();
     if (!serial || !isForeignHost(*serial) || !session.everLoggedIn())
         return;
     dvrReadOnlyMutexLocker const lock(g_entityManagerMutex);

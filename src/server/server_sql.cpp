@@ -201,7 +201,8 @@ void dvrServerRequest_sql::process()
         return;
     }
     dvrSharedObject<dvrServerQuery> const query(new dvrServerQuery(m_statement, this));
-    thread->startSendingSqlResponses(database, query, id);
+    thread->sqlStreams().add(database, query, id);
+    thread->wakeSender();
     dvr::PeerStatementScope const peer;
     database->executeQuery(*query);
     // The last rows and the end frame follow from the sender, which looks at once.

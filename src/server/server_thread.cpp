@@ -85,7 +85,7 @@ void dvrServerThread::stop()
     // whoever ends the connection (the accepter among them).
     runs.abortRuns(std::nullopt);
     socket.disconnect();
-    interruptSql(std::nullopt);
+    sql.interrupt(std::nullopt);
     if (loopThread.joinable())
         loopThread.join();
     // The tasks forget the connection, each after its run in progress has returned.
@@ -129,18 +129,6 @@ dvrSharedObject<dvrCamera_viewer> dvrServerThread::requireViewer(std::int32_t de
 dvrSharedObject<dvrServerThread::CameraList const> dvrServerThread::listedCameras()
 {
     return view.listedCameras();
-}
-
-void dvrServerThread::startSendingSqlResponses(dvrSharedObject<dvrDB_sql> const& database,
-                                               dvrSharedObject<dvrServerQuery> const& query, std::uint32_t id)
-{
-    sqlStreams.add(database, query, id);
-    wakeSender();
-}
-
-std::size_t dvrServerThread::sendSqlResponses(std::string& buffer, dvrAbortChecker* abortChecker)
-{
-    return sqlStreams.send(buffer, abortChecker, socket);
 }
 
 void dvrServerThread::wakeSender()

@@ -11,6 +11,7 @@
 #include "server/connection_runs.h"
 #include "server/connection_session.h"
 #include "server/connection_socket.h"
+#include "server/connection_transfer.h"
 #include "server/connection_sql_streams.h"
 #include "server/connection_view.h"
 #include "server/connection_waker.h"
@@ -21,7 +22,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -69,10 +69,8 @@ public:
     // sender to end and for every running request. Owner's thread; calling it again does nothing.
     void stop();
 
-    // True while the loop has not ended.
-    bool IsAlive() const;
-    // The stop request, an empty network or a bad socket.
-    bool checkForAbort() override;
+    bool IsAlive() const;                // true while the loop has not ended
+    bool checkForAbort() override;       // the stop request, an empty network or a bad socket
 
     // Dispatches one command line (see the command table in server_commands.cpp); the result is
     // above 0 to keep the connection. Receiver thread.
@@ -108,27 +106,14 @@ public:
     // Whether the connection is open without a user and has been since cutoffMs or earlier.
     bool waitedForLoginSince(std::int64_t cutoffMs) const { return IsAlive() && session.withoutUserSince(cutoffMs); }
     using Refusal = dvrConnectionSession::Refusal;
-    bool firstRefusal(Refusal kind) { return session.firstRefusal(kind); }
     using Challenge = dvrConnectionSession::Challenge;
-    void setChallenge(Challenge const& challenge) { session.setChallenge(challenge); }
-    std::optional<Challenge> takeChallenge(std::int64_t maxAgeMs) { return session.takeChallenge(maxAgeMs); }
-    std::optional<dvr::UString> getClientSerNr() const { return session.clientSerial(); }
-    void setKeyframeRate(int rate) { session.keyframeRate.store(rate); }
-    void setQuality(int value) { session.quality.store(value); }
-    int getKeyframeRate() const { return session.keyframeRate.load(); }
-    int getQuality() const { return session.quality.load(); }
-    void setServerCodec(std::int32_t type) { session.serverCodec.store(type); }
-    std::int32_t getServerCodec() const { return session.serverCodec.load(); }
+    // The rest of the session: refusals logged once, the key challenge, the client's own settings.
+    dvrConnectionSession& connectionSession() { return session; }
 
-    // The server device the connection came through; null for a connection without one.
-    dvrDevice_server* getServer() const { return server; }
+    dvrDevice_server* getServer() const { return server; } // null for a connection without a device
 
-    // Prepares a transfer of the camera's recorded frames from start to end (whole seconds since
-    // 1970, both included) and makes it the connection's current one; an empty handle, with the
-    // previous transfer kept, when the recording index cannot be opened. Task thread of a request.
-    dvrSharedObject<dvrBackupTransfer> initBackupTransfer(dvrCamera* camera, long start, long end,
-                                                          unsigned int requestId);
-    dvrSharedObject<dvrBackupTransfer> getBackupTransfer() const;
+    // The clip transfer the connection serves (see dvrConnectionTransfer).
+    dvrConnectionTransfer& transfer() { return clipTransfer; }
 
     // The connection ends at the next pass of each of its threads.
     void setQuit();
@@ -146,12 +131,8 @@ public:
     std::optional<ProcessedTask> firstToSend() { return runs.firstToSend(); }
     void sendDone();
 
-    // The SQL streams (see dvrConnectionSqlStreams); adding one wakes the sender.
-    void startSendingSqlResponses(dvrSharedObject<dvrDB_sql> const& database,
-                                  dvrSharedObject<dvrServerQuery> const& query, std::uint32_t id);
-    std::size_t sendSqlResponses(std::string& buffer, dvrAbortChecker* abortChecker);
-    void interruptSql(std::optional<std::uint32_t> id) { sqlStreams.interrupt(id); }
-    bool hasSqlStreams() { return sqlStreams.any(); }
+    // The SQL streams (see dvrConnectionSqlStreams); a request that adds one wakes the sender.
+    dvrConnectionSqlStreams& sqlStreams() { return sql; }
     void wakeSender();
 
     // The camera list (see dvrConnectionView) and the object list (server_lists.cpp).
@@ -249,7 +230,7 @@ private:
     dvrConnectionView view{requests};   // the playback view, its playback cameras, the camera list
     dvrServerRunLimits runLimits;       // the runs in progress per limit class
     dvrConnectionWaker waker;           // the loop's wake-up mark and the watched frame signals
-    dvrConnectionSqlStreams sqlStreams; // the SQL result streams the sender writes
+    dvrConnectionSqlStreams sql;        // the SQL result streams the sender writes
     dvrConnectionRuns runs;             // the task pool, the runs in progress and the send queue
     dvrDevice_server* const server;
 
@@ -270,8 +251,7 @@ private:
     std::atomic<bool> finished{false};
     std::atomic<bool> quitFlag{false};
     std::atomic<bool> stopRequested{false};
-    mutable std::mutex transferLock;
-    dvrSharedObject<dvrBackupTransfer> backupTransfer; // guarded by transferLock; request tasks
+    dvrConnectionTransfer clipTransfer; // the current clip transfer; request tasks
     std::unique_ptr<dvrServerSenderThread> senderThread;
     std::unique_ptr<dvrServerReceiverThread> receiverThread;
     std::thread loopThread;

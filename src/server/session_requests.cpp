@@ -137,11 +137,11 @@ void dvrServerRequest_login::process()
     dvr::LoginThrottle* const throttle = throttleOf(link);
     dvrSharedObject<dvrUser> user;
     if (link != nullptr && !link->isEncrypted()) {
-        if (link->firstRefusal(dvrServerThread::Refusal::Login))
+        if (link->connectionSession().firstRefusal(dvrServerThread::Refusal::Login))
             wxLogWarning("[SERVER] Password login of user \"%s\" refused: the connection is not encrypted.",
                          loginName.getWX());
     } else if (throttle != nullptr && !throttle->admit(loginName, address, dvr::serverNowMs())) {
-        if (link->firstRefusal(dvrServerThread::Refusal::Login))
+        if (link->connectionSession().firstRefusal(dvrServerThread::Refusal::Login))
             wxLogWarning("[SERVER] Login of user \"%s\" from %s refused unchecked after failed logins (further "
                          "refusals on this connection are not logged).",
                          loginName.getWX(), wxString::FromUTF8(address));
@@ -163,8 +163,8 @@ void dvrServerRequest_login::process()
         return;
     // The user's log records the log-in, or the log-out of whoever a failed login replaces.
     link->setUser(user);
-    link->setKeyframeRate(m_keyframeRate);
-    link->setQuality(m_quality);
+    link->connectionSession().keyframeRate.store(m_keyframeRate);
+    link->connectionSession().quality.store(m_quality);
 }
 
 void dvrServerRequest_getserialnumber::process()

@@ -129,7 +129,8 @@ void dvrServerRequest_sqlPOS::process()
     setResponse({});
     hasResponse = false;
     dvrSharedObject<dvrServerQuery> const query(new dvrServerQuery(dvr::UString::fromUTF8(m_statement), this));
-    thread->startSendingSqlResponses(database, query, id);
+    thread->sqlStreams().add(database, query, id);
+    thread->wakeSender();
     dvr::PeerStatementScope const peer;
     database->executeQuery(*query);
     thread->wakeSender();

@@ -236,7 +236,7 @@ void dvrServerRequest_getvideorecording::reencode(dvrCamera& camera)
 {
     m_lastFrameNumber = 0;
     dvrImage picture = camera.getPictureToShow();
-    dvrMotion const motion = camera.getMotion();
+    dvrMotion const motion = camera.motion().getMotion();
     std::int64_t const now = dvrTime::now().toMilliSeconds() / 1000;
 
     if (m_motionOnly && *m_motionOnly != 0 && m_encoder && m_encoder->getType() == dvrCodec::MJPG) {
@@ -321,8 +321,8 @@ bool dvrServerRequest_getvideorecording::initEncoderIfNecessary(unsigned width, 
         return false;
     std::optional<std::uint32_t> const keyrate = option("keyrate");
     std::optional<std::uint32_t> const quality = option("quality");
-    int const connectionKeyrate = connection() != nullptr ? connection()->getKeyframeRate() : 25;
-    int const connectionQuality = connection() != nullptr ? connection()->getQuality() : 50;
+    int const connectionKeyrate = connection() != nullptr ? connection()->connectionSession().keyframeRate.load() : 25;
+    int const connectionQuality = connection() != nullptr ? connection()->connectionSession().quality.load() : 50;
     encoder->setKeyframeRate(keyrate && *keyrate >= 1 && *keyrate <= INT32_MAX ? static_cast<int>(*keyrate)
                                                                                : connectionKeyrate);
     encoder->setQuality(quality && *quality >= 1 && *quality <= 100 ? static_cast<int>(*quality) : connectionQuality);
@@ -341,5 +341,5 @@ void dvrServerRequest_getvideorecording::refreshStreamRequests(dvrCamera* camera
     m_resolutionRequest = dvr::RequestHandle();
     m_captureRequest = camera != nullptr ? camera->requestCapture() : dvr::RequestHandle();
     if (camera != nullptr && m_viewWidth && m_viewHeight && serverSetting(dvr::US("avoidrecompress")) == 0)
-        m_resolutionRequest = camera->requestResolution(static_cast<int>(*m_viewWidth), static_cast<int>(*m_viewHeight));
+        m_resolutionRequest = camera->viewers().requestResolution(static_cast<int>(*m_viewWidth), static_cast<int>(*m_viewHeight));
 }

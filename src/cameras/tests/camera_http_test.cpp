@@ -70,7 +70,7 @@ public:
         s.setIn(US("rt_tilt_scale"), 100);
         s.setIn(US("rt_zoom_scale"), 50);
         // Captures only while a test holds a viewer request, so a test sets the address first.
-        setRecordingAllowed(false);
+        viewers().setRecordingAllowed(false);
         init();
     }
     ~MakerCamera() override { deinit(); }
@@ -254,7 +254,7 @@ SUITE(HttpCamera)
         camera.pathFromCamera = "digest/stream";
         pointAt(camera, "127.0.0.1", std::to_string(server.port()), cameras_test::cameraUser,
                 cameras_test::cameraPassword);
-        dvr::RequestHandle const viewer = camera.requestResolution(160, 120);
+        dvr::RequestHandle const viewer = camera.viewers().requestResolution(160, 120);
         CHECK(eventually([&] { return camera.getImage().isOk() && camera.frameRing().frames().size() >= 2; }));
         CHECK_EQUAL(1, camera.getStatus().streamState.get());
         CHECK_EQUAL(160u, camera.getImage().getWidth());
@@ -367,7 +367,7 @@ SUITE(HttpCamera)
         REQUIRE CHECK(server.port() != 0);
         MakerCamera camera;
         pointAt(camera, "127.0.0.1", std::to_string(server.port()), "", "");
-        dvr::RequestHandle const viewer = camera.requestResolution(64, 48);
+        dvr::RequestHandle const viewer = camera.viewers().requestResolution(64, 48);
         CHECK(eventually([&] { return camera.getImage().isOk(); }));
 
         struct Case {

@@ -115,9 +115,9 @@ SUITE(MjpegCamera)
         auto const owner =
             std::make_unique<UrlCamera>("http://cam:p%40ss%3Aw%2Frd@" + server.host() + "/digest/stream/2");
         UrlCamera& camera = *owner;
-        camera.setRecordingAllowed(true);
-        dvr::RequestHandle const recording = camera.requestRecording();
-        dvr::RequestHandle const viewer = camera.requestResolution(160, 120);
+        camera.viewers().setRecordingAllowed(true);
+        dvr::RequestHandle const recording = camera.viewers().requestRecording();
+        dvr::RequestHandle const viewer = camera.viewers().requestResolution(160, 120);
         CHECK(eventually([&] { return camera.getStatus().framesRecorded.get() >= 5; }));
         CHECK(camera.getImage().isOk());
         CHECK_EQUAL(160u, camera.getImage().getWidth());
@@ -150,11 +150,11 @@ SUITE(MjpegCamera)
         cameras_test::LocalCamera server({cameras_test::jpegPicture(64, 48, 90)});
         REQUIRE CHECK(server.port() != 0);
         UrlCamera camera(server.url("/basic/stream"), cameras_test::cameraUser, cameras_test::cameraPassword);
-        dvr::RequestHandle const viewer = camera.requestResolution(64, 48);
+        dvr::RequestHandle const viewer = camera.viewers().requestResolution(64, 48);
         CHECK(eventually([&] { return camera.getImage().isOk(); }));
 
         UrlCamera refused(server.url("/basic/stream"), cameras_test::cameraUser, "wrong");
-        dvr::RequestHandle const other = refused.requestResolution(64, 48);
+        dvr::RequestHandle const other = refused.viewers().requestResolution(64, 48);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         CHECK(!refused.getImage().isOk());
         CHECK_EQUAL(3, refused.getStatus().streamState.get());
@@ -171,7 +171,7 @@ SUITE(MjpegCamera)
         cameras_test::LocalCamera server({cameras_test::jpegPicture(64, 48, 90)});
         REQUIRE CHECK(server.port() != 0);
         UrlCamera camera(server.url("/stream"));
-        dvr::RequestHandle const viewer = camera.requestResolution(64, 48);
+        dvr::RequestHandle const viewer = camera.viewers().requestResolution(64, 48);
         CHECK(eventually([&] { return camera.getImage().isOk(); }));
         int const opened = camera.startHTTPCalls.load();
         camera_fixture::setLine(camera, "reconnect", "int", "2");
@@ -192,7 +192,7 @@ SUITE(MjpegCamera)
         cameras_test::LocalCamera server({cameras_test::jpegPicture(64, 48, 90)});
         REQUIRE CHECK(server.port() != 0);
         UrlCamera camera(server.url("/stream/2"));
-        dvr::RequestHandle const viewer = camera.requestResolution(64, 48);
+        dvr::RequestHandle const viewer = camera.viewers().requestResolution(64, 48);
         CHECK(eventually([&] { return camera.getImage().isOk(); }));
         camera.setupFails = true;
         int const calls = camera.startHTTPCalls.load();
@@ -216,7 +216,7 @@ SUITE(MjpegCamera)
         for (std::string const url : {"", "file:///etc/passwd", "ftp://cam:secret@127.0.0.1/x"}) {
             UrlCamera camera(url);
             // Without requests the camera does not capture: the test runs the steps itself.
-            camera.setRecordingAllowed(false);
+            camera.viewers().setRecordingAllowed(false);
             int const opened = camera.startHTTPCalls.load();
             CHECK_EQUAL(2, camera.captureImage());
             CHECK_EQUAL(opened, camera.startHTTPCalls.load());

@@ -27,7 +27,7 @@ public:
     {
         init();
         // Nothing captures: the test runs the steps itself.
-        setRecordingAllowed(false);
+        viewers().setRecordingAllowed(false);
     }
 };
 

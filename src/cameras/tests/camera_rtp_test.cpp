@@ -213,7 +213,7 @@ SUITE(RTPCamera)
         rtsp_source_fixture::RecordingStore storage;
         auto const owned = std::make_unique<TestCamera>("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
         TestCamera& camera = *owned;
-        dvr::RequestHandle const recording = camera.requestRecording();
+        dvr::RequestHandle const recording = camera.viewers().requestRecording();
         dvrTime const now = dvrTime::now();
         auto const ago = [&now](int ms) { return dvrTime::convertMillis(now.toMilliSeconds() - ms); };
         camera.appendReceived(record(camera, dvrCompressedFrame::PFRAME, ago(1500)));
@@ -288,12 +288,12 @@ SUITE(RTPCamera)
         auto const owned = std::make_unique<TestCamera>("rtsp://192.0.2.1/", RTSP_TRANSPORT_TCP);
         TestCamera& camera = *owned;
         setLine(camera, "audiosamplingfreq", "int", "16000");
-        CHECK_EQUAL(16000, camera.getMicrophone()->getSampleRate());
-        CHECK_EQUAL(16000, camera.getLiveMicrophone()->getSampleRate());
+        CHECK_EQUAL(16000, camera.audio().getMicrophone()->getSampleRate());
+        CHECK_EQUAL(16000, camera.audio().getLiveMicrophone()->getSampleRate());
         for (char const* value : {"0", "-8000", "fast"}) {
             setLine(camera, "audiosamplingfreq", "string", value);
-            CHECK_CASE_EQUAL(value, 16000, camera.getMicrophone()->getSampleRate());
-            CHECK_CASE_EQUAL(value, 16000, camera.getLiveMicrophone()->getSampleRate());
+            CHECK_CASE_EQUAL(value, 16000, camera.audio().getMicrophone()->getSampleRate());
+            CHECK_CASE_EQUAL(value, 16000, camera.audio().getLiveMicrophone()->getSampleRate());
         }
     }
 
@@ -389,9 +389,9 @@ SUITE(RTPCamera)
             TestCamera& camera = *owned;
             camera.selectChannel(c.channel);
             camera.init();
-            dvr::RequestHandle const recording = camera.requestRecording();
+            dvr::RequestHandle const recording = camera.viewers().requestRecording();
             dvr::RequestHandle const capture = camera.requestCapture();
-            dvr::RequestHandle const viewer = camera.requestResolution(320, 240);
+            dvr::RequestHandle const viewer = camera.viewers().requestResolution(320, 240);
             bool const arrived = eventually([&] { return camera.getStatus().framesReceived.get() >= 3; }, std::chrono::seconds(20));
             REQUIRE CHECK_CASE(name, arrived);
             CHECK_CASE(name, eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, std::chrono::seconds(5)));

@@ -284,7 +284,7 @@ SUITE(RTSPCamera)
         s.setIn(US("rt_tilt_scale"), 100);
         s.setIn(US("rt_zoom_scale"), 7);
         PtzMoves moves;
-        camera->getPtzMoveSignal().connect(moves);
+        camera->ptz().moveSignal().connect(moves);
         CHECK(dome({"ptz", "-50", "100", "3x"}));
         CHECK_EQUAL(-50, s.getI(US("rt_pan")));
         CHECK_EQUAL(100, s.getI(US("rt_tilt")));
@@ -354,9 +354,9 @@ SUITE(RTSPCamera)
         set(*camera, "enable_2nd_stream", "int", "1");
         camera->init();
         {
-            dvr::RequestHandle const recording = camera->requestRecording();
+            dvr::RequestHandle const recording = camera->viewers().requestRecording();
             dvr::RequestHandle const capture = camera->requestCapture();
-            dvr::RequestHandle const viewer = camera->requestResolution(320, 240);
+            dvr::RequestHandle const viewer = camera->viewers().requestResolution(320, 240);
             dvrSharedObject<dvrCamera_RTP> const secondary = camera->secondaryCamera();
             REQUIRE CHECK(secondary);
             dvrSettingSet const& theirs = *secondary->getSettingSet();
@@ -438,7 +438,7 @@ SUITE(RTSPCamera)
         camera->selectChannel(channel);
         camera->init();
         {
-            dvr::RequestHandle const recording = camera->requestRecording();
+            dvr::RequestHandle const recording = camera->viewers().requestRecording();
             dvr::RequestHandle const capture = camera->requestCapture();
             REQUIRE CHECK(eventually([&] { return camera->getStatus().framesRecorded.get() >= 3; }, std::chrono::seconds(30)));
             CHECK(camera->isRTSPOpen());

@@ -32,7 +32,7 @@ public:
     {
         init();
         // Nothing captures or decodes: the test runs the steps itself.
-        setRecordingAllowed(false);
+        viewers().setRecordingAllowed(false);
     }
     ~StepCamera() override { deinit(); }
     dvr::UString getType() const override { return US("mjpegstep"); }

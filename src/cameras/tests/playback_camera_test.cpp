@@ -105,7 +105,7 @@ struct Recording {
 // The first byte of the packed grid of the camera's last motion; -1 without one.
 int motionOf(dvrCamera const& camera)
 {
-    dvrMotion const motion = camera.getMotion();
+    dvrMotion const motion = camera.motion().getMotion();
     return motion ? motion->getPacked()[0] : -1;
 }
 
@@ -168,7 +168,7 @@ struct PlaybackFixture {
     std::unique_ptr<dvrCamera_viewer> camera(Recording const& recording)
     {
         auto made = std::make_unique<dvrCamera_viewer>(recording.source(), recorded, recorded);
-        viewer = made->requestResolution(64, 48);
+        viewer = made->viewers().requestResolution(64, 48);
         made->mergeIndexBufferCache({}, at(-10'000), at(100'000));
         return made;
     }
@@ -298,7 +298,7 @@ SUITE(PlaybackCamera)
     {
         Recording const recording(tenFrames());
         dvrCamera_viewer playback(recording.source(), recorded, recorded);
-        dvr::RequestHandle const shown = playback.requestResolution(64, 48);
+        dvr::RequestHandle const shown = playback.viewers().requestResolution(64, 48);
         playback.seekTo(at(350));
         CHECK(playback.isBuffering());
         CHECK_EQUAL(6, playback.getStatus().streamState.get());
@@ -351,7 +351,7 @@ SUITE(PlaybackCamera)
             empty.source(), dvrRecordSource(dvr::UString(), store_fixture::U(nowhere.file("none").string()))};
         for (dvrRecordSource const& source : sources) {
             dvrCamera_viewer playback(source, recorded, recorded);
-            dvr::RequestHandle const shown = playback.requestResolution(64, 48);
+            dvr::RequestHandle const shown = playback.viewers().requestResolution(64, 48);
             playback.seekTo(at(100));
             playback.mergeIndexBufferCache({}, at(0), at(1000));
             CHECK(eventually([&] { return playback.isAtBeginning() && playback.isAtEnd(); }));
@@ -539,7 +539,7 @@ SUITE(PlaybackAudio)
         playback->seekTo(at(250));
         CHECK(eventually([&] { return playback->getProcessedTime() == at(250); }));
         CHECK(speakers.played().empty());
-        playback->toggleExclusiveAudio();
+        playback->audio().toggleExclusiveAudio();
         playback->seekTo(at(260));
         CHECK(eventually([&] { return speakers.played().size() == 1; }));
         playback->seekTo(at(270));
@@ -561,7 +561,7 @@ SUITE(PlaybackAudio)
         playback->seekTo(at(50));
         CHECK(eventually([&] { return playback->getProcessedTime() == at(50); }));
         CHECK_EQUAL(2u, speakers.played().size());
-        playback->toggleExclusiveAudio();
+        playback->audio().toggleExclusiveAudio();
     }
 }
 
@@ -587,7 +587,7 @@ SUITE(RemotePlayback)
         CHECK_EQUAL(live->getLabel().getUTF8(), playback.getSettingSet()->getS(US("name")).getUTF8());
         CHECK_EQUAL(0u, playback.remoteRequestId());
         {
-            dvr::RequestHandle const shown = playback.requestResolution(64, 48);
+            dvr::RequestHandle const shown = playback.viewers().requestResolution(64, 48);
             std::uint32_t const id = playback.remoteRequestId();
             REQUIRE CHECK(id != 0);
             {
@@ -614,7 +614,7 @@ SUITE(RemotePlayback)
             CHECK(near(shadeOf(playback), 200));
         }
         link.getSettingSet()->setIn(US("recompress"), 0);
-        dvr::RequestHandle const again = playback.requestResolution(32, 24);
+        dvr::RequestHandle const again = playback.viewers().requestResolution(32, 24);
         std::uint32_t const plain = playback.remoteRequestId();
         std::lock_guard<std::recursive_mutex> const lock(link.getRequestsMutex());
         REQUIRE CHECK(link.getRequest(plain) != nullptr);

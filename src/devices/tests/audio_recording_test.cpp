@@ -76,14 +76,14 @@ SUITE(AudioRecording)
         performAudioRecording(&camera, &microphone, &globals, false);
         CHECK_EQUAL(16383u, microphone.numSamplesAvailable());
         CHECK_EQUAL(9, settings.getI(US("audio_detected")));
-        CHECK(camera.getAudioSpectrum().empty());
+        CHECK(camera.audio().getAudioSpectrum().empty());
 
         std::vector<unsigned char> const more(101, 0xFF);
         microphone.appendAudioBuffer(more.data(), unsigned(more.size()), audio::SampleIdx(s_firstIndex + 16383));
         performAudioRecording(&camera, &microphone, &globals, false);
         CHECK_EQUAL(100u, microphone.numSamplesAvailable());
         CHECK(settings.getI(US("audio_detected")) != 9);
-        CHECK_EQUAL(8192u, camera.getAudioSpectrum().size());
+        CHECK_EQUAL(8192u, camera.audio().getAudioSpectrum().size());
     }
 
     // Loud sound in the band is recorded on track 0, a forced chunk on track 1, whatever its level.
@@ -153,7 +153,7 @@ SUITE(AudioRecording)
         CHECK_EQUAL(0u, microphone->numSamplesAvailable());
         int const level = settings.getI(US("audio_detected"));
         CHECK(level >= 1 && level <= 4);
-        CHECK_EQUAL(4096u, camera.getAudioSpectrum().size());
+        CHECK_EQUAL(4096u, camera.audio().getAudioSpectrum().size());
     }
 }
 

@@ -60,13 +60,13 @@ SUITE(CameraAudio)
 {
     TEST_FIXTURE(AudioFixture, EachCameraMakesItsTwoMicrophonesOnceAndFeedsThemFromItsSignal)
     {
-        audio::Microphone* const recording = first.getMicrophone();
-        audio::Microphone* const live = first.getLiveMicrophone();
+        audio::Microphone* const recording = first.audio().getMicrophone();
+        audio::Microphone* const live = first.audio().getLiveMicrophone();
         REQUIRE CHECK(recording != nullptr && live != nullptr);
         CHECK(recording != live);
-        CHECK(first.getMicrophone() == recording);
-        CHECK(first.getLiveMicrophone() == live);
-        CHECK(second.getMicrophone() != recording);
+        CHECK(first.audio().getMicrophone() == recording);
+        CHECK(first.audio().getLiveMicrophone() == live);
+        CHECK(second.audio().getMicrophone() != recording);
 
         CHECK_EQUAL(262144u, recording->getMaxSize());
         CHECK(recording->getEncoding() == audio::AudioClip::Encoding::MLAW);
@@ -77,12 +77,12 @@ SUITE(CameraAudio)
         first.m_audioSampleSignal.signal(samples, sizeof samples, audio::SampleIdx(8000));
         CHECK_EQUAL(160u, recording->numSamplesAvailable());
         CHECK_EQUAL(160u, live->numSamplesAvailable());
-        CHECK_EQUAL(0u, second.getMicrophone()->numSamplesAvailable());
+        CHECK_EQUAL(0u, second.audio().getMicrophone()->numSamplesAvailable());
     }
 
     TEST_FIXTURE(AudioFixture, OneCameraAtATimeHoldsTheExclusiveOutput)
     {
-        CHECK(!first.getExclusiveAudio() && !second.getExclusiveAudio());
+        CHECK(!first.audio().getExclusiveAudio() && !second.audio().getExclusiveAudio());
         EmissionCounter changes(dvrCamera::s_exclusiveAudioChangeSignal);
         struct Step {
             char const* name;
@@ -100,24 +100,24 @@ SUITE(CameraAudio)
         };
         int emissions = 0;
         for (Step const& step : steps) {
-            step.toggled->toggleExclusiveAudio();
+            step.toggled->audio().toggleExclusiveAudio();
             ++emissions;
-            CHECK_CASE_EQUAL(step.name, step.firstHolds, first.getExclusiveAudio());
-            CHECK_CASE_EQUAL(step.name, step.secondHolds, second.getExclusiveAudio());
+            CHECK_CASE_EQUAL(step.name, step.firstHolds, first.audio().getExclusiveAudio());
+            CHECK_CASE_EQUAL(step.name, step.secondHolds, second.audio().getExclusiveAudio());
             CHECK_CASE_EQUAL(step.name, emissions, changes.count);
         }
     }
 
     TEST_FIXTURE(AudioFixture, SpeakAudioTogglesAndTellsTheLocalInput)
     {
-        CHECK(!first.getSpeakAudio());
+        CHECK(!first.audio().getSpeakAudio());
         EmissionCounter changes(first.m_speakAudioSignal);
-        first.toggleSpeakAudio();
-        CHECK(first.getSpeakAudio());
+        first.audio().toggleSpeakAudio();
+        CHECK(first.audio().getSpeakAudio());
         CHECK(inputAudioDelayedToggle == true);
-        CHECK(!second.getSpeakAudio());
-        first.toggleSpeakAudio();
-        CHECK(!first.getSpeakAudio());
+        CHECK(!second.audio().getSpeakAudio());
+        first.audio().toggleSpeakAudio();
+        CHECK(!first.audio().getSpeakAudio());
         CHECK(inputAudioDelayedToggle == false);
         CHECK_EQUAL(2, changes.count);
     }
@@ -134,8 +134,8 @@ SUITE(CameraAudio)
         std::vector<std::pair<float, int>> spectrum;
         for (int i = 0; i < 200; ++i)
             spectrum.emplace_back(0.2F * static_cast<float>(i * i), i);
-        first.setAudioSpectrum(spectrum);
-        CHECK(first.getAudioSpectrum() == spectrum);
+        first.audio().setAudioSpectrum(spectrum);
+        CHECK(first.audio().getAudioSpectrum() == spectrum);
 
         struct Case {
             float sensitivity;
@@ -144,6 +144,6 @@ SUITE(CameraAudio)
         Case const cases[] = {{100, 0}, {50, 6119.67F}, {23, 8306.54F}, {0, 8899.55F}};
         for (Case const& c : cases)
             CHECK_CASE(c.sensitivity,
-                       std::fabs(dvrCamera::measureAudioBand(spectrum, c.sensitivity) - c.measure) < 0.01F);
+                       std::fabs(dvrCameraAudio::measureAudioBand(spectrum, c.sensitivity) - c.measure) < 0.01F);
     }
 }

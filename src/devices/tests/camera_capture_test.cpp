@@ -110,7 +110,7 @@ SUITE(CameraCapture)
         REQUIRE CHECK(camera.isCapturing());
         REQUIRE CHECK(camera.thread != nullptr);
         CHECK(camera.hasCaptureThread());
-        CHECK_EQUAL(clock.get().secs() + 10, camera.getPatrolHoldUntil());
+        CHECK_EQUAL(clock.get().secs() + 10, camera.ptz().holdUntil());
         camera.thread->waitForFrames(3);
         CHECK(camera.getStatus().framesReceived.get() > 0);
 

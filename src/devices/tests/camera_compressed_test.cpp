@@ -201,7 +201,7 @@ SUITE(CompressedCamera)
     {
         camera.getSettingSet()->setIn(US("skippframes"), 2);
         {
-            dvr::RequestHandle const focus = camera.requestFocus();
+            dvr::RequestHandle const focus = camera.viewers().requestFocus();
             CHECK_EQUAL(0, camera.skipPFrames());
         }
         CHECK_EQUAL(2, camera.skipPFrames());
@@ -273,10 +273,10 @@ SUITE(CompressedCamera)
         dvrFileSystem& store = *storeOwner;
         dvr::RunningStoreScope const scope(&store);
         // Switching recording stops capture for the change, which empties the ring.
-        camera.setRecordingAllowed(false);
+        camera.viewers().setRecordingAllowed(false);
         addAll();
         CHECK_EQUAL(0, camera.queueRecord());
-        camera.setRecordingAllowed(true);
+        camera.viewers().setRecordingAllowed(true);
         addAll();
         std::uint32_t const position = camera.frameRing().recordIndex();
         camera.setPassive(true);
@@ -308,7 +308,7 @@ SUITE(CompressedCamera)
         std::vector<std::vector<unsigned char>> const frames =
             codec_test::encodeFrames("libx264", "yuv420p", 160, 120, 4);
         REQUIRE CHECK(frames.size() == 4);
-        camera.setRecordingAllowed(false); // no motion detection wanted
+        camera.viewers().setRecordingAllowed(false); // no motion detection wanted
         camera.getSettingSet()->setIn(US("skippframes"), 0);
         CHECK_EQUAL(2, camera.captureImage());
 
@@ -321,7 +321,7 @@ SUITE(CompressedCamera)
             CHECK(!camera.getImage().isOk());
         }
 
-        dvr::RequestHandle const viewer = camera.requestResolution(160, 120);
+        dvr::RequestHandle const viewer = camera.viewers().requestResolution(160, 120);
         CHECK_EQUAL(0, camera.captureImage());
         REQUIRE CHECK(camera.getImage().isOk());
         CHECK_EQUAL(160u, camera.getImage().getWidth());
@@ -349,7 +349,7 @@ SUITE(CompressedCamera)
         CHECK(camera.pictureForMotionOnly()); // recording is allowed: the camera wants motion
         CHECK(!selfDetecting.pictureForMotionOnly());
         {
-            dvr::RequestHandle const viewer = camera.requestResolution(800, 600);
+            dvr::RequestHandle const viewer = camera.viewers().requestResolution(800, 600);
             CHECK(!camera.pictureForMotionOnly());
         }
         CHECK(camera.pictureForMotionOnly());
@@ -364,7 +364,7 @@ SUITE(CompressedCamera)
         clock.advance(dvrTime::convertMillis(1));
         CHECK(camera.pictureForMotionOnly());
 
-        camera.setRecordingAllowed(false);
+        camera.viewers().setRecordingAllowed(false);
         CHECK(!camera.pictureForMotionOnly());
     }
 
@@ -477,7 +477,7 @@ SUITE(CompressedCamera)
             camera.getSettingSet()->setIn(US("skippframes"), 1);
             c.prepare(camera);
             camera.level = 5;
-            dvr::RequestHandle const viewer = camera.requestResolution(160, 120);
+            dvr::RequestHandle const viewer = camera.viewers().requestResolution(160, 120);
             addFrame(camera, frameOf(frames[0], dvrCompressedFrame::IFRAME));
             addFrame(camera, frameOf(frames[1], dvrCompressedFrame::PFRAME));
             addFrame(camera, frameOf(frames[2], dvrCompressedFrame::PFRAME));
@@ -511,7 +511,7 @@ SUITE(CompressedCamera)
             settings.setIn(US("ignoredecodeerrors"), ignore);
             settings.setIn(US("recordmilliseconds"), 1'000'000'000);
             settings.setIn(US("mot_tol"), 1);
-            dvr::RequestHandle const viewer = camera.requestResolution(160, 120);
+            dvr::RequestHandle const viewer = camera.viewers().requestResolution(160, 120);
             REQUIRE CHECK(camera.hasCaptureThread());
 
             std::vector<std::vector<unsigned char> const*> const stream = {
@@ -559,7 +559,7 @@ SUITE(CompressedCamera)
         CHECK(camera.performMotionDetection(&frame) > 0);
         CHECK(std::any_of(frame.motion.begin(), frame.motion.end(), [](std::uint8_t byte) { return byte != 0; }));
         CHECK(camera.motionDetect() > 0); // the level found, not a new detection
-        CHECK(camera.focusRequested());
+        CHECK(camera.viewers().focusRequested());
         CHECK_EQUAL(0, camera.skipPFrames());
 
         dvrCompressedFrame predicted = frameOf(payload, dvrCompressedFrame::PFRAME);
@@ -570,7 +570,7 @@ SUITE(CompressedCamera)
         bool decoded = true;
         CHECK(camera.decodeAndQueueImage(&predicted, false, &decoded)); // passed over undecoded
         CHECK(!decoded);
-        CHECK(!camera.focusRequested());
+        CHECK(!camera.viewers().focusRequested());
         CHECK_EQUAL(2, camera.skipPFrames());
     }
 }

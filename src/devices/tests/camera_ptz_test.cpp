@@ -82,8 +82,8 @@ SUITE(CameraPtz)
             bool const result = camera.handleDomeCommand(dome(c.words));
             CHECK_CASE_EQUAL(c.name, c.result, result);
             CHECK_CASE_EQUAL(c.name, std::string(c.call), calls().empty() ? std::string() : calls().front());
-            CHECK_CASE_EQUAL(c.name, c.holds ? now() + 30 : 0, c.holds ? camera.getPatrolHoldUntil() : 0);
-            CHECK_CASE(c.name, c.holds || camera.getPatrolHoldUntil() < now());
+            CHECK_CASE_EQUAL(c.name, c.holds ? now() + 30 : 0, c.holds ? camera.ptz().holdUntil() : 0);
+            CHECK_CASE(c.name, c.holds || camera.ptz().holdUntil() < now());
         }
     }
 
@@ -92,7 +92,7 @@ SUITE(CameraPtz)
         setLine(camera, "domeaddr", "int", "3");
         setLine(camera, "dometype", "string", "testdome");
         CHECK_EQUAL("ttyS1 3 testdome", domes.asked.back());
-        CHECK(camera.ptzEnabled());
+        CHECK(camera.ptz().ptzEnabled());
         CHECK_EQUAL(1, settings.getI(dvr::US("ptz_enabled")));
         CHECK_EQUAL(1, settings.getI(dvr::US("serial_ptz_enabled")));
 
@@ -103,11 +103,11 @@ SUITE(CameraPtz)
 
         // No dome: every command fails and the position reads 0.
         setLine(camera, "dometype", "string", "--none--");
-        CHECK(!camera.ptzEnabled());
+        CHECK(!camera.ptz().ptzEnabled());
         CHECK_EQUAL(0, settings.getI(dvr::US("ptz_enabled")));
         CHECK(!camera.handleDomeCommand(dome({"ptz", "10", "20", "2"})));
         CHECK_EQUAL(0, settings.getI(dvr::US("ptz_pan")));
-        CHECK_EQUAL(-1, camera.setDome(dvr::UString(), 1, dvr::US("testdome")));
+        CHECK_EQUAL(-1, camera.ptz().setDome(dvr::UString(), 1, dvr::US("testdome")));
     }
 
     TEST_FIXTURE(PtzFixture, PatrolWalksThePresetsAndWrapsAround)
@@ -139,13 +139,13 @@ SUITE(CameraPtz)
         CHECK(!dvr::LoginState::current().forceAdminMode);
 
         // The queued line moves the dome under the system login without holding the patrol.
-        std::int32_t const hold = camera.getPatrolHoldUntil();
+        std::int32_t const hold = camera.ptz().holdUntil();
         {
             dvr::LoginState::SystemScope const system;
             CHECK(camera.handleDomeCommand(devices.queued.back().command));
         }
         CHECK_EQUAL("goto 2", calls().back());
-        CHECK_EQUAL(hold, camera.getPatrolHoldUntil());
+        CHECK_EQUAL(hold, camera.ptz().holdUntil());
     }
 
     TEST_FIXTURE(PtzFixture, PatrolWaitsForUsersAndItsRule)

@@ -112,8 +112,8 @@ SUITE(CameraRecording)
         };
         for (Case const& c : cases) {
             camera.setPassive(c.passive);
-            camera.setRecordingAllowed(c.allowed);
-            dvr::RequestHandle const request = c.requested ? camera.requestRecording() : dvr::RequestHandle();
+            camera.viewers().setRecordingAllowed(c.allowed);
+            dvr::RequestHandle const request = c.requested ? camera.viewers().requestRecording() : dvr::RequestHandle();
             CHECK_CASE_EQUAL(c.name, c.result, shouldRecordNow(&camera, c.continuous, c.motion));
         }
     }
@@ -170,7 +170,7 @@ SUITE(CameraRecording)
         CHECK(!frame());
         CHECK_EQUAL(0, setting("continuous_recording"));
         {
-            dvr::RequestHandle const request = camera.requestRecording();
+            dvr::RequestHandle const request = camera.viewers().requestRecording();
             CHECK(frame());
         }
         // A global rule that names no rule restricts nothing.
@@ -227,7 +227,7 @@ SUITE(CameraRecording)
 
     TEST_FIXTURE(RecordingFixture, QueuedFramesHaveStrictlyRisingCaptureTimes)
     {
-        dvr::RequestHandle const request = camera.requestRecording();
+        dvr::RequestHandle const request = camera.viewers().requestRecording();
         CHECK(frame());
         dvrTime const first = camera.records.back().time;
         // The source repeats a time, then goes back in time.
@@ -246,7 +246,7 @@ SUITE(CameraRecording)
         struct Abort : dvrAbortChecker {
             bool checkForAbort() override { return true; }
         } abort;
-        dvr::RequestHandle const request = camera.requestRecording();
+        dvr::RequestHandle const request = camera.viewers().requestRecording();
         CHECK(!processImage(&camera, state, &abort, &globals));
         CHECK(camera.queue.empty());
         CHECK_EQUAL(0, camera.getStatus().framesReceived.get());

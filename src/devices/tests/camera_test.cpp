@@ -291,18 +291,18 @@ SUITE(Camera)
 
     TEST_FIXTURE(CameraFixture, MasksTravelThroughTheirSettings)
     {
-        CHECK_EQUAL(0u, setCells(camera.getMotionMask(MaskMode::Motion)));
+        CHECK_EQUAL(0u, setCells(camera.motion().getMotionMask(MaskMode::Motion)));
         unsigned char packed[dvrMotionBuffer::s_packedSize] = {0x0F, 0, 0, 0, 0x80};
-        camera.setMotionMask(MaskMode::AlternativeSensitivity, dvrMotion(new dvrMotionBuffer(packed, true)));
+        camera.motion().setMotionMask(MaskMode::AlternativeSensitivity, dvrMotion(new dvrMotionBuffer(packed, true)));
         std::string const stored = text("altsenszone");
         CHECK_EQUAL(5u, setCells(dvr::motionMaskFromBase64Value(dvr::UString::fromUTF8(stored))));
 
         set("motionmask", "string", stored);
-        CHECK_EQUAL(5u, setCells(camera.getMotionMask(MaskMode::Motion)));
+        CHECK_EQUAL(5u, setCells(camera.motion().getMotionMask(MaskMode::Motion)));
 
         // A legacy slice merges into the motion mask, which is written back whole.
         set("mask3", "string", "BB");
-        dvrMotion const merged = camera.getMotionMask(MaskMode::Motion);
+        dvrMotion const merged = camera.motion().getMotionMask(MaskMode::Motion);
         CHECK_EQUAL(7u, setCells(merged));
         CHECK_EQUAL(1u, static_cast<unsigned>(merged->getData()[3 * 264 + 1]));
         CHECK_EQUAL(dvr::motionMaskToBase64Value(merged).getUTF8(), text("motionmask"));
@@ -312,18 +312,18 @@ SUITE(Camera)
     {
         dvr::FixedClock clock(dvrTime(2000000, 0));
         CHECK_EQUAL(0, camera.motionDetect()); // no picture: nothing changes
-        CHECK(!camera.getMotion());
+        CHECK(!camera.motion().getMotion());
 
         camera.setImage(grayPicture({}));
         CHECK_EQUAL(0, camera.motionDetect()); // the first picture becomes the reference
-        CHECK(!camera.getMotion());
+        CHECK(!camera.motion().getMotion());
         CHECK_EQUAL(0, settings.getI(dvr::US("md_top")));
         CHECK_EQUAL(35, settings.getI(dvr::US("md_bottom")));
 
         unsigned const moving = 10 * 44 + 20;
         camera.setImage(grayPicture({moving}));
         CHECK(camera.motionDetect() > 0);
-        CHECK(camera.getMotion()->getData()[moving] != 0);
+        CHECK(camera.motion().getMotion()->getData()[moving] != 0);
 
         // A picture of another size restarts with a new reference.
         camera.setImage(grayPicture({moving}, 176, 144));
@@ -334,7 +334,7 @@ SUITE(Camera)
         camera.motionDetect();
         unsigned char packed[dvrMotionBuffer::s_packedSize] = {};
         packed[moving / 8] = static_cast<unsigned char>(1U << (moving % 8));
-        camera.setMotionMask(MaskMode::Motion, dvrMotion(new dvrMotionBuffer(packed, true)));
+        camera.motion().setMotionMask(MaskMode::Motion, dvrMotion(new dvrMotionBuffer(packed, true)));
         camera.setImage(grayPicture({moving}));
         CHECK_EQUAL(0, camera.motionDetect());
     }
@@ -372,7 +372,7 @@ SUITE(Camera)
             {"bottom right corner", 35 * 44 + 43, 35, 43, 35, 43},
         };
         for (Case const& c : cases) {
-            camera.clearReferenceImage();
+            camera.motion().clearReferenceImage();
             camera.setImage(grayPicture({}));
             camera.motionDetect();
             // Thirty frames that flash the cell fill the history of one second with it.

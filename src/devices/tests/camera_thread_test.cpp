@@ -126,7 +126,7 @@ private:
 struct ThreadFixture : camera_fixture::Services {
     // Without recording the camera holds no motion request of its own: it captures only while the
     // test asks it to.
-    ThreadFixture() { camera.setRecordingAllowed(false); }
+    ThreadFixture() { camera.viewers().setRecordingAllowed(false); }
 
     objects_fixture::MainLoopFake mainLoop;
     dvr::Installed<dvr::StoreWatchdog, NotingWatchdog> watchdog;
@@ -275,10 +275,10 @@ SUITE(CameraThread)
         settings.setIn(US("audiosupport"), 1);
         settings.addHidden(US("audiosamplingfreq"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
         CHECK(camera.init());
-        camera.toggleExclusiveAudio();
+        camera.audio().toggleExclusiveAudio();
         dvr::RequestHandle const capture = camera.requestCapture();
-        camera.getLiveMicrophone();
-        camera.getMicrophone();
+        camera.audio().getLiveMicrophone();
+        camera.audio().getMicrophone();
         std::vector<unsigned char> const samples(256, 0xFF);
 
         camera.m_audioSampleSignal.signal(samples.data(), 255u, audio::SampleIdx(1000));
@@ -299,8 +299,8 @@ SUITE(CameraThread)
         CHECK(eventually([&] { return speakers.noted().size() == 2; }));
         std::vector<std::string> const expected = {"0 1 256 8000", "0 1 256 16000"};
         CHECK(expected == speakers.noted());
-        CHECK_EQUAL(512u, camera.getMicrophone()->numSamplesAvailable()); // less than a chunk: kept
-        camera.toggleExclusiveAudio();
+        CHECK_EQUAL(512u, camera.audio().getMicrophone()->numSamplesAvailable()); // less than a chunk: kept
+        camera.audio().toggleExclusiveAudio();
     }
 }
 

@@ -68,13 +68,13 @@ SUITE(CameraViewers)
         CHECK(camera.init());
         CHECK(!camera.isCapturing());
 
-        dvr::RequestHandle small = camera.requestResolution(800, 600);
+        dvr::RequestHandle small = camera.viewers().requestResolution(800, 600);
         CHECK(camera.isCapturing());
-        dvr::RequestHandle wide = camera.requestResolution(1920, 200);
-        CHECK(dvrResolutionRequest(1920, 600) == camera.getNeededResolution());
+        dvr::RequestHandle wide = camera.viewers().requestResolution(1920, 200);
+        CHECK(dvrResolutionRequest(1920, 600) == camera.viewers().getNeededResolution());
         CHECK_EQUAL(2, camera.sizeChanges);
         wide.reset();
-        CHECK(dvrResolutionRequest(800, 600) == camera.getNeededResolution());
+        CHECK(dvrResolutionRequest(800, 600) == camera.viewers().getNeededResolution());
         CHECK_EQUAL(3, camera.sizeChanges);
 
         // Copies of one handle keep the request until the last goes; then capture stops.
@@ -83,14 +83,14 @@ SUITE(CameraViewers)
         CHECK(camera.isCapturing());
         copy.reset();
         CHECK(!camera.isCapturing());
-        CHECK(dvrResolutionRequest() == camera.getNeededResolution());
+        CHECK(dvrResolutionRequest() == camera.viewers().getNeededResolution());
         CHECK_EQUAL(4, camera.sizeChanges);
         CHECK_EQUAL(1, camera.starts);
         CHECK_EQUAL(1, camera.stops);
 
         // A negative size asks for capture but changes no size.
-        dvr::RequestHandle const negative = camera.requestResolution(-5, -1);
-        CHECK(dvrResolutionRequest() == camera.getNeededResolution());
+        dvr::RequestHandle const negative = camera.viewers().requestResolution(-5, -1);
+        CHECK(dvrResolutionRequest() == camera.viewers().getNeededResolution());
         CHECK_EQUAL(4, camera.sizeChanges);
         CHECK(camera.isCapturing());
     }
@@ -99,57 +99,57 @@ SUITE(CameraViewers)
     {
         setLine(camera, "livemode", "int", "1");
         CHECK(camera.init());
-        CHECK(!camera.motionDetectionRequested());
+        CHECK(!camera.viewers().motionDetectionRequested());
         {
-            dvr::RequestHandle const motion = camera.requestMotionDetection();
-            dvr::RequestHandle const focus = camera.requestFocus();
-            dvr::RequestHandle const recording = camera.requestRecording();
-            CHECK(camera.motionDetectionRequested());
-            CHECK(camera.focusRequested());
-            CHECK(camera.recordingRequested());
+            dvr::RequestHandle const motion = camera.viewers().requestMotionDetection();
+            dvr::RequestHandle const focus = camera.viewers().requestFocus();
+            dvr::RequestHandle const recording = camera.viewers().requestRecording();
+            CHECK(camera.viewers().motionDetectionRequested());
+            CHECK(camera.viewers().focusRequested());
+            CHECK(camera.viewers().recordingRequested());
             // Only motion detection (of these three) keeps the camera capturing.
             CHECK(camera.isCapturing());
         }
-        CHECK(!camera.motionDetectionRequested());
-        CHECK(!camera.focusRequested());
-        CHECK(!camera.recordingRequested());
+        CHECK(!camera.viewers().motionDetectionRequested());
+        CHECK(!camera.viewers().focusRequested());
+        CHECK(!camera.viewers().recordingRequested());
         CHECK(!camera.isCapturing());
-        dvr::RequestHandle const focus = camera.requestFocus();
+        dvr::RequestHandle const focus = camera.viewers().requestFocus();
         CHECK(!camera.isCapturing());
     }
 
     TEST_FIXTURE(ViewerFixture, AllowingRecordingHoldsOneMotionRequest)
     {
         // Allowed from the start: the camera captures for its own motion detection once initialised.
-        CHECK(camera.recordingAllowed());
-        CHECK(camera.motionDetectionRequested());
+        CHECK(camera.viewers().recordingAllowed());
+        CHECK(camera.viewers().motionDetectionRequested());
         CHECK_EQUAL(1, settings.getI(dvr::US("show_rec_settings")));
         CHECK(camera.init());
         CHECK(camera.isCapturing());
 
-        camera.setRecordingAllowed(false);
-        CHECK(!camera.recordingAllowed());
+        camera.viewers().setRecordingAllowed(false);
+        CHECK(!camera.viewers().recordingAllowed());
         CHECK_EQUAL(0, settings.getI(dvr::US("show_rec_settings")));
-        CHECK(!camera.motionDetectionRequested());
+        CHECK(!camera.viewers().motionDetectionRequested());
         CHECK(!camera.isCapturing());
 
-        camera.setRecordingAllowed(true);
-        camera.setRecordingAllowed(true);
+        camera.viewers().setRecordingAllowed(true);
+        camera.viewers().setRecordingAllowed(true);
         CHECK(camera.isCapturing());
         {
             // The viewer's request and the camera's one: releasing the viewer's leaves one alive.
-            dvr::RequestHandle const viewer = camera.requestMotionDetection();
+            dvr::RequestHandle const viewer = camera.viewers().requestMotionDetection();
         }
-        CHECK(camera.motionDetectionRequested());
+        CHECK(camera.viewers().motionDetectionRequested());
 
         // "Live mode only" forbids recording, and lifting it allows it again.
         int const startsBefore = camera.starts;
         setLine(camera, "livemode", "int", "1");
-        CHECK(!camera.recordingAllowed());
+        CHECK(!camera.viewers().recordingAllowed());
         CHECK(!camera.isCapturing());
         setLine(camera, "livemode", "int", "1");
         setLine(camera, "livemode", "int", "0");
-        CHECK(camera.recordingAllowed());
+        CHECK(camera.viewers().recordingAllowed());
         CHECK(camera.isCapturing());
         CHECK_EQUAL(startsBefore + 1, camera.starts);
     }

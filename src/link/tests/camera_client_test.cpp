@@ -147,7 +147,7 @@ SUITE(ClientCamera)
                 CHECK_CASE(c.name, 1 == camera.getStatus().streamState.get());
                 CHECK_CASE(c.name, static_cast<int>(good.size() - good.find("\r\n") - 2) ==
                                        camera.getStatus().frameSize.get());
-                CHECK_CASE(c.name, 0x21 == camera.getMotion()->getPacked()[5]);
+                CHECK_CASE(c.name, 0x21 == camera.motion().getMotion()->getPacked()[5]);
             } else {
                 CHECK_CASE(c.name, 4 == camera.getStatus().streamState.get());
             }

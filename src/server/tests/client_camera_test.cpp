@@ -131,7 +131,7 @@ SUITE(ClientCamera)
         REQUIRE CHECK(connectAndList());
         CHECK_EQUAL(4, remote->getStatus().streamState.get());
         pushPicture(90);
-        dvr::RequestHandle const viewer = remote->requestResolution(352, 288);
+        dvr::RequestHandle const viewer = remote->viewers().requestResolution(352, 288);
         CHECK_EQUAL("getvideo 0 multipleframes=1", videoText());
         CHECK(eventually([&] { return remote->getImage().isOk(); }));
         pushPicture(160);
@@ -141,14 +141,14 @@ SUITE(ClientCamera)
         CHECK_EQUAL(352u, shown.getWidth());
         CHECK_EQUAL(288u, shown.getHeight());
         CHECK_EQUAL(1, remote->getStatus().streamState.get());
-        dvrMotion const motion = remote->getMotion();
+        dvrMotion const motion = remote->motion().getMotion();
         REQUIRE CHECK(motion);
         CHECK_EQUAL(0x21, static_cast<int>(motion->getPacked()[5]));
 
         std::uint32_t const first = remote->getVideoRequestId();
         linkSettings().setIn(US("recompress"), 1);
         linkSettings().setIn(US("quality"), 60);
-        dvr::RequestHandle const larger = remote->requestResolution(640, 480);
+        dvr::RequestHandle const larger = remote->viewers().requestResolution(640, 480);
         CHECK_EQUAL("getvideo 0 multipleframes=1 viewwidth=640 viewheight=480 quality=60", videoText());
         CHECK(first != remote->getVideoRequestId());
     }
@@ -162,8 +162,8 @@ SUITE(ClientCamera)
         liveRights.grant("c_live");
         REQUIRE CHECK(connectAndList());
         dvr::RequestHandle const capture = remote->requestCapture();
-        remote->toggleExclusiveAudio();
-        CHECK(remote->getExclusiveAudio());
+        remote->audio().toggleExclusiveAudio();
+        CHECK(remote->audio().getExclusiveAudio());
         std::string const samples(800, '\x55');
         audio::SampleIdx index(std::int64_t{1'700'000'000} * 8000);
         CHECK(eventually([&] {
@@ -172,7 +172,7 @@ SUITE(ClientCamera)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return !heard.clips().empty();
         }));
-        remote->toggleExclusiveAudio();
+        remote->audio().toggleExclusiveAudio();
         REQUIRE CHECK(!heard.clips().empty());
         CHECK_EQUAL("@8000", heard.clips()[0].substr(heard.clips()[0].find('@')));
     }

@@ -39,10 +39,10 @@ namespace {
 // the recompression codec's number, "serial" the client's serial number ("none" without one).
 struct SessionFixture : ServerFixture {
     ScopedRequestKind codec{"codec", [](FunctionRequest& request) {
-                                request.answer(std::to_string(request.connection()->getServerCodec()));
+                                request.answer(std::to_string(request.connection()->connectionSession().serverCodec.load()));
                             }};
     ScopedRequestKind serial{"serial", [](FunctionRequest& request) {
-                                 std::optional<dvr::UString> const value = request.connection()->getClientSerNr();
+                                 std::optional<dvr::UString> const value = request.connection()->connectionSession().clientSerial();
                                  request.answer(value ? value->getUTF8() : "none");
                              }};
 

@@ -214,8 +214,8 @@ TEST_FIXTURE(RequestFixture, PasswordLoginInTheClearIsRefused)
 TEST_FIXTURE(RequestFixture, LoginSetsTheEncoderDefaultsAndAFailedOneLogsOut)
 {
     servertest::ScopedRequestKind const probe{"probe", [](servertest::FunctionRequest& request) {
-                                      request.answer(std::to_string(request.connection()->getKeyframeRate()) + " " +
-                                                     std::to_string(request.connection()->getQuality()));
+                                      request.answer(std::to_string(request.connection()->connectionSession().keyframeRate.load()) + " " +
+                                                     std::to_string(request.connection()->connectionSession().quality.load()));
                                   }};
     REQUIRE CHECK(start());
     ProtocolClient client(port());
