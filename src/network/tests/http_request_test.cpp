@@ -96,7 +96,7 @@ SUITE(HttpRequest)
         CHECK(codings == request.acceptEncoding);
         CHECK(request.acceptsEncoding(http::GzipEncoding) && request.acceptsEncoding(http::DeflateEncoding));
         CHECK_EQUAL(dvr::US("dGhlIHNhbXBsZQ=="), request.webSocket.key);
-        CHECK_EQUAL(13, request.webSocket.version);
+        CHECK_EQUAL(13, static_cast<int>(request.webSocket.version));
         // A later Cookie line replaces the earlier cookies.
         CHECK_EQUAL(1u, request.cookies.size());
         CHECK_EQUAL(dvr::US("f"), request.cookies[dvr::US("e")]);
@@ -246,8 +246,9 @@ SUITE(HttpRequest)
         CHECK_EQUAL(static_cast<int>(http::UnknownContentType), static_cast<int>(request.contentType));
         CHECK(request.cookies.empty() && request.getParameters.empty() && request.acceptEncoding.empty());
         CHECK_EQUAL(0, static_cast<int>(request.upgrade));
-        CHECK(request.webSocket.key.empty() && request.webSocket.protocol.empty());
-        CHECK_EQUAL(0, request.webSocket.version);
+        CHECK(request.webSocket.key.empty());
+        CHECK_EQUAL(0, static_cast<int>(request.webSocket.protocol));
+        CHECK_EQUAL(0, static_cast<int>(request.webSocket.version));
         CHECK(request.webSocket.extensions.empty());
         CHECK_EQUAL(0, static_cast<int>(request.authorization.scheme));
         CHECK(request.authorization.username.empty() && request.authorization.password.empty());

@@ -116,8 +116,8 @@ SUITE(HttpResponse)
         HttpResponse answer = response(http::SwitchingProtocols, "", http::UnknownContentType);
         answer.connection = http::UpgradeConnection;
         answer.upgrade = http::WebSocketUpgrade;
-        answer.webSocket.acceptKey = dvr::US("s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
-        answer.webSocket.protocol = dvr::US("chat");
+        answer.webSocket.accept = dvr::US("s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+        answer.webSocket.protocol = WebSocketHandshakeValues::ChatProtocol;
         CHECK_EQUAL(head("HTTP/1.1 101 ", "Upgrade") +
                         "Cache-Control: no-store\r\nUpgrade: websocket\r\n"
                         "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\nSec-WebSocket-Protocol: chat\r\n\r\n",
