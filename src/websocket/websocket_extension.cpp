@@ -106,7 +106,10 @@ dvr::UString WebSocketPerMessageCompressExtension::responseHeaderLine() const
 {
     if (m_method != Deflate)
         return {};
-    return dvr::UString::fromUTF8(std::string("Sec-WebSocket-Extensions: ") + sc_extensionName);
+    // Every message goes out from a compressor of its own and ends its stream with a final block, so
+    // the answer says that no message builds on an earlier one: a client that kept its inflater
+    // across messages would read every message after the first as empty.
+    return dvr::UString::fromUTF8(std::string("Sec-WebSocket-Extensions: ") + sc_extensionName + "; server_no_context_takeover");
 }
 
 int WebSocketPerMessageCompressExtension::initZlib()

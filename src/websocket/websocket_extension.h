@@ -35,7 +35,7 @@ public:
 // Outgoing text messages are compressed with a fresh compressor each (so no server message refers to
 // an earlier one); incoming compressed messages are inflated by one decompressor kept for the
 // connection, so a client may refer back to its earlier messages. The offer's parameters are recorded
-// for inspection and change nothing; the answer line carries none. processResponse may run on any
+// for inspection and change nothing; the answer line says only that server messages stand alone. processResponse may run on any
 // sending thread at any time; processRequest only on the connection's reading thread, one message at a
 // time.
 class WebSocketPerMessageCompressExtension : public WebSocketExtension {
@@ -63,7 +63,8 @@ public:
     ~WebSocketPerMessageCompressExtension() override;
 
     WebSocketExtension* clone() const override;
-    // "Sec-WebSocket-Extensions: permessage-deflate" for Deflate, else empty.
+    // "Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover" for Deflate (whatever
+    // was offered), else empty.
     dvr::UString responseHeaderLine() const override;
     // Inflates a message whose header has RSV1; false, frame unchanged, for RSV1 clear, corrupt data,
     // a message inflating past sc_maxInflatedBytes or a decompressor that could not be set up. A text

@@ -107,7 +107,7 @@ TEST(AcceptValueAndAnswerLines)
     response.protocol = Values::ChatProtocol;
     response.extensions.push_back(const_cast<Deflate*>(&extension));
     CHECK_EQUAL(std::string("Sec-WebSocket-Accept: abc=\r\nSec-WebSocket-Protocol: chat\r\n"
-                            "Sec-WebSocket-Extensions: permessage-deflate\r\n"),
+                            "Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover\r\n"),
                 response.headerLines().getUTF8());
     response.accept = dvr::UString();
     CHECK(response.headerLines().empty());

@@ -109,7 +109,7 @@ TEST(OffersAreReadOrDeclined)
             CHECK_CASE_EQUAL(c.offer, static_cast<int>(c.parameters[i]), static_cast<int>(deflate->parameters()[i].type));
             CHECK_CASE_EQUAL(c.offer, 0, deflate->parameters()[i].value);
         }
-        CHECK_CASE_EQUAL(c.offer, std::string("Sec-WebSocket-Extensions: permessage-deflate"),
+        CHECK_CASE_EQUAL(c.offer, std::string("Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover"),
                          deflate->responseHeaderLine().getUTF8());
     }
     CHECK(Extension(Extension::UnknownMethod).responseHeaderLine().empty());
