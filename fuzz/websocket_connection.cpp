@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     dvrSharedObject<dvrNetwork> const network(memory);
     {
         WebSocket socket(&request, network);
-        FUZZ_CHECK(socket.doOpen());
+        // A peer that sent nothing has closed before the answer could go out.
+        if (!socket.doOpen()) {
+            FUZZ_CHECK(size == 0);
+            return 0;
+        }
         for (int message = 0; message < 64; ++message) {
             WebSocketFrame const frame = socket.waitForMessage();
             if (!frame.hasTextData() && !frame.hasBinaryData())
