@@ -3,10 +3,10 @@
 // websockets client as the independent peer (with per-message compression).
 #include "web/websocket.h"
 
-#include "network/connection_accepter.h"
+#include "loopback_peer.h"
+
 #include "network/network.h"
 #include "runtime/observer.h"
-#include "runtime/signal.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
 #include "testing/temp_folder.h"
@@ -14,17 +14,10 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -88,113 +81,28 @@ private:
     WebSocket* m_echo = nullptr;
 };
 
-// A loopback port whose accepted connections the test reads the head of and upgrades.
-class Endpoint : public dvr::Slot<dvrSharedObject<dvrNetwork>> {
-public:
-    Endpoint()
-    {
-        m_accepter.setBindHost(dvr::UString::fromASCII("127.0.0.1"));
-        m_accepter.signal.connect(*this);
-        m_accepter.start(0);
-    }
-    ~Endpoint() override
-    {
-        m_accepter.stop();
-        disconnectAll(dvr::WaitMode::Wait);
-    }
+using web_testing::Endpoint;
+using web_testing::RawClient;
 
-    int port() const { return m_accepter.port(); }
-
-    void receiveSignal(dvrSharedObject<dvrNetwork> connection) override
-    {
-        std::lock_guard guard(m_lock);
-        m_pending.push_back(connection);
-    }
-
-    // The next connection's WebSocket, observed by recorder (echoing, when asked) and started; null
-    // when none came.
-    std::unique_ptr<WebSocket> open(Recorder& recorder, bool echo = false)
-    {
-        dvrSharedObject<dvrNetwork> connection;
-        eventually("a connection", [&] {
-            std::lock_guard guard(m_lock);
-            if (m_pending.empty())
-                return false;
-            connection = m_pending.front();
-            m_pending.pop_front();
-            return true;
-        });
-        if (!connection)
-            return nullptr;
-        http::HttpRequest request;
-        bool headerEnd = false;
-        char line[8192];
-        while (!headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
-            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
-        auto socket = std::make_unique<WebSocket>(&request, connection);
-        recorder.watch(*socket);
-        if (echo)
-            recorder.echoThrough(socket.get());
-        socket->start();
-        return socket;
-    }
-
-private:
-    dvr::ConnectionAccepter m_accepter;
-    std::mutex m_lock;
-    std::deque<dvrSharedObject<dvrNetwork>> m_pending;
-};
-
-// A browser's side spoken byte by byte.
-class RawClient {
-public:
-    explicit RawClient(int port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        timeval const limit{10, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        static_cast<void>(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    }
-    ~RawClient() { ::close(m_fd); }
-
-    void write(std::string const& bytes) { static_cast<void>(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)); }
-    // The answer's head up to its empty line; empty when the server closed without answering.
-    std::string head()
-    {
-        std::string text;
-        char c;
-        while (text.find("\r\n\r\n") == std::string::npos && ::recv(m_fd, &c, 1, 0) == 1)
-            text += c;
-        return text;
-    }
-    // Exactly count bytes, or fewer when the connection ended first.
-    std::string read(std::size_t count)
-    {
-        std::string bytes;
-        char buffer[4096];
-        while (bytes.size() < count) {
-            ssize_t const got = ::recv(m_fd, buffer, std::min(sizeof buffer, count - bytes.size()), 0);
-            if (got <= 0)
-                break;
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-    // True when the server closed the connection (end of stream, no further byte).
-    bool endsWithoutBytes()
-    {
-        char c;
-        ssize_t const got = ::recv(m_fd, &c, 1, 0);
-        return got == 0 || (got < 0 && errno == ECONNRESET);
-    }
-
-private:
-    int m_fd = -1;
-};
+// The next connection's WebSocket over the endpoint, observed by recorder (echoing, when asked) and
+// started; null when none came.
+std::unique_ptr<WebSocket> openNext(Endpoint& endpoint, Recorder& recorder, bool echo = false)
+{
+    dvrSharedObject<dvrNetwork> const connection = endpoint.next();
+    if (!connection)
+        return nullptr;
+    http::HttpRequest request;
+    bool headerEnd = false;
+    char line[8192];
+    while (!headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
+        request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
+    auto socket = std::make_unique<WebSocket>(&request, connection);
+    recorder.watch(*socket);
+    if (echo)
+        recorder.echoThrough(socket.get());
+    socket->start();
+    return socket;
+}
 
 std::string upgrade(std::string const& extra = "", std::string const& version = "13", std::string const& http = "HTTP/1.1")
 {
@@ -222,7 +130,7 @@ struct Open {
     explicit Open(Endpoint& endpoint) : client(endpoint.port())
     {
         client.write(upgrade());
-        socket = endpoint.open(recorder);
+        socket = openNext(endpoint, recorder);
         answer = client.head();
     }
     ~Open()
@@ -268,7 +176,7 @@ TEST(UpgradesAreAnsweredOrRefusedWithoutAnAnswer)
         RawClient client(endpoint.port());
         client.write(c.request);
         Recorder recorder;
-        std::unique_ptr<WebSocket> socket = endpoint.open(recorder);
+        std::unique_ptr<WebSocket> socket = openNext(endpoint, recorder);
         REQUIRE CHECK(socket != nullptr);
         if (c.answered) {
             std::string const head = client.head();
@@ -424,7 +332,7 @@ TEST(PythonsWebSocketsClientTalksWithCompression)
         return out;
     });
     Recorder recorder;
-    std::unique_ptr<WebSocket> socket = endpoint.open(recorder, true);
+    std::unique_ptr<WebSocket> socket = openNext(endpoint, recorder, true);
     REQUIRE CHECK(socket != nullptr);
     // The client closes; once the close was answered the page ends its connection.
     CHECK(eventually([&] { return recorder.count(DVR_NOTIFY_WS_CLOSED) == 1; }));
