@@ -80,6 +80,18 @@ int DaemonStoreSettings::maxPlateDays()
     return std::max(settings->getI(US("anpr_maxplatedays")), 0);
 }
 
+void DaemonStoreSettings::setTimeLookupFillerExecuting(bool executing)
+{
+    if (dvrSettingSet* const settings = g_settings)
+        settings->setI(US("timelookupfillerexecuting"), executing ? 1 : 0);
+}
+
+void DaemonStoreSettings::setTimeLookupRebuildState(UString const& text)
+{
+    if (dvrSettingSet* const settings = g_settings)
+        settings->setS(US("timelookuprebuildstate"), text);
+}
+
 void DaemonStoreWatchdog::add(void* key, int timeoutSeconds, char const* name)
 {
     if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())

@@ -57,6 +57,8 @@ public:
     bool gopIndex() override;
     int maxRecordDays() override;
     int maxPlateDays() override;
+    void setTimeLookupFillerExecuting(bool executing) override;
+    void setTimeLookupRebuildState(UString const& text) override;
 };
 
 // The process's watchdog thread (getOkThread); while none runs, calls do nothing. Stateless; any

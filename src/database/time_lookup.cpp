@@ -10,6 +10,8 @@
 #include "tools/abort_checker.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <iterator>
 
 dvrTimeLookup::dvrTimeLookup(dvrSharedObject<dvrDB_sql> const& database) : m_database(database)
@@ -93,6 +95,66 @@ void dvrTimeLookup::getTimeBufferRecursively(long level, long /*finest*/, dvrRec
         visit(times.begin(), times.end());
 }
 
+long dvrTimeLookup::seekNext(long time, dvrRecordSearch const& search, TemporalDirection direction)
+{
+    if (!dvr::loginHasRights(dvr::US("c_rec")))
+        return time;
+    bool const motion = std::any_of(search.getCameras().begin(), search.getCameras().end(),
+                                    [](auto const& camera) { return camera.second.restricted; });
+    long const finest = *m_levels.begin();
+    return seekNextRecursively(motion ? *m_levels.rbegin() : finest, finest, time, search, direction);
+}
+
+long dvrTimeLookup::seekNextRecursively(long level, long finest, long time, dvrRecordSearch const& search,
+                                        TemporalDirection direction)
+{
+    if (!m_database)
+        return time;
+    // Seconds are the 32-bit seconds of dvrTime; a window edge beyond them is clamped, not wrapped.
+    auto const seconds = [](long value) {
+        return dvrTime(static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX)), 0);
+    };
+    dvrRecordSearch window = search;
+    if (direction == FORWARD) {
+        long const from = level == finest ? time + 1 : level * (time / level - (time % level < 0 ? 1 : 0));
+        window.m_from = std::max(search.m_from, seconds(from));
+    } else {
+        window.m_to = std::min(search.m_to, seconds(time));
+    }
+    int failures = 0;
+    for (;;) {
+        dvrDBSeekNextQuery query(window, level, direction);
+        m_database->executeQuery(query);
+        if (query.getErrorCode() != dvrDBOperation::DB_OK) {
+            // A query that failed after delivering a value (the database was busy) runs again.
+            if (query.m_times.empty() || ++failures > s_seekRetries)
+                return time;
+            continue;
+        }
+        if (query.m_times.empty())
+            return time;
+        long const bucket = query.m_times.front();
+        if (level == finest)
+            return bucket;
+        dvrRecordSearch inside = search;
+        if (direction == FORWARD) {
+            inside.m_from = seconds(std::max(time + 1, bucket));
+            inside.m_to = seconds(bucket + level);
+        } else {
+            inside.m_from = seconds(bucket);
+            inside.m_to = seconds(std::min(bucket + level, time));
+        }
+        long const found = seekNextRecursively(finest, finest, time, inside, direction);
+        if (found != time)
+            return found;
+        // Nothing of the bucket lies on the searched side of time: go past it.
+        if (direction == FORWARD)
+            window.m_from = seconds(bucket + 1);
+        else
+            window.m_to = seconds(bucket);
+    }
+}
+
 void dvrTimeLookup::interrupt()
 {
     if (dvrSharedObject<dvrDB_sql> const database = m_database)
@@ -113,6 +175,10 @@ public:
         dvrSharedObject<dvrAreaSet<long>> out(new dvrAreaSet<long>);
         m_lookup.getTimeBuffer(out, resolution, search, direction, abort);
         coverage |= *out;
+    }
+    long seekNext(long time, dvrRecordSearch const& search, TemporalDirection direction) override
+    {
+        return m_lookup.seekNext(time, search, direction);
     }
     void interrupt() override { m_lookup.interrupt(); }
 

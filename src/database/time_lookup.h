@@ -2,6 +2,7 @@
 // database; and dvr::IndexTimeLookups, through which playback opens one for a record source.
 #pragma once
 
+#include "database/time_lookup_layout.h"
 #include "records/record_search.h"
 #include "records/time_lookups.h"
 #include "runtime/area_set.h"
@@ -20,12 +21,14 @@ class dvrDB_sql;
 //
 // Used by one thread at a time (the task or request that made it); holds no lock of its own, the
 // database serialises its own statements. Observers hear DVR_NOTIFY_DESTROYED when it goes.
-//
-// FIXME: the seek to the next or previous recorded second (seekNext, seekPrev) comes with the view's
-// jumps to recordings.
 class dvrTimeLookup : public dvrNotifier, public dvrObserver {
 public:
     using AreaSet = dvrAreaSet<long>;
+    // The level lengths in seconds, finest first.
+    static constexpr auto s_defaultLevels = dvrTimeLookupLayout::s_defaultLevels;
+    // How often a seek runs a query again that failed after delivering a value (a busy or locked
+    // database) before it gives up with the time it started from.
+    static constexpr int s_seekRetries = 16;
 
     // Shares the database handle (which may be empty) and fills the levels.
     explicit dvrTimeLookup(dvrSharedObject<dvrDB_sql> const& database);
@@ -53,6 +56,17 @@ public:
     // Reads level into set (finest is the finest level of the walk; only one level is read here).
     void getTimeBufferRecursively(long level, long finest, dvrRecordSearch const& search, TemporalDirection direction,
                                   AreaSet& set, dvrAbortChecker* abort);
+
+    // The nearest recorded second after time (FORWARD) or before it (BACKWARD) of the search's streams
+    // inside its window; time itself when there is none, the calling login lacks the right "c_rec",
+    // there is no database or the query fails. With an area search on some stream the hours whose
+    // motion matches are found first and searched second by second; otherwise it is one query at
+    // the one-second level.
+    long seekNext(long time, dvrRecordSearch const& search, TemporalDirection direction);
+    long seekPrev(long time, dvrRecordSearch const& search) { return seekNext(time, search, BACKWARD); }
+    // The seek walk at level, descending to finest inside each matching bucket (see seekNext).
+    long seekNextRecursively(long level, long finest, long time, dvrRecordSearch const& search,
+                             TemporalDirection direction);
 
     // Stops the statement running on the database, from any thread.
     void interrupt();

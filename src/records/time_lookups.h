@@ -30,6 +30,10 @@ public:
     // without streams. An abort (the checker may be null) or interrupt keeps what was added so far.
     virtual void addCoverage(dvrAreaSet<long>& coverage, long resolution, dvrRecordSearch const& search,
                              TemporalDirection direction, dvrAbortChecker* abort) = 0;
+    // The nearest recorded second of the search's streams inside its window after time (FORWARD) or
+    // before it (BACKWARD), never time itself; time when there is none, without the calling login's
+    // right to recordings, or when the index cannot be read. A lookup that cannot seek answers time.
+    virtual long seekNext(long time, dvrRecordSearch const&, TemporalDirection) { return time; }
     // Stops the statement that addCoverage runs now, from any thread.
     virtual void interrupt() = 0;
 };

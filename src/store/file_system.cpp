@@ -499,6 +499,17 @@ bool dvrFileSystem::flushDbQueue()
     return m_inserter && m_inserter->flush();
 }
 
+bool dvrFileSystem::waitUntilIdle(std::optional<int> timeoutMs)
+{
+    std::unique_lock queue(m_queueLock);
+    auto const idle = [&] { return m_mainQueue.empty(); };
+    if (!timeoutMs) {
+        m_idleSignal.wait(queue, idle);
+        return true;
+    }
+    return m_idleSignal.wait_for(queue, std::chrono::milliseconds(std::max(*timeoutMs, 0)), idle);
+}
+
 bool dvrFileSystem::pushFile(unsigned char const* data, dvrFileQueueData const& idx)
 {
     std::uint32_t const length = idx.head.length;

@@ -110,6 +110,11 @@ public:
     void flushWrites();
     // Waits until everything written so far has been committed to the index.
     bool flushDbQueue();
+    // True at once when no frame is queued for the writer; otherwise waits until the writer has taken
+    // and written what was queued, at most timeoutMs when given, and answers whether it got there.
+    // What time-lookup rebuilds wait for before each step, so that recording goes first. Any thread
+    // but the writer's.
+    bool waitUntilIdle(std::optional<int> timeoutMs = std::nullopt);
     // Runs a statement with the inserter's next transaction.
     void enqueueSQL(dvr::UString const& statement);
 
@@ -203,6 +208,7 @@ private:
 
     std::mutex m_queueLock;
     std::condition_variable m_queueSignal;
+    std::condition_variable m_idleSignal; // the writer emptied the main queue; with m_queueLock
     std::uint64_t m_queuePosts = 0;                 // guarded by m_queueLock
     std::map<dvrCameraID, WriteQueue> m_gopQueues; // guarded by m_queueLock
     WriteQueue m_mainQueue;                        // guarded by m_queueLock

@@ -193,6 +193,8 @@ void dvrFileThread::entry()
                 for (auto block = frame->blocks().rbegin(); block != frame->blocks().rend(); ++block)
                     m_store.m_freeData.push_front(*block);
             }
+            if (m_store.m_mainQueue.empty())
+                m_store.m_idleSignal.notify_all();
         }
         if (syncDue())
             handOver();

@@ -98,13 +98,7 @@ dvr::UString const& dvrIndexSchema::initialScript()
 
 dvr::UString const& dvrIndexSchema::createTimeLookupQuery()
 {
-    static dvr::UString const query = schemaText("CREATE TABLE IF NOT EXISTS main.TimeLookup (\n"
-                                    "    level INTEGER NOT NULL,\n"
-                                    "    time_s INTEGER NOT NULL,\n"
-                                    "    camera INTEGER NOT NULL,\n"
-                                    "    motion_mask INTEGER NOT NULL,\n"
-                                    "    PRIMARY KEY(level, time_s, camera)\n"
-                                    ")");
+    static dvr::UString const query = schemaText(dvrTimeLookupLayout::sc_createTimeLookupQuery);
     return query;
 }
 
@@ -150,12 +144,12 @@ bool dvrIndexSchema::updateIndexDatabase(dvrDB_sql& db)
     if (!hasRow(db, "SELECT sql FROM sqlite_master WHERE name='Datum' AND sql LIKE '%time_ms%'"))
         updateDatum(db);
     bool separate = false;
-    if (!hasRow(db, "SELECT sql FROM sqlite_master WHERE name='TimeLookup'")) {
-        std::string sql = "SELECT sql FROM sqlite_master WHERE name='TimeLookup1'";
-        for (std::int32_t level : dvrTimeLookupLayout::s_defaultLevels)
-            if (level != 1)
-                sql += " OR name='TimeLookup" + std::to_string(level) + "'";
-        separate = hasRow(db, sql.c_str());
+    if (!hasRow(db, dvrTimeLookupLayout::singleTablePresenceQuery().getUTF8().c_str())) {
+        separate = hasRow(db, dvrTimeLookupLayout::levelTablesPresenceQuery().getUTF8().c_str());
+        // The per-level tables live in their own files, whose catalogues the main one does not list;
+        // only a recording-index connection has them attached.
+        for (std::int32_t const level : dvrTimeLookupLayout::s_defaultLevels)
+            separate = separate || (db.getPurpose() == dvrDBPurpose::Index && hasRow(db, dvrTimeLookupLayout::presenceQuery(true, level).getUTF8().c_str()));
         if (!separate)
             run(db, createTimeLookupQuery());
     }

@@ -373,16 +373,10 @@ void dvrInserterThread::createFrameQueries(std::vector<dvrWrittenFrame> const& f
         out.addRows(inserterText("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
                                  "phys_fn, phys_offset, motion_mask) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     dvrDBBoundRows(10, std::move(datum)));
-    for (auto& [level, rows] : lookups) {
-        if (separate)
-            out.addRows(inserterText("INSERT OR REPLACE INTO TimeLookup" + std::to_string(level) +
-                                     " (camera, time_s, motion_mask) VALUES (?, ?, ?)"),
-                        dvrDBBoundRows(3, std::move(rows)));
-        else
-            out.addRows(inserterText("INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES "
-                                     "(?, ?, ?, ?)"),
-                        dvrDBBoundRows(4, std::move(rows)));
-    }
+    // Bound one after the other, each row reads as the layout's insert statement of that bucket.
+    for (auto& [level, rows] : lookups)
+        out.addRows(dvrTimeLookupLayout::insertRowTemplate(separate, level),
+                    dvrDBBoundRows(dvrTimeLookupLayout::insertColumns(separate), std::move(rows)));
 }
 
 void dvrInserterThread::appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bool separate) const
@@ -404,11 +398,9 @@ void dvrInserterThread::appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bo
     }
     if (minLookup) {
         std::int64_t const end = std::min(oldest, *minLookup + 3600);
-        for (long level : dvrTimeLookupLayout::s_defaultLevels) {
-            std::string const bound = "time_s <= " + std::to_string(end - level);
-            out.add(inserterText(separate ? "DELETE FROM TimeLookup" + std::to_string(level) + " WHERE " + bound
-                               : "DELETE FROM TimeLookup WHERE level=" + std::to_string(level) + " AND " + bound));
-        }
+        // A bucket goes once it ends by the bound: its start lies before end - level + 1.
+        for (long level : dvrTimeLookupLayout::s_defaultLevels)
+            out.add(dvrTimeLookupLayout::deleteBefore(separate, level, end - level + 1));
     }
     out.add(inserterText("DELETE FROM TextEvent WHERE time < " + std::to_string(oldest - 604800)));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runtime/service.h"
+#include "text/ustring.h"
 
 namespace dvr {
 
@@ -24,6 +25,10 @@ public:
     // shown ("showanprcontrols") and their age limit is on ("anpr_maxplatedaysenabled"); 0 keeps them
     // without age limit.
     virtual int maxPlateDays() = 0;
+    // The time-lookup filler's progress: "timelookupfillerexecuting" (1 while it works) and the text of
+    // "timelookuprebuildstate". Without global settings they go nowhere.
+    virtual void setTimeLookupFillerExecuting(bool) {}
+    virtual void setTimeLookupRebuildState(UString const&) {}
 
 protected:
     ~StoreSettings() = default;
