@@ -16,6 +16,17 @@
 #include "testing/locale.h"
 #include "testing/log_capture.h"
 #include "testing/time_zone.h"
+#include "image/image.h"
+#include "objects/tests/core_services_fake.h"
+#include "records/frame_link.h"
+#include "store/database_condition.h"
+#include "store/file_system.h"
+#include "store/file_system_pointer.h"
+#include "store/index_schema.h"
+#include "store/tests/queued_frame.h"
+#include "testing/temp_folder.h"
+#include "tools/installation_layout.h"
+#include "tools/path.h"
 #include "tools/camera_id.h"
 #include "tools/image_headers.h"
 
@@ -27,6 +38,9 @@
 #include <memory>
 #include <tuple>
 #include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -214,6 +228,73 @@ public:
 
 private:
     std::string const m_saved;
+};
+
+// The main store's world in a folder: its capture folders under it and the index in the folder of
+// partition "a", beside the attached time-lookup files.
+struct MainStoreWorld {
+    MainStoreWorld()
+    {
+        dvr::InstallationLayout layout = previousLayout;
+        layout.stateRoot = U(folder.path().string());
+        dvr::setInstallationLayout(layout);
+        capture = getPathWithParams(dvrPathWithParams::DefaultCaptureFolder, 1, U("a"), {}, {}).getUTF8();
+        std::filesystem::create_directories(capture);
+        index = U(capture + "/index.db");
+        auto const db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, U(SQLITE3_DATABASE_TYPE), index);
+        if (db && dvrIndexSchema::createTables(*db))
+            dvrIndexSchema::updateIndexDatabase(*db);
+        dvr::RecordingIndexPath::instance().set(index);
+    }
+    ~MainStoreWorld()
+    {
+        dvr::RecordingIndexPath::instance().set(previousIndex);
+        dvr::setInstallationLayout(previousLayout);
+    }
+    dvrSharedObject<dvrDB_sql> open() const
+    {
+        return dvrDB_sql::doCreate(dvrDBPurpose::Index, U(SQLITE3_DATABASE_TYPE), index, false, false);
+    }
+    // The time-lookup rows as Debian's own Python reads them from the files ("level|camera|time_s|
+    // motion_mask", sorted), then the column names of a level table; empty when it could not run.
+    std::string readFromOutside(bool separate) const
+    {
+        std::filesystem::path const script = folder.write("read.py", R"py(import sqlite3, sys
+folder, separate = sys.argv[1], sys.argv[2] == "1"
+rows = []
+if separate:
+    for level in (1, 5, 15, 60, 300, 900, 3600):
+        db = sqlite3.connect("%s/timelookup%d.db" % (folder, level))
+        rows += [(level,) + row for row in db.execute("SELECT camera, time_s, motion_mask FROM TimeLookup%d" % level)]
+        columns = [c[1] for c in db.execute("PRAGMA table_info(TimeLookup%d)" % level)]
+else:
+    db = sqlite3.connect(folder + "/index.db")
+    rows = db.execute("SELECT level, camera, time_s, motion_mask FROM TimeLookup").fetchall()
+    columns = [c[1] for c in db.execute("PRAGMA table_info(TimeLookup)")]
+for row in sorted(rows):
+    print("|".join(str(value) for value in row))
+print(",".join(columns))
+)py");
+        std::string const command = "timeout 60 /usr/bin/python3 " + script.string() + " '" + capture + "' " +
+                                    (separate ? "1" : "0") + " 2>&1";
+        std::string out;
+        if (FILE* const pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (std::size_t const n = std::fread(buffer, 1, sizeof buffer, pipe))
+                out.append(buffer, n);
+            if (::pclose(pipe) != 0)
+                out = "failed: " + out;
+        }
+        return out;
+    }
+
+    dvr::testing::TempFolder folder;
+    dvr::InstallationLayout const previousLayout = dvr::installationLayout();
+    dvr::UString const previousIndex = dvr::RecordingIndexPath::instance().get();
+    std::string capture;
+    dvr::UString index;
+    objects_fixture::WithoutCore core;
+    dvr::ScopedService<dvr::FrameReadingServices> const frames{&dvr::FrameReadingServices::standIn()};
 };
 
 } // namespace
@@ -465,5 +546,81 @@ SUITE(TimeLookupRows)
         CHECK_EQUAL("1010", fixture.progress.executing());
         CHECK(dvrTimeLookupLayout::s_separateTimeLookupTables.load());
         CHECK(fixture.rows(true) == expectedRows(frames));
+    }
+
+    TEST(AnOutsideReaderSeesTheRowsTheStoreAndTheFillerWrite)
+    {
+        // A group of three frames in two seconds has one Datum row: its record chain holds the others,
+        // which the filler reads back from the page file.
+        std::uint8_t motion[4][2] = {{0, 0x01}, {197, 0x80}, {101, 0x40}, {0, 0x00}};
+        struct Sent {
+            std::int32_t secs;
+            std::uint16_t ms;
+            std::uint32_t flags;
+        } const sent[] = {{7199, 250, dvrImageHeader::KEY | dvrImageHeader::NEXT_FRAME_FOLLOWS},
+                          {7199, 900, dvrImageHeader::NEXT_FRAME_FOLLOWS},
+                          {7200, 100, 0},
+                          {7300, 0, dvrImageHeader::KEY}};
+        for (bool const separate : {false, true}) {
+            char const* const layout = separate ? "per level" : "single table";
+            LayoutFlag const flag;
+            ProgressSettings progress;
+            dvr::ScopedService<dvr::StoreSettings> const installed{&progress};
+            MainStoreWorld world;
+            dvr::TimeLookupFillerTask(world.open(), separate).execute();
+            REQUIRE CHECK_CASE_EQUAL(layout, separate, dvrTimeLookupLayout::s_separateTimeLookupTables.load());
+
+            std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> frames;
+            {
+                dvrFileSystemPointer pointer;
+                pointer.partitions[0] = {'a', 2};
+                pointer.count = 1;
+                auto const store =
+                    std::make_unique<dvrFileSystem>(pointer, dvr::UString(), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+                std::vector<unsigned char> const bytes = store_fixture::countingPayload(300, 7, 3);
+                for (std::size_t i = 0; i < std::size(sent); ++i) {
+                    dvrFileQueueData data = store_fixture::queuedFrame(300, sent[i].flags, dvrTime(sent[i].secs, sent[i].ms));
+                    data.head.motion[motion[i][0]] = motion[i][1];
+                    frames.emplace_back(data.camera.toInt64(), dvrTime(sent[i].secs, sent[i].ms).toMilliSeconds(),
+                                        static_cast<std::int64_t>(dvrImage::getSearchArea(data.head.motion.data())));
+                    CHECK(store->tryPushFile(bytes.data(), data, 200));
+                }
+                store->stopFileWrite();
+            }
+            std::string expected;
+            for (std::string const& row : expectedRows(frames))
+                expected += row + "\n";
+            expected += separate ? "time_s,camera,motion_mask\n" : "level,time_s,camera,motion_mask\n";
+            // Zone 63 makes a negative mask; the second 7200 comes from the second record of the group.
+            CHECK_CASE(layout, expected.find("|-9223372036854775807\n") != std::string::npos);
+            CHECK_CASE(layout, expected.find("1|12884901889|7200|") != std::string::npos);
+            CHECK_CASE_EQUAL(layout, expected, world.readFromOutside(separate));
+
+            // Rebuilt from the two Datum rows and the page file, the rows are the same.
+            auto const db = world.open();
+            dvrDBTransaction erase;
+            for (std::int32_t const level : dvrTimeLookupLayout::s_defaultLevels)
+                erase.add(dvrTimeLookupLayout::deleteBefore(separate, level, 100000));
+            REQUIRE CHECK(db->executeTransaction(erase));
+            dvr::TimeLookupFillerTask(db, separate).execute();
+            CHECK_CASE_EQUAL(layout, expected, world.readFromOutside(separate));
+        }
+    }
+
+    TEST(TheStartCheckFindsThePerLevelTablesInTheirOwnFiles)
+    {
+        LayoutFlag const flag;
+        ProgressSettings progress;
+        dvr::ScopedService<dvr::StoreSettings> const installed{&progress};
+        MainStoreWorld world;
+        dvr::TimeLookupFillerTask(world.open(), true).execute();
+        LayoutFlag::set(false);
+        REQUIRE CHECK(checkDatabaseCondition(true));
+        CHECK(dvrTimeLookupLayout::s_separateTimeLookupTables.load());
+        // No single table is made beside them for the indexer to write into meanwhile.
+        auto const db = world.open();
+        dvrDBCustomQuery single{dvrTimeLookupLayout::singleTablePresenceQuery()};
+        REQUIRE CHECK(db->executeQuery(single));
+        CHECK(single.getRows().empty());
     }
 }
