@@ -64,8 +64,9 @@ void dvrTimeLookup::getTimeBufferRecursively(long level, long /*finest*/, dvrRec
     dvrDBTimeQuery query(search, level, direction, true);
     m_database->executeQuery(query);
     dvrDBOperation::ErrorCode const code = query.getErrorCode();
-    // A statement stopped on request still delivered its first buckets.
-    if (code != dvrDBOperation::DB_OK && code != dvrDBOperation::DB_ABORT && code != dvrDBOperation::DB_INTERRUPT)
+    // A statement stopped by the abort still delivered its first buckets; any other failure, an
+    // interrupt among them, leaves the level out.
+    if (code != dvrDBOperation::DB_OK && code != dvrDBOperation::DB_ABORT)
         return;
     std::vector<std::int32_t> const& times = query.m_times;
     auto const visit = [&](auto first, auto last) {

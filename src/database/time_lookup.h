@@ -45,8 +45,8 @@ public:
     // another handle of that set: whole buckets of the largest level not above resolution, merged
     // where they touch and not clipped to the window; the set's earlier contents stay. Adds nothing
     // when the calling login lacks the right "c_rec", the search names no stream, the resolution is
-    // below the smallest level, there is no database or the query fails. An abort (the checker may
-    // be null) or an interrupted statement keeps the buckets read so far.
+    // below the smallest level, there is no database or the query fails (an interrupted statement
+    // too). An abort (the checker may be null) keeps the buckets read so far.
     dvrSharedObject<AreaSet> getTimeBuffer(dvrSharedObject<AreaSet>& out, long resolution,
                                            dvrRecordSearch const& search, TemporalDirection direction,
                                            dvrAbortChecker* abort);

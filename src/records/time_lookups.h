@@ -27,7 +27,8 @@ public:
     // Adds to coverage the recorded seconds of the search's streams and time window, as whole buckets
     // of the largest level not above resolution (nothing below 1 s), merged where they touch and not
     // clipped to the window. Nothing without the calling login's right to recordings or for a search
-    // without streams. An abort (the checker may be null) or interrupt keeps what was added so far.
+    // without streams. An abort (the checker may be null) keeps what was added so far; an interrupted
+    // read adds nothing.
     virtual void addCoverage(dvrAreaSet<long>& coverage, long resolution, dvrRecordSearch const& search,
                              TemporalDirection direction, dvrAbortChecker* abort) = 0;
     // The nearest recorded second of the search's streams inside its window after time (FORWARD) or

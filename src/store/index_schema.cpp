@@ -149,7 +149,8 @@ bool dvrIndexSchema::updateIndexDatabase(dvrDB_sql& db)
         // The per-level tables live in their own files, whose catalogues the main one does not list;
         // only a recording-index connection has them attached.
         for (std::int32_t const level : dvrTimeLookupLayout::s_defaultLevels)
-            separate = separate || (db.getPurpose() == dvrDBPurpose::Index && hasRow(db, dvrTimeLookupLayout::presenceQuery(true, level).getUTF8().c_str()));
+            separate = separate || (db.getPurpose() == dvrDBPurpose::Index &&
+                                    hasRow(db, dvrTimeLookupLayout::presenceQuery(true, level).getUTF8().c_str()));
         if (!separate)
             run(db, createTimeLookupQuery());
     }

@@ -25,9 +25,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <iterator>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <set>

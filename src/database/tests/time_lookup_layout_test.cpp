@@ -24,10 +24,11 @@ std::string text(dvr::UString const& statement)
 TEST(TimeLookupStatementsOfBothLayoutsAreExact)
 {
     using Layout = dvrTimeLookupLayout;
-    CHECK_EQUAL("CREATE TABLE IF NOT EXISTS main.TimeLookup (\n    level INTEGER NOT NULL,\n    time_s INTEGER NOT "
-                "NULL,\n    camera INTEGER NOT NULL,\n    motion_mask INTEGER NOT NULL,\n    PRIMARY KEY(level, time_s, "
-                "camera)\n)",
-                std::string(Layout::sc_createTimeLookupQuery));
+    CHECK_EQUAL(
+        "CREATE TABLE IF NOT EXISTS main.TimeLookup (\n    level INTEGER NOT NULL,\n    time_s INTEGER NOT "
+        "NULL,\n    camera INTEGER NOT NULL,\n    motion_mask INTEGER NOT NULL,\n    PRIMARY KEY(level, time_s, "
+        "camera)\n)",
+        std::string(Layout::sc_createTimeLookupQuery));
     CHECK_EQUAL("CREATE TABLE IF NOT EXISTS timelookup3600.TimeLookup3600 (\n    time_s INTEGER NOT NULL,\n    camera "
                 "INTEGER NOT NULL,\n    motion_mask INTEGER NOT NULL,\n    PRIMARY KEY(time_s, camera)\n)",
                 text(Layout::createLevelTable(3600)));
@@ -75,8 +76,8 @@ TEST(TimeLookupStatementsOfBothLayoutsAreExact)
             std::vector<dvrDBValue> values;
             if (!c.separate)
                 values.emplace_back(std::int64_t{900});
-            values.insert(values.end(), {dvrDBValue(std::int64_t{12884901889}), dvrDBValue(std::int64_t{6300}),
-                                         dvrDBValue(mask)});
+            values.insert(values.end(),
+                          {dvrDBValue(std::int64_t{12884901889}), dvrDBValue(std::int64_t{6300}), dvrDBValue(mask)});
             dvrDBTransaction bound;
             bound.addRows(Layout::insertRowTemplate(c.separate, 900),
                           dvrDBBoundRows(Layout::insertColumns(c.separate), std::move(values)));

@@ -17,10 +17,10 @@
 
 #include <atomic>
 #include <map>
-#include <utility>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,7 +187,8 @@ TEST(SeeksFindTheNearestRecordedSecondInBothLayouts)
         dvrRecordSearch other;
         other.getCameras()[dvrCameraID(0, 7)];
         std::ostringstream coverage;
-        coverage << *lookup.getTimeBuffer(1, other, FORWARD, nullptr) << *lookup.getTimeBuffer(60, other, BACKWARD, nullptr)
+        coverage << *lookup.getTimeBuffer(1, other, FORWARD, nullptr)
+                 << *lookup.getTimeBuffer(60, other, BACKWARD, nullptr)
                  << *lookup.getTimeBuffer(3600, other, FORWARD, nullptr);
         CHECK_EQUAL("(7199 - 7200)(7140 - 7200)(3600 - 7200)", coverage.str());
         CHECK_EQUAL(7199, lookup.seekPrev(7200, other));

@@ -5,48 +5,50 @@
 #include "database/db_sql.h"
 #include "database/db_transaction.h"
 #include "database/time_lookup_layout.h"
+#include "image/image.h"
+#include "objects/tests/core_services_fake.h"
+#include "records/frame_link.h"
 #include "runtime/mutex.h"
 #include "runtime/service.h"
+#include "store/database_condition.h"
+#include "store/file_calls.h"
+#include "store/file_system.h"
+#include "store/file_system_pointer.h"
+#include "store/index_schema.h"
 #include "store/inserter_thread.h"
+#include "store/running_store.h"
 #include "store/store_settings.h"
 #include "store/tests/index_fixture.h"
+#include "store/tests/queued_frame.h"
 #include "store/time_lookup_filler_task.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
 #include "testing/locale.h"
 #include "testing/log_capture.h"
-#include "testing/time_zone.h"
-#include "image/image.h"
-#include "objects/tests/core_services_fake.h"
-#include "records/frame_link.h"
-#include "store/database_condition.h"
-#include "store/file_system.h"
-#include "store/file_system_pointer.h"
-#include "store/index_schema.h"
-#include "store/tests/queued_frame.h"
 #include "testing/temp_folder.h"
-#include "tools/installation_layout.h"
-#include "tools/path.h"
+#include "testing/time_zone.h"
 #include "tools/camera_id.h"
 #include "tools/image_headers.h"
+#include "tools/installation_layout.h"
+#include "tools/path.h"
 
 #include <UnitTest++/UnitTest++.h>
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
-#include <memory>
-#include <tuple>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using store_fixture::IndexFolder;
@@ -132,12 +134,11 @@ struct FillerFixture {
                                columns);
         std::vector<std::string> out;
         for (std::int32_t const level : dvrTimeLookupLayout::s_defaultLevels)
-            for (std::string const& line : index.lines("SELECT " + std::to_string(level) +
-                                                           " AS level, camera, time_s, motion_mask FROM " +
-                                                           dvrTimeLookupLayout::levelSchema(level) + "." +
-                                                           dvrTimeLookupLayout::levelTable(level) +
-                                                           " ORDER BY camera, time_s",
-                                                       columns))
+            for (std::string const& line :
+                 index.lines("SELECT " + std::to_string(level) + " AS level, camera, time_s, motion_mask FROM " +
+                                 dvrTimeLookupLayout::levelSchema(level) + "." +
+                                 dvrTimeLookupLayout::levelTable(level) + " ORDER BY camera, time_s",
+                             columns))
                 out.push_back(line);
         return out;
     }
@@ -255,6 +256,13 @@ struct MainStoreWorld {
     {
         return dvrDB_sql::doCreate(dvrDBPurpose::Index, U(SQLITE3_DATABASE_TYPE), index, false, false);
     }
+    // The single table's rows of stream 5.
+    std::size_t rowsOfTimeLookup() const
+    {
+        auto const db = open();
+        dvrDBCustomQuery query{U("SELECT * FROM main.TimeLookup WHERE camera=5")};
+        return db && db->executeQuery(query) ? query.getRows().size() : 0;
+    }
     // The time-lookup rows as Debian's own Python reads them from the files ("level|camera|time_s|
     // motion_mask", sorted), then the column names of a level table; empty when it could not run.
     std::string readFromOutside(bool separate) const
@@ -275,8 +283,8 @@ for row in sorted(rows):
     print("|".join(str(value) for value in row))
 print(",".join(columns))
 )py");
-        std::string const command = "timeout 60 /usr/bin/python3 " + script.string() + " '" + capture + "' " +
-                                    (separate ? "1" : "0") + " 2>&1";
+        std::string const command =
+            "timeout 60 /usr/bin/python3 " + script.string() + " '" + capture + "' " + (separate ? "1" : "0") + " 2>&1";
         std::string out;
         if (FILE* const pipe = ::popen(command.c_str(), "r")) {
             char buffer[4096];
@@ -295,6 +303,46 @@ print(",".join(columns))
     dvr::UString index;
     objects_fixture::WithoutCore core;
     dvr::ScopedService<dvr::FrameReadingServices> const frames{&dvr::FrameReadingServices::standIn()};
+};
+
+// Page-file writes that wait at a gate until it opens.
+class GatedWrites final : public dvr::StoreFileCalls {
+public:
+    ssize_t pwrite(int descriptor, void const* data, size_t size, off_t offset) override
+    {
+        pass();
+        return StoreFileCalls::pwrite(descriptor, data, size, offset);
+    }
+    ssize_t pwritev(int descriptor, iovec const* vectors, int count, off_t offset) override
+    {
+        pass();
+        return StoreFileCalls::pwritev(descriptor, vectors, count, offset);
+    }
+    bool waiting()
+    {
+        std::lock_guard const lock(m_lock);
+        return m_waiting;
+    }
+    void open()
+    {
+        std::lock_guard const lock(m_lock);
+        m_open = true;
+        m_opened.notify_all();
+    }
+
+private:
+    void pass()
+    {
+        std::unique_lock lock(m_lock);
+        m_waiting = !m_open;
+        m_opened.wait(lock, [&] { return m_open; });
+        m_waiting = false;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    bool m_waiting = false;
 };
 
 } // namespace
@@ -319,8 +367,8 @@ SUITE(TimeLookupRows)
 
         for (bool const separate : {false, true})
             for (bool const byFiller : {false, true}) {
-                std::string const name = std::string(separate ? "per level, " : "single table, ") +
-                                         (byFiller ? "filler" : "indexer");
+                std::string const name =
+                    std::string(separate ? "per level, " : "single table, ") + (byFiller ? "filler" : "indexer");
                 FillerFixture fixture;
                 fixture.fill(separate); // sets up the layout over an empty index
                 CHECK_CASE_EQUAL(name, separate, dvrTimeLookupLayout::s_separateTimeLookupTables.load());
@@ -393,7 +441,8 @@ SUITE(TimeLookupRows)
             FillerFixture fixture;
             std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> frames;
             for (std::int64_t i = 0; i < 2500; ++i)
-                frames.emplace_back(i % 2 == 0 ? videoStream : audioStream, (10000 + i) * 1000 + 500, std::int64_t{1} << (i % 64));
+                frames.emplace_back(i % 2 == 0 ? videoStream : audioStream, (10000 + i) * 1000 + 500,
+                                    std::int64_t{1} << (i % 64));
             for (auto const& [camera, ms, mask] : frames)
                 fixture.addDatum(camera, ms, mask);
             REQUIRE CHECK(fixture.commitDatum());
@@ -406,7 +455,7 @@ SUITE(TimeLookupRows)
             // Older recordings the index lacks are added, merged into the buckets stored at the edge;
             // the newer rows stay as they were.
             std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> older{{videoStream, 9999000, -1},
-                                                                                   {videoStream, 7300000, 4}};
+                                                                                    {videoStream, 7300000, 4}};
             for (auto const& [camera, ms, mask] : older)
                 fixture.addDatum(camera, ms, mask);
             REQUIRE CHECK(fixture.commitDatum());
@@ -494,7 +543,8 @@ SUITE(TimeLookupRows)
             char const* name;
             bool duringQuery;
             bool logged;
-        } const cases[] = {{"abort at the query's first row", true, true}, {"abort just before the query", false, false}};
+        } const cases[] = {{"abort at the query's first row", true, true},
+                           {"abort just before the query", false, false}};
         for (Case const& c : cases) {
             FillerFixture fixture;
             for (int i = 0; i < 50; ++i)
@@ -575,11 +625,12 @@ SUITE(TimeLookupRows)
                 dvrFileSystemPointer pointer;
                 pointer.partitions[0] = {'a', 2};
                 pointer.count = 1;
-                auto const store =
-                    std::make_unique<dvrFileSystem>(pointer, dvr::UString(), dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+                auto const store = std::make_unique<dvrFileSystem>(pointer, dvr::UString(),
+                                                                   dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
                 std::vector<unsigned char> const bytes = store_fixture::countingPayload(300, 7, 3);
                 for (std::size_t i = 0; i < std::size(sent); ++i) {
-                    dvrFileQueueData data = store_fixture::queuedFrame(300, sent[i].flags, dvrTime(sent[i].secs, sent[i].ms));
+                    dvrFileQueueData data =
+                        store_fixture::queuedFrame(300, sent[i].flags, dvrTime(sent[i].secs, sent[i].ms));
                     data.head.motion[motion[i][0]] = motion[i][1];
                     frames.emplace_back(data.camera.toInt64(), dvrTime(sent[i].secs, sent[i].ms).toMilliSeconds(),
                                         static_cast<std::int64_t>(dvrImage::getSearchArea(data.head.motion.data())));
@@ -622,5 +673,53 @@ SUITE(TimeLookupRows)
         dvrDBCustomQuery single{dvrTimeLookupLayout::singleTablePresenceQuery()};
         REQUIRE CHECK(db->executeQuery(single));
         CHECK(single.getRows().empty());
+    }
+
+    TEST(FillerWaitsWhileTheStoresWriterHasFramesQueued)
+    {
+        LayoutFlag const flag;
+        ProgressSettings progress;
+        dvr::ScopedService<dvr::StoreSettings> const installed{&progress};
+        MainStoreWorld world;
+        GatedWrites gate;
+        dvr::ScopedService<dvr::StoreFileCalls> const calls{&gate};
+        dvrFileSystemPointer pointer;
+        pointer.partitions[0] = {'a', 2};
+        pointer.count = 1;
+        auto const store = std::make_unique<dvrFileSystem>(pointer, dvr::UString(),
+                                                           dvrStoreOptions{64, 533725184, 1, 0, false, {}, 0});
+        dvr::RunningStoreScope const running(store.get());
+        std::vector<unsigned char> const bytes = store_fixture::countingPayload(300, 1, 1);
+        CHECK(store->tryPushFile(bytes.data(), store_fixture::queuedFrame(300, dvrImageHeader::KEY, dvrTime(500, 0)),
+                                 200));
+        bool const writing = dvr::testing::eventually("the writer at the gate", [&] { return gate.waiting(); });
+        CHECK(store->tryPushFile(bytes.data(), store_fixture::queuedFrame(300, dvrImageHeader::KEY, dvrTime(501, 0)),
+                                 200));
+        CHECK(!store->waitUntilIdle(0));
+        auto const db = world.open();
+        dvrDBCustomQuery datum{
+            U("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
+              "phys_fn, phys_offset, motion_mask) VALUES (100000, 1, 1, 0, 'H264', 5, 'a', 1, 0, 3)")};
+        REQUIRE CHECK(db->executeQuery(datum));
+
+        // The filler gets to its first batch and waits there; aborted, it ends without a row.
+        dvr::TimeLookupFillerTask filler(world.open(), false);
+        std::thread run([&] { filler.execute(); });
+        bool const waits =
+            dvr::testing::eventually("the filler before its first batch", [&] { return !progress.states().empty(); });
+        std::size_t const early = world.rowsOfTimeLookup();
+        filler.abort();
+        run.join();
+        CHECK(writing && waits);
+        CHECK_EQUAL(0u, early);
+        CHECK_EQUAL(0u, world.rowsOfTimeLookup());
+        CHECK_EQUAL("10", progress.executing());
+
+        // Once the writer has written what was queued, the filler goes on.
+        gate.open();
+        CHECK(store->waitUntilIdle(10000));
+        dvr::TimeLookupFillerTask(world.open(), false).execute();
+        CHECK_EQUAL(7u, world.rowsOfTimeLookup());
+        store->stopFileWrite();
     }
 }
