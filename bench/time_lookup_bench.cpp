@@ -82,7 +82,7 @@ void buildIndex(std::string const& folder)
             std::printf("the index could not be made\n");
     }
     sqlite3* handle = nullptr;
-    sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     for (std::int32_t const level : dvrTimeLookupLayout::s_defaultLevels)
         exec(handle, "ATTACH DATABASE '" + folder + "/" + dvrTimeLookupLayout::levelSchema(level) + ".db' AS " +
                          dvrTimeLookupLayout::levelSchema(level));
@@ -226,13 +226,10 @@ void benchLayout(std::string const& folder, bool separate)
         area.setMask(motion);
         return out;
     };
-    int mismatches = 0;
-
     auto const seeks = pick(400, daySeconds);
     Figures const seek = measure(400, [&](int i) {
         auto const [camera, time] = seeks[static_cast<std::size_t>(i)];
-        if (lookup.seekNext(time, search(camera, 0), FORWARD) == time)
-            ++mismatches;
+        lookup.seekNext(time, search(camera, 0), FORWARD);
     });
     Figures const seekDirect = measure(400, [&](int i) {
         auto const [camera, time] = seeks[static_cast<std::size_t>(i)];
@@ -272,25 +269,35 @@ void benchLayout(std::string const& folder, bool separate)
     });
     print("coverage of 1 h at 60 s", hour, hourDirect);
 
-    Figures const day = measure(32, [&](int i) {
-        dvrSharedObject<dvrAreaSet<long>> const set = coverage(i % cameras + 1, base, base + daySeconds, 3600);
-        DatumCoverage rows(dvrCameraID(i % cameras + 1, 0).toInt64(), base, base + daySeconds, 3600);
-        if (i == 0) {
-            db->executeQuery(rows);
-            std::ostringstream fromRows, fromLookup;
-            fromRows << rows.coverage;
-            fromLookup << *set;
-            if (fromRows.str() != fromLookup.str())
-                ++mismatches;
-        }
-    });
+    Figures const day = measure(32, [&](int i) { coverage(i % cameras + 1, base, base + daySeconds, 3600); });
     Figures const dayDirect = measure(32, [&](int i) {
         DatumCoverage rows(dvrCameraID(i % cameras + 1, 0).toInt64(), base, base + daySeconds, 3600);
         db->executeQuery(rows);
     });
     print("coverage of 24 h at 3600 s", day, dayDirect);
-    if (mismatches > 0)
-        std::printf("  %d answers differed from the Datum rows' or found nothing\n", mismatches);
+
+    // The answers, checked against the Datum rows outside the timing.
+    int checked = 0;
+    int differing = 0;
+    for (auto const& [camera, time] : seeks) {
+        std::int64_t const id = dvrCameraID(camera, 0).toInt64();
+        std::int64_t const ms = firstNumber(
+            *db, "SELECT min(time_ms) AS v FROM Datum WHERE time_ms >= " + std::to_string((time + 1) * 1000) +
+                     " AND camera = " + std::to_string(id));
+        long const expected = ms < 0 ? time : static_cast<long>(ms / 1000);
+        differing += lookup.seekNext(time, search(camera, 0), FORWARD) != expected;
+        ++checked;
+    }
+    for (int camera = 1; camera <= cameras; ++camera) {
+        DatumCoverage rows(dvrCameraID(camera, 0).toInt64(), base, base + daySeconds, 3600);
+        db->executeQuery(rows);
+        std::ostringstream fromRows, fromLookup;
+        fromRows << rows.coverage;
+        fromLookup << *coverage(camera, base, base + daySeconds, 3600);
+        differing += fromRows.str() != fromLookup.str();
+        ++checked;
+    }
+    std::printf("  %d of %d answers checked against the Datum rows differ\n", differing, checked);
 }
 
 // FIXME: the time from a view's seekTo to its first frame shown (seek thread, buffer filler, frame

@@ -50,6 +50,30 @@ bool fileExists(std::string const& path)
     return std::filesystem::exists(std::filesystem::path(path), error);
 }
 
+// Holds the time-lookup layout's lock for reading while a statement or a transaction runs on a
+// recording-index connection, taken before the connection's own lock, so that the two are always
+// taken in that order (the filler holds the layout's lock for writing around its schema transaction).
+// Not taken by a thread that holds the connection's lock for writing: opening and closing set the
+// handle up with statements that name no time-lookup table.
+class LayoutHold {
+public:
+    explicit LayoutHold(bool take) : m_taken(take)
+    {
+        if (m_taken)
+            dvrTimeLookupLayout::s_separateTimeLookupTablesMutex.lock(false, true);
+    }
+    ~LayoutHold()
+    {
+        if (m_taken)
+            dvrTimeLookupLayout::s_separateTimeLookupTablesMutex.unlock();
+    }
+    LayoutHold(LayoutHold const&) = delete;
+    LayoutHold& operator=(LayoutHold const&) = delete;
+
+private:
+    bool const m_taken;
+};
+
 dvrDBOperation::ErrorCode errorCodeOf(int result)
 {
     if ((result >= SQLITE_OK && result <= SQLITE_NOTADB) || result == SQLITE_ROW || result == SQLITE_DONE)
@@ -219,6 +243,7 @@ int dvrDB_sqlite::progress(void* self)
 
 bool dvrDB_sqlite::doExecuteQuery(dvrDBQuery* query)
 {
+    LayoutHold const layout(m_purpose == dvrDBPurpose::Index && m_mutex.thisThreadLockStatus() != DVR_MUTEX_WRITE);
     dvrReadOnlyMutexLocker const lock(m_mutex);
     m_interrupted = false;
     if (m_db == nullptr) {
@@ -250,13 +275,11 @@ dvrDB_sqlite::Run dvrDB_sqlite::runWithBusyRetries(std::string const& text, dvrD
     for (;;) {
         sqlite3_busy_timeout(m_db, static_cast<int>(s_busyAttemptMs.load()));
         Run run;
-        if (m_purpose == dvrDBPurpose::Index) {
-            dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
-            run = runText(dvrTimeLookupLayout::s_separateTimeLookupTables ? alterLegacyLevelQueries(text) : text,
-                          query);
-        } else {
+        // The layout's lock is held by doExecuteQuery.
+        if (m_purpose == dvrDBPurpose::Index && dvrTimeLookupLayout::s_separateTimeLookupTables)
+            run = runText(alterLegacyLevelQueries(text), query);
+        else
             run = runText(text, query);
-        }
         if (run.result != SQLITE_BUSY || inTransaction || m_interrupted.load())
             return run;
         wxLogWarning("[DB] %s (%s)", wxString::FromUTF8(run.message), wxString::FromUTF8(text));
@@ -335,12 +358,10 @@ dvrDB_sqlite::Run dvrDB_sqlite::runText(std::string const& text, dvrDBQuery* que
 dvrDB_sqlite::Run dvrDB_sqlite::runRows(std::string const& text, dvrDBRows const& rows)
 {
     Run run;
+    // The layout's lock is held by executeTransaction.
     std::string rewritten = text;
-    if (m_purpose == dvrDBPurpose::Index) {
-        dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
-        if (dvrTimeLookupLayout::s_separateTimeLookupTables)
-            rewritten = alterLegacyLevelQueries(text);
-    }
+    if (m_purpose == dvrDBPurpose::Index && dvrTimeLookupLayout::s_separateTimeLookupTables)
+        rewritten = alterLegacyLevelQueries(text);
     sqlite3_stmt* statement = nullptr;
     run.result = sqlite3_prepare_v2(m_db, rewritten.c_str(), static_cast<int>(rewritten.size()), &statement, nullptr);
     if (run.result == SQLITE_OK && statement == nullptr)
@@ -392,6 +413,7 @@ bool dvrDB_sqlite::executeTransaction(dvrDBTransaction& transaction)
     transaction.setError(dvrDBOperation::DB_OK, dvr::UString());
     if (transaction.empty())
         return true;
+    LayoutHold const layout(m_purpose == dvrDBPurpose::Index && m_mutex.thisThreadLockStatus() != DVR_MUTEX_WRITE);
     dvrReadOnlyMutexLocker const lock(m_mutex);
     dvrDBCustomQuery begin(dvr::US("BEGIN IMMEDIATE TRANSACTION"));
     if (!executeQuery(begin)) {
