@@ -311,7 +311,6 @@ dvrDB_sqlite::Run dvrDB_sqlite::runText(std::string const& text, dvrDBQuery* que
         next = tail != nullptr ? tail : end;
         if (statement == nullptr) // white space or a comment only
             continue;
-        bool named = false;
         for (;;) {
             int const step = sqlite3_step(statement);
             if (step == SQLITE_DONE)
@@ -322,16 +321,14 @@ dvrDB_sqlite::Run dvrDB_sqlite::runText(std::string const& text, dvrDBQuery* que
             }
             if (query == nullptr)
                 continue;
-            // Taken after the first step: a schema change by another connection makes the step
-            // prepare the statement again, which frees the names taken before.
+            // A step may prepare the statement again (another connection changed the schema since it
+            // was prepared), which frees the names taken before and may change the columns: both are
+            // taken after the step.
             int const columns = sqlite3_column_count(statement);
-            if (!named) {
-                names.assign(static_cast<std::size_t>(columns), nullptr);
-                values.assign(static_cast<std::size_t>(columns), nullptr);
-                for (int column = 0; column < columns; ++column)
-                    names[static_cast<std::size_t>(column)] = sqlite3_column_name(statement, column);
-                named = true;
-            }
+            names.assign(static_cast<std::size_t>(columns), nullptr);
+            values.assign(static_cast<std::size_t>(columns), nullptr);
+            for (int column = 0; column < columns; ++column)
+                names[static_cast<std::size_t>(column)] = sqlite3_column_name(statement, column);
             for (int column = 0; column < columns; ++column)
                 values[static_cast<std::size_t>(column)] =
                     reinterpret_cast<char const*>(sqlite3_column_text(statement, column));

@@ -99,6 +99,28 @@ TEST(ScriptsHandOverRowsAndStopAtTheFirstFailure)
     CHECK(!run(*again, "INSERT INTO c VALUES(7)"));
 }
 
+// A statement that a step prepares again, because another connection changed the schema after this
+// one last read it, hands its rows over under the columns it has now.
+TEST(RowsOfAStatementPreparedAgainCarryTheNewColumns)
+{
+    dvr::testing::TempFolder folder;
+    auto reader = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::UserLog, dvr::US("sqlite3"), pathOf(folder, "a.db"));
+    REQUIRE CHECK(reader);
+    CHECK(run(*reader, "CREATE TABLE t(a INTEGER); INSERT INTO t VALUES(1);"));
+    CHECK_EQUAL(1u, rows(*reader, "SELECT * FROM t").size());
+
+    auto writer = open(pathOf(folder, "a.db"));
+    REQUIRE CHECK(writer);
+    CHECK(run(*writer, "DROP TABLE t; CREATE TABLE t(a_column_with_a_longer_name INTEGER, second TEXT);"
+                       "INSERT INTO t VALUES(7, 'seven');"));
+
+    std::vector<dvrDBRow> const after = rows(*reader, "SELECT * FROM t");
+    REQUIRE CHECK_EQUAL(1u, after.size());
+    CHECK_EQUAL("7", after[0].get(dvr::US("a_column_with_a_longer_name")));
+    CHECK_EQUAL("seven", after[0].get(dvr::US("second")));
+    CHECK(!after[0].has(dvr::US("a")));
+}
+
 TEST(TransactionsAreAllOrNothing)
 {
     dvr::testing::TempFolder folder;
