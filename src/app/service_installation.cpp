@@ -20,6 +20,7 @@
 #include "link/device_client.h"
 #include "network/network_adapter.h"
 #include "records/frame_link.h"
+#include "records/record_indexes.h"
 #include "rules/rule_services.h"
 #include "server/server_services.h"
 #include "store/remote_frame_caches.h"
@@ -168,6 +169,7 @@ struct ServiceInstallation::Installed {
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
+    ScopedService<RecordIndexes> recordIndexesInstaller{&recordSourceIndexes()};
     ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};
     ScopedService<RuleServices> ruleServicesInstaller{&coreRuleServices()};
     // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),

@@ -115,7 +115,11 @@ void dvrCamera_viewer::readRows(Entries::const_iterator key, Entries::const_iter
         pending.push_back({row->second, {}, false, false, false});
         readers.push_back(readerFor(row->first, pending.back()));
     }
-    if (readers.empty() || !m_source.readFrames(buffer, readers, this))
+    if (readers.empty())
+        return;
+    // A local read that could not open some page file still handled every reader it marked loaded;
+    // a remote read that failed is tried again.
+    if (!m_source.readFrames(buffer, readers, this) && !m_source.isLocal())
         return;
     for (PendingRead& read : pending)
         if (read.loaded)
@@ -264,7 +268,8 @@ dvrCamera_viewer::DataHandle dvrCamera_viewer::getAudio(std::optional<std::size_
         dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(
             new dvrDynamicBuffer<unsigned char>(s_readBufferStart));
         PendingRead read{data, {}, false, false, false};
-        if (m_source.readFrames(buffer, {readerFor(row->first, read)}, abort) && read.loaded)
+        bool const answered = m_source.readFrames(buffer, {readerFor(row->first, read)}, abort);
+        if ((answered || m_source.isLocal()) && read.loaded)
             data->setRead(read.valid, std::move(read.frames), buffer);
     }
     std::vector<Data::Frame> const frames = data->frames();

@@ -1,7 +1,9 @@
 // The recorder links and the two-person authorisation window as frame reading sees them.
 #include "link/client_frame_reading.h"
 
+#include "devices/camera.h"
 #include "link/device_client.h"
+#include "objects/core_services.h"
 #include "records/frame_link.h"
 #include "users/directory.h"
 #include "users/dual_authorizer.h"
@@ -45,6 +47,21 @@ public:
     {
         boost::optional<int> const seconds = DualAuthorizer::getPermittedSeconds(device);
         return seconds ? std::optional<int>(*seconds) : std::nullopt;
+    }
+    // The camera that records under the id at the source decides: this recorder's own cameras for an
+    // empty device, else the cameras of that link whose recordings the remote recorder keeps under the
+    // id. A record of no such camera is for the logins that may see every camera (the empty name).
+    bool hasCamRights(UString const& device, dvrCameraID camera) override
+    {
+        dvrCameraID const video = camera.createIdOfType(MediaType::VIDEO, 0);
+        for (dvrSharedObject<dvrObject> const& object : directory().cameras()) {
+            dvrSharedObject<dvrCamera> const candidate = object.dynamicCast<dvrCamera>();
+            if (!candidate || candidate->getRecordSource().getDeviceName() != device)
+                continue;
+            if (candidate->getRecordID().createIdOfType(MediaType::VIDEO, 0) == video)
+                return loginHasCamRights(candidate->getName());
+        }
+        return loginHasCamRights(UString());
     }
 };
 

@@ -9,6 +9,7 @@ class NoFrameReadingServices final : public FrameReadingServices {
 public:
     std::unique_ptr<FrameLink> findLink(UString const&) override { return nullptr; }
     std::optional<int> getPermittedSeconds(UString const&) override { return std::nullopt; }
+    bool hasCamRights(UString const&, dvrCameraID) override { return true; }
 };
 
 NoFrameReadingServices s_frameReadingStandIn;

@@ -1,11 +1,12 @@
 // dvr::FrameLink and dvr::FrameReadingServices: what reading recorded frames needs of the areas above
-// the records: the link to another recorder by its device name, and how far back the calling login may
-// look into a source's recordings.
+// the records: the link to another recorder by its device name, how far back the calling login may look into
+// a source's recordings and whose recordings it may see.
 #pragma once
 
 #include "runtime/service.h"
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
+#include "tools/camera_id.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,11 @@ public:
     // device: this recorder's own store and store folders; otherwise the recorder linked by that
     // device); empty when no limit applies.
     virtual std::optional<int> getPermittedSeconds(UString const& device) = 0;
+    // Whether the calling login may see the recordings a camera made under this id (device number and
+    // channel word as the record's extended header gives them, audio bits included) at the source of
+    // the device (empty: this recorder's own store and store folders; otherwise the recorder linked by
+    // that device, whose ids are its own).
+    virtual bool hasCamRights(UString const& device, dvrCameraID camera) = 0;
 
 protected:
     ~FrameReadingServices() = default;

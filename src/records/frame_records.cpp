@@ -4,11 +4,14 @@
 #include "records/frame_link.h"
 #include "runtime/dynamic_buffer.h"
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace dvr {
 
@@ -62,6 +65,24 @@ std::vector<std::int64_t> blockLengths(char const* begin, char const* end)
 
 } // namespace
 
+RecordPermission::RecordPermission(UString device)
+    : m_device(std::move(device)), m_oldest(oldestPermittedSecond(m_device))
+{
+}
+
+bool RecordPermission::permits(dvrExtendedImageHeader const& extended)
+{
+    if (!isPermittedRecord(extended, m_oldest))
+        return false;
+    dvrCameraID const camera = extended.getCameraID();
+    auto const known = m_cameras.find(camera);
+    if (known != m_cameras.end())
+        return known->second;
+    bool const may = service<FrameReadingServices>().hasCamRights(m_device, camera);
+    m_cameras.emplace(camera, may);
+    return may;
+}
+
 std::optional<std::int64_t> oldestPermittedSecond(UString const& device)
 {
     std::optional<int> const permitted = service<FrameReadingServices>().getPermittedSeconds(device);
@@ -72,7 +93,8 @@ std::optional<std::int64_t> oldestPermittedSecond(UString const& device)
 
 bool isReadableRecord(dvrImageHeader const& header)
 {
-    if (!header.isValid())
+    if ((header.flags & dvrImageHeader::EXTENDED) == 0 || header.extHeaderSize != dvrExtendedImageHeader::SIZE ||
+        header.length > maxRecordPayload)
         return false;
     if (isAudio(header)) {
         std::int32_t const bits = header.getAudioBitDepth();
@@ -94,21 +116,22 @@ void keepFrame(dvrRecordSource::FrameReader const& reader, dvrRecordSource::Fram
         *reader.valid = true;
 }
 
-void parseBufferedChain(dvrDynamicBuffer<unsigned char> const& buffer, std::uint32_t position, std::uint32_t end,
-                        dvrRecordSource::FrameReader const& reader, std::optional<std::int64_t> oldest)
+ChainOutcome parseBufferedChain(dvrDynamicBuffer<unsigned char> const& buffer, std::uint32_t position,
+                                std::uint32_t end, dvrRecordSource::FrameReader const& reader,
+                                RecordPermission& permission)
 {
     constexpr std::uint32_t headersSize = dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE;
     end = std::min(end, buffer.getSize());
     unsigned char const* const bytes = buffer.getBuffer();
     for (std::uint32_t count = 0; count < dvrRecordSource::MaxFramesPerReader; ++count) {
         if (position > end || end - position < headersSize)
-            return;
+            return ChainOutcome::Broken;
         dvrImageHeader const header = dvrImageHeader::deserialize(bytes + position);
         if (!isReadableRecord(header) || header.recordSize() > end - position)
-            return;
+            return ChainOutcome::Broken;
         dvrExtendedImageHeader const extended = dvrExtendedImageHeader::deserialize(bytes + position + dvrImageHeader::SIZE);
-        if (!isPermittedRecord(extended, oldest))
-            return;
+        if (!permission.permits(extended))
+            return ChainOutcome::Refused;
         dvrRecordSource::FrameReader::Frame frame;
         frame.position = position;
         frame.length = static_cast<std::uint32_t>(header.recordSize());
@@ -116,32 +139,46 @@ void parseBufferedChain(dvrDynamicBuffer<unsigned char> const& buffer, std::uint
         frame.extended = extended;
         keepFrame(reader, frame);
         if ((header.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
-            return;
+            return ChainOutcome::Whole;
         position += frame.length;
     }
+    return ChainOutcome::Whole;
 }
 
 void processRemoteFrames(std::vector<dvrRecordSource::FrameReader> const& readers,
                          dvrDynamicBuffer<unsigned char> const& buffer, std::uint32_t start,
-                         std::optional<std::int64_t> oldest)
+                         RecordPermission& permission)
 {
     std::uint32_t const size = buffer.getSize();
     if (start >= size)
         return;
     char const* const text = reinterpret_cast<char const*>(buffer.getBuffer()) + start;
     char const* const nul = static_cast<char const*>(std::memchr(text, '\0', size - start));
-    if (nul == nullptr)
+    if (nul == nullptr) {
+        wxLogError("Reply of %u bytes to a frame read from %s has no block lengths", size - start,
+                   permission.device().getUTF8().c_str());
         return;
+    }
     std::vector<std::int64_t> const lengths = blockLengths(text, nul);
     std::uint32_t blockStart = start + static_cast<std::uint32_t>(nul - text) + 1;
     std::size_t next = 0;
     for (dvrRecordSource::FrameReader const& reader : readers) {
         if (next < lengths.size()) {
             std::int64_t const length = lengths[next++];
-            if (length < 0 || length > std::int64_t{size} - blockStart)
+            if (length < 0 || length > std::int64_t{size} - blockStart) {
+                wxLogError("Reply to a frame read from %s announces a block of %lld bytes where %u are left",
+                           permission.device().getUTF8().c_str(), static_cast<long long>(length),
+                           size - blockStart);
                 return;
+            }
             std::uint32_t const blockEnd = blockStart + static_cast<std::uint32_t>(length);
-            parseBufferedChain(buffer, blockStart, blockEnd, reader, oldest);
+            unsigned char const* const block = buffer.getBuffer() + blockStart;
+            bool const zeroesOnly = std::all_of(block, block + length, [](unsigned char c) { return c == 0; });
+            if (parseBufferedChain(buffer, blockStart, blockEnd, reader, permission) == ChainOutcome::Broken &&
+                !zeroesOnly)
+                wxLogError("Reply to a frame read from %s holds no readable record at %c %u %u",
+                           permission.device().getUTF8().c_str(), reader.partition,
+                           static_cast<unsigned>(reader.file), reader.offset);
             blockStart = blockEnd;
         }
         if (reader.loaded != nullptr)

@@ -5,11 +5,15 @@
 #include "records/frame_records.h"
 #include "records/page_file_reader.h"
 #include "records/record_frame_caches.h"
+#include "records/record_indexes.h"
 #include "runtime/dynamic_buffer.h"
 #include "runtime/shared_object.h"
 #include "tools/abort_checker.h"
 #include "tools/camera_id.h"
 #include "tools/path.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
 
 #include <cstring>
 #include <optional>
@@ -18,24 +22,23 @@
 
 namespace {
 
-dvr::UString textForm(dvr::UString const& location, dvr::UString const& parameters)
+dvr::UString textForm(dvr::UString const& device, dvr::UString const& path)
 {
     std::string text;
-    for (char const c : location.getUTF8()) {
-        if (c == '|' || c == '\\')
-            text += '\\';
-        text += c;
-    }
-    if (!parameters.empty()) {
-        text += '|';
-        text += parameters.getUTF8();
-    }
+    if (!device.empty())
+        text = device.getUTF8() + ":";
+    text += path.getUTF8() + "/index.db";
     return dvr::UString::fromUTF8(text);
+}
+
+bool isPartitionLetter(char letter)
+{
+    return (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
 }
 
 // Reads the chain of records of one reader into the buffer; appends to budget what it used.
 void readChain(dvrPageFileReader& file, dvrDynamicBuffer<unsigned char>& buffer,
-               dvrRecordSource::FrameReader const& reader, std::optional<std::int64_t> oldest, std::uint64_t& budget)
+               dvrRecordSource::FrameReader const& reader, dvr::RecordPermission& permission, std::uint64_t& budget)
 {
     using Outcome = dvrPageFileReader::Outcome;
     bool first = true;
@@ -50,9 +53,11 @@ void readChain(dvrPageFileReader& file, dvrDynamicBuffer<unsigned char>& buffer,
                 return false;
             }
             first = false;
-            if (!dvr::isReadableRecord(stored.head) || budget + stored.size > dvrRecordSource::MaxBytesPerCall)
+            if (!dvr::isReadableRecord(stored.head)) {
+                dvr::reportDamagedRecord(file.path(), headers.offset, "record beyond the readable limits");
                 return false;
-            if (!dvr::isPermittedRecord(stored.extended, oldest))
+            }
+            if (budget + stored.size > dvrRecordSource::MaxBytesPerCall || !permission.permits(stored.extended))
                 return false;
             auto const length = static_cast<std::uint32_t>(stored.size);
             std::uint32_t const position = buffer.getSize();
@@ -94,14 +99,15 @@ bool dvrRecordSource::readFrames(dvrSharedObject<dvrDynamicBuffer<unsigned char>
         return true;
     if (!buffer)
         return false;
-    return m_location.empty() ? readLocalFrames(*buffer, readers, abort) : readRemoteFrames(*buffer, readers, abort);
+    return m_device.empty() ? readLocalFrames(*buffer, readers, abort) : readRemoteFrames(*buffer, readers, abort);
 }
 
 bool dvrRecordSource::readLocalFrames(dvrDynamicBuffer<unsigned char>& buffer, std::vector<FrameReader> const& readers,
                                       dvrAbortChecker* abort) const
 {
-    std::optional<std::int64_t> const oldest = dvr::oldestPermittedSecond(m_location);
+    dvr::RecordPermission permission(m_device);
     std::uint64_t budget = 0;
+    bool opened = true;
     // Readers of one page file in a row share its opening.
     dvrPageFileReader file;
     for (FrameReader const& reader : readers) {
@@ -109,12 +115,34 @@ bool dvrRecordSource::readLocalFrames(dvrDynamicBuffer<unsigned char>& buffer, s
             break;
         if (reader.loaded != nullptr)
             *reader.loaded = true;
-        std::string const path =
-            getCaptureFilePath(reader.partition, static_cast<unsigned>(reader.file), m_parameters).getUTF8();
-        if (file.open(path))
-            readChain(file, buffer, reader, oldest, budget);
+        // The letter becomes a folder name: anything else would name another place.
+        if (!isPartitionLetter(reader.partition)) {
+            wxLogError("Frame read at partition %d, page file %u, offset %u: the partition is no letter",
+                       static_cast<int>(static_cast<unsigned char>(reader.partition)),
+                       static_cast<unsigned>(reader.file), reader.offset);
+            if (reader.valid != nullptr)
+                *reader.valid = false;
+            opened = false;
+            continue;
+        }
+        std::string const path = getFileName(reader.partition, static_cast<std::uint32_t>(reader.file)).getUTF8();
+        if (!file.open(path)) {
+            wxLogError(_("[FILESYSTEM] Could not open file %s: %s!"), path.c_str(), std::strerror(file.openError()));
+            if (reader.valid != nullptr)
+                *reader.valid = false;
+            opened = false;
+            continue;
+        }
+        if (abort != nullptr && abort->checkForAbort()) {
+            if (reader.loaded != nullptr)
+                *reader.loaded = false;
+            if (reader.valid != nullptr)
+                *reader.valid = false;
+            break;
+        }
+        readChain(file, buffer, reader, permission, budget);
     }
-    return true;
+    return opened;
 }
 
 bool dvrRecordSource::readFrame(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer, std::uint32_t& position,
@@ -135,13 +163,27 @@ bool dvrRecordSource::readFrame(dvrSharedObject<dvrDynamicBuffer<unsigned char>>
     return true;
 }
 
-dvrRecordSource::dvrRecordSource(dvr::UString location, dvr::UString parameters)
-    : m_location(std::move(location)), m_parameters(std::move(parameters)), m_text(textForm(m_location, m_parameters))
+dvrRecordSource::dvrRecordSource(dvr::UString device, dvr::UString path)
+    : m_device(std::move(device)), m_path(std::move(path)), m_text(textForm(m_device, m_path))
 {
 }
 
-void dvrRecordSource::queryStreams(std::set<dvrCameraID>&) const
+dvr::UString dvrRecordSource::getFileName(char partition, std::uint32_t fileNumber) const
 {
+    return getCaptureFilePath(partition, fileNumber, m_path);
+}
+
+void dvrRecordSource::queryStreams(std::set<dvrCameraID>& streams) const
+{
+    dvr::service<dvr::RecordIndexes>().queryStreams(*this, streams);
+}
+
+void dvrRecordSource::queryCameras(std::set<dvrCameraID>& cameras) const
+{
+    std::set<dvrCameraID> streams;
+    queryStreams(streams);
+    for (dvrCameraID const& stream : streams)
+        cameras.insert(stream.createIdOfType(dvr::MediaType::VIDEO, 0));
 }
 
 void dvrRecordSource::getFrameCache(dvrSharedObject<dvrFrameCache const>& cache) const

@@ -17,34 +17,49 @@ class dvrFrameCache;
 template <typename T> class dvrDynamicBuffer;
 template <typename T> class dvrSharedObject;
 
-// A source of recordings: a location and its parameters. Both empty: the local recording store; an
-// empty location with a folder path as parameters: the recordings of that folder's index (an opened
-// backup); a location naming another recorder: that recorder's recordings.
+// Where recordings live: the object name of the client device that reaches another recorder (empty
+// for this recorder) and the folder of a recording store that is not the recorder's own (empty for
+// the own store). Three kinds: both empty, the recorder's own store; an empty device with a folder,
+// the store in that folder (a backup: its "index.db" and one sub-folder of page files per partition
+// letter); a device, the store of the recorder behind that client device (the folder then takes part
+// in the text form only).
 //
-// Two sources are the same source when their text forms are equal; ordering and comparison use the
-// text form, so sources work as keys of ordered maps. The text form is the location, and, when the
-// parameters are not empty, "|" and the parameters; a "|" or "\" inside the location is preceded by
-// "\", so no two different pairs share one text form.
+// The text form is the device followed by ":" when the device is not empty, then the folder followed
+// by "/index.db": "/index.db" for the own store, "/backup/index.db" for a folder, "N:/index.db" for
+// the recorder behind device N. Two sources are the same source when their text forms are equal;
+// ordering and comparison use the text form's bytes, so sources work as keys of ordered maps.
 //
 // A plain value: copy it freely; each thread uses its own copies.
 class dvrRecordSource {
 public:
-    // The local recording store.
+    // The recorder's own store.
     dvrRecordSource() = default;
-    dvrRecordSource(dvr::UString location, dvr::UString parameters);
+    dvrRecordSource(dvr::UString device, dvr::UString path);
 
-    dvr::UString const& getLocation() const { return m_location; }
-    dvr::UString const& getParameters() const { return m_parameters; }
-    // The text form (cached).
+    dvr::UString const& getDeviceName() const { return m_device; }
+    dvr::UString const& getPath() const { return m_path; }
+    // The older names of the two fields, kept for their callers.
+    dvr::UString const& getLocation() const { return m_device; }
+    dvr::UString const& getParameters() const { return m_path; }
+    // The text form (computed when the source is made or assigned).
     dvr::UString const& toString() const { return m_text; }
 
-    // True for the local recording store (both texts empty).
-    bool isLocal() const { return m_location.empty() && m_parameters.empty(); }
+    // True when the recordings are on this machine (no device): the own store or a folder's.
+    bool isLocal() const { return m_device.empty(); }
+    // True for the recorder's own store (no device, no folder).
+    bool isOwnStore() const { return m_device.empty() && m_path.empty(); }
 
-    // Fills streams with every media source id (video and audio) that has rows in the source's index.
-    // FIXME: the recording index fills it in; until then no source has rows and the set is left as it
-    // was.
+    // The name of page file number fileNumber of a partition: under the own store's capture folder
+    // for an empty path, else under the path (path/letter/vlxNNNN.tt, the number at least four digits,
+    // zero-padded). The device plays no part.
+    dvr::UString getFileName(char partition, std::uint32_t fileNumber) const;
+
+    // Adds to streams every stream (video and audio ids) that has frame rows in the source's index
+    // database (dvr::RecordIndexes, which opens it); nothing when it cannot be opened.
     void queryStreams(std::set<dvrCameraID>& streams) const;
+    // Adds to cameras the video id (track 0) of every camera with a stream in the source's index: a
+    // camera's video and audio give one entry.
+    void queryCameras(std::set<dvrCameraID>& cameras) const;
 
     // Sets cache to the source's current frame-index cache (dvr::RecordFrameCaches): for the local
     // store its published cache, for a remote recorder's client device that device's cache of the
@@ -88,31 +103,40 @@ public:
     // a damaged chain flag or a wrong offset must not make the read run through a whole page file.
     static constexpr std::uint32_t MaxFramesPerReader = 4096;
     static constexpr std::uint32_t MaxBytesPerCall = 64 * 1024 * 1024;
+    // How long (ms of steady time) a remote read waits for the reply to one request while the link
+    // stays connected and still works on it: a peer that goes silent must not hold a reader forever.
+    static constexpr std::int32_t RemoteReplyTimeoutMs = 60000;
 
     // For each reader, in order: reads its chain of records into the end of the buffer, lists them
     // and marks the reader valid when at least one record was kept. A record whose header is not
-    // readable (dvr::isReadableRecord), one cut short and one older than the calling login may see
-    // (dvr::FrameReadingServices::getPermittedSeconds) end that reader's chain; the records before
-    // stay. Each of a reader's list and flags may be null. True for an empty list of readers.
+    // readable (dvr::isReadableRecord) or that is cut short ends that reader's chain; so does one the
+    // calling login may not see: older than its two-person authorisation period
+    // (dvr::FrameReadingServices::getPermittedSeconds) or of a camera it may not see
+    // (dvr::FrameReadingServices::hasCamRights). The records before stay. Each of a reader's list and
+    // flags may be null. True for an empty list of readers.
     // A local reader's place comes from an index row (or, for the records behind the first, from the
     // NEXT_FRAME_FOLLOWS flag before it), so finding no record there by the store's rule
-    // (dvrStoredRecord::plausible), one cut short, or a first record whose capture time is not the
-    // reader's timeMs, is damage under the index: the chain ends there, and one warning naming the
-    // page file and offset is logged, once per page file in the process (dvr::reportDamagedRecord).
+    // (dvrStoredRecord::plausible), one cut short, one beyond the readable limits, or a first record
+    // whose capture time is not the reader's timeMs, is damage under the index: the chain ends there,
+    // and one warning naming the page file and offset is logged, once per page file in the process
+    // (dvr::reportDamagedRecord).
     //
-    // The local store's page files lie in the default capture folders, a folder source's under its
-    // folder: each reader is marked loaded once its page file was looked for, a page file that
-    // cannot be opened gives no record, and the result is true. The abort checker (may be null)
-    // stops before the next reader.
+    // The own store's page files lie in the default capture folders, a folder source's under its
+    // folder (getFileName): each reader is marked loaded once its page file was looked for. A page
+    // file that cannot be opened, and a partition that is no letter (it would name another folder),
+    // log an error, mark the reader not valid and make the result false; the other readers are read
+    // all the same. The abort checker (may be null) stops before the next reader; one that reports
+    // an abort after a page file was opened marks that reader neither loaded nor valid.
     //
     // Another recorder's recordings are fetched over its link, one "readframes" request per reader,
     // waited for in turn: a reader is marked loaded once its reply was examined (an empty reply, which
     // a recorder gives a login without the right to recordings, leaves it untouched). A reader whose
     // offset an earlier reply of the same call already delivered is marked covered instead and costs
-    // no request; one whose partition is no letter is marked loaded and costs none. False at once, with this reader and
-    // the ones after it untouched, when the location names no recorder link, the link is not connected, refuses the
-    // request or loses it, or the abort checker reports an abort while a reply is awaited; a connected link that still
-    // works on the request is waited for without limit.
+    // no request; one whose partition is no letter, and one whose reply is longer than any chain can
+    // be, are logged as errors and marked loaded but not valid. False at once, with this reader and
+    // the ones after it untouched, when the device names no recorder link, the link is not connected,
+    // refuses the request or loses it, the abort checker reports an abort while a reply is awaited,
+    // or no reply came within RemoteReplyTimeoutMs (logged) while the link still worked on it.
     bool readFrames(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
                     std::vector<FrameReader> const& readers, dvrAbortChecker* abort) const;
 
@@ -134,7 +158,7 @@ private:
     bool readRemoteFrames(dvrDynamicBuffer<unsigned char>& buffer, std::vector<FrameReader> const& readers,
                           dvrAbortChecker* abort) const;
 
-    dvr::UString m_location;
-    dvr::UString m_parameters;
-    dvr::UString m_text;
+    dvr::UString m_device;
+    dvr::UString m_path;
+    dvr::UString m_text = dvr::UString::fromASCII("/index.db");
 };

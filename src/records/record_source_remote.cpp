@@ -7,6 +7,7 @@
 #include "records/response_handler_frames.h"
 #include "runtime/dynamic_buffer.h"
 #include "tools/abort_checker.h"
+#include "tools/steady_clock.h"
 
 #include <wx/log.h>
 
@@ -43,10 +44,14 @@ Wait waitPeriod(std::binary_semaphore& arrived, dvrAbortChecker* abort)
 }
 
 // Waits until the reply to the request has arrived (true), or until the request is lost: an abort,
-// a link that is no longer connected, or a request the remote recorder no longer works on (false).
-// A connected link that still works on the request is waited for period after period.
-bool awaitReply(dvr::FrameLink const& link, std::uint32_t id, std::binary_semaphore& arrived, dvrAbortChecker* abort)
+// a link that is no longer connected, a request the remote recorder no longer works on, or a reply
+// that has not come within RemoteReplyTimeoutMs of steady time (false). A connected link that still
+// works on the request is waited for period after period until then.
+bool awaitReply(dvr::FrameLink const& link, dvr::UString const& device, std::uint32_t id,
+                std::binary_semaphore& arrived, dvrAbortChecker* abort)
 {
+    dvrSteadyClock::time_point const deadline =
+        dvrSteadyClock::now() + std::chrono::milliseconds(dvrRecordSource::RemoteReplyTimeoutMs);
     for (;;) {
         switch (waitPeriod(arrived, abort)) {
         case Wait::Arrived:
@@ -65,6 +70,13 @@ bool awaitReply(dvr::FrameLink const& link, std::uint32_t id, std::binary_semaph
             wxLogDebug("Failed to read remote frame");
             return false;
         }
+        if (dvrSteadyClock::now() >= deadline) {
+            if (arrived.try_acquire())
+                return true;
+            wxLogError("No reply from %s to a frame read within %d s: the read is given up",
+                       device.getUTF8().c_str(), dvrRecordSource::RemoteReplyTimeoutMs / 1000);
+            return false;
+        }
     }
 }
 
@@ -80,10 +92,10 @@ std::string requestText(dvrRecordSource::FrameReader const& reader)
 bool dvrRecordSource::readRemoteFrames(dvrDynamicBuffer<unsigned char>& buffer, std::vector<FrameReader> const& readers,
                                        dvrAbortChecker* abort) const
 {
-    std::unique_ptr<dvr::FrameLink> const link = dvr::service<dvr::FrameReadingServices>().findLink(m_location);
+    std::unique_ptr<dvr::FrameLink> const link = dvr::service<dvr::FrameReadingServices>().findLink(m_device);
     if (!link || !link->isConnected())
         return false;
-    std::optional<std::int64_t> const oldest = dvr::oldestPermittedSecond(m_location);
+    dvr::RecordPermission permission(m_device);
     // The offsets whose records a reply of this call delivered, by partition and page file.
     std::map<std::pair<char, std::int32_t>, std::set<std::uint32_t>> delivered;
 
@@ -97,8 +109,13 @@ bool dvrRecordSource::readRemoteFrames(dvrDynamicBuffer<unsigned char>& buffer, 
         // Partitions are named by letters; anything else would change the request's words.
         char const letter = reader.partition;
         if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z'))) {
+            wxLogError("Frame read from %s at partition %d, page file %u, offset %u: the partition is no letter",
+                       m_device.getUTF8().c_str(), static_cast<int>(static_cast<unsigned char>(letter)),
+                       static_cast<unsigned>(reader.file), reader.offset);
             if (reader.loaded != nullptr)
                 *reader.loaded = true;
+            if (reader.valid != nullptr)
+                *reader.valid = false;
             continue;
         }
 
@@ -112,20 +129,29 @@ bool dvrRecordSource::readRemoteFrames(dvrDynamicBuffer<unsigned char>& buffer, 
             receiver->detach();
             return false;
         }
-        bool const answered = awaitReply(*link, id, arrived, abort);
+        bool const answered = awaitReply(*link, m_device, id, arrived, abort);
         if (!answered)
             link->deleteRequests(id);
         // From here on the link writes nowhere, whatever it still receives.
         receiver->detach();
         if (!answered || receiver->lostReply())
             return false;
+        if (receiver->refusedReply()) {
+            wxLogError("Reply from %s to a frame read is longer than any chain and was not taken",
+                       m_device.getUTF8().c_str());
+            if (reader.loaded != nullptr)
+                *reader.loaded = true;
+            if (reader.valid != nullptr)
+                *reader.valid = false;
+            continue;
+        }
 
         // The reply is parsed into a list of this call's own, so that the offsets it delivered are
         // known whether the caller keeps the frames or not.
         std::vector<FrameReader::Frame> parsed;
         FrameReader own = reader;
         own.frames = &parsed;
-        dvr::processRemoteFrames({own}, buffer, start, oldest);
+        dvr::processRemoteFrames({own}, buffer, start, permission);
         std::uint32_t offset = reader.offset;
         for (FrameReader::Frame const& frame : parsed) {
             offsets.insert(offset);

@@ -14,6 +14,10 @@ void* dvrResponseHandler_frames::getBuffer(unsigned length, unsigned)
     m_mutex.lock();
     if (m_buffer == nullptr)
         return nullptr;
+    if (length > MaxReplyLength + 1) {
+        m_refusedReply = true;
+        return nullptr;
+    }
     std::uint64_t const needed = std::uint64_t{m_buffer->getSize()} + length;
     if (needed > MaxBufferSize)
         return nullptr;
@@ -49,4 +53,10 @@ bool dvrResponseHandler_frames::lostReply() const
 {
     std::lock_guard const lock(m_mutex);
     return m_lostReply;
+}
+
+bool dvrResponseHandler_frames::refusedReply() const
+{
+    std::lock_guard const lock(m_mutex);
+    return m_refusedReply;
 }

@@ -29,10 +29,14 @@ RemoteFrameCaches& RemoteFrameCaches::standIn()
 void StoreFrameCaches::findFrameCache(dvrRecordSource const& source, dvrSharedObject<dvrFrameCache const>& cache)
 {
     dvrFileSystem const* const store = dvr::runningStore();
-    if (source.isLocal() && store != nullptr && databaseLoginHasRights(US("c_rec")))
+    // A remote recorder's cache is withheld from a login without the right to recordings just as the
+    // store's own: both list the newest recordings.
+    if (!databaseLoginHasRights(US("c_rec")))
+        cache = dvrSharedObject<dvrFrameCache const>();
+    else if (source.isOwnStore() && store != nullptr)
         cache = store->getFrameCache();
-    else if (!source.getLocation().empty() && source.getParameters().empty())
-        cache = service<RemoteFrameCaches>().frameCacheOf(source.getLocation());
+    else if (!source.isLocal())
+        cache = service<RemoteFrameCaches>().frameCacheOf(source.getDeviceName());
     else
         cache = dvrSharedObject<dvrFrameCache const>();
 }

@@ -58,7 +58,8 @@ struct Fixture {
     }
 
     dvr::testing::TempFolder folder;
-    database_fixture::DatabaseRightsFake rights;
+    // Remote indexes open only for a login with the right to recordings.
+    database_fixture::DatabaseRightsFake rights{[](UString const& right) { return right == dvr::US("c_rec"); }};
     ScriptedPeer east;
     ScriptedPeer west;
     Links links;

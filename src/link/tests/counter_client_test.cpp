@@ -178,6 +178,11 @@ SUITE(CounterClient)
             links.peer.script[text] = {
                 {database_fixture::rowChunk("0 2 3", {"value", "time", "name", "5", "1700000040", "x"})}, {"done"}};
         };
+        // The remote recorder's index is opened only for a login with the right to recordings.
+        CHECK(proxy->getReport(1700000000, 1700000100).empty());
+        CHECK(asked.empty());
+        database_fixture::DatabaseRightsFake recordings([](dvr::UString const& right) { return right == dvr::US("c_rec"); });
+        recordings.godMode = true;
         std::vector<dvrCounter::ReportData> const report = proxy->getReport(1700000000, 1700000100);
         REQUIRE CHECK_EQUAL(1u, report.size());
         CHECK_EQUAL("5", report[0].value.getUTF8());

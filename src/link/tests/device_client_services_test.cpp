@@ -42,7 +42,9 @@ SUITE(DeviceClientServices)
         link->setConnection(connection());
         link->getSettingSet()->setI(dvr::US("disconnect"), 1);
         link->getSettingSet()->setI(dvr::US("disconnect"), 1);
-        std::vector<std::string> const expected{"add b " + name, "remove b " + name, "delcameras b " + name};
+        // The link's record source by its text form: the device name, ":" and "/index.db".
+        std::vector<std::string> const expected{"add b " + name + ":/index.db", "remove b " + name + ":/index.db",
+                                                "delcameras b " + name};
         CHECK(expected == services.calls);
 
         // A link without a core only changes its connection.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,38 +26,71 @@ SUITE(RecordSource)
     TEST(TextFormIdentifiesTheSource)
     {
         struct Case {
-            char const* location;
-            char const* parameters;
+            char const* device;
+            char const* path;
             char const* text;
+            bool local;
+            bool ownStore;
         };
         Case const cases[] = {
-            {"", "", ""},
-            {"", "/media/backup", "|/media/backup"},
-            {"remote", "", "remote"},
-            {"remote", "1234", "remote|1234"},
-            {"a|b", "", "a\\|b"},
-            {"a", "b", "a|b"},
-            {"a\\", "b", "a\\\\|b"},
+            {"", "", "/index.db", true, true},
+            {"", "/media/backup", "/media/backup/index.db", true, false},
+            {"remote", "", "remote:/index.db", false, false},
+            {"remote", "/x", "remote:/x/index.db", false, false},
+            {"3f2a-uuid", "", "3f2a-uuid:/index.db", false, false},
         };
-        for (Case const& c : cases)
-            CHECK_CASE_EQUAL(c.text, std::string(c.text),
-                             dvrRecordSource(dvr::UString::fromUTF8(c.location), dvr::UString::fromUTF8(c.parameters))
-                                 .toString()
-                                 .getUTF8());
-
-        // A "|" inside the location cannot make two sources look the same.
-        CHECK(dvrRecordSource(dvr::US("a|b"), dvr::UString()) != dvrRecordSource(dvr::US("a"), dvr::US("b")));
-        CHECK(dvrRecordSource().isLocal());
+        for (Case const& c : cases) {
+            dvrRecordSource const source(dvr::UString::fromUTF8(c.device), dvr::UString::fromUTF8(c.path));
+            CHECK_CASE_EQUAL(c.text, std::string(c.text), source.toString().getUTF8());
+            CHECK_CASE_EQUAL(c.text, c.local, source.isLocal());
+            CHECK_CASE_EQUAL(c.text, c.ownStore, source.isOwnStore());
+            CHECK_CASE_EQUAL(c.text, std::string(c.device), source.getDeviceName().getUTF8());
+            CHECK_CASE_EQUAL(c.text, std::string(c.path), source.getPath().getUTF8());
+            // A copy and an assigned source are the same source, and neither orders before the other.
+            dvrRecordSource copy = source;
+            dvrRecordSource assigned;
+            assigned = source;
+            CHECK_CASE(c.text, copy == source && assigned == source && !(copy < source) && !(source < copy));
+            CHECK_CASE_EQUAL(c.text, std::string(c.text), assigned.toString().getUTF8());
+        }
         CHECK(dvrRecordSource(dvr::UString(), dvr::UString()) == dvrRecordSource());
-        CHECK(!dvrRecordSource(dvr::UString(), dvr::US("/x")).isLocal());
+        CHECK(dvrRecordSource(dvr::US("a"), dvr::US("/b")) != dvrRecordSource(dvr::US("a"), dvr::UString()));
+    }
+
+    // Page files lie under the folder of a folder source, and under the own store's capture folder
+    // otherwise; the device plays no part.
+    TEST(PageFileNames)
+    {
+        struct Case {
+            char const* path;
+            char partition;
+            std::uint32_t file;
+            std::string name;
+        } const cases[] = {
+            {"/b", 'a', 12, "/b/a/vlx0012.tt"},
+            {"/b", 'a', 12345, "/b/a/vlx12345.tt"},
+            {"/backup", 'c', 7, "/backup/c/vlx0007.tt"},
+            {"", 'c', 7, getCaptureFilePath('c', 7).getUTF8()},
+        };
+        for (Case const& c : cases) {
+            CHECK_CASE_EQUAL(c.name, c.name,
+                             dvrRecordSource(dvr::UString(), dvr::UString::fromUTF8(c.path))
+                                 .getFileName(c.partition, c.file)
+                                 .getUTF8());
+            CHECK_CASE_EQUAL(c.name, c.name,
+                             dvrRecordSource(dvr::US("peer"), dvr::UString::fromUTF8(c.path))
+                                 .getFileName(c.partition, c.file)
+                                 .getUTF8());
+        }
+        CHECK(getCaptureFilePath('c', 7).getUTF8().ends_with("/capture/c/vlx0007.tt"));
     }
 
     TEST(SourcesKeyOrderedMapsByTextForm)
     {
         std::map<dvrRecordSource, int> map;
         map[dvrRecordSource(dvr::US("b"), dvr::UString())] = 1;
-        map[dvrRecordSource(dvr::US("a"), dvr::US("x"))] = 2;
-        map[dvrRecordSource()] = 3;
+        map[dvrRecordSource(dvr::US("a"), dvr::US("/x"))] = 2;
+        map[dvrRecordSource()] = 3; // "/index.db" orders before every letter
         map[dvrRecordSource(dvr::US("b"), dvr::UString())] = 4;
         CHECK_EQUAL(3u, map.size());
         CHECK_EQUAL(3, map.begin()->second);
@@ -89,8 +123,11 @@ class LocalReading : public dvr::FrameReadingServices {
 public:
     std::unique_ptr<dvr::FrameLink> findLink(dvr::UString const&) override { return nullptr; }
     std::optional<int> getPermittedSeconds(dvr::UString const&) override { return permitted; }
+    bool hasCamRights(dvr::UString const&, dvrCameraID camera) override { return hidden.count(camera) == 0; }
 
     std::optional<int> permitted;
+    // The cameras whose recordings the login may not see.
+    std::set<dvrCameraID> hidden;
 };
 
 } // namespace
@@ -98,7 +135,7 @@ public:
 SUITE(RecordSourceFrames)
 {
     // A chain is followed while its records carry the further-frames flag; a damaged header or the
-    // end of the file ends it, and a missing page file leaves the reader loaded but not valid.
+    // end of the file ends it.
     TEST(ChainsAreReadInsideTheirFiles)
     {
         dvr::Installed<dvr::FrameReadingServices, LocalReading> reading;
@@ -120,7 +157,6 @@ SUITE(RecordSourceFrames)
             {"second record alone", 'a', 262, 1},
             {"record cut by the end of the file", 'a', std::uint32_t(chain.size()), 0},
             {"offset beyond the file", 'a', 1 << 20, 0},
-            {"no such page file", 'b', 0, 0},
         };
         dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(new dvrDynamicBuffer<unsigned char>(16));
         std::vector<ReadResult> results(std::size(cases));
@@ -202,6 +238,68 @@ SUITE(RecordSourceFrames)
         CHECK(!source.readFrame(buffer, nowhere, 'b', 0, 0, nullptr));
         CHECK_EQUAL(0u, nowhere);
     }
+
+    // A page file that cannot be opened, and a partition that is no letter (it would name another
+    // folder), fail their reader and the call with an error logged; the other readers are still read.
+    TEST(MissingPageFilesAndPartitionsThatAreNoLetterFailTheirReader)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LocalReading> reading;
+        dvr::testing::TempFolder folder;
+        std::filesystem::create_directories(folder.file("a"));
+        folder.write("a/vlx0000.tt", record(10, 0, 1000, 'x'));
+        // What the partition "." would name, were it taken as a folder.
+        folder.write("vlx0000.tt", record(10, 0, 1000, 'x'));
+        dvrRecordSource const source(dvr::UString(), dvr::UString::fromUTF8(folder.path().string()));
+        dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(new dvrDynamicBuffer<unsigned char>(16));
+
+        struct Case {
+            char const* name;
+            char partition;
+            char const* logged;
+        } const cases[] = {
+            {"no such page file", 'b', "[FILESYSTEM] Could not open file"},
+            {"a dot", '.', "the partition is no letter"},
+            {"a slash", '/', "the partition is no letter"},
+            {"a NUL", '\0', "the partition is no letter"},
+        };
+        for (Case const& c : cases) {
+            dvr::testing::LogCapture log;
+            ReadResult failed;
+            ReadResult sound;
+            failed.valid = true;
+            CHECK_CASE(c.name, !source.readFrames(buffer, {failed.reader(c.partition, 0), sound.reader('a', 0)}, nullptr));
+            CHECK_CASE(c.name, failed.loaded && !failed.valid && failed.frames.empty());
+            CHECK_CASE(c.name, sound.valid && sound.frames.size() == 1);
+            CHECK_CASE(c.name, log.contains(c.logged));
+        }
+    }
+
+    // A record of a camera the login may not see ends its chain, as a record older than its window
+    // does; the records of other cameras before it stay.
+    TEST(RecordsOfCamerasTheLoginMayNotSeeAreNotRead)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LocalReading> reading;
+        reading.hidden.insert(dvrCameraID(3, 14));
+        dvr::testing::TempFolder folder;
+        std::filesystem::create_directories(folder.file("a"));
+        records_fixture::Picture seen;
+        seen.device = 3;
+        seen.channel = 15;
+        records_fixture::Picture hidden = seen;
+        hidden.channel = 14;
+        std::string const first = records_fixture::storedRecord(seen, 10, dvrImageHeader::NEXT_FRAME_FOLLOWS, 1000, 0, 'x');
+        folder.write("a/vlx0000.tt", first + records_fixture::storedRecord(hidden, 10, 0, 1001, 0, 'y'));
+        dvrRecordSource const source(dvr::UString(), dvr::UString::fromUTF8(folder.path().string()));
+        dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(new dvrDynamicBuffer<unsigned char>(16));
+
+        ReadResult chain;
+        ReadResult alone;
+        REQUIRE CHECK(
+            source.readFrames(buffer, {chain.reader('a', 0), alone.reader('a', std::uint32_t(first.size()))}, nullptr));
+        CHECK_EQUAL(1u, chain.frames.size());
+        CHECK(chain.valid);
+        CHECK(alone.loaded && !alone.valid && alone.frames.empty());
+    }
 }
 
 SUITE(RecordSourceDamage)
@@ -236,7 +334,7 @@ SUITE(RecordSourceDamage)
         dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(new dvrDynamicBuffer<unsigned char>(16));
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             Case const& c = cases[i];
-            std::string const path = getCaptureFilePath('a', unsigned(i), source.getParameters()).getUTF8();
+            std::string const path = source.getFileName('a', std::uint32_t(i)).getUTF8();
             std::ofstream(path, std::ios::binary) << c.page;
             dvr::testing::LogCapture captured;
             for (int read = 0; read < 2; ++read) {

@@ -12,6 +12,7 @@
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "tools/abort_checker.h"
+#include "tools/steady_clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -151,6 +152,8 @@ public:
     std::atomic<bool> connected{true};
     // Set before a read starts.
     std::function<std::optional<std::string>(std::string const&)> answer;
+    // Called on the reader's thread each time it asks whether a request is still active.
+    std::function<void()> onActiveCheck;
     bool refuse = false;
 
 private:
@@ -191,7 +194,12 @@ public:
         {
             return m_fake.processRequest(handler, text, interval, send);
         }
-        bool isRequestActive(std::uint32_t id) const override { return m_fake.isRequestActive(id); }
+        bool isRequestActive(std::uint32_t id) const override
+        {
+            if (m_fake.onActiveCheck)
+                m_fake.onActiveCheck();
+            return m_fake.isRequestActive(id);
+        }
         void deleteRequests(std::uint32_t id) override { m_fake.deleteRequests(id); }
 
     private:
@@ -203,8 +211,11 @@ public:
         return device == dvr::US("peer") ? std::make_unique<Link>(fake) : nullptr;
     }
     std::optional<int> getPermittedSeconds(dvr::UString const&) override { return std::nullopt; }
+    bool hasCamRights(dvr::UString const&, dvrCameraID camera) override { return hidden.count(camera) == 0; }
 
     FakeLink fake;
+    // The cameras whose recordings the login may not see.
+    std::set<dvrCameraID> hidden;
 };
 
 // Reports an abort once asked the given number of times.
@@ -228,9 +239,11 @@ Buffer filled(std::string const& bytes)
 SUITE(RemoteFrameReplies)
 {
     // Replies for two readers put behind 5 bytes already in the buffer; each case says how many records
-    // each reader gets and whether it was marked loaded.
+    // each reader gets, whether it was marked loaded and whether the reply was logged as malformed (an
+    // empty reply and a block of zero bytes are how a recorder answers a frame it cannot give).
     TEST(RepliesAreParsedBlockByBlock)
     {
+        dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
         std::string const three = chainOfThree();
         std::string const one = record(5, 0, 1002, 'd');
         struct Case {
@@ -238,28 +251,33 @@ SUITE(RemoteFrameReplies)
             std::string reply;
             std::size_t firstCount, secondCount;
             bool firstLoaded, secondLoaded;
+            bool logged;
         } const cases[] = {
-            {"two blocks", reply({block(three), block(one)}), 3, 1, true, true},
-            {"empty reply", "", 0, 0, false, false},
-            {"no NUL after the lengths", "12 13", 0, 0, false, false},
-            {"a block of zero bytes only", reply({std::string(32, '\0'), block(one)}), 0, 1, true, true},
-            {"a length for the first reader only", reply({block(three)}), 3, 0, true, true},
-            {"no length at all", std::string(1, '\0'), 0, 0, true, true},
+            {"two blocks", reply({block(three), block(one)}), 3, 1, true, true, false},
+            {"empty reply", "", 0, 0, false, false, false},
+            {"no NUL after the lengths", "12 13", 0, 0, false, false, true},
+            {"a block of zero bytes only", reply({std::string(32, '\0'), block(one)}), 0, 1, true, true, false},
+            {"a length for the first reader only", reply({block(three)}), 3, 0, true, true, false},
+            {"no length at all", std::string(1, '\0'), 0, 0, true, true, false},
             {"the second block ends past the received bytes",
              reply({block(three), block(one)}).substr(0, reply({block(three), block(one)}).size() - 1), 3, 0, true,
-             false},
-            {"a negative length", "-5 10" + std::string(1, '\0') + one, 0, 0, false, false},
+             false, true},
+            {"a negative length", "-5 10" + std::string(1, '\0') + one, 0, 0, false, false, true},
             {"lengths end at the first word that is no number",
-             std::to_string(block(one).size()) + " x7 4" + std::string(1, '\0') + block(one), 1, 0, true, true},
+             std::to_string(block(one).size()) + " x7 4" + std::string(1, '\0') + block(one), 1, 0, true, true, false},
             {"a chain flag at the end of a block does not reach into the next",
-             reply({record(5, chained, 1003, 'e'), one}), 1, 1, true, true},
-            {"a record longer than its block", reply({one.substr(0, 200), one}), 0, 1, true, true},
+             reply({record(5, chained, 1003, 'e'), one}), 1, 1, true, true, true},
+            {"a record longer than its block", reply({one.substr(0, 200), one}), 0, 1, true, true, true},
+            {"a block of bytes that are no record", reply({std::string(300, '\x7f'), one}), 0, 1, true, true, true},
         };
         for (Case const& c : cases) {
             Buffer const buffer = filled("xxxxx" + c.reply);
             Result first;
             Result second;
-            dvr::processRemoteFrames({first.reader(), second.reader()}, buffer, 5, std::nullopt);
+            dvr::testing::LogCapture log;
+            dvr::RecordPermission permission(dvr::US("peer"));
+            dvr::processRemoteFrames({first.reader(), second.reader()}, buffer, 5, permission);
+            CHECK_CASE_EQUAL(c.name, c.logged, log.contains("peer"));
             CHECK_CASE_EQUAL(c.name, c.firstCount, first.count());
             CHECK_CASE_EQUAL(c.name, c.secondCount, second.count());
             CHECK_CASE_EQUAL(c.name, c.firstLoaded, first.loaded);
@@ -275,7 +293,9 @@ SUITE(RemoteFrameReplies)
         std::string const bytes = reply({block(chainOfThree())});
         Buffer const buffer = filled("xxxxx" + bytes);
         Result result;
-        dvr::processRemoteFrames({result.reader()}, buffer, 5, std::nullopt);
+        dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+        dvr::RecordPermission permission(dvr::US("peer"));
+        dvr::processRemoteFrames({result.reader()}, buffer, 5, permission);
         REQUIRE CHECK_EQUAL(3u, result.count());
         std::uint32_t const first = 5 + static_cast<std::uint32_t>(bytes.find('\0')) + 1;
         CHECK_EQUAL(first, result.frames[0].position);
@@ -301,8 +321,14 @@ SUITE(RemoteFrameReplies)
         };
         dvrImageHeader noExtension = header(640, 480, 0, "H264");
         noExtension.flags = 0;
-        dvrImageHeader tooLong = header(640, 480, 0, "H264");
-        tooLong.length = dvrImageHeader::MAX_LENGTH + 1;
+        dvrImageHeader longest = header(640, 480, 0, "H264");
+        longest.length = 10485760;
+        dvrImageHeader tooLong = longest;
+        tooLong.length = 10485761;
+        dvrImageHeader shortExtension = header(640, 480, 0, "H264");
+        shortExtension.extHeaderSize = 31;
+        dvrImageHeader longExtension = header(640, 480, 0, "H264");
+        longExtension.extHeaderSize = 33;
         struct Case {
             char const* name;
             dvrImageHeader header;
@@ -317,10 +343,15 @@ SUITE(RemoteFrameReplies)
             {"audio of 33 bits", header(8000, 33, 0, "ALAW"), false},
             {"a picture is not held to the audio limits", header(1920, 1080, 0, "H264"), true},
             {"no extended header", noExtension, false},
-            {"a payload too long", tooLong, false},
+            {"an extended header of 31 bytes", shortExtension, false},
+            {"an extended header of 33 bytes", longExtension, false},
+            {"the longest payload", longest, true},
+            {"a payload one byte too long", tooLong, false},
         };
         for (Case const& c : cases)
             CHECK_CASE_EQUAL(c.name, c.readable, dvr::isReadableRecord(c.header));
+        // A record is its payload, the 220-byte image header and the 32-byte extended header.
+        CHECK_EQUAL(10485760u + 252u, longest.recordSize());
 
         dvrExtendedImageHeader extended;
         extended.timestamp.tv_sec = 1000;
@@ -346,6 +377,12 @@ SUITE(RemoteFrameReplies)
 
         handler.dataReceived(handler.getBuffer(1, 1), 0, 1);
         CHECK(!arrived.try_acquire());
+
+        // No reply to one request is longer than a chain can be: a longer one is not taken.
+        CHECK(handler.getBuffer(unsigned(dvrResponseHandler_frames::MaxReplyLength + 2), 1) == nullptr);
+        handler.dataReceived(nullptr, unsigned(dvrResponseHandler_frames::MaxReplyLength + 1), 1);
+        CHECK_EQUAL(9u, buffer.getSize());
+        CHECK(handler.refusedReply());
 
         handler.detach();
         CHECK(handler.getBuffer(10, 1) == nullptr);
@@ -488,6 +525,64 @@ SUITE(RemoteFrameReads)
             CHECK_CASE(name, !result.loaded);
             CHECK_CASE_EQUAL(name, !linkLost, log.contains("Failed to read remote frame"));
         }
+    }
+
+    // A peer that stays connected and keeps the request but never answers is given up once the reply
+    // time-out has passed, with an error logged; the request is withdrawn.
+    TEST(ASilentPeerIsGivenUp)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+        dvr::ManualSteadyClock clock;
+        reading.fake.answer = [](std::string const&) { return std::nullopt; };
+        reading.fake.onActiveCheck = [&] {
+            clock.advance(std::chrono::milliseconds(dvrRecordSource::RemoteReplyTimeoutMs + 1));
+        };
+        dvrSharedObject<Buffer> const buffer(new Buffer(16));
+        Result result;
+        dvr::testing::LogCapture log;
+        CHECK(!dvrRecordSource(dvr::US("peer"), dvr::UString()).readFrames(buffer, {result.reader()}, nullptr));
+        CHECK((reading.fake.withdrawn() == std::vector<std::uint32_t>{1}));
+        CHECK(log.contains("No reply from peer"));
+        CHECK(!result.loaded);
+    }
+
+    // A reply longer than any chain is not taken: the reader gets nothing, the read goes on.
+    TEST(AReplyLongerThanAnyChainIsNotTaken)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+        std::string const three = chainOfThree();
+        reading.fake.answer = [&](std::string const& text) -> std::optional<std::string> {
+            if (text.ends_with(" 0"))
+                return std::string(dvrResponseHandler_frames::MaxReplyLength + 1, '\0');
+            return reply({block(three)});
+        };
+        dvrSharedObject<Buffer> const buffer(new Buffer(16));
+        Result huge;
+        Result next;
+        dvr::testing::LogCapture log;
+        CHECK(dvrRecordSource(dvr::US("peer"), dvr::UString()).readFrames(buffer, {huge.reader(0), next.reader(1000)}, nullptr));
+        reading.fake.join();
+        CHECK(huge.loaded && !huge.valid && huge.frames.empty());
+        CHECK_EQUAL(3u, next.count());
+        CHECK(log.contains("longer than any chain"));
+    }
+
+    // A record of a camera the login may not see ends the chain in the reply.
+    TEST(RecordsOfHiddenCamerasAreNotDelivered)
+    {
+        dvr::Installed<dvr::FrameReadingServices, LinkedReading> reading;
+        records_fixture::Picture seen{{'H', '2', '6', '4'}, 640, 480, 3, 15};
+        records_fixture::Picture hidden = seen;
+        hidden.channel = 14;
+        reading.hidden.insert(dvrCameraID(3, 14));
+        std::string const chain = records_fixture::storedRecord(seen, 10, chained, 1000, 0, 'a') +
+                                  records_fixture::storedRecord(hidden, 10, 0, 1001, 0, 'b');
+        reading.fake.answer = [&](std::string const&) { return reply({block(chain)}); };
+        dvrSharedObject<Buffer> const buffer(new Buffer(16));
+        Result result;
+        CHECK(dvrRecordSource(dvr::US("peer"), dvr::UString()).readFrames(buffer, {result.reader()}, nullptr));
+        CHECK_EQUAL(1u, result.count());
+        CHECK(result.valid && result.loaded);
     }
 }
 

@@ -15,6 +15,9 @@ struct Picture {
     std::array<char, 4> codec{'M', 'J', 'P', 'G'};
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // The camera the extended header names.
+    std::uint32_t device = 0;
+    std::uint32_t channel = 0;
 };
 
 // One frame record: the picture header with the flags (and the extended-header flag), a frame time
@@ -32,6 +35,8 @@ inline std::string storedRecord(Picture const& picture, std::uint32_t length, st
     dvrExtendedImageHeader extended;
     extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
     extended.timestamp = {seconds, microseconds};
+    extended.cam_device = picture.device;
+    extended.cam_input = picture.channel;
     std::string bytes(dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE, '\0');
     header.serialize(bytes.data());
     extended.serialize(bytes.data() + dvrImageHeader::SIZE);

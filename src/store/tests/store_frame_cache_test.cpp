@@ -156,16 +156,18 @@ SUITE(StoreFrameCache)
         }
         mayRead = true;
 
-        // Another recorder's source finds the cache that its link keeps, whatever the local right; a
-        // folder's source never asks the links.
+        // Another recorder's source finds the cache that its link keeps, whatever its path, for a
+        // login that may read recordings only; a folder's source never asks the links.
         dvrSharedObject<dvrFrameCache const> const kept(new dvrFrameCache(5, 10));
         dvr::Installed<dvr::RemoteFrameCaches, LinkCaches> links(kept);
-        mayRead = false;
         CHECK(found(dvrRecordSource(dvr::US("recorder 2"), dvr::UString())) == kept);
+        CHECK(found(dvrRecordSource(dvr::US("recorder 2"), dvr::US("/backup"))) == kept);
         CHECK(!found(dvrRecordSource(dvr::US("recorder 3"), dvr::UString())));
         CHECK(!found(dvrRecordSource(dvr::UString(), dvr::US("/backup"))));
-        CHECK(!found(dvrRecordSource(dvr::US("recorder 2"), dvr::US("/backup"))));
-        CHECK_EQUAL(2u, links.asked.size());
+        CHECK_EQUAL(3u, links.asked.size());
+        mayRead = false;
+        CHECK(!found(dvrRecordSource(dvr::US("recorder 2"), dvr::UString())));
+        CHECK_EQUAL(3u, links.asked.size());
         mayRead = true;
 
         // A reader made from the record source follows the store's frames.
