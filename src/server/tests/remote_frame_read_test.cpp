@@ -4,7 +4,13 @@
 #include "server/tests/link_fixture.h"
 #include "store/tests/recorded_store.h"
 
+#include "database/db_query.h"
+#include "database/db_sql.h"
+#include "database/record_source_database.h"
+#include "database/tests/database_rights_fake.h"
 #include "link/client_frame_reading.h"
+#include "objects/tests/core_services_fake.h"
+#include "records/record_indexes.h"
 #include "records/frame_link.h"
 #include "records/record_source.h"
 #include "runtime/dynamic_buffer.h"
@@ -22,6 +28,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,8 +73,33 @@ public:
     {
         return dvr::clientFrameReading().getPermittedSeconds(device);
     }
+    bool hasCamRights(dvr::UString const& device, dvrCameraID camera) override
+    {
+        return dvr::clientFrameReading().hasCamRights(device, camera);
+    }
 
     std::atomic<int> requests{0};
+};
+
+// The SQL layer's links: the link device of the fixture under its object name.
+class FixtureSqlLinks final : public dvr::RemoteSqlLinks {
+public:
+    explicit FixtureSqlLinks(dvrSharedObject<dvrDevice_client> const& link) : m_link(link) {}
+    dvrRemoteSqlLink* findLink(dvr::UString const& location) override
+    {
+        return location == m_link->getName() ? &m_link->getSqlLink() : nullptr;
+    }
+
+private:
+    dvrSharedObject<dvrDevice_client> const m_link;
+    dvr::ScopedService<dvr::RemoteSqlLinks> const m_installed{this};
+};
+
+// Whether the reading login (here, the test's thread) may see a camera: every camera while allowed.
+class CameraRightsFake : public objects_fixture::CoreServicesFake {
+public:
+    bool hasCamRights(dvr::UString const&) override { return allowed.load(); }
+    std::atomic<bool> allowed{true};
 };
 
 struct Result {
@@ -147,6 +179,7 @@ struct RemoteFramesFixture : servertest::LinkFixture {
     std::int32_t now = 0;
     store_fixture::RecordedStore recorded;
     dvr::Installed<dvr::FrameReadingServices, CountingReading> reading;
+    dvr::Installed<dvr::CoreServices, CameraRightsFake> cameraRights;
     dvrSharedObject<dvrDevice_client> remote{new dvrDevice_client(nullptr, dvrDevice_client::Mode::Ordinary)};
     dvrSharedObject<dvrDynamicBuffer<unsigned char>> buffer{new dvrDynamicBuffer<unsigned char>(64)};
 };
@@ -204,6 +237,45 @@ SUITE(RemoteFrameRead)
         CHECK(!result.loaded && !result.valid && result.frames.empty());
         std::uint32_t position = 0;
         CHECK(!source().readFrame(buffer, position, 'a', 0, 0, nullptr));
+    }
+
+    // The remote source lists the linked recorder's streams with "sql" requests over the link and reads
+    // the frames its index rows name with "readframes": the recordings of a linked recorder are read
+    // through the source alone.
+    TEST_FIXTURE(RemoteFramesFixture, TheRemoteSourceListsAndReadsTheLinkedRecordings)
+    {
+        database_fixture::DatabaseRightsFake rights([](dvr::UString const& right) { return right == US("c_rec"); });
+        FixtureSqlLinks links(remote);
+        dvr::ScopedService<dvr::RecordIndexes> const indexes{&dvr::recordSourceIndexes()};
+        REQUIRE CHECK(connect());
+
+        std::set<dvrCameraID> streams;
+        source().queryStreams(streams);
+        CHECK((streams == std::set<dvrCameraID>{dvrCameraID(3, 1)}));
+        std::set<dvrCameraID> cameras;
+        source().queryCameras(cameras);
+        CHECK((cameras == std::set<dvrCameraID>{dvrCameraID(3, 1)}));
+
+        dvrSharedObject<dvrDB_sql> const db = dvr::createRecordSourceDB(source(), nullptr);
+        REQUIRE CHECK(db);
+        dvrDBCustomQuery rows(US("SELECT phys_partition, phys_fn, phys_offset FROM Datum ORDER BY time_ms ASC LIMIT 1"));
+        REQUIRE CHECK(db->executeQuery(rows));
+        REQUIRE CHECK_EQUAL(1u, rows.getRows().size());
+        dvrDBRow const& row = rows.getRows().front();
+        char const partition = row.get(US("phys_partition")).getUTF8().at(0);
+        std::uint32_t position = 0;
+        REQUIRE CHECK(source().readFrame(buffer, position, partition,
+                                         static_cast<std::int32_t>(::atoi(row.get(US("phys_fn")))),
+                                         static_cast<std::uint32_t>(::atoi(row.get(US("phys_offset")))), nullptr));
+        std::vector<unsigned char> const first = bytes(lengths[0], 1);
+        CHECK(std::memcmp(buffer->getBuffer() + position + 252, first.data(), first.size()) == 0);
+
+        // The reading login may not see the camera here: the linked recorder's records are not
+        // delivered to it.
+        cameraRights.allowed = false;
+        Result hidden;
+        CHECK(source().readFrames(buffer, {hidden.reader(0, 0)}, nullptr));
+        CHECK(hidden.loaded && !hidden.valid && hidden.frames.empty());
     }
 
     // Without a connected link, or with a name that is no recorder link, a read fails at once.
