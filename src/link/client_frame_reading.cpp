@@ -50,9 +50,13 @@ public:
     }
     // The camera that records under the id at the source decides: this recorder's own cameras for an
     // empty device, else the cameras of that link whose recordings the remote recorder keeps under the
-    // id. A record of no such camera is for the logins that may see every camera (the empty name).
+    // id. A record of no such camera is for the logins that may see every camera alone.
     bool hasCamRights(UString const& device, dvrCameraID camera) override
     {
+        // A login that may see the camera of no name (the system, an account-less recorder) sees
+        // every camera: no camera needs looking up.
+        if (loginHasCamRights(UString()))
+            return true;
         dvrCameraID const video = camera.createIdOfType(MediaType::VIDEO, 0);
         for (dvrSharedObject<dvrObject> const& object : directory().cameras()) {
             dvrSharedObject<dvrCamera> const candidate = object.dynamicCast<dvrCamera>();

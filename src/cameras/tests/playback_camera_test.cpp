@@ -162,7 +162,11 @@ public:
 };
 
 struct PlaybackFixture {
-    PlaybackFixture() { services.rights.held = {"c_rec"}; }
+    PlaybackFixture()
+    {
+        services.rights.held = {"c_rec"};
+        services.rights.seesAllCameras = true;
+    }
 
     // A camera over the recording, shown to a viewer, whose view window covers the recordings.
     std::unique_ptr<dvrCamera_viewer> camera(Recording const& recording)

@@ -36,11 +36,17 @@ namespace camera_fixture {
 
 using devices_fixture::GlobalSettings;
 
-// The calling thread's login holds exactly the rights in `held`.
+// The calling thread's login holds exactly the rights in `held`, and sees every camera while
+// seesAllCameras is set (otherwise it asks the services installed before).
 class Rights : public objects_fixture::CoreServicesFake {
 public:
     bool hasRights(dvr::UString const& right) override { return held.count(right.getUTF8()) != 0; }
+    bool hasCamRights(dvr::UString const& name) override
+    {
+        return seesAllCameras || objects_fixture::CoreServicesFake::hasCamRights(name);
+    }
     std::set<std::string> held;
+    bool seesAllCameras = false;
 };
 
 // Notes each queued console line as its words joined by blanks, and whether the queuing login had the
