@@ -1,58 +1,65 @@
-// The playback session of a view: its shared playback state and how each change is applied.
+// The playback session entity: its current context, how each change is published as a new context,
+// and keeping its session cameras in line with this recorder's cameras.
 #include "playback/session.h"
 
+#include "playback/session_camera_services.h"
 #include "runtime/notify_flag.h"
 
-dvrSession::dvrSession() = default;
+#include <set>
+#include <vector>
+
+dvrSession::dvrSession() : dvrSession(dvrEntityPath(dvr::US("session")), true) {}
+
+dvrSession::dvrSession(dvrEntityPath const& path, bool initialized)
+    : dvrEntity(path, initialized), m_context(this, dvr::US("context"), dvrEntityId()),
+      m_fallback(new dvrPlaybackContext(dvrEntityPath(dvr::US("tempctx")), true)),
+      m_contexts(this, dvr::US("contexts")), m_cameras(this, dvr::US("cameras")),
+      m_quickLayout(this, dvr::US("quicklayout"), -1)
+{
+    dvrNotifier* const core = dvr::service<dvr::SessionCameraServices>().objectsNotifier();
+    m_core = core;
+    if (core != nullptr)
+        core->addObserver(this, DVR_NOTIFY_CHANGED);
+    refreshCameras();
+}
 
 dvrSession::~dvrSession()
 {
     notify(DVR_NOTIFY_DESTROYED);
+    detachObservers();
+    detachNotifiers();
 }
 
-dvrSession::State dvrSession::read() const
+dvrSharedObject<dvrPlaybackContext> dvrSession::getContext() const
 {
-    std::lock_guard const lock(m_lock);
-    return m_state;
-}
-
-template <typename Change> void dvrSession::update(Change const& change, bool keepPrevious)
-{
-    bool changed = false;
-    {
-        std::lock_guard const lock(m_lock);
-        State next = m_state;
-        if (!keepPrevious)
-            next.previousPlaybackState = liveState;
-        if (!change(next))
-            return;
-        changed = next.time != m_state.time || next.dragging != m_state.dragging ||
-                  next.playbackState != m_state.playbackState ||
-                  next.previousPlaybackState != m_state.previousPlaybackState || next.seekNext != m_state.seekNext;
-        m_state = next;
+    dvrEntityId const id = m_context.getValue();
+    dvrSharedObject<dvrEntityGroup<dvrPlaybackContext>::ElementMap const> const members = m_contexts.getElements();
+    auto const found = members->find(id);
+    if (found != members->end() && found->second) {
+        m_fallback = found->second;
+        return found->second;
     }
-    if (changed)
-        notify(DVR_NOTIFY_PROPERTY_UPDATED);
+    return m_fallback;
 }
 
 dvrTime dvrSession::getTime() const
 {
-    return read().time;
+    return getContext()->m_time.getValue();
 }
 
 bool dvrSession::isDragging() const
 {
-    return read().dragging;
+    return getContext()->m_dragging.getValue();
 }
 
 std::int32_t dvrSession::getPlaybackState() const
 {
-    return read().playbackState;
+    return getContext()->m_playbackState.getValue();
 }
 
 std::int32_t dvrSession::getPreviousPlaybackState() const
 {
-    return read().previousPlaybackState;
+    return getContext()->m_previousPlaybackState.getValue();
 }
 
 std::int32_t dvrSession::getSpeed() const
@@ -63,15 +70,15 @@ std::int32_t dvrSession::getSpeed() const
 
 bool dvrSession::getLiveMode() const
 {
-    State const state = read();
-    if (state.dragging)
-        return state.time.toMilliSeconds() >= dvrTime::now().toMilliSeconds();
-    return state.playbackState == liveState;
+    dvrSharedObject<dvrPlaybackContext> const context = getContext();
+    if (context->m_dragging.getValue())
+        return context->m_time.getValue().toMilliSeconds() >= dvrTime::now().toMilliSeconds();
+    return context->m_playbackState.getValue() == liveState;
 }
 
 std::int32_t dvrSession::getSeekNext() const
 {
-    return read().seekNext;
+    return getContext()->m_seekNext.getValue();
 }
 
 void dvrSession::setAreaSearch(bool on)
@@ -80,109 +87,192 @@ void dvrSession::setAreaSearch(bool on)
         notify(DVR_NOTIFY_VIEW_CAMERAS);
 }
 
+template <typename Change> void dvrSession::publishChange(Change const& change)
+{
+    dvrSharedObject<dvrPlaybackContext> copy = createContext();
+    if (change(*copy))
+        replaceContext(copy);
+}
+
 void dvrSession::setTime(dvrTime const& time)
 {
-    if (isDragging()) {
-        writeTime(time);
+    dvrSharedObject<dvrPlaybackContext> const current = getContext();
+    if (current->m_dragging.getValue()) {
+        current->m_time.setValue(time);
         return;
     }
-    update(
-        [&time](State& next) {
-            if (next.time == time)
-                return false;
-            next.time = time;
-            if (time < dvrTime::now() && next.playbackState == liveState)
-                next.playbackState = 1;
-            return true;
-        },
-        false);
+    publishChange([&time](dvrPlaybackContext& next) {
+        if (next.m_time.getValue() == time)
+            return false;
+        next.m_time.setValue(time);
+        if (time < dvrTime::now() && next.m_playbackState.getValue() == liveState)
+            next.m_playbackState.setValue(1);
+        return true;
+    });
 }
 
 void dvrSession::setPlaybackState(std::int32_t state)
 {
-    update(
-        [state](State& next) {
-            if (next.playbackState == state)
-                return false;
-            next.previousPlaybackState = next.playbackState;
-            next.playbackState = state;
-            return true;
-        },
-        true);
+    publishChange([state](dvrPlaybackContext& next) {
+        std::int32_t const old = next.m_playbackState.getValue();
+        if (old == state)
+            return false;
+        next.m_previousPlaybackState.setValue(old);
+        next.m_playbackState.setValue(state);
+        return true;
+    });
+}
+
+void dvrSession::seekNext(TemporalDirection direction)
+{
+    std::int32_t const value = direction == BACKWARD ? -1 : 1;
+    publishChange([value](dvrPlaybackContext& next) {
+        if (next.m_seekNext.getValue() == value)
+            return false;
+        next.m_seekNext.setValue(value);
+        return true;
+    });
 }
 
 void dvrSession::seekNext(bool forward)
 {
-    std::int32_t const value = forward ? 1 : -1;
-    update(
-        [value](State& next) {
-            if (next.seekNext == value)
-                return false;
-            next.seekNext = value;
-            return true;
-        },
-        false);
+    seekNext(forward ? FORWARD : BACKWARD);
 }
 
 void dvrSession::setDragging(bool dragging)
 {
-    update(
-        [dragging](State& next) {
-            if (next.dragging == dragging)
-                return false;
-            next.dragging = dragging;
-            if (!dragging) {
-                bool const live = std::int64_t{next.time.secs()} + 1 >= dvrTime::now().secs();
-                if (next.playbackState == liveState && !live)
-                    next.playbackState = 1;
-                else if (next.playbackState != liveState && live)
-                    next.playbackState = liveState;
-            }
-            return true;
-        },
-        false);
+    publishChange([dragging](dvrPlaybackContext& next) {
+        if (next.m_dragging.getValue() == dragging)
+            return false;
+        next.m_dragging.setValue(dragging);
+        if (!dragging) {
+            bool const live = std::int64_t{next.m_time.getValue().secs()} + 1 >= dvrTime::now().secs();
+            std::int32_t const state = next.m_playbackState.getValue();
+            if (state == liveState && !live)
+                next.m_playbackState.setValue(1);
+            else if (state != liveState && live)
+                next.m_playbackState.setValue(liveState);
+        }
+        return true;
+    });
+}
+
+dvrSharedObject<dvrPlaybackContext> dvrSession::createContext() const
+{
+    dvrSharedObject<dvrPlaybackContext> const current = getContext();
+    dvrSharedObject<dvrPlaybackContext> copy = dvrPlaybackContext::create(*this);
+    copy->m_time.setValue(current->m_time.getValue());
+    copy->m_dragging.setValue(current->m_dragging.getValue());
+    copy->m_playbackState.setValue(current->m_playbackState.getValue());
+    copy->m_seekNext.setValue(current->m_seekNext.getValue());
+    return copy;
+}
+
+void dvrSession::replaceContext(dvrSharedObject<dvrPlaybackContext>& context)
+{
+    if (!context)
+        return;
+    // Held to the end, so that the old context outlives its removal from the group; the fallback is
+    // written first, so that a reader between the steps below already finds the new context.
+    dvrSharedObject<dvrPlaybackContext> const old = getContext();
+    m_fallback = context;
+    m_contexts.clear();
+    m_contexts.add(context);
+    m_context.setValue(dvrEntityId(context->getPath()));
+}
+
+bool dvrSession::isPublished(dvrPlaybackContext const& context) const
+{
+    dvrSharedObject<dvrEntityGroup<dvrPlaybackContext>::ElementMap const> const members = m_contexts.getElements();
+    auto const found = members->find(dvrEntityId(context.getPath()));
+    return found != members->end() && found->second.operator->() == &context;
+}
+
+template <typename Write> bool dvrSession::writeInPlace(Write const& write)
+{
+    dvrSharedObject<dvrPlaybackContext> const context = getContext();
+    if (!write(*context))
+        return false;
+    if (!isPublished(*context))
+        notify(DVR_NOTIFY_PROPERTY_UPDATED);
+    return true;
 }
 
 void dvrSession::writeTime(dvrTime const& time)
 {
-    update(
-        [&time](State& next) {
-            next.time = time;
-            return true;
-        },
-        true);
+    writeInPlace([&time](dvrPlaybackContext& context) {
+        if (context.m_time.getValue() == time)
+            return false;
+        context.m_time.setValue(time);
+        return true;
+    });
 }
 
 bool dvrSession::moveTime(dvrTime const& from, std::int32_t state, dvrTime const& to)
 {
     bool stored = false;
-    update(
-        [&](State& next) {
-            stored = next.time == from && next.playbackState == state;
-            if (stored)
-                next.time = to;
-            return stored;
-        },
-        true);
+    writeInPlace([&](dvrPlaybackContext& context) {
+        stored = context.m_time.getValue() == from && context.m_playbackState.getValue() == state;
+        if (!stored || from == to)
+            return false;
+        context.m_time.setValue(to);
+        return true;
+    });
     return stored;
 }
 
 void dvrSession::writeSeekNext(std::int32_t value)
 {
-    update(
-        [value](State& next) {
-            next.seekNext = value;
-            return true;
-        },
-        true);
+    writeInPlace([value](dvrPlaybackContext& context) {
+        if (context.m_seekNext.getValue() == value)
+            return false;
+        context.m_seekNext.setValue(value);
+        return true;
+    });
 }
 
 void dvrSession::writePlaybackState(std::int32_t state)
 {
-    update(
-        [state](State& next) {
-            next.playbackState = state;
-            return true;
-        },
-        true);
+    writeInPlace([state](dvrPlaybackContext& context) {
+        if (context.m_playbackState.getValue() == state)
+            return false;
+        context.m_playbackState.setValue(state);
+        return true;
+    });
+}
+
+void dvrSession::refreshCameras()
+{
+    std::lock_guard lock(m_cameraRefreshLock);
+    std::vector<dvr::UString> const names = dvr::service<dvr::SessionCameraServices>().localCameraNames();
+    std::set<dvrEntityId> stale;
+    dvrSharedObject<dvrEntityGroup<dvrSessionCamera>::ElementMap const> const members = m_cameras.getElements();
+    for (auto const& [id, camera] : *members)
+        stale.insert(id);
+    dvr::UString const host = dvrEntityId::getLocalHostId();
+    std::vector<dvrEntityId> wanted;
+    for (dvr::UString const& name : names) {
+        dvrEntityId const id(name, host);
+        wanted.push_back(id);
+        stale.erase(id);
+    }
+    for (dvrEntityId const& id : stale)
+        m_cameras.remove(id, true);
+    for (dvrEntityId const& id : wanted)
+        m_cameras.add(id.getName(), id.getHost(), true);
+}
+
+void dvrSession::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
+{
+    dvrEntity::receiveNotify(notifier, flag, data);
+    if (flag == DVR_NOTIFY_PROPERTY_UPDATED) {
+        if (auto const* const property = dynamic_cast<dvrPropertyInterface const*>(data)) {
+            dvr::UString const& name = property->getPath().getName();
+            if (name == dvr::US("x") || name == dvr::US("y") || name == dvr::US("width") ||
+                name == dvr::US("height"))
+                m_quickLayout.setValue(-1);
+        }
+    } else if (flag == DVR_NOTIFY_CHANGED && notifier != nullptr && notifier == m_core.load()) {
+        refreshCameras();
+    }
 }

@@ -1,83 +1,127 @@
-// dvrSession: the playback state a view shares with its clients (time, playback state, dragging,
-// pending frame jump, motion-area search).
+// dvrSession: the playback session entity in which a view keeps the playback state it shares with
+// its clients: the current playback context, the session cameras, the quick layout and area search.
 #pragma once
 
-#include "runtime/notifier.h"
+#include "objects/entity.h"
+#include "objects/entity_group.h"
+#include "objects/property.h"
+#include "playback/playback_context.h"
+#include "playback/session_camera.h"
+#include "records/record_search.h"
+#include "runtime/shared_object.h"
 #include "tools/time.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
-// The playback state of one view. The playback state is a speed (frames of recorded time per frame
-// of real time; 0 paused, negative backward) or liveState. A fresh session is live, not dragging,
-// at the time it was made, with no jump pending and area search off.
+// The playback state of one view (path "session", outside the entity tree) or of a session of the
+// entity manager's group "sessions", which peers create and the entity synchronisation mirrors.
 //
-// Setters change the state as one step and notify DVR_NOTIFY_PROPERTY_UPDATED (no data) after the
-// lock is released, only when something changed; setAreaSearch notifies DVR_NOTIFY_VIEW_CAMERAS
-// instead. The write* operations are the seek thread's in-place updates: they keep the previous
-// playback state as it was.
+// Members: "context" (the id of the current context, a member of "contexts"), the group "contexts"
+// (the published context: right after each publication its only member), the group "cameras" (one
+// session camera per camera of this recorder, kept in line on the core's DVR_NOTIFY_CHANGED) and
+// "quicklayout" (-1 at first, and again whenever a property "x", "y", "width" or "height" below the
+// session changes). Text forms: the id's text form, the integer in decimal; a text that does not
+// read whole is ignored.
 //
-// Owned through dvrSharedObject handles by its view. Any thread; one internal lock, never held while
-// notifying.
-class dvrSession : public dvrNotifier {
+// A setter never edits the published context: it copies the current context into a new one
+// (createContext), applies the change there and publishes it (replaceContext); observers see 19, 18,
+// then 20 for "context". A setter whose value is already current publishes nothing. Only the time
+// while dragging and the seek thread's running values are written into the current context in
+// place. Until the first publication the current context is the fallback "tempctx", whose changes
+// do not reach the session's observers.
+//
+// Any thread. Each property and group has its own lock, never held while notifying; no lock covers a
+// whole setter, so of two setters at once the later publication wins. Held through
+// dvrSharedObject<dvrSession> handles.
+class dvrSession : public dvrEntity {
 public:
-    static constexpr std::int32_t liveState = 2147483647;
+    static constexpr std::int32_t liveState = dvrPlaybackContext::sc_liveState;
 
+    // The session of a view: path "session", initialised.
     dvrSession();
+    dvrSession(dvrEntityPath const& path, bool initialized);
     ~dvrSession() override;
-    dvrSession(dvrSession const&) = delete;
-    dvrSession& operator=(dvrSession const&) = delete;
 
+    // The current context: the member of "contexts" that "context" names, which also becomes the
+    // fallback; the last one found (the fallback) while "context" names no member. Never empty.
+    dvrSharedObject<dvrPlaybackContext> getContext() const;
     dvrTime getTime() const;
     bool isDragging() const;
     std::int32_t getPlaybackState() const;
-    // The state before the last setPlaybackState; liveState again after any other setter.
+    // The state before the last setPlaybackState; live again after any other setter.
     std::int32_t getPreviousPlaybackState() const;
     // The playback state, but 1 while live.
     std::int32_t getSpeed() const;
     // While dragging: live when the time is not before the clock. Otherwise: the state is live.
     bool getLiveMode() const;
-    // The pending frame jump: 1 forward, -1 backward, 0 none.
+    // The pending jump: 1 forward, -1 backward, 0 none.
     std::int32_t getSeekNext() const;
 
+    // Notifies DVR_NOTIFY_VIEW_CAMERAS when the flag changes.
     void setAreaSearch(bool on);
     bool getAreaSearch() const { return m_areaSearch.load(); }
 
-    // While dragging the time just moves. Otherwise a time in the past, set while live, starts
+    // While dragging the time moves in place. Otherwise a time in the past, set while live, starts
     // forward playback at normal speed (state 1); a time in the future leaves live as it is.
     void setTime(dvrTime const& time);
     void setPlaybackState(std::int32_t state);
-    // Asks for a jump to the next (forward true) or previous frame; a jump already pending in that
-    // direction is not asked again.
+    // Asks for a jump to the next (any direction but BACKWARD) or previous recording; a jump already
+    // pending in that direction is not asked again.
+    void seekNext(TemporalDirection direction);
+    // FIXME: the view's former form; forwards to seekNext(FORWARD or BACKWARD).
     void seekNext(bool forward);
     // Releasing within about a second of the present returns to live; released in the past, live
     // turns into forward playback, and any other state stays.
     void setDragging(bool dragging);
 
+    // A copy of the current context under a new id, not published: "time", "dragging",
+    // "playbackstate" and "seeknext" copied, "previousPlaybackstate" live.
+    dvrSharedObject<dvrPlaybackContext> createContext() const;
+    // Makes context the only member of "contexts" and names it in "context".
+    void replaceContext(dvrSharedObject<dvrPlaybackContext>& context);
+    // Brings "cameras" in line with the cameras of this recorder: one member per local camera, keyed
+    // by its object name and this recorder's host id; every other member is removed.
+    void refreshCameras();
+
+    // The seek thread's writes into the current context in place.
+    // FIXME: the seek thread's former forms, kept until it writes the context it holds itself; a
+    // write into the unpublished fallback also notifies DVR_NOTIFY_PROPERTY_UPDATED without data,
+    // since the view does not observe its context yet.
     void writeTime(dvrTime const& time);
-    // The seek thread's step: stores to only while the time is still from and the playback state
-    // still state, so that a time or state set meanwhile by a caller is not overwritten. True when
-    // stored.
+    // Stores to only while the time is still from and the playback state still state, so that a
+    // change a caller published meanwhile is not overwritten. True when stored.
     bool moveTime(dvrTime const& from, std::int32_t state, dvrTime const& to);
     void writeSeekNext(std::int32_t value);
     void writePlaybackState(std::int32_t state);
 
+    // The path of the group "contexts" (where new contexts are made).
+    dvrEntityPath const& contextsPath() const { return m_contexts.getPath(); }
+    dvrEntityGroup<dvrPlaybackContext>& contexts() { return m_contexts; }
+    dvrEntityGroup<dvrSessionCamera>& cameras() { return m_cameras; }
+
+    using dvrEntity::receiveNotify;
+    // Passes changes below it up; resets "quicklayout" on a change of a property "x", "y", "width" or
+    // "height"; refreshes the cameras on the core's DVR_NOTIFY_CHANGED.
+    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
+
+    dvrProperty<dvrEntityId> m_context;
+
 private:
-    struct State {
-        dvrTime time = dvrTime::now();
-        bool dragging = false;
-        std::int32_t playbackState = liveState;
-        std::int32_t previousPlaybackState = liveState;
-        std::int32_t seekNext = 0;
-    };
+    // Publishes the copy when change reports a change of it.
+    template <typename Change> void publishChange(Change const& change);
+    // Applies write to the current context; see writeTime.
+    template <typename Write> bool writeInPlace(Write const& write);
+    bool isPublished(dvrPlaybackContext const& context) const;
 
-    State read() const;
-    // Applies change to a copy of the state (previous playback state reset to live unless
-    // keepPrevious) and stores it when it differs; notifies after unlocking.
-    template <typename Change> void update(Change const& change, bool keepPrevious);
-
-    mutable std::mutex m_lock;
-    State m_state; // guarded by m_lock
     std::atomic<bool> m_areaSearch{false};
+    mutable dvrSharedObject<dvrPlaybackContext> m_fallback;
+    std::mutex m_cameraRefreshLock;
+    dvrEntityGroup<dvrPlaybackContext> m_contexts;
+    dvrEntityGroup<dvrSessionCamera> m_cameras;
+    std::atomic<dvrNotifier*> m_core{nullptr}; // the core's notifier, observed for DVR_NOTIFY_CHANGED
+
+public:
+    dvrProperty<int> m_quickLayout;
 };

@@ -1,10 +1,14 @@
-// The coverage task: the recorded seconds of a window, read from the time lookups of a view's sources.
+// The coverage task: the recorded seconds of a window, read from the time lookups of a view's sources,
+// by one sub-task per source when there are several.
 #include "playback/time_buffer_task.h"
 
+#include "objects/core_services.h"
 #include "playback/view.h"
 #include "records/time_lookups.h"
 #include "runtime/notify_flag.h"
+#include "runtime/task_scheduler.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace dvr {
@@ -14,6 +18,12 @@ namespace {
 long roundUp(dvrTime const& time)
 {
     return static_cast<long>(time.secs()) + (time.ms_part() > 0 ? 1 : 0);
+}
+
+void setWindow(dvrRecordSearch& search, long begin, long end)
+{
+    search.m_from = dvrTime(static_cast<std::int32_t>(begin), 0);
+    search.m_to = dvrTime(static_cast<std::int32_t>(end), 0);
 }
 
 } // namespace
@@ -27,29 +37,46 @@ TimeLookupTask::TimeLookupTask(SearchPair const& pair)
 TimeLookupTask::TimeLookupTask(long begin, long end, dvrView const& view, MediaType type, int track)
     : Task(0), m_begin(static_cast<std::int32_t>(begin)), m_end(static_cast<std::int32_t>(end))
 {
-    dvrTime const from(static_cast<std::int32_t>(begin), 0);
-    dvrTime const to(static_cast<std::int32_t>(end), 0);
     std::vector<dvrRecordSource> const sources = view.getRecordSources();
     if (sources.empty()) {
         dvrRecordSearch search;
-        search.m_from = from;
-        search.m_to = to;
+        setWindow(search, begin, end);
         m_searches.emplace_back(dvrRecordSource(), search);
         return;
     }
-    bool const video = type == VIDEO;
-    std::optional<int> audioTrack;
-    if (type != AUDIO)
-        audioTrack = -1;
-    else if (track >= 0)
-        audioTrack = track;
+    bool const video = type == VIDEO || type == ALL;
+    // No track: all tracks; -1: no audio.
+    std::optional<int> audioTrack = -1;
+    if (type == AUDIO || type == ALL)
+        audioTrack = track < 0 ? std::nullopt : std::optional<int>(track);
     for (dvrRecordSource const& source : sources) {
         dvrRecordSearch search;
         view.getRecordSearch(search, &source, video, audioTrack);
-        search.m_from = from;
-        search.m_to = to;
+        setWindow(search, begin, end);
         m_searches.emplace_back(source, search);
     }
+}
+
+TimeLookupTask::TimeLookupTask(long begin, long end, dvrViewCamera const& camera, MediaType type, int track)
+    : Task(0), m_begin(static_cast<std::int32_t>(begin)), m_end(static_cast<std::int32_t>(end))
+{
+    dvrCameraID const recorded(camera.getRecordDeviceID(), camera.getRecordChannel());
+    dvrRecordSearch search;
+    dvrRecordSearch::CameraMap& streams = search.getCameras();
+    auto const wanted = [track](int number) { return track < 0 || track == number; };
+    if ((type == VIDEO || type == ALL) && wanted(0)) {
+        dvrRecordSearch::SearchArea& entry = streams[recorded.createIdOfType(VIDEO, 0)];
+        if (camera.getAreaSearch()) {
+            entry.setMask(entry.restricted ? entry.mask() | camera.getSearchArea() : camera.getSearchArea());
+            entry.restricted = true;
+        }
+    }
+    if (type == AUDIO || type == ALL)
+        for (int number = 0; number < 2; ++number)
+            if (wanted(number))
+                streams[recorded.createIdOfType(AUDIO, static_cast<unsigned>(number))] = {};
+    setWindow(search, begin, end);
+    m_searches.emplace_back(camera.getRecordSource(), search);
 }
 
 void TimeLookupTask::abort()
@@ -90,38 +117,183 @@ TimeBufferTask::TimeBufferTask(long begin, long end, long resolution, TemporalDi
 {
 }
 
+TimeBufferTask::TimeBufferTask(long begin, long end, long resolution, TemporalDirection direction,
+                               dvrViewCamera const& camera, MediaType type, int track)
+    : TimeLookupTask(begin, end, camera, type, track), m_resolution(resolution), m_direction(direction)
+{
+}
+
 TimeBufferTask::TimeBufferTask(long resolution, TemporalDirection direction, SearchPair const& pair)
     : TimeLookupTask(pair), m_resolution(resolution), m_direction(direction)
 {
 }
 
+TimeBufferTask::~TimeBufferTask()
+{
+    detachNotifiers();
+}
+
 void TimeBufferTask::execute()
 {
+    if (m_searches.size() == 1)
+        executeOne(m_searches.front());
+    else
+        executeSeveral();
+}
+
+void TimeBufferTask::executeOne(SearchPair const& pair)
+{
+    {
+        std::unique_lock lock(m_contextsLock);
+        m_contexts.clear();
+        m_contexts.emplace_back(pair.first, pair.second);
+    }
+    std::shared_ptr<TimeLookupReader> const lookup = openLookup(pair.first);
+    if (!lookup)
+        return;
     dvrAreaSet<long> coverage;
-    dvrAreaSet<long> searched;
-    bool const several = m_searches.size() > 1;
+    lookup->addCoverage(coverage, m_resolution, pair.second, m_direction, this);
+    m_timeBuffer.attach(new dvrAreaSet<long>(coverage));
+    closeLookup();
+    m_finalArea.attach(new dvrAreaSet<long>(static_cast<long>(pair.second.m_from.secs()), roundUp(pair.second.m_to)));
+    m_searchedArea = m_finalArea;
+    notify(DVR_NOTIFY_CHANGED);
+}
+
+void TimeBufferTask::executeSeveral()
+{
+    {
+        std::unique_lock lock(m_contextsLock);
+        m_contexts.clear();
+    }
+    startSubTasks();
+    // Each pass waits for a report while a sub-task runs; with none running (none was taken, or
+    // all have ended) it publishes at once and the run ends.
+    for (;;) {
+        bool running = false;
+        {
+            std::lock_guard lock(m_subTasksLock);
+            running = std::any_of(m_subTasks.begin(), m_subTasks.end(), [](SubTask const& sub) { return sub.task; });
+        }
+        if (running)
+            waitForReport();
+        if (!mergeSubTasks())
+            return;
+    }
+}
+
+void TimeBufferTask::startSubTasks()
+{
+    {
+        std::lock_guard lock(m_subTasksLock);
+        m_subTasks.clear();
+    }
     for (SearchPair const& pair : m_searches) {
         if (m_aborted)
             break;
-        std::shared_ptr<TimeLookupReader> const lookup = openLookup(pair.first);
-        if (!lookup)
+        dvrSharedObject<TimeBufferTask> const sub(new TimeBufferTask(m_resolution, m_direction, pair));
+        sub->addObserver(this, DVR_NOTIFY_TASK_DONE);
+        sub->addObserver(this, DVR_NOTIFY_CHANGED);
+        {
+            std::lock_guard lock(m_subTasksLock);
+            m_subTasks.push_back(SubTask{pair.first, sub, {}, {}});
+        }
+        TaskScheduler* const scheduler = coreServices().taskScheduler();
+        if (scheduler != nullptr && scheduler->pushTask(dvrSharedObject<Task>(sub)))
             continue;
-        lookup->addCoverage(coverage, m_resolution, pair.second, m_direction, this);
-        closeLookup();
-        searched.insertArea(static_cast<long>(pair.second.m_from.secs()), roundUp(pair.second.m_to));
-        // With several sources the area is final only once all of them are done.
-        publish(coverage, searched, !several);
+        sub->removeObservers(this);
+        std::lock_guard lock(m_subTasksLock);
+        auto const refused = std::find_if(m_subTasks.rbegin(), m_subTasks.rend(),
+                                          [&sub](SubTask const& entry) { return entry.task == sub; });
+        if (refused != m_subTasks.rend())
+            m_subTasks.erase(std::next(refused).base());
     }
-    if (several)
-        publish(coverage, searched, true);
 }
 
-void TimeBufferTask::publish(dvrAreaSet<long> const& coverage, dvrAreaSet<long> const& searched, bool final)
+bool TimeBufferTask::mergeSubTasks()
 {
-    m_timeBuffer.attach(new dvrAreaSet<long>(coverage));
-    m_searchedArea.attach(new dvrAreaSet<long>(searched));
-    m_finalArea.attach(final ? new dvrAreaSet<long>(searched) : new dvrAreaSet<long>);
+    auto* const coverage = new dvrAreaSet<long>;
+    auto* const searched = new dvrAreaSet<long>;
+    bool running = false;
+    {
+        std::lock_guard lock(m_subTasksLock);
+        for (SubTask const& sub : m_subTasks) {
+            if (sub.timeBuffer)
+                *coverage |= *sub.timeBuffer;
+            if (sub.searchedArea)
+                *searched |= *sub.searchedArea;
+            running = running || sub.task;
+        }
+    }
+    m_timeBuffer.attach(coverage);
+    m_finalArea.attach(running ? new dvrAreaSet<long> : new dvrAreaSet<long>(*searched));
+    m_searchedArea.attach(searched);
     notify(DVR_NOTIFY_CHANGED);
+    return running;
+}
+
+void TimeBufferTask::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* /*data*/)
+{
+    if (flag != DVR_NOTIFY_CHANGED && flag != DVR_NOTIFY_TASK_DONE)
+        return;
+    {
+        std::lock_guard lock(m_subTasksLock);
+        auto const found = std::find_if(m_subTasks.begin(), m_subTasks.end(), [notifier](SubTask const& sub) {
+            return sub.task && static_cast<dvrNotifier*>(sub.task.operator->()) == notifier;
+        });
+        if (found != m_subTasks.end()) {
+            TimeBufferTask& sub = *found->task;
+            found->timeBuffer.attach(new dvrAreaSet<long>(*sub.timeBuffer()));
+            found->searchedArea.attach(new dvrAreaSet<long>(*sub.finalArea()));
+            if (flag == DVR_NOTIFY_TASK_DONE) {
+                std::vector<TimeLookupContext> const handed = sub.contexts();
+                {
+                    std::unique_lock contextsLock(m_contextsLock);
+                    m_contexts.insert(m_contexts.end(), handed.begin(), handed.end());
+                }
+                sub.removeObservers(this);
+                found->task = dvrSharedObject<TimeBufferTask>();
+            }
+        }
+    }
+    wakeUp();
+}
+
+void TimeBufferTask::abort()
+{
+    TimeLookupTask::abort();
+    std::vector<dvrSharedObject<TimeBufferTask>> running;
+    {
+        std::lock_guard lock(m_subTasksLock);
+        for (SubTask const& sub : m_subTasks)
+            if (sub.task)
+                running.push_back(sub.task);
+    }
+    for (dvrSharedObject<TimeBufferTask> const& sub : running)
+        sub->abort();
+    wakeUp();
+}
+
+std::vector<TimeLookupContext> TimeBufferTask::contexts() const
+{
+    std::shared_lock lock(m_contextsLock);
+    return m_contexts;
+}
+
+void TimeBufferTask::wakeUp()
+{
+    {
+        std::lock_guard lock(m_wakeLock);
+        ++m_reports;
+    }
+    m_wake.notify_one();
+}
+
+void TimeBufferTask::waitForReport()
+{
+    std::unique_lock lock(m_wakeLock);
+    m_wake.wait(lock, [this] { return m_reports > 0; });
+    --m_reports;
 }
 
 } // namespace dvr

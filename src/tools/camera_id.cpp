@@ -48,6 +48,8 @@ dvrCameraID dvrCameraID::createIdOfType(dvr::MediaType type, unsigned track) con
     case dvr::AUDIO:
         wxASSERT_MSG(track <= 0xFF, "audio track numbers have 8 bits");
         return dvrCameraID(device, static_cast<std::int32_t>(input | s_audioFlag | ((track & 0xFFu) << 8)));
+    case dvr::ALL:
+        break;
     }
     return dvrCameraID(-1, -1);
 }

@@ -10,6 +10,8 @@ namespace dvr
 enum class MediaType : std::int32_t {
     VIDEO = 0,
     AUDIO = 1,
+    // Video and audio together, where coverage and seek tasks take a media type; no id has it.
+    ALL = 2,
 };
 using enum MediaType;
 

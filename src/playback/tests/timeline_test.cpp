@@ -2,6 +2,7 @@
 // the coverage a timeline collects from its coverage tasks over a scripted index.
 #include "playback/time_buffer_task.h"
 #include "playback/timeline.h"
+#include "playback/tests/playback_fakes.h"
 #include "playback/view.h"
 #include "records/record_search.h"
 #include "records/time_lookups.h"
@@ -229,6 +230,7 @@ struct TimelineFixture {
     dvr::TaskScheduler* owner = new dvr::TaskScheduler(2);
     dvr::Installed<dvr::CoreServices, objects_fixture::SchedulerFake> services{owner};
     ScriptedLookups lookups;
+    playback_fixture::FrameCachesFake frameCaches;
     dvrSharedObject<dvrView> view{new dvrView};
 };
 
