@@ -6,6 +6,8 @@
 #include "playback/view.h"
 #include "records/record_search.h"
 #include "records/time_lookups.h"
+#include "runtime/notify_flag.h"
+#include "store/frame_cache.h"
 
 #include "objects/tests/core_services_fake.h"
 #include "runtime/task_scheduler.h"
@@ -15,6 +17,7 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -292,6 +295,184 @@ TEST_FIXTURE(TimelineFixture, ACameraChangeOfTheViewQueriesInFull)
     timeline.queryTimes(false);
     CHECK(!timeline.isQuerying());
     CHECK_EQUAL("(1700000000 - 1700000060)", text(timeline.getTimeBuffer(dvrTimeline::VideoSlot)));
+}
+
+
+// Counts the query-window and selection notices of a timeline.
+class TimelineNotices final : public dvrObserver {
+public:
+    explicit TimelineNotices(dvrTimeline& timeline)
+    {
+        timeline.addObserver(this, DVR_NOTIFY_TIMELINE_BOUNDS);
+        timeline.addObserver(this, DVR_NOTIFY_CHANGED);
+    }
+    using dvrObserver::receiveNotify;
+    void receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData*) override
+    {
+        (flag == DVR_NOTIFY_TIMELINE_BOUNDS ? bounds : selections)++;
+    }
+    int bounds = 0;
+    int selections = 0;
+};
+
+TEST(TheScaleSetsTheVisibleSpanAroundTheCurrentTime)
+{
+    struct Case {
+        float scale;
+        float seconds;
+    } const cases[] = {{0, 172800}, {1, 26622.77F}, {2, 4101.69F}, {3, 631.93F}, {4, 97.36F}, {5, 15}};
+    for (Case const& c : cases) {
+        float const seconds = convertScaleToSeconds(c.scale);
+        CHECK_CASE(std::to_string(c.scale), std::abs(seconds - c.seconds) <= c.seconds * 1e-4F);
+    }
+
+    // Without a view the centre is the time the timeline last saw.
+    TwoDayTimeline timeline(dvrSharedObject<dvrView>(), 0);
+    CHECK_CLOSE(3.0F, timeline.getScale(), 0.0F);
+    dvrTime const centre = timeline.getTime();
+    timeline.setScale(7);
+    CHECK_CLOSE(5.0F, timeline.getScale(), 0.0F);
+    CHECK(timeline.getBegin() == centre - dvrTime(7, 500));
+    CHECK(timeline.getEnd() == centre + dvrTime(7, 500));
+    timeline.setScale(-1);
+    CHECK_CLOSE(0.0F, timeline.getScale(), 0.0F);
+    CHECK_EQUAL(172800, (timeline.getEnd() - timeline.getBegin()).secs());
+    float scale = 9;
+    dvrTimeline::validateScale(scale);
+    CHECK_CLOSE(5.0F, scale, 0.0F);
+}
+
+TEST(TheQueryWindowIsRenewedOnlyWhenTheMarginRunsShort)
+{
+    dvrTime const before = dvrTime::now();
+    TwoDayTimeline timeline(dvrSharedObject<dvrView>(), 0);
+    // A new timeline: now ± 1800 s shown, now ± 9000 s queried at level 1, a full query due.
+    CHECK_EQUAL(3600, (timeline.getEnd() - timeline.getBegin()).secs());
+    CHECK(before - dvrTime(1800, 0) <= timeline.getBegin());
+    CHECK(std::abs(timeline.getQueryBegin() - (timeline.getBegin().secs() - 7200)) <= 1);
+    CHECK(std::abs(timeline.getQueryEnd() - (timeline.getEnd().secs() + 7200)) <= 1);
+    CHECK_EQUAL(1, timeline.getQueryLevel());
+    CHECK(timeline.isDirty());
+
+    TimelineNotices notices(timeline);
+    long const t = 1700000000;
+    timeline.setBounds(dvrTime(t - 1000, 0), dvrTime(t + 1000, 0));
+    CHECK_EQUAL(1, notices.bounds);
+    CHECK_EQUAL(t - 5000, timeline.getQueryBegin());
+    // The same bounds again: no notice, no repaint.
+    timeline.setNeedRepaint(false);
+    timeline.setBounds(dvrTime(t - 1000, 0), dvrTime(t + 1000, 0));
+    CHECK_EQUAL(1, notices.bounds);
+    CHECK(!timeline.needRepaint());
+    // Narrowed inside the window: kept. Moved so that less than a span of margin is left: renewed.
+    timeline.setBounds(dvrTime(t - 500, 0), dvrTime(t + 500, 0));
+    CHECK_EQUAL(1, notices.bounds);
+    CHECK(timeline.needRepaint());
+    timeline.setBounds(dvrTime(t + 3500, 0), dvrTime(t + 4500, 0));
+    CHECK_EQUAL(2, notices.bounds);
+    CHECK_EQUAL(t + 1500, timeline.getQueryBegin());
+    CHECK_EQUAL(t + 6500, timeline.getQueryEnd());
+}
+
+TEST(FollowingPlaybackShiftsTheRangeWithTheViewsTime)
+{
+    long const t = 1700000000;
+    for (bool const follow : {true, false}) {
+        dvrSharedObject<dvrView> const view(new dvrView);
+        view->setPlaybackState(0);
+        view->seekTo(dvrTime(t, 0));
+        TwoDayTimeline timeline(view, follow ? dvrTimeline::FOLLOW_PLAYBACK : 0);
+        timeline.syncWithView();
+        timeline.setBounds(dvrTime(t - 100, 0), dvrTime(t + 100, 0));
+        timeline.setNeedRepaint(false);
+        view->seekTo(dvrTime(t + 5, 0));
+        timeline.syncWithView();
+        std::string const name = follow ? "following" : "standing";
+        CHECK_CASE_EQUAL(name, follow ? t - 95 : t - 100, static_cast<long>(timeline.getBegin().secs()));
+        CHECK_CASE_EQUAL(name, follow ? t + 105 : t + 100, static_cast<long>(timeline.getEnd().secs()));
+        CHECK_CASE(name, timeline.needRepaint());
+        CHECK_CASE_EQUAL(name, 0, timeline.getSpeed());
+        // Moving to another time through the timeline, and dragging, reach the view.
+        timeline.setTime(dvrTime(t + 50, 0));
+        CHECK_CASE_EQUAL(name, t + 50, static_cast<long>(view->getTime()));
+        timeline.setTime(dvrTime(100, 0)); // before the supported dates: not passed on
+        CHECK_CASE_EQUAL(name, t + 50, static_cast<long>(view->getTime()));
+        timeline.setDragging(true);
+        CHECK_CASE(name, view->isDragging());
+        timeline.setDragging(false);
+        CHECK_CASE(name, !view->isDragging());
+    }
+    // Live reads as speed 1.
+    dvrSharedObject<dvrView> const live(new dvrView);
+    TwoDayTimeline timeline(live, 0);
+    timeline.syncWithView();
+    CHECK_EQUAL(1, timeline.getSpeed());
+}
+
+TEST(SelectionsMoveTheSelectedIndexAndAnnounceEachChange)
+{
+    TwoDayTimeline timeline(dvrSharedObject<dvrView>(), 0);
+    TimelineNotices notices(timeline);
+    CHECK(!timeline.hasValidSelection());
+    timeline.setSelectionEnd(dvrTime(200, 0));
+    timeline.setSelectionBegin(dvrTime(300, 0)); // the ends are put in order
+    CHECK(timeline.hasValidSelection());
+    CHECK_EQUAL(200, timeline.getSelectedInterval().begin().secs());
+    CHECK_EQUAL(300, timeline.getSelectedInterval().end().secs());
+    timeline.addSelection();
+    timeline.addSelection();
+    CHECK_EQUAL(2, timeline.getSelectedIndex());
+    CHECK_EQUAL(3u, timeline.getSelectedIntervals().size());
+    timeline.removeSelection();
+    CHECK_EQUAL(1, timeline.getSelectedIndex());
+    timeline.setSelectedInterval(0);
+    timeline.removeSelection();
+    CHECK_EQUAL(0, timeline.getSelectedIndex());
+    CHECK_EQUAL(1u, timeline.getSelectedIntervals().size());
+    CHECK_EQUAL(6, notices.selections);
+    timeline.selectAll();
+    CHECK_EQUAL(1u, timeline.getSelectedIntervals().size());
+    CHECK(timeline.getSelectedInterval().begin() == dvrTime(0, 1));
+    timeline.clearSelections();
+    CHECK_EQUAL(1u, timeline.getSelectedIntervals().size());
+    CHECK(!timeline.hasValidSelection());
+    CHECK_EQUAL(8, notices.selections);
+}
+
+TEST_FIXTURE(TimelineFixture, SecondsOfTheFrameCacheJoinTheCoverageWithoutAQuery)
+{
+    long const t = 1700000000;
+    auto* const cache = new dvrFrameCache(0, 16);
+    frameCaches.set(dvrRecordSource(), dvrSharedObject<dvrFrameCache const>(cache));
+    lookups.record(dvrAreaSet<long>(t, t + 10));
+    TwoDayTimeline timeline(view, 0);
+    timeline.setBounds(dvrTime(t - 100, 0), dvrTime(t + 100, 0));
+    REQUIRE CHECK(settle(timeline));
+    CHECK_EQUAL(text(dvrAreaSet<long>(t, t + 10)), text(timeline.getTimeBuffer(dvrTimeline::VideoSlot)));
+    int const queried = lookupCount();
+
+    auto const frame = [](long second) {
+        dvrDataIndex entry(dvrTime(static_cast<std::int32_t>(second), 0));
+        entry.device = 1;
+        entry.channel = 0;
+        return entry;
+    };
+    long const queryEnd = timeline.getQueryEnd();
+    cache->push(frame(t + 20));
+    cache->push(frame(queryEnd + 5));
+    timeline.setNeedRepaint(false);
+    timeline.refresh();
+    CHECK_EQUAL(text(dvrAreaSet<long>(t, t + 10) | dvrAreaSet<long>(t + 20, t + 21) |
+                     dvrAreaSet<long>(queryEnd + 5, queryEnd + 6)),
+                text(timeline.getTimeBuffer(dvrTimeline::VideoSlot)));
+    CHECK(timeline.needRepaint());
+    CHECK_EQUAL(queried, lookupCount());
+    // The context that ran past the window is gone: later frames wait for the next query.
+    cache->push(frame(t + 30));
+    timeline.refresh();
+    CHECK_EQUAL(text(dvrAreaSet<long>(t, t + 10) | dvrAreaSet<long>(t + 20, t + 21) |
+                     dvrAreaSet<long>(queryEnd + 5, queryEnd + 6)),
+                text(timeline.getTimeBuffer(dvrTimeline::VideoSlot)));
 }
 
 } // namespace
