@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/core.h"
 #include "core/rule_probes.h"
+#include "core/session_cameras.h"
 #include "database/record_source_database.h"
 #include "database/time_lookup.h"
 #include "devices/camera.h"
@@ -19,6 +20,8 @@
 #include "link/client_frame_reading.h"
 #include "link/device_client.h"
 #include "network/network_adapter.h"
+#include "playback/playback_sessions.h"
+#include "playback/session_camera_services.h"
 #include "records/frame_link.h"
 #include "records/record_indexes.h"
 #include "rules/rule_services.h"
@@ -143,6 +146,7 @@ struct ServiceInstallation::Installed {
     DaemonServerServices serverServices;
     CoreRemoteSqlLinks remoteSqlLinks;
     IndexTimeLookups timeLookups;
+    PlaybackSessions playbackSessions;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -172,8 +176,10 @@ struct ServiceInstallation::Installed {
     ScopedService<RecordIndexes> recordIndexesInstaller{&recordSourceIndexes()};
     ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};
     ScopedService<RuleServices> ruleServicesInstaller{&coreRuleServices()};
-    // Not installed: the playback sessions (dvr::SessionMaker) and the local audio (dvr::LocalAudio),
-    // which the daemon does not have; their stand-ins answer.
+    ScopedService<SessionCameraServices> sessionCamerasInstaller{&coreSessionCameras()};
+    ScopedService<SessionMaker> playbackSessionsInstaller{&playbackSessions};
+    // Not installed: the local audio (dvr::LocalAudio), which the daemon does not have; its stand-in
+    // answers.
 };
 
 ServiceInstallation::ServiceInstallation() : m_installed(std::make_unique<Installed>())

@@ -10,6 +10,7 @@
 #include "database/time_lookup.h"
 #include "devices/camera.h"
 #include "devices/tests/camera_fixture.h"
+#include "store/store_frame_caches.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
@@ -149,6 +150,9 @@ struct DayMinuteLists : RequestFixture {
         [this](dvr::UString const& right) { return recordingRight.hasRights(right); }};
     dvr::IndexTimeLookups lookups;
     dvr::ScopedService<dvr::TimeLookups> const lookupsInstalled{&lookups};
+    // The coverage follows the store's frame cache after each query.
+    dvr::StoreFrameCaches frameCaches;
+    dvr::ScopedService<dvr::RecordFrameCaches> const frameCachesInstalled{&frameCaches};
     dvrSharedObject<NumberedCamera> camera{new NumberedCamera(10)};
 };
 
