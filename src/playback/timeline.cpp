@@ -225,8 +225,11 @@ long dvrTimeline::getQueryLevel() const
 
 dvrTime dvrTimeline::getTime(double x) const
 {
+    int const width = GetWidth();
+    if (width <= 0)
+        return m_begin;
     double const span = static_cast<double>(m_end.toMilliSeconds() - m_begin.toMilliSeconds());
-    return m_begin + dvrTime::convertMillis(static_cast<std::int64_t>(span * (x / GetWidth())));
+    return m_begin + dvrTime::convertMillis(static_cast<std::int64_t>(span * (x / width)));
 }
 
 dvrTime dvrTimeline::getTime() const

@@ -105,7 +105,7 @@ public:
     long getQueryLevel() const;
     bool isDirty() const { return m_dirty.load(); }
 
-    // The time at position x of the width (undefined for a width of 0).
+    // The time at position x of the width; the begin while the width is 0.
     virtual dvrTime getTime(double x) const;
     // The view's exact time; the last time seen without a view.
     dvrTime getTime() const;

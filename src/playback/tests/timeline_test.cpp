@@ -370,6 +370,8 @@ TEST(TheQueryWindowIsRenewedOnlyWhenTheMarginRunsShort)
     CHECK(timeline.needRepaint());
     timeline.setBounds(dvrTime(t + 3500, 0), dvrTime(t + 4500, 0));
     CHECK_EQUAL(2, notices.bounds);
+    // A position of the width maps into the visible range.
+    CHECK(timeline.getTime(86400.0) == dvrTime(static_cast<std::int32_t>(t + 4000), 0));
     CHECK_EQUAL(t + 1500, timeline.getQueryBegin());
     CHECK_EQUAL(t + 6500, timeline.getQueryEnd());
 }
