@@ -5,7 +5,10 @@
 #include "playback/session_camera.h"
 #include "playback/tests/playback_fakes.h"
 
+#include "objects/entity_manager.h"
+#include "objects/entity_parser.h"
 #include "objects/local_host.h"
+#include "playback/playback_sessions.h"
 #include "runtime/notify_flag.h"
 #include "testing/case_check.h"
 
@@ -394,6 +397,35 @@ TEST(ASessionCameraAnswersFromItsCameraOrItsNumberName)
     dvrSessionCamera remote(dvrEntityPath(dvrEntityPath(US("cameras")), dvrEntityId(US("cam"), US("2002"))), true);
     CHECK_EQUAL(7, remote.getDeviceID());
     CHECK_EQUAL("cam", remote.getCameraName().getUTF8());
+}
+
+TEST(SessionsPeersAddAreFullPlaybackSessions)
+{
+    dvr::LocalHost::ThreadOverride const host(1001);
+    dvr::PlaybackSessions maker;
+    dvr::ScopedService<dvr::SessionMaker> const installed(&maker);
+    auto const manager = std::make_unique<dvrEntityManager>();
+    dvr::EntityManagerOverride const scope(manager.get());
+    std::string const rows = "+sessions/s1@2002\n"
+                             "+sessions/s1@2002/contexts/4@2002\n"
+                             "=sessions/s1@2002/contexts/4@2002/playbackstate=-32\n"
+                             "=sessions/s1@2002/contexts/4@2002/time=12345\n"
+                             "=sessions/s1@2002/context=4%402002\n"
+                             "=sessions/s1@2002/quicklayout=2147483648\n"
+                             "+sessions/s1@2002/cameras/4294967297@2002\n";
+    parseEntityCmd(rows.c_str(), static_cast<unsigned>(rows.size()), US("2002"), dvrEntityPath(), dvrEntityPath(),
+                   nullptr);
+    dvrSharedObject<dvrSession> const session =
+        manager->sessions.getGenericMember(dvrEntityId(US("s1@2002"))).dynamicCast<dvrSession>();
+    REQUIRE CHECK(session.isValid());
+    CHECK_EQUAL(-32, session->getPlaybackState());
+    CHECK_EQUAL(12, session->getTime().secs());
+    CHECK_EQUAL(-1, session->m_quickLayout.getValue());
+    auto const camera = session->cameras().getElements()->begin()->second;
+    CHECK_EQUAL(1, camera->getDeviceID());
+    // A change made here publishes a context of this recorder's own.
+    session->setPlaybackState(0);
+    CHECK_EQUAL("1001", session->getContext()->getPath().getHost().getUTF8());
 }
 
 } // namespace
