@@ -385,6 +385,8 @@ void dvrTimeline::interruptQueries()
 
 void dvrTimeline::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* /*data*/)
 {
+    // An owner's own handling, where it overrides the two-argument form, comes first.
+    receiveNotify(notifier, flag);
     if (notifier == &m_selections) {
         setNeedRepaint(true);
         return;

@@ -175,8 +175,8 @@ public:
     void selectAll();
 
     using dvrObserver::receiveNotify;
-    // Task reports (DVR_NOTIFY_CHANGED, DVR_NOTIFY_TASK_DONE), the view's camera changes and the
-    // selections' changes.
+    // First the two-argument form (an owner's own handling), then task reports (DVR_NOTIFY_CHANGED,
+    // DVR_NOTIFY_TASK_DONE), the view's camera changes and the selections' changes.
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 
 private:
