@@ -22,6 +22,7 @@
 #include "network/network_adapter.h"
 #include "playback/playback_sessions.h"
 #include "playback/session_camera_services.h"
+#include "playback/view_index_sql.h"
 #include "records/frame_link.h"
 #include "records/record_indexes.h"
 #include "rules/rule_services.h"
@@ -147,6 +148,7 @@ struct ServiceInstallation::Installed {
     CoreRemoteSqlLinks remoteSqlLinks;
     IndexTimeLookups timeLookups;
     PlaybackSessions playbackSessions;
+    SqlViewIndex viewIndex;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -175,6 +177,7 @@ struct ServiceInstallation::Installed {
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
     ScopedService<RecordIndexes> recordIndexesInstaller{&recordSourceIndexes()};
     ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};
+    ScopedService<ViewIndex> viewIndexInstaller{&viewIndex};
     ScopedService<RuleServices> ruleServicesInstaller{&coreRuleServices()};
     ScopedService<SessionCameraServices> sessionCamerasInstaller{&coreSessionCameras()};
     ScopedService<SessionMaker> playbackSessionsInstaller{&playbackSessions};

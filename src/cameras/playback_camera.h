@@ -187,7 +187,7 @@ public:
     bool getAreaSearch() const override;
     // Hands the view's index rows of its window [from, to) to the filler and wakes it.
     void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
-                               dvrTime const& to);
+                               dvrTime const& to) override;
     // No recording before (after) the playback time in any buffer, as the filler last found at a time
     // not before (not after) it; false while buffering.
     bool isAtBeginning() const override;

@@ -3,13 +3,16 @@
 #include "playback/view.h"
 
 #include "playback/session.h"
+#include "playback/view_buffer_filler.h"
 #include "playback/view_seek_thread.h"
+#include "playback/view_streams.h"
 #include "records/record_search.h"
 #include "runtime/notify_flag.h"
 #include "tools/abort_checker.h"
 #include "tools/camera_id.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -27,7 +30,19 @@ dvrView::~dvrView()
 {
     notify(DVR_NOTIFY_DESTROYED);
     detachNotifiers();
-    m_seekThread.reset();
+    stopSeeking();
+    std::vector<std::unique_ptr<BufferFiller>> fillers;
+    {
+        std::unique_lock const lock(m_fillersMutex);
+        fillers.swap(m_fillers);
+    }
+    for (std::unique_ptr<BufferFiller> const& filler : fillers)
+        filler->destroy();
+}
+
+void dvrView::stopSeeking()
+{
+    m_seekThread->stop();
 }
 
 bool dvrView::addCamera(Camera const& camera)
@@ -44,6 +59,7 @@ bool dvrView::addCamera(Camera const& camera)
         m_cameras.attach(next);
         camera->seekTo(getExactTime());
     }
+    updateFillers();
     notify(DVR_NOTIFY_VIEW_CAMERAS);
     return true;
 }
@@ -61,6 +77,7 @@ bool dvrView::removeCamera(Camera const& camera)
             return false;
         m_cameras.attach(next.release());
     }
+    updateFillers();
     notify(DVR_NOTIFY_VIEW_CAMERAS);
     return true;
 }
@@ -73,6 +90,7 @@ bool dvrView::removeCameras()
             return false;
         m_cameras.attach(new CameraList);
     }
+    updateFillers();
     notify(DVR_NOTIFY_VIEW_CAMERAS);
     return true;
 }
@@ -89,6 +107,11 @@ dvrView::Camera dvrView::getCamera(dvrCameraID const& id) const
         if (camera && camera->getDeviceID() == id.device && camera->getChannel() == id.channel)
             return camera;
     return {};
+}
+
+dvrView::Camera dvrView::findCamera(int device, int channel) const
+{
+    return getCamera(dvrCameraID(device, channel));
 }
 
 void dvrView::getRecordSearch(dvrRecordSearch& search, dvrRecordSource const* source, bool video,
@@ -134,10 +157,10 @@ void dvrView::getRecordSearch(dvrRecordSearch& search, dvrRecordSource const* so
     }
 }
 
-std::vector<dvrRecordSource> dvrView::getRecordSources() const
+void dvrView::getPrivateRecordSources(std::vector<dvrRecordSource>& sources) const
 {
+    sources.clear();
     dvrSharedObject<CameraList const> const cameras = getCameras();
-    std::vector<dvrRecordSource> sources;
     for (Camera const& camera : *cameras) {
         if (!camera)
             continue;
@@ -145,6 +168,71 @@ std::vector<dvrRecordSource> dvrView::getRecordSources() const
         if (std::find(sources.begin(), sources.end(), source) == sources.end())
             sources.push_back(source);
     }
+}
+
+void dvrView::getRecordSources(std::vector<dvrRecordSource>& sources) const
+{
+    std::vector<dvrRecordSource> distinct;
+    getPrivateRecordSources(distinct);
+    std::sort(distinct.begin(), distinct.end());
+    sources.insert(sources.end(), distinct.begin(), distinct.end());
+}
+
+std::vector<dvrRecordSource> dvrView::getRecordSources() const
+{
+    std::vector<dvrRecordSource> sources;
+    getRecordSources(sources);
+    return sources;
+}
+
+void dvrView::updateFillers()
+{
+    dvrTime const t = getExactTime();
+    std::vector<dvrRecordSource> sources;
+    getPrivateRecordSources(sources);
+    std::vector<std::unique_ptr<BufferFiller>> gone;
+    {
+        std::unique_lock const lock(m_fillersMutex);
+        std::vector<std::unique_ptr<BufferFiller>> kept;
+        for (std::unique_ptr<BufferFiller>& filler : m_fillers) {
+            auto const found = std::find(sources.begin(), sources.end(), filler->getSource());
+            if (found == sources.end()) {
+                gone.push_back(std::move(filler));
+                continue;
+            }
+            sources.erase(found);
+            filler->resume(t, true);
+            kept.push_back(std::move(filler));
+        }
+        for (dvrRecordSource const& source : sources) {
+            kept.push_back(std::make_unique<BufferFiller>(*this, source));
+            kept.back()->start();
+            kept.back()->resume(t, false);
+        }
+        m_fillers.swap(kept);
+    }
+    // Outside the lock: a filler ends after its running query is interrupted.
+    for (std::unique_ptr<BufferFiller> const& filler : gone)
+        filler->destroy();
+}
+
+void dvrView::updateIndexBuffer(BufferFiller const& filler)
+{
+    std::shared_ptr<BufferFiller::Rows const> const rows = filler.getBuffer();
+    dvrTime const begin = filler.getBufBegin();
+    dvrTime const end = filler.getBufEnd();
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    for (Camera const& camera : *cameras)
+        if (camera && camera->getRecordSource() == filler.getSource())
+            camera->mergeIndexBufferCache(rows, begin, end);
+}
+
+std::vector<dvrRecordSource> dvrView::getFillerSources() const
+{
+    std::shared_lock const lock(m_fillersMutex);
+    std::vector<dvrRecordSource> sources;
+    for (std::unique_ptr<BufferFiller> const& filler : m_fillers)
+        sources.push_back(filler->getSource());
     return sources;
 }
 
@@ -201,8 +289,22 @@ std::int32_t dvrView::getPreviousPlaybackState() const
 
 void dvrView::setPlaybackState(std::int32_t state)
 {
+    if (state != s_liveState)
+        adjustSpeed(state);
     if (dvrSharedObject<dvrSession> const session = getSession())
         session->setPlaybackState(state);
+}
+
+std::optional<std::int32_t> dvrView::parsePlaybackState(std::string_view text)
+{
+    std::int32_t state = 0;
+    char const* const end = text.data() + text.size();
+    auto const [stop, error] = std::from_chars(text.data(), end, state);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    if (state != s_liveState)
+        adjustSpeed(state);
+    return state;
 }
 
 std::int32_t dvrView::getSpeed() const
@@ -297,6 +399,7 @@ dvrSharedObject<dvrView> dvrView::getMainView()
 void dvrView::setMainView(dvrSharedObject<dvrView> const& view)
 {
     s_mainView = view;
+    dvr::service<dvr::ViewStreams>().registerView(getMainView(), dvr::US("main"));
 }
 
 void dvrView::refresh()
@@ -320,6 +423,11 @@ void dvrView::refresh()
 
 void dvrView::syncCameras(dvrTime const& time)
 {
+    {
+        std::shared_lock const lock(m_fillersMutex);
+        for (std::unique_ptr<BufferFiller> const& filler : m_fillers)
+            filler->resume(time, false);
+    }
     int const speed = getSpeed();
     bool const dragging = isDragging();
     dvrSharedObject<CameraList const> const cameras = getCameras();

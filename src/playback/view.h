@@ -15,18 +15,24 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <shared_mutex>
+#include <string_view>
 #include <vector>
 
 class dvrAbortChecker;
 class dvrCameraID;
+class dvrDataIndex;
 class dvrRecordSearch;
 class dvrSession;
 class dvrViewSeekThread;
 
 // A view keeps its playback state in its session (dvrSession), paces the session time on its seek
-// thread (dvrViewSeekThread) and keeps its cameras in step: outside live, every cycle of the seek
-// thread hands each camera the session time, speed and dragging state. Leaving live clears every
-// camera's index buffers, so playback starts from freshly read rows.
+// thread (dvrViewSeekThread), keeps the frame index of each record source of its cameras filled on one
+// buffer filler per source (dvrView::BufferFiller) and keeps its cameras in step: outside live, every
+// cycle of the seek thread hands each camera the session time, speed and dragging state and resumes
+// every filler at that time. Leaving live clears every camera's index buffers, so playback starts
+// from freshly read rows.
 //
 // Observers hear DVR_NOTIFY_VIEW_CAMERAS when a camera was added or removed or the session's area
 // search changed, DVR_NOTIFY_VIEW_TIME when the session's time moved (on the thread that moved it:
@@ -35,12 +41,16 @@ class dvrViewSeekThread;
 // Made by default construction and held through dvrSharedObject<dvrView> handles by every consumer
 // of playback (a protocol connection makes one on first use). Any thread; the camera list is
 // replaced as a whole on every change, so readers copy its handle and walk it without a lock. Lock
-// order: m_camerasMutex before a camera's own locks; no lock of the view is held while notifying.
+// order: m_camerasMutex before a camera's own locks; m_fillersMutex before a filler's locks; no lock
+// of the view is held while notifying.
+//
+// A class derived from the view calls stopSeeking first in its destructor: the seek thread calls the
+// view's virtual operations, which must not change under it while the derived part goes.
 //
 // FIXME: the session is a plain record, not yet the shared entity with published contexts that
-// clients mirror; the view does not yet keep buffer fillers per record source (mergeIndexBufferCache,
-// record search), forward the cameras' own search changes, jump over gaps between recordings, show the
-// last live picture when live ends, or check camera rights in findCamera.
+// clients mirror (the master flag is always set); the view does not yet forward the cameras' own
+// search changes or the exclusive-audio changes, show the last live picture when live ends, or check
+// camera rights in findCamera.
 class dvrView : public dvrObserver, public dvrNotifier {
 public:
     using Camera = dvrSharedObject<dvrViewCamera>;
@@ -51,10 +61,12 @@ public:
     // The largest speed either way.
     static constexpr int s_speedLimit = 32;
 
+    class BufferFiller;
+
     // A live view with a new session, no cameras and frame rate 0; its seek thread runs.
     dvrView();
-    // Notifies DVR_NOTIFY_DESTROYED, stops observing, ends the seek thread. Does not remove the
-    // cameras one by one: their handles go with the list.
+    // Notifies DVR_NOTIFY_DESTROYED, stops observing, ends the seek thread and then every buffer
+    // filler. Does not remove the cameras one by one: their handles go with the list.
     ~dvrView() override;
     dvrView(dvrView const&) = delete;
     dvrView& operator=(dvrView const&) = delete;
@@ -70,6 +82,9 @@ public:
     dvrSharedObject<CameraList const> getCameras() const;
     // The first camera with that device id and channel; empty when none.
     Camera getCamera(dvrCameraID const& id) const;
+    // The same for a device id and channel.
+    // FIXME: no rights check yet: the camera rights of the calling login are not at hand here.
+    virtual Camera findCamera(int device, int channel) const;
 
     // Fills search with the streams of the cameras that read from source (every camera when source is
     // null), keyed by the camera each plays the recordings of: its video when video is set, and for a
@@ -81,14 +96,29 @@ public:
     // join their areas. A view without cameras leaves the search as it was.
     void getRecordSearch(dvrRecordSearch& search, dvrRecordSource const* source, bool video,
                          std::optional<int> audioTrack) const;
-    // The record sources of the cameras, each once, in camera order.
+    // Clears sources, then appends the record source of each camera, each once, in camera order.
+    void getPrivateRecordSources(std::vector<dvrRecordSource>& sources) const;
+    // Appends (without clearing) the distinct record sources of the cameras in ascending order of
+    // their text form.
+    void getRecordSources(std::vector<dvrRecordSource>& sources) const;
     std::vector<dvrRecordSource> getRecordSources() const;
+
+    // Keeps one buffer filler per record source of the cameras: a filler whose source stays is resumed
+    // with a reset (so new cameras of that source receive its index), one whose source went is
+    // destroyed, and one is made, started and resumed for each new source. Called after every change
+    // of the camera list.
+    void updateFillers();
+    // Hands the filler's index and window to every camera that reads from the filler's source. Called
+    // by the filler's thread.
+    void updateIndexBuffer(BufferFiller const& filler);
+    // The sources of the fillers, in the order they were made.
+    std::vector<dvrRecordSource> getFillerSources() const;
 
     // True when there is at least one camera and every camera reports it.
     bool isAtBeginning() const;
     bool isAtEnd() const;
     // True when any camera is buffering.
-    bool isBuffering() const;
+    virtual bool isBuffering() const;
     // Returns once every camera's processed time equals the time it was last given, sleeping 1 ms
     // between looks; an abort checker (may be null) that says so moves on to the next camera.
     void waitForCams(dvrAbortChecker* abort) const;
@@ -97,8 +127,13 @@ public:
     dvrSharedObject<dvrSession> getSession() const;
     std::int32_t getPlaybackState() const;
     std::int32_t getPreviousPlaybackState() const;
-    // Any value is passed on as given; the seek thread reads it as a speed or as live.
+    // Live (s_liveState) is passed on as it is; any other state is a speed, limited to
+    // -s_speedLimit..s_speedLimit (adjustSpeed).
     void setPlaybackState(std::int32_t state);
+    // The playback state written as text (a client's or a setting's): one whole signed decimal number
+    // of 32 bits, limited as setPlaybackState limits it. None for anything else, "2147483648" and
+    // other numbers beyond 32 bits included.
+    static std::optional<std::int32_t> parsePlaybackState(std::string_view text);
     std::int32_t getSpeed() const;
     bool isDragging() const;
     void grabDrag();
@@ -107,17 +142,23 @@ public:
     // Whole seconds of the playback time.
     std::time_t getTime() const;
     dvrTime getExactTime() const;
-    void seekTo(dvrTime const& time);
+    virtual void seekTo(dvrTime const& time);
     // 0 does nothing; otherwise asks the session to jump to the next (above 0) or previous frame and
     // wakes the seek thread.
-    void seekNext(int step);
+    virtual void seekNext(int step);
     void setAreaSearch(bool on);
     bool getAreaSearch() const;
+    // Whether the session is this recorder's own: only then does the seek thread pace it.
+    bool isMaster() const { return true; }
 
     // The seek thread's frames per second; 0 paces by the real time elapsed.
-    void setFps(unsigned fps) { m_fps.store(fps); }
+    virtual void setFps(unsigned fps) { m_fps.store(fps); }
     unsigned getFps() const { return m_fps.load(); }
-    dvrTime getNow() const { return dvrTime::now(); }
+    virtual dvrTime getNow() const { return dvrTime::now(); }
+
+    // Ends the seek thread and waits for it; idempotent. A derived class calls it first in its
+    // destructor; the view's own destructor calls it too.
+    void stopSeeking();
 
     // A caller that must see every step of the time holds the seek thread after each change.
     void pauseSeeker();
@@ -129,14 +170,15 @@ public:
     // position of. Empty until one is set, and empty again once that view is gone: the main view is
     // held weakly and does not keep its view alive. Any thread.
     static dvrSharedObject<dvrView> getMainView();
-    // Makes view the main view; an empty handle clears it. Any thread.
-    // FIXME: the RTSP server offers the main view as its stream "main" once that server exists.
+    // Makes view the main view and publishes it as the view stream "main" (dvr::ViewStreams); an
+    // empty handle clears both. Any thread.
     static void setMainView(dvrSharedObject<dvrView> const& view);
 
     // The seek thread's start of a cycle: on leaving live clears every camera's index buffers, and
     // outside live synchronises the cameras to the session time.
     void refresh();
-    // Hands every camera the time, the session's speed and its dragging state.
+    // Resumes every filler at the time and hands every camera the time, the session's speed and its
+    // dragging state.
     void syncCameras(dvrTime const& time);
 
     using dvrObserver::receiveNotify;
@@ -151,6 +193,9 @@ private:
     bool m_wasLive = true; // seek thread only
     dvrSharedObject<dvrSession> m_session;
     std::unique_ptr<dvrViewSeekThread> m_seekThread;
+    // Shared by syncCameras, exclusive while the list changes.
+    mutable std::shared_mutex m_fillersMutex;
+    std::vector<std::unique_ptr<BufferFiller>> m_fillers; // guarded by m_fillersMutex
 
     // The main view; its handle carries its own lock.
     static dvrWeakSharedObject<dvrView> s_mainView;

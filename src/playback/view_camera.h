@@ -5,7 +5,11 @@
 #include "tools/time.h"
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <utility>
+
+class dvrDataIndex;
 
 // The view's side of a playback camera: the view moves the camera's playback time, tells it the
 // speed and dragging state, asks where the neighbouring frames lie and when the camera has caught
@@ -53,6 +57,16 @@ public:
     // Motion-area search: the 64-bit mask of motion zones and whether it applies.
     virtual std::int64_t getSearchArea() const = 0;
     virtual bool getAreaSearch() const = 0;
+
+    // Takes the index of its record source's frames that the view's buffer filler keeps, with the
+    // window [from, to) it covers, and merges it into its own index buffers; ignored by default.
+    virtual void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows,
+                                       dvrTime const& from, dvrTime const& to)
+    {
+        static_cast<void>(rows);
+        static_cast<void>(from);
+        static_cast<void>(to);
+    }
 
     // Forgets every buffered index row (each index buffer becomes a new empty one) and clears the
     // picture age, so the camera fetches its recordings again around its playback time.

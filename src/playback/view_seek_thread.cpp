@@ -1,8 +1,12 @@
-// The seek thread of a playback view: idle, live pacing, frame jumps and playing.
+// The seek thread of a playback view: idle, live pacing, frame jumps, gap jumps and playing.
 #include "playback/view_seek_thread.h"
 
+#include "objects/core_services.h"
 #include "playback/session.h"
 #include "playback/view.h"
+#include "playback/view_gap_search_task.h"
+#include "runtime/notify_flag.h"
+#include "runtime/task_scheduler.h"
 #include "runtime/thread_name.h"
 
 #include <wx/log.h>
@@ -13,12 +17,6 @@
 #include <exception>
 
 namespace {
-
-// Real time between two clock readings, in ms.
-std::int64_t elapsedMs(dvrTime const& from, dvrTime const& to)
-{
-    return to.toMilliSeconds() - from.toMilliSeconds();
-}
 
 // The time moved on by ms, kept between the earliest set time and the last second of 32 bits: a
 // client's playback state is any speed, and a large one must not leave the range of times.
@@ -34,6 +32,17 @@ dvrViewSeekThread::dvrViewSeekThread(dvrView& view) : m_view(view), m_login(dvr:
 
 dvrViewSeekThread::~dvrViewSeekThread()
 {
+    stop();
+}
+
+void dvrViewSeekThread::start()
+{
+    m_thread = std::thread([this] { entry(); });
+}
+
+void dvrViewSeekThread::stop()
+{
+    std::lock_guard const stopLock(m_stopLock);
     {
         std::lock_guard const lock(m_lock);
         m_stop.store(true);
@@ -41,11 +50,16 @@ dvrViewSeekThread::~dvrViewSeekThread()
     m_condition.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-}
-
-void dvrViewSeekThread::start()
-{
-    m_thread = std::thread([this] { entry(); });
+    dvrSharedObject<dvr::GapSearchTask> task;
+    {
+        std::lock_guard const lock(m_seekLock);
+        task = m_seekTask;
+        m_seekTask = dvrSharedObject<dvr::GapSearchTask>();
+    }
+    if (task)
+        task->abort();
+    // Outside m_seekLock: a delivery running now waits for that lock, and detaching waits for it.
+    detachNotifiers();
 }
 
 void dvrViewSeekThread::wake()
@@ -68,11 +82,65 @@ void dvrViewSeekThread::setPaused(bool paused)
     m_condition.notify_all();
 }
 
+bool dvrViewSeekThread::needToJump(long s, int d, dvrTime& target)
+{
+    // Without cameras there is nothing to search.
+    if (d == 0 || m_view.getCameras()->empty())
+        return false;
+    std::lock_guard const lock(m_seekLock);
+    bool const backward = d < 0;
+    long const from = backward ? s + 1 : s - 1;
+    if (backward) {
+        if (m_requestedSecond >= from && m_foundSecond < s) {
+            target = dvrTime(static_cast<std::int32_t>(m_foundSecond), 999);
+            return true;
+        }
+    } else if (m_requestedSecond <= from && m_foundSecond > s) {
+        target = dvrTime(static_cast<std::int32_t>(m_foundSecond), 0);
+        return true;
+    }
+    if (m_seekTask) {
+        // A search in this direction from a second not behind the one asked about will serve.
+        if (m_searchBackward == backward && (backward ? m_requestedSecond >= from : m_requestedSecond <= from))
+            return false;
+        m_seekTask->abort();
+        m_seekTask = dvrSharedObject<dvr::GapSearchTask>();
+    }
+    dvrSharedObject<dvr::GapSearchTask> const task(new dvr::GapSearchTask(from, backward ? BACKWARD : FORWARD, m_view));
+    task->addObserver(this, DVR_NOTIFY_TASK_DONE);
+    m_seekTask = task;
+    m_foundSecond = from;
+    m_requestedSecond = from;
+    m_searchBackward = backward;
+    dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
+    if (scheduler == nullptr || !scheduler->pushTask(dvrSharedObject<dvr::Task>(task)))
+        m_seekTask = dvrSharedObject<dvr::GapSearchTask>();
+    return false;
+}
+
+bool dvrViewSeekThread::isSearching() const
+{
+    std::lock_guard const lock(m_seekLock);
+    return static_cast<bool>(m_seekTask);
+}
+
+void dvrViewSeekThread::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)
+{
+    if (flag != DVR_NOTIFY_TASK_DONE)
+        return;
+    std::lock_guard const lock(m_seekLock);
+    if (!m_seekTask || notifier != static_cast<dvrNotifier*>(m_seekTask.operator->()))
+        return;
+    m_foundSecond = m_seekTask->result();
+    m_seekTask = dvrSharedObject<dvr::GapSearchTask>();
+}
+
 void dvrViewSeekThread::entry()
 {
     SetThreadName("void dvrViewSeekThread::entry()");
     dvr::LoginState::current() = m_login;
     m_lastTick = dvrTime::now();
+    m_lastSecond = static_cast<long>(m_lastTick.secs());
     while (!stopping()) {
         try {
             cycle();
@@ -99,6 +167,11 @@ void dvrViewSeekThread::sleepFor(std::int64_t ms)
         return;
     std::unique_lock lock(m_lock);
     m_condition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping(); });
+}
+
+std::int64_t dvrViewSeekThread::sinceLastTick(dvrTime const& now) const
+{
+    return std::max<std::int64_t>(0, now.toMilliSeconds() - m_lastTick.toMilliSeconds());
 }
 
 dvrTime dvrViewSeekThread::frameStep(dvrView const& view, dvrTime const& t, std::int32_t jump)
@@ -138,7 +211,7 @@ void dvrViewSeekThread::cycle()
         paused = m_paused;
     }
 
-    if (paused || (jump == 0 && state == 0) || m_view.isDragging()) {
+    if (paused || (jump == 0 && state == 0) || m_view.isDragging() || !m_view.isMaster()) {
         idle();
         m_lastTick = dvrTime::now();
         return;
@@ -147,7 +220,7 @@ void dvrViewSeekThread::cycle()
     unsigned const fps = m_view.getFps();
     if (state == dvrView::s_liveState) {
         if (fps != 0)
-            sleepFor(std::max(1u, 1000 / fps) - elapsedMs(m_lastTick, dvrTime::now()));
+            sleepFor(std::max(1u, 1000 / fps) - sinceLastTick(dvrTime::now()));
         else
             sleepFor(16);
         session->moveTime(t, state, dvrTime::now());
@@ -163,7 +236,9 @@ void dvrViewSeekThread::cycle()
 
     dvrTime now = dvrTime::now();
     if (jump != 0) {
-        dvrTime const target = frameStep(m_view, t, jump);
+        dvrTime target;
+        if (!needToJump(static_cast<long>(t.secs()), jump, target))
+            target = frameStep(m_view, t, jump);
         if (target != t)
             session->moveTime(t, state, target);
         std::int32_t const pending = session->getSeekNext();
@@ -174,7 +249,21 @@ void dvrViewSeekThread::cycle()
 
     if (state > 0 && m_view.isAtEnd())
         session->writePlaybackState(dvrView::s_liveState);
-    std::int64_t elapsed = elapsedMs(m_lastTick, now);
+    std::int64_t elapsed = sinceLastTick(now);
+    long const second = static_cast<long>(t.secs());
+    if (second != m_lastSecond) {
+        m_lastSecond = second;
+        dvrTime target;
+        if (needToJump(second, state, target)) {
+            session->moveTime(t, state, target);
+            m_lastTick = now;
+            return;
+        }
+    }
+    if (m_view.isBuffering()) {
+        sleepFor(40);
+        return;
+    }
     std::int64_t step = 0;
     if (fps > 0) {
         // At least 1 ms: a client may ask for any frame rate, and a period of 0 would spin.
@@ -188,7 +277,7 @@ void dvrViewSeekThread::cycle()
         if (elapsed < 20) {
             sleepFor(20 - elapsed);
             now = dvrTime::now();
-            elapsed = elapsedMs(m_lastTick, now);
+            elapsed = sinceLastTick(now);
         }
         step = std::clamp<std::int64_t>(elapsed * state, -1000, 1000);
     }

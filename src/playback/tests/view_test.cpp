@@ -3,6 +3,8 @@
 #include "playback/session.h"
 #include "playback/view.h"
 #include "playback/view_seek_thread.h"
+#include "playback/view_streams.h"
+#include "playback/tests/view_fixture.h"
 
 #include "runtime/observer.h"
 #include "testing/case_check.h"
@@ -25,77 +27,10 @@ using dvr::testing::eventually;
 
 namespace {
 
-dvrTime const start(1700000000, 0);
-
-// A camera whose recordings are a sorted list of frame times; everything the view tells it is kept.
-class ScriptedCamera : public dvrViewCamera {
-public:
-    ScriptedCamera(int device, std::vector<dvrTime> frames) : m_device(device), m_frames(std::move(frames)) {}
-
-    int getDeviceID() const override { return m_device; }
-    int getChannel() const override { return 0; }
-    dvrRecordSource getRecordSource() const override { return {}; }
-    void seekTo(dvrTime const& time) override
-    {
-        std::lock_guard const lock(m_lock);
-        m_time = time;
-        ++seeks;
-    }
-    dvrTime getTime() const override
-    {
-        std::lock_guard const lock(m_lock);
-        return m_time;
-    }
-    dvrTime getProcessedTime() const override
-    {
-        std::lock_guard const lock(m_lock);
-        return m_processed;
-    }
-    void setProcessedTime(dvrTime const& time)
-    {
-        std::lock_guard const lock(m_lock);
-        m_processed = time;
-    }
-    void notifySpeed(int value) override { speed = value; }
-    void notifyDragging(bool value) override { dragging = value; }
-    bool isBuffering() const override { return false; }
-    bool isAtBeginning() const override { return atBeginning; }
-    bool isAtEnd() const override { return atEnd; }
-    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool forward) const override
-    {
-        if (forward) {
-            auto next = std::upper_bound(m_frames.begin(), m_frames.end(), t);
-            if (next == m_frames.end())
-                return {t, t};
-            auto const after = std::next(next);
-            return {*next, after == m_frames.end() ? t : *after - dvrTime(0, 1)};
-        }
-        auto shown = std::upper_bound(m_frames.begin(), m_frames.end(), t);
-        if (shown == m_frames.begin())
-            return {t, t};
-        --shown;
-        if (shown == m_frames.begin())
-            return {*shown - dvrTime(0, 1), t};
-        return {*shown - dvrTime(0, 1), *std::prev(shown)};
-    }
-    std::int64_t getSearchArea() const override { return 0; }
-    bool getAreaSearch() const override { return false; }
-    void clearIndexBuffers() override { ++clears; }
-
-    std::atomic<int> speed{0};
-    std::atomic<bool> dragging{false};
-    std::atomic<bool> atBeginning{false};
-    std::atomic<bool> atEnd{false};
-    std::atomic<int> clears{0};
-    std::atomic<int> seeks{0};
-
-private:
-    int const m_device;
-    std::vector<dvrTime> const m_frames;
-    mutable std::mutex m_lock;
-    dvrTime m_time;
-    dvrTime m_processed;
-};
+using playback_fixture::SchedulerFixture;
+using playback_fixture::ScriptedCamera;
+using playback_fixture::camera;
+using playback_fixture::start;
 
 class FlagCounter : public dvrObserver {
 public:
@@ -108,10 +43,6 @@ public:
     std::atomic<int> cameraChanges{0};
 };
 
-dvrSharedObject<ScriptedCamera> camera(int device, std::vector<dvrTime> frames = {})
-{
-    return dvrSharedObject<ScriptedCamera>(new ScriptedCamera(device, std::move(frames)));
-}
 
 } // namespace
 
@@ -255,7 +186,7 @@ SUITE(PlaybackView)
         CHECK_EQUAL(1, shown->clears.load());
     }
 
-    TEST(FrameJumpsStepOverEveryCamera)
+    TEST_FIXTURE(SchedulerFixture, FrameJumpsStepOverEveryCamera)
     {
         dvr::FixedClock clock(start);
         dvrTime const t0 = start - dvrTime(100);
@@ -285,7 +216,7 @@ SUITE(PlaybackView)
         CHECK_EQUAL(0, view.getPlaybackState());
     }
 
-    TEST(JumpWithoutFramesKeepsTheTimeAndIsConsumed)
+    TEST_FIXTURE(SchedulerFixture, JumpWithoutFramesKeepsTheTimeAndIsConsumed)
     {
         dvr::FixedClock clock(start);
         dvrView view;
@@ -303,9 +234,10 @@ SUITE(PlaybackView)
         dvr::FixedClock clock(start);
         dvrView view;
         view.setPlaybackState(0);
-        view.seekTo(dvrTime(2147483000, 0));
+        view.seekTo(dvrTime(2147483646, 0));
         view.setFps(1000);
-        view.setPlaybackState(1000000); // 1000 s per 1 ms frame
+        view.setPlaybackState(1000000); // limited to 32: 32 ms per 1 ms frame
+        CHECK_EQUAL(32, view.getPlaybackState());
         dvrTime const last(2147483647, 999);
         CHECK(eventually([&] { return view.getExactTime() == last; }));
         view.setPlaybackState(0);
@@ -333,13 +265,16 @@ SUITE(PlaybackView)
         CHECK(slow->getProcessedTime() != slow->getTime());
     }
 
-    // The main view is the view last set while that view lives; it does not keep the view alive.
+    // The main view is the view last set while that view lives; it does not keep the view alive. It is
+    // offered as the view stream "main".
     TEST(TheMainViewIsHeldWithoutKeepingItAlive)
     {
+        auto mainStream = [] { return dvr::service<dvr::ViewStreams>().findView(dvr::US("main")); };
         CHECK(!dvrView::getMainView());
         dvrSharedObject<dvrView> first(new dvrView);
         dvrView::setMainView(first);
         CHECK(dvrView::getMainView() == first);
+        CHECK(mainStream() == first);
         {
             dvrSharedObject<dvrView> const second(new dvrView);
             dvrView::setMainView(second);
@@ -350,6 +285,7 @@ SUITE(PlaybackView)
         dvrView::setMainView(first);
         first = dvrSharedObject<dvrView>();
         CHECK(!dvrView::getMainView());
+        CHECK(!mainStream());
         dvrView::setMainView(dvrSharedObject<dvrView>(new dvrView));
         CHECK(!dvrView::getMainView());
     }

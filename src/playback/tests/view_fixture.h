@@ -1,0 +1,250 @@
+// What the playback tests share: a scripted camera, a scripted index for the views' buffer fillers and
+// a scripted time lookup for the gap searches.
+#pragma once
+
+#include "objects/tests/core_services_fake.h"
+#include "playback/view.h"
+#include "playback/view_index.h"
+#include "records/record_search.h"
+#include "records/time_lookups.h"
+#include "runtime/area_set.h"
+#include "runtime/service.h"
+#include "runtime/task_scheduler.h"
+#include "store/data_index.h"
+#include "store/frame_cache.h"
+#include "tools/time.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace playback_fixture {
+
+inline dvrTime const start(1700000000, 0);
+
+
+// A camera whose recordings are a sorted list of frame times; everything the view tells it is kept.
+class ScriptedCamera : public dvrViewCamera {
+public:
+    ScriptedCamera(int device, std::vector<dvrTime> frames, dvrRecordSource source = {})
+        : m_device(device), m_frames(std::move(frames)), m_source(std::move(source))
+    {
+    }
+
+    int getDeviceID() const override { return m_device; }
+    int getChannel() const override { return 0; }
+    dvrRecordSource getRecordSource() const override { return m_source; }
+    void seekTo(dvrTime const& time) override
+    {
+        std::lock_guard const lock(m_lock);
+        m_time = time;
+        ++seeks;
+    }
+    dvrTime getTime() const override
+    {
+        std::lock_guard const lock(m_lock);
+        return m_time;
+    }
+    dvrTime getProcessedTime() const override
+    {
+        std::lock_guard const lock(m_lock);
+        return m_processed;
+    }
+    void setProcessedTime(dvrTime const& time)
+    {
+        std::lock_guard const lock(m_lock);
+        m_processed = time;
+    }
+    void notifySpeed(int value) override { speed = value; }
+    void notifyDragging(bool value) override { dragging = value; }
+    bool isBuffering() const override { return false; }
+    bool isAtBeginning() const override { return atBeginning; }
+    bool isAtEnd() const override { return atEnd; }
+    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool forward) const override
+    {
+        if (forward) {
+            auto next = std::upper_bound(m_frames.begin(), m_frames.end(), t);
+            if (next == m_frames.end())
+                return {t, t};
+            auto const after = std::next(next);
+            return {*next, after == m_frames.end() ? t : *after - dvrTime(0, 1)};
+        }
+        auto shown = std::upper_bound(m_frames.begin(), m_frames.end(), t);
+        if (shown == m_frames.begin())
+            return {t, t};
+        --shown;
+        if (shown == m_frames.begin())
+            return {*shown - dvrTime(0, 1), t};
+        return {*shown - dvrTime(0, 1), *std::prev(shown)};
+    }
+    std::int64_t getSearchArea() const override { return 0; }
+    bool getAreaSearch() const override { return false; }
+    void clearIndexBuffers() override { ++clears; }
+    void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
+                               dvrTime const& to) override
+    {
+        std::lock_guard const lock(m_lock);
+        m_merged = rows;
+        m_mergedFrom = from;
+        m_mergedTo = to;
+        ++merges;
+    }
+    // The window of the last index merged, in ms; (0, 0) before any.
+    std::pair<std::int64_t, std::int64_t> mergedWindow() const
+    {
+        std::lock_guard const lock(m_lock);
+        return {m_mergedFrom.toMilliSeconds(), m_mergedTo.toMilliSeconds()};
+    }
+    std::shared_ptr<std::set<dvrDataIndex> const> mergedRows() const
+    {
+        std::lock_guard const lock(m_lock);
+        return m_merged;
+    }
+
+    std::atomic<int> speed{0};
+    std::atomic<bool> dragging{false};
+    std::atomic<bool> atBeginning{false};
+    std::atomic<bool> atEnd{false};
+    std::atomic<int> clears{0};
+    std::atomic<int> seeks{0};
+    std::atomic<int> merges{0};
+
+private:
+    int const m_device;
+    std::vector<dvrTime> const m_frames;
+    dvrRecordSource const m_source;
+    mutable std::mutex m_lock;
+    dvrTime m_time;
+    dvrTime m_processed;
+    std::shared_ptr<std::set<dvrDataIndex> const> m_merged;
+    dvrTime m_mergedFrom;
+    dvrTime m_mergedTo;
+};
+
+inline dvrSharedObject<ScriptedCamera> camera(int device, std::vector<dvrTime> frames = {}, dvrRecordSource source = {})
+{
+    return dvrSharedObject<ScriptedCamera>(new ScriptedCamera(device, std::move(frames), std::move(source)));
+}
+
+// An index whose every source holds one frame row per second of recorded, for camera (1, 0). It keeps
+// each query's window; while held, a query waits until it is interrupted (or released).
+class ScriptedIndex final : public dvr::ViewIndex {
+public:
+    class Query final : public Connection {
+    public:
+        explicit Query(ScriptedIndex& owner) : m_owner(owner) {}
+        dvr::ViewIndex::Status readRows(dvrRecordSearch const& search, std::set<dvrDataIndex>& rows) override
+        {
+            std::unique_lock lock(m_owner.m_lock);
+            m_owner.m_queries.emplace_back(search.m_from.toMilliSeconds(), search.m_to.toMilliSeconds());
+            m_owner.m_changed.notify_all();
+            m_owner.m_changed.wait(lock, [this] { return !m_owner.m_hold || m_interrupted; });
+            if (m_interrupted)
+                return Status::Interrupted;
+            for (long second : m_owner.m_recorded) {
+                dvrDataIndex row(dvrTime(static_cast<std::int32_t>(second), 0));
+                row.device = 1;
+                row.channel = 0;
+                if (!(row.t < search.m_from) && row.t < search.m_to)
+                    rows.insert(row);
+            }
+            return Status::Done;
+        }
+        void interrupt() override
+        {
+            std::lock_guard const lock(m_owner.m_lock);
+            m_interrupted = true;
+            m_owner.m_changed.notify_all();
+        }
+
+    private:
+        ScriptedIndex& m_owner;
+        bool m_interrupted = false; // guarded by the owner's lock
+    };
+
+    std::unique_ptr<Connection> open(dvrRecordSource const&) override { return std::make_unique<Query>(*this); }
+    dvrSharedObject<dvrFrameCache const> frameCache(dvrRecordSource const&) override { return {}; }
+
+    void record(std::vector<long> seconds)
+    {
+        std::lock_guard const lock(m_lock);
+        m_recorded = std::move(seconds);
+    }
+    void hold(bool held)
+    {
+        std::lock_guard const lock(m_lock);
+        m_hold = held;
+        m_changed.notify_all();
+    }
+    // The windows queried so far, in ms.
+    std::vector<std::pair<std::int64_t, std::int64_t>> queries() const
+    {
+        std::lock_guard const lock(m_lock);
+        return m_queries;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<long> m_recorded;                               // guarded by m_lock
+    bool m_hold = false;                                        // guarded by m_lock
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_queries; // guarded by m_lock
+    dvr::ScopedService<dvr::ViewIndex> const m_installed{this};
+};
+
+// A time lookup in which the given seconds are recorded for every stream and source.
+class GapLookups final : public dvr::TimeLookups {
+public:
+    class Reader final : public dvr::TimeLookupReader {
+    public:
+        explicit Reader(GapLookups& owner) : m_owner(owner) {}
+        void addCoverage(dvrAreaSet<long>& coverage, long, dvrRecordSearch const& search, TemporalDirection,
+                         dvrAbortChecker*) override
+        {
+            if (search.getCameras().empty())
+                return;
+            std::lock_guard const lock(m_owner.m_lock);
+            ++m_owner.m_lookups;
+            coverage |= m_owner.m_recorded & dvrAreaSet<long>(search.m_from.secs(), search.m_to.secs());
+        }
+        void interrupt() override {}
+
+    private:
+        GapLookups& m_owner;
+    };
+
+    explicit GapLookups(dvrAreaSet<long> const& recorded) : m_recorded(recorded) {}
+    std::unique_ptr<dvr::TimeLookupReader> open(dvrRecordSource const&) override
+    {
+        return std::make_unique<Reader>(*this);
+    }
+    int lookups() const
+    {
+        std::lock_guard const lock(m_lock);
+        return m_lookups;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    dvrAreaSet<long> const m_recorded;
+    int m_lookups = 0; // guarded by m_lock
+    dvr::ScopedService<dvr::TimeLookups> const m_installed{this};
+};
+
+// A task scheduler of two workers behind the core's services and an index without recordings, for the
+// gap searches of playing views; a test's own GapLookups answers in its place while it lives.
+struct SchedulerFixture {
+    ~SchedulerFixture() { owner->destroy(); }
+
+    dvr::TaskScheduler* owner = new dvr::TaskScheduler(2);
+    dvr::Installed<dvr::CoreServices, objects_fixture::SchedulerFake> services{owner};
+    GapLookups nothingRecorded{dvrAreaSet<long>()};
+};
+
+} // namespace playback_fixture
