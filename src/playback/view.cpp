@@ -4,6 +4,7 @@
 
 #include "playback/session.h"
 #include "playback/view_buffer_filler.h"
+#include "playback/view_gap_search_task.h"
 #include "playback/view_seek_thread.h"
 #include "playback/view_streams.h"
 #include "records/record_search.h"
@@ -204,6 +205,9 @@ void dvrView::updateFillers()
             filler->resume(t, true);
             kept.push_back(std::move(filler));
         }
+        // FIXME: a source on a recorder link that records recompressed ("lowbandwidthrec") is played by
+        // the link itself and needs no filler, and a filler of a link's source should ask the link to
+        // keep a frame cache; the link devices are not reachable from here yet.
         for (dvrRecordSource const& source : sources) {
             kept.push_back(std::make_unique<BufferFiller>(*this, source));
             kept.back()->start();
@@ -389,6 +393,14 @@ void dvrView::resumeSeeker()
 void dvrView::adjustSpeed(int& speed)
 {
     speed = std::clamp(speed, -s_speedLimit, s_speedLimit);
+}
+
+void dvrView::seekToBegin()
+{
+    dvr::GapSearchTask search(0, FORWARD, *this);
+    search.execute();
+    if (search.result() > 0)
+        seekTo(dvrTime(static_cast<std::int32_t>(search.result()), 0));
 }
 
 dvrSharedObject<dvrView> dvrView::getMainView()

@@ -165,6 +165,9 @@ public:
     void resumeSeeker();
     // Clamps a speed to -s_speedLimit..s_speedLimit.
     static void adjustSpeed(int& speed);
+    // Seeks to the first recorded second of the cameras' record sources (the earliest over all of
+    // them), read from their time lookups on the calling thread; nothing when none holds recordings.
+    void seekToBegin();
 
     // The process-wide main view: the one view that links to other recorders follow and report the
     // position of. Empty until one is set, and empty again once that view is gone: the main view is

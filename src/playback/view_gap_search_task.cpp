@@ -63,7 +63,8 @@ std::optional<long> GapSearchTask::find(TimeLookupReader& lookup, dvrRecordSearc
     --budget;
     long const level = s_levels[index];
     bool const forward = m_direction == FORWARD;
-    search.m_from = dvrTime(static_cast<std::int32_t>(from), 0);
+    // The index keeps a bucket under the second it starts at: the bucket holding from starts before it.
+    search.m_from = dvrTime(static_cast<std::int32_t>(from / level * level), 0);
     search.m_to = dvrTime(static_cast<std::int32_t>(to), 0);
     dvrAreaSet<long> coverage;
     lookup.addCoverage(coverage, level, search, m_direction, this);

@@ -198,20 +198,30 @@ private:
     dvr::ScopedService<dvr::ViewIndex> const m_installed{this};
 };
 
-// A time lookup in which the given seconds are recorded for every stream and source.
+// A time lookup in which the given seconds are recorded for every stream and source. Like the index's
+// own, it answers whole buckets of the resolution's level whose start lies in the search's window.
 class GapLookups final : public dvr::TimeLookups {
 public:
     class Reader final : public dvr::TimeLookupReader {
     public:
         explicit Reader(GapLookups& owner) : m_owner(owner) {}
-        void addCoverage(dvrAreaSet<long>& coverage, long, dvrRecordSearch const& search, TemporalDirection,
-                         dvrAbortChecker*) override
+        void addCoverage(dvrAreaSet<long>& coverage, long resolution, dvrRecordSearch const& search,
+                         TemporalDirection, dvrAbortChecker*) override
         {
             if (search.getCameras().empty())
                 return;
+            long level = 1;
+            for (long const kept : dvr::timeLookupLevels)
+                if (kept <= resolution)
+                    level = kept;
+            long const from = search.m_from.secs();
+            long const to = search.m_to.ceil();
             std::lock_guard const lock(m_owner.m_lock);
             ++m_owner.m_lookups;
-            coverage |= m_owner.m_recorded & dvrAreaSet<long>(search.m_from.secs(), search.m_to.secs());
+            for (auto const& [begin, end] : m_owner.m_recorded.ranges())
+                for (long bucket = begin / level * level; bucket < end; bucket += level)
+                    if (bucket >= from && bucket < to)
+                        coverage.insertArea(bucket, bucket + level);
         }
         void interrupt() override {}
 

@@ -81,6 +81,21 @@ SUITE(PlaybackSeekThread)
         }
     }
 
+    TEST_FIXTURE(SchedulerFixture, SeekingToTheBeginningFindsTheFirstRecordedSecond)
+    {
+        dvrView view;
+        view.setPlaybackState(0);
+        view.seekTo(dvrTime(5000, 300));
+        view.seekToBegin();
+        CHECK_EQUAL(5000300, view.getExactTime().toMilliSeconds()); // no camera, nothing recorded
+        view.addCamera(camera(1));
+        view.seekToBegin();
+        CHECK_EQUAL(5000300, view.getExactTime().toMilliSeconds());
+        GapLookups lookups(dvrAreaSet<long>(4000, 4010) | dvrAreaSet<long>(1000, 1010));
+        view.seekToBegin();
+        CHECK_EQUAL(1000000, view.getExactTime().toMilliSeconds());
+    }
+
     TEST_FIXTURE(SchedulerFixture, AStaleSearchIsReplacedAndASearchInFlightServes)
     {
         GapLookups lookups(dvrAreaSet<long>(1000, 1010) | dvrAreaSet<long>(2000, 2010));
