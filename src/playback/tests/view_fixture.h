@@ -229,7 +229,12 @@ public:
         GapLookups& m_owner;
     };
 
-    explicit GapLookups(dvrAreaSet<long> const& recorded) : m_recorded(recorded) {}
+    explicit GapLookups(dvrAreaSet<long> const& recorded = {}) : m_recorded(recorded) {}
+    void record(dvrAreaSet<long> const& recorded)
+    {
+        std::lock_guard const lock(m_lock);
+        m_recorded = recorded;
+    }
     std::unique_ptr<dvr::TimeLookupReader> open(dvrRecordSource const&) override
     {
         return std::make_unique<Reader>(*this);
@@ -242,19 +247,20 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    dvrAreaSet<long> const m_recorded;
-    int m_lookups = 0; // guarded by m_lock
+    dvrAreaSet<long> m_recorded; // guarded by m_lock
+    int m_lookups = 0;           // guarded by m_lock
     dvr::ScopedService<dvr::TimeLookups> const m_installed{this};
 };
 
-// A task scheduler of two workers behind the core's services and an index without recordings, for the
-// gap searches of playing views; a test's own GapLookups answers in its place while it lives.
+// A task scheduler of two workers behind the core's services and a time lookup (nothing recorded until
+// a test records), for the gap searches of playing views. The scheduler ends first, so no search still
+// reads the lookup when it goes.
 struct SchedulerFixture {
     ~SchedulerFixture() { owner->destroy(); }
 
     dvr::TaskScheduler* owner = new dvr::TaskScheduler(2);
     dvr::Installed<dvr::CoreServices, objects_fixture::SchedulerFake> services{owner};
-    GapLookups nothingRecorded{dvrAreaSet<long>()};
+    GapLookups lookups;
 };
 
 } // namespace playback_fixture

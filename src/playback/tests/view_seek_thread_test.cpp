@@ -19,7 +19,6 @@
 
 using dvr::testing::eventually;
 using playback_fixture::camera;
-using playback_fixture::GapLookups;
 using playback_fixture::SchedulerFixture;
 using playback_fixture::start;
 
@@ -45,8 +44,7 @@ SUITE(PlaybackSeekThread)
     // Recorded: [1000, 1010) and [2000, 2010), and one second much later, past several hours of gap.
     TEST_FIXTURE(SchedulerFixture, GapSearchesJumpOnlyOutOfAGap)
     {
-        GapLookups lookups(dvrAreaSet<long>(1000, 1010) | dvrAreaSet<long>(2000, 2010) |
-                           dvrAreaSet<long>(100000, 100001));
+        lookups.record(dvrAreaSet<long>(1000, 1010) | dvrAreaSet<long>(2000, 2010) | dvrAreaSet<long>(100000, 100001));
         dvrView view;
         view.addCamera(camera(1));
         struct Case {
@@ -91,14 +89,14 @@ SUITE(PlaybackSeekThread)
         view.addCamera(camera(1));
         view.seekToBegin();
         CHECK_EQUAL(5000300, view.getExactTime().toMilliSeconds());
-        GapLookups lookups(dvrAreaSet<long>(4000, 4010) | dvrAreaSet<long>(1000, 1010));
+        lookups.record(dvrAreaSet<long>(4000, 4010) | dvrAreaSet<long>(1000, 1010));
         view.seekToBegin();
         CHECK_EQUAL(1000000, view.getExactTime().toMilliSeconds());
     }
 
     TEST_FIXTURE(SchedulerFixture, AStaleSearchIsReplacedAndASearchInFlightServes)
     {
-        GapLookups lookups(dvrAreaSet<long>(1000, 1010) | dvrAreaSet<long>(2000, 2010));
+        lookups.record(dvrAreaSet<long>(1000, 1010) | dvrAreaSet<long>(2000, 2010));
         dvrView view;
         view.addCamera(camera(1));
         dvrViewSeekThread seeker(view);
@@ -119,7 +117,7 @@ SUITE(PlaybackSeekThread)
     // recording.
     TEST_FIXTURE(SchedulerFixture, PlayingForwardJumpsOverTheGap)
     {
-        GapLookups lookups(dvrAreaSet<long>(1000, 1010) | dvrAreaSet<long>(2000, 2010));
+        lookups.record(dvrAreaSet<long>(1000, 1010) | dvrAreaSet<long>(2000, 2010));
         dvr::FixedClock clock(start);
         dvrView view;
         view.addCamera(camera(1));
