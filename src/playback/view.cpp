@@ -243,9 +243,8 @@ std::vector<dvrRecordSource> dvrView::getFillerSources() const
 bool dvrView::isAtBeginning() const
 {
     dvrSharedObject<CameraList const> const cameras = getCameras();
-    return !cameras->empty() && std::all_of(cameras->begin(), cameras->end(), [](Camera const& camera) {
-        return !camera || camera->isAtBeginning();
-    });
+    return !cameras->empty() && std::all_of(cameras->begin(), cameras->end(),
+                                            [](Camera const& camera) { return !camera || camera->isAtBeginning(); });
 }
 
 bool dvrView::isAtEnd() const

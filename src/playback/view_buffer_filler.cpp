@@ -55,9 +55,8 @@ std::optional<dvrTime> oldestCached(dvrRecordSource const& source, bool& hasCach
 } // namespace
 
 dvrView::BufferFiller::BufferFiller(dvrView& view, dvrRecordSource source)
-    : m_view(&view), m_time(static_cast<std::int32_t>(view.getTime()), 0),
-      m_bufBegin(m_time.toMilliSeconds()), m_bufEnd(m_time.toMilliSeconds()), m_source(std::move(source)),
-      m_login(dvr::LoginState::current())
+    : m_view(&view), m_time(static_cast<std::int32_t>(view.getTime()), 0), m_bufBegin(m_time.toMilliSeconds()),
+      m_bufEnd(m_time.toMilliSeconds()), m_source(std::move(source)), m_login(dvr::LoginState::current())
 {
 }
 
@@ -134,8 +133,7 @@ void dvrView::BufferFiller::entry()
             std::lock_guard const lock(m_timeMutex);
             t = m_time;
         } catch (std::exception const& error) {
-            wxLogError("Playback view: the buffer filler of %s failed: %s", m_source.toString().getWX(),
-                       error.what());
+            wxLogError("Playback view: the buffer filler of %s failed: %s", m_source.toString().getWX(), error.what());
         } catch (...) {
             wxLogError("Playback view: the buffer filler of %s failed", m_source.toString().getWX());
         }
@@ -156,8 +154,8 @@ void dvrView::BufferFiller::wait(std::int64_t ms)
 void dvrView::BufferFiller::restartReader()
 {
     dvrRecordSource const source = m_source;
-    m_reader = std::make_unique<dvrFrameCacheReader>(
-        [source] { return dvr::service<dvr::ViewIndex>().frameCache(source); });
+    m_reader =
+        std::make_unique<dvrFrameCacheReader>([source] { return dvr::service<dvr::ViewIndex>().frameCache(source); });
 }
 
 void dvrView::BufferFiller::cycle()
@@ -269,7 +267,6 @@ void dvrView::BufferFiller::refill(dvrTime const& t, dvrRecordSearch search)
         std::lock_guard const lock(m_bufferMutex);
         m_buffer = std::move(fresh);
     }
-    ++m_fills;
     handOut();
 }
 

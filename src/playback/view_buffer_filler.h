@@ -66,8 +66,6 @@ public:
     dvrTime getBufEnd() const { return dvrTime::convertMillis(m_bufEnd.load()); }
     // A copy of the published index handle; null before the first fill.
     std::shared_ptr<Rows const> getBuffer() const;
-    // The number of fills that published an index (a test's and a status page's view of the work).
-    unsigned getFillCount() const { return m_fills.load(); }
 
 private:
     void entry();
@@ -86,8 +84,8 @@ private:
     dvrView* m_view; // guarded by m_viewMutex; null once the filler let go of the view
 
     std::mutex m_timeMutex;
-    dvrTime m_time;       // guarded by m_timeMutex
-    bool m_reset = false; // guarded by m_timeMutex
+    dvrTime m_time;        // guarded by m_timeMutex
+    bool m_reset = false;  // guarded by m_timeMutex
     bool m_posted = false; // guarded by m_timeMutex
     std::condition_variable m_wakeup;
 
@@ -100,7 +98,6 @@ private:
 
     mutable std::mutex m_bufferMutex;
     std::shared_ptr<Rows const> m_buffer; // guarded by m_bufferMutex
-    std::atomic<unsigned> m_fills{0};
 
     std::mutex m_dbMutex;
     dvr::ViewIndex::Connection* m_db = nullptr; // guarded by m_dbMutex; the connection of the running fill

@@ -60,8 +60,8 @@ public:
 
     // Takes the index of its record source's frames that the view's buffer filler keeps, with the
     // window [from, to) it covers, and merges it into its own index buffers; ignored by default.
-    virtual void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows,
-                                       dvrTime const& from, dvrTime const& to)
+    virtual void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
+                                       dvrTime const& to)
     {
         static_cast<void>(rows);
         static_cast<void>(from);

@@ -79,8 +79,8 @@ std::optional<long> GapSearchTask::find(TimeLookupReader& lookup, dvrRecordSearc
         // Each bucket of this level in the range, in the direction of the search, read one level finer.
         if (forward) {
             for (long bucket = begin; bucket < end; bucket = (bucket / level + 1) * level)
-                if (auto const found = find(lookup, search, bucket, std::min(end, (bucket / level + 1) * level),
-                                            index + 1, budget))
+                if (auto const found =
+                        find(lookup, search, bucket, std::min(end, (bucket / level + 1) * level), index + 1, budget))
                     return found;
         } else {
             for (long bucketEnd = end; bucketEnd > begin; bucketEnd = ((bucketEnd - 1) / level) * level)

@@ -39,8 +39,8 @@ public:
 private:
     // The nearest recorded second in [from, to) in the task's direction, reading level levels[index]
     // and finer.
-    std::optional<long> find(TimeLookupReader& lookup, dvrRecordSearch search, long from, long to,
-                             std::size_t index, int& budget);
+    std::optional<long> find(TimeLookupReader& lookup, dvrRecordSearch search, long from, long to, std::size_t index,
+                             int& budget);
 
     long const m_start;
     TemporalDirection const m_direction;

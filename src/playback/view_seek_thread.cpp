@@ -28,7 +28,9 @@ dvrTime plusMs(dvrTime const& time, std::int64_t ms)
 
 } // namespace
 
-dvrViewSeekThread::dvrViewSeekThread(dvrView& view) : m_view(view), m_login(dvr::LoginState::current()) {}
+dvrViewSeekThread::dvrViewSeekThread(dvrView& view) : m_view(view), m_login(dvr::LoginState::current())
+{
+}
 
 dvrViewSeekThread::~dvrViewSeekThread()
 {

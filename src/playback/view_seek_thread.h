@@ -102,9 +102,9 @@ private:
     // The gap search: the second the last search started from, its answer (the start while it runs and
     // when it found nothing), its direction and the search in flight.
     mutable std::mutex m_seekLock;
-    long m_requestedSecond = 0;                      // guarded by m_seekLock
-    long m_foundSecond = 0;                          // guarded by m_seekLock
-    bool m_searchBackward = false;                   // guarded by m_seekLock
+    long m_requestedSecond = 0;                     // guarded by m_seekLock
+    long m_foundSecond = 0;                         // guarded by m_seekLock
+    bool m_searchBackward = false;                  // guarded by m_seekLock
     dvrSharedObject<dvr::GapSearchTask> m_seekTask; // guarded by m_seekLock
 
     // The thread's own pacing state.

@@ -230,15 +230,15 @@ SUITE(DaemonPlayback)
         std::filesystem::path const index = captureRoot / "a" / "index.db";
         std::string const uuid = "c0000000-0000-4000-8000-000000000041";
         std::string const set = "set device " + uuid + " ";
-        std::ofstream(folder / "dvr.conf") << "set global global usenewrecordingspacesettings int 1\n"
-                                              "set global global recordingspaceid0 string a\n"
-                                              "set global global recordingspacesize0 int 1\n"
-                                              "set global global recordingspaceisdb0 int 1\n"
-                                              "adddevice rtsp " + uuid + "\n" + set + "name string Gate\n" + set +
-                                                  "host string 127.0.0.1\n" + set + "rtsp_port int " +
-                                                  std::to_string(source.port()) + "\n" + set +
-                                                  "rtsp_path string h264\n" + set + "user string demo\n" + set +
-                                                  "password string demo\n" + set + "transprot int 0\n";
+        std::ofstream(folder / "dvr.conf")
+            << "set global global usenewrecordingspacesettings int 1\n"
+               "set global global recordingspaceid0 string a\n"
+               "set global global recordingspacesize0 int 1\n"
+               "set global global recordingspaceisdb0 int 1\n"
+               "adddevice rtsp " +
+                   uuid + "\n" + set + "name string Gate\n" + set + "host string 127.0.0.1\n" + set + "rtsp_port int " +
+                   std::to_string(source.port()) + "\n" + set + "rtsp_path string h264\n" + set + "user string demo\n" +
+                   set + "password string demo\n" + set + "transprot int 0\n";
         // Two runs of at least 4 s of video each; the second starts at least 3 s after the first ended.
         auto record = [&](std::size_t rows) {
             DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
@@ -335,8 +335,9 @@ SUITE(DaemonPlayback)
             CHECK(eventually([&] { return view.getSession()->getSeekNext() == 0; }));
             dvrTime const next = view.getExactTime();
             CHECK(eventually([&] { return !camera->gopAt(next).empty(); }));
-            auto const following = std::upper_bound(rows.begin(), rows.end(), before.toMilliSeconds(),
-                                                    [](std::int64_t ms, dvr::StoreRow const& row) { return ms < row.timeMs; });
+            auto const following =
+                std::upper_bound(rows.begin(), rows.end(), before.toMilliSeconds(),
+                                 [](std::int64_t ms, dvr::StoreRow const& row) { return ms < row.timeMs; });
             REQUIRE CHECK(following != rows.end());
             CHECK_EQUAL(following->timeMs, shownAt(next).toMilliSeconds());
             view.seekNext(-1);
@@ -348,7 +349,8 @@ SUITE(DaemonPlayback)
             view.seekTo(at(firstEnd - 500));
             view.setPlaybackState(1);
             dvrTime const landing(static_cast<std::int32_t>(secondBegin / 1000), 0);
-            CHECK(eventually("the jump over the gap", [&] { return !(view.getExactTime() < landing); }, 60s));
+            CHECK(eventually(
+                "the jump over the gap", [&] { return !(view.getExactTime() < landing); }, 60s));
             std::vector<std::int64_t> const crossing = log.take();
             auto const jump = std::adjacent_find(crossing.begin(), crossing.end(),
                                                  [](std::int64_t a, std::int64_t b) { return b - a > 500; });
@@ -359,7 +361,8 @@ SUITE(DaemonPlayback)
             // Played to the end of the recordings, the view turns live.
             view.seekTo(at(rows.back().timeMs - 1000));
             view.setPlaybackState(2);
-            CHECK(eventually("live", [&] { return view.getPlaybackState() == dvrView::s_liveState; }, 60s));
+            CHECK(eventually(
+                "live", [&] { return view.getPlaybackState() == dvrView::s_liveState; }, 60s));
             CHECK(view.getLiveMode());
             view.removeObservers(&log);
         }

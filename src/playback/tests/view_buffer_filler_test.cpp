@@ -70,9 +70,7 @@ SUITE(PlaybackViewBufferFiller)
             {dvrTime(1005, 0), {990000, 1010000}, {{990000, 1010000}}},
             {dvrTime(1008, 500), {990000, 1018500}, {{990000, 1010000}, {1010000, 1018500}}},
             // The begin lies more than 20 s behind: trimmed to 10 s.
-            {dvrTime(1016, 600),
-             {1006600, 1026600},
-             {{990000, 1010000}, {1010000, 1018500}, {1018500, 1026600}}},
+            {dvrTime(1016, 600), {1006600, 1026600}, {{990000, 1010000}, {1010000, 1018500}, {1018500, 1026600}}},
             // Far away: the window starts over.
             {dvrTime(3600, 0),
              {3590000, 3610000},
@@ -105,8 +103,7 @@ SUITE(PlaybackViewBufferFiller)
         REQUIRE CHECK(eventually([&] { return index.queries().size() == 3; }));
         index.hold(false);
         CHECK(merged(*shown, {6990000, 7010000}));
-        CHECK((index.queries() ==
-               std::vector<Window>{{990000, 1010000}, {4990000, 5010000}, {6990000, 7010000}}));
+        CHECK((index.queries() == std::vector<Window>{{990000, 1010000}, {4990000, 5010000}, {6990000, 7010000}}));
     }
 
     TEST_FIXTURE(FillerFixture, OneFillerPerRecordSource)

@@ -28,7 +28,6 @@ namespace playback_fixture {
 
 inline dvrTime const start(1700000000, 0);
 
-
 // A camera whose recordings are a sorted list of frame times; everything the view tells it is kept.
 class ScriptedCamera : public dvrViewCamera {
 public:
@@ -192,8 +191,8 @@ public:
 private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
-    std::vector<long> m_recorded;                               // guarded by m_lock
-    bool m_hold = false;                                        // guarded by m_lock
+    std::vector<long> m_recorded;                                 // guarded by m_lock
+    bool m_hold = false;                                          // guarded by m_lock
     std::vector<std::pair<std::int64_t, std::int64_t>> m_queries; // guarded by m_lock
     dvr::ScopedService<dvr::ViewIndex> const m_installed{this};
 };
@@ -205,8 +204,8 @@ public:
     class Reader final : public dvr::TimeLookupReader {
     public:
         explicit Reader(GapLookups& owner) : m_owner(owner) {}
-        void addCoverage(dvrAreaSet<long>& coverage, long resolution, dvrRecordSearch const& search,
-                         TemporalDirection, dvrAbortChecker*) override
+        void addCoverage(dvrAreaSet<long>& coverage, long resolution, dvrRecordSearch const& search, TemporalDirection,
+                         dvrAbortChecker*) override
         {
             if (search.getCameras().empty())
                 return;

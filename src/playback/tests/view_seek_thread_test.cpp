@@ -164,7 +164,8 @@ SUITE(PlaybackSeekThread)
         dvr::FixedClock clock(start);
         dvrView view;
         view.setPlaybackState(0);
-        for (auto const& [given, kept] : {std::pair{100, 32}, {-100, -32}, {-1, -1}, {dvrView::s_liveState, dvrView::s_liveState}}) {
+        for (auto const& [given, kept] :
+             {std::pair{100, 32}, {-100, -32}, {-1, -1}, {dvrView::s_liveState, dvrView::s_liveState}}) {
             view.setPlaybackState(given);
             CHECK_CASE_EQUAL(std::to_string(given), kept, view.getPlaybackState());
         }
@@ -185,10 +186,13 @@ SUITE(PlaybackSeekThread)
             view.setPlaybackState(1);
             // Without a frame rate the view follows the clock, so the clock moves on while the test waits.
             auto playedOn = [&](dvrTime const& since) {
-                return eventually(name, [&] {
-                    clock.advance(dvrTime(0, 5));
-                    return view.getExactTime() >= since + dvrTime(1);
-                }, std::chrono::seconds(10));
+                return eventually(
+                    name,
+                    [&] {
+                        clock.advance(dvrTime(0, 5));
+                        return view.getExactTime() >= since + dvrTime(1);
+                    },
+                    std::chrono::seconds(10));
             };
             CHECK_CASE(name, playedOn(from));
             clock.advance(-dvrTime(3600));

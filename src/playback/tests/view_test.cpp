@@ -1,10 +1,10 @@
 // Tests of the playback view and its session: the shared playback state, the camera list, frame
 // jumps on the seek thread, leaving live, and waiting for the cameras, with a scripted camera.
 #include "playback/session.h"
+#include "playback/tests/view_fixture.h"
 #include "playback/view.h"
 #include "playback/view_seek_thread.h"
 #include "playback/view_streams.h"
-#include "playback/tests/view_fixture.h"
 
 #include "runtime/observer.h"
 #include "testing/case_check.h"
@@ -27,9 +27,9 @@ using dvr::testing::eventually;
 
 namespace {
 
+using playback_fixture::camera;
 using playback_fixture::SchedulerFixture;
 using playback_fixture::ScriptedCamera;
-using playback_fixture::camera;
 using playback_fixture::start;
 
 class FlagCounter : public dvrObserver {
@@ -42,7 +42,6 @@ public:
     }
     std::atomic<int> cameraChanges{0};
 };
-
 
 } // namespace
 
