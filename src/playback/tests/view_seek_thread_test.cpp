@@ -37,6 +37,24 @@ public:
     mutable std::atomic<int> bufferingAsked{0};
 };
 
+// A view that sets the clock back by an hour once asked, the next time its seek thread asks whether it
+// buffers: right before the thread reads the clock for its step.
+class ClockSettingView final : public dvrView {
+public:
+    explicit ClockSettingView(dvr::FixedClock& clock) : m_clock(clock) {}
+    ~ClockSettingView() override { stopSeeking(); }
+    bool isBuffering() const override
+    {
+        if (setBack.exchange(false))
+            m_clock.advance(-dvrTime(3600));
+        return dvrView::isBuffering();
+    }
+    mutable std::atomic<bool> setBack{false};
+
+private:
+    dvr::FixedClock& m_clock;
+};
+
 } // namespace
 
 SUITE(PlaybackSeekThread)
@@ -172,13 +190,14 @@ SUITE(PlaybackSeekThread)
     }
 
     // Real time that seems to run backward counts as none: the view keeps its pace instead of waiting
-    // for the clock to come back.
+    // for the clock to come back. The clock is set back in the cycle right before the thread reads it,
+    // so the time since the last tick is negative.
     TEST(PlayingKeepsItsPaceWhenTheWallClockIsSetBack)
     {
         for (unsigned const fps : {25u, 0u}) {
             std::string const name = "fps " + std::to_string(fps);
             dvr::FixedClock clock(start);
-            dvrView view;
+            ClockSettingView view(clock);
             view.setPlaybackState(0);
             dvrTime const from = start - dvrTime(600);
             view.seekTo(from);
@@ -195,7 +214,8 @@ SUITE(PlaybackSeekThread)
                     std::chrono::seconds(10));
             };
             CHECK_CASE(name, playedOn(from));
-            clock.advance(-dvrTime(3600));
+            view.setBack = true;
+            CHECK_CASE(name, eventually(name, [&] { return !view.setBack.load(); }));
             CHECK_CASE(name, playedOn(view.getExactTime()));
             view.setPlaybackState(0);
         }
