@@ -62,6 +62,7 @@ class NoFrameLinks final : public dvr::FrameReadingServices {
 public:
     std::unique_ptr<dvr::FrameLink> findLink(dvr::UString const&) override { return nullptr; }
     std::optional<int> getPermittedSeconds(dvr::UString const&) override { return std::nullopt; }
+    bool hasCamRights(dvr::UString const&, dvrCameraID) override { return true; }
 
 private:
     dvr::ScopedService<dvr::FrameReadingServices> const m_installed{this};
