@@ -9,6 +9,7 @@
 #include "server/tests/test_cameras.h"
 
 #include "cameras/playback_camera.h"
+#include "database/time_lookup.h"
 #include "devices/camera.h"
 #include "devices/tests/camera_fixture.h"
 #include "image/image.h"
@@ -54,6 +55,10 @@ private:
 // Three listed cameras (devices 10, 11, 12); "viewstate" answers what the connection's view shows:
 // "state fps time | view's area search | device:area search:mask ...".
 struct ViewCommands : RequestFixture {
+    // A playing view's seek thread looks for gaps in the recordings' index.
+    dvr::IndexTimeLookups lookups;
+    dvr::ScopedService<dvr::TimeLookups> const lookupsInstalled{&lookups};
+
     ViewCommands()
     {
         for (auto const& camera : cameras) {
