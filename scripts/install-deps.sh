@@ -13,7 +13,7 @@ packages=(
     libwxgtk3.2-dev wx3.2-headers
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
     libcurl4-openssl-dev libbotan-2-dev libsqlite3-dev sqlite3
-    libxml2-dev libxslt1-dev zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev
+    libxml2-dev libxslt1-dev libxml2-utils zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev
     libmodbus-dev libjsoncpp-dev libboost-dev libkissfft-dev libqrcodegencpp-dev libunittest++-dev
     # the fonts of the text overlays, installed under the built-in font names
     fonts-dejavu-core fonts-roboto
