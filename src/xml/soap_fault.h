@@ -43,7 +43,7 @@ public:
 
 class SOAPFaultCode : public SOAPBody {
 public:
-    enum FaultCode {
+    enum FaultCode : int {
         UnknownFault = 0,
         DataEncodingUnknownFault = 1,
         MustUnderstandFault = 2,

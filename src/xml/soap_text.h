@@ -5,7 +5,7 @@
 
 class SOAPText : public SOAPElement {
 public:
-    enum Language { UnknownLanguage = 0, English = 1, Finnish = 2 };
+    enum Language : int { UnknownLanguage = 0, English = 1, Finnish = 2 };
 
     SOAPText() = default;
     SOAPText(dvr::UString textValue, Language lang) : text(std::move(textValue)), language(lang) {}

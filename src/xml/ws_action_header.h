@@ -11,7 +11,7 @@ class SOAPBody;
 class WSActionHeader : public WSHeader {
 public:
     // Numbers shared with the discovery and device service code; never renumber.
-    enum Action {
+    enum Action : int {
         NoAction = 0,
         Fault = 1,
         Hello = 2,

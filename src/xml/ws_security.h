@@ -9,7 +9,7 @@
 // The token as received; it is read, never written. Owned by its WSSecurityHeader.
 class WSSecurityUsernameToken : public SOAPBody {
 public:
-    enum PasswordType { UnknownPasswordType = 0, PasswordTextType = 1, PasswordDigestType = 2 };
+    enum PasswordType : int { UnknownPasswordType = 0, PasswordTextType = 1, PasswordDigestType = 2 };
 
     // The Type URI of the username token profile; "" for UnknownPasswordType and other values.
     static dvr::UString toURI(PasswordType type);
