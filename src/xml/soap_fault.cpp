@@ -82,11 +82,8 @@ SOAPFaultCode::FaultCode SOAPFaultCode::toFaultCode(dvr::UString const& text)
 
 void SOAPFaultCode::addXml(_xmlNode* codeElement) const
 {
-    dvr::UString const text = toString(value);
-    dvr::UString const prefix = XMLElement::namespacePrefix(dvr::xmlns::soap12, codeElement);
     // With code 0 the value is the prefix and the colon alone.
-    dvr::UString const qualified = prefix.empty() ? text : dvr::UString::fromUTF8(prefix.getUTF8() + ":" + text.getUTF8());
-    addFaultChild(codeElement, "Value", qualified);
+    addFaultChild(codeElement, "Value", XMLElement::setNamespaceForValue(toString(value), dvr::xmlns::soap12, codeElement));
     if (subcode)
         subcode->addXml(addFaultChild(codeElement, "Subcode"));
 }

@@ -11,6 +11,7 @@
 #include <libxml/xpathInternals.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
+#include <libxslt/xsltutils.h>
 #include <libxslt/xsltInternals.h>
 
 #include <cerrno>
@@ -75,6 +76,8 @@ int readInt(dvr::UString const& text)
 }
 
 void ignoreXPathError(void*, xmlError*) {}
+
+void ignoreTransformError(void*, char const*, ...) {}
 
 // Bounds the work of one XPath evaluation; an expression that a client wrote must not hold a thread.
 constexpr unsigned long xpathOperationLimit = 10'000'000;
@@ -153,6 +156,8 @@ dvr::UString XMLElement::toString(_xmlDoc* doc, _xsltStylesheet* stylesheet, boo
             xsltSetSecurityPrefs(prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
             xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
             xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+            // A refused step ends the transformation, which then gives "".
+            xsltSetTransformErrorFunc(transform, nullptr, ignoreTransformError);
             if (xsltSetCtxtSecurityPrefs(prefs, transform) == 0) {
                 xmlDoc* output = xsltApplyStylesheetUser(stylesheet, doc, nullptr, nullptr, nullptr, transform);
                 if (output != nullptr && transform->state == XSLT_STATE_OK)

@@ -175,6 +175,8 @@ TEST(WsEnvelope_BuiltByActionOrAroundAFault)
     CHECK_EQUAL(WSActionHeader::Fault, wsFault.action());
     WSEnvelope plainFault(std::make_unique<SOAPFault>());
     CHECK(plainFault.isFault() && plainFault.headers().empty());
+    CHECK(xmltest::xmllintAccepts(wsFault.toXml().getUTF8()));
+    CHECK(xmltest::xmllintAccepts(hello.toXml().getUTF8()));
     CHECK(xmltest::afterDeclaration(wsFault.toXml()).find("<wsa:Action>http://docs.oasis-open.org/wsrf/fault</wsa:Action>") !=
           std::string::npos);
 }
@@ -200,6 +202,7 @@ TEST(WsEnvelope_WritesItsNamespacesAndHeaders)
                               dvr::xmlns::discovery + "\" xmlns:xs=\"" + dvr::xmlns::schema + "\"";
     CHECK_EQUAL(start + ">" + header + "<s:Body><s:PauseSubscriptionResponse/></s:Body></s:Envelope>\n",
                 xmltest::afterDeclaration(reply.toXml()));
+    CHECK(xmltest::xmllintAccepts(reply.toXml().getUTF8()));
     std::string const declared = declaring.toXml().getUTF8();
     CHECK_EQUAL(start + " xmlns:wsnt=\"" + dvr::xmlns::baseNotification + "\">" + header +
                     "<s:Body><wsnt:PauseSubscriptionResponse/></s:Body></s:Envelope>\n",
