@@ -11,6 +11,7 @@
 #include "text/string_tools.h"
 #include "text/utf8.h"
 #include "tools/steady_clock.h"
+#include "xml/soap_envelope.h"
 
 #include <wx/file.h>
 
@@ -229,6 +230,16 @@ bool WebNetwork::send(std::string const& text, http::ContentType type, UString c
     if (isHead())
         return true;
     return sendBytes(body.data(), body.size(), nullptr);
+}
+
+bool WebNetwork::sendSoap(SOAPEnvelope const* envelope)
+{
+    if (envelope == nullptr)
+        return false;
+    std::string const text = envelope->toXml().getUTF8();
+    if (text.empty())
+        return false;
+    return send(text.data(), static_cast<unsigned>(text.size()), http::SoapXml);
 }
 
 bool WebNetwork::sendFile(UString const& path, http::ContentType type)

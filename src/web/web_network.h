@@ -12,6 +12,7 @@
 class dvrAbortChecker;
 class dvrImage;
 class dvrNetwork;
+class SOAPEnvelope;
 
 namespace http {
 class HttpResponse;
@@ -69,6 +70,8 @@ public:
     // HEAD); scripts, style sheets and PNG pictures are cached for maxAge s with the etag when both
     // are given, else for sc_cachedMaxAge s; every other type "no-store".
     bool send(std::string const& text, http::ContentType type, dvr::UString const& etag, int maxAge);
+    // The envelope as "application/soap+xml"; false, nothing written, when it writes no text.
+    bool sendSoap(SOAPEnvelope const* envelope);
     // A file from disk: a stylesheet with its includes expanded (500 when that fails), a file of
     // sc_streamFrom bytes or more streamed uncompressed in chunks, a smaller one through the text
     // send. A file that cannot be opened gets a 404 in plain text naming only the file itself.

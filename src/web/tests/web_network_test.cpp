@@ -11,6 +11,7 @@
 #include "runtime/dynamic_buffer.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
+#include "xml/soap_envelope.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -207,6 +208,22 @@ TEST(TextsAreCompressedAndCachedByType)
         std::size_t const length = std::stoul(headValue(head, "Content-Length"));
         CHECK_CASE(test.name, text == gunzip(c.client.read(length)));
     }
+}
+
+TEST(SoapEnvelopesAreSentAsSoap)
+{
+    Endpoint endpoint;
+    Connection c(endpoint);
+    c.client.write("GET / HTTP/1.1\r\n\r\n");
+    REQUIRE CHECK(c.transport.receiveRequest(WebNetwork::sc_maxHeadBytes));
+    CHECK(!c.transport.sendSoap(nullptr));
+    SOAPEnvelope const envelope;
+    CHECK(c.transport.sendSoap(&envelope));
+    std::string const head = c.client.head();
+    CHECK_EQUAL(std::string("application/soap+xml"), headValue(head, "Content-Type"));
+    std::string const body = c.client.read(std::stoul(headValue(head, "Content-Length")));
+    CHECK(body.find("Envelope") != std::string::npos);
+    CHECK(body.find("http://www.w3.org/2003/05/soap-envelope") != std::string::npos);
 }
 
 TEST(FilesAreSentWholeStreamedOrRefusedWithoutTheirFolder)
