@@ -7,6 +7,7 @@
 #include "codecs/picture_codecs.h"
 #include "core/console.h"
 #include "core/core.h"
+#include "core/event_services.h"
 #include "core/rule_probes.h"
 #include "core/session_cameras.h"
 #include "database/record_source_database.h"
@@ -25,6 +26,7 @@
 #include "playback/view_index_sql.h"
 #include "records/frame_link.h"
 #include "records/record_indexes.h"
+#include "rules/event_services.h"
 #include "rules/rule_services.h"
 #include "server/server_services.h"
 #include "store/remote_frame_caches.h"
@@ -179,6 +181,7 @@ struct ServiceInstallation::Installed {
     ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};
     ScopedService<ViewIndex> viewIndexInstaller{&viewIndex};
     ScopedService<RuleServices> ruleServicesInstaller{&coreRuleServices()};
+    ScopedService<EventServices> eventServicesInstaller{&coreEventServices()};
     ScopedService<SessionCameraServices> sessionCamerasInstaller{&coreSessionCameras()};
     ScopedService<SessionMaker> playbackSessionsInstaller{&playbackSessions};
     // Not installed: the local audio (dvr::LocalAudio), which the daemon does not have; its stand-in

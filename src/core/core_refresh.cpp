@@ -179,9 +179,8 @@ void dvrCore::processEvent(dvrSharedObject<dvr::Event const> const& event)
             if (dvrSettingSet* const cameraSettings = camera->getSettingSet()) {
                 std::string corners;
                 for (int corner = 1; corner <= 4; ++corner) {
-                    dvr::PlateEvent::Corner const point = plate->getCoord(corner);
-                    corners +=
-                        (corner == 1 ? "" : " ") + std::to_string(point.first) + " " + std::to_string(point.second);
+                    math::Point const point = plate->getCoord(static_cast<unsigned>(corner));
+                    corners += (corner == 1 ? "" : " ") + std::to_string(point.x) + " " + std::to_string(point.y);
                 }
                 cameraSettings->setSn(dvr::US("visualtextevent"), plate->get());
                 cameraSettings->setIn(dvr::US("visualtexteventtime"), static_cast<int>(plate->getTime()));
@@ -192,9 +191,12 @@ void dvrCore::processEvent(dvrSharedObject<dvr::Event const> const& event)
     }
     if (auto const* const text = dynamic_cast<dvr::TextEvent const*>(&*event)) {
         if (dvrFileSystem* const store = dvr::runningStore()) {
-            store->pushTextEvent(text->getTime(), text->getText(), text->getExtraText(), text->getLink());
+            auto const* const plain = dynamic_cast<dvr::PlainTextEvent const*>(text);
+            store->pushTextEvent(text->getTime(), text->get(), plain != nullptr ? plain->getExtraText() : dvr::UString(),
+                                 text->getLink());
             if (auto const* const plate = dynamic_cast<dvr::PlateEvent const*>(text))
-                store->pushPlateReading(dvrPlateReading{plate->getTime(), plate->get(), plate->getCameraName()});
+                store->pushPlateReading(
+                    dvrPlateReading{plate->getTime(), plate->get(), plate->getCameraName(), plate->generateQuery()});
             dvr::resolveRecordingConfigurationError();
         } else if (!dvr::globalState().isInitializing()) {
             dvr::raiseRecordingConfigurationError();

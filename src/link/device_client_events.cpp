@@ -31,21 +31,6 @@ private:
     bool const m_previous;
 };
 
-// A new event of the kind the serialisation type names, with neutral fields for copyValues to fill;
-// null for kinds this recorder does not take from a peer.
-dvr::Event* makeEvent(dvr::UString const& typeName)
-{
-    if (typeName == US("PlainTextEvent"))
-        return new dvr::PlainTextEvent(0, dvr::UString(), dvr::UString());
-    if (typeName == US("PlateEvent"))
-        return new dvr::PlateEvent(0, dvr::UString(), dvr::UString(), {});
-    if (typeName == US("MediaEvent"))
-        return new dvr::MediaEvent();
-    if (typeName == US("IOEvent"))
-        return new dvr::IOEvent();
-    return nullptr;
-}
-
 } // namespace
 
 // ---- events ----
@@ -60,18 +45,16 @@ bool dvrDevice_client::isRelayingRemoteEvent()
 
 void dvrDevice_client::receiveEvent(unsigned char* data, unsigned length, unsigned)
 {
-    dvr::XMLSerializer parser;
-    if (data == nullptr || !parser.parse(reinterpret_cast<char const*>(data), length) || parser.getModel() == nullptr) {
+    boost::optional<dvr::UString> typeName;
+    std::unique_ptr<dvr::Event> event(dvr::Event::parse(reinterpret_cast<char const*>(data), length, &typeName));
+    if (!typeName) {
         wxLogError("[CLIENT] Failed to deserialize event");
         return;
     }
-    dvr::UString const typeName = parser.getModel()->getTypeName();
-    std::unique_ptr<dvr::Event> event(makeEvent(typeName));
     if (!event) {
-        wxLogError("[CLIENT] Received event of unknown type: %s", typeName.getWX());
+        wxLogError("[CLIENT] Received event of unknown type: %s", typeName->getWX());
         return;
     }
-    event->copyValues(*parser.getModel());
     RelayScope const relayed;
     dvr::Event::postEvent(dvrSharedObject<dvr::Event const>(event.release()));
 }

@@ -1,51 +1,62 @@
 // The registry of message sources.
 #include "rules/message_source.h"
 
+#include "objects/object.h"
+
 #include <mutex>
-#include <vector>
+#include <set>
 
 namespace dvr {
 
 namespace {
 
-std::recursive_mutex& registryLock()
+struct Registry {
+    std::recursive_mutex lock;
+    std::set<MessageSource*> sources; // guarded by lock
+};
+
+// Made before main, never destroyed: sources of objects that outlive static destruction still leave it.
+Registry& registry()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    static Registry* const made = new Registry;
+    return *made;
 }
 
-std::vector<MessageSource*>& registry()
-{
-    static std::vector<MessageSource*> sources;
-    return sources;
-}
+Registry& s_madeAtStart = registry();
 
 } // namespace
 
-MessageSource::MessageSource(UString name) : m_name(std::move(name)), m_signal(new MessageSignal)
+MessageSource::MessageSource(dvrObject& owner) : m_owner(owner), m_signal(new MessageSignal)
 {
-    std::lock_guard const lock(registryLock());
-    registry().push_back(this);
+    std::lock_guard const lock(registry().lock);
+    registry().sources.insert(this);
 }
 
 MessageSource::~MessageSource()
 {
-    std::lock_guard const lock(registryLock());
-    std::erase(registry(), this);
+    std::lock_guard const lock(registry().lock);
+    registry().sources.erase(this);
 }
 
-void MessageSource::receive(UString const& text)
+void MessageSource::receive(UString const& text) const
 {
     m_signal->signal(this, text);
 }
 
 dvrSharedObject<MessageSignal> MessageSource::getSource(UString const& name)
 {
-    std::lock_guard const lock(registryLock());
-    for (MessageSource* const source : registry())
-        if (source->m_name == name)
+    std::lock_guard const lock(registry().lock);
+    for (MessageSource const* const source : registry().sources)
+        if (source->m_owner.getName() == name)
             return source->m_signal;
     return dvrSharedObject<MessageSignal>();
+}
+
+void MessageSource::OptionFiller::fill(ChoiceList& list) const
+{
+    std::lock_guard const lock(registry().lock);
+    for (MessageSource const* const source : registry().sources)
+        list.emplace_back(source->m_owner.getLabel(), source->m_owner.getName());
 }
 
 } // namespace dvr

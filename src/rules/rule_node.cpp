@@ -597,7 +597,7 @@ void dvrRuleNode::processEvent(dvrSharedObject<dvr::Event const> const& event)
     m_plates.push_back(event);
 }
 
-void dvrRuleNode::onMessageReceived(dvr::MessageSource*, UString const& text)
+void dvrRuleNode::onMessageReceived(dvr::MessageSource const*, UString const& text)
 {
     auto const pattern = UString::tryFromURL(splitAt(getValueString().getUTF8(), ':').second);
     if (!pattern)

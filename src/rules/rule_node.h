@@ -116,7 +116,7 @@ public:
     // The event slot's target: queues plate readings.
     void processEvent(dvrSharedObject<dvr::Event const> const& event);
     // The message slot's target: counts the messages matching the pattern of the string value.
-    void onMessageReceived(dvr::MessageSource* source, dvr::UString const& text);
+    void onMessageReceived(dvr::MessageSource const* source, dvr::UString const& text);
 
     // Actions.
     static std::map<int, dvr::UString> getActionTypes();
@@ -161,7 +161,7 @@ private:
     void subscribeToMessages(dvr::UString const& previous, dvr::UString const& text);
 
     using EventSlotOf = dvr::MemberSlot<dvrRuleNode, dvrSharedObject<dvr::Event const> const&>;
-    using MessageSlotOf = dvr::MemberSlot<dvrRuleNode, dvr::MessageSource*, dvr::UString const&>;
+    using MessageSlotOf = dvr::MemberSlot<dvrRuleNode, dvr::MessageSource const*, dvr::UString const&>;
 
     int const m_id;
     mutable std::mutex m_lock;

@@ -75,9 +75,12 @@ void TextEventTask::execute()
 void TextEventTask::store(dvrDB_sql& db, dvrPlateReading const& reading)
 {
     processPlate(db, reading.plate, reading.time, reading.camera);
-    dvrDBCustomQuery row{dvrDB_sql::formatStatement("INSERT INTO PlateEvent (time, plate, camera) VALUES (%lld, '%q', "
-                                                    "'%q')",
-                                                    static_cast<long long>(reading.time), reading.plate, reading.camera)};
+    dvrDBCustomQuery row{!reading.statement.empty()
+                             ? reading.statement
+                             : dvrDB_sql::formatStatement("INSERT INTO PlateEvent (time, plate, camera) VALUES (%lld, "
+                                                          "'%q', '%q')",
+                                                          static_cast<long long>(reading.time), reading.plate,
+                                                          reading.camera)};
     db.executeQuery(row);
 }
 

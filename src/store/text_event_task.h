@@ -15,6 +15,9 @@ struct dvrPlateReading {
     std::int64_t time = 0;
     dvr::UString plate;
     dvr::UString camera;
+    // The statement that stores the reading's PlateEvent row (the event's own, with its confidence
+    // and corners); empty gives a row of time, plate and camera alone.
+    dvr::UString statement;
 };
 
 // Stores one plate reading off the posting thread: opens its own connection to the recording index

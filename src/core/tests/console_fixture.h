@@ -122,7 +122,7 @@ public:
     void receiveSignal(dvrSharedObject<Event const> const& event) override
     {
         noteRuleChanges();
-        m_seen.push_back("postEvent " + event->getKind().getUTF8());
+        m_seen.push_back("postEvent " + event->getType().getUTF8());
     }
     void stopOkThread() override
     {

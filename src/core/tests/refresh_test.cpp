@@ -237,10 +237,9 @@ SUITE(Refresh)
         EventCounter counter;
         fixture.core.getEventSignal().connect(counter);
 
-        dvr::PlateEvent::Corner const corners[4] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
         auto const plate = [&](UString const& cameraName) {
-            return dvrSharedObject<dvr::Event const>(new dvr::PlateEvent(
-                1341909600, cameraName, dvr::US("ABC-123"), {corners[0], corners[1], corners[2], corners[3]}));
+            return dvrSharedObject<dvr::Event const>(new dvr::PlateEvent(1341909600, dvr::US("ABC-123"), 90, cameraName,
+                                                                         {1, 2}, {3, 4}, {5, 6}, {7, 8}));
         };
 
         // No store outside the start-up: the storage error is raised, the rest still happens.

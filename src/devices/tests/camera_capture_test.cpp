@@ -85,7 +85,7 @@ public:
     void receiveSignal(dvrSharedObject<dvr::Event const> const& event) override
     {
         auto const* const text = dynamic_cast<dvr::TextEvent const*>(&*event);
-        seen.push_back((text != nullptr ? text->getText().getUTF8() : "?") + " " + event->getLink().getUTF8());
+        seen.push_back((text != nullptr ? text->get().getUTF8() : "?") + " " + event->getLink().getUTF8());
     }
     std::vector<std::string> seen;
 };

@@ -334,17 +334,17 @@ SUITE(ClientMirror)
             explicit Catcher(std::vector<std::string>& into) : seen(into) { dvr::Event::getSignal().connect(*this); }
             void receiveSignal(dvrSharedObject<dvr::Event const> const& event) override
             {
-                std::string line = std::to_string(event->getTime()) + " " + event->getKind().getUTF8() + " " +
+                std::string line = std::to_string(event->getTime()) + " " + event->getType().getUTF8() + " " +
                                    event->getLink().getUTF8();
                 if (auto const* const text = dynamic_cast<dvr::PlainTextEvent const*>(&*event))
-                    line += " " + text->getText().getUTF8() + " " + text->getExtraText().getUTF8();
+                    line += " " + text->get().getUTF8() + " " + text->getExtraText().getUTF8();
                 if (auto const* const media = dynamic_cast<dvr::MediaEvent const*>(&*event)) {
                     dvrImage const picture = media->getImage();
-                    line += " " + media->getText().getUTF8() + " " + std::to_string(picture.getWidth()) + "x" +
+                    line += " " + media->get().getUTF8() + " " + std::to_string(picture.getWidth()) + "x" +
                             std::to_string(picture.getHeight());
                 }
                 if (auto const* const io = dynamic_cast<dvr::IOEvent const*>(&*event))
-                    line += " " + dvr::toString(io->getType()) + " " + std::to_string(io->getPort()) + " " +
+                    line += " " + dvr::toString(io->getIOType()) + " " + std::to_string(io->getPort()) + " " +
                             io->getText().getUTF8();
                 seen.push_back(line + (dvrDevice_client::isRelayingRemoteEvent() ? " relayed" : ""));
             }

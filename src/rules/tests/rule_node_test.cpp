@@ -1,5 +1,7 @@
 // Tests of rule nodes: their types and defaults, the calendar index, held tests, the timer pulse,
 // plate readings and messages, truth reports and the texts a node refuses.
+#include "objects/tests/object_fixture.h"
+#include "rules/message_source.h"
 #include "rules/rule_node.h"
 #include "rules/tests/rules_fixture.h"
 #include "runtime/login_state.h"
@@ -211,8 +213,12 @@ SUITE(RuleNode)
 
     TEST_FIXTURE(RulesFixture, MessagesCountUntilTheNextTest)
     {
-        dvr::MessageSource door(dvr::US("door"));
-        dvr::MessageSource gate(dvr::US("gate"));
+        object_fixture::Sample doorDevice;
+        doorDevice.setLegacyName(dvr::US("door"));
+        object_fixture::Sample gateDevice;
+        gateDevice.setLegacyName(dvr::US("gate"));
+        dvr::MessageSource door(doorDevice);
+        dvr::MessageSource gate(gateDevice);
         dvrRuleNode node(DVR_RULE_MESSAGE, 0, dvrRuleNode::And, 0);
         CHECK(node.setValueString(dvr::US("door:%5Eal")));
         gate.receive(dvr::US("alarm 1"));
@@ -250,7 +256,7 @@ SUITE(RuleNode)
 
         auto const read = [](char const* camera, char const* plate) {
             dvr::Event::postEvent(dvrSharedObject<dvr::Event const>(
-                new dvr::PlateEvent(1800000000, UString::fromUTF8(camera), UString::fromUTF8(plate), {})));
+                new dvr::PlateEvent(1800000000, UString::fromUTF8(plate), 100, UString::fromUTF8(camera), {}, {}, {}, {})));
         };
         read("cam2", "ABC-1");
         CHECK(!any.isTrue(63));

@@ -118,7 +118,7 @@ public:
     void receiveSignal(dvrSharedObject<dvr::Event const> const& event) override
     {
         auto const* const posted = dynamic_cast<dvr::PlainTextEvent const*>(&*event);
-        if (posted != nullptr && posted->getText().getUTF8() == m_text) {
+        if (posted != nullptr && posted->get().getUTF8() == m_text) {
             std::lock_guard lock(m_lock);
             times.push_back(posted->getTime());
         }

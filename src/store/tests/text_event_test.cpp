@@ -46,7 +46,7 @@ SUITE(TextEvents)
             auto db = index.open();
             REQUIRE CHECK(bool(db));
             for (Reading const& reading : readings)
-                TextEventTask::store(*db, dvrPlateReading{reading.time, store_fixture::U(reading.plate), store_fixture::U(reading.camera)});
+                TextEventTask::store(*db, dvrPlateReading{reading.time, store_fixture::U(reading.plate), store_fixture::U(reading.camera), {}});
         }
         std::vector<char const*> const columns{"id", "status", "plate", "entertime", "entercamera", "exittime",
                                                "exitcamera"};
@@ -65,7 +65,7 @@ SUITE(TextEvents)
         TextEventTask::forgetRecentPlates();
         auto db = index.open();
         REQUIRE CHECK(bool(db));
-        TextEventTask::store(*db, dvrPlateReading{1000, store_fixture::U("AB"), store_fixture::U("In")});
+        TextEventTask::store(*db, dvrPlateReading{1000, store_fixture::U("AB"), store_fixture::U("In"), {}});
         // The connection is usable afterwards: no transaction was left open.
         CHECK(index.run("CREATE TABLE main.Probe (x INTEGER)"));
         dvrDBCustomQuery probe{store_fixture::U("INSERT INTO main.Probe VALUES (1)")};
