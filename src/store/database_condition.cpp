@@ -46,6 +46,25 @@ void addVehicleColumn(dvrDB_sql& db, char const* definition)
     run(db, std::string("ALTER TABLE Plate_Vehicle ADD ") + definition);
 }
 
+// A plate reading's row carries its kind, confidence and corners; a table of an older version has
+// only time, plate and camera and gets the columns, its rows with none. Every table refuses a reading
+// without a plate or with a confidence outside 0 to 100.
+void mendPlateEventTable(dvrDB_sql& db)
+{
+    for (char const* definition :
+         {"type INTEGER NOT NULL DEFAULT 0", "confidence INTEGER", "coord1X INTEGER", "coord1Y INTEGER",
+          "coord2X INTEGER", "coord2Y INTEGER", "coord3X INTEGER", "coord3Y INTEGER", "coord4X INTEGER",
+          "coord4Y INTEGER"}) {
+        std::string const name = std::string(definition).substr(0, std::string(definition).find(' '));
+        if (!hasRow(db, "SELECT sql FROM plate.sqlite_master WHERE name='PlateEvent' AND sql LIKE '%" + name +
+                            " INTEGER%'"))
+            run(db, std::string("ALTER TABLE plate.PlateEvent ADD ") + definition);
+    }
+    run(db, "CREATE TRIGGER IF NOT EXISTS plate.plate_event_check BEFORE INSERT ON PlateEvent WHEN NEW.plate IS NULL "
+            "OR NEW.plate = '' OR NEW.confidence < 0 OR NEW.confidence > 100 BEGIN SELECT RAISE(ABORT, 'A plate "
+            "reading needs a plate and a confidence of 0 to 100'); END");
+}
+
 // Renames the index's plate tables to "obs_" + name, after dropping what refers to them.
 void retirePlateTables(dvrDB_sql& index)
 {
@@ -200,6 +219,7 @@ bool checkDatabaseCondition(bool externalTimeLookup)
             run(*events, statement);
         if (moveTables)
             dvrDatabaseCondition::copyObsoletePlateTables(*index, *events);
+        mendPlateEventTable(*events);
         for (char const* statement : dvrDatabaseCondition::eventViewStatements())
             run(*events, statement);
         for (char const* statement : dvrDatabaseCondition::eventTriggerStatements())

@@ -78,7 +78,7 @@ SUITE(DatabaseCondition)
         CHECK(std::filesystem::exists(index.folder.file("event.db")));
         CHECK_EQUAL(13u, index.rows("SELECT name FROM plate.sqlite_master WHERE type='table'").size());
         CHECK_EQUAL(3u, index.rows("SELECT name FROM plate.sqlite_master WHERE type='view'").size());
-        CHECK_EQUAL(6u, index.rows("SELECT name FROM plate.sqlite_master WHERE type='trigger'").size());
+        CHECK_EQUAL(7u, index.rows("SELECT name FROM plate.sqlite_master WHERE type='trigger'").size());
         CHECK_EQUAL(1u, index.rows("SELECT name FROM plate.sqlite_master WHERE name='idx_astay_enter'").size());
         CHECK_EQUAL(1u, index.rows("SELECT name FROM main.sqlite_master WHERE name='TimeLookup'").size());
         CHECK_EQUAL("100", index.rows("PRAGMA user_version")[0].get(store_fixture::U("user_version")).getUTF8());
@@ -118,6 +118,45 @@ SUITE(DatabaseCondition)
         CHECK_EQUAL(1u, index.rows("SELECT * FROM plate.PlateEvent").size());
         CHECK_EQUAL(1u, index.rows("SELECT * FROM plate.Plate_CameraRole").size());
         CHECK_EQUAL("100", index.rows("PRAGMA user_version")[0].get(store_fixture::U("user_version")).getUTF8());
+    }
+
+    // A reading's row holds its confidence and corners, also in a table of an older version that had
+    // only time, plate and camera; every table refuses a reading without a plate or with a confidence
+    // outside 0 to 100.
+    TEST(PlateRowsHoldTheReadingAndRefuseWhatIsNoReading)
+    {
+        for (bool const older : {false, true}) {
+            LayoutFlag const flag;
+            IndexFolder index;
+            char const* const layout = older ? "older" : "new";
+            if (older)
+                REQUIRE CHECK(index.run("CREATE TABLE plate.PlateEvent (id INTEGER, time INTEGER NOT NULL, plate TEXT, "
+                                        "camera TEXT, PRIMARY KEY(id)); INSERT INTO plate.PlateEvent (time, plate, "
+                                        "camera) VALUES (5, 'OLD1', 'gate')"));
+            REQUIRE CHECK(checkDatabaseCondition(false));
+            std::string const insert = "INSERT INTO PlateEvent (time, type, plate, confidence, coord1X, coord1Y, "
+                                       "coord2X, coord2Y, coord3X, coord3Y, coord4X, coord4Y, camera) VALUES ";
+            CHECK_CASE(layout, index.run(insert + "(12345678, 0, 'AB''C', 90, 10, 10, 10, 100, 50, 100, 100, 100, NULL)"));
+            CHECK_CASE(layout, index.run(insert + "(12345679, 0, 'ZERO', 0, 0, 0, 0, 0, 0, 0, 0, 0, 'gate')"));
+            CHECK_CASE(layout, index.run(insert + "(12345680, 0, 'FULL', 100, 0, 0, 0, 0, 0, 0, 0, 0, 'gate')"));
+            for (char const* refused : {"(1, 0, '', 90, 0, 0, 0, 0, 0, 0, 0, 0, 'gate')",
+                                        "(1, 0, NULL, 90, 0, 0, 0, 0, 0, 0, 0, 0, 'gate')",
+                                        "(1, 0, 'X', 101, 0, 0, 0, 0, 0, 0, 0, 0, 'gate')",
+                                        "(1, 0, 'X', -1, 0, 0, 0, 0, 0, 0, 0, 0, 'gate')"})
+                CHECK_CASE(refused, !index.run(insert + refused));
+            std::vector<std::string> rows = index.lines(
+                "SELECT time, plate, confidence, coord2Y, coord4X, camera FROM plate.PlateEvent WHERE time > 1000 "
+                "ORDER BY time",
+                {"time", "plate", "confidence", "coord2Y", "coord4X", "camera"});
+            CHECK_CASE(layout, rows == (std::vector<std::string>{"12345678|AB'C|90|100|100|", "12345679|ZERO|0|0|0|gate",
+                                                                  "12345680|FULL|100|0|0|gate"}));
+            if (older)
+                CHECK(index.lines("SELECT plate, type FROM plate.PlateEvent WHERE time = 5", {"plate", "type"}) ==
+                      std::vector<std::string>{"OLD1|0"});
+            // A second run adds nothing twice.
+            CHECK_CASE(layout, checkDatabaseCondition(false));
+            CHECK_CASE_EQUAL(layout, older ? 4u : 3u, index.rows("SELECT * FROM plate.PlateEvent").size());
+        }
     }
 
     TEST(EachRunRepairsWhatTheEventTablesLack)
