@@ -2,7 +2,11 @@
 // with its folders and settings file, stopped by a signal.
 #include "daemon_process.h"
 
+#include "testing/eventually.h"
+
 #include <UnitTest++/UnitTestPP.h>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
@@ -209,6 +213,69 @@ SUITE(Daemon)
             std::string const settings = dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf");
             CHECK(settings.find("\n" + rules + "\n") != std::string::npos);
         }
+    }
+
+    // A rule whose action posts a text event: the recording index keeps its TextEvent row, with the
+    // text as the rule wrote it and the console line's name as its link.
+    TEST(ATextEventRuleOfTheSettingsFileGivesItsRowInTheRecordingIndex)
+    {
+        dvr::testing::TempFolder home;
+        std::filesystem::create_directories(home.path() / ".vorelt");
+        std::filesystem::path const captureRoot = home.path() / "capture";
+        std::filesystem::create_directories(captureRoot / "a");
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
+            << "set global global usenewrecordingspacesettings int 1\n"
+               "set global global recordingspaceid0 string a\n"
+               "set global global recordingspacesize0 int 1\n"
+               "set global global recordingspaceisdb0 int 1\n"
+               "# Rules\n"
+               "addrule Door\n"
+               "addrulenode Door 4 0 0 0 " + std::string(168, 'A') + "\n"
+               "addrulenode Door 30 0 0 0 event text 0 0 ff0000 Door_open\n";
+        long const before = static_cast<long>(std::time(nullptr));
+        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
+                             DaemonProcess::Options::inHome(home.path()));
+        startAndWait(daemon);
+        std::filesystem::path const index = captureRoot / "a" / "index.db";
+        // The rows as "time|type|data|extradata"; empty while the index cannot be read.
+        auto const textRows = [&index] {
+            std::vector<std::string> rows;
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(index.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+                sqlite3_busy_timeout(db, 2000);
+                sqlite3_stmt* statement = nullptr;
+                if (sqlite3_prepare_v2(db, "SELECT time, type, data, extradata FROM TextEvent ORDER BY id", -1,
+                                       &statement, nullptr) == SQLITE_OK) {
+                    while (sqlite3_step(statement) == SQLITE_ROW) {
+                        std::string row;
+                        for (int column = 0; column < 4; ++column) {
+                            unsigned char const* const text = sqlite3_column_text(statement, column);
+                            row += (column == 0 ? "" : "|") + std::string(text != nullptr ? reinterpret_cast<char const*>(text) : "");
+                        }
+                        rows.push_back(row);
+                    }
+                }
+                sqlite3_finalize(statement);
+            }
+            sqlite3_close(db);
+            return rows;
+        };
+        auto const doorRows = [&textRows] {
+            std::vector<std::string> found;
+            for (std::string const& row : textRows())
+                if (row.find("|Door_open|") != std::string::npos)
+                    found.push_back(row);
+            return found;
+        };
+        CHECK(dvr::testing::eventually("the rule's TextEvent row", [&] { return !doorRows().empty(); }, 60s));
+        CHECK_EQUAL(1, stop(daemon));
+        long const after = static_cast<long>(std::time(nullptr));
+        std::vector<std::string> const rows = doorRows();
+        REQUIRE CHECK_EQUAL(1u, rows.size());
+        long time = 0;
+        CHECK_EQUAL(1, std::sscanf(rows.front().c_str(), "%ld|", &time));
+        CHECK(time >= before && time <= after);
+        CHECK_EQUAL(std::to_string(time) + "|0|Door_open|0", rows.front());
     }
 
     // A rule that places a bookmark: its file in the bookmark folder is named by the moment the rule
