@@ -5,13 +5,13 @@
 #include "objects/local_host.h"
 #include "rules/event_services.h"
 #include "tools/command.h"
+#include "tools/time.h"
 #include "tools/xml_serializer.h"
 
 #include <boost/uuid/uuid_io.hpp>
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <deque>
 #include <istream>
 #include <limits>
@@ -164,7 +164,7 @@ void Event::postEvent(dvrCommand const& command)
     UString const word = command.param[2];
     std::string const color = command.param[3].getUTF8();
     UString const text = command.param[4];
-    std::int64_t const now = static_cast<std::int64_t>(std::time(nullptr));
+    std::int64_t const now = dvrTime::now().secs();
 
     std::unique_ptr<Event> event;
     if (kind == US("media")) {

@@ -4,6 +4,7 @@
 #include "rules/event_services.h"
 #include "image/tests/picture_settings.h"
 #include "objects/local_host.h"
+#include "tools/clock.h"
 #include "tools/command.h"
 #include "tools/xml_serializer.h"
 
@@ -15,7 +16,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <stdexcept>
 
@@ -268,6 +268,7 @@ SUITE(Events)
     TEST(EventLinesPostEvents)
     {
         dvr::Installed<dvr::EventServices, FakeEventServices> services;
+        dvr::FixedClock const clock(dvrTime(1700000000, 400));
         struct Case {
             std::initializer_list<char const*> params;
             char const* posted; // type, link, text and colour as 0-255 values; null: nothing posted
@@ -288,7 +289,6 @@ SUITE(Events)
         };
         for (Case const& c : cases) {
             EventCatcher catcher;
-            std::int64_t const before = std::time(nullptr);
             dvr::Event::postEvent(line(c.params));
             std::string const name = std::string(*c.params.begin()) + " " + *(c.params.begin() + 1) + " " +
                                      *(c.params.begin() + 2);
@@ -308,7 +308,7 @@ SUITE(Events)
                 seen += (component == 0 ? "" : ",") +
                         std::to_string(static_cast<int>(event.getColor()[component] * 255 + 0.5f));
             CHECK_CASE_EQUAL(name, std::string(c.posted), seen);
-            CHECK_CASE(name, event.getTime() >= before && event.getTime() <= std::time(nullptr));
+            CHECK_CASE_EQUAL(name, 1700000000, event.getTime());
         }
 
         services.rows.clear();
