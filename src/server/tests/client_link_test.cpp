@@ -18,6 +18,7 @@
 #include "objects/local_host.h"
 #include "protocol/serial_number.h"
 #include "rules/event.h"
+#include "rules/event_services.h"
 #include "server/device_reverse_client.h"
 #include "server/tests/link_fixture.h"
 #include "server/tests/sql_index_fixture.h"
@@ -109,6 +110,15 @@ public:
 
     std::atomic<bool> inputs[4] = {};
     std::atomic<int> outputs[2] = {-1, -1};
+};
+
+// Events serialised without their identity.
+class LegacyEvents : public dvr::EventServices {
+public:
+    bool legacyNotifications() override { return true; }
+    std::optional<dvr::EventCamera> camera(dvr::UString const&) override { return std::nullopt; }
+    bool hasDevice(dvr::UString const&) override { return false; }
+    void storeTextEvent(std::int64_t, dvr::UString const&, dvr::UString const&, dvr::UString const&) override {}
 };
 
 // Counts the posted text events with a text.
@@ -544,9 +554,12 @@ SUITE(ClientLink)
     }
 
     // An event posted on the served recorder is posted again here, once: the relayed copy is not
-    // passed back to the link's own observer.
+    // passed back to the link's own observer. Both recorders share this process's event signal, which
+    // drops an identity it has just posted, so the events travel without their identity, as for
+    // older peers.
     TEST_FIXTURE(MirrorFixture, RemoteEventsArePostedHereOnceWithTheirOwnTime)
     {
+        dvr::Installed<dvr::EventServices, LegacyEvents> const legacy;
         REQUIRE CHECK(connectUntil(State::Connected));
         REQUIRE CHECK(eventually([&] { return link.numDIOInputs() == 4; }));
         TextEvents events("gate opened");
