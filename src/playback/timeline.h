@@ -3,6 +3,7 @@
 #pragma once
 
 #include "playback/time_lookup_context.h"
+#include "playback/view_camera.h"
 #include "runtime/area_set.h"
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
@@ -21,7 +22,6 @@
 #include <vector>
 
 class dvrView;
-class dvrViewCamera;
 
 namespace dvr {
 class TimeBufferTask;
