@@ -10,17 +10,37 @@
 //   - the same for seeks to the next second with motion in one zone (hour rows first, then seconds);
 //   - the p50 and p99 of the coverage of a one-hour window at one-minute resolution (a timeline at
 //     minute pixels), and of the whole day at one-hour resolution, beside the Datum rows of the window
-//     read and merged into the same ranges.
+//     read and merged into the same ranges;
+//   - the p50 and p99 of 200 seeks of a playback view (dvrView::seekTo, its seek thread and buffer
+//     filler) to a recorded second of one camera until the camera holds that second's key frame read
+//     from its page file, beside the Datum query of the same row and the same page read directly,
+//     and the ratio of the p50s (goal: p99 at most 50 ms, p50 at most 3 times the direct one).
 // Recordings: each camera records 40% of the minutes of the day (in runs of two minutes out of five,
-// shifted per camera), one indexed frame per second, motion in the zone of the minute's number.
+// shifted per camera), one indexed key frame per second, motion in the zone of the minute's number;
+// every row names the one record of the folder's single page file.
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "database/tests/database_rights_fake.h"
 #include "database/time_lookup.h"
 #include "database/time_lookup_layout.h"
+#include "objects/tests/core_services_fake.h"
+#include "playback/view.h"
+#include "playback/view_index_sql.h"
+#include "records/frame_link.h"
+#include "records/record_frame_caches.h"
+#include "records/record_source.h"
+#include "runtime/dynamic_buffer.h"
 #include "runtime/login_state.h"
 #include "runtime/mutex.h"
+#include "runtime/task_scheduler.h"
+#include "store/data_index.h"
+#include "store/file.h"
+#include "store/file_system.h"
+#include "store/frame_cache.h"
 #include "store/index_schema.h"
 #include "tools/camera_id.h"
+#include "tools/image_headers.h"
+#include "tools/path.h"
 
 #include <sqlite3.h>
 #include <wx/init.h>
@@ -29,13 +49,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -300,11 +325,217 @@ void benchLayout(std::string const& folder, bool separate)
     std::printf("  %d of %d answers checked against the Datum rows differ\n", differing, checked);
 }
 
-// FIXME: the time from a view's seekTo to its first frame shown (seek thread, buffer filler, frame
-// read) belongs here beside the seek above once the view can be driven without a camera thread.
-void benchSeekToFirstFrame()
+// The services a view over a store in a folder needs in this process: no frame caches, no links.
+class NoFrameCaches final : public dvr::RecordFrameCaches {
+public:
+    void findFrameCache(dvrRecordSource const&, dvrSharedObject<dvrFrameCache const>& cache) override
+    {
+        cache = dvrSharedObject<dvrFrameCache const>();
+    }
+
+private:
+    dvr::ScopedService<dvr::RecordFrameCaches> const m_installed{this};
+};
+
+class NoFrameLinks final : public dvr::FrameReadingServices {
+public:
+    std::unique_ptr<dvr::FrameLink> findLink(dvr::UString const&) override { return nullptr; }
+    std::optional<int> getPermittedSeconds(dvr::UString const&) override { return std::nullopt; }
+    bool hasCamRights(dvr::UString const&, dvrCameraID) override { return true; }
+
+private:
+    dvr::ScopedService<dvr::FrameReadingServices> const m_installed{this};
+};
+
+// A playback camera reduced to what a seek needs: it keeps the frame rows its view's buffer filler
+// hands it and wakes whoever waits for the frame of a time.
+class SeekCamera final : public dvrViewCamera {
+public:
+    SeekCamera(dvrRecordSource source, int device) : m_source(std::move(source)), m_device(device) {}
+
+    int getDeviceID() const override { return m_device; }
+    int getChannel() const override { return 0; }
+    dvrRecordSource getRecordSource() const override { return m_source; }
+    void seekTo(dvrTime const& time) override
+    {
+        std::lock_guard const lock(m_lock);
+        m_time = time;
+    }
+    dvrTime getTime() const override
+    {
+        std::lock_guard const lock(m_lock);
+        return m_time;
+    }
+    dvrTime getProcessedTime() const override { return getTime(); }
+    void notifySpeed(int) override {}
+    void notifyDragging(bool) override {}
+    bool isBuffering() const override { return false; }
+    bool isAtBeginning() const override { return false; }
+    bool isAtEnd() const override { return false; }
+    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool) const override { return {t, t}; }
+    std::int64_t getSearchArea() const override { return 0; }
+    bool getAreaSearch() const override { return false; }
+    void clearIndexBuffers() override { forget(); }
+    void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
+                               dvrTime const& to) override
+    {
+        {
+            std::lock_guard const lock(m_lock);
+            m_rows = rows;
+            m_from = from;
+            m_to = to;
+        }
+        m_handed.notify_all();
+    }
+
+    void forget()
+    {
+        std::lock_guard const lock(m_lock);
+        m_rows.reset();
+    }
+    // Waits (at most 5 s) for rows that cover t and hold this camera's frame of t's second; the row
+    // of that frame, or none.
+    std::optional<dvrDataIndex> waitForFrame(dvrTime const& t)
+    {
+        std::unique_lock lock(m_lock);
+        std::optional<dvrDataIndex> found;
+        m_handed.wait_for(lock, std::chrono::seconds(5), [&] {
+            if (!m_rows || t < m_from || !(t < m_to))
+                return false;
+            for (dvrDataIndex const& row : *m_rows) {
+                if (t < row.t)
+                    break;
+                if (row.device == m_device && (row.channel & 0x40000000) == 0)
+                    found = row;
+            }
+            return found && t - found->t < dvrTime(1);
+        });
+        return found && t - found->t < dvrTime(1) ? found : std::nullopt;
+    }
+
+private:
+    dvrRecordSource const m_source;
+    int const m_device;
+    mutable std::mutex m_lock;
+    std::condition_variable m_handed;
+    dvrTime m_time;
+    std::shared_ptr<std::set<dvrDataIndex> const> m_rows;
+    dvrTime m_from;
+    dvrTime m_to;
+};
+
+// The one record every Datum row of the index names: offset 0 of page 0 of partition "a", a key frame
+// of the rows' 1000 payload bytes.
+bool writePage(std::string const& folder)
 {
-    std::printf("seekTo to the first frame: not measured here yet (needs the playback view)\n");
+    std::filesystem::create_directories(folder + "/a");
+    std::vector<unsigned char> record(1000 + dvrFileSystem::recordHeaderSize, 0x33);
+    dvrImageHeader head;
+    head.length = 1000;
+    head.flags = dvrImageHeader::KEY | dvrImageHeader::EXTENDED;
+    head.extHeaderSize = dvrExtendedImageHeader::SIZE;
+    head.serialize(record.data());
+    dvrExtendedImageHeader extended;
+    extended.type = dvrExtendedImageHeader::TYPE_FRAME_TIME;
+    extended.timestamp.tv_sec = static_cast<std::int32_t>(base);
+    extended.serialize(record.data() + dvrImageHeader::SIZE);
+    dvrFile page(getCaptureFilePath('a', 0, U(folder)), false);
+    bool const written = page.write(record.data(), static_cast<std::uint32_t>(record.size()), 0);
+    page.sync();
+    return written;
+}
+
+// Reads the record a row names from the store; false unless a key frame came.
+bool readKeyFrame(dvrRecordSource const& store, dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
+                  char partition, std::int32_t file, std::uint32_t offset)
+{
+    std::vector<dvrRecordSource::FrameReader::Frame> frames;
+    bool valid = false;
+    dvrRecordSource::FrameReader reader;
+    reader.partition = partition;
+    reader.file = file;
+    reader.offset = offset;
+    reader.frames = &frames;
+    reader.valid = &valid;
+    return store.readFrames(buffer, {reader}, nullptr) && valid && !frames.empty() && frames.front().isKey();
+}
+
+// The time from a view's seekTo to the key frame of the sought second read at its playback camera (the
+// seek thread and the buffer filler hand the camera its rows, the camera reads the record they name),
+// beside the Datum query of the same row and the same record read directly.
+void benchSeekToFirstFrame(std::string const& folder)
+{
+    if (!writePage(folder)) {
+        std::printf("seekTo to the first frame: the page file could not be written\n");
+        return;
+    }
+    dvrRecordSource const store(dvr::UString(), U(folder));
+    database_fixture::DatabaseRightsFake rights([](dvr::UString const&) { return true; });
+    NoFrameCaches frameCaches;
+    NoFrameLinks frameLinks;
+    dvr::SqlViewIndex viewIndex;
+    dvr::ScopedService<dvr::ViewIndex> const viewIndexInstalled(&viewIndex);
+    dvr::IndexTimeLookups timeLookups;
+    dvr::ScopedService<dvr::TimeLookups> const timeLookupsInstalled(&timeLookups);
+    struct Scheduler {
+        ~Scheduler() { owner->destroy(); }
+        dvr::TaskScheduler* owner = new dvr::TaskScheduler(2);
+    } const scheduler;
+    dvr::Installed<dvr::CoreServices, objects_fixture::SchedulerFake> const services(scheduler.owner);
+    dvrSharedObject<dvrDynamicBuffer<unsigned char>> const buffer(new dvrDynamicBuffer<unsigned char>);
+
+    constexpr int playbackCamera = 5;
+    std::mt19937_64 random(13);
+    std::vector<dvrTime> times;
+    while (times.size() < 200) {
+        std::int64_t const second = base + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(daySeconds));
+        if (recorded(playbackCamera, second))
+            times.emplace_back(static_cast<std::int32_t>(second), 500);
+    }
+
+    int missed = 0;
+    Figures view;
+    {
+        dvrSharedObject<SeekCamera> const camera(new SeekCamera(store, playbackCamera));
+        dvrView playback;
+        playback.setPlaybackState(0);
+        playback.addCamera(camera);
+        view = measure(static_cast<int>(times.size()), [&](int i) {
+            dvrTime const& t = times[static_cast<std::size_t>(i)];
+            camera->forget();
+            playback.seekTo(t);
+            std::optional<dvrDataIndex> const row = camera->waitForFrame(t);
+            missed += !row || !readKeyFrame(store, buffer, row->mountpoint, row->page, row->pointer);
+        });
+    }
+
+    dvrSharedObject<dvrDB_sql> const db =
+        dvrDB_sql::doCreate(dvrDBPurpose::Index, U(SQLITE3_DATABASE_TYPE), U(folder + "/index.db"), false, false);
+    if (!db) {
+        std::printf("seekTo to the first frame: the index could not be opened\n");
+        return;
+    }
+    std::int64_t const id = dvrCameraID(playbackCamera, 0).toInt64();
+    Figures const direct = measure(static_cast<int>(times.size()), [&](int i) {
+        std::int64_t const ms = times[static_cast<std::size_t>(i)].toMilliSeconds();
+        dvrDBCustomQuery query{U("SELECT phys_partition, phys_fn, phys_offset FROM Datum WHERE camera = " +
+                                 std::to_string(id) + " AND time_ms <= " + std::to_string(ms) + " AND time_ms > " +
+                                 std::to_string(ms - 1000) + " AND (flags & 1) != 0 ORDER BY time_ms DESC LIMIT 1")};
+        if (!db->executeQuery(query) || query.getRows().empty()) {
+            ++missed;
+            return;
+        }
+        dvrDBRow const& row = query.getRows().front();
+        missed += !readKeyFrame(store, buffer, row.get(U("phys_partition")).getUTF8().at(0),
+                                static_cast<std::int32_t>(std::strtol(row.get(U("phys_fn")).getUTF8().c_str(), nullptr, 10)),
+                                static_cast<std::uint32_t>(std::strtoul(row.get(U("phys_offset")).getUTF8().c_str(), nullptr, 10)));
+    });
+    std::printf("seekTo to the first frame at the playback camera (%zu seeks):\n", times.size());
+    std::printf("  view: p50 %8.3f ms  p99 %8.3f ms   Datum query and page read directly: p50 %8.3f ms  p99 %8.3f ms\n",
+                view.p50, view.p99, direct.p50, direct.p99);
+    std::printf("  ratio of the p50s %.2f (goal: p99 at most 50 ms, p50 at most 3 times the direct one); %d seeks "
+                "without their key frame\n",
+                direct.p50 > 0 ? view.p50 / direct.p50 : 0.0, missed);
 }
 
 } // namespace
@@ -328,7 +559,7 @@ int main(int argc, char** argv)
                 std::chrono::duration<double>(Clock::now() - start).count());
     benchLayout(folder, false);
     benchLayout(folder, true);
-    benchSeekToFirstFrame();
+    benchSeekToFirstFrame(folder);
     if (made)
         std::filesystem::remove_all(folder);
     return 0;
