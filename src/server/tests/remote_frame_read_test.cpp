@@ -1,6 +1,6 @@
 // Tests of reading the recorded frames of a linked recorder: a record source that names a recorder
 // link reads, over a real link on loopback, the frame records this recorder's own server serves from
-// a store written by the store's writer.
+// a store written by the store's writer, and a playback view plays them through that source.
 #include "server/tests/link_fixture.h"
 #include "store/tests/recorded_store.h"
 
@@ -8,12 +8,20 @@
 #include "database/db_sql.h"
 #include "database/record_source_database.h"
 #include "database/tests/database_rights_fake.h"
+#include "database/time_lookup.h"
 #include "link/client_frame_reading.h"
 #include "objects/tests/core_services_fake.h"
+#include "playback/session.h"
+#include "playback/view.h"
+#include "playback/view_camera.h"
+#include "playback/view_index_sql.h"
+#include "records/record_frame_caches.h"
 #include "records/record_indexes.h"
 #include "records/frame_link.h"
 #include "records/record_source.h"
 #include "runtime/dynamic_buffer.h"
+#include "store/data_index.h"
+#include "store/frame_cache.h"
 #include "store/tests/queued_frame.h"
 #include "testing/eventually.h"
 #include "users/group.h"
@@ -22,13 +30,17 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -114,21 +126,11 @@ struct Result {
     }
 };
 
-// The served recorder's store holds, at offset 0 of page 0 of partition "a", a chain of three frames
-// written together (100, 200 and 300 payload bytes, the payload bytes counting up from 1, 2 and 3).
-// A second link, listed among the devices, connects to the server as the given user.
-struct RemoteFramesFixture : servertest::LinkFixture {
-    RemoteFramesFixture()
+// A second recorder's link, listed among the devices, that connects to this recorder's server as the
+// given user, and the store the server serves, written by the store's writer in a derived fixture.
+struct LinkedRecorderFixture : servertest::LinkFixture {
+    LinkedRecorderFixture()
     {
-        now = static_cast<std::int32_t>(std::time(nullptr));
-        for (std::uint32_t i = 0; i < 3; ++i) {
-            std::vector<unsigned char> const payload = bytes(lengths[i], static_cast<unsigned char>(i + 1));
-            std::uint32_t const flags = (i == 0 ? dvrImageHeader::KEY : 0) | (i < 2 ? dvrImageHeader::NEXT_FRAME_FOLLOWS : 0);
-            REQUIRE CHECK(recorded.write(frame(lengths[i], flags, now - 10 + static_cast<std::int32_t>(i)), payload.data()));
-        }
-        recorded.finish();
-        recorded.install();
-
         remote->init();
         remote->setUUID(dvrObject::generateUUID());
         dvrSettingSet& settings = *remote->getSettingSet();
@@ -144,16 +146,17 @@ struct RemoteFramesFixture : servertest::LinkFixture {
         environment.devices.push_back(users_fixture::camera(US("plaindevice"), US("generic")));
     }
     // The link and the server's connections end while the store and the services exist.
-    ~RemoteFramesFixture()
+    ~LinkedRecorderFixture()
     {
         remote->getSettingSet()->setI(US("disconnect"), 1);
         server.deinit();
         environment.devices.clear();
     }
 
-    static dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t seconds)
+    static dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t seconds,
+                                  std::uint16_t ms = 0)
     {
-        return store_fixture::queuedFrame(length, flags, dvrTime(seconds, 0));
+        return store_fixture::queuedFrame(length, flags, dvrTime(seconds, ms));
     }
     static std::vector<unsigned char> bytes(std::uint32_t length, unsigned char seed)
     {
@@ -175,13 +178,161 @@ struct RemoteFramesFixture : servertest::LinkFixture {
     }
     dvrRecordSource source() const { return remote->getRecordSource(); }
 
-    std::uint32_t const lengths[3] = {100, 200, 300};
-    std::int32_t now = 0;
+    std::int32_t now = static_cast<std::int32_t>(std::time(nullptr));
     store_fixture::RecordedStore recorded;
     dvr::Installed<dvr::FrameReadingServices, CountingReading> reading;
     dvr::Installed<dvr::CoreServices, CameraRightsFake> cameraRights;
     dvrSharedObject<dvrDevice_client> remote{new dvrDevice_client(nullptr, dvrDevice_client::Mode::Ordinary)};
     dvrSharedObject<dvrDynamicBuffer<unsigned char>> buffer{new dvrDynamicBuffer<unsigned char>(64)};
+};
+
+// The served recorder's store holds, at offset 0 of page 0 of partition "a", a chain of three frames
+// written together (100, 200 and 300 payload bytes, the payload bytes counting up from 1, 2 and 3).
+struct RemoteFramesFixture : LinkedRecorderFixture {
+    RemoteFramesFixture()
+    {
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            std::vector<unsigned char> const payload = bytes(lengths[i], static_cast<unsigned char>(i + 1));
+            std::uint32_t const flags = (i == 0 ? dvrImageHeader::KEY : 0) | (i < 2 ? dvrImageHeader::NEXT_FRAME_FOLLOWS : 0);
+            REQUIRE CHECK(recorded.write(frame(lengths[i], flags, now - 10 + static_cast<std::int32_t>(i)), payload.data()));
+        }
+        recorded.finish();
+        recorded.install();
+    }
+
+    std::uint32_t const lengths[3] = {100, 200, 300};
+};
+
+// The served recorder's store holds 8 s of camera 3/1 from 20 s ago, four frames a second (at 0, 250,
+// 500 and 750 ms), a key frame at each whole second, each frame a record of its own; the payload of
+// frame i holds 100 + i bytes counting up from i.
+struct RemotePlaybackFixture : LinkedRecorderFixture {
+    static constexpr int frames = 32;
+
+    RemotePlaybackFixture()
+    {
+        for (int i = 0; i < frames; ++i) {
+            std::vector<unsigned char> const payload =
+                bytes(static_cast<std::uint32_t>(100 + i), static_cast<unsigned char>(i));
+            REQUIRE CHECK(recorded.write(frame(static_cast<std::uint32_t>(100 + i), i % 4 == 0 ? dvrImageHeader::KEY : 0,
+                                               first + i / 4, static_cast<std::uint16_t>(i % 4 * 250)),
+                                         payload.data()));
+        }
+        recorded.finish();
+        recorded.install();
+    }
+
+    std::int32_t const first = now - 20;
+};
+
+// Record sources without frame caches: the frames of a linked recorder come over the link only.
+class NoFrameCaches final : public dvr::RecordFrameCaches {
+public:
+    void findFrameCache(dvrRecordSource const&, dvrSharedObject<dvrFrameCache const>& cache) override
+    {
+        cache = dvrSharedObject<dvrFrameCache const>();
+    }
+
+private:
+    dvr::ScopedService<dvr::RecordFrameCaches> const m_installed{this};
+};
+
+// A playback camera reduced to what the view asks: it shows the frame rows its view's buffer filler
+// handed it, and ends where the recordings end.
+class RowsCamera final : public dvrViewCamera {
+public:
+    RowsCamera(dvrRecordSource source, dvrCameraID camera, dvrTime begin, dvrTime end)
+        : m_source(std::move(source)), m_camera(camera), m_begin(begin), m_end(end)
+    {
+    }
+
+    int getDeviceID() const override { return m_camera.device; }
+    int getChannel() const override { return m_camera.channel; }
+    dvrRecordSource getRecordSource() const override { return m_source; }
+    void seekTo(dvrTime const& time) override
+    {
+        std::lock_guard const lock(m_lock);
+        m_time = time;
+    }
+    dvrTime getTime() const override
+    {
+        std::lock_guard const lock(m_lock);
+        return m_time;
+    }
+    dvrTime getProcessedTime() const override { return getTime(); }
+    void notifySpeed(int) override {}
+    void notifyDragging(bool) override {}
+    bool isBuffering() const override { return false; }
+    bool isAtBeginning() const override { return !(m_begin < getTime()); }
+    bool isAtEnd() const override { return !(getTime() < m_end); }
+    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool forward) const override
+    {
+        std::vector<dvrTime> const times = frameTimes();
+        auto const after = std::upper_bound(times.begin(), times.end(), t);
+        if (forward) {
+            if (after == times.end())
+                return {t, t};
+            auto const next = std::next(after);
+            return {*after, next == times.end() ? t : *next - dvrTime(0, 1)};
+        }
+        if (after == times.begin())
+            return {t, t};
+        auto const shown = std::prev(after);
+        return {*shown - dvrTime(0, 1), shown == times.begin() ? t : *std::prev(shown)};
+    }
+    std::int64_t getSearchArea() const override { return 0; }
+    bool getAreaSearch() const override { return false; }
+    void clearIndexBuffers() override {}
+    void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
+                               dvrTime const& to) override
+    {
+        std::lock_guard const lock(m_lock);
+        m_rows = rows;
+        m_from = from;
+        m_to = to;
+    }
+
+    // The rows the camera would decode to show t: from the last key frame at or before t up to the
+    // frame at t; empty while the index handed over does not cover t.
+    std::vector<dvrDataIndex> gopAt(dvrTime const& t) const
+    {
+        std::lock_guard const lock(m_lock);
+        if (!m_rows || t < m_from || !(t < m_to))
+            return {};
+        std::vector<dvrDataIndex> gop;
+        for (dvrDataIndex const& row : *m_rows) {
+            if (t < row.t)
+                break;
+            if (dvrCameraID(row.device, row.channel) != m_camera)
+                continue;
+            if ((row.flags & dvrDataIndex::KEY) != 0)
+                gop.clear();
+            gop.push_back(row);
+        }
+        return gop;
+    }
+
+private:
+    std::vector<dvrTime> frameTimes() const
+    {
+        std::lock_guard const lock(m_lock);
+        std::vector<dvrTime> times;
+        if (m_rows)
+            for (dvrDataIndex const& row : *m_rows)
+                if (dvrCameraID(row.device, row.channel) == m_camera)
+                    times.push_back(row.t);
+        return times;
+    }
+
+    dvrRecordSource const m_source;
+    dvrCameraID const m_camera;
+    dvrTime const m_begin;
+    dvrTime const m_end;
+    mutable std::mutex m_lock;
+    dvrTime m_time;
+    std::shared_ptr<std::set<dvrDataIndex> const> m_rows;
+    dvrTime m_from;
+    dvrTime m_to;
 };
 
 // The suite stays inside the namespace, so that the helpers' names meet no others of the test batch.
@@ -276,6 +427,64 @@ SUITE(RemoteFrameRead)
         Result hidden;
         CHECK(source().readFrames(buffer, {hidden.reader(0, 0)}, nullptr));
         CHECK(hidden.loaded && !hidden.valid && hidden.frames.empty());
+    }
+
+    // A view whose camera plays the linked recorder's recordings through the remote source: its buffer
+    // filler reads the frame rows over the link, a seek to a past second gives that second's key frame
+    // first (read over the link, it is the key frame recorded), frame steps move one frame either way,
+    // and played to the end of the recordings the view turns live.
+    TEST_FIXTURE(RemotePlaybackFixture, AViewPlaysTheLinkedRecordingsThroughTheRemoteSource)
+    {
+        database_fixture::DatabaseRightsFake rights([](dvr::UString const& right) { return right == US("c_rec"); });
+        FixtureSqlLinks links(remote);
+        dvr::ScopedService<dvr::RecordIndexes> const indexes{&dvr::recordSourceIndexes()};
+        NoFrameCaches frameCaches;
+        dvr::SqlViewIndex viewIndex;
+        dvr::ScopedService<dvr::ViewIndex> const viewIndexInstalled(&viewIndex);
+        dvr::IndexTimeLookups timeLookups;
+        dvr::ScopedService<dvr::TimeLookups> const timeLookupsInstalled(&timeLookups);
+        REQUIRE CHECK(connect());
+
+        dvrSharedObject<RowsCamera> const camera(
+            new RowsCamera(source(), dvrCameraID(3, 1), dvrTime(first, 0), dvrTime(first + 7, 750)));
+        dvrView view;
+        view.setPlaybackState(0);
+        view.addCamera(camera);
+
+        dvrTime const past(first + 2, 600);
+        view.seekTo(past);
+        REQUIRE CHECK(eventually("the rows of the second", [&] { return !camera->gopAt(past).empty(); }));
+        std::vector<dvrDataIndex> const gop = camera->gopAt(past);
+        REQUIRE CHECK_EQUAL(3u, gop.size());
+        CHECK((gop.front().flags & dvrDataIndex::KEY) != 0);
+        CHECK(gop.front().t == dvrTime(first + 2, 0));
+        CHECK(gop.back().t == dvrTime(first + 2, 500));
+        Result key;
+        Reader reader = key.reader(static_cast<std::uint32_t>(gop.front().page), gop.front().pointer);
+        reader.partition = gop.front().mountpoint;
+        REQUIRE CHECK(source().readFrames(buffer, {reader}, nullptr));
+        REQUIRE CHECK(key.valid && !key.frames.empty());
+        CHECK(key.frames.front().isKey());
+        CHECK(key.frames.front().captureTime() == gop.front().t);
+        std::vector<unsigned char> const payload = bytes(108, 8);
+        REQUIRE CHECK_EQUAL(108u + 252u, key.frames.front().length);
+        CHECK(std::memcmp(buffer->getBuffer() + key.frames.front().payloadPosition(), payload.data(), payload.size()) == 0);
+
+        // One frame forward shows the frame at 750 ms, one back the frame at 500 ms again.
+        auto const shown = [&] {
+            std::vector<dvrDataIndex> const rows = camera->gopAt(view.getExactTime());
+            return rows.empty() ? dvrTime() : rows.back().t;
+        };
+        view.seekNext(1);
+        CHECK(eventually([&] { return view.getSession()->getSeekNext() == 0 && shown() == dvrTime(first + 2, 750); }));
+        view.seekNext(-1);
+        CHECK(eventually([&] { return view.getSession()->getSeekNext() == 0 && shown() == dvrTime(first + 2, 500); }));
+
+        // Played on from the last second, the view turns live at the end of the recordings.
+        view.seekTo(dvrTime(first + 7, 0));
+        view.setPlaybackState(4);
+        CHECK(eventually("live", [&] { return view.getPlaybackState() == dvrView::s_liveState; }));
+        CHECK(view.getLiveMode());
     }
 
     // Without a connected link, or with a name that is no recorder link, a read fails at once.
