@@ -29,8 +29,6 @@ public:
     TemporalDirection getDirection() const { return m_direction; }
 
 private:
-    // The nearest second the index of the source holds, or m_start.
-    long seekIndex(TimeLookupReader& lookup, dvrRecordSearch const& search);
     // Whether second is nearer than the present result.
     bool isBetter(long second, long result) const;
     void seekFrameCache(dvrFrameCache const& cache, dvrRecordSearch const& search);

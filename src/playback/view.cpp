@@ -2,9 +2,9 @@
 // cameras in step with the session time.
 #include "playback/view.h"
 
+#include "playback/seek_next_task.h"
 #include "playback/session.h"
 #include "playback/view_buffer_filler.h"
-#include "playback/view_gap_search_task.h"
 #include "playback/view_seek_thread.h"
 #include "playback/view_streams.h"
 #include "records/record_search.h"
@@ -396,10 +396,10 @@ void dvrView::adjustSpeed(int& speed)
 
 void dvrView::seekToBegin()
 {
-    dvr::GapSearchTask search(0, FORWARD, *this);
+    dvr::SeekNextTask search(0, FORWARD, *this);
     search.execute();
-    if (search.result() > 0)
-        seekTo(dvrTime(static_cast<std::int32_t>(search.result()), 0));
+    if (search.getResult() > 0)
+        seekTo(dvrTime(static_cast<std::int32_t>(search.getResult()), 0));
 }
 
 dvrSharedObject<dvrView> dvrView::getMainView()

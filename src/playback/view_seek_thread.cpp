@@ -2,9 +2,9 @@
 #include "playback/view_seek_thread.h"
 
 #include "objects/core_services.h"
+#include "playback/seek_next_task.h"
 #include "playback/session.h"
 #include "playback/view.h"
-#include "playback/view_gap_search_task.h"
 #include "runtime/notify_flag.h"
 #include "runtime/task_scheduler.h"
 #include "runtime/thread_name.h"
@@ -52,11 +52,11 @@ void dvrViewSeekThread::stop()
     m_condition.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-    dvrSharedObject<dvr::GapSearchTask> task;
+    dvrSharedObject<dvr::SeekNextTask> task;
     {
         std::lock_guard const lock(m_seekLock);
         task = m_seekTask;
-        m_seekTask = dvrSharedObject<dvr::GapSearchTask>();
+        m_seekTask = dvrSharedObject<dvr::SeekNextTask>();
     }
     if (task)
         task->abort();
@@ -106,9 +106,9 @@ bool dvrViewSeekThread::needToJump(long s, int d, dvrTime& target)
         if (m_searchBackward == backward && (backward ? m_requestedSecond >= from : m_requestedSecond <= from))
             return false;
         m_seekTask->abort();
-        m_seekTask = dvrSharedObject<dvr::GapSearchTask>();
+        m_seekTask = dvrSharedObject<dvr::SeekNextTask>();
     }
-    dvrSharedObject<dvr::GapSearchTask> const task(new dvr::GapSearchTask(from, backward ? BACKWARD : FORWARD, m_view));
+    dvrSharedObject<dvr::SeekNextTask> const task(new dvr::SeekNextTask(from, backward ? BACKWARD : FORWARD, m_view));
     task->addObserver(this, DVR_NOTIFY_TASK_DONE);
     m_seekTask = task;
     m_foundSecond = from;
@@ -116,7 +116,7 @@ bool dvrViewSeekThread::needToJump(long s, int d, dvrTime& target)
     m_searchBackward = backward;
     dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
     if (scheduler == nullptr || !scheduler->pushTask(dvrSharedObject<dvr::Task>(task)))
-        m_seekTask = dvrSharedObject<dvr::GapSearchTask>();
+        m_seekTask = dvrSharedObject<dvr::SeekNextTask>();
     return false;
 }
 
@@ -133,8 +133,8 @@ void dvrViewSeekThread::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)
     std::lock_guard const lock(m_seekLock);
     if (!m_seekTask || notifier != static_cast<dvrNotifier*>(m_seekTask.operator->()))
         return;
-    m_foundSecond = m_seekTask->result();
-    m_seekTask = dvrSharedObject<dvr::GapSearchTask>();
+    m_foundSecond = m_seekTask->getResult();
+    m_seekTask = dvrSharedObject<dvr::SeekNextTask>();
 }
 
 void dvrViewSeekThread::entry()

@@ -16,7 +16,7 @@ class dvrSession;
 class dvrView;
 
 namespace dvr {
-class GapSearchTask;
+class SeekNextTask;
 }
 
 // One per view, made and started by the view's constructor and ended by the view (dvrView::stopSeeking)
@@ -31,7 +31,7 @@ class GapSearchTask;
 // - while playing advances the time by one frame period times the speed (with a frame rate) or by the
 //   real time elapsed times the speed, at most 1 s (without one), turns forward playback at the end of
 //   every camera's recordings into live, and jumps over gaps between recordings: whenever the playing
-//   second changes, a gap search (dvr::GapSearchTask on the core's scheduler, one at a time) looks for
+//   second changes, a seek task (dvr::SeekNextTask on the core's scheduler, one at a time) looks for
 //   the nearest recorded second from just behind it, and once its answer lies beyond the playing
 //   second the time jumps there (forward to its start, backward to its last millisecond).
 // A frame period is at least 1 ms, whatever frame rate a client asked for. A step is stored only when
@@ -102,10 +102,10 @@ private:
     // The gap search: the second the last search started from, its answer (the start while it runs and
     // when it found nothing), its direction and the search in flight.
     mutable std::mutex m_seekLock;
-    long m_requestedSecond = 0;                     // guarded by m_seekLock
-    long m_foundSecond = 0;                         // guarded by m_seekLock
-    bool m_searchBackward = false;                  // guarded by m_seekLock
-    dvrSharedObject<dvr::GapSearchTask> m_seekTask; // guarded by m_seekLock
+    long m_requestedSecond = 0;                    // guarded by m_seekLock
+    long m_foundSecond = 0;                        // guarded by m_seekLock
+    bool m_searchBackward = false;                 // guarded by m_seekLock
+    dvrSharedObject<dvr::SeekNextTask> m_seekTask; // guarded by m_seekLock
 
     // The thread's own pacing state.
     dvrTime m_lastTick;

@@ -167,6 +167,8 @@ TEST(SeeksFindTheNearestRecordedSecondInBothLayouts)
         {"the window ends the search", 15, FORWARD, 0, 3000, 15},
         {"motion from the start", 0, FORWARD, 1, 2147483647, 10},
         {"motion only before t in the hour: on to the next matching hour", 3800, FORWARD, 2, 2147483647, 7310},
+        // The hour holding t is stored under 7200, before t: the coarse read must start there.
+        {"motion later in the hour of t", 7250, FORWARD, 1, 2147483647, 7300},
         {"motion backward passes a second of other zones", 7310, BACKWARD, 2, 2147483647, 3700},
         {"motion in no zone recorded", 0, FORWARD, 4, 2147483647, 0},
     };

@@ -5,6 +5,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "playback/view.h"
 #include "playback/view_index.h"
+#include "records/record_frame_caches.h"
 #include "records/record_search.h"
 #include "records/time_lookups.h"
 #include "runtime/area_set.h"
@@ -198,7 +199,7 @@ private:
 };
 
 // A time lookup in which the given seconds are recorded for every stream and source. Like the index's
-// own, it answers whole buckets of the resolution's level whose start lies in the search's window.
+// own, its coverage is whole buckets of the resolution's level whose start lies in the search's window.
 class GapLookups final : public dvr::TimeLookups {
 public:
     class Reader final : public dvr::TimeLookupReader {
@@ -221,6 +222,31 @@ public:
                 for (long bucket = begin / level * level; bucket < end; bucket += level)
                     if (bucket >= from && bucket < to)
                         coverage.insertArea(bucket, bucket + level);
+        }
+        // The nearest recorded second beyond time inside the search's window, as the index's seek.
+        long seekNext(long time, dvrRecordSearch const& search, TemporalDirection direction) override
+        {
+            if (search.getCameras().empty())
+                return time;
+            long const from = search.m_from.secs();
+            long const to = search.m_to.ceil();
+            std::lock_guard const lock(m_owner.m_lock);
+            ++m_owner.m_lookups;
+            std::vector<std::pair<long, long>> const ranges = m_owner.m_recorded.ranges();
+            if (direction == FORWARD) {
+                for (auto const& [begin, end] : ranges) {
+                    long const first = std::max({begin, time + 1, from});
+                    if (first < std::min(end, to))
+                        return first;
+                }
+            } else {
+                for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+                    long const last = std::min({range->second, time, to}) - 1;
+                    if (last >= std::max(range->first, from))
+                        return last;
+                }
+            }
+            return time;
         }
         void interrupt() override {}
 
@@ -251,14 +277,15 @@ private:
     dvr::ScopedService<dvr::TimeLookups> const m_installed{this};
 };
 
-// A task scheduler of two workers behind the core's services and a time lookup (nothing recorded until
-// a test records), for the gap searches of playing views. The scheduler ends first, so no search still
-// reads the lookup when it goes.
+// A task scheduler of two workers behind the core's services, a time lookup (nothing recorded until
+// a test records) and no frame caches, for the gap searches of playing views. The scheduler ends
+// first, so no search still reads the lookup when it goes.
 struct SchedulerFixture {
     ~SchedulerFixture() { owner->destroy(); }
 
     dvr::TaskScheduler* owner = new dvr::TaskScheduler(2);
     dvr::Installed<dvr::CoreServices, objects_fixture::SchedulerFake> services{owner};
+    dvr::ScopedService<dvr::RecordFrameCaches> const frameCaches{&dvr::RecordFrameCaches::standIn()};
     GapLookups lookups;
 };
 

@@ -1,4 +1,4 @@
-// Tests of the view's seek thread: gap jumps found by the gap search, playback states as clients write
+// Tests of the view's seek thread: gap jumps found by the seek task, playback states as clients write
 // them, pacing when the wall clock is set back, and ending the thread before a derived view goes.
 #include "playback/view_seek_thread.h"
 
