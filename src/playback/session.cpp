@@ -134,11 +134,6 @@ void dvrSession::seekNext(TemporalDirection direction)
     });
 }
 
-void dvrSession::seekNext(bool forward)
-{
-    seekNext(forward ? FORWARD : BACKWARD);
-}
-
 void dvrSession::setDragging(bool dragging)
 {
     publishChange([dragging](dvrPlaybackContext& next) {
@@ -179,66 +174,6 @@ void dvrSession::replaceContext(dvrSharedObject<dvrPlaybackContext>& context)
     m_contexts.clear();
     m_contexts.add(context);
     m_context.setValue(dvrEntityId(context->getPath()));
-}
-
-bool dvrSession::isPublished(dvrPlaybackContext const& context) const
-{
-    dvrSharedObject<dvrEntityGroup<dvrPlaybackContext>::ElementMap const> const members = m_contexts.getElements();
-    auto const found = members->find(dvrEntityId(context.getPath()));
-    return found != members->end() && found->second.operator->() == &context;
-}
-
-template <typename Write> bool dvrSession::writeInPlace(Write const& write)
-{
-    dvrSharedObject<dvrPlaybackContext> const context = getContext();
-    if (!write(*context))
-        return false;
-    if (!isPublished(*context))
-        notify(DVR_NOTIFY_PROPERTY_UPDATED);
-    return true;
-}
-
-void dvrSession::writeTime(dvrTime const& time)
-{
-    writeInPlace([&time](dvrPlaybackContext& context) {
-        if (context.m_time.getValue() == time)
-            return false;
-        context.m_time.setValue(time);
-        return true;
-    });
-}
-
-bool dvrSession::moveTime(dvrTime const& from, std::int32_t state, dvrTime const& to)
-{
-    bool stored = false;
-    writeInPlace([&](dvrPlaybackContext& context) {
-        stored = context.m_time.getValue() == from && context.m_playbackState.getValue() == state;
-        if (!stored || from == to)
-            return false;
-        context.m_time.setValue(to);
-        return true;
-    });
-    return stored;
-}
-
-void dvrSession::writeSeekNext(std::int32_t value)
-{
-    writeInPlace([value](dvrPlaybackContext& context) {
-        if (context.m_seekNext.getValue() == value)
-            return false;
-        context.m_seekNext.setValue(value);
-        return true;
-    });
-}
-
-void dvrSession::writePlaybackState(std::int32_t state)
-{
-    writeInPlace([state](dvrPlaybackContext& context) {
-        if (context.m_playbackState.getValue() == state)
-            return false;
-        context.m_playbackState.setValue(state);
-        return true;
-    });
 }
 
 void dvrSession::refreshCameras()

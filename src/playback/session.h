@@ -28,9 +28,9 @@
 // A setter never edits the published context: it copies the current context into a new one
 // (createContext), applies the change there and publishes it (replaceContext); observers see 19, 18,
 // then 20 for "context". A setter whose value is already current publishes nothing. Only the time
-// while dragging and the seek thread's running values are written into the current context in
-// place. Until the first publication the current context is the fallback "tempctx", whose changes
-// do not reach the session's observers.
+// while dragging, and the running values that the view's seek thread writes into the context it
+// holds, change a context in place. Until the first publication the current context is the fallback
+// "tempctx", whose changes reach only its own observers (a view observes its session's context).
 //
 // Any thread. Each property and group has its own lock, never held while notifying; no lock covers a
 // whole setter, so of two setters at once the later publication wins. Held through
@@ -70,8 +70,6 @@ public:
     // Asks for a jump to the next (any direction but BACKWARD) or previous recording; a jump already
     // pending in that direction is not asked again.
     void seekNext(TemporalDirection direction);
-    // FIXME: the view's former form; forwards to seekNext(FORWARD or BACKWARD).
-    void seekNext(bool forward);
     // Releasing within about a second of the present returns to live; released in the past, live
     // turns into forward playback, and any other state stays.
     void setDragging(bool dragging);
@@ -84,17 +82,6 @@ public:
     // Brings "cameras" in line with the cameras of this recorder: one member per local camera, keyed
     // by its object name and this recorder's host id; every other member is removed.
     void refreshCameras();
-
-    // The seek thread's writes into the current context in place.
-    // FIXME: the seek thread's former forms, kept until it writes the context it holds itself; a
-    // write into the unpublished fallback also notifies DVR_NOTIFY_PROPERTY_UPDATED without data,
-    // since the view does not observe its context yet.
-    void writeTime(dvrTime const& time);
-    // Stores to only while the time is still from and the playback state still state, so that a
-    // change a caller published meanwhile is not overwritten. True when stored.
-    bool moveTime(dvrTime const& from, std::int32_t state, dvrTime const& to);
-    void writeSeekNext(std::int32_t value);
-    void writePlaybackState(std::int32_t state);
 
     // The path of the group "contexts" (where new contexts are made).
     dvrEntityPath const& contextsPath() const { return m_contexts.getPath(); }
@@ -111,9 +98,6 @@ public:
 private:
     // Publishes the copy when change reports a change of it.
     template <typename Change> void publishChange(Change const& change);
-    // Applies write to the current context; see writeTime.
-    template <typename Write> bool writeInPlace(Write const& write);
-    bool isPublished(dvrPlaybackContext const& context) const;
 
     std::atomic<bool> m_areaSearch{false};
     mutable dvrSharedObject<dvrPlaybackContext> m_fallback;

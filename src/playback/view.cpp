@@ -7,6 +7,7 @@
 #include "playback/view_buffer_filler.h"
 #include "playback/view_seek_thread.h"
 #include "playback/view_streams.h"
+#include "records/frame_link.h"
 #include "records/record_search.h"
 #include "runtime/notify_flag.h"
 #include "tools/abort_checker.h"
@@ -24,6 +25,9 @@ dvrView::dvrView() : m_session(new dvrSession), m_seekThread(std::make_unique<dv
     m_announcedTimeMs.store(m_session->getTime().toMilliSeconds());
     m_session->addObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
     m_session->addObserver(this, DVR_NOTIFY_VIEW_CAMERAS);
+    m_session->addObserver(this, DVR_NOTIFY_MASTER_CHANGED);
+    m_context = m_session->getContext();
+    m_context->addObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
     m_seekThread->start();
 }
 
@@ -112,7 +116,11 @@ dvrView::Camera dvrView::getCamera(dvrCameraID const& id) const
 
 dvrView::Camera dvrView::findCamera(int device, int channel) const
 {
-    return getCamera(dvrCameraID(device, channel));
+    dvrCameraID const id(device, channel);
+    // The cameras of this recorder's own store under that id decide what the calling login may see.
+    if (!dvr::service<dvr::FrameReadingServices>().hasCamRights(dvr::UString(), id))
+        return Camera();
+    return getCamera(id);
 }
 
 void dvrView::getRecordSearch(dvrRecordSearch& search, dvrRecordSource const* source, bool video,
@@ -363,7 +371,7 @@ void dvrView::seekNext(int step)
     if (step == 0)
         return;
     if (dvrSharedObject<dvrSession> const session = getSession())
-        session->seekNext(step > 0);
+        session->seekNext(step > 0 ? FORWARD : BACKWARD);
     m_seekThread->wake();
 }
 
@@ -413,8 +421,36 @@ void dvrView::setMainView(dvrSharedObject<dvrView> const& view)
     dvr::service<dvr::ViewStreams>().registerView(getMainView(), dvr::US("main"));
 }
 
+bool dvrView::isMaster() const
+{
+    dvrSharedObject<dvrSession> const session = getSession();
+    return !session || session->isMaster();
+}
+
+void dvrView::followContext()
+{
+    dvrSharedObject<dvrSession> const session = getSession();
+    if (!session)
+        return;
+    dvrSharedObject<dvrPlaybackContext> const current = session->getContext();
+    dvrSharedObject<dvrPlaybackContext> old;
+    {
+        std::lock_guard const lock(m_contextMutex);
+        if (m_context == current)
+            return;
+        old = m_context;
+        m_context = current;
+    }
+    // Outside the lock: removing waits for a delivery from the old context, which reads m_context.
+    if (old)
+        old->removeObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
+    current->addObserver(this, DVR_NOTIFY_PROPERTY_UPDATED);
+}
+
 void dvrView::refresh()
 {
+    if (m_contextChanged.exchange(false))
+        followContext();
     bool const live = getLiveMode();
     if (m_wasLive) {
         if (live)
@@ -453,11 +489,25 @@ void dvrView::syncCameras(dvrTime const& time)
 
 void dvrView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* /*data*/)
 {
-    if (notifier != m_session.operator->())
+    bool const fromSession = notifier == m_session.operator->();
+    bool fromContext = false;
+    if (!fromSession) {
+        std::lock_guard const lock(m_contextMutex);
+        fromContext = m_context && notifier == static_cast<dvrNotifier const*>(m_context.operator->());
+    }
+    if (!fromSession && !fromContext)
         return;
-    if (flag == DVR_NOTIFY_VIEW_CAMERAS) {
+    if (flag == DVR_NOTIFY_VIEW_CAMERAS && fromSession) {
         notify(DVR_NOTIFY_VIEW_CAMERAS);
+    } else if (flag == DVR_NOTIFY_MASTER_CHANGED && fromSession) {
+        m_seekThread->wake();
     } else if (flag == DVR_NOTIFY_PROPERTY_UPDATED) {
+        if (fromSession) {
+            dvrSharedObject<dvrPlaybackContext> const current = m_session->getContext();
+            std::lock_guard const lock(m_contextMutex);
+            if (current != m_context)
+                m_contextChanged.store(true);
+        }
         std::int64_t const now = getExactTime().toMilliSeconds();
         if (m_announcedTimeMs.exchange(now) != now)
             notify(DVR_NOTIFY_VIEW_TIME);

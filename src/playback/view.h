@@ -23,6 +23,7 @@
 class dvrAbortChecker;
 class dvrCameraID;
 class dvrDataIndex;
+class dvrPlaybackContext;
 class dvrRecordSearch;
 class dvrSession;
 class dvrViewSeekThread;
@@ -47,10 +48,8 @@ class dvrViewSeekThread;
 // A class derived from the view calls stopSeeking first in its destructor: the seek thread calls the
 // view's virtual operations, which must not change under it while the derived part goes.
 //
-// FIXME: the session is a plain record, not yet the shared entity with published contexts that
-// clients mirror (the master flag is always set); the view does not yet forward the cameras' own
-// search changes or the exclusive-audio changes, show the last live picture when live ends, or check
-// camera rights in findCamera.
+// FIXME: the view does not yet forward the cameras' own search changes or the exclusive-audio
+// changes, or show the last live picture when live ends.
 class dvrView : public dvrObserver, public dvrNotifier {
 public:
     using Camera = dvrSharedObject<dvrViewCamera>;
@@ -82,8 +81,8 @@ public:
     dvrSharedObject<CameraList const> getCameras() const;
     // The first camera with that device id and channel; empty when none.
     Camera getCamera(dvrCameraID const& id) const;
-    // The same for a device id and channel.
-    // FIXME: no rights check yet: the camera rights of the calling login are not at hand here.
+    // The same for a device id and channel, but empty unless the calling login may see the camera
+    // (dvr::FrameReadingServices::hasCamRights for this recorder's own store).
     virtual Camera findCamera(int device, int channel) const;
 
     // Fills search with the streams of the cameras that read from source (every camera when source is
@@ -148,8 +147,9 @@ public:
     virtual void seekNext(int step);
     void setAreaSearch(bool on);
     bool getAreaSearch() const;
-    // Whether the session is this recorder's own: only then does the seek thread pace it.
-    bool isMaster() const { return true; }
+    // The session's master flag: only a session that is this recorder's own (not mirrored from a
+    // peer) is paced by the seek thread. True without a session.
+    bool isMaster() const;
 
     // The seek thread's frames per second; 0 paces by the real time elapsed.
     virtual void setFps(unsigned fps) { m_fps.store(fps); }
@@ -177,8 +177,9 @@ public:
     // empty handle clears both. Any thread.
     static void setMainView(dvrSharedObject<dvrView> const& view);
 
-    // The seek thread's start of a cycle: on leaving live clears every camera's index buffers, and
-    // outside live synchronises the cameras to the session time.
+    // The seek thread's start of a cycle: follows a newly published context of the session (the view
+    // then observes it), on leaving live clears every camera's index buffers, and outside live
+    // synchronises the cameras to the session time.
     void refresh();
     // Resumes every filler at the time and hands every camera the time, the session's speed and its
     // dragging state.
@@ -188,6 +189,9 @@ public:
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 
 private:
+    // Observes the session's current context instead of the one observed so far (seek thread).
+    void followContext();
+
     mutable std::recursive_mutex m_camerasMutex; // serialises changes of the list
     dvrSharedObject<CameraList const> m_cameras{new CameraList};
     std::atomic<unsigned> m_fps{0};
@@ -195,6 +199,12 @@ private:
     std::atomic<std::int64_t> m_announcedTimeMs{0};
     bool m_wasLive = true; // seek thread only
     dvrSharedObject<dvrSession> m_session;
+    // The context of the session the view observes: its in-place changes (the running time, even
+    // while the session has published nothing yet) reach the view from it directly. Replaced by
+    // refresh once the session names another context.
+    mutable std::mutex m_contextMutex;
+    dvrSharedObject<dvrPlaybackContext> m_context; // guarded by m_contextMutex
+    std::atomic<bool> m_contextChanged{false};
     std::unique_ptr<dvrViewSeekThread> m_seekThread;
     // Shared by syncCameras, exclusive while the list changes.
     mutable std::shared_mutex m_fillersMutex;

@@ -2,6 +2,7 @@
 #include "playback/view_seek_thread.h"
 
 #include "objects/core_services.h"
+#include "playback/playback_context.h"
 #include "playback/seek_next_task.h"
 #include "playback/session.h"
 #include "playback/view.h"
@@ -24,6 +25,15 @@ dvrTime plusMs(dvrTime const& time, std::int64_t ms)
 {
     std::int64_t const latest = std::int64_t{INT32_MAX} * 1000 + 999;
     return dvrTime::convertMillis(std::clamp<std::int64_t>(time.toMilliSeconds() + ms, 1, latest));
+}
+
+// Stores to as the context's time only while the time is still from and the playback state still
+// state, so that a change a caller made meanwhile is not overwritten. The property tells its
+// observers when the value changes.
+void moveTime(dvrPlaybackContext& context, dvrTime const& from, std::int32_t state, dvrTime const& to)
+{
+    if (context.m_time.getValue() == from && context.m_playbackState.getValue() == state)
+        context.m_time.setValue(to);
 }
 
 } // namespace
@@ -204,9 +214,12 @@ void dvrViewSeekThread::cycle()
         idle();
         return;
     }
-    std::int32_t const state = session->getPlaybackState();
-    std::int32_t const jump = session->getSeekNext();
-    dvrTime const t = session->getTime();
+    // The context current now; a context published during the cycle is taken up by the next one,
+    // which its publication wakes.
+    dvrSharedObject<dvrPlaybackContext> const context = session->getContext();
+    std::int32_t const state = context->m_playbackState.getValue();
+    std::int32_t const jump = context->m_seekNext.getValue();
+    dvrTime const t = context->m_time.getValue();
     bool paused = false;
     {
         std::lock_guard const lock(m_lock);
@@ -225,7 +238,7 @@ void dvrViewSeekThread::cycle()
             sleepFor(std::max(1u, 1000 / fps) - sinceLastTick(dvrTime::now()));
         else
             sleepFor(16);
-        session->moveTime(t, state, dvrTime::now());
+        moveTime(*context, t, state, dvrTime::now());
         m_lastTick = dvrTime::now();
         return;
     }
@@ -242,22 +255,22 @@ void dvrViewSeekThread::cycle()
         if (!needToJump(static_cast<long>(t.secs()), jump, target))
             target = frameStep(m_view, t, jump);
         if (target != t)
-            session->moveTime(t, state, target);
-        std::int32_t const pending = session->getSeekNext();
-        session->writeSeekNext(jump > 0 ? pending - 1 : pending + 1);
+            moveTime(*context, t, state, target);
+        std::int32_t const pending = context->m_seekNext.getValue();
+        context->m_seekNext.setValue(jump > 0 ? pending - 1 : pending + 1);
         m_lastTick = now;
         return;
     }
 
     if (state > 0 && m_view.isAtEnd())
-        session->writePlaybackState(dvrView::s_liveState);
+        context->m_playbackState.setValue(dvrView::s_liveState);
     std::int64_t elapsed = sinceLastTick(now);
     long const second = static_cast<long>(t.secs());
     if (second != m_lastSecond) {
         m_lastSecond = second;
         dvrTime target;
         if (needToJump(second, state, target)) {
-            session->moveTime(t, state, target);
+            moveTime(*context, t, state, target);
             m_lastTick = now;
             return;
         }
@@ -285,6 +298,6 @@ void dvrViewSeekThread::cycle()
     }
     if (stopping())
         return;
-    session->moveTime(t, state, plusMs(t, step));
+    moveTime(*context, t, state, plusMs(t, step));
     m_lastTick = now;
 }

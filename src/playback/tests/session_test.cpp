@@ -277,25 +277,6 @@ TEST(TheCurrentContextIsTheNamedMemberOrTheLastOneFound)
     CHECK_EQUAL(dvrSession::liveState, session.getPlaybackState());
 }
 
-TEST(SeekThreadWritesChangeTheCurrentContextInPlace)
-{
-    dvrSession session;
-    Recorder recorder;
-    recorder.watch(session, {DVR_NOTIFY_PROPERTY_UPDATED});
-    dvrTime const t = session.getTime();
-    // On the unpublished fallback the session still tells its observers, without data.
-    CHECK(session.moveTime(t, dvrSession::liveState, t + dvrTime(1, 0)));
-    CHECK_EQUAL("20", recorder.text());
-    CHECK(!session.moveTime(t, dvrSession::liveState, t + dvrTime(2, 0)));
-    session.setPlaybackState(1);
-    recorder.seen.clear();
-    dvrSharedObject<dvrPlaybackContext> const current = session.getContext();
-    session.writeSeekNext(1);
-    session.writePlaybackState(dvrSession::liveState);
-    CHECK(session.getContext() == current);
-    CHECK_EQUAL("20:seeknext 20:playbackstate", recorder.text());
-}
-
 TEST(ALayoutPropertyBelowTheSessionResetsTheQuickLayout)
 {
     dvrSession session;

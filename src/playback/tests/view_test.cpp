@@ -5,6 +5,7 @@
 #include "playback/view.h"
 #include "playback/view_seek_thread.h"
 #include "playback/view_streams.h"
+#include "records/frame_link.h"
 
 #include "runtime/observer.h"
 #include "testing/case_check.h"
@@ -19,8 +20,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using dvr::testing::eventually;
@@ -39,8 +43,30 @@ public:
     {
         if (flag == DVR_NOTIFY_VIEW_CAMERAS)
             ++cameraChanges;
+        if (flag == DVR_NOTIFY_VIEW_TIME)
+            ++timeChanges;
     }
     std::atomic<int> cameraChanges{0};
+    std::atomic<int> timeChanges{0};
+};
+
+// Camera rights that deny the cameras listed, at this recorder's own store.
+class CameraRights final : public dvr::FrameReadingServices {
+public:
+    std::unique_ptr<dvr::FrameLink> findLink(dvr::UString const&) override { return nullptr; }
+    std::optional<int> getPermittedSeconds(dvr::UString const&) override { return std::nullopt; }
+    bool hasCamRights(dvr::UString const& device, dvrCameraID camera) override
+    {
+        std::lock_guard const lock(m_lock);
+        asked.emplace_back(device, camera);
+        return std::find(denied.begin(), denied.end(), camera) == denied.end();
+    }
+    std::vector<dvrCameraID> denied;                         // set before use
+    std::vector<std::pair<dvr::UString, dvrCameraID>> asked; // guarded by m_lock
+
+private:
+    std::mutex m_lock;
+    dvr::ScopedService<dvr::FrameReadingServices> const m_installed{this};
 };
 
 } // namespace
@@ -102,10 +128,10 @@ SUITE(PlaybackSession)
         session.setPlaybackState(1);
         session.setPlaybackState(2);
         CHECK_EQUAL(1, session.getPreviousPlaybackState());
-        session.seekNext(true);
+        session.seekNext(FORWARD);
         CHECK_EQUAL(1, session.getSeekNext());
         CHECK_EQUAL(dvrSession::liveState, session.getPreviousPlaybackState());
-        session.seekNext(false);
+        session.seekNext(BACKWARD);
         CHECK_EQUAL(-1, session.getSeekNext());
         CHECK_EQUAL(2, session.getSpeed());
     }
@@ -166,6 +192,58 @@ SUITE(PlaybackView)
         CHECK(view.getAreaSearch());
         CHECK_EQUAL(5, counter.cameraChanges.load());
         view.removeObservers(&counter);
+    }
+
+    TEST(FindCameraOnlyFindsTheCamerasTheLoginMaySee)
+    {
+        CameraRights rights;
+        rights.denied = {dvrCameraID(2, 0)};
+        dvrView view;
+        auto const allowed = camera(1);
+        auto const denied = camera(2);
+        view.addCamera(allowed);
+        view.addCamera(denied);
+        CHECK(view.findCamera(1, 0) == allowed);
+        CHECK(!view.findCamera(2, 0));
+        CHECK(!view.findCamera(3, 0));
+        CHECK(view.getCamera(dvrCameraID(2, 0)) == denied); // the plain lookup asks no rights
+        REQUIRE CHECK_EQUAL(3u, rights.asked.size());
+        CHECK(rights.asked[1].first.empty()); // this recorder's own cameras
+        CHECK(rights.asked[1].second == dvrCameraID(2, 0));
+    }
+
+    // The seek thread writes into the context it holds; the view hears those writes whether or not the
+    // session has published the context, and paces the time only while the session is master.
+    TEST(TheViewHearsItsContextChangedInPlaceAndPacesOnlyAMasterSession)
+    {
+        dvr::FixedClock clock(start);
+        dvrView view;
+        FlagCounter counter;
+        view.addObserver(&counter, DVR_NOTIFY_VIEW_TIME);
+        view.pauseSeeker();
+        dvrSharedObject<dvrSession> const session = view.getSession();
+        // The fallback of a fresh session is no member of it: only the view's own observing hears it.
+        session->getContext()->m_time.setValue(start - dvrTime(60, 0));
+        CHECK_EQUAL(1, counter.timeChanges.load());
+        CHECK(view.getExactTime() == start - dvrTime(60, 0));
+        view.setPlaybackState(0);
+        dvrSharedObject<dvrPlaybackContext> const published = session->getContext();
+        published->m_time.setValue(start - dvrTime(30, 0));
+        CHECK_EQUAL(2, counter.timeChanges.load());
+        CHECK(view.getExactTime() == start - dvrTime(30, 0));
+
+        session->setMaster(false);
+        CHECK(!view.isMaster());
+        view.resumeSeeker();
+        view.setFps(100);
+        view.setPlaybackState(1);
+        CHECK(view.getExactTime() == start - dvrTime(30, 0));
+        // Becoming master again wakes the idle thread, which plays 10 ms a frame.
+        session->setMaster(true);
+        CHECK(view.isMaster());
+        CHECK(eventually([&] { return start - dvrTime(30, 0) < view.getExactTime(); }));
+        view.setPlaybackState(0);
+        view.removeObserver(&counter, DVR_NOTIFY_VIEW_TIME);
     }
 
     TEST(LeavingLiveClearsBuffersAndSyncsTheCameras)

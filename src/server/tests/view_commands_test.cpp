@@ -15,6 +15,7 @@
 #include "image/image.h"
 #include "objects/tests/core_services_fake.h"
 #include "playback/view.h"
+#include "records/record_frame_caches.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
 
@@ -58,6 +59,8 @@ struct ViewCommands : RequestFixture {
     // A playing view's seek thread looks for gaps in the recordings' index.
     dvr::IndexTimeLookups lookups;
     dvr::ScopedService<dvr::TimeLookups> const lookupsInstalled{&lookups};
+    // The gap searches of playing views also read the sources' frame caches; these tests keep none.
+    dvr::ScopedService<dvr::RecordFrameCaches> const frameCaches{&dvr::RecordFrameCaches::standIn()};
 
     ViewCommands()
     {
