@@ -13,9 +13,6 @@ namespace {
 
 // Capacity the reply buffer starts with, in bytes.
 constexpr unsigned replyStartCapacity = 1024;
-// The longest reply kept, in bytes: the helpers read answers of a few kilobytes (SOAP, device
-// descriptions, values), so a longer one is a stream or a fault and must not fill memory.
-constexpr std::size_t maxReplyBytes = 16u << 20;
 // The longest URL touchUrl sends, in bytes (with its terminating zero it fills 2048).
 constexpr std::size_t touchUrlMaxBytes = 2047;
 
@@ -25,17 +22,25 @@ struct Upload {
     std::size_t sent = 0;
 };
 
+// The reply of one transfer and the longest one kept. The default bound: the helpers read answers of
+// a few kilobytes (SOAP, device descriptions, values), so a longer one is a stream or a fault and must
+// not fill memory.
+struct Reply {
+    dvrDynamicBuffer<char> bytes{replyStartCapacity};
+    std::size_t maxBytes = dvr::FetchLimits().maxBytes;
+};
+
 // Runs inside libcurl: appends to the reply buffer; answering less than given fails the transfer.
 extern "C" std::size_t fetchUrlCallback(char* data, std::size_t size, std::size_t count, void* target)
 {
     if (target == nullptr)
         return 0;
     std::size_t const bytes = size * count;
-    auto* const reply = static_cast<dvrDynamicBuffer<char>*>(target);
+    auto* const reply = static_cast<Reply*>(target);
     // Filled up to the bound at most, so a full buffer marks a reply that was too long.
-    std::size_t const kept = std::min(bytes, maxReplyBytes - reply->getSize());
+    std::size_t const kept = std::min(bytes, reply->maxBytes - reply->bytes.getSize());
     try {
-        reply->append(data, static_cast<unsigned>(kept));
+        reply->bytes.append(data, static_cast<unsigned>(kept));
     } catch (...) {
         return 0;
     }
@@ -61,7 +66,7 @@ extern "C" std::size_t put_callback(char* buffer, std::size_t size, std::size_t 
 }
 
 // Sets URL, reply target and the common options, and credentials when a user name is given.
-void setFetchOptions(CURL* handle, std::string const& url, dvrDynamicBuffer<char>& reply, std::string const& user,
+void setFetchOptions(CURL* handle, std::string const& url, Reply& reply, std::string const& user,
                      std::string const& password)
 {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -87,9 +92,12 @@ dvr::UString replyText(dvrDynamicBuffer<char> const& reply)
 // One transfer into a new reply buffer: the handle is set up, the optional step adds its options,
 // the transfer runs with the checker, and the handle is freed. The result code is not looked at.
 dvr::UString fetchToText(dvr::UString const& url, dvrAbortChecker* abortChecker, dvr::UString const& user,
-                         dvr::UString const& password, std::function<void(CURL*)> const& setUp)
+                         dvr::UString const& password, std::function<void(CURL*)> const& setUp,
+                         dvr::FetchLimits const* limits = nullptr)
 {
-    dvrDynamicBuffer<char> reply(replyStartCapacity);
+    Reply reply;
+    if (limits != nullptr)
+        reply.maxBytes = limits->maxBytes;
     CURL* const handle = curl_easy_init();
     if (handle == nullptr)
         return {};
@@ -99,11 +107,15 @@ dvr::UString fetchToText(dvr::UString const& url, dvrAbortChecker* abortChecker,
     setFetchOptions(handle, urlBytes, reply, userBytes, passwordBytes);
     if (setUp)
         setUp(handle);
+    if (limits != nullptr) {
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, limits->timeoutSeconds > 0 ? limits->timeoutSeconds : 0L);
+    }
     static_cast<void>(curl_easy_perform(handle, abortChecker));
     curl_easy_cleanup(handle);
-    if (reply.getSize() == maxReplyBytes)
+    if (reply.bytes.getSize() == reply.maxBytes)
         return {};
-    return replyText(reply);
+    return replyText(reply.bytes);
 }
 
 } // namespace
@@ -114,20 +126,45 @@ dvr::UString fetchUrl(dvr::UString const& url, dvrAbortChecker* abortChecker, dv
     return fetchToText(url, abortChecker, user, password, {});
 }
 
-dvr::UString fetchUrlWithPost(dvr::UString const& url, dvr::UString const& body, dvrAbortChecker* abortChecker,
-                              dvr::UString const& user, dvr::UString const& password)
+dvr::UString fetchUrl(dvr::UString const& url, dvrAbortChecker* abortChecker, dvr::UString const& user,
+                      dvr::UString const& password, dvr::FetchLimits const& limits)
+{
+    return fetchToText(url, abortChecker, user, password, {}, &limits);
+}
+
+namespace {
+
+dvr::UString postSoap(dvr::UString const& url, dvr::UString const& body, dvrAbortChecker* abortChecker,
+                      dvr::UString const& user, dvr::UString const& password, dvr::FetchLimits const* limits)
 {
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/soap+xml; charset=utf-8");
     // An empty Expect header: the body goes out at once instead of after a 100-continue answer.
     headers = curl_slist_append(headers, "Expect:");
     std::string const& bytes = body.getUTF8();
-    dvr::UString const reply = fetchToText(url, abortChecker, user, password, [&](CURL* handle) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, bytes.c_str());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(bytes.size()));
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    });
+    dvr::UString const reply = fetchToText(
+        url, abortChecker, user, password,
+        [&](CURL* handle) {
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, bytes.c_str());
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(bytes.size()));
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+        },
+        limits);
     curl_slist_free_all(headers);
     return reply;
+}
+
+} // namespace
+
+dvr::UString fetchUrlWithPost(dvr::UString const& url, dvr::UString const& body, dvrAbortChecker* abortChecker,
+                              dvr::UString const& user, dvr::UString const& password)
+{
+    return postSoap(url, body, abortChecker, user, password, nullptr);
+}
+
+dvr::UString fetchUrlWithPost(dvr::UString const& url, dvr::UString const& body, dvrAbortChecker* abortChecker,
+                              dvr::UString const& user, dvr::UString const& password, dvr::FetchLimits const& limits)
+{
+    return postSoap(url, body, abortChecker, user, password, &limits);
 }
 
 dvr::UString put(dvr::UString const& url, dvr::UString const& body, dvrAbortChecker* abortChecker,

@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+
 class dvrAbortChecker;
 typedef void CURL; // NOLINT(modernize-use-using): libcurl's own declaration of the handle type
 
@@ -20,14 +22,33 @@ typedef void CURL; // NOLINT(modernize-use-using): libcurl's own declaration of 
 // (usually empty). The body is read up to its first zero byte; bytes that are not UTF-8 give the
 // empty text, and so does a reply of 16 MiB or more, whose transfer is ended there.
 
+namespace dvr {
+
+// Bounds of one exchange with a peer that is not trusted (a camera that answered a LAN search): a
+// reply longer than maxBytes gives the empty text, the whole exchange ends after timeoutSeconds (0:
+// no bound), and only http and https URLs are fetched.
+struct FetchLimits {
+    std::size_t maxBytes = 16u << 20;
+    long timeoutSeconds = 0;
+};
+
+} // namespace dvr
+
 // GET of the URL.
 dvr::UString fetchUrl(dvr::UString const& url, dvrAbortChecker* abortChecker, dvr::UString const& user,
                       dvr::UString const& password);
+
+// The same within the limits.
+dvr::UString fetchUrl(dvr::UString const& url, dvrAbortChecker* abortChecker, dvr::UString const& user,
+                      dvr::UString const& password, dvr::FetchLimits const& limits);
 
 // POST of a SOAP body ("Content-Type: application/soap+xml; charset=utf-8"), without waiting for a
 // 100-continue answer; an empty body is a POST of zero bytes.
 dvr::UString fetchUrlWithPost(dvr::UString const& url, dvr::UString const& body, dvrAbortChecker* abortChecker,
                               dvr::UString const& user, dvr::UString const& password);
+
+dvr::UString fetchUrlWithPost(dvr::UString const& url, dvr::UString const& body, dvrAbortChecker* abortChecker,
+                              dvr::UString const& user, dvr::UString const& password, dvr::FetchLimits const& limits);
 
 // PUT upload of the body (its UTF-8 bytes, declared size first).
 dvr::UString put(dvr::UString const& url, dvr::UString const& body, dvrAbortChecker* abortChecker,

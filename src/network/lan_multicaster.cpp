@@ -19,6 +19,9 @@
 namespace {
 
 constexpr unsigned answerLimit = 4095;
+// What one sender may add within one answer window: a device answers with a few datagrams, so more is
+// a flood that must not fill memory.
+constexpr std::size_t answerBytesPerSender = 64u << 10;
 constexpr auto pollPause = std::chrono::milliseconds(5);
 
 class dvrLanMulticaster_bsdsockets : public dvrLanMulticaster {
@@ -42,7 +45,9 @@ public:
             dvrIPAddress sender;
             int const count = socket->readPacketWithSenderAddress(buffer.data(), answerLimit, nullptr, &sender);
             if (count > 0) {
-                answers[sender.getHost().getUTF8()].append(buffer.data(), static_cast<std::size_t>(count));
+                std::string& answer = answers[sender.getHost().getUTF8()];
+                std::size_t const room = answerBytesPerSender - std::min(answer.size(), answerBytesPerSender);
+                answer.append(buffer.data(), std::min(room, static_cast<std::size_t>(count)));
                 continue;
             }
             // Nothing waiting: pause briefly instead of spinning on the socket.

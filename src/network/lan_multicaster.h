@@ -28,7 +28,8 @@ public:
 
     // Sends the message once and collects answers until the time-out or an abort: each answer's
     // bytes are appended to the entry of its sender's numeric host (several answers of one host are
-    // joined in arrival order). A failed send is logged and adds nothing.
+    // joined in arrival order, at most 64 KiB per sender: the rest is dropped). A failed send is
+    // logged and adds nothing.
     virtual void doMulticast(std::map<std::string, std::string>& answers, dvrAbortChecker* abort) = 0;
 
 protected:

@@ -146,7 +146,16 @@ void onvifRequest::setPullpointRenewAddress(dvr::UString const& address)
 
 bool onvifRequest::post(dvr::UString const& url, dvrAbortChecker* checker)
 {
-    dvr::UString const reply = fetchUrlWithPost(url, m_text, checker, dvr::UString(), dvr::UString());
+    return takeReply(fetchUrlWithPost(url, m_text, checker, dvr::UString(), dvr::UString()));
+}
+
+bool onvifRequest::post(dvr::UString const& url, dvrAbortChecker* checker, dvr::FetchLimits const& limits)
+{
+    return takeReply(fetchUrlWithPost(url, m_text, checker, dvr::UString(), dvr::UString(), limits));
+}
+
+bool onvifRequest::takeReply(dvr::UString const& reply)
+{
     if (reply.empty())
         return false;
     static_cast<void>(m_response.parseStringToCleanXml(reply));

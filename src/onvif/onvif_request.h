@@ -2,6 +2,7 @@
 // its type's stored template, signed with a WS-Security username token and posted over HTTP.
 #pragma once
 
+#include "network/fetch.h"
 #include "onvif/onvif_response.h"
 #include "text/ustring.h"
 
@@ -90,6 +91,8 @@ public:
     // A reply is kept up to the fetch helpers' bound; the transfer ends at the checker's abort (may
     // be null).
     bool post(dvr::UString const& url, dvrAbortChecker* checker);
+    // The same within the limits of an exchange with a device that is not trusted yet.
+    bool post(dvr::UString const& url, dvrAbortChecker* checker, dvr::FetchLimits const& limits);
 
     // The username token's parts for a given nonce text and creation time, as the credentials calls
     // write them; for tests and the token's own check.
@@ -99,6 +102,7 @@ public:
     static std::string nextNonceText();
 
 private:
+    bool takeReply(dvr::UString const& reply);
     void fillPiece(dvr::UString const& placeholder, dvr::UString const& piece);
     void insertUsernameToken(dvr::UString const& piece, dvr::UString const& placeholder, dvr::UString const& user,
                              dvr::UString const& password, int clockOffset);

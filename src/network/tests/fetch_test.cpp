@@ -77,6 +77,23 @@ SUITE(Fetch)
         CHECK(fetchUrl(dvr::US("http://127.0.0.1:1/"), nullptr, {}, {}).empty());
     }
 
+    TEST(LimitsBoundTheReplyTheTimeAndTheScheme)
+    {
+        dvr::testing::LocalHttpServer server;
+        REQUIRE CHECK(server.port() != 0);
+        dvr::FetchLimits const limits{1000, 1};
+        CHECK_EQUAL(999u, fetchUrl(text(server.url("/big/999")), nullptr, {}, {}, limits).size());
+        CHECK(fetchUrl(text(server.url("/big/1000")), nullptr, {}, {}, limits).empty());
+        CHECK(fetchUrlWithPost(text(server.url("/echo")), text(std::string(1000, 'x')), nullptr, {}, {}, limits).empty());
+        // A peer that never answers is given up after the time-out.
+        auto const start = std::chrono::steady_clock::now();
+        CHECK(fetchUrl(text(server.url("/hang")), nullptr, {}, {}, limits).empty());
+        CHECK(std::chrono::steady_clock::now() - start < std::chrono::seconds(10));
+        // Only http and https: a file URL reads nothing.
+        CHECK(fetchUrl(dvr::US("file:///etc/passwd"), nullptr, {}, {}, limits).empty());
+        CHECK(!fetchUrl(dvr::US("file:///etc/passwd"), nullptr, {}, {}).empty());
+    }
+
     TEST(CredentialsOnlyWithAUserName)
     {
         dvr::testing::LocalHttpServer server;
