@@ -1,0 +1,341 @@
+// Tests of the RTSP server layer: request parsing, the packetisers, and whole streams that Debian's
+// ffprobe and ffmpeg (libavformat's RTSP client) read over TCP and UDP, with and without Digest
+// logins, beside clients that send what no client should.
+#include "rtsp/server.h"
+
+#include "testing/case_check.h"
+#include "testing/eventually.h"
+#include "testing/temp_folder.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Frames = std::vector<std::vector<unsigned char>>;
+
+// Runs a shell command bounded in time; its standard output and error, and its exit status.
+std::string run(std::string const& command, int* status = nullptr)
+{
+    std::string output;
+    FILE* const pipe = ::popen(("timeout 60 " + command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    int const result = ::pclose(pipe);
+    if (status != nullptr)
+        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return output;
+}
+
+// Two seconds of 640x480 H.264 at 25 fps from ffmpeg's test picture, one access unit per frame.
+Frames const& h264Frames()
+{
+    static Frames const frames = [] {
+        dvr::testing::TempFolder folder;
+        std::string const file = folder.file("test.h264").string();
+        run("ffmpeg -v error -f lavfi -i testsrc=size=640x480:rate=25 -t 2 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p "
+            "-bsf:v h264_metadata=aud=insert -f h264 " + file);
+        std::ifstream in(file, std::ios::binary);
+        std::vector<unsigned char> const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Frames cut;
+        // Access units begin at their delimiter (NAL type 9) after a four-byte start code.
+        std::size_t begin = 0;
+        for (std::size_t i = 1; i + 5 <= bytes.size(); ++i) {
+            if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 0 && bytes[i + 3] == 1 && (bytes[i + 4] & 0x1f) == 9) {
+                cut.emplace_back(bytes.begin() + static_cast<long>(begin), bytes.begin() + static_cast<long>(i));
+                begin = i;
+            }
+        }
+        if (begin < bytes.size())
+            cut.emplace_back(bytes.begin() + static_cast<long>(begin), bytes.end());
+        return cut;
+    }();
+    return frames;
+}
+
+class LoopSource : public rtsp::FrameSource {
+public:
+    LoopSource(rtsp::Environment& env, Frames const& frames) : rtsp::FrameSource(env), m_frames(frames) {}
+
+protected:
+    void doGetNextFrame() override
+    {
+        std::vector<unsigned char> const& frame = m_frames[m_next++ % m_frames.size()];
+        fFrameSize = std::min<unsigned>(static_cast<unsigned>(frame.size()), fMaxSize);
+        fNumTruncatedBytes = static_cast<unsigned>(frame.size()) - fFrameSize;
+        std::copy_n(frame.begin(), fFrameSize, fTo);
+        ::gettimeofday(&fPresentationTime, nullptr);
+        fDurationInMicroseconds = 40000;
+        afterGetting(this);
+    }
+
+private:
+    Frames const& m_frames;
+    std::size_t m_next = 0;
+};
+
+class H264Subsession : public rtsp::OnDemandSubsession {
+public:
+    H264Subsession(rtsp::Environment& env, Frames const& frames) : rtsp::OnDemandSubsession(env), m_frames(frames) {}
+    rtsp::FrameSource* createNewStreamSource(unsigned, unsigned& bitrate) override
+    {
+        bitrate = 2000;
+        return new LoopSource(envir(), m_frames);
+    }
+    rtsp::RtpSink* createNewRTPSink(unsigned char payloadType, rtsp::FrameSource*) override
+    {
+        return new rtsp::H264RtpSink(envir(), payloadType);
+    }
+    std::string getAuxSDPLine(rtsp::RtpSink& sink, rtsp::FrameSource*) override
+    {
+        // The parameter sets of the first key frame.
+        auto& h264 = static_cast<rtsp::H264RtpSink&>(sink);
+        std::vector<unsigned char> sps;
+        std::vector<unsigned char> pps;
+        for (auto const& [data, size] : rtsp::H264RtpSink::splitNalUnits(m_frames[0].data(), m_frames[0].size())) {
+            if ((data[0] & 0x1f) == 7)
+                sps.assign(data, data + size);
+            if ((data[0] & 0x1f) == 8)
+                pps.assign(data, data + size);
+        }
+        h264.setParameterSets(sps, pps);
+        return sink.auxSDPLine();
+    }
+
+private:
+    Frames const& m_frames;
+};
+
+// A server with the stream "cam" on its own loop thread, for one test.
+class ServerOnThread {
+public:
+    explicit ServerOnThread(bool withLogin = false, unsigned reclamation = 65)
+    {
+        if (withLogin) {
+            m_auth = std::make_unique<rtsp::AuthenticationDatabase>();
+            m_auth->addUserRecord("viewer", "s3cret");
+        }
+        std::uint16_t port = 0;
+        int const socket = rtsp::Server::setUpOurSocket(m_env, port, "127.0.0.1");
+        m_port = port;
+        m_server = std::make_unique<rtsp::Server>(m_env, socket, port, m_auth.get(), reclamation);
+        auto* session = rtsp::MediaSession::createNew(m_env, "cam", "test camera", "test");
+        session->addSubsession(new H264Subsession(m_env, h264Frames()));
+        m_server->addServerMediaSession(session);
+        m_thread = std::thread([this] { m_scheduler.doEventLoop(&m_stop); });
+    }
+    ~ServerOnThread()
+    {
+        m_stop = 1;
+        m_thread.join();
+        m_server.reset();
+    }
+    std::string url(std::string const& path = "cam") const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + "/" + path; }
+    std::uint16_t port() const { return m_port; }
+    // Read on the loop thread.
+    std::size_t sessions()
+    {
+        std::atomic<std::size_t> count{static_cast<std::size_t>(-1)};
+        auto const trigger = m_scheduler.createEventTrigger([&] { count = m_server->clientSessionCount(); });
+        m_scheduler.triggerEvent(trigger);
+        dvr::testing::eventually([&] { return count.load() != static_cast<std::size_t>(-1); });
+        m_scheduler.deleteEventTrigger(trigger);
+        return count.load();
+    }
+
+private:
+    rtsp::Scheduler m_scheduler;
+    rtsp::Environment m_env{m_scheduler};
+    std::unique_ptr<rtsp::AuthenticationDatabase> m_auth;
+    std::uint16_t m_port = 0;
+    std::unique_ptr<rtsp::Server> m_server;
+    std::atomic<char> m_stop{0};
+    std::thread m_thread;
+};
+
+// A raw client: sends text, reads what comes within the time.
+std::string exchange(std::uint16_t port, std::string const& text, int waitMs = 1000)
+{
+    int const socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return "no connection";
+    }
+    ::send(socket, text.data(), text.size(), MSG_NOSIGNAL);
+    std::string reply;
+    pollfd waiting{socket, POLLIN, 0};
+    while (::poll(&waiting, 1, waitMs) > 0) {
+        char buffer[4096];
+        ssize_t const count = ::recv(socket, buffer, sizeof buffer, 0);
+        if (count <= 0) {
+            reply += "<closed>";
+            break;
+        }
+        reply.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(socket);
+    return reply;
+}
+
+} // namespace
+
+SUITE(RtspServer)
+{
+    TEST(RequestHeadsParseIntoMethodPathAndHeaders)
+    {
+        struct Case {
+            char const* head;
+            bool ok;
+            char const* pre;
+            char const* suffix;
+        } const cases[] = {
+            {"DESCRIBE rtsp://h:554/camera/1/7 RTSP/1.0\r\nCSeq: 2", true, "camera/1", "7"},
+            {"SETUP rtsp://h/view/main/track1 RTSP/1.0\r\nCSeq: 3\r\nTransport: RTP/AVP;unicast;client_port=1-2", true,
+             "view/main", "track1"},
+            {"OPTIONS * RTSP/1.0\r\nCSeq: 1", true, "", "*"},
+            {"PLAY rtsp://h/cam/ RTSP/1.0\r\nCSeq: 4", true, "", "cam"},
+            {"GET / HTTP/1.1\r\nHost: x", false, "", ""},
+            {"DESCRIBE rtsp://h/cam", false, "", ""},
+            {"describe rtsp://h/cam RTSP/1.0", false, "", ""},
+            {"DESCRIBE rtsp://h/cam RTSP/1.0\r\nno colon here", false, "", ""},
+        };
+        for (auto const& c : cases) {
+            rtsp::Request request;
+            CHECK_CASE_EQUAL(c.head, c.ok, rtsp::parseRequestHead(c.head, request));
+            if (c.ok) {
+                CHECK_CASE_EQUAL(c.head, std::string(c.pre), request.urlPreSuffix);
+                CHECK_CASE_EQUAL(c.head, std::string(c.suffix), request.urlSuffix);
+            }
+        }
+        rtsp::Request request;
+        CHECK(rtsp::parseRequestHead("SETUP rtsp://h/cam RTSP/1.0\r\ncseq: 9\r\nTRANSPORT:  RTP/AVP/TCP ", request));
+        CHECK_EQUAL("9", request.header("CSeq"));
+        CHECK_EQUAL("RTP/AVP/TCP", request.header("Transport"));
+    }
+
+    TEST(NalUnitsSplitAtStartCodes)
+    {
+        unsigned char const frame[] = {0, 0, 0, 1, 9, 0xf0, 0, 0, 1, 0x67, 1, 2, 0, 0, 0, 1, 0x68, 3, 0, 0, 1, 0x65, 4, 5, 6};
+        auto const units = rtsp::H264RtpSink::splitNalUnits(frame, sizeof frame);
+        REQUIRE CHECK_EQUAL(4u, units.size());
+        CHECK_EQUAL(2u, units[0].second);
+        CHECK_EQUAL(0x67, units[1].first[0]);
+        CHECK_EQUAL(3u, units[1].second);
+        CHECK_EQUAL(2u, units[2].second);
+        CHECK_EQUAL(4u, units[3].second);
+        unsigned char const bare[] = {0x41, 1, 2, 3};
+        auto const one = rtsp::H264RtpSink::splitNalUnits(bare, sizeof bare);
+        REQUIRE CHECK_EQUAL(1u, one.size());
+        CHECK_EQUAL(4u, one[0].second);
+        // MPEG-4: the headers before the first picture make the config.
+        unsigned char const vop[] = {0, 0, 1, 0xb0, 1, 0, 0, 1, 0xb5, 9, 0, 0, 1, 0x20, 7, 0, 0, 1, 0xb6, 8};
+        CHECK_EQUAL(15u, rtsp::Mpeg4EsRtpSink::configOf(vop, sizeof vop).size());
+        CHECK(rtsp::Mpeg4EsRtpSink::configOf(vop + 15, sizeof vop - 15).empty());
+    }
+
+    TEST(LibavformatReadsTheH264StreamOverTcpAndUdp)
+    {
+        REQUIRE CHECK(h264Frames().size() >= 50);
+        ServerOnThread server;
+        int status = -1;
+        std::string const probed =
+            run("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name,width,height -of csv=p=0 " + server.url(), &status);
+        CHECK_EQUAL(0, status);
+        CHECK_EQUAL("h264,640,480\n", probed);
+        for (char const* transport : {"tcp", "udp"}) {
+            std::string const decoded = run(std::string("ffmpeg -v error -rtsp_transport ") + transport + " -i " + server.url() +
+                                                " -t 2 -f null -",
+                                            &status);
+            CHECK_CASE_EQUAL(transport, 0, status);
+            CHECK_CASE_EQUAL(transport, "", decoded);
+        }
+        // Each client's session went with its TEARDOWN.
+        CHECK(dvr::testing::eventually([&] { return server.sessions() == 0; }));
+    }
+
+    TEST(DigestLoginsAreChecked)
+    {
+        ServerOnThread server(true);
+        int status = -1;
+        std::string const good = "rtsp://viewer:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/cam";
+        CHECK_EQUAL("h264\n", run("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name -of csv=p=0 " + good, &status));
+        CHECK_EQUAL(0, status);
+        std::string const bad = "rtsp://viewer:wrong@127.0.0.1:" + std::to_string(server.port()) + "/cam";
+        run("ffprobe -v error -rtsp_transport tcp " + bad, &status);
+        CHECK(status != 0);
+        // Without credentials the answer is a challenge in our realm; OPTIONS needs no login.
+        std::string const challenge = exchange(server.port(), "DESCRIBE " + server.url() + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+        CHECK(challenge.find("RTSP/1.0 401") == 0);
+        CHECK(challenge.find("WWW-Authenticate: Digest realm=\"Vorelt RTSP Server\", nonce=\"") != std::string::npos);
+        CHECK(exchange(server.port(), "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n").find("RTSP/1.0 200 OK") == 0);
+    }
+
+    TEST(BadRequestsEndOnlyTheirOwnConnection)
+    {
+        ServerOnThread server;
+        struct Case {
+            char const* name;
+            std::string text;
+            char const* expected;
+        } const cases[] = {
+            {"not RTSP", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", "<closed>"},
+            {"over-long head", "DESCRIBE rtsp://x/cam RTSP/1.0\r\nX: " + std::string(9000, 'a'), "<closed>"},
+            {"body too long", "SET_PARAMETER rtsp://x/cam RTSP/1.0\r\nCSeq: 1\r\nContent-Length: 999999\r\n\r\n", "<closed>"},
+            {"no CSeq", "DESCRIBE rtsp://x/cam RTSP/1.0\r\n\r\n", "RTSP/1.0 400"},
+            {"unknown stream", "DESCRIBE rtsp://x/nothing RTSP/1.0\r\nCSeq: 5\r\n\r\n", "RTSP/1.0 404"},
+            {"unknown session", "PLAY rtsp://x/cam RTSP/1.0\r\nCSeq: 5\r\nSession: 1234\r\n\r\n", "RTSP/1.0 454"},
+            {"multicast", "SETUP rtsp://x/cam/track1 RTSP/1.0\r\nCSeq: 5\r\nTransport: RTP/AVP;multicast\r\n\r\n", "RTSP/1.0 461"},
+            {"unknown method", "RECORD rtsp://x/cam RTSP/1.0\r\nCSeq: 5\r\n\r\n", "RTSP/1.0 405"},
+            {"interleaved junk", std::string("$\x01\xff\xff") + "abc", ""},
+        };
+        for (auto const& c : cases) {
+            std::string const reply = exchange(server.port(), c.text, 500);
+            if (std::string(c.expected) == "<closed>")
+                CHECK_CASE_EQUAL(c.name, true, reply.find("<closed>") != std::string::npos);
+            else
+                CHECK_CASE_EQUAL(c.name, true, reply.find(c.expected) == 0);
+        }
+        // The server still serves.
+        std::string const sdp = exchange(server.port(), "DESCRIBE " + server.url() + " RTSP/1.0\r\nCSeq: 7\r\n\r\n");
+        CHECK(sdp.find("RTSP/1.0 200 OK") == 0);
+        CHECK(sdp.find("a=rtpmap:96 H264/90000") != std::string::npos);
+        CHECK(sdp.find("sprop-parameter-sets=") != std::string::npos);
+        CHECK(sdp.find("a=control:track1") != std::string::npos);
+        CHECK(sdp.find("o=- ") != std::string::npos && sdp.find(" IN IP4 127.0.0.1") != std::string::npos);
+    }
+
+    TEST(SilentSessionsAreReclaimed)
+    {
+        ServerOnThread server(false, 3);
+        std::string const setup = exchange(server.port(),
+                                           "SETUP " + server.url() + "/track1 RTSP/1.0\r\nCSeq: 1\r\n"
+                                           "Transport: RTP/AVP;unicast;client_port=40000-40001\r\n\r\n",
+                                           200);
+        CHECK(setup.find("RTSP/1.0 200 OK") == 0);
+        CHECK(setup.find("server_port=") != std::string::npos);
+        CHECK(setup.find(";timeout=3") != std::string::npos);
+        CHECK_EQUAL(1u, server.sessions());
+        CHECK(dvr::testing::eventually([&] { return server.sessions() == 0; }, std::chrono::seconds(10)));
+    }
+}
