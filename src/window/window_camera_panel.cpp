@@ -2,13 +2,18 @@
 // status and the browser's painted masks.
 #include "window/window_camera_panel.h"
 
+#include "devices/analytics_api.h"
+#include "devices/analytics_roi.h"
 #include "devices/camera.h"
+#include "objects/core_services.h"
+#include "tools/command.h"
 #include "image/motion_buffer.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "window/web_window_reply.h"
 #include "window/window_element_events.h"
 #include "window/window_events.h"
+#include "xml/xml_element.h"
 
 #include <cstdio>
 
@@ -26,6 +31,40 @@ dvr::UString cellText(dvrMotion const& grid)
             text[k] = cells[k] != 0 ? '1' : '0';
     }
     return dvr::UString::fromASCII(text);
+}
+
+// The console line that sets one setting of the camera's area: "area<id>" followed by the suffix.
+dvrCommand areaSetting(dvr::UString const& camera, int id, char const* suffix, dvr::UString const& value)
+{
+    dvrCommand command(dvr::US("set"));
+    command << dvr::US("camera") << camera << (dvr::UString("area") << id << dvr::UString::fromASCII(suffix))
+            << dvr::US("string") << value;
+    return command;
+}
+
+// Appends the valid area that each live object of the list works on.
+template <typename T> void forEachLinkedArea(std::vector<dvrSharedObject<T>> const& objects,
+                                             AnalyticsAPI const& api, std::vector<analytics::ROI>& areas)
+{
+    for (dvrSharedObject<T> const& object : objects) {
+        if (!object)
+            continue;
+        int const linked = object->getLinkedAreaId();
+        if (linked == -1)
+            continue;
+        analytics::ROI area = api.getArea(linked);
+        if (area.isValid())
+            areas.push_back(std::move(area));
+    }
+}
+
+void addAreaNode(_xmlNode* areas, analytics::ROI const& area)
+{
+    _xmlNode* const node = XMLElement::addChild(areas, dvr::US("area"), {}, dvr::UString());
+    XMLElement::addAttribute(node, dvr::US("id"), dvr::UString() << area.getId());
+    XMLElement::addAttribute(node, dvr::US("title"), area.getTitle());
+    XMLElement::addAttribute(node, dvr::US("type"), area.isLine() ? dvr::US("line") : dvr::US("closed"));
+    XMLElement::addAttribute(node, dvr::US("points"), area.writePointsToString());
 }
 
 } // namespace
@@ -51,10 +90,51 @@ dvr::UString WindowCameraPanel::name() const
 
 WindowElement::Attributes WindowCameraPanel::confs() const
 {
-    return {{dvr::US("name"), m_camera->getName()},
-            {dvr::US("label"), m_camera->getLabel()},
-            {dvr::US("mode"), toString(m_mode)},
-            {dvr::US("mask"), mask()}};
+    Attributes attributes{{dvr::US("name"), m_camera->getName()},
+                          {dvr::US("label"), m_camera->getLabel()},
+                          {dvr::US("mode"), toString(m_mode)},
+                          {dvr::US("mask"), mask()}};
+    if (dvrSharedObject<analytics::BaseObject> const analyzer = m_analyzer.get())
+        attributes[dvr::US("selectedarea")] = dvr::UString() << analyzer->getSettingSet()->getI(dvr::US("analytic_area"));
+    return attributes;
+}
+
+void WindowCameraPanel::onAddXml(_xmlNode* node) const
+{
+    if (m_mode != AreaSet)
+        return;
+    _xmlNode* const areas = XMLElement::addChild(node, dvr::US("areas"), {}, dvr::UString());
+    dvrSharedObject<analytics::BaseObject> const analyzer = m_analyzer.get();
+    if (!analyzer)
+        return;
+    analytics::Type const type = analyzer->getAnalyticsType();
+    int const linked = analyzer->getLinkedAreaId();
+    AnalyticsAPI& api = m_camera->getAnalyticsAPI();
+    std::vector<analytics::ROI> shown;
+    if (type == analytics::Type::MotionDetector)
+        forEachLinkedArea(api.getMotionDetectors(), api, shown);
+    else if (type == analytics::Type::MotionAnalyzer)
+        forEachLinkedArea(api.getMotionAnalyzers(), api, shown);
+    else if (type == analytics::Type::TripWire)
+        forEachLinkedArea(api.getTripwires(), api, shown);
+    for (analytics::ROI const& area : api.getAreas()) {
+        bool const fits = type == analytics::Type::TripWire ? area.isLine() : !area.isLine();
+        if (area.isValid() && area.getId() != linked && fits)
+            shown.push_back(area);
+    }
+    for (analytics::ROI const& area : shown)
+        addAreaNode(areas, area);
+}
+
+void WindowCameraPanel::setAnalyzer(dvrSharedObject<analytics::BaseObject> const& analyzer)
+{
+    m_analyzer = analyzer;
+}
+
+int WindowCameraPanel::toValidAreaId(int id) const
+{
+    auto const found = m_areaIds.find(id);
+    return found != m_areaIds.end() ? found->second : id;
 }
 
 std::int32_t WindowCameraPanel::refreshRate() const
@@ -232,6 +312,48 @@ void WindowCameraPanel::onReply(WebWindowReply* reply)
         return;
     if (panelReply->kind == WebCameraPanelReply::MaskChanged)
         applyPaintedMask(panelReply->value);
+    else
+        applyAreaReply(*panelReply);
+}
+
+void WindowCameraPanel::applyAreaReply(WebCameraPanelReply const& reply)
+{
+    dvr::UString const camera = m_camera->getName();
+    switch (reply.kind) {
+    case WebCameraPanelReply::AreasChanged:
+        for (analytics::ROI const& area : reply.areas)
+            dvr::coreServices().runCommand(
+                areaSetting(camera, toValidAreaId(area.getId()), "", area.writePointsToString()));
+        break;
+    case WebCameraPanelReply::AreaSelected:
+        if (dvrSharedObject<analytics::BaseObject> const analyzer = m_analyzer.get())
+            analyzer->getSettingSet()->setI(dvr::US("analytic_area"), toValidAreaId(reply.areaId));
+        break;
+    case WebCameraPanelReply::AreaRemoved:
+        if (m_analyzer.get())
+            dvr::coreServices().runCommand(areaSetting(camera, toValidAreaId(reply.areaId), "", dvr::UString()));
+        break;
+    case WebCameraPanelReply::AreaCreated:
+        if (!reply.areas.empty())
+            createArea(reply.areas.front());
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowCameraPanel::createArea(analytics::ROI area)
+{
+    int const id = m_camera->getAnalyticsAPI().getNextFreeRoiId();
+    // Every area of the camera is in use: the browser's area is not made.
+    if (id < 0)
+        return;
+    m_areaIds[area.getId()] = id;
+    dvr::UString const camera = m_camera->getName();
+    dvr::coreServices().runCommand(areaSetting(camera, id, "", area.writePointsToString()));
+    dvr::coreServices().runCommand(areaSetting(camera, id, "_name", dvr::UString("Region") << id));
+    dvr::coreServices().runCommand(
+        areaSetting(camera, id, "_drawtype", area.isLine() ? dvr::US("line") : dvr::US("closed")));
 }
 
 void WindowCameraPanel::applyPaintedMask(dvr::UString const& text)

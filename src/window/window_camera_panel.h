@@ -3,23 +3,33 @@
 // browser.
 #pragma once
 
+#include "devices/analytics_object.h"
 #include "devices/motion_mask.h"
 #include "image/image.h"
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
+#include "runtime/weak_shared_object.h"
 #include "tools/geometry.h"
 #include "window/window_element.h"
 
 #include <cstdint>
+#include <map>
 
+class WebCameraPanelReply;
 class dvrCamera;
+
+namespace analytics {
+class ROI;
+} // namespace analytics
 
 // Made by addCameraPanel (800 x 600) and owned by its container. While it lives it holds the
 // camera's focus request and a picture-size wish of its size, and watches the camera's settings.
 // Each refresh of its window (refreshRate 500) compares the camera with what it last saw and raises
 // modifications of the attributes "error", "status", "frame" and "motion"; the page answers each by
 // reading the accessor of that name. Browser replies paint the camera's mask (or hand a painted
-// custom mask to the window as KEVT_CAMERA_MASK_MODIFIED).
+// custom mask to the window as KEVT_CAMERA_MASK_MODIFIED). In area mode the panel shows the camera's
+// analytics areas for one analytics object and applies the areas the browser creates, changes,
+// selects and removes, through console lines of the camera's area settings.
 //
 // Threads: everything runs on the page's thread except receiveNotify, which runs on the thread that
 // changed a camera setting and only posts the recording status update with call. The camera's own
@@ -37,8 +47,13 @@ public:
     ~WindowCameraPanel() override;
 
     dvr::UString name() const override;
-    // "label" (the camera's label), "mask", "mode" and "name" (the camera's object name).
+    // "label" (the camera's label), "mask", "mode", "name" (the camera's object name) and, while the
+    // attached analytics object lives, "selectedarea" (its "analytic_area").
     Attributes confs() const override;
+    // In area mode one "areas" child (empty without a live analytics object) with an "area" per area
+    // of the object's kind: first those linked to the camera's objects of that kind, then every other
+    // valid area of a fitting kind but the object's own (trip wires take lines, the others closed areas).
+    void onAddXml(_xmlNode* node) const override;
     void onReply(WebWindowReply* reply) override;
     std::int32_t refreshRate() const override;
     void refresh() override;
@@ -60,6 +75,10 @@ public:
     // nothing.
     void setCustomMask(dvr::UString const& text);
     void setShowMotion(bool show);
+    // The analytics object whose areas the area mode shows; the panel keeps a weak handle.
+    void setAnalyzer(dvrSharedObject<analytics::BaseObject> const& analyzer);
+    // The camera's id of an area the browser created under the given id; the id itself otherwise.
+    int toValidAreaId(int id) const;
 
     // What the page reads when it forwards a modification.
     dvr::UString statusMessage() const;
@@ -80,8 +99,12 @@ public:
 
 private:
     void applyPaintedMask(dvr::UString const& text);
+    void applyAreaReply(WebCameraPanelReply const& reply);
+    void createArea(analytics::ROI area);
 
     dvrSharedObject<dvrCamera> const m_camera;
+    dvrWeakSharedObject<analytics::BaseObject> m_analyzer;
+    std::map<int, int> m_areaIds; // the browser's id of a created area to the camera's
     int const m_width;
     int const m_height;
     Mode m_mode = Simple;

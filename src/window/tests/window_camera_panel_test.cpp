@@ -3,6 +3,8 @@
 // changed a camera setting.
 #include "window/window_camera_panel.h"
 
+#include "devices/analytics_api.h"
+#include "devices/analytics_object.h"
 #include "devices/tests/camera_fixture.h"
 #include "testing/case_check.h"
 #include "window/tests/window_fixture.h"
@@ -14,6 +16,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -55,6 +58,41 @@ struct PanelFixture {
     Window window{dvr::US("w")};
     WindowCameraPanel* panel = nullptr;
 };
+
+// Notes every console line as its words joined by blanks and hands it to the camera, as the console
+// would.
+class ConsoleFake : public objects_fixture::CoreServicesFake {
+public:
+    void runCommand(dvrCommand const& command) override
+    {
+        std::string line = command.command.getUTF8();
+        for (std::uint32_t i = 0; i < command.params; ++i)
+            line += " " + command.param[i].getUTF8();
+        lines.push_back(line);
+        if (camera != nullptr)
+            camera->handleCommand(command);
+    }
+    std::vector<std::string> lines;
+    dvrCamera* camera = nullptr;
+};
+
+// A motion detector of the camera's analytics, working on the area.
+dvrSharedObject<analytics::BaseObject> detectorOn(dvrCamera& camera, int area)
+{
+    dvrSharedObject<analytics::BaseObject> detector(new analytics::MotionDetector_Object());
+    detector->setUUID(dvrObject::generateUUID());
+    detector->getSettingSet()->setIn(dvr::US("analytic_area"), area);
+    camera.getAnalyticsAPI().registerAnalytics(detector);
+    return detector;
+}
+
+void setArea(dvrCamera& camera, int id, char const* points, bool line)
+{
+    camera.getAnalyticsAPI().changeArea(id, [&](analytics::ROI& area) {
+        area.readPointsFromString(dvr::UString::fromASCII(points));
+        area.setLine(line);
+    });
+}
 
 std::string maskWith(std::size_t length, std::string const& start)
 {
@@ -181,5 +219,83 @@ SUITE(WindowCameraPanel)
         last.join();
         window.clear();
         CHECK_EQUAL(0, calls.runPending());
+    }
+
+    TEST_FIXTURE(PanelFixture, AreaModeShowsTheAreasOfTheAnalyzersKind)
+    {
+        CHECK(xmlOf(*panel).find("<areas") == std::string::npos);
+        panel->setMode(WindowCameraPanel::AreaSet);
+        std::string const bare = xmlOf(*panel);
+        CHECK(bare.find("><areas/></camerapanel>") != std::string::npos);
+        CHECK(bare.find("selectedarea") == std::string::npos);
+
+        setArea(*camera, 0, "0.1,0.1,0.2,0.2", false);
+        setArea(*camera, 1, "0.5,0.5,0.6,0.6", true);
+        setArea(*camera, 2, "0.3,0.3,0.4,0.4", false);
+        setArea(*camera, 3, "0.7,0.7,0.8,0.8", false);
+        dvrSharedObject<analytics::BaseObject> const analyzer = detectorOn(*camera, 2);
+        dvrSharedObject<analytics::BaseObject> const other = detectorOn(*camera, 0);
+        panel->setAnalyzer(analyzer);
+        std::string const xml = xmlOf(*panel);
+        CHECK(xml.find("selectedarea=\"2\"") != std::string::npos);
+        // The analyzer's own area and the other detector's, then the other closed areas: the area of
+        // the other detector comes twice, the line not at all.
+        std::string const expected =
+            "<areas><area id=\"2\" title=\"\" type=\"closed\" points=\"0.30,0.30,0.40,0.40\"/>"
+            "<area id=\"0\" title=\"\" type=\"closed\" points=\"0.10,0.10,0.20,0.20\"/>"
+            "<area id=\"0\" title=\"\" type=\"closed\" points=\"0.10,0.10,0.20,0.20\"/>"
+            "<area id=\"3\" title=\"\" type=\"closed\" points=\"0.70,0.70,0.80,0.80\"/></areas>";
+        CHECK(xml.find(expected) != std::string::npos);
+        if (xml.find(expected) == std::string::npos)
+            std::cerr << xml << "\n";
+    }
+
+    TEST_FIXTURE(PanelFixture, AreasCreatedInTheBrowserGetTheCamerasNextFreeId)
+    {
+        dvr::Installed<dvr::CoreServices, ConsoleFake> console;
+        console.camera = camera.operator->();
+        setArea(*camera, 0, "0.1,0.1", false);
+        // Without an analyzer, selection and removal are ignored.
+        reply(R"({"type":"areaselected","value":1})");
+        reply(R"({"type":"arearemoved","value":0})");
+        CHECK(console.lines.empty());
+
+        dvrSharedObject<analytics::BaseObject> const analyzer = detectorOn(*camera, -1);
+        panel->setAnalyzer(analyzer);
+        std::vector<std::string> const raised = raisedBy([&] {
+            reply(R"({"type":"areacreated","areas":{"id":7,"title":"x","type":"line","points":[[0.25,0.5]]}})");
+        });
+        CHECK(raised.empty());
+        std::string const camName = camera->getName().getUTF8();
+        CHECK((console.lines == std::vector<std::string>{"set camera " + camName + " area1 string 0.25,0.50",
+                                                         "set camera " + camName + " area1_name string Region1",
+                                                         "set camera " + camName + " area1_drawtype string line"}));
+        analytics::ROI const made = camera->getAnalyticsAPI().getArea(1);
+        CHECK(made.isValid() && made.isLine() && made.getTitle() == "Region1");
+        CHECK_EQUAL(1, panel->toValidAreaId(7));
+        CHECK_EQUAL(5, panel->toValidAreaId(5));
+
+        reply(R"({"type":"areaselected","value":7})");
+        CHECK_EQUAL(1, analyzer->getSettingSet()->getI(dvr::US("analytic_area")));
+        reply(R"({"type":"areaselected","value":"5"})");
+        CHECK_EQUAL(5, analyzer->getSettingSet()->getI(dvr::US("analytic_area")));
+
+        console.lines.clear();
+        reply(R"({"type":"areaschanged","areas":[{"id":7,"type":"line","points":[[0.5,0.5],[0.75,0.75]]}]})");
+        reply(R"({"type":"arearemoved","value":7})");
+        CHECK((console.lines == std::vector<std::string>{"set camera " + camName + " area1 string 0.50,0.50,0.75,0.75",
+                                                         "set camera " + camName + " area1 string "}));
+        CHECK(!camera->getAnalyticsAPI().getArea(1).isValid());
+    }
+
+    TEST_FIXTURE(PanelFixture, NoAreaIsMadeWhenTheCameraHasNoneFree)
+    {
+        dvr::Installed<dvr::CoreServices, ConsoleFake> console;
+        for (int id = 0; id < AnalyticsAPI::areaCount; ++id)
+            setArea(*camera, id, "0.1,0.1", false);
+        reply(R"({"type":"areacreated","areas":{"id":7,"points":[[0.2,0.2]]}})");
+        reply(R"({"type":"areacreated"})");
+        CHECK(console.lines.empty());
+        CHECK_EQUAL(7, panel->toValidAreaId(7));
     }
 }
