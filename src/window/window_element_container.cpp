@@ -240,3 +240,20 @@ WindowButton* WindowElementContainer::addButton(dvr::UString const& id, dvr::USt
 {
     return adopt(new WindowButton(this, id, label));
 }
+
+WindowTextInput* WindowElementContainer::addTextInput(dvr::UString const& id, dvr::UString const& value,
+                                                      dvr::UString const& placeholder)
+{
+    return adopt(new WindowTextInput(this, id, {}, value, placeholder, false, false, 30, false));
+}
+
+WindowTextInput* WindowElementContainer::addTextInput(dvr::UString const& id, dvr::UString const& label, bool silent,
+                                                      bool readOnly, int size, dvr::UString const& value)
+{
+    auto* const input = new WindowTextInput(this, id, {}, value, {}, false, false, 30, false);
+    input->setLabel(label);
+    input->setSilent(silent);
+    input->setReadOnly(readOnly);
+    input->setSize(size);
+    return adopt(input);
+}

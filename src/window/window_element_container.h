@@ -24,6 +24,7 @@ class WindowRadioButton;
 class WindowRow;
 class WindowTabArea;
 class WindowText;
+class WindowTextInput;
 class WindowTooltip;
 class WindowTopic;
 class dvrCamera;
@@ -91,6 +92,12 @@ public:
     WindowRadioButton* addRadioButton(dvr::UString const& id, dvr::UString const& group, dvr::UString const& label,
                                       bool checked);
     WindowButton* addButton(dvr::UString const& id, dvr::UString const& label);
+    // An input of size 30 without label.
+    WindowTextInput* addTextInput(dvr::UString const& id, dvr::UString const& value, dvr::UString const& placeholder);
+    // An input without placeholder whose label, silent flag, read-only flag and size are set before it
+    // is added, so their modifications reach nobody.
+    WindowTextInput* addTextInput(dvr::UString const& id, dvr::UString const& label, bool silent, bool readOnly,
+                                  int size, dvr::UString const& value);
 
 protected:
     // Links a new element in through the virtual addChild and returns it.

@@ -123,3 +123,51 @@ WindowElement::Attributes WindowButton::confs() const
     }
     return attributes;
 }
+
+WindowTextInput::WindowTextInput(WindowElement* parent, dvr::UString const& id, dvr::UString const& label,
+                                 dvr::UString const& value, dvr::UString const& placeholder, bool submit,
+                                 bool readOnly, int size, bool constantChangeUpdates)
+    : WindowInput(parent, id), m_label(label), m_value(value), m_placeholder(placeholder), m_submit(submit),
+      m_readOnly(readOnly), m_size(size), m_constantChangeUpdates(constantChangeUpdates)
+{
+}
+
+WindowTextInput::~WindowTextInput() = default;
+
+dvr::UString WindowTextInput::name() const
+{
+    return dvr::US("textinput");
+}
+
+WindowElement::Attributes WindowTextInput::confs() const
+{
+    Attributes attributes{{dvr::US("label"), m_label},
+                          {dvr::US("value"), m_value},
+                          {dvr::US("placeholder"), m_placeholder},
+                          {dvr::US("size"), inputDecimal(m_size)}};
+    if (m_submit)
+        attributes[dvr::US("controltype")] = dvr::US("submit");
+    if (m_readOnly)
+        attributes[dvr::US("readonly")] = dvr::US("true");
+    if (m_constantChangeUpdates)
+        attributes[dvr::US("constantChangeUpdates")] = dvr::US("true");
+    return attributes;
+}
+
+void WindowTextInput::setLabel(dvr::UString const& label)
+{
+    m_label = label;
+    onModified({});
+}
+
+void WindowTextInput::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    onModified({});
+}
+
+void WindowTextInput::setSize(int size)
+{
+    m_size = size;
+    onModified({});
+}

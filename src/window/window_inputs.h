@@ -1,5 +1,5 @@
 // The input elements of this area: the abstract WindowInput and the number input, file chooser,
-// radio button and button.
+// radio button, button and single-line text input.
 #pragma once
 
 #include "window/window_element.h"
@@ -91,4 +91,37 @@ public:
 private:
     dvr::UString const m_label;
     ControlType m_controlType = NoControl;
+};
+
+// A single-line text input: "textinput" with "label", "placeholder", "size" in decimal and "value",
+// and, only when set, "controltype" ("submit": pressing Enter submits the content area),
+// "readonly" and "constantChangeUpdates" (the browser reports every keystroke) as "true". setLabel,
+// setReadOnly and setSize store and always raise a modification. What the user types arrives as
+// KEVT_CHANGED and does not change the fields.
+class WindowTextInput : public WindowInput {
+public:
+    WindowTextInput(WindowElement* parent, dvr::UString const& id, dvr::UString const& label,
+                    dvr::UString const& value, dvr::UString const& placeholder, bool submit, bool readOnly, int size,
+                    bool constantChangeUpdates);
+    ~WindowTextInput() override;
+
+    dvr::UString name() const override;
+    Attributes confs() const override;
+
+    dvr::UString label() const { return m_label; }
+    dvr::UString value() const { return m_value; }
+    bool isReadOnly() const { return m_readOnly; }
+    int size() const { return m_size; }
+    void setLabel(dvr::UString const& label);
+    void setReadOnly(bool readOnly);
+    void setSize(int size);
+
+private:
+    dvr::UString m_label;
+    dvr::UString const m_value;
+    dvr::UString const m_placeholder;
+    bool const m_submit;
+    bool m_readOnly;
+    int m_size;
+    bool const m_constantChangeUpdates;
 };

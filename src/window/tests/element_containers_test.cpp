@@ -190,6 +190,17 @@ SUITE(WindowElementContainers)
         CHECK(text->type() == WindowText::Error && text->id() == "err" && text->text() == "Bad");
     }
 
+    TEST(TheLabelledTextInputsSettersReachNobody)
+    {
+        WindowList list(nullptr, dvr::US("list"), -1);
+        EventRecorder const recorder(list, {KEVT_ELEMENT_MODIFIED});
+        WindowTextInput* const input = list.addTextInput(dvr::US("i"), dvr::US("L"), true, true, 5, dvr::US("v"));
+        CHECK(recorder.events.empty());
+        CHECK(input->isSilent() && input->isReadOnly() && input->size() == 5 && input->label() == "L");
+        input->setSize(6);
+        CHECK_EQUAL(1u, recorder.events.size());
+    }
+
     TEST(SubmitCarriesTheValuesAndRowsAlsoWhenEmpty)
     {
         Window window(dvr::US("w"));

@@ -104,6 +104,13 @@ SUITE(WindowSimpleElements)
                  return button;
              },
              "<button controltype=\"submit\" id=\"b\" label=\"Go\"/>"},
+            {"text input",
+             [](WindowList& c) { return c.addTextInput(dvr::US("ti"), dvr::US("v"), dvr::US("Type here")); },
+             "<textinput id=\"ti\" label=\"\" placeholder=\"Type here\" size=\"30\" value=\"v\"/>"},
+            {"labelled read-only silent text input",
+             [](WindowList& c) { return c.addTextInput(dvr::US("ti"), dvr::US("Name"), true, true, 12, dvr::US("x")); },
+             "<textinput id=\"ti\" label=\"Name\" placeholder=\"\" readonly=\"true\" silent=\"true\" size=\"12\" "
+             "value=\"x\"/>"},
         };
         for (auto const& test : cases) {
             WindowList list(nullptr, dvr::US("list"), -1);
@@ -121,6 +128,7 @@ SUITE(WindowSimpleElements)
         WindowImage* const image = list.addImage(dvr::US("i"), dvr::US("/p"));
         WindowProgressBar* const bar = list.addProgressBar(dvr::US("b"), true);
         WindowNumber* const number = list.addNumber(dvr::US("n"), dvr::US("N"), {0, 9});
+        WindowTextInput* const input = list.addTextInput(dvr::US("ti"), dvr::UString(), dvr::UString());
         struct Case {
             char const* name;
             WindowElement* element;
@@ -155,6 +163,13 @@ SUITE(WindowSimpleElements)
                  number->setLabel(dvr::US("N"));
              },
              4},
+            {"text input setters always", input,
+             [&] {
+                 input->setLabel(dvr::UString());
+                 input->setReadOnly(false);
+                 input->setSize(30);
+             },
+             3},
         };
         for (auto const& test : cases) {
             EventRecorder const recorder(*test.element, {KEVT_MODIFIED});
