@@ -35,11 +35,6 @@ dvr::UString catalogueLabel(char const* text)
 
 } // namespace
 
-KWindowEvent::KWindowEvent(wxEventType type, Window const* window)
-    : wxEvent(0, type), m_windowId(window != nullptr ? window->id() : dvr::UString())
-{
-}
-
 bool Window::AccessRights::operator&(AccessRight right) const
 {
     return std::find(m_rights.begin(), m_rights.end(), right) != m_rights.end();

@@ -127,7 +127,8 @@ public:
     void requestLink(dvr::UString const& url);
     void requestSaveAs(dvr::UString const& data, dvr::UString const& fileName);
     void requestCookie(dvr::UString const& name, dvr::UString const& value);
-    // The page takes the dialog over; when no handler takes the request the dialog is deleted.
+    // The page's handler takes the dialog over (and must not Skip the event); when no handler takes
+    // the request, the dialog is deleted.
     void requestDialog(Window* dialog);
     void requestCommand(WebCommandMessage::Command command);
 
