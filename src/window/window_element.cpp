@@ -20,6 +20,9 @@ WindowElement::WindowElement(WindowElement* parent, dvr::UString const& id)
 
 WindowElement::~WindowElement()
 {
+    // A delivery to the observer part may be calling call on another thread: wait for it before the
+    // channel and the life token go.
+    detachNotifiers();
     m_life->end();
 }
 

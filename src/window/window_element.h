@@ -100,8 +100,10 @@ public:
     _xmlNode* toXml() const;
 
     // Hands the function to the page that presents the window, which runs it later on its own thread,
-    // unless the element has been destroyed by then. Without such a page it never runs. Any thread.
-    // False when the request was dropped at once (no page attached).
+    // unless the element has been destroyed by then. Without such a page it never runs. Any thread,
+    // while the element exists: a notification delivered to the element's observer part does (the
+    // element's destructor detaches it first and waits for a delivery in progress). False when the
+    // request was dropped at once (no page attached).
     bool call(std::function<void()> const& function);
 
     // The text translated through the framework's catalogue (itself when there is none), with each

@@ -7,6 +7,7 @@
 #include "devices/analytics_object.h"
 #include "devices/tests/camera_fixture.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "window/tests/window_fixture.h"
 #include "window/web_window_reply.h"
 #include "window/window.h"
@@ -16,6 +17,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <atomic>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -218,6 +220,20 @@ SUITE(WindowCameraPanel)
         std::thread last([&] { camera_fixture::setLine(*camera, "motion_detected", "int", "0"); });
         last.join();
         window.clear();
+        CHECK_EQUAL(0, calls.runPending());
+    }
+
+    TEST_FIXTURE(PanelFixture, APanelDestroyedWhileItsCameraChangesOnAnotherThread)
+    {
+        std::atomic<bool> stop = false;
+        std::thread changer([&] {
+            for (int i = 0; i < 5000 && !stop; ++i)
+                camera_fixture::setLine(*camera, "motion_detected", "int", i % 2 == 0 ? "1" : "0");
+        });
+        CHECK(calls.waitForCalls(dvr::testing::patience));
+        window.clear();
+        stop = true;
+        changer.join();
         CHECK_EQUAL(0, calls.runPending());
     }
 
