@@ -229,12 +229,10 @@ std::vector<std::pair<unsigned char const*, std::size_t>> H264RtpSink::splitNalU
     };
     if (size == 0)
         return units;
-    if (startCodeAt(0) == 0) {
-        units.emplace_back(frame, size);
-        return units;
-    }
+    // Bytes before the first start code are a unit of their own (a frame whose leading start code
+    // was removed, or a bare unit).
     std::size_t i = 0;
-    std::size_t begin = std::string::npos;
+    std::size_t begin = startCodeAt(0) == 0 ? 0 : std::string::npos;
     while (i < size) {
         std::size_t const code = startCodeAt(i);
         if (code == 0) {

@@ -1,0 +1,93 @@
+// The media-session lookup of the recorder's RTSP server: stream names to live pass-through streams
+// of a camera (and, once they exist, rendered views).
+#include "rtspserver/live_camera_subsession.h"
+#include "rtspserver/rtsp_server_device.h"
+#include "rtspserver/stream_names.h"
+
+#include "core/core.h"
+#include "devices/camera_compressed_recorder.h"
+#include "objects/setting_set.h"
+#include "tools/brand.h"
+#include "users/user.h"
+
+#include <wx/debug.h>
+
+struct LookupContext {
+    rtspserver::StreamName name;
+    std::vector<dvrSharedObject<dvrCamera>> cameras;
+};
+
+namespace {
+
+std::vector<dvrSharedObject<dvrCamera>> resolveCameras(rtspserver::StreamName const& name)
+{
+    std::vector<dvrSharedObject<dvrCamera>> cameras;
+    if (g_core == nullptr)
+        return cameras;
+    using Form = rtspserver::StreamName::Form;
+    if (name.form == Form::CameraNumber) {
+        if (dvrSharedObject<dvrCamera> camera = g_core->devices().getCameraByNumber(name.number, name.site))
+            cameras.push_back(camera);
+    } else if (name.form == Form::CameraList || name.form == Form::CameraName) {
+        for (dvr::UString const& cameraName : name.cameraNames)
+            if (dvrSharedObject<dvrCamera> camera = g_core->devices().getCamera(cameraName))
+                cameras.push_back(camera);
+    }
+    return cameras;
+}
+
+} // namespace
+
+rtsp::MediaSession* DynamicRTSPServer::lookupServerMediaSession(std::string const& streamName, bool)
+{
+    rtsp::RtpSink::maxFrameSize = 500000;
+    wxASSERT(streamName.size() > 9);
+    LookupContext context{rtspserver::parseStreamName(streamName), {}};
+    unsigned const id = context.name.sessionId;
+    if (id != 0) {
+        rtsp::MediaSession*& recorded = m_sessions[id];
+        if (recorded != nullptr)
+            return recorded;
+    }
+    bool const isView = context.name.form == rtspserver::StreamName::Form::View;
+    dvrSharedObject<dvrView> const published = isView ? m_device.view(context.name.viewName) : dvrSharedObject<dvrView>();
+    context.cameras = resolveCameras(context.name);
+    if (context.cameras.empty() && !published)
+        return nullptr;
+    if (!published && rtspserver::wantsLive(context.name))
+        return liveBranch(context);
+    // FIXME: rendered streams of views and of cameras (the view media subsessions and their frame
+    // sources) come with the view stream encoder; until then only live pass-through is served.
+    return nullptr;
+}
+
+rtsp::MediaSession* DynamicRTSPServer::liveBranch(LookupContext const& context)
+{
+    if (context.cameras.size() != 1)
+        return nullptr;
+    dvrSharedObject<dvrCamera> const& camera = context.cameras.front();
+    auto* const recorder = dynamic_cast<dvrCamera_compressed_recorder*>(camera.operator->());
+    if (recorder == nullptr)
+        return nullptr;
+    // With logins on, the user needs the camera's right and "c_live".
+    if (authDatabase() != nullptr) {
+        dvrSharedObject<dvrUser> const& user = authenticatedRTSPUser();
+        if (!user || !user->canDo(dvr::US("c_live")) || !user->hasRights(*camera))
+            return nullptr;
+    }
+    dvrDynamicBuffer<unsigned char> scratch;
+    std::optional<dvrCompressedFrame> const keyframe = recorder->getLastBuffer(0, scratch);
+    if (!keyframe || (keyframe->codec != dvrCodec::MPEG4 && keyframe->codec != dvrCodec::H264))
+        return nullptr;
+    dvrSettingSet const* const settings = m_env.settings();
+    bool const deviceOnly = settings != nullptr && settings->getI(dvr::US("onlyiframes")) != 0;
+    bool const onlyIframes = rtspserver::onlyKeyframes(context.name, deviceOnly);
+    std::string const product = getProductName().getUTF8();
+    rtsp::MediaSession* const session =
+        rtsp::MediaSession::createNew(m_env, context.name.ownName, camera->getName().getUTF8(), product);
+    session->deleteWhenUnreferenced(true);
+    session->addSubsession(new LiveCameraMediaSubsession(m_env, camera, keyframe->codec, onlyIframes));
+    if (context.name.sessionId != 0)
+        m_sessions[context.name.sessionId] = session;
+    return session;
+}

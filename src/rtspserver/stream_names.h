@@ -1,0 +1,65 @@
+// The stream names of the recorder's RTSP server: a 10-digit session prefix, then a path naming a
+// camera ("camera/<site>/<number>", an object name, or "cameras=A,B" with an empty path) or a
+// published view ("view/<name>"), then parameters that shape the stream.
+#pragma once
+
+#include "text/ustring.h"
+#include "tools/time.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rtspserver {
+
+// What a stream name says before anything is looked up.
+struct StreamName {
+    unsigned sessionId = 0;
+    // The name after the prefix and its optional "/": the session's stream name.
+    std::string ownName;
+    dvr::UString path;
+    std::map<dvr::UString, dvr::UString> parameters;
+
+    enum class Form { None, CameraNumber, View, CameraList, CameraName };
+    Form form = Form::None;
+    int site = 0;
+    int number = 0;
+    dvr::UString viewName;
+    std::vector<dvr::UString> cameraNames;
+
+    bool has(char const* name) const { return parameters.count(dvr::UString::fromUTF8(name)) != 0; }
+    dvr::UString get(char const* name) const;
+};
+
+// Splits the name; a name shorter than the prefix reads as session 0 and what there is.
+StreamName parseStreamName(std::string const& name);
+
+// The settings of a rendered stream: the device's defaults, then the name's parameters.
+struct RenderOptions {
+    int fps = 25;
+    int width = -1;
+    int height = -1;
+    int quality = 50;
+    bool showTime = false;
+    dvr::UString timeColor;
+    dvrTime start;
+    dvr::UString streamId;
+    dvr::UString camera;
+};
+
+// The colour text of the device's "timestampcolor" choice ("white" ffffff ... "blue" 0000ff; any
+// other value unchanged).
+dvr::UString timeStampColour(dvr::UString const& choice);
+
+// Defaults from the device's "fps", "quality" and "timestampcolor", now as start, then the
+// parameters "fps", "width" with "height" (odd values lowered by one), "quality", "showTime",
+// "timeColor", "time" (ISO 8601, else whole seconds since 1970), "streamId" and "camera".
+RenderOptions renderOptions(StreamName const& name, int fps, int quality, dvr::UString const& timestampColour, dvrTime now);
+
+// Whether a live pass-through is asked ("live" is "true" in any case), and the keyframes-only
+// choice: the device's, replaced by the "onlyIframes" parameter (exactly "true" turns it on).
+bool wantsLive(StreamName const& name);
+bool onlyKeyframes(StreamName const& name, bool deviceDefault);
+
+} // namespace rtspserver
