@@ -1,6 +1,7 @@
 // Every service of the process and the implementation that answers it.
 #include "app/service_installation.h"
 
+#include "app/builtin_resources.h"
 #include "app/ok_thread.h"
 #include "app/rtsp_urls.h"
 
@@ -27,6 +28,7 @@
 #include "records/frame_link.h"
 #include "records/record_indexes.h"
 #include "rules/event_services.h"
+#include "rtspserver/stream_pictures.h"
 #include "rules/rule_services.h"
 #include "server/server_services.h"
 #include "store/remote_frame_caches.h"
@@ -57,6 +59,12 @@ public:
 class DaemonCameraAddresses final : public CameraAddresses {
 public:
     void refresh(dvrCamera& camera) override { refreshRTSPURLs(g_core, camera, getNetworkAdapters()); }
+};
+
+// The logo of the built-in resources for rendered RTSP streams.
+class DaemonStreamPictures final : public StreamPictures {
+public:
+    dvrImage logo() override { return resources::logo.getImage(); }
 };
 
 // The recorder protocol server's view of the process-wide console, g_core's lists and the watchdog
@@ -146,6 +154,7 @@ struct ServiceInstallation::Installed {
     CodecPictureServices pictureCodecs;
     CoreDewarperObjectTree dewarperObjectTree;
     DaemonCameraAddresses cameraAddresses;
+    DaemonStreamPictures streamPictures;
     DaemonServerServices serverServices;
     CoreRemoteSqlLinks remoteSqlLinks;
     IndexTimeLookups timeLookups;
@@ -175,6 +184,7 @@ struct ServiceInstallation::Installed {
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
     ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
+    ScopedService<StreamPictures> streamPicturesInstaller{&streamPictures};
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
     ScopedService<RecordIndexes> recordIndexesInstaller{&recordSourceIndexes()};

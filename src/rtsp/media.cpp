@@ -69,6 +69,11 @@ void OnDemandSubsession::testScaleFactor(float& scale)
 
 void OnDemandSubsession::setStreamSourceScale(FrameSource*, float) {}
 
+bool OnDemandSubsession::pauseStream(FrameSource*)
+{
+    return true;
+}
+
 std::string OnDemandSubsession::rangeSDPLine() const
 {
     return "a=range:npt=0-\r\n";

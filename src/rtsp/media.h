@@ -81,6 +81,9 @@ public:
     // The scale a client may ask; the nearest one supported is written back. 1 only by default.
     virtual void testScaleFactor(float& scale);
     virtual void setStreamSourceScale(FrameSource* source, float scale);
+    // PAUSE of a client's stream: true when the sink is to stop sending (the default), false when the
+    // stream goes on.
+    virtual bool pauseStream(FrameSource* source);
     // The range line of the SDP: "a=range:npt=0-" by default.
     virtual std::string rangeSDPLine() const;
     // Called when a client session ends a stream, with the objects made for it (they are deleted

@@ -1113,7 +1113,8 @@ void Server::ClientSession::handleCmd_PLAY(ClientConnection& connection, Request
 void Server::ClientSession::handleCmd_PAUSE(ClientConnection& connection, Request const& request)
 {
     for (auto const& stream : m_streams)
-        stream->sink->stopPlaying();
+        if (stream->subsession->pauseStream(stream->source.get()))
+            stream->sink->stopPlaying();
     char id[16];
     std::snprintf(id, sizeof id, "%08X", m_id);
     connection.sendResponse(request, 200, std::string("Session: ") + id + "\r\n");

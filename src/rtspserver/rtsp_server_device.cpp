@@ -248,6 +248,7 @@ DynamicRTSPServer::~DynamicRTSPServer()
     closeAllClientSessions();
     m_clientSessions.clear();
     m_sessions.clear();
+    m_videoSubsessions.clear();
 }
 
 void DynamicRTSPServer::start()
@@ -296,6 +297,19 @@ void DynamicRTSPServer::removeClientSession(unsigned sessionId)
     notify(DVR_NOTIFY_ITEM_REMOVED, &notice);
     m_clientSessions.erase(sessionId);
     m_sessions.erase(sessionId);
+    m_videoSubsessions.erase(sessionId);
+}
+
+VideoViewMediaSubsession* DynamicRTSPServer::videoSubsession(unsigned sessionId) const
+{
+    auto const found = m_videoSubsessions.find(sessionId);
+    return found == m_videoSubsessions.end() ? nullptr : found->second;
+}
+
+rtsp::Server::ClientSession* DynamicRTSPServer::clientSession(unsigned sessionId) const
+{
+    auto const found = m_clientSessions.find(sessionId);
+    return found == m_clientSessions.end() ? nullptr : found->second;
 }
 
 // ---- client objects ----

@@ -107,6 +107,10 @@ public:
     void removeClientSession(unsigned sessionId);
 
     RTSPServerDevice& device() { return m_device; }
+    // The video subsession and the client session recorded for a session id (null when none); for
+    // the observers of the notices, on the server thread.
+    class VideoViewMediaSubsession* videoSubsession(unsigned sessionId) const;
+    ClientSession* clientSession(unsigned sessionId) const;
 
 protected:
     bool specialClientUserAccessCheck(int socket, sockaddr_in const& address, std::string const& urlSuffix,
@@ -117,6 +121,7 @@ protected:
 private:
     friend class ClientSessionRTSP;
     rtsp::MediaSession* liveBranch(struct LookupContext const& context);
+    rtsp::MediaSession* renderedBranch(struct LookupContext const& context, dvrSharedObject<dvrView> const& published);
 
     RTSPServerDevice& m_device;
     RTSPUsageEnvironment& m_env;
@@ -124,6 +129,7 @@ private:
     std::thread m_thread;
     std::map<unsigned, ClientSession*> m_clientSessions;
     std::map<unsigned, rtsp::MediaSession*> m_sessions;
+    std::map<unsigned, class VideoViewMediaSubsession*> m_videoSubsessions;
 };
 
 // The connection: DESCRIBE looks its stream up under the session prefix "0000000000".

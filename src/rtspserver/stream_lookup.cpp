@@ -3,11 +3,15 @@
 #include "rtspserver/live_camera_subsession.h"
 #include "rtspserver/rtsp_server_device.h"
 #include "rtspserver/stream_names.h"
+#include "rtspserver/view_media.h"
 
+#include "cameras/playback_camera.h"
 #include "core/core.h"
 #include "devices/camera_compressed_recorder.h"
 #include "objects/setting_set.h"
 #include "tools/brand.h"
+#include "playback/view.h"
+#include "users/thread_user_setter.h"
 #include "users/user.h"
 
 #include <wx/debug.h>
@@ -56,9 +60,54 @@ rtsp::MediaSession* DynamicRTSPServer::lookupServerMediaSession(std::string cons
         return nullptr;
     if (!published && rtspserver::wantsLive(context.name))
         return liveBranch(context);
-    // FIXME: rendered streams of views and of cameras (the view media subsessions and their frame
-    // sources) come with the view stream encoder; until then only live pass-through is served.
-    return nullptr;
+    return renderedBranch(context, published);
+}
+
+rtsp::MediaSession* DynamicRTSPServer::renderedBranch(LookupContext const& context, dvrSharedObject<dvrView> const& published)
+{
+    dvrSettingSet const* const settings = m_env.settings();
+    int const fps = settings != nullptr ? settings->getI(dvr::US("fps")) : 25;
+    int const quality = settings != nullptr ? settings->getI(dvr::US("quality")) : 50;
+    dvr::UString const colour = settings != nullptr ? settings->getS(dvr::US("timestampcolor")) : dvr::US("disabled");
+    rtspserver::RenderOptions const options = rtspserver::renderOptions(context.name, fps, quality, colour, dvrTime::now());
+    std::string const product = getProductName().getUTF8();
+    rtsp::MediaSession* const session = rtsp::MediaSession::createNew(m_env, context.name.ownName, product, product);
+    session->deleteWhenUnreferenced(true);
+    dvrSharedObject<dvrUser> const user = authenticatedRTSPUser();
+    dvrSharedObject<dvrView> view = published;
+    bool const ownView = !published;
+    if (ownView) {
+        // The stream's playback cameras are made under its own user; the server thread's login is
+        // back as it was after the lookup.
+        dvrThreadUserSetter const asUser(user);
+        view = dvrSharedObject<dvrView>(new dvrView);
+        bool audio = false;
+        for (dvrSharedObject<dvrCamera> const& camera : context.cameras) {
+            dvrSharedObject<dvrCamera_viewer> const playback(
+                new dvrCamera_viewer(camera->getRecordSource(), dvrCameraID(camera->getDeviceID(), camera->getChannel()),
+                                     dvrCameraID(camera->getRecordDeviceID(), camera->getRecordChannel())));
+            view->addCamera(playback);
+            audio = audio || camera->getSettingSet()->getI(dvr::US("setupaudio")) != 0;
+        }
+        if (audio) {
+            session->addSubsession(new AudioViewMediaSubsession(m_env, user, view, options.start, true, 0));
+            session->addSubsession(new AudioViewMediaSubsession(m_env, user, view, options.start, true, 1));
+        }
+    }
+    auto* const video = new VideoViewMediaSubsession(m_env, user, view, options.fps,
+                                                     math::Size_template<int>(options.width, options.height),
+                                                     options.quality, options.showTime, options.timeColor, options.start,
+                                                     ownView);
+    video->setStreamId(options.streamId.getUTF8());
+    video->setCamera(options.camera);
+    session->addSubsession(video);
+    if (unsigned const id = context.name.sessionId; id != 0) {
+        m_videoSubsessions[id] = video;
+        m_sessions[id] = session;
+        ClientSessionRTSP::SessionIdNotify notice(id);
+        notify(DVR_NOTIFY_ITEM_ADDED, &notice);
+    }
+    return session;
 }
 
 rtsp::MediaSession* DynamicRTSPServer::liveBranch(LookupContext const& context)

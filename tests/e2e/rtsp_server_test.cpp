@@ -126,5 +126,16 @@ SUITE(DaemonRtspServer)
             CHECK_EQUAL("", output);
         }
         CHECK(!daemon.ended());
+
+        // Without "live" the camera is rendered: its playback camera's pictures encoded as MPEG-4,
+        // here at 10 frames per second and 320 x 240.
+        std::string const rendered = "rtsp://alice:" + password + "@127.0.0.1:" + std::to_string(port) + "/" + camera +
+                                     "?fps=10&width=320&height=240";
+        CHECK_EQUAL("mpeg4,320,240\n",
+                    run("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name,width,height -of csv=p=0 \"" +
+                        rendered + "\"", &status));
+        CHECK_EQUAL("", run("ffmpeg -v error -rtsp_transport tcp -i \"" + rendered + "\" -t 3 -f null -", &status));
+        CHECK_EQUAL(0, status);
+        CHECK(!daemon.ended());
     }
 }
