@@ -1,5 +1,5 @@
-// dvr::ViewStreams: where the main playback view is offered as a view stream, and the stand-in that
-// holds it until the RTSP server does.
+// dvr::ViewStreams: the views published as RTSP view streams under their names, and the stand-in
+// registry that holds them.
 #pragma once
 
 #include "runtime/service.h"
@@ -10,14 +10,15 @@ class dvrView;
 
 namespace dvr {
 
-// The view streams of the RTSP server: views published under stream names. The RTSP server device
-// ("rtspserver") implements it once it exists; until then the stand-in keeps the names itself. Any
+// The view streams of the RTSP server: views published under stream names, by the main view's setter
+// ("main") and the web pages, and opened by the RTSP server devices ("rtspserver") as "view/<name>".
+// The stand-in is the registry; it outlives every device, so published views survive restarts. Any
 // thread.
 class ViewStreams {
 public:
     static constexpr char serviceName[] = "view streams of the RTSP server";
     static constexpr ServiceAbsence absence = ServiceAbsence::Allowed;
-    // The stand-in "rtspserver": it keeps each published view under its name.
+    // The registry: it keeps each published view under its name.
     static ViewStreams& standIn();
 
     // Publishes view under the stream name, replacing a view published under that name before; an
