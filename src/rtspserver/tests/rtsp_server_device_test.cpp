@@ -1,6 +1,10 @@
 // Tests of the recorder's RTSP stream names and of the RTSP server device's settings.
 #include "rtspserver/rtsp_server_device.h"
 #include "rtspserver/stream_names.h"
+#include "rtspserver/view_media.h"
+
+#include "playback/view.h"
+#include "testing/eventually.h"
 
 #include "devices/tests/device_services_fake.h"
 #include "objects/setting.h"
@@ -9,6 +13,11 @@
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using rtspserver::StreamName;
 
@@ -103,5 +112,92 @@ SUITE(RtspServerDevice)
         }
         CHECK_EQUAL(0, device.port());
         CHECK(device.server() == nullptr);
+    }
+}
+
+namespace {
+
+std::string exchange(std::uint16_t port, std::string const& text)
+{
+    int const socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return {};
+    }
+    ::send(socket, text.data(), text.size(), MSG_NOSIGNAL);
+    std::string reply;
+    pollfd waiting{socket, POLLIN, 0};
+    while (::poll(&waiting, 1, 1500) > 0) {
+        char buffer[8192];
+        ssize_t const count = ::recv(socket, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            break;
+        reply.append(buffer, static_cast<std::size_t>(count));
+        if (reply.find("\r\n\r\n") != std::string::npos && text.find("DESCRIBE") == std::string::npos)
+            break;
+    }
+    ::close(socket);
+    return reply;
+}
+
+} // namespace
+
+SUITE(RtspViewStreams)
+{
+    TEST(APublishedViewIsDescribedWithTheWholeClockRangeAndOnlyWatched)
+    {
+        objects_fixture::WithoutCore noCore;
+        dvr::Installed<dvr::DeviceServices, devices_fixture::DeviceServicesFake> devices;
+        RTSPServerDevice::setBindAddress("127.0.0.1");
+        RTSPServerDevice device;
+        device.getSettingSet()->setIn(dvr::US("port"), 0);
+        device.getSettingSet()->setIn(dvr::US("requireauth"), 0);
+        dvrSharedObject<dvrView> const view(new dvrView);
+        device.registerView(view, dvr::US("lobby"));
+        REQUIRE CHECK(device.init());
+        REQUIRE CHECK(dvr::testing::eventually([&] { return device.port() != 0; }));
+        std::string const url = "rtsp://127.0.0.1:" + std::to_string(device.port()) + "/view/lobby";
+        std::string const sdp = exchange(device.port(), "DESCRIBE " + url + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+        CHECK(sdp.find("RTSP/1.0 200 OK") == 0);
+        CHECK(sdp.find("a=range:clock=19700101T000000Z-20380119T031407Z\r\n") != std::string::npos);
+        CHECK(sdp.find("m=video 0 RTP/AVP 96\r\n") != std::string::npos);
+        CHECK(sdp.find("a=rtpmap:96 MP4V-ES/90000\r\n") != std::string::npos);
+        CHECK(sdp.find("a=fmtp") == std::string::npos);
+        // An unpublished name is no stream.
+        CHECK(exchange(device.port(), "DESCRIBE rtsp://127.0.0.1/view/none RTSP/1.0\r\nCSeq: 2\r\n\r\n").find("RTSP/1.0 404") == 0);
+
+        std::string const setup = exchange(device.port(), "SETUP " + url + "/track1 RTSP/1.0\r\nCSeq: 3\r\n"
+                                                          "Transport: RTP/AVP;unicast;client_port=40100-40101\r\n\r\n");
+        REQUIRE CHECK(setup.find("RTSP/1.0 200 OK") == 0);
+        std::size_t const at = setup.find("Session: ");
+        REQUIRE CHECK(at != std::string::npos);
+        std::string const session = setup.substr(at + 9, 8);
+        std::string const play = exchange(device.port(), "PLAY " + url + " RTSP/1.0\r\nCSeq: 4\r\nSession: " + session +
+                                                             "\r\nRange: clock=20240101T120000.500Z-\r\nScale: 2\r\n\r\n");
+        CHECK(play.find("RTSP/1.0 200 OK") == 0);
+        CHECK(play.find("Range: clock=20240101T120000.500Z-") != std::string::npos);
+        CHECK(play.find("Scale: 2.000000") != std::string::npos);
+        // A published view is only watched: neither the seek nor the scale moved it.
+        CHECK(view->getExactTime().secs() != 1'704'110'400);
+        device.deregisterView(dvr::US("lobby"));
+        RTSPServerDevice::setBindAddress("0.0.0.0");
+    }
+
+    TEST(ClockTimesAreReadAsUtc)
+    {
+        struct Case {
+            char const* text;
+            long long seconds;
+        } const cases[] = {{"20240101T120000Z", 1'704'110'400}, {"20240101T120000.500Z", 1'704'110'400},
+                           {"19700101T000000Z", 0},            {"2024-01-01", -2},
+                           {"20241301T000000Z", -2},           {"", -2}};
+        for (auto const& c : cases) {
+            std::optional<std::int64_t> const parsed = ViewMediaSubsession::parseClockTime(c.text);
+            CHECK_CASE_EQUAL(c.text, c.seconds, parsed ? static_cast<long long>(*parsed) : -2LL);
+        }
     }
 }
