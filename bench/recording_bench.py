@@ -167,7 +167,7 @@ class DaemonClient:
 
     name = "voreltd"
 
-    def __init__(self, folder, source, mode, cpus, seconds, daemon=DAEMON, gopindex=False):
+    def __init__(self, folder, source, mode, cpus, seconds, daemon=DAEMON, gopindex=False, extra_lines=()):
         self.home = os.path.join(folder, "home")
         self.capture = os.path.join(self.home, "capture")
         os.makedirs(os.path.join(self.home, ".vorelt"))
@@ -193,6 +193,7 @@ class DaemonClient:
                       "set device %s hassuccessfullyreceivedaframeinthepast int 1" % camera]
             if mode == "record":
                 lines.append("set device %s skippframes int 1" % camera)
+        lines += list(extra_lines)
         with open(os.path.join(self.home, ".vorelt", "dvr.conf"), "w") as settings:
             settings.write("\n".join(lines) + "\n")
         user = pwd.getpwnam(DAEMON_USER)

@@ -10,6 +10,7 @@
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
 #include "runtime/weak_shared_object.h"
+#include "text/ustring.h"
 #include "tools/geometry.h"
 #include "tools/time.h"
 
