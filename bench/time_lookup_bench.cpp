@@ -20,11 +20,13 @@
 // every row names the one record of the folder's single page file.
 #include "database/db_query.h"
 #include "database/db_sql.h"
+#include "database/record_search_query.h"
 #include "database/tests/database_rights_fake.h"
 #include "database/time_lookup.h"
 #include "database/time_lookup_layout.h"
 #include "objects/tests/core_services_fake.h"
 #include "playback/view.h"
+#include "playback/view_buffer_filler.h"
 #include "playback/view_index_sql.h"
 #include "records/frame_link.h"
 #include "records/record_frame_caches.h"
@@ -495,19 +497,25 @@ void benchSeekToFirstFrame(std::string const& folder)
 
     int missed = 0;
     Figures view;
+    std::vector<double> callerMs;
+    dvrRecordSearch fillerSearch;
     {
         dvrSharedObject<SeekCamera> const camera(new SeekCamera(store, playbackCamera));
         dvrView playback;
         playback.setPlaybackState(0);
         playback.addCamera(camera);
+        playback.getRecordSearch(fillerSearch, &store, true, std::nullopt);
         view = measure(static_cast<int>(times.size()), [&](int i) {
             dvrTime const& t = times[static_cast<std::size_t>(i)];
             camera->forget();
+            auto const start = Clock::now();
             playback.seekTo(t);
+            callerMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             std::optional<dvrDataIndex> const row = camera->waitForFrame(t);
             missed += !row || !readKeyFrame(store, buffer, row->mountpoint, row->page, row->pointer);
         });
     }
+    std::sort(callerMs.begin(), callerMs.end());
 
     dvrSharedObject<dvrDB_sql> const db =
         dvrDB_sql::doCreate(dvrDBPurpose::Index, U(SQLITE3_DATABASE_TYPE), U(folder + "/index.db"), false, false);
@@ -530,9 +538,21 @@ void benchSeekToFirstFrame(std::string const& folder)
                                 static_cast<std::int32_t>(std::strtol(row.get(U("phys_fn")).getUTF8().c_str(), nullptr, 10)),
                                 static_cast<std::uint32_t>(std::strtoul(row.get(U("phys_offset")).getUTF8().c_str(), nullptr, 10)));
     });
+    // The part of the view's time spent in the buffer filler's own query: the rows of the window
+    // around the sought time for the streams the view asks of the source.
+    Figures const fillerQuery = measure(static_cast<int>(times.size()), [&](int i) {
+        dvrRecordSearch search = fillerSearch;
+        search.m_from = times[static_cast<std::size_t>(i)] - dvrTime::convertMillis(dvrView::BufferFiller::FillMs);
+        search.m_to = times[static_cast<std::size_t>(i)] + dvrTime::convertMillis(dvrView::BufferFiller::FillMs);
+        dvrDBDatumQuery query(search, FORWARD);
+        db->executeQuery(query);
+    });
     std::printf("seekTo to the first frame at the playback camera (%zu seeks):\n", times.size());
     std::printf("  view: p50 %8.3f ms  p99 %8.3f ms   Datum query and page read directly: p50 %8.3f ms  p99 %8.3f ms\n",
                 view.p50, view.p99, direct.p50, direct.p99);
+    std::printf("  of the view's time: seekTo on the caller's thread p50 %8.3f ms; the filler's query of its window "
+                "run directly p50 %8.3f ms\n",
+                callerMs[callerMs.size() / 2], fillerQuery.p50);
     std::printf("  ratio of the p50s %.2f (goal: p99 at most 50 ms, p50 at most 3 times the direct one); %d seeks "
                 "without their key frame\n",
                 direct.p50 > 0 ? view.p50 / direct.p50 : 0.0, missed);

@@ -6,9 +6,11 @@
 #include "runtime/thread_name.h"
 #include "store/data_index.h"
 #include "store/frame_cache.h"
+#include "tools/steady_clock.h"
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -119,10 +121,11 @@ void dvrView::BufferFiller::entry()
 {
     SetThreadName("void dvrView::BufferFiller::entry()");
     dvr::LoginState::current() = m_login;
-    restartReader();
     dvrTime t = dvrTime::now();
     while (!stopping()) {
         try {
+            if (!m_reader)
+                restartReader();
             bool hasCache = false;
             std::optional<dvrTime> const oldest = oldestCached(m_source, hasCache);
             // A cache wholly after the playback time cannot matter until the time moves.
@@ -130,14 +133,16 @@ void dvrView::BufferFiller::entry()
             if (stopping())
                 break;
             cycle();
+            m_failurePauseMs = 0;
             std::lock_guard const lock(m_timeMutex);
             t = m_time;
         } catch (std::exception const& error) {
-            wxLogError("Playback view: the buffer filler of %s failed: %s", m_source.toString().getWX(), error.what());
+            pauseAfterFailure(error.what());
         } catch (...) {
-            wxLogError("Playback view: the buffer filler of %s failed", m_source.toString().getWX());
+            pauseAfterFailure("unknown error");
         }
     }
+    m_connection.reset();
 }
 
 void dvrView::BufferFiller::wait(std::int64_t ms)
@@ -149,6 +154,21 @@ void dvrView::BufferFiller::wait(std::int64_t ms)
     else
         m_wakeup.wait_for(lock, std::chrono::milliseconds(ms), woken);
     m_posted = false;
+}
+
+void dvrView::BufferFiller::pauseAfterFailure(char const* what)
+{
+    m_failurePauseMs = std::clamp<std::int64_t>(m_failurePauseMs * 2, FirstFailurePauseMs, LongestFailurePauseMs);
+    wxLogError("Playback view: the buffer filler of %s failed: %s; trying again in %lld ms",
+               m_source.toString().getWX(), what, static_cast<long long>(m_failurePauseMs));
+    auto const until = dvrSteadyClock::now() + std::chrono::milliseconds(m_failurePauseMs);
+    std::unique_lock lock(m_timeMutex);
+    // In slices of at most FailureSliceMs, so that a clock a test holds still is looked at again; a
+    // resume does not end the pause, destroy does.
+    for (auto now = dvrSteadyClock::now(); !stopping() && now < until; now = dvrSteadyClock::now()) {
+        auto const slice = std::min<dvrSteadyClock::duration>(until - now, std::chrono::milliseconds(FailureSliceMs));
+        m_wakeup.wait_for(lock, slice, [this] { return stopping(); });
+    }
 }
 
 void dvrView::BufferFiller::restartReader()
@@ -235,23 +255,27 @@ void dvrView::BufferFiller::refill(dvrTime const& t, dvrRecordSearch search)
     m_bufEnd = end.toMilliSeconds();
 
     if (queryBegin < queryEnd) {
-        std::unique_ptr<dvr::ViewIndex::Connection> connection = dvr::service<dvr::ViewIndex>().open(m_source);
-        if (connection) {
+        if (!m_connection)
+            m_connection = dvr::service<dvr::ViewIndex>().open(m_source);
+        if (m_connection) {
             {
                 std::lock_guard const lock(m_dbMutex);
-                m_db = connection.get();
+                m_db = m_connection.get();
             }
             // The filler fetches whole streams; the search's entries only choose which.
             for (auto& entry : search.getCameras())
                 entry.second = dvrRecordSearch::SearchArea();
             search.m_from = queryBegin;
             search.m_to = queryEnd;
-            dvr::ViewIndex::Status const status = connection->readRows(search, *fresh);
+            dvr::ViewIndex::Status const status = m_connection->readRows(search, *fresh);
             {
                 std::lock_guard const lock(m_dbMutex);
                 m_db = nullptr;
             }
-            connection.reset();
+            // Only a connection whose query ended well serves the next refill; one that failed or was
+            // interrupted is opened anew.
+            if (status != dvr::ViewIndex::Status::Done || !m_connection->reusable())
+                m_connection.reset();
             if (status == dvr::ViewIndex::Status::Interrupted) {
                 // The rows were for a window nobody wants now: everything stays as it was.
                 m_bufBegin = previousBegin.toMilliSeconds();

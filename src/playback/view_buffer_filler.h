@@ -46,6 +46,13 @@ public:
     // The longest wait while the frame cache holds entries older than the playback time, so newly
     // recorded frames reach playback near the present.
     static constexpr std::int64_t CachePollMs = 40;
+    // After a cycle failed (its source threw: a service missing, a database gone), the thread logs it
+    // and pauses before the next cycle: FirstFailurePauseMs, doubled after each further failure up to
+    // LongestFailurePauseMs, measured on dvrSteadyClock; a good cycle starts over. destroy ends a
+    // pause at once; resume does not.
+    static constexpr std::int64_t FirstFailurePauseMs = 100;
+    static constexpr std::int64_t LongestFailurePauseMs = 5000;
+    static constexpr std::int64_t FailureSliceMs = 50;
 
     // The window starts empty at the view's whole playback second; the thread starts with start.
     BufferFiller(dvrView& view, dvrRecordSource source);
@@ -79,6 +86,8 @@ private:
     void handOut();
     // The reader of the source's frame cache, made anew so its next flush starts at the oldest entry.
     void restartReader();
+    // Logs a failed cycle and waits before the next (see FirstFailurePauseMs).
+    void pauseAfterFailure(char const* what);
 
     std::mutex m_viewMutex;
     dvrView* m_view; // guarded by m_viewMutex; null once the filler let go of the view
@@ -99,10 +108,14 @@ private:
     mutable std::mutex m_bufferMutex;
     std::shared_ptr<Rows const> m_buffer; // guarded by m_bufferMutex
 
+    // The index database, kept from one refill to the next while it serves (see
+    // dvr::ViewIndex::Connection::reusable); filler thread only, released when the thread ends.
+    std::unique_ptr<dvr::ViewIndex::Connection> m_connection;
     std::mutex m_dbMutex;
     dvr::ViewIndex::Connection* m_db = nullptr; // guarded by m_dbMutex; the connection of the running fill
 
     std::unique_ptr<dvrFrameCacheReader> m_reader; // filler thread only
+    std::int64_t m_failurePauseMs = 0;             // filler thread only; 0 after a good cycle
     dvr::LoginState const m_login;
     std::mutex m_stopLock; // serialises destroy
     std::thread m_thread;

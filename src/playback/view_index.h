@@ -28,10 +28,15 @@ public:
 
     enum class Status { Done, Interrupted, Failed };
 
-    // One opened index database, used by one filler for one refill.
+    // One opened index database, used by one filler thread at a time.
     class Connection {
     public:
         virtual ~Connection() = default;
+        // Whether the filler may keep the connection for its next refill after a query that ended
+        // Done: opening a local database costs far more than a refill's query (its schema is read
+        // anew, its journal files made and removed), while a connection over a link must be opened
+        // anew so that it never outlives its link.
+        virtual bool reusable() const { return false; }
         // Adds the frame rows (Datum rows) of the search's streams and window, ascending in time, to
         // rows; an entry already there stays. Interrupted when interrupt stopped it (rows may hold
         // part of the answer), Failed on any other error.

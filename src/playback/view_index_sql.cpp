@@ -14,7 +14,11 @@ namespace {
 
 class SqlConnection final : public ViewIndex::Connection {
 public:
-    explicit SqlConnection(dvrSharedObject<dvrDB_sql> database) : m_database(std::move(database)) {}
+    SqlConnection(dvrSharedObject<dvrDB_sql> database, bool local) : m_database(std::move(database)), m_local(local)
+    {
+    }
+
+    bool reusable() const override { return m_local; }
 
     ViewIndex::Status readRows(dvrRecordSearch const& search, std::set<dvrDataIndex>& rows) override
     {
@@ -32,6 +36,7 @@ public:
 
 private:
     dvrSharedObject<dvrDB_sql> const m_database;
+    bool const m_local;
 };
 
 } // namespace
@@ -41,7 +46,7 @@ std::unique_ptr<ViewIndex::Connection> SqlViewIndex::open(dvrRecordSource const&
     dvrSharedObject<dvrDB_sql> database = createRecordSourceDB(source, nullptr);
     if (!database)
         return nullptr;
-    return std::make_unique<SqlConnection>(std::move(database));
+    return std::make_unique<SqlConnection>(std::move(database), source.isLocal());
 }
 
 dvrSharedObject<dvrFrameCache const> SqlViewIndex::frameCache(dvrRecordSource const& source)

@@ -6,10 +6,15 @@
 #include "playback/view.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
+#include "testing/log_capture.h"
 #include "tools/clock.h"
+#include "tools/steady_clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
+#include <wx/log.h>
 
+#include <chrono>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +136,73 @@ SUITE(PlaybackViewBufferFiller)
         CHECK((view.getFillerSources() == std::vector<dvrRecordSource>{folder("/a")}));
         view.removeCameras();
         CHECK(view.getFillerSources().empty());
+    }
+
+    TEST_FIXTURE(FillerFixture, AConnectionThatServedIsKeptUntilAQueryIsInterrupted)
+    {
+        index.setReusable(true);
+        auto const shown = camera(1, {}, folder("/a"));
+        view.addCamera(shown);
+        REQUIRE CHECK(merged(*shown, {990000, 1010000}));
+        view.seekTo(dvrTime(3600, 0));
+        REQUIRE CHECK(merged(*shown, {3590000, 3610000}));
+        CHECK_EQUAL(1, index.opens());
+
+        index.hold(true);
+        view.seekTo(dvrTime(5000, 0));
+        REQUIRE CHECK(eventually([&] { return index.queries().size() == 3; }));
+        view.seekTo(dvrTime(7000, 0));
+        REQUIRE CHECK(eventually([&] { return index.queries().size() == 4; }));
+        index.hold(false);
+        CHECK(merged(*shown, {6990000, 7010000}));
+        // The interrupted connection is not used again.
+        CHECK_EQUAL(2, index.opens());
+    }
+
+    // A source that keeps failing (here its frame cache cannot be asked) is logged once per pause, the
+    // pause doubles, a seek does not cut it short and the view's end does.
+    TEST(AFillerWhoseSourceKeepsFailingPausesAndStillEndsAtOnce)
+    {
+        class FailingIndex final : public dvr::ViewIndex {
+        public:
+            std::unique_ptr<Connection> open(dvrRecordSource const&) override { return nullptr; }
+            dvrSharedObject<dvrFrameCache const> frameCache(dvrRecordSource const&) override
+            {
+                throw std::runtime_error("no frame cache");
+            }
+
+        private:
+            dvr::ScopedService<dvr::ViewIndex> const m_installed{this};
+        };
+        // Lines logged on other threads reach the target through this one.
+        auto const logged = [](dvr::testing::LogCapture const& log, char const* text) {
+            wxLog::FlushActive();
+            return log.contains(text);
+        };
+        auto const failures = [](dvr::testing::LogCapture const& log) {
+            wxLog::FlushActive();
+            std::size_t count = 0;
+            for (auto const& message : log.messages())
+                count += message.text.find("no frame cache; trying again in") != std::string::npos;
+            return count;
+        };
+
+        wxLog::FlushActive(); // what earlier tests' threads logged goes to the earlier target
+        dvr::testing::LogCapture log;
+        dvr::ManualSteadyClock steady;
+        dvr::FixedClock clock(start);
+        FailingIndex index;
+        auto* const view = new dvrView;
+        view->setPlaybackState(0);
+        view->addCamera(camera(1, {}, folder("/a")));
+        REQUIRE CHECK(eventually([&] { return logged(log, "no frame cache; trying again in 100 ms"); }));
+        for (int second = 1; second <= 3; ++second)
+            view->seekTo(start + dvrTime(second));
+        steady.advance(std::chrono::milliseconds(100));
+        REQUIRE CHECK(eventually([&] { return logged(log, "no frame cache; trying again in 200 ms"); }));
+        // The clock stands still: only the end of the view can end this pause.
+        delete view;
+        CHECK_EQUAL(2u, failures(log));
     }
 
     // Under the thread checker: the view goes while its filler waits in a query and its seek thread plays.

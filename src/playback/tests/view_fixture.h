@@ -133,12 +133,14 @@ inline dvrSharedObject<ScriptedCamera> camera(int device, std::vector<dvrTime> f
 }
 
 // An index whose every source holds one frame row per second of recorded, for camera (1, 0). It keeps
-// each query's window; while held, a query waits until it is interrupted (or released).
+// each query's window and counts the connections opened; while held, a query waits until it is
+// interrupted (or released). Its connections say they may be kept once reusable is set.
 class ScriptedIndex final : public dvr::ViewIndex {
 public:
     class Query final : public Connection {
     public:
         explicit Query(ScriptedIndex& owner) : m_owner(owner) {}
+        bool reusable() const override { return m_owner.m_reusable.load(); }
         dvr::ViewIndex::Status readRows(dvrRecordSearch const& search, std::set<dvrDataIndex>& rows) override
         {
             std::unique_lock lock(m_owner.m_lock);
@@ -168,8 +170,15 @@ public:
         bool m_interrupted = false; // guarded by the owner's lock
     };
 
-    std::unique_ptr<Connection> open(dvrRecordSource const&) override { return std::make_unique<Query>(*this); }
+    std::unique_ptr<Connection> open(dvrRecordSource const&) override
+    {
+        ++m_opens;
+        return std::make_unique<Query>(*this);
+    }
     dvrSharedObject<dvrFrameCache const> frameCache(dvrRecordSource const&) override { return {}; }
+
+    void setReusable(bool reusable) { m_reusable.store(reusable); }
+    int opens() const { return m_opens.load(); }
 
     void record(std::vector<long> seconds)
     {
@@ -195,6 +204,8 @@ private:
     std::vector<long> m_recorded;                                 // guarded by m_lock
     bool m_hold = false;                                          // guarded by m_lock
     std::vector<std::pair<std::int64_t, std::int64_t>> m_queries; // guarded by m_lock
+    std::atomic<bool> m_reusable{false};
+    std::atomic<int> m_opens{0};
     dvr::ScopedService<dvr::ViewIndex> const m_installed{this};
 };
 
