@@ -408,6 +408,20 @@ void dvrCamera_viewer::clearIndexBuffers()
     getStatus().bufferLevel.set(0);
 }
 
+void dvrCamera_viewer::showLivePicture()
+{
+    if (dvrSharedObject<dvrCamera> const live = liveCamera()) {
+        dvrImage const picture = live->getImage();
+        if (picture.isOk())
+            setImage(picture);
+    }
+}
+
+dvrNotifier* dvrCamera_viewer::searchNotifier()
+{
+    return this;
+}
+
 void dvrCamera_viewer::wakePlayback()
 {
     m_wakeUp.post();
@@ -588,12 +602,21 @@ bool dvrCamera_viewer::bufferAudio() const
 
 void dvrCamera_viewer::onExclusiveAudioChanged()
 {
-    std::lock_guard<std::mutex> const lock(m_ownAudioLock);
-    bool const exclusive = audio().getExclusiveAudio();
-    if (m_ownAudioRequest.active()) {
-        if (!exclusive)
-            m_ownAudioRequest.reset();
-    } else if (exclusive) {
-        m_ownAudioRequest = m_audioRequests.request(nullptr);
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> const lock(m_ownAudioLock);
+        bool const exclusive = audio().getExclusiveAudio();
+        if (m_ownAudioRequest.active()) {
+            if (!exclusive) {
+                m_ownAudioRequest.reset();
+                changed = true;
+            }
+        } else if (exclusive) {
+            m_ownAudioRequest = m_audioRequests.request(nullptr);
+            changed = true;
+        }
     }
+    // The audio this camera buffers changed, and with it what searches over its recordings take in.
+    if (changed)
+        notify(DVR_NOTIFY_VIEW_CAMERAS);
 }

@@ -201,6 +201,12 @@ public:
     }
     // Publishes a new empty index buffer for every media type and sets the picture age to 0.
     void clearIndexBuffers() override;
+    // The live camera's current picture becomes this camera's; nothing without a live camera or before
+    // its first picture.
+    void showLivePicture() override;
+    // The camera itself: setSearchArea, setAreaSearch and a change of the exclusive audio output that
+    // changes what it buffers raise DVR_NOTIFY_VIEW_CAMERAS.
+    dvrNotifier* searchNotifier() override;
     // Wakes the playback thread for one more pass.
     void wakePlayback();
     // Buffering while the playback time lies outside the window of a buffer (audio buffers only

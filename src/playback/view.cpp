@@ -62,6 +62,8 @@ bool dvrView::addCamera(Camera const& camera)
         auto* const next = new CameraList(*current);
         next->push_back(camera);
         m_cameras.attach(next);
+        if (dvrNotifier* const notifier = camera->searchNotifier())
+            notifier->addObserver(this, DVR_NOTIFY_VIEW_CAMERAS);
         camera->seekTo(getExactTime());
     }
     updateFillers();
@@ -71,9 +73,10 @@ bool dvrView::addCamera(Camera const& camera)
 
 bool dvrView::removeCamera(Camera const& camera)
 {
+    dvrSharedObject<CameraList const> current;
     {
         std::lock_guard const lock(m_camerasMutex);
-        dvrSharedObject<CameraList const> const current = m_cameras;
+        current = m_cameras;
         auto next = std::make_unique<CameraList>();
         for (Camera const& shown : *current)
             if (shown && shown != camera)
@@ -82,6 +85,8 @@ bool dvrView::removeCamera(Camera const& camera)
             return false;
         m_cameras.attach(next.release());
     }
+    // Outside the lock: removing waits for a delivery that runs now.
+    stopObserving(*current, camera);
     updateFillers();
     notify(DVR_NOTIFY_VIEW_CAMERAS);
     return true;
@@ -89,15 +94,28 @@ bool dvrView::removeCamera(Camera const& camera)
 
 bool dvrView::removeCameras()
 {
+    dvrSharedObject<CameraList const> current;
     {
         std::lock_guard const lock(m_camerasMutex);
-        if (m_cameras->empty())
+        current = m_cameras;
+        if (current->empty())
             return false;
         m_cameras.attach(new CameraList);
     }
+    stopObserving(*current, Camera());
     updateFillers();
     notify(DVR_NOTIFY_VIEW_CAMERAS);
     return true;
+}
+
+void dvrView::stopObserving(CameraList const& removed, Camera const& camera)
+{
+    for (Camera const& shown : removed) {
+        if (!shown || (camera && shown != camera))
+            continue;
+        if (dvrNotifier* const notifier = shown->searchNotifier())
+            notifier->removeObserver(this, DVR_NOTIFY_VIEW_CAMERAS);
+    }
 }
 
 dvrSharedObject<dvrView::CameraList const> dvrView::getCameras() const
@@ -456,9 +474,12 @@ void dvrView::refresh()
         if (live)
             return;
         dvrSharedObject<CameraList const> const cameras = getCameras();
-        for (Camera const& camera : *cameras)
-            if (camera)
-                camera->clearIndexBuffers();
+        for (Camera const& camera : *cameras) {
+            if (!camera)
+                continue;
+            camera->clearIndexBuffers();
+            camera->showLivePicture();
+        }
         m_wasLive = false;
     } else {
         m_wasLive = live;
@@ -495,11 +516,14 @@ void dvrView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
         std::lock_guard const lock(m_contextMutex);
         fromContext = m_context && notifier == static_cast<dvrNotifier const*>(m_context.operator->());
     }
+    // The view observes its cameras for this flag alone: their search changed.
+    if (flag == DVR_NOTIFY_VIEW_CAMERAS && !fromContext) {
+        notify(DVR_NOTIFY_VIEW_CAMERAS);
+        return;
+    }
     if (!fromSession && !fromContext)
         return;
-    if (flag == DVR_NOTIFY_VIEW_CAMERAS && fromSession) {
-        notify(DVR_NOTIFY_VIEW_CAMERAS);
-    } else if (flag == DVR_NOTIFY_MASTER_CHANGED && fromSession) {
+    if (flag == DVR_NOTIFY_MASTER_CHANGED && fromSession) {
         m_seekThread->wake();
     } else if (flag == DVR_NOTIFY_PROPERTY_UPDATED) {
         if (fromSession) {
@@ -508,9 +532,26 @@ void dvrView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
             if (current != m_context)
                 m_contextChanged.store(true);
         }
-        std::int64_t const now = getExactTime().toMilliSeconds();
-        if (m_announcedTimeMs.exchange(now) != now)
+        dvrTime const time = getExactTime();
+        std::int64_t const now = time.toMilliSeconds();
+        if (m_announcedTimeMs.exchange(now) != now) {
             notify(DVR_NOTIFY_VIEW_TIME);
+            resumeFillersEarly(time);
+        }
         m_seekThread->wake();
     }
+}
+
+void dvrView::resumeFillersEarly(dvrTime const& time)
+{
+    // Only once the seek thread has seen playback: on leaving live it clears the cameras' index
+    // buffers first, and rows handed out before that would be lost.
+    if (m_wasLive.load() || getLiveMode())
+        return;
+    // A list being changed is left to the seek thread's next cycle.
+    std::shared_lock const lock(m_fillersMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    for (std::unique_ptr<BufferFiller> const& filler : m_fillers)
+        filler->resume(time, false);
 }

@@ -35,8 +35,8 @@ class dvrViewSeekThread;
 // every filler at that time. Leaving live clears every camera's index buffers, so playback starts
 // from freshly read rows.
 //
-// Observers hear DVR_NOTIFY_VIEW_CAMERAS when a camera was added or removed or the session's area
-// search changed, DVR_NOTIFY_VIEW_TIME when the session's time moved (on the thread that moved it:
+// Observers hear DVR_NOTIFY_VIEW_CAMERAS when a camera was added or removed, a camera's search
+// changed (dvrViewCamera::searchNotifier) or the session's area search changed, DVR_NOTIFY_VIEW_TIME when the session's time moved (on the thread that moved it:
 // the seek thread, or whoever seeks), and DVR_NOTIFY_DESTROYED first thing in the destructor.
 //
 // Made by default construction and held through dvrSharedObject<dvrView> handles by every consumer
@@ -48,8 +48,9 @@ class dvrViewSeekThread;
 // A class derived from the view calls stopSeeking first in its destructor: the seek thread calls the
 // view's virtual operations, which must not change under it while the derived part goes.
 //
-// FIXME: the view does not yet forward the cameras' own search changes or the exclusive-audio
-// changes, or show the last live picture when live ends.
+// The cameras' own search changes (area search, search area, the audio a camera buffers when the
+// exclusive audio output moves) reach the view's observers as DVR_NOTIFY_VIEW_CAMERAS, on the thread
+// that made the change. Leaving live also shows each camera's last live picture.
 class dvrView : public dvrObserver, public dvrNotifier {
 public:
     using Camera = dvrSharedObject<dvrViewCamera>;
@@ -189,15 +190,23 @@ public:
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 
 private:
+    // Stops observing the search changes of camera (of every camera when camera is empty) among the
+    // cameras of a list that is no longer the view's.
+    void stopObserving(CameraList const& removed, Camera const& camera);
     // Observes the session's current context instead of the one observed so far (seek thread).
     void followContext();
+    // Resumes the fillers at a time just set on the thread that set it, so a seek's rows are read
+    // without waiting for the seek thread's next cycle (which resumes them again); nothing while live,
+    // before the seek thread has seen playback, or while the filler list is being changed.
+    void resumeFillersEarly(dvrTime const& time);
 
     mutable std::recursive_mutex m_camerasMutex; // serialises changes of the list
     dvrSharedObject<CameraList const> m_cameras{new CameraList};
     std::atomic<unsigned> m_fps{0};
     // The session time last announced with DVR_NOTIFY_VIEW_TIME, in ms since 1970.
     std::atomic<std::int64_t> m_announcedTimeMs{0};
-    bool m_wasLive = true; // seek thread only
+    // Live mode as the seek thread's last refresh found it; written by the seek thread only.
+    std::atomic<bool> m_wasLive{true};
     dvrSharedObject<dvrSession> m_session;
     // The context of the session the view observes: its in-place changes (the running time, even
     // while the session has published nothing yet) reach the view from it directly. Replaced by

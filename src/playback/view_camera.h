@@ -10,6 +10,7 @@
 #include <utility>
 
 class dvrDataIndex;
+class dvrNotifier;
 
 // The view's side of a playback camera: the view moves the camera's playback time, tells it the
 // speed and dragging state, asks where the neighbouring frames lie and when the camera has caught
@@ -71,4 +72,13 @@ public:
     // Forgets every buffered index row (each index buffer becomes a new empty one) and clears the
     // picture age, so the camera fetches its recordings again around its playback time.
     virtual void clearIndexBuffers() = 0;
+    // Shows the current picture of the live camera this one plays the recordings of, so playback
+    // starts from the last live picture; nothing when there is no such camera (the default).
+    virtual void showLivePicture() {}
+
+    // The camera's notifier, which raises DVR_NOTIFY_VIEW_CAMERAS whenever what a search over its
+    // recordings takes in changes: its area search switch or search area, or the audio it buffers
+    // (the exclusive audio output moved to or from it). The view observes it while the camera is in
+    // its list. None by default.
+    virtual dvrNotifier* searchNotifier() { return nullptr; }
 };

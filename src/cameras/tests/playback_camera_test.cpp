@@ -16,6 +16,8 @@
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
 #include "records/frame_link.h"
+#include "runtime/notify_flag.h"
+#include "runtime/observer.h"
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
 #include "testing/case_check.h"
@@ -543,7 +545,16 @@ SUITE(PlaybackAudio)
         playback->seekTo(at(250));
         CHECK(eventually([&] { return playback->getProcessedTime() == at(250); }));
         CHECK(speakers.played().empty());
+        // Taking the exclusive audio changes what searches over the camera's recordings take in.
+        struct SearchChanges : dvrObserver {
+            using dvrObserver::receiveNotify;
+            void receiveNotify(dvrNotifier*, dvrNotifyFlag flag) override { count += flag == DVR_NOTIFY_VIEW_CAMERAS; }
+            std::atomic<int> count{0};
+        } searchChanges;
+        REQUIRE CHECK(playback->searchNotifier() != nullptr);
+        playback->searchNotifier()->addObserver(&searchChanges, DVR_NOTIFY_VIEW_CAMERAS);
         playback->audio().toggleExclusiveAudio();
+        CHECK_EQUAL(1, searchChanges.count.load());
         playback->seekTo(at(260));
         CHECK(eventually([&] { return speakers.played().size() == 1; }));
         playback->seekTo(at(270));
@@ -566,6 +577,8 @@ SUITE(PlaybackAudio)
         CHECK(eventually([&] { return playback->getProcessedTime() == at(50); }));
         CHECK_EQUAL(2u, speakers.played().size());
         playback->audio().toggleExclusiveAudio();
+        CHECK_EQUAL(2, searchChanges.count.load());
+        playback->searchNotifier()->removeObservers(&searchChanges);
     }
 }
 

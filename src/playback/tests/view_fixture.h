@@ -8,6 +8,8 @@
 #include "records/record_frame_caches.h"
 #include "records/record_search.h"
 #include "records/time_lookups.h"
+#include "runtime/notifier.h"
+#include "runtime/notify_flag.h"
 #include "runtime/area_set.h"
 #include "runtime/service.h"
 #include "runtime/task_scheduler.h"
@@ -86,6 +88,10 @@ public:
     std::int64_t getSearchArea() const override { return 0; }
     bool getAreaSearch() const override { return false; }
     void clearIndexBuffers() override { ++clears; }
+    void showLivePicture() override { ++livePictures; }
+    dvrNotifier* searchNotifier() override { return &m_searchChanges; }
+    // As a playback camera does when its area search or buffered audio changes.
+    void changeSearch() { m_searchChanges.notify(DVR_NOTIFY_VIEW_CAMERAS); }
     void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
                                dvrTime const& to) override
     {
@@ -112,6 +118,7 @@ public:
     std::atomic<bool> atBeginning{false};
     std::atomic<bool> atEnd{false};
     std::atomic<int> clears{0};
+    std::atomic<int> livePictures{0};
     std::atomic<int> seeks{0};
     std::atomic<int> merges{0};
 
@@ -125,6 +132,7 @@ private:
     std::shared_ptr<std::set<dvrDataIndex> const> m_merged;
     dvrTime m_mergedFrom;
     dvrTime m_mergedTo;
+    dvrNotifier m_searchChanges;
 };
 
 inline dvrSharedObject<ScriptedCamera> camera(int device, std::vector<dvrTime> frames = {}, dvrRecordSource source = {})

@@ -194,6 +194,31 @@ SUITE(PlaybackView)
         view.removeObservers(&counter);
     }
 
+    // A camera's own search change (area search, search area, the audio it buffers) is passed on while
+    // the camera is in the view, and no longer once it was removed.
+    TEST(TheCamerasSearchChangesReachTheViewsObservers)
+    {
+        dvr::FixedClock clock(start);
+        dvrView view;
+        auto const first = camera(1);
+        auto const second = camera(2);
+        view.addCamera(first);
+        view.addCamera(second);
+        FlagCounter counter;
+        view.addObserver(&counter, DVR_NOTIFY_VIEW_CAMERAS);
+        first->changeSearch();
+        second->changeSearch();
+        CHECK_EQUAL(2, counter.cameraChanges.load());
+        view.removeCamera(first);
+        CHECK_EQUAL(3, counter.cameraChanges.load());
+        first->changeSearch();
+        CHECK_EQUAL(3, counter.cameraChanges.load());
+        view.removeCameras();
+        second->changeSearch();
+        CHECK_EQUAL(4, counter.cameraChanges.load());
+        view.removeObservers(&counter);
+    }
+
     TEST(FindCameraOnlyFindsTheCamerasTheLoginMaySee)
     {
         CameraRights rights;
@@ -246,7 +271,7 @@ SUITE(PlaybackView)
         view.removeObserver(&counter, DVR_NOTIFY_VIEW_TIME);
     }
 
-    TEST(LeavingLiveClearsBuffersAndSyncsTheCameras)
+    TEST(LeavingLiveClearsBuffersShowsTheLastLivePictureAndSyncsTheCameras)
     {
         dvr::FixedClock clock(start);
         dvrView view;
@@ -256,11 +281,13 @@ SUITE(PlaybackView)
         view.setPlaybackState(0);
         view.seekTo(past);
         CHECK(eventually([&] { return shown->clears.load() == 1 && shown->getTime() == past; }));
+        CHECK_EQUAL(1, shown->livePictures.load());
         CHECK_EQUAL(0, shown->speed.load());
         // Later cycles only synchronise.
         view.seekTo(past + dvrTime(1));
         CHECK(eventually([&] { return shown->getTime() == past + dvrTime(1); }));
         CHECK_EQUAL(1, shown->clears.load());
+        CHECK_EQUAL(1, shown->livePictures.load());
     }
 
     TEST_FIXTURE(SchedulerFixture, FrameJumpsStepOverEveryCamera)
