@@ -203,8 +203,8 @@ double layerBoundInsertRate(std::string const& path, std::int64_t rows)
 dvrRecordSearch searchAt(std::int64_t window)
 {
     dvrRecordSearch search;
-    search.m_from = dvrTime(static_cast<std::int32_t>((baseMs + window) / 1000), 0);
-    search.m_to = dvrTime(static_cast<std::int32_t>((baseMs + window) / 1000 + 3600), 0);
+    search.begin = dvrTime(static_cast<std::int32_t>((baseMs + window) / 1000), 0);
+    search.end = dvrTime(static_cast<std::int32_t>((baseMs + window) / 1000 + 3600), 0);
     search.getCameras()[dvrCameraID(1, 3)];
     return search;
 }

@@ -249,8 +249,8 @@ void benchLayout(std::string const& folder, bool separate)
     auto const search = [](int camera, std::int64_t motion) {
         dvrRecordSearch out;
         dvrRecordSearch::SearchArea& area = out.getCameras()[dvrCameraID(camera, 0)];
-        area.restricted = motion != 0;
-        area.setMask(motion);
+        area.areaSearch = motion != 0;
+        area.searchArea = motion;
         return out;
     };
     auto const seeks = pick(400, daySeconds);
@@ -281,8 +281,8 @@ void benchLayout(std::string const& folder, bool separate)
     auto const windows = pick(200, daySeconds - 3600);
     auto const coverage = [&](int camera, std::int64_t from, std::int64_t to, long resolution) {
         dvrRecordSearch window = search(camera, 0);
-        window.m_from = dvrTime(static_cast<std::int32_t>(from), 0);
-        window.m_to = dvrTime(static_cast<std::int32_t>(to), 0);
+        window.begin = dvrTime(static_cast<std::int32_t>(from), 0);
+        window.end = dvrTime(static_cast<std::int32_t>(to), 0);
         return lookup.getTimeBuffer(resolution, window, FORWARD, nullptr);
     };
     Figures const hour = measure(200, [&](int i) {
@@ -458,7 +458,7 @@ bool readKeyFrame(dvrRecordSource const& store, dvrSharedObject<dvrDynamicBuffer
     reader.file = file;
     reader.offset = offset;
     reader.frames = &frames;
-    reader.valid = &valid;
+    reader.ok = &valid;
     return store.readFrames(buffer, {reader}, nullptr) && valid && !frames.empty() && frames.front().isKey();
 }
 
@@ -542,8 +542,8 @@ void benchSeekToFirstFrame(std::string const& folder)
     // around the sought time for the streams the view asks of the source.
     Figures const fillerQuery = measure(static_cast<int>(times.size()), [&](int i) {
         dvrRecordSearch search = fillerSearch;
-        search.m_from = times[static_cast<std::size_t>(i)] - dvrTime::convertMillis(dvrView::BufferFiller::FillMs);
-        search.m_to = times[static_cast<std::size_t>(i)] + dvrTime::convertMillis(dvrView::BufferFiller::FillMs);
+        search.begin = times[static_cast<std::size_t>(i)] - dvrTime::convertMillis(dvrView::BufferFiller::FillMs);
+        search.end = times[static_cast<std::size_t>(i)] + dvrTime::convertMillis(dvrView::BufferFiller::FillMs);
         dvrDBDatumQuery query(search, FORWARD);
         db->executeQuery(query);
     });

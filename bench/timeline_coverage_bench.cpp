@@ -107,8 +107,8 @@ dvrRecordSearch daySearch()
     dvrRecordSearch search;
     for (int camera = 0; camera < cameras; ++camera)
         search.getCameras()[cameraId(camera)] = {};
-    search.m_from = dvrTime(static_cast<std::int32_t>(dayStart), 0);
-    search.m_to = dvrTime(static_cast<std::int32_t>(dayStart + day), 0);
+    search.begin = dvrTime(static_cast<std::int32_t>(dayStart), 0);
+    search.end = dvrTime(static_cast<std::int32_t>(dayStart + day), 0);
     return search;
 }
 

@@ -85,17 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         for (std::size_t i = 0; i < read.frames.size(); ++i) {
             dvrRecordSource::FrameReader::Frame const& frame = read.frames[i];
             FUZZ_CHECK(frame.position > before && frame.position >= last);
-            FUZZ_CHECK(std::uint64_t{frame.position} + frame.length <= buffer.getSize());
-            FUZZ_CHECK(frame.length == frame.header.recordSize());
+            FUZZ_CHECK(std::uint64_t{frame.position} + frame.recordLength <= buffer.getSize());
+            FUZZ_CHECK(frame.recordLength == frame.header.recordSize());
             FUZZ_CHECK(dvr::isReadableRecord(frame.header));
-            FUZZ_CHECK(!(frame.extended.getCameraID() == dvrCameraID(1, 1)));
-            FUZZ_CHECK(frame.extended.timestamp.tv_sec >= 1000);
+            FUZZ_CHECK(!(frame.extendedHeader.getCameraID() == dvrCameraID(1, 1)));
+            FUZZ_CHECK(frame.extendedHeader.timestamp.tv_sec >= 1000);
             FUZZ_CHECK(frame.payloadPosition() == frame.position + dvrImageHeader::SIZE + dvrExtendedImageHeader::SIZE);
             if (i > 0) {
-                FUZZ_CHECK(frame.position == read.frames[i - 1].position + read.frames[i - 1].length);
+                FUZZ_CHECK(frame.position == read.frames[i - 1].position + read.frames[i - 1].recordLength);
                 FUZZ_CHECK((read.frames[i - 1].header.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) != 0);
             }
-            last = frame.position + frame.length;
+            last = frame.position + frame.recordLength;
         }
     }
     return 0;

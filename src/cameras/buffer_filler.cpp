@@ -199,13 +199,13 @@ void dvrBufferFiller::newIndexBufferBlock(dvrTime const& t, int count, TemporalD
                                           dvrCameraID const& id, Entries& rows, Entries const& current, EndBits& bits)
 {
     dvrRecordSearch search;
-    search.getCameras()[id] = dvrRecordSearch::SearchArea{false, -1, -1};
+    search.getCameras()[id] = dvrRecordSearch::SearchArea{false, -1};
     if (direction == FORWARD) {
-        search.m_from = t;
-        search.m_to = dvrTime(2147483647, 0);
+        search.begin = t;
+        search.end = dvrTime(2147483647, 0);
     } else {
-        search.m_from = dvrTime(0, 0);
-        search.m_to = t + fillerMs;
+        search.begin = dvrTime(0, 0);
+        search.end = t + fillerMs;
     }
     dvrDBDatumQuery query(search, direction);
     query.m_limit = static_cast<std::uint32_t>(count);

@@ -44,8 +44,8 @@ dvrRecordSource::FrameReader readerFor(dvrDataIndex const& row, PendingRead& pen
     reader.offset = row.pointer;
     reader.timeMs = row.t.toMilliSeconds();
     reader.frames = &pending.frames;
-    reader.valid = &pending.valid;
-    reader.loaded = &pending.loaded;
+    reader.ok = &pending.valid;
+    reader.read = &pending.loaded;
     reader.covered = &pending.covered;
     return reader;
 }
@@ -106,7 +106,7 @@ void dvrCamera_viewer::readRows(Entries::const_iterator key, Entries::const_iter
             std::uint32_t offset = row->first.pointer;
             for (Data::Frame const& frame : data.frames()) {
                 offsets.insert(offset);
-                offset += frame.length;
+                offset += frame.recordLength;
             }
             continue;
         }
@@ -309,8 +309,8 @@ void dvrCamera_viewer::audioStep(PlaybackState& state, dvrTime const& t)
         if (!encoding || m_dragging.load())
             continue;
         PlaybackState::AudioPlay& play = state.audio[track];
-        if (play.played && play.frame.tv_sec == frame.extended.timestamp.tv_sec &&
-            play.frame.tv_usec == frame.extended.timestamp.tv_usec && play.clipEnd > now)
+        if (play.played && play.frame.tv_sec == frame.extendedHeader.timestamp.tv_sec &&
+            play.frame.tv_usec == frame.extendedHeader.timestamp.tv_usec && play.clipEnd > now)
             continue;
         if (state.audioSource < 0 || frame.payloadPosition() + frame.header.length > bytes->getSize())
             continue;
@@ -318,7 +318,7 @@ void dvrCamera_viewer::audioStep(PlaybackState& state, dvrTime const& t)
         audio::AudioClip const clip(*encoding, bytes->getBuffer() + frame.payloadPosition(), frame.header.length, rate);
         dvr::localAudio().outputAudio(state.audioSource + static_cast<int>(track), m_speed.load(), clip, rate);
         play.played = true;
-        play.frame = frame.extended.timestamp;
+        play.frame = frame.extendedHeader.timestamp;
         play.clipEnd = now + dvrTime::convertMillis(rate > 0 ? std::int64_t{clip.size()} * 1000 / rate : 0);
     }
 }

@@ -83,7 +83,7 @@ void dvrCoreRights::getCamRights(dvrRecordSearch* search, bool& allCameras) cons
         return;
     for (dvrSharedObject<dvrCamera> const& camera : *cameras->getCameras())
         if (camera && hasCamRights(camera.operator->()) != allCameras)
-            search->getCameras()[cameraKey(*camera)] = dvrRecordSearch::SearchArea{false, -1, -1};
+            search->getCameras()[cameraKey(*camera)] = dvrRecordSearch::SearchArea{false, -1};
 }
 
 bool dvrCoreRights::mayModifyUser(dvrUser const* target) const

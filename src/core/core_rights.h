@@ -38,7 +38,7 @@ public:
     bool hasCamRights(unsigned deviceId, unsigned channel) const;
     // Writes the current login's camera permissions into the search: allCameras tells that every
     // camera is permitted (system flag or god mode; the search is left alone); otherwise every camera
-    // the login may see gets an unrestricted entry (no area, both masks -1).
+    // the login may see gets an entry without area search (search area -1).
     void getCamRights(dvrRecordSearch* search, bool& allCameras) const;
     // Whether the current login may change the target account: an empty target and the system flag
     // pass; otherwise the logged-in user needs "c_users" (god mode does not count), and for an admin

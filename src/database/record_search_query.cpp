@@ -80,13 +80,13 @@ dvr::UString dvrDBRecordSearchQuery::getWhereSegment(dvrRecordSearch const& sear
 {
     dvrParentheziser root(dvr::US("AND"), false);
     dvrParentheziser times(dvr::US("AND"), false);
-    if (search.m_from > dvrTime(0, 0))
-        times.m_children.emplace_back(ascii(useMilliseconds ? "time_ms >= " + number(search.m_from.toMilliSeconds())
-                                                            : "time_s >= " + number(search.m_from.secs())),
+    if (search.begin > dvrTime(0, 0))
+        times.m_children.emplace_back(ascii(useMilliseconds ? "time_ms >= " + number(search.begin.toMilliSeconds())
+                                                            : "time_s >= " + number(search.begin.secs())),
                                       true);
-    if (search.m_to < dvrTime(2147483647, 0))
-        times.m_children.emplace_back(ascii(useMilliseconds ? "time_ms < " + number(search.m_to.toMilliSeconds())
-                                                            : "time_s < " + number(search.m_to.ceil())),
+    if (search.end < dvrTime(2147483647, 0))
+        times.m_children.emplace_back(ascii(useMilliseconds ? "time_ms < " + number(search.end.toMilliSeconds())
+                                                            : "time_s < " + number(search.end.ceil())),
                                       true);
     root.m_children.push_back(std::move(times));
 
@@ -95,14 +95,14 @@ dvr::UString dvrDBRecordSearchQuery::getWhereSegment(dvrRecordSearch const& sear
         dvrParentheziser cameras(invert ? dvr::US("AND") : dvr::US("OR"), false);
         for (auto const& [camera, area] : search.getCameras()) {
             std::string const term = std::string("camera ") + (invert ? "!= " : "= ") + number(camera.toInt64());
-            if (!area.restricted) {
+            if (!area.areaSearch) {
                 cameras.m_children.emplace_back(ascii(term), true);
                 hasTerms = true;
-            } else if (area.mask() != 0) {
+            } else if (area.searchArea != 0) {
                 dvrParentheziser motion(invert ? dvr::US("OR") : dvr::US("AND"), false);
                 motion.m_children.emplace_back(ascii(term), true);
                 motion.m_children.emplace_back(
-                    ascii("motion_mask & " + number(area.mask()) + (invert ? " = 0" : "")), true);
+                    ascii("motion_mask & " + number(area.searchArea) + (invert ? " = 0" : "")), true);
                 cameras.m_children.push_back(std::move(motion));
                 hasTerms = true;
             }
@@ -234,8 +234,8 @@ namespace {
 dvrRecordSearch keyframeSearch(dvrCameraID const& camera, dvrTime const& from, dvrTime const& to)
 {
     dvrRecordSearch search;
-    search.m_from = from;
-    search.m_to = to;
+    search.begin = from;
+    search.end = to;
     search.getCameras()[camera] = dvrRecordSearch::SearchArea();
     return search;
 }
@@ -249,8 +249,8 @@ dvrDBKeyframeQuery::dvrDBKeyframeQuery(dvrCameraID const& camera, dvrTime const&
 
 void dvrDBKeyframeQuery::appendWhereSegment(std::string& query) const
 {
-    std::string const from = number(m_search.m_from.toMilliSeconds());
-    std::string const to = number(m_search.m_to.toMilliSeconds());
+    std::string const from = number(m_search.begin.toMilliSeconds());
+    std::string const to = number(m_search.end.toMilliSeconds());
     std::string const camera = number(m_search.getCameras().begin()->first.toInt64());
     query += " WHERE time_ms>=(SELECT max(time_ms) FROM Datum WHERE flags&" + std::to_string(keyframeFlag) +
              " AND time_ms<" + to + " AND camera=" + camera + ") AND time_ms>=" + from + " AND time_ms<" + to +

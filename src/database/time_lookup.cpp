@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <iterator>
 
-dvrTimeLookup::dvrTimeLookup(dvrSharedObject<dvrDB_sql> const& database) : m_database(database)
+dvrTimeLookup::dvrTimeLookup(dvrSharedObject<dvrDB_sql> const& index) : database(index)
 {
     init();
 }
@@ -27,7 +27,7 @@ dvrTimeLookup::~dvrTimeLookup()
 
 bool dvrTimeLookup::init()
 {
-    m_levels.insert(dvrTimeLookupLayout::s_defaultLevels.begin(), dvrTimeLookupLayout::s_defaultLevels.end());
+    levels.insert(dvrTimeLookupLayout::s_defaultLevels.begin(), dvrTimeLookupLayout::s_defaultLevels.end());
     return isInitialized();
 }
 
@@ -40,8 +40,8 @@ dvrSharedObject<dvrTimeLookup::AreaSet> dvrTimeLookup::getTimeBuffer(dvrSharedOb
         out.attach(new AreaSet);
     if (!dvr::loginHasRights(dvr::US("c_rec")) || search.getCameras().empty())
         return out;
-    auto const above = m_levels.upper_bound(resolution);
-    if (above == m_levels.begin())
+    auto const above = levels.upper_bound(resolution);
+    if (above == levels.begin())
         return out;
     long const level = *std::prev(above);
     getTimeBufferRecursively(level, level, search, direction, *out, abort);
@@ -59,10 +59,10 @@ dvrSharedObject<dvrTimeLookup::AreaSet> dvrTimeLookup::getTimeBuffer(long resolu
 void dvrTimeLookup::getTimeBufferRecursively(long level, long /*finest*/, dvrRecordSearch const& search,
                                              TemporalDirection direction, AreaSet& set, dvrAbortChecker* abort)
 {
-    if (!m_database)
+    if (!database)
         return;
     dvrDBTimeQuery query(search, level, direction, true);
-    m_database->executeQuery(query);
+    database->executeQuery(query);
     dvrDBOperation::ErrorCode const code = query.getErrorCode();
     // A statement stopped by the abort still delivered its first buckets; any other failure, an
     // interrupt among them, leaves the level out.
@@ -101,15 +101,15 @@ long dvrTimeLookup::seekNext(long time, dvrRecordSearch const& search, TemporalD
     if (!dvr::loginHasRights(dvr::US("c_rec")))
         return time;
     bool const motion = std::any_of(search.getCameras().begin(), search.getCameras().end(),
-                                    [](auto const& camera) { return camera.second.restricted; });
-    long const finest = *m_levels.begin();
-    return seekNextRecursively(motion ? *m_levels.rbegin() : finest, finest, time, search, direction);
+                                    [](auto const& camera) { return camera.second.areaSearch; });
+    long const finest = *levels.begin();
+    return seekNextRecursively(motion ? *levels.rbegin() : finest, finest, time, search, direction);
 }
 
 long dvrTimeLookup::seekNextRecursively(long level, long finest, long time, dvrRecordSearch const& search,
                                         TemporalDirection direction)
 {
-    if (!m_database)
+    if (!database)
         return time;
     // Seconds are the 32-bit seconds of dvrTime; a window edge beyond them is clamped, not wrapped.
     auto const seconds = [](long value) {
@@ -118,14 +118,14 @@ long dvrTimeLookup::seekNextRecursively(long level, long finest, long time, dvrR
     dvrRecordSearch window = search;
     if (direction == FORWARD) {
         long const from = level == finest ? time + 1 : level * (time / level - (time % level < 0 ? 1 : 0));
-        window.m_from = std::max(search.m_from, seconds(from));
+        window.begin = std::max(search.begin, seconds(from));
     } else {
-        window.m_to = std::min(search.m_to, seconds(time));
+        window.end = std::min(search.end, seconds(time));
     }
     int failures = 0;
     for (;;) {
         dvrDBSeekNextQuery query(window, level, direction);
-        m_database->executeQuery(query);
+        database->executeQuery(query);
         if (query.getErrorCode() != dvrDBOperation::DB_OK) {
             // A query that failed after delivering a value (the database was busy) runs again.
             if (query.m_times.empty() || ++failures > s_seekRetries)
@@ -139,27 +139,27 @@ long dvrTimeLookup::seekNextRecursively(long level, long finest, long time, dvrR
             return bucket;
         dvrRecordSearch inside = search;
         if (direction == FORWARD) {
-            inside.m_from = seconds(std::max(time + 1, bucket));
-            inside.m_to = seconds(bucket + level);
+            inside.begin = seconds(std::max(time + 1, bucket));
+            inside.end = seconds(bucket + level);
         } else {
-            inside.m_from = seconds(bucket);
-            inside.m_to = seconds(std::min(bucket + level, time));
+            inside.begin = seconds(bucket);
+            inside.end = seconds(std::min(bucket + level, time));
         }
         long const found = seekNextRecursively(finest, finest, time, inside, direction);
         if (found != time)
             return found;
         // Nothing of the bucket lies on the searched side of time: go past it.
         if (direction == FORWARD)
-            window.m_from = seconds(bucket + 1);
+            window.begin = seconds(bucket + 1);
         else
-            window.m_to = seconds(bucket);
+            window.end = seconds(bucket);
     }
 }
 
 void dvrTimeLookup::interrupt()
 {
-    if (dvrSharedObject<dvrDB_sql> const database = m_database)
-        database->interrupt();
+    if (dvrSharedObject<dvrDB_sql> const db = database)
+        db->interrupt();
 }
 
 namespace dvr {

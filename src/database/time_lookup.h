@@ -38,8 +38,8 @@ public:
 
     // Fills the levels from dvrTimeLookupLayout::s_defaultLevels; true when there are any.
     bool init();
-    bool isInitialized() const { return !m_levels.empty(); }
-    std::set<long> getLevels() const { return m_levels; }
+    bool isInitialized() const { return !levels.empty(); }
+    std::set<long> getLevels() const { return levels; }
 
     // Adds the coverage of the search's streams and window to the set held by out and returns
     // another handle of that set: whole buckets of the largest level not above resolution, merged
@@ -76,8 +76,8 @@ public:
     void receiveNotify(dvrNotifier*, dvrNotifyFlag) override {}
 
 private:
-    std::set<long> m_levels;
-    dvrSharedObject<dvrDB_sql> m_database;
+    std::set<long> levels;
+    dvrSharedObject<dvrDB_sql> database;
 };
 
 namespace dvr {

@@ -66,13 +66,13 @@ void dvrDevice_client::sendCameraSelection()
     view->getRecordSearch(search, &source, true, -1);
     dvrRecordSearch::CameraMap const& entries = search.getCameras();
     bool const motion =
-        std::any_of(entries.begin(), entries.end(), [](auto const& entry) { return entry.second.restricted; });
+        std::any_of(entries.begin(), entries.end(), [](auto const& entry) { return entry.second.areaSearch; });
 
     int const device = getID();
     std::map<std::int32_t, std::int64_t> channels;
     for (auto const& [id, area] : entries)
-        if (id.device == device && (!motion || area.restricted))
-            channels[id.channel] = area.mask();
+        if (id.device == device && (!motion || area.areaSearch))
+            channels[id.channel] = area.searchArea;
     // Every camera of the link is wanted: no restriction.
     if (channels.size() == camerasReading(*view, source))
         channels.clear();

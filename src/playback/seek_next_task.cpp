@@ -61,14 +61,14 @@ void SeekNextTask::seekFrameCache(dvrFrameCache const& cache, dvrRecordSearch co
             dvrDataIndex const& entry = cache[index];
             long const second = entry.t.secs();
             long const result = m_result.load();
-            if (second == result || entry.t < search.m_from || !(entry.t < search.m_to))
+            if (second == result || entry.t < search.begin || !(entry.t < search.end))
                 continue;
             if (!isBetter(second, result))
                 continue;
             auto const found = cameras.find(dvrCameraID(entry.device, entry.channel));
             if (found == cameras.end())
                 continue;
-            if (found->second.restricted && (found->second.mask() & entry.motionMask) == 0)
+            if (found->second.areaSearch && (found->second.searchArea & entry.motionMask) == 0)
                 continue;
             m_result = second;
         }

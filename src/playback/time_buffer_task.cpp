@@ -22,15 +22,15 @@ long roundUp(dvrTime const& time)
 
 void setWindow(dvrRecordSearch& search, long begin, long end)
 {
-    search.m_from = dvrTime(static_cast<std::int32_t>(begin), 0);
-    search.m_to = dvrTime(static_cast<std::int32_t>(end), 0);
+    search.begin = dvrTime(static_cast<std::int32_t>(begin), 0);
+    search.end = dvrTime(static_cast<std::int32_t>(end), 0);
 }
 
 } // namespace
 
 TimeLookupTask::TimeLookupTask(SearchPair const& pair)
-    : Task(0), m_begin(static_cast<std::int32_t>(pair.second.m_from.secs())),
-      m_end(static_cast<std::int32_t>(roundUp(pair.second.m_to))), m_searches{pair}
+    : Task(0), m_begin(static_cast<std::int32_t>(pair.second.begin.secs())),
+      m_end(static_cast<std::int32_t>(roundUp(pair.second.end))), m_searches{pair}
 {
 }
 
@@ -67,8 +67,8 @@ TimeLookupTask::TimeLookupTask(long begin, long end, dvrViewCamera const& camera
     if ((type == VIDEO || type == ALL) && wanted(0)) {
         dvrRecordSearch::SearchArea& entry = streams[recorded.createIdOfType(VIDEO, 0)];
         if (camera.getAreaSearch()) {
-            entry.setMask(entry.restricted ? entry.mask() | camera.getSearchArea() : camera.getSearchArea());
-            entry.restricted = true;
+            entry.searchArea = entry.areaSearch ? entry.searchArea | camera.getSearchArea() : camera.getSearchArea();
+            entry.areaSearch = true;
         }
     }
     if (type == AUDIO || type == ALL)
@@ -155,7 +155,7 @@ void TimeBufferTask::executeOne(SearchPair const& pair)
     lookup->addCoverage(coverage, m_resolution, pair.second, m_direction, this);
     m_timeBuffer.attach(new dvrAreaSet<long>(coverage));
     closeLookup();
-    m_finalArea.attach(new dvrAreaSet<long>(static_cast<long>(pair.second.m_from.secs()), roundUp(pair.second.m_to)));
+    m_finalArea.attach(new dvrAreaSet<long>(static_cast<long>(pair.second.begin.secs()), roundUp(pair.second.end)));
     m_searchedArea = m_finalArea;
     notify(DVR_NOTIFY_CHANGED);
 }

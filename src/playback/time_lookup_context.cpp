@@ -7,7 +7,7 @@
 namespace dvr {
 
 TimeLookupContext::TimeLookupContext(dvrRecordSource const& source_, dvrRecordSearch const& search)
-    : source(source_), begin(search.m_from), end(search.m_to), cameras(search.getCameras())
+    : source(source_), begin(search.begin), end(search.end), cameras(search.getCameras())
 {
     source.getFrameCache(frameCache);
 }
@@ -20,7 +20,7 @@ void TimeLookupContext::take(dvrDataIndex const& entry, TimeBufferProcessor& pro
     auto const found = cameras.find(dvrCameraID(entry.device, entry.channel));
     if (found == cameras.end())
         return;
-    if (found->second.restricted && (found->second.mask() & entry.motionMask) == 0)
+    if (found->second.areaSearch && (found->second.searchArea & entry.motionMask) == 0)
         return;
     for (long second = first; second <= last; ++second) {
         lastSecond = second;

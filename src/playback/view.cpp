@@ -147,7 +147,7 @@ void dvrView::getRecordSearch(dvrRecordSearch& search, dvrRecordSource const* so
     dvrSharedObject<CameraList const> const cameras = getCameras();
     dvrRecordSearch::CameraMap& streams = search.getCameras();
     bool areaMode =
-        std::any_of(streams.begin(), streams.end(), [](auto const& entry) { return entry.second.restricted; });
+        std::any_of(streams.begin(), streams.end(), [](auto const& entry) { return entry.second.areaSearch; });
     if (!areaMode && std::any_of(cameras->begin(), cameras->end(),
                                  [](Camera const& camera) { return camera && camera->getAreaSearch(); })) {
         search = dvrRecordSearch();
@@ -165,11 +165,11 @@ void dvrView::getRecordSearch(dvrRecordSearch& search, dvrRecordSource const* so
                 if (area == -1) {
                     streams[key] = plain;
                 } else if (found != streams.end()) {
-                    found->second.setMask(found->second.mask() | area);
+                    found->second.searchArea |= area;
                 } else {
                     dvrRecordSearch::SearchArea restricted;
-                    restricted.restricted = true;
-                    restricted.setMask(area);
+                    restricted.areaSearch = true;
+                    restricted.searchArea = area;
                     streams.emplace(key, restricted);
                 }
             } else if (!areaMode) {

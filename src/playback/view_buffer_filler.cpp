@@ -265,8 +265,8 @@ void dvrView::BufferFiller::refill(dvrTime const& t, dvrRecordSearch search)
             // The filler fetches whole streams; the search's entries only choose which.
             for (auto& entry : search.getCameras())
                 entry.second = dvrRecordSearch::SearchArea();
-            search.m_from = queryBegin;
-            search.m_to = queryEnd;
+            search.begin = queryBegin;
+            search.end = queryEnd;
             dvr::ViewIndex::Status const status = m_connection->readRows(search, *fresh);
             {
                 std::lock_guard const lock(m_dbMutex);

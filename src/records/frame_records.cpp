@@ -112,8 +112,8 @@ void keepFrame(dvrRecordSource::FrameReader const& reader, dvrRecordSource::Fram
 {
     if (reader.frames != nullptr)
         reader.frames->push_back(frame);
-    if (reader.valid != nullptr)
-        *reader.valid = true;
+    if (reader.ok != nullptr)
+        *reader.ok = true;
 }
 
 ChainOutcome parseBufferedChain(dvrDynamicBuffer<unsigned char> const& buffer, std::uint32_t position,
@@ -134,13 +134,13 @@ ChainOutcome parseBufferedChain(dvrDynamicBuffer<unsigned char> const& buffer, s
             return ChainOutcome::Refused;
         dvrRecordSource::FrameReader::Frame frame;
         frame.position = position;
-        frame.length = static_cast<std::uint32_t>(header.recordSize());
+        frame.recordLength = static_cast<std::uint32_t>(header.recordSize());
         frame.header = header;
-        frame.extended = extended;
+        frame.extendedHeader = extended;
         keepFrame(reader, frame);
         if ((header.flags & dvrImageHeader::NEXT_FRAME_FOLLOWS) == 0)
             return ChainOutcome::Whole;
-        position += frame.length;
+        position += frame.recordLength;
     }
     return ChainOutcome::Whole;
 }
@@ -181,8 +181,8 @@ void processRemoteFrames(std::vector<dvrRecordSource::FrameReader> const& reader
                            static_cast<unsigned>(reader.file), reader.offset);
             blockStart = blockEnd;
         }
-        if (reader.loaded != nullptr)
-            *reader.loaded = true;
+        if (reader.read != nullptr)
+            *reader.read = true;
     }
 }
 

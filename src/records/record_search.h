@@ -21,24 +21,12 @@ enum TemporalDirection : std::int32_t {
 // A plain value filled on one thread before it is used.
 class dvrRecordSearch {
 public:
-    // The part of one camera's picture the search looks at: the whole picture when restricted is
-    // false; otherwise the motion zones set in the two 32-bit masks (mask1 the low half).
+    // The part of one camera's picture the search looks at: every frame of the stream when areaSearch
+    // is false; otherwise only frames whose motion zones share a set bit with searchArea (one bit per
+    // zone of the 8 x 8 grid, as the index's motion_mask column holds them; -1 is the whole picture).
     struct SearchArea {
-        bool restricted = false;
-        std::int32_t mask1 = -1;
-        std::int32_t mask2 = -1;
-
-        // The two halves as one 64-bit zone mask, as the index's motion_mask column holds it.
-        std::int64_t mask() const
-        {
-            return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(mask2)) << 32) |
-                                             static_cast<std::uint32_t>(mask1));
-        }
-        void setMask(std::int64_t mask)
-        {
-            mask1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(mask)));
-            mask2 = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(mask) >> 32));
-        }
+        bool areaSearch = false;
+        std::int64_t searchArea = -1;
     };
 
     using CameraMap = std::map<dvrCameraID, SearchArea>;
@@ -47,9 +35,9 @@ public:
     CameraMap const& getCameras() const { return m_cameras; }
 
     // Start (inclusive); dvrTime(0, 0) means no bound.
-    dvrTime m_from{0, 0};
+    dvrTime begin{0, 0};
     // End (exclusive); dvrTime(2147483647, 0) means no bound.
-    dvrTime m_to{2147483647, 0};
+    dvrTime end{2147483647, 0};
 
 private:
     CameraMap m_cameras;

@@ -71,9 +71,9 @@ void readChain(dvrPageFileReader& file, dvrDynamicBuffer<unsigned char>& buffer,
             budget += length;
             dvrRecordSource::FrameReader::Frame frame;
             frame.position = position;
-            frame.length = length;
+            frame.recordLength = length;
             frame.header = stored.head;
-            frame.extended = stored.extended;
+            frame.extendedHeader = stored.extended;
             dvr::keepFrame(reader, frame);
             return true;
         });
@@ -89,7 +89,7 @@ void readChain(dvrPageFileReader& file, dvrDynamicBuffer<unsigned char>& buffer,
 
 dvrTime dvrRecordSource::FrameReader::Frame::captureTime() const
 {
-    return dvrTime::convertMillis(std::int64_t{extended.timestamp.tv_sec} * 1000 + extended.timestamp.tv_usec / 1000);
+    return dvrTime::convertMillis(std::int64_t{extendedHeader.timestamp.tv_sec} * 1000 + extendedHeader.timestamp.tv_usec / 1000);
 }
 
 bool dvrRecordSource::readFrames(dvrSharedObject<dvrDynamicBuffer<unsigned char>> const& buffer,
@@ -113,31 +113,31 @@ bool dvrRecordSource::readLocalFrames(dvrDynamicBuffer<unsigned char>& buffer, s
     for (FrameReader const& reader : readers) {
         if (abort != nullptr && abort->checkForAbort())
             break;
-        if (reader.loaded != nullptr)
-            *reader.loaded = true;
+        if (reader.read != nullptr)
+            *reader.read = true;
         // The letter becomes a folder name: anything else would name another place.
         if (!isPartitionLetter(reader.partition)) {
             wxLogError("Frame read at partition %d, page file %u, offset %u: the partition is no letter",
                        static_cast<int>(static_cast<unsigned char>(reader.partition)),
                        static_cast<unsigned>(reader.file), reader.offset);
-            if (reader.valid != nullptr)
-                *reader.valid = false;
+            if (reader.ok != nullptr)
+                *reader.ok = false;
             opened = false;
             continue;
         }
         std::string const path = getFileName(reader.partition, static_cast<std::uint32_t>(reader.file)).getUTF8();
         if (!file.open(path)) {
             wxLogError(_("[FILESYSTEM] Could not open file %s: %s!"), path.c_str(), std::strerror(file.openError()));
-            if (reader.valid != nullptr)
-                *reader.valid = false;
+            if (reader.ok != nullptr)
+                *reader.ok = false;
             opened = false;
             continue;
         }
         if (abort != nullptr && abort->checkForAbort()) {
-            if (reader.loaded != nullptr)
-                *reader.loaded = false;
-            if (reader.valid != nullptr)
-                *reader.valid = false;
+            if (reader.read != nullptr)
+                *reader.read = false;
+            if (reader.ok != nullptr)
+                *reader.ok = false;
             break;
         }
         readChain(file, buffer, reader, permission, budget);

@@ -75,9 +75,9 @@ public:
         // extended-header size + payload) and its two headers.
         struct Frame {
             std::uint32_t position = 0;
-            std::uint32_t length = 0;
+            std::uint32_t recordLength = 0;
             dvrImageHeader header;
-            dvrExtendedImageHeader extended;
+            dvrExtendedImageHeader extendedHeader;
 
             // The capture time: the extended header's seconds and its microseconds as milliseconds.
             dvrTime captureTime() const;
@@ -92,8 +92,8 @@ public:
         std::int32_t file = 0;
         std::uint32_t offset = 0;
         std::vector<Frame>* frames = nullptr;
-        bool* valid = nullptr;
-        bool* loaded = nullptr;
+        bool* ok = nullptr;
+        bool* read = nullptr;
         bool* covered = nullptr;
         // The capture time (ms since 1970) the index row that named the place gives, when known: a
         // local first record of another time is not the row's record.
@@ -108,7 +108,7 @@ public:
     static constexpr std::int32_t RemoteReplyTimeoutMs = 60000;
 
     // For each reader, in order: reads its chain of records into the end of the buffer, lists them
-    // and marks the reader valid when at least one record was kept. A record whose header is not
+    // and marks the reader ok when at least one record was kept. A record whose header is not
     // readable (dvr::isReadableRecord) or that is cut short ends that reader's chain; so does one the
     // calling login may not see: older than its two-person authorisation period
     // (dvr::FrameReadingServices::getPermittedSeconds) or of a camera it may not see
@@ -122,18 +122,18 @@ public:
     // (dvr::reportDamagedRecord).
     //
     // The own store's page files lie in the default capture folders, a folder source's under its
-    // folder (getFileName): each reader is marked loaded once its page file was looked for. A page
+    // folder (getFileName): each reader is marked read once its page file was looked for. A page
     // file that cannot be opened, and a partition that is no letter (it would name another folder),
-    // log an error, mark the reader not valid and make the result false; the other readers are read
+    // log an error, mark the reader not ok and make the result false; the other readers are read
     // all the same. The abort checker (may be null) stops before the next reader; one that reports
-    // an abort after a page file was opened marks that reader neither loaded nor valid.
+    // an abort after a page file was opened marks that reader neither read nor ok.
     //
     // Another recorder's recordings are fetched over its link, one "readframes" request per reader,
-    // waited for in turn: a reader is marked loaded once its reply was examined (an empty reply, which
+    // waited for in turn: a reader is marked read once its reply was examined (an empty reply, which
     // a recorder gives a login without the right to recordings, leaves it untouched). A reader whose
     // offset an earlier reply of the same call already delivered is marked covered instead and costs
     // no request; one whose partition is no letter, and one whose reply is longer than any chain can
-    // be, are logged as errors and marked loaded but not valid. False at once, with this reader and
+    // be, are logged as errors and marked read but not ok. False at once, with this reader and
     // the ones after it untouched, when the device names no recorder link, the link is not connected,
     // refuses the request or loses it, the abort checker reports an abort while a reply is awaited,
     // or no reply came within RemoteReplyTimeoutMs (logged) while the link still worked on it.

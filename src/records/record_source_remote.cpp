@@ -112,10 +112,10 @@ bool dvrRecordSource::readRemoteFrames(dvrDynamicBuffer<unsigned char>& buffer, 
             wxLogError("Frame read from %s at partition %d, page file %u, offset %u: the partition is no letter",
                        m_device.getUTF8().c_str(), static_cast<int>(static_cast<unsigned char>(letter)),
                        static_cast<unsigned>(reader.file), reader.offset);
-            if (reader.loaded != nullptr)
-                *reader.loaded = true;
-            if (reader.valid != nullptr)
-                *reader.valid = false;
+            if (reader.read != nullptr)
+                *reader.read = true;
+            if (reader.ok != nullptr)
+                *reader.ok = false;
             continue;
         }
 
@@ -139,10 +139,10 @@ bool dvrRecordSource::readRemoteFrames(dvrDynamicBuffer<unsigned char>& buffer, 
         if (receiver->refusedReply()) {
             wxLogError("Reply from %s to a frame read is longer than any chain and was not taken",
                        m_device.getUTF8().c_str());
-            if (reader.loaded != nullptr)
-                *reader.loaded = true;
-            if (reader.valid != nullptr)
-                *reader.valid = false;
+            if (reader.read != nullptr)
+                *reader.read = true;
+            if (reader.ok != nullptr)
+                *reader.ok = false;
             continue;
         }
 
@@ -155,7 +155,7 @@ bool dvrRecordSource::readRemoteFrames(dvrDynamicBuffer<unsigned char>& buffer, 
         std::uint32_t offset = reader.offset;
         for (FrameReader::Frame const& frame : parsed) {
             offsets.insert(offset);
-            offset += frame.length;
+            offset += frame.recordLength;
         }
         if (reader.frames != nullptr)
             reader.frames->insert(reader.frames->end(), parsed.begin(), parsed.end());

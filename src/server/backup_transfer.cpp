@@ -72,13 +72,13 @@ dvrSharedObject<dvrBackupTransfer> dvr::buildBackupTransfer(dvrCameraID const& c
             return {};
         }
         dvrRecordSearch search;
-        search.m_from = dvrTime(clampSeconds(start), 0);
-        search.m_to = dvrTime(clampSeconds(end) + 1, 0);
+        search.begin = dvrTime(clampSeconds(start), 0);
+        search.end = dvrTime(clampSeconds(end) + 1, 0);
         search.getCameras()[camera] = dvrRecordSearch::SearchArea();
         dvrDBDatumQuery range(search, FORWARD);
         if (db->executeQuery(range))
             rows = std::move(range.m_data);
-        dvrDBKeyframeQuery leadIn(camera, dvrTime(0, 0), search.m_from);
+        dvrDBKeyframeQuery leadIn(camera, dvrTime(0, 0), search.begin);
         if (db->executeQuery(leadIn))
             rows.insert(rows.begin(), leadIn.m_data.begin(), leadIn.m_data.end());
     }

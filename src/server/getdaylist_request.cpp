@@ -39,8 +39,8 @@ void dvrServerRequest_getdaylist::process()
         return;
     dvrRecordSearch search;
     connection()->getView()->getRecordSearch(search, nullptr, true, std::nullopt);
-    search.m_from = dvrTime(static_cast<std::int32_t>(month->first), 0);
-    search.m_to = dvrTime(static_cast<std::int32_t>(month->second), 0);
+    search.begin = dvrTime(static_cast<std::int32_t>(month->first), 0);
+    search.end = dvrTime(static_cast<std::int32_t>(month->second), 0);
 
     dvrSharedObject<dvrAreaSet<long>> coverage(new dvrAreaSet<long>);
     dvrSharedObject<dvrDB_sql> const database =

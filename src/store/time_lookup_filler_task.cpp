@@ -263,7 +263,7 @@ void TimeLookupFillerTask::Run::addRow(dvrDatum const& row, BucketMasks& batch)
         reader.file = row.phys_fn;
         reader.offset = static_cast<std::uint32_t>(row.phys_offset);
         reader.frames = &read;
-        reader.valid = &valid;
+        reader.ok = &valid;
         reader.timeMs = row.time_ms;
         m_buffer->setSize(0);
         if (dvrRecordSource(UString(), UString()).readFrames(m_buffer, {reader}, &m_task) && valid) {
@@ -314,7 +314,7 @@ void TimeLookupFillerTask::Run::fillBatches(std::int64_t end)
             return;
         dvrRecordSearch search;
         // A second beyond what a time can hold (a damaged row) reads as no bound.
-        search.m_to = dvrTime(static_cast<std::int32_t>(std::clamp<std::int64_t>(end, 0, INT32_MAX)), 0);
+        search.end = dvrTime(static_cast<std::int32_t>(std::clamp<std::int64_t>(end, 0, INT32_MAX)), 0);
         std::optional<dvrDBDatumQuery> query;
         for (;;) {
             query.emplace(search, BACKWARD, true);

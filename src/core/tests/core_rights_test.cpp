@@ -163,7 +163,7 @@ SUITE(CoreRights)
         dvrCore& core = *accounts.core.core;
         core.loginAs(accounts.staff);
         dvrRecordSearch search;
-        search.getCameras()[dvrCameraID(1, 0)] = dvrRecordSearch::SearchArea{true, 3, 4};
+        search.getCameras()[dvrCameraID(1, 0)] = dvrRecordSearch::SearchArea{true, 0x400000003};
         bool all = true;
         core.getCamRights(&search, all);
         CHECK(!all);
@@ -172,7 +172,7 @@ SUITE(CoreRights)
             auto const found = search.getCameras().find(id);
             CHECK(found != search.getCameras().end());
             if (found != search.getCameras().end())
-                CHECK(!found->second.restricted && found->second.mask1 == -1 && found->second.mask2 == -1);
+                CHECK(!found->second.areaSearch && found->second.searchArea == -1);
         }
 
         SystemLogin const system;

@@ -16,9 +16,9 @@ dvrRecordSearch searchOf(std::int32_t from, std::int32_t to, std::vector<dvrCame
 {
     dvrRecordSearch search;
     if (from != 0)
-        search.m_from = dvrTime(from, 0);
+        search.begin = dvrTime(from, 0);
     if (to != 0)
-        search.m_to = dvrTime(to, 0);
+        search.end = dvrTime(to, 0);
     for (dvrCameraID const& camera : cameras)
         search.getCameras()[camera];
     return search;
@@ -92,16 +92,16 @@ TEST(RecordSearchStatementsOfTheFiveSearches)
 TEST(RecordSearchClausesOfTheOddCases)
 {
     dvrRecordSearch motion = searchOf(100, 0, {dvrCameraID(3, 14159)});
-    motion.getCameras()[dvrCameraID(3, 14159)].restricted = true;
-    motion.getCameras()[dvrCameraID(3, 14159)].setMask(255);
+    motion.getCameras()[dvrCameraID(3, 14159)].areaSearch = true;
+    motion.getCameras()[dvrCameraID(3, 14159)].searchArea = 255;
     dvrRecordSearch maskZero = searchOf(100, 200, {dvrCameraID(3, 14159)});
-    maskZero.getCameras()[dvrCameraID(3, 14159)].restricted = true;
-    maskZero.getCameras()[dvrCameraID(3, 14159)].setMask(0);
+    maskZero.getCameras()[dvrCameraID(3, 14159)].areaSearch = true;
+    maskZero.getCameras()[dvrCameraID(3, 14159)].searchArea = 0;
     dvrRecordSearch topBit = searchOf(0, 0, {dvrCameraID(1, 1)});
-    topBit.getCameras()[dvrCameraID(1, 1)].restricted = true;
+    topBit.getCameras()[dvrCameraID(1, 1)].areaSearch = true;
     dvrRecordSearch halfSeconds = searchOf(0, 0, {dvrCameraID(0, 1)});
-    halfSeconds.m_from = dvrTime(100, 500);
-    halfSeconds.m_to = dvrTime(200, 1);
+    halfSeconds.begin = dvrTime(100, 500);
+    halfSeconds.end = dvrTime(200, 1);
     dvrRecordSearch wholeSeconds = searchOf(0, 200, {dvrCameraID(0, 1)});
 
     struct Case {

@@ -81,8 +81,8 @@ TEST_FIXTURE(LookupFixture, CoverageIsMadeOfWholeBucketsOfTheChosenLevel)
                              coverage(c.resolution, direction));
 
     // An area search reads only the buckets whose motion shares a zone.
-    search.getCameras()[dvrCameraID(0, 5)].restricted = true;
-    search.getCameras()[dvrCameraID(0, 5)].setMask(2);
+    search.getCameras()[dvrCameraID(0, 5)].areaSearch = true;
+    search.getCameras()[dvrCameraID(0, 5)].searchArea = 2;
     CHECK_EQUAL("(180 - 240)", coverage(60, FORWARD));
 }
 
@@ -178,10 +178,10 @@ TEST(SeeksFindTheNearestRecordedSecondInBothLayouts)
         dvrTimeLookup lookup(fixture.db);
         for (Case const& c : cases) {
             dvrRecordSearch search;
-            search.m_to = dvrTime(static_cast<std::int32_t>(c.to), 0);
+            search.end = dvrTime(static_cast<std::int32_t>(c.to), 0);
             dvrRecordSearch::SearchArea& area = search.getCameras()[dvrCameraID(0, 5)];
-            area.restricted = c.motion != 0;
-            area.setMask(c.motion);
+            area.areaSearch = c.motion != 0;
+            area.searchArea = c.motion;
             CHECK_CASE_EQUAL(std::string(c.name) + (separate ? " (per level)" : " (single table)"), c.expected,
                              lookup.seekNext(c.time, search, c.direction));
         }

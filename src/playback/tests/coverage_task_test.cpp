@@ -243,8 +243,8 @@ TEST(AContextPushesTheSecondsOfNewCacheEntriesOnce)
     dvrRecordSearch search;
     search.getCameras()[dvrCameraID(3, 1)] = {};
     dvrRecordSearch::SearchArea zone;
-    zone.restricted = true;
-    zone.setMask(0x10);
+    zone.areaSearch = true;
+    zone.searchArea = 0x10;
     search.getCameras()[dvrCameraID(4, 0)] = zone;
     auto* const first = new dvrFrameCache(0, 8);
     dvrSharedObject<dvrFrameCache const> const cache(first);

@@ -71,8 +71,8 @@ std::string streamsOf(dvrRecordSearch const& search)
     std::ostringstream out;
     for (auto const& [id, area] : search.getCameras()) {
         out << (out.tellp() > 0 ? " " : "") << id.device << ":" << std::hex << id.channel << std::dec << "=";
-        if (area.restricted)
-            out << area.mask();
+        if (area.areaSearch)
+            out << area.searchArea;
         else
             out << "*";
     }
@@ -149,12 +149,12 @@ TEST(AViewFillsTheRecordSearchOfItsCameras)
     camera->mask = 4;
     view->addCamera(dvrSharedObject<dvrViewCamera>(camera));
     dvrRecordSearch search;
-    search.m_from = dvrTime(5, 0);
-    search.getCameras()[dvrCameraID(1, 0)].restricted = true;
-    search.getCameras()[dvrCameraID(1, 0)].setMask(1);
+    search.begin = dvrTime(5, 0);
+    search.getCameras()[dvrCameraID(1, 0)].areaSearch = true;
+    search.getCameras()[dvrCameraID(1, 0)].searchArea = 1;
     view->getRecordSearch(search, nullptr, true, std::nullopt);
     CHECK_EQUAL("1:0=5", streamsOf(search));
-    CHECK_EQUAL(5, search.m_from.secs());
+    CHECK_EQUAL(5, search.begin.secs());
 }
 
 // An index in which the given seconds are recorded for every stream; each lookup adds those inside its
@@ -171,7 +171,7 @@ public:
                 return;
             std::lock_guard lock(m_owner.lock);
             ++m_owner.lookups;
-            coverage |= m_owner.recorded & dvrAreaSet<long>(search.m_from.secs(), search.m_to.secs());
+            coverage |= m_owner.recorded & dvrAreaSet<long>(search.begin.secs(), search.end.secs());
         }
         void interrupt() override {}
 

@@ -152,7 +152,7 @@ public:
         dvr::ViewIndex::Status readRows(dvrRecordSearch const& search, std::set<dvrDataIndex>& rows) override
         {
             std::unique_lock lock(m_owner.m_lock);
-            m_owner.m_queries.emplace_back(search.m_from.toMilliSeconds(), search.m_to.toMilliSeconds());
+            m_owner.m_queries.emplace_back(search.begin.toMilliSeconds(), search.end.toMilliSeconds());
             m_owner.m_changed.notify_all();
             m_owner.m_changed.wait(lock, [this] { return !m_owner.m_hold || m_interrupted; });
             if (m_interrupted)
@@ -161,7 +161,7 @@ public:
                 dvrDataIndex row(dvrTime(static_cast<std::int32_t>(second), 0));
                 row.device = 1;
                 row.channel = 0;
-                if (!(row.t < search.m_from) && row.t < search.m_to)
+                if (!(row.t < search.begin) && row.t < search.end)
                     rows.insert(row);
             }
             return Status::Done;
@@ -233,8 +233,8 @@ public:
             for (long const kept : dvr::timeLookupLevels)
                 if (kept <= resolution)
                     level = kept;
-            long const from = search.m_from.secs();
-            long const to = search.m_to.ceil();
+            long const from = search.begin.secs();
+            long const to = search.end.ceil();
             std::lock_guard const lock(m_owner.m_lock);
             ++m_owner.m_lookups;
             for (auto const& [begin, end] : m_owner.m_recorded.ranges())
@@ -247,8 +247,8 @@ public:
         {
             if (search.getCameras().empty())
                 return time;
-            long const from = search.m_from.secs();
-            long const to = search.m_to.ceil();
+            long const from = search.begin.secs();
+            long const to = search.end.ceil();
             std::lock_guard const lock(m_owner.m_lock);
             ++m_owner.m_lookups;
             std::vector<std::pair<long, long>> const ranges = m_owner.m_recorded.ranges();

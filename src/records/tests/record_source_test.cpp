@@ -171,7 +171,7 @@ SUITE(RecordSourceFrames)
         }
         auto const& frames = results[0].frames;
         REQUIRE CHECK_EQUAL(2u, frames.size());
-        CHECK_EQUAL(262u, frames[0].length);
+        CHECK_EQUAL(262u, frames[0].recordLength);
         CHECK(dvrTime(1000, 250) == frames[0].captureTime());
         CHECK(frames[0].isKey() && !frames[1].isKey());
         CHECK_EQUAL('y', char(buffer->getBuffer()[frames[1].payloadPosition()]));

@@ -299,7 +299,7 @@ SUITE(RemoteFrameReplies)
         REQUIRE CHECK_EQUAL(3u, result.count());
         std::uint32_t const first = 5 + static_cast<std::uint32_t>(bytes.find('\0')) + 1;
         CHECK_EQUAL(first, result.frames[0].position);
-        CHECK_EQUAL(262u, result.frames[0].length);
+        CHECK_EQUAL(262u, result.frames[0].recordLength);
         CHECK_EQUAL(first + 262, result.frames[1].position);
         CHECK_EQUAL(first + 262 + 272, result.frames[2].position);
         CHECK_EQUAL('c', char(buffer.getBuffer()[result.frames[2].payloadPosition()]));

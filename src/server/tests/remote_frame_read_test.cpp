@@ -354,12 +354,12 @@ SUITE(RemoteFrameRead)
         CHECK(chain.valid && chain.loaded && !chain.covered);
         for (std::uint32_t i = 0; i < 3; ++i) {
             Reader::Frame const& frame = chain.frames[i];
-            CHECK_EQUAL(lengths[i] + 252, frame.length);
-            CHECK_EQUAL(now - 10 + static_cast<std::int32_t>(i), frame.extended.timestamp.tv_sec);
+            CHECK_EQUAL(lengths[i] + 252, frame.recordLength);
+            CHECK_EQUAL(now - 10 + static_cast<std::int32_t>(i), frame.extendedHeader.timestamp.tv_sec);
             std::vector<unsigned char> const payload = bytes(lengths[i], static_cast<unsigned char>(i + 1));
             CHECK(std::memcmp(buffer->getBuffer() + frame.payloadPosition(), payload.data(), payload.size()) == 0);
             if (i > 0)
-                CHECK_EQUAL(chain.frames[i - 1].position + chain.frames[i - 1].length, frame.position);
+                CHECK_EQUAL(chain.frames[i - 1].position + chain.frames[i - 1].recordLength, frame.position);
         }
         CHECK(inside.covered && inside.frames.empty());
         CHECK(empty.loaded && !empty.valid && empty.frames.empty());
@@ -467,7 +467,7 @@ SUITE(RemoteFrameRead)
         CHECK(key.frames.front().isKey());
         CHECK(key.frames.front().captureTime() == gop.front().t);
         std::vector<unsigned char> const payload = bytes(108, 8);
-        REQUIRE CHECK_EQUAL(108u + 252u, key.frames.front().length);
+        REQUIRE CHECK_EQUAL(108u + 252u, key.frames.front().recordLength);
         CHECK(std::memcmp(buffer->getBuffer() + key.frames.front().payloadPosition(), payload.data(), payload.size()) == 0);
 
         // One frame forward shows the frame at 750 ms, one back the frame at 500 ms again.
