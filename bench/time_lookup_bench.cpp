@@ -27,6 +27,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "playback/view.h"
 #include "playback/view_buffer_filler.h"
+#include "playback/tests/rows_camera.h"
 #include "playback/view_index_sql.h"
 #include "records/frame_link.h"
 #include "records/record_frame_caches.h"
@@ -51,7 +52,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +59,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -349,83 +348,6 @@ private:
     dvr::ScopedService<dvr::FrameReadingServices> const m_installed{this};
 };
 
-// A playback camera reduced to what a seek needs: it keeps the frame rows its view's buffer filler
-// hands it and wakes whoever waits for the frame of a time.
-class SeekCamera final : public dvrViewCamera {
-public:
-    SeekCamera(dvrRecordSource source, int device) : m_source(std::move(source)), m_device(device) {}
-
-    int getDeviceID() const override { return m_device; }
-    int getChannel() const override { return 0; }
-    dvrRecordSource getRecordSource() const override { return m_source; }
-    void seekTo(dvrTime const& time) override
-    {
-        std::lock_guard const lock(m_lock);
-        m_time = time;
-    }
-    dvrTime getTime() const override
-    {
-        std::lock_guard const lock(m_lock);
-        return m_time;
-    }
-    dvrTime getProcessedTime() const override { return getTime(); }
-    void notifySpeed(int) override {}
-    void notifyDragging(bool) override {}
-    bool isBuffering() const override { return false; }
-    bool isAtBeginning() const override { return false; }
-    bool isAtEnd() const override { return false; }
-    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool) const override { return {t, t}; }
-    std::int64_t getSearchArea() const override { return 0; }
-    bool getAreaSearch() const override { return false; }
-    void clearIndexBuffers() override { forget(); }
-    void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
-                               dvrTime const& to) override
-    {
-        {
-            std::lock_guard const lock(m_lock);
-            m_rows = rows;
-            m_from = from;
-            m_to = to;
-        }
-        m_handed.notify_all();
-    }
-
-    void forget()
-    {
-        std::lock_guard const lock(m_lock);
-        m_rows.reset();
-    }
-    // Waits (at most 5 s) for rows that cover t and hold this camera's frame of t's second; the row
-    // of that frame, or none.
-    std::optional<dvrDataIndex> waitForFrame(dvrTime const& t)
-    {
-        std::unique_lock lock(m_lock);
-        std::optional<dvrDataIndex> found;
-        m_handed.wait_for(lock, std::chrono::seconds(5), [&] {
-            if (!m_rows || t < m_from || !(t < m_to))
-                return false;
-            for (dvrDataIndex const& row : *m_rows) {
-                if (t < row.t)
-                    break;
-                if (row.device == m_device && (row.channel & 0x40000000) == 0)
-                    found = row;
-            }
-            return found && t - found->t < dvrTime(1);
-        });
-        return found && t - found->t < dvrTime(1) ? found : std::nullopt;
-    }
-
-private:
-    dvrRecordSource const m_source;
-    int const m_device;
-    mutable std::mutex m_lock;
-    std::condition_variable m_handed;
-    dvrTime m_time;
-    std::shared_ptr<std::set<dvrDataIndex> const> m_rows;
-    dvrTime m_from;
-    dvrTime m_to;
-};
-
 // The one record every Datum row of the index names: offset 0 of page 0 of partition "a", a key frame
 // of the rows' 1000 payload bytes.
 bool writePage(std::string const& folder)
@@ -500,7 +422,8 @@ void benchSeekToFirstFrame(std::string const& folder)
     std::vector<double> callerMs;
     dvrRecordSearch fillerSearch;
     {
-        dvrSharedObject<SeekCamera> const camera(new SeekCamera(store, playbackCamera));
+        dvrSharedObject<playback_fixture::RowsCamera> const camera(
+            new playback_fixture::RowsCamera(store, dvrCameraID(playbackCamera, 0)));
         dvrView playback;
         playback.setPlaybackState(0);
         playback.addCamera(camera);
@@ -511,8 +434,10 @@ void benchSeekToFirstFrame(std::string const& folder)
             auto const start = Clock::now();
             playback.seekTo(t);
             callerMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            std::optional<dvrDataIndex> const row = camera->waitForFrame(t);
-            missed += !row || !readKeyFrame(store, buffer, row->mountpoint, row->page, row->pointer);
+            // The first row of the group of pictures that shows t: the key frame of t's second.
+            std::vector<dvrDataIndex> const gop = camera->waitForGop(t, std::chrono::seconds(5));
+            missed += gop.empty() || t - gop.front().t >= dvrTime(1) ||
+                      !readKeyFrame(store, buffer, gop.front().mountpoint, gop.front().page, gop.front().pointer);
         });
     }
     std::sort(callerMs.begin(), callerMs.end());

@@ -8,6 +8,7 @@
 #include "database/time_lookup.h"
 #include "objects/tests/core_services_fake.h"
 #include "playback/session.h"
+#include "playback/tests/rows_camera.h"
 #include "playback/view.h"
 #include "playback/view_index_sql.h"
 #include "records/frame_link.h"
@@ -43,6 +44,7 @@ using namespace std::chrono_literals;
 using dvr::e2e::DaemonProcess;
 using dvr::e2e::startedLine;
 using dvr::testing::eventually;
+using playback_fixture::RowsCamera;
 
 namespace {
 
@@ -66,106 +68,6 @@ public:
 
 private:
     dvr::ScopedService<dvr::FrameReadingServices> const m_installed{this};
-};
-
-// A playback camera reduced to what the view asks: it shows the frame rows its view's buffer filler
-// handed it, and knows where the recordings end from the index the test read.
-class RowsCamera final : public dvrViewCamera {
-public:
-    RowsCamera(dvrRecordSource source, std::int64_t camera, dvrTime first, dvrTime last)
-        : m_source(std::move(source)), m_device(static_cast<int>(camera >> 32)),
-          m_channel(static_cast<int>(camera & 0xFFFFFFFF)), m_first(first), m_last(last)
-    {
-    }
-
-    int getDeviceID() const override { return m_device; }
-    int getChannel() const override { return m_channel; }
-    dvrRecordSource getRecordSource() const override { return m_source; }
-    void seekTo(dvrTime const& time) override
-    {
-        std::lock_guard const lock(m_lock);
-        m_time = time;
-    }
-    dvrTime getTime() const override
-    {
-        std::lock_guard const lock(m_lock);
-        return m_time;
-    }
-    dvrTime getProcessedTime() const override { return getTime(); }
-    void notifySpeed(int) override {}
-    void notifyDragging(bool) override {}
-    bool isBuffering() const override { return false; }
-    bool isAtBeginning() const override { return !(m_first < getTime()); }
-    bool isAtEnd() const override { return !(getTime() < m_last); }
-    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool forward) const override
-    {
-        std::vector<dvrTime> const times = videoTimes();
-        auto const after = std::upper_bound(times.begin(), times.end(), t);
-        if (forward) {
-            if (after == times.end())
-                return {t, t};
-            auto const next = std::next(after);
-            return {*after, next == times.end() ? t : *next - dvrTime(0, 1)};
-        }
-        if (after == times.begin())
-            return {t, t};
-        auto const shown = std::prev(after);
-        return {*shown - dvrTime(0, 1), shown == times.begin() ? t : *std::prev(shown)};
-    }
-    std::int64_t getSearchArea() const override { return 0; }
-    bool getAreaSearch() const override { return false; }
-    void clearIndexBuffers() override {}
-    void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
-                               dvrTime const& to) override
-    {
-        std::lock_guard const lock(m_lock);
-        m_rows = rows;
-        m_from = from;
-        m_to = to;
-    }
-
-    // The video rows the camera would decode to show t: from the last key frame at or before t up to
-    // the frame at t; empty while the index handed over does not cover t.
-    std::vector<dvrDataIndex> gopAt(dvrTime const& t) const
-    {
-        std::lock_guard const lock(m_lock);
-        if (!m_rows || t < m_from || !(t < m_to))
-            return {};
-        std::vector<dvrDataIndex> gop;
-        for (dvrDataIndex const& row : *m_rows) {
-            if (t < row.t)
-                break;
-            if ((row.channel & 0x40000000) != 0 || row.device != m_device)
-                continue;
-            if ((row.flags & dvrDataIndex::KEY) != 0)
-                gop.clear();
-            gop.push_back(row);
-        }
-        return gop;
-    }
-
-private:
-    std::vector<dvrTime> videoTimes() const
-    {
-        std::lock_guard const lock(m_lock);
-        std::vector<dvrTime> times;
-        if (m_rows)
-            for (dvrDataIndex const& row : *m_rows)
-                if ((row.channel & 0x40000000) == 0 && row.device == m_device)
-                    times.push_back(row.t);
-        return times;
-    }
-
-    dvrRecordSource const m_source;
-    int const m_device;
-    int const m_channel;
-    dvrTime const m_first;
-    dvrTime const m_last;
-    mutable std::mutex m_lock;
-    dvrTime m_time;
-    std::shared_ptr<std::set<dvrDataIndex> const> m_rows;
-    dvrTime m_from;
-    dvrTime m_to;
 };
 
 // Every playback time the view announced, in order.
@@ -281,8 +183,8 @@ SUITE(DaemonPlayback)
         } const scheduler;
         {
             dvr::Installed<dvr::CoreServices, objects_fixture::SchedulerFake> const services(scheduler.owner);
-            dvrSharedObject<RowsCamera> const camera(
-                new RowsCamera(store, rows.front().camera, at(rows.front().timeMs), at(rows.back().timeMs)));
+            dvrSharedObject<RowsCamera> const camera(new RowsCamera(store, dvrCameraID::fromInt64(rows.front().camera),
+                                                                    at(rows.front().timeMs), at(rows.back().timeMs)));
             dvrView view;
             TimeLog log(view);
             view.setPlaybackState(0);

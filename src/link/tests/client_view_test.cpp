@@ -4,6 +4,7 @@
 #include "link/tests/scripted_peer.h"
 #include "objects/setting_set.h"
 #include "playback/view.h"
+#include "playback/tests/rows_camera.h"
 #include "playback/view_camera.h"
 
 #include "testing/case_check.h"
@@ -24,53 +25,18 @@
 
 using clienttest::ScriptedPeer;
 using dvr::US;
+using playback_fixture::RowsCamera;
 
 namespace {
 
 // A camera of a view, as far as the link looks at it: its ids, its record source, its motion-area
-// search and whether it is buffering.
-class LinkViewCamera : public dvrViewCamera {
-public:
-    LinkViewCamera(int device, int channel, dvrRecordSource source, std::int64_t area)
-        : m_device(device), m_channel(channel), m_source(std::move(source)), m_area(area)
-    {
-    }
-
-    int getDeviceID() const override { return m_device; }
-    int getChannel() const override { return m_channel; }
-    dvrRecordSource getRecordSource() const override { return m_source; }
-    void seekTo(dvrTime const& time) override
-    {
-        std::lock_guard const lock(m_lock);
-        m_time = time;
-    }
-    dvrTime getTime() const override
-    {
-        std::lock_guard const lock(m_lock);
-        return m_time;
-    }
-    dvrTime getProcessedTime() const override { return getTime(); }
-    void notifySpeed(int) override {}
-    void notifyDragging(bool) override {}
-    bool isBuffering() const override { return buffering.load(); }
-    bool isAtBeginning() const override { return false; }
-    bool isAtEnd() const override { return false; }
-    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool) const override { return {t, t}; }
-    // 0 searches no motion areas.
-    std::int64_t getSearchArea() const override { return m_area; }
-    bool getAreaSearch() const override { return m_area != 0; }
-    void clearIndexBuffers() override {}
-
-    std::atomic<bool> buffering{false};
-
-private:
-    int const m_device;
-    int const m_channel;
-    dvrRecordSource const m_source;
-    std::int64_t const m_area;
-    mutable std::mutex m_lock;
-    dvrTime m_time;
-};
+// search (0 for none) and whether it is buffering.
+dvrSharedObject<RowsCamera> viewCamera(int device, int channel, dvrRecordSource source, std::int64_t area)
+{
+    dvrSharedObject<RowsCamera> camera(new RowsCamera(std::move(source), dvrCameraID(device, channel)));
+    camera->area = area;
+    return camera;
+}
 
 int const linkId = 4;
 
@@ -116,7 +82,7 @@ struct ViewLinkPeer : ScriptedPeer {
         view->removeCameras();
         for (auto const& [id, area] : cameras) {
             dvrRecordSource const source = id.first == 0 ? dvrRecordSource() : link.getRecordSource();
-            view->addCamera(dvrView::Camera(new LinkViewCamera(id.first, id.second, source, area)));
+            view->addCamera(viewCamera(id.first, id.second, source, area));
         }
     }
     // The lines the link wrote up to a marker written now, joined with " | "; request frames (the
@@ -247,7 +213,7 @@ SUITE(ClientView)
     TEST_FIXTURE(ViewLinkPeer, ThePositionIsReportedOncePerSecondInLowBandwidthRecordViewing)
     {
         dvr::FixedClock clock(dvrTime(1800000000, 0));
-        dvrSharedObject<LinkViewCamera> const camera(new LinkViewCamera(linkId, 0, link.getRecordSource(), 0));
+        dvrSharedObject<RowsCamera> const camera = viewCamera(linkId, 0, link.getRecordSource(), 0);
         dvrTime const position(1700000100, 250);
         auto const play = [&] {
             view->setPlaybackState(2);

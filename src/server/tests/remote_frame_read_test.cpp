@@ -13,6 +13,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "playback/session.h"
 #include "playback/view.h"
+#include "playback/tests/rows_camera.h"
 #include "playback/view_camera.h"
 #include "playback/view_index_sql.h"
 #include "records/record_frame_caches.h"
@@ -45,6 +46,7 @@
 #include <vector>
 
 using dvr::testing::eventually;
+using playback_fixture::RowsCamera;
 
 namespace remote_frame_read_test {
 
@@ -235,104 +237,6 @@ public:
 
 private:
     dvr::ScopedService<dvr::RecordFrameCaches> const m_installed{this};
-};
-
-// A playback camera reduced to what the view asks: it shows the frame rows its view's buffer filler
-// handed it, and ends where the recordings end.
-class RowsCamera final : public dvrViewCamera {
-public:
-    RowsCamera(dvrRecordSource source, dvrCameraID camera, dvrTime begin, dvrTime end)
-        : m_source(std::move(source)), m_camera(camera), m_begin(begin), m_end(end)
-    {
-    }
-
-    int getDeviceID() const override { return m_camera.device; }
-    int getChannel() const override { return m_camera.channel; }
-    dvrRecordSource getRecordSource() const override { return m_source; }
-    void seekTo(dvrTime const& time) override
-    {
-        std::lock_guard const lock(m_lock);
-        m_time = time;
-    }
-    dvrTime getTime() const override
-    {
-        std::lock_guard const lock(m_lock);
-        return m_time;
-    }
-    dvrTime getProcessedTime() const override { return getTime(); }
-    void notifySpeed(int) override {}
-    void notifyDragging(bool) override {}
-    bool isBuffering() const override { return false; }
-    bool isAtBeginning() const override { return !(m_begin < getTime()); }
-    bool isAtEnd() const override { return !(getTime() < m_end); }
-    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool forward) const override
-    {
-        std::vector<dvrTime> const times = frameTimes();
-        auto const after = std::upper_bound(times.begin(), times.end(), t);
-        if (forward) {
-            if (after == times.end())
-                return {t, t};
-            auto const next = std::next(after);
-            return {*after, next == times.end() ? t : *next - dvrTime(0, 1)};
-        }
-        if (after == times.begin())
-            return {t, t};
-        auto const shown = std::prev(after);
-        return {*shown - dvrTime(0, 1), shown == times.begin() ? t : *std::prev(shown)};
-    }
-    std::int64_t getSearchArea() const override { return 0; }
-    bool getAreaSearch() const override { return false; }
-    void clearIndexBuffers() override {}
-    void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const& rows, dvrTime const& from,
-                               dvrTime const& to) override
-    {
-        std::lock_guard const lock(m_lock);
-        m_rows = rows;
-        m_from = from;
-        m_to = to;
-    }
-
-    // The rows the camera would decode to show t: from the last key frame at or before t up to the
-    // frame at t; empty while the index handed over does not cover t.
-    std::vector<dvrDataIndex> gopAt(dvrTime const& t) const
-    {
-        std::lock_guard const lock(m_lock);
-        if (!m_rows || t < m_from || !(t < m_to))
-            return {};
-        std::vector<dvrDataIndex> gop;
-        for (dvrDataIndex const& row : *m_rows) {
-            if (t < row.t)
-                break;
-            if (dvrCameraID(row.device, row.channel) != m_camera)
-                continue;
-            if ((row.flags & dvrDataIndex::KEY) != 0)
-                gop.clear();
-            gop.push_back(row);
-        }
-        return gop;
-    }
-
-private:
-    std::vector<dvrTime> frameTimes() const
-    {
-        std::lock_guard const lock(m_lock);
-        std::vector<dvrTime> times;
-        if (m_rows)
-            for (dvrDataIndex const& row : *m_rows)
-                if (dvrCameraID(row.device, row.channel) == m_camera)
-                    times.push_back(row.t);
-        return times;
-    }
-
-    dvrRecordSource const m_source;
-    dvrCameraID const m_camera;
-    dvrTime const m_begin;
-    dvrTime const m_end;
-    mutable std::mutex m_lock;
-    dvrTime m_time;
-    std::shared_ptr<std::set<dvrDataIndex> const> m_rows;
-    dvrTime m_from;
-    dvrTime m_to;
 };
 
 // The suite stays inside the namespace, so that the helpers' names meet no others of the test batch.
