@@ -48,7 +48,7 @@ bool isReadableRecord(dvrImageHeader const& header);
 // header's second.
 bool isPermittedRecord(dvrExtendedImageHeader const& extended, std::optional<std::int64_t> oldest);
 
-// Keeps a record for the reader: appended to its list (when it has one) and the reader marked valid.
+// Keeps a record for the reader: appended to its list (when it has one) and the reader marked ok.
 void keepFrame(dvrRecordSource::FrameReader const& reader, dvrRecordSource::FrameReader::Frame const& frame);
 
 // Parses the chain of records that starts at position of the buffer and must end by end (both byte
