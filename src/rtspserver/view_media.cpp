@@ -316,7 +316,7 @@ bool AudioViewFramedSource::createNextFrame()
             if (t == m_lastAudioTime && (dvrTime::now() - m_bufferStart).toMilliSeconds() <= 1000)
                 continue;
             std::uint32_t const start = frame.payloadPosition();
-            std::uint32_t const end = frame.position + frame.length;
+            std::uint32_t const end = frame.position + frame.recordLength;
             if (end > buffer->getSize() || start > end)
                 continue;
             m_lastAudioTime = t;
