@@ -20,10 +20,9 @@ dvrCamera* createBackupCamera(dvrDevice* device)
     return new dvrCamera_backup(dvr::deviceServices().core(), device);
 }
 
-dvr::DeviceAdder const s_backupAdder(PeripheralFactory<dvrDevice>(0, "backup", "%s backup", &createBackupDevice,
-                                                                  &createBackupCamera, nullptr,
-                                                                  dvr::Cameraness::NotCamera,
-                                                                  dvr::DeviceCategory::Service));
+dvr::DeviceAdder const
+    s_backupAdder(PeripheralFactory<dvrDevice>(0, "backup", "%s backup", &createBackupDevice, &createBackupCamera,
+                                               nullptr, dvr::Cameraness::NotCamera, dvr::DeviceCategory::Service));
 
 } // namespace
 
@@ -35,6 +34,25 @@ dvrDevice_backup::dvrDevice_backup(dvrCore* core) : dvrObject(core), dvrDevice(c
 dvrDevice_backup::~dvrDevice_backup()
 {
     deinit();
+    std::lock_guard<std::mutex> const locker(m_lock);
+    m_channels.clear();
+}
+
+dvr::UString dvrDevice_backup::getLabel() const
+{
+    return getPath();
+}
+
+std::map<int, dvrCameraID> dvrDevice_backup::getChannelMap() const
+{
+    std::lock_guard<std::mutex> const locker(m_lock);
+    return m_channels;
+}
+
+void dvrDevice_backup::setChannelMap(std::map<int, dvrCameraID> const& map)
+{
+    std::lock_guard<std::mutex> const locker(m_lock);
+    m_channels = map;
 }
 
 dvr::UString dvrDevice_backup::getType() const

@@ -1,0 +1,464 @@
+// Tests of the clip export: the frame plan's arithmetic, the stamp, the audio placement, the
+// composition of a frame (grid, watermark place, black padding, long stamps), and whole runs over
+// recordings written by the store's writer, read back with ffprobe and ffmpeg.
+#include "backup/clip_logo.h"
+#include "backup/frame_plan.h"
+#include "backup/multi_clip_task.h"
+#include "backup/tests/backup_fixture.h"
+
+#include "cameras/playback_camera.h"
+#include "codecs/codec.h"
+#include "database/time_lookup.h"
+#include "dewarp/object_tree_services.h"
+#include "image/pixel_format.h"
+#include "image/tests/picture_settings.h"
+#include "objects/main_loop.h"
+#include "playback/view_index_sql.h"
+#include "records/record_frame_caches.h"
+#include "runtime/task_scheduler.h"
+#include "testing/case_check.h"
+#include "testing/log_capture.h"
+#include "testing/temp_folder.h"
+#include "testing/time_zone.h"
+#include "tools/installation_layout.h"
+#include "users/global_state.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using backup_fixture::at;
+using dvr::MultiClipTask;
+using dvr::US;
+
+std::uint8_t const* pixel(dvrImage const& picture, unsigned x, unsigned y)
+{
+    unsigned const bytes = picture.getPixelFormat() == dvr::PixelFormat::RGB24 ? 3 : 4;
+    return picture.getPlane(0) + y * static_cast<unsigned>(picture.getLinesize(0)) + x * bytes;
+}
+
+// A flat RGB32 picture.
+dvrImage flat(unsigned width, unsigned height, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    dvrImage picture = dvr::blackPicture(width, height);
+    auto* const pixels = const_cast<std::uint8_t*>(picture.getPlane(0));
+    for (unsigned i = 0; i < width * height; ++i) {
+        pixels[4 * i] = red;
+        pixels[4 * i + 1] = green;
+        pixels[4 * i + 2] = blue;
+    }
+    return picture;
+}
+
+// The logo of these tests: 64 x 32, white.
+class WhiteLogo final : public dvr::ClipLogo {
+public:
+    dvrImage logo() override { return flat(64, 32, 255, 255, 255); }
+
+private:
+    dvr::ScopedService<dvr::ClipLogo> const m_installed{this};
+};
+
+// The packaged Roboto Bold as the built-in font of the stamps, in a resources folder that lives until
+// the tests end (the font paths are fixed on the first drawing).
+void useStampFont()
+{
+    static dvr::testing::TempFolder const resources;
+    static bool const ready = [] {
+        std::filesystem::create_directories(resources.file("fonts"));
+        std::filesystem::create_symlink("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf",
+                                        resources.file("fonts") / "Roboto-Bold.ttf");
+        resources.write("brand.json", "{\"productname\": \"Vorelt\"}\n");
+        dvr::InstallationLayout layout = dvr::installationLayout();
+        layout.resourcesDirectory = dvr::UString::fromUTF8(resources.path().string());
+        dvr::setInstallationLayout(layout);
+        return true;
+    }();
+    (void)ready;
+}
+
+// The output of a command (stdout and stderr).
+std::string run(std::string const& command)
+{
+    std::string output;
+    FILE* const pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return "popen failed";
+    std::array<char, 512> chunk{};
+    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr)
+        output += chunk.data();
+    pclose(pipe);
+    return output;
+}
+
+} // namespace
+
+SUITE(ClipPlan)
+{
+    // Grid sides, time-lapse levels and the planned moments, with the carry across gaps.
+    TEST(ThePlanFollowsTheRecordedRanges)
+    {
+        struct GridCase {
+            std::size_t cameras;
+            unsigned side;
+        } const grids[] = {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {9, 3}, {10, 4}};
+        for (GridCase const& test : grids)
+            CHECK_CASE_EQUAL(std::to_string(test.cameras), test.side, dvr::gridSizeFor(test.cameras));
+
+        struct LevelCase {
+            std::int64_t total;
+            int length;
+            long level;
+        } const levels[] = {{1000, 10, 60}, {1000, 0, 1}, {4, 10, 1}, {100000, 10, 3600}, {150, 10, 15}};
+        for (LevelCase const& test : levels)
+            CHECK_CASE_EQUAL(std::to_string(test.total) + "/" + std::to_string(test.length), test.level,
+                             dvr::lookupLevelFor(test.total, test.length));
+
+        struct MomentCase {
+            char const* name;
+            std::vector<std::pair<long, long>> ranges;
+            double step;
+            std::vector<std::int64_t> moments;
+        } const moments[] = {
+            {"carry across a gap", {{0, 10}, {20, 30}}, 4.0, {0, 4000, 8000, 22000, 26000}},
+            {"25 per second", {{5, 6}}, 0.04, {}},
+            {"range shorter than the carry", {{0, 3}, {10, 11}, {20, 30}}, 4.0, {0, 20000, 24000, 28000}},
+            {"no step", {{0, 10}}, 0.0, {}},
+        };
+        for (MomentCase const& test : moments) {
+            std::vector<std::int64_t> const planned = dvr::planMoments(test.ranges, test.step);
+            if (std::string(test.name) == "25 per second") {
+                REQUIRE CHECK_EQUAL(25u, planned.size());
+                CHECK_EQUAL(5000, planned.front());
+                for (std::size_t i = 1; i < planned.size(); ++i)
+                    CHECK_EQUAL(40, planned[i] - planned[i - 1]);
+                CHECK(planned.back() < 6000 && planned.back() >= 6000 - 40);
+                continue;
+            }
+            CHECK_CASE(test.name, planned == test.moments);
+        }
+
+        CHECK(MultiClipTask::areValidForClip({Interval(dvrTime(1000, 0), dvrTime(8200, 0))}));
+        CHECK(!MultiClipTask::areValidForClip({Interval(dvrTime(1000, 0), dvrTime(8201, 0))}));
+        CHECK(MultiClipTask::getDefaultResolution(MultiClipTask::Cameras{}) == MultiClipTask::Size(1280, 720));
+        MultiClipTask const empty;
+        CHECK(empty.getStartTime() == dvrTime(0, 0));
+        CHECK(!empty.usesSingleCamera());
+        CHECK_EQUAL(1u, empty.getGridSize());
+    }
+
+    // The stamp in local time, the label of a single camera, and the cut of a stamp beyond what the
+    // overlay draws; the audio placement.
+    TEST(StampsAndAudioPlaces)
+    {
+        dvr::testing::TimeZoneScope const zone("UTC");
+        dvrTime const moment(1704164645, 999); // 2024-01-02 03:04:05.999 UTC
+        CHECK_EQUAL("2024-01-02 03:04:05 - Gate", MultiClipTask::stampText(moment, US("Gate")).getUTF8());
+        CHECK_EQUAL("2024-01-02 03:04:05", MultiClipTask::stampText(moment, dvr::UString()).getUTF8());
+        std::string const longLabel(120, 'x');
+        std::string const cut = MultiClipTask::stampText(moment, dvr::UString::fromUTF8(longLabel)).getUTF8();
+        CHECK_EQUAL(100u, cut.size());
+        std::string const wide =
+            MultiClipTask::stampText(
+                moment, dvr::UString::fromUTF8(std::string(40, 'a') + "\xc3\xa4\xc3\xa4" + std::string(60, 'b')))
+                .getUTF8();
+        CHECK(wide.size() <= 100u);
+        CHECK(dvr::UString::tryFromUTF8(wide).has_value());
+
+        // 25 frames written at 25 per second: 1 s of video; a frame 100 ms after the view time and
+        // 50 ms from the end written goes to sample 8000 + 800; 1 ms from it follows on.
+        dvrTime const now(1000, 0);
+        CHECK(MultiClipTask::audioPosition(25, 8000, 25, dvrTime(1000, 100), now, dvrTime(1000, 50)) ==
+              std::optional<long long>(8800));
+        CHECK(!MultiClipTask::audioPosition(25, 8000, 25, dvrTime(1000, 100), now, dvrTime(1000, 99)));
+    }
+
+    // The watermark lies at (W - w - 5, H - h - 5); a frame larger than the composed picture is black
+    // outside it; a grid leaves a missing camera's cell black; a stamp too long to draw in full is
+    // cut and drawn, and the frame kept.
+    TEST(FramesAreComposedWithWatermarkStampAndBlackPadding)
+    {
+        useStampFont();
+        WhiteLogo const logo;
+        dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const pictureSettings;
+        dvrImage const& watermark = dvr::createWatermark();
+        REQUIRE CHECK(watermark.isOk());
+        CHECK_EQUAL(68u, watermark.getWidth());
+        CHECK_EQUAL(36u, watermark.getHeight());
+        CHECK_EQUAL(4u, dvr::makeWatermark(dvrImage()).getWidth());
+
+        dvr::Frames::Timestamp timestamp;
+        timestamp.time = dvrTime(1704164645, 0);
+        MultiClipTask::Composition composition;
+        composition.gridSize = 1;
+        composition.contentSize = MultiClipTask::Size(1280, 720);
+        composition.frameSize = MultiClipTask::Size(1280, 720);
+        dvrImage const red = flat(640, 480, 200, 0, 0);
+        dvrImage const frame = MultiClipTask::composeFrame({red}, timestamp, US("Gate"), composition);
+        REQUIRE CHECK(frame.isOk());
+        CHECK_EQUAL(1280u, frame.getWidth());
+        // The watermark's frame (black at alpha 150) and logo (white) from (1207, 679).
+        CHECK(pixel(frame, 1206, 690)[0] > 150);     // left of it: the picture
+        CHECK(pixel(frame, 1207, 690)[0] < 120);     // its black border
+        CHECK(pixel(frame, 1240, 695)[1] > 120);     // the logo inside
+        CHECK(pixel(frame, 1240, 720 - 5)[0] > 150); // below it: the picture
+        CHECK(pixel(frame, 600, 400)[0] > 150 && pixel(frame, 600, 400)[1] < 50);
+        // The stamp's darkened box near the top left, with white text in it.
+        bool white = false;
+        for (unsigned x = 4; x < 200; ++x)
+            white = white || pixel(frame, x, 14)[1] > 200;
+        CHECK(white);
+
+        // A long label: the stamp is cut and still drawn.
+        dvrImage const longStamp =
+            MultiClipTask::composeFrame({red}, timestamp, dvr::UString::fromUTF8(std::string(150, 'W')), composition);
+        REQUIRE CHECK(longStamp.isOk());
+        bool stamped = false;
+        for (unsigned x = 4; x < 400; ++x)
+            stamped = stamped || pixel(longStamp, x, 14)[1] > 200;
+        CHECK(stamped);
+
+        // Padding: a frame larger than the content is black outside it.
+        composition.frameSize = MultiClipTask::Size(1280, 800);
+        dvrImage const padded = MultiClipTask::composeFrame({red}, timestamp, US("Gate"), composition);
+        REQUIRE CHECK(padded.isOk());
+        CHECK_EQUAL(800u, padded.getHeight());
+        for (unsigned const y : {720u, 760u, 799u})
+            CHECK(pixel(padded, 100, y)[0] == 0 && pixel(padded, 100, y)[1] == 0 && pixel(padded, 100, y)[2] == 0);
+
+        // A 2 x 2 grid of three pictures: the fourth cell stays black.
+        composition.gridSize = 2;
+        composition.frameSize = composition.contentSize;
+        dvrImage const grid = MultiClipTask::composeFrame({red, red, red}, timestamp, US("ignored"), composition);
+        REQUIRE CHECK(grid.isOk());
+        CHECK(pixel(grid, 320, 200)[0] > 150);
+        CHECK(pixel(grid, 960, 540)[0] < 10);
+        CHECK(pixel(grid, 320, 540)[0] > 150);
+
+        // No picture: no frame.
+        CHECK(!MultiClipTask::composeFrame({}, timestamp, US("Gate"), composition).isOk());
+
+        // Corrections: a rotation of 270 turns three times, 45 once, 0 leaves the picture.
+        dvrImage const tall = flat(20, 10, 1, 2, 3);
+        CHECK_EQUAL(10u, MultiClipTask::correctPicture(tall, false, false, 270).getWidth());
+        CHECK_EQUAL(10u, MultiClipTask::correctPicture(tall, false, false, 45).getWidth());
+        CHECK_EQUAL(20u, MultiClipTask::correctPicture(tall, false, false, 180).getWidth());
+        CHECK(MultiClipTask::correctPicture(tall, false, false, 0) == tall);
+    }
+}
+
+namespace {
+
+// A flat picture of the brightness encoded as JPEG; empty when the encoder fails.
+std::string flatJpeg(std::uint8_t brightness)
+{
+    dvrImage picture(320, 240, dvr::YUV420P, dvrTime(1'700'000'000), 16);
+    for (unsigned plane = 0; plane < 3; ++plane)
+        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), plane == 0 ? brightness : 128,
+                    static_cast<std::size_t>(picture.getPlaneSize(plane)));
+    std::unique_ptr<dvrCodec> const encoder = dvrCodec::create(dvrCodec::ENCODER, dvrCodec::MJPG);
+    if (encoder == nullptr || !encoder->init(320, 240))
+        return {};
+    dvrDynamicBuffer<unsigned char> output;
+    bool keyframe = false;
+    if (!encoder->encode(picture, output, &keyframe))
+        return {};
+    return std::string(reinterpret_cast<char const*>(output.getBuffer()), output.getSize());
+}
+
+// JPEG frames of one camera every 100 ms over [fromMs, toMs), each a keyframe.
+std::vector<backup_fixture::Frame> jpegFrames(std::int64_t fromMs, std::int64_t toMs, std::uint8_t brightness)
+{
+    std::string const jpeg = flatJpeg(brightness);
+    std::vector<backup_fixture::Frame> made;
+    for (std::int64_t ms = fromMs; ms < toMs; ms += 100)
+        made.push_back({ms, true, false, jpeg, "MJPG", 320, 240});
+    return made;
+}
+
+// Not initialising, without global settings.
+class RunningState : public dvr::GlobalState {
+public:
+    dvrSettingSet* globalSettings() override { return nullptr; }
+    bool isInitializing() override { return false; }
+};
+
+class NoDewarpers : public dvr::DewarperObjectTree {
+public:
+    std::vector<dvrSharedObject<dvrObject>> objects() override { return {}; }
+    dvrSharedObject<dvrObject> object(dvr::UString const&) override { return {}; }
+};
+
+class NoFrameCaches : public dvr::RecordFrameCaches {
+public:
+    void findFrameCache(dvrRecordSource const&, dvrSharedObject<dvrFrameCache const>& cache) override
+    {
+        cache = dvrSharedObject<dvrFrameCache const>();
+    }
+};
+
+// Everything a clip run needs in a test: the recordings and rights, the logo and font, the playback
+// view's services and a scheduler.
+struct ClipServices : backup_fixture::Services {
+    ClipServices()
+    {
+        useStampFont();
+        rights.scheduler = scheduler;
+    }
+    ~ClipServices() { scheduler->destroy(); }
+
+    // The playback cameras of the recorded cameras, shown as themselves.
+    dvrSharedObject<MultiClipTask::Cameras> cameras(std::vector<dvrCameraID> const& ids) const
+    {
+        dvrSharedObject<MultiClipTask::Cameras> list(new MultiClipTask::Cameras);
+        for (dvrCameraID const& id : ids)
+            list->push_back(dvrSharedObject<dvrCamera_viewer>(new dvrCamera_viewer(source.source(), id, id)));
+        return list;
+    }
+
+    WhiteLogo logo;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> pictureSettings;
+    dvr::Installed<dvr::DewarperObjectTree, NoDewarpers> dewarpers;
+    objects_fixture::MainLoopFake mainLoop;
+    dvr::Installed<dvr::GlobalState, RunningState> globals;
+    dvr::Installed<dvr::RecordFrameCaches, NoFrameCaches> frameCaches;
+    dvr::SqlViewIndex viewIndex;
+    dvr::ScopedService<dvr::ViewIndex> const viewIndexInstalled{&viewIndex};
+    dvr::IndexTimeLookups timeLookups;
+    dvr::ScopedService<dvr::TimeLookups> const timeLookupsInstalled{&timeLookups};
+    dvr::TaskScheduler* scheduler = new dvr::TaskScheduler(2);
+    dvr::testing::TempFolder output;
+};
+
+// What ffprobe says of the clip's streams and frames, as "codec_name=...,nb_read_frames=..." lines.
+std::string probe(std::filesystem::path const& clip)
+{
+    return run("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,nb_read_frames,width,height "
+               "-show_entries format=duration -of compact=p=0:nk=0 '" +
+               clip.string() + "'");
+}
+
+} // namespace
+
+SUITE(ClipRun)
+{
+    // One camera and four cameras over 2 s of recordings at 25 frames per second: 50 frames each, one
+    // MPEG-4 stream of the planned size that ffmpeg decodes without a complaint; the progress counts
+    // every frame.
+    TEST_FIXTURE(ClipServices, ClipsOfOneAndFourCamerasPlayInFfmpeg)
+    {
+        dvrCameraID const ids[] = {{3, 0}, {4, 0}, {5, 0}, {6, 0}};
+        std::uint8_t shade = 40;
+        for (dvrCameraID const& id : ids)
+            source.record(id, jpegFrames(0, 2'000, shade += 40));
+
+        struct Case {
+            char const* name;
+            std::vector<dvrCameraID> cameras;
+            unsigned grid;
+        } const cases[] = {{"one camera", {ids[0]}, 1}, {"four cameras", {ids[0], ids[1], ids[2], ids[3]}, 2}};
+        for (Case const& test : cases) {
+            std::filesystem::path const clip = output.file(std::string(test.name) + ".mp4");
+            MultiClipTask task(cameras(test.cameras), at(0), at(2'000), false, std::nullopt);
+            CHECK_CASE_EQUAL(test.name, test.grid, task.getGridSize());
+            CHECK_CASE_EQUAL(test.name, 50, task.getProgressMax());
+            REQUIRE CHECK(task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(clip.string()),
+                                    MultiClipTask::Size(640, 360), 80, false, 25));
+            dvr::testing::LogCapture log;
+            task.execute();
+            CHECK_CASE_EQUAL(test.name, 50, task.getProgress());
+            CHECK_CASE(test.name, log.contains("Clip created. Total frames: 50"));
+            std::string const probed = probe(clip);
+            CHECK_CASE(test.name,
+                       probed.find("codec_name=mpeg4|codec_type=video|width=640|height=360") != std::string::npos);
+            CHECK_CASE(test.name, probed.find("nb_read_frames=50") != std::string::npos);
+            CHECK_CASE(test.name, probed.find("duration=2.0") != std::string::npos);
+            CHECK_CASE_EQUAL(test.name, "", run("ffmpeg -v error -i '" + clip.string() + "' -f null -"));
+            if (probed.find("nb_read_frames=50") == std::string::npos)
+                std::printf("ffprobe: %s\n", probed.c_str());
+        }
+    }
+
+    // Runs that leave no file: a task destroyed unrun, a plan without recordings, an aborted run; and
+    // a file name that would read as another protocol is written as a plain file.
+    TEST_FIXTURE(ClipServices, RunsWithoutAClipLeaveNoFile)
+    {
+        source.record({3, 0}, jpegFrames(0, 1'000, 90));
+        std::filesystem::path const unrun = output.file("unrun.mp4");
+        {
+            MultiClipTask task(cameras({{3, 0}}), at(0), at(1'000), false, std::nullopt);
+            REQUIRE CHECK(task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(unrun.string()),
+                                    MultiClipTask::Size(320, 240), 80, false, 25));
+            CHECK(std::filesystem::exists(unrun));
+        }
+        CHECK(!std::filesystem::exists(unrun));
+
+        std::filesystem::path const empty = output.file("empty.mp4");
+        {
+            MultiClipTask task(cameras({{3, 0}}), at(10'000), at(11'000), false, std::nullopt);
+            CHECK_EQUAL(0, task.getProgressMax());
+            REQUIRE CHECK(task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(empty.string()),
+                                    MultiClipTask::Size(320, 240), 80, false, 25));
+            dvr::testing::LogCapture log;
+            task.execute();
+        }
+        CHECK(!std::filesystem::exists(empty));
+
+        std::filesystem::path const aborted = output.file("aborted.mp4");
+        {
+            MultiClipTask task(cameras({{3, 0}}), at(0), at(1'000), false, std::nullopt);
+            REQUIRE CHECK(task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(aborted.string()),
+                                    MultiClipTask::Size(320, 240), 80, false, 25));
+            task.abort();
+            dvr::testing::LogCapture log;
+            task.execute();
+            CHECK(log.contains("Clip creation aborted at 0 / 25 frames"));
+        }
+        CHECK(!std::filesystem::exists(aborted));
+
+        // "pipe:" names a file in the current folder here, never the process's output.
+        std::filesystem::path const previous = std::filesystem::current_path();
+        std::filesystem::current_path(output.path());
+        {
+            MultiClipTask task(cameras({{3, 0}}), at(0), at(1'000), false, std::nullopt);
+            REQUIRE CHECK(
+                task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxT("pipe:1"), MultiClipTask::Size(320, 240), 80, false, 25));
+            dvr::testing::LogCapture log;
+            task.execute();
+        }
+        std::filesystem::current_path(previous);
+        CHECK(std::filesystem::file_size(output.file("pipe:1")) > 0u);
+
+        // A codec without an encoder.
+        MultiClipTask task(cameras({{3, 0}}), at(0), at(1'000), false, std::nullopt);
+        CHECK(!task.init(dvrCodec::MP44, dvrCodec::MP4, wxString::FromUTF8(output.file("x.mp4").string()),
+                         MultiClipTask::Size(320, 240), 80, false, 25));
+        CHECK(!task.isInitialized());
+        CHECK(task.getErrorText() == wxT("Failed to open codec."));
+    }
+
+    // A camera the login may not see is not planned; without the right to recordings nothing is.
+    TEST_FIXTURE(ClipServices, OnlyCamerasTheLoginMaySeeArePlanned)
+    {
+        source.record({3, 0}, jpegFrames(0, 1'000, 90));
+        source.record({4, 0}, jpegFrames(0, 1'000, 150));
+        rights.hidden = {dvrCameraID(4, 0).toInt64()};
+        MultiClipTask visible(cameras({{3, 0}, {4, 0}}), at(0), at(1'000), false, std::nullopt);
+        REQUIRE CHECK_EQUAL(1u, visible.getGroups().size());
+        CHECK_EQUAL(1u, visible.getGroups().front()->cameras.size());
+        CHECK_EQUAL(1u, visible.getGridSize());
+        rights.held.clear();
+        MultiClipTask none(cameras({{3, 0}}), at(0), at(1'000), false, std::nullopt);
+        CHECK_EQUAL(0, none.getProgressMax());
+        CHECK_EQUAL(0u, none.getGridSize());
+    }
+}
