@@ -214,6 +214,10 @@ int dvrCodec_ffmpeg::writeVideoPackets(Packets& packets)
     for (AVPacket* packet : packets.list) {
         bytes += packet->size;
         packet->stream_index = m_videoStream->index;
+        // Every picture lasts one frame: without a duration the container's edit list ends at the
+        // last picture's start, and players drop that picture.
+        if (packet->duration == 0)
+            packet->duration = 1;
         av_packet_rescale_ts(packet, m_encoder->time_base, m_videoStream->time_base);
         av_interleaved_write_frame(m_output, packet);
     }
