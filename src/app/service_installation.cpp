@@ -12,6 +12,7 @@
 #include "core/rule_probes.h"
 #include "core/session_cameras.h"
 #include "database/record_source_database.h"
+#include "backup/clip_logo.h"
 #include "database/time_lookup.h"
 #include "devices/camera.h"
 #include "devices/camera_addresses.h"
@@ -53,6 +54,12 @@ public:
         dvrCore const* const core = g_core;
         return core != nullptr ? core->getObject(name) : dvrSharedObject<dvrObject>();
     }
+};
+
+// The watermark of exported clips: the built-in picture "logo.png".
+class ResourceClipLogo final : public ClipLogo {
+public:
+    dvrImage logo() override { return ::resources::logo.getImage(); }
 };
 
 // The cameras' RTSP addresses from the core's server device and the host's adapters as they are now.
@@ -160,6 +167,7 @@ struct ServiceInstallation::Installed {
     IndexTimeLookups timeLookups;
     PlaybackSessions playbackSessions;
     SqlViewIndex viewIndex;
+    ResourceClipLogo clipLogo;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -194,6 +202,7 @@ struct ServiceInstallation::Installed {
     ScopedService<EventServices> eventServicesInstaller{&coreEventServices()};
     ScopedService<SessionCameraServices> sessionCamerasInstaller{&coreSessionCameras()};
     ScopedService<SessionMaker> playbackSessionsInstaller{&playbackSessions};
+    ScopedService<ClipLogo> clipLogoInstaller{&clipLogo};
     // Not installed: the local audio (dvr::LocalAudio), which the daemon does not have; its stand-in
     // answers.
 };
