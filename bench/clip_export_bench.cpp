@@ -13,6 +13,7 @@
 #include "backup/clip_logo.h"
 #include "backup/multi_clip_task.h"
 #include "cameras/playback_camera.h"
+#include "codecs/picture_codecs.h"
 #include "database/db_sql.h"
 #include "database/record_source_database.h"
 #include "database/tests/database_rights_fake.h"
@@ -37,6 +38,8 @@ extern "C" {
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 }
+
+#include <wx/init.h>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -187,6 +190,7 @@ std::uint64_t folderBytes(std::filesystem::path const& folder)
 
 int main(int argc, char** argv)
 {
+    wxInitializer framework;
     int const seconds = argc > 1 ? std::atoi(argv[1]) : 4;
     std::filesystem::path const folder =
         std::filesystem::temp_directory_path() / ("vorelt_clip_bench_" + std::to_string(getpid()));
@@ -233,6 +237,8 @@ int main(int argc, char** argv)
         FileLogo logo(logoFile);
         dvr::ScopedService<dvr::ClipLogo> const logoInstalled{&logo};
         dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const pictureSettings;
+        dvr::CodecPictureServices pictureCodecs;
+        dvr::ScopedService<dvr::PictureCodecServices> const pictureCodecsInstalled{&pictureCodecs};
         dvr::Installed<dvr::DewarperObjectTree, NoDewarpers> const dewarpers;
         objects_fixture::MainLoopFake const mainLoop;
         dvr::Installed<dvr::GlobalState, RunningState> const globals;
@@ -337,12 +343,23 @@ int main(int argc, char** argv)
         auto const backupBegin = std::chrono::steady_clock::now();
         backup.execute();
         double const backupWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - backupBegin).count();
+        // The fixed part: a backup of the same window without cameras (a new folder, its index and its
+        // store's start and stop).
+        dvrRecordSearch nothing;
+        nothing.m_from = search.m_from;
+        nothing.m_to = search.m_to;
+        dvrBackupTask empty(nothing, {}, source, dvr::UString::fromUTF8((folder / "empty").string()), 0);
+        auto const emptyBegin = std::chrono::steady_clock::now();
+        empty.execute();
+        double const fixedWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - emptyBegin).count();
         Child const copy = runChild({"cp", "-r", (storeFolder / "a").string(), (folder / "copied").string()});
         double const mb = double(bytes) / 1e6;
         std::printf("backup of %.1f MB of page files\n", mb);
         std::printf("%-34s %8.1f MB/s\n", "cp -r (baseline)", mb / copy.wallSeconds);
         std::printf("%-34s %8.1f MB/s  %.2f x cp (goal >= 0.7)\n", "backup", mb / backupWall,
                     (mb / backupWall) / (mb / copy.wallSeconds));
+        std::printf("%-34s %8.1f MB/s  (fixed part %.0f ms: new folder, index, store start and stop)\n",
+                    "backup without its fixed part", mb / std::max(backupWall - fixedWall, 1e-6), fixedWall * 1000);
     }
     scheduler->destroy();
     std::filesystem::remove_all(folder);

@@ -155,6 +155,11 @@ dvrFileSystem* dvrBackupTask::createBackupStore()
                                        "camera INTEGER NOT NULL, motion_mask INTEGER NOT NULL, "
                                        "PRIMARY KEY (level, time_s, camera))"));
         database->executeQuery(timeLookup);
+        // The write position of a new store: the first page of partition "a". With it stored, the
+        // store's start does not search the 250,000 pages of a new folder for recordings it cannot hold.
+        dvrDBCustomQuery position(US("INSERT INTO Pointer (id, type, phys_partition, phys_fn, phys_offset) "
+                                     "VALUES (0, 'record_store', 'a', 0, 0)"));
+        database->executeQuery(position);
     }
     // A new folder holds nothing to recover or check, and a backup keeps everything it holds.
     dvrStoreOptions options;
