@@ -2,7 +2,7 @@
 #include "backup/multi_clip_task.h"
 
 #include "audio/audio_clip.h"
-#include "backup/clip_logo.h"
+#include "backup/clip_frame.h"
 #include "backup/live_camera.h"
 #include "cameras/playback_camera.h"
 #include "dewarp/dewarper.h"
@@ -32,9 +32,6 @@
 namespace dvr {
 
 namespace {
-
-// The most bytes of text a text overlay draws.
-constexpr std::size_t kMaxStampBytes = 100;
 
 // The recorded ranges [begin, end) of whole seconds that the camera's recordings (video, or one audio
 // track) cover inside [begin, end), at the time-lookup level.
@@ -308,105 +305,6 @@ dvrImage MultiClipTask::onAboutToAddFrame(dvrImage const& picture, dvrTime const
     return picture;
 }
 
-UString MultiClipTask::stampText(dvrTime const& time, UString const& label)
-{
-    std::time_t const seconds = time.secs();
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    std::string stamp = text;
-    if (!label.empty())
-        stamp += " - " + label.getUTF8();
-    if (stamp.size() > kMaxStampBytes) {
-        std::size_t cut = kMaxStampBytes;
-        while (cut > 0 && (static_cast<unsigned char>(stamp[cut]) & 0xC0) == 0x80)
-            --cut;
-        stamp.resize(cut);
-    }
-    return UString::fromUTF8(stamp);
-}
-
-dvrImage MultiClipTask::correctPicture(dvrImage const& picture, bool flipH, bool flipV, int rotation)
-{
-    dvrImage corrected = picture;
-    if (flipH || flipV)
-        corrected = corrected.flip(flipH, flipV);
-    for (int turned = 0; turned < rotation && corrected.isOk(); turned += 90)
-        corrected = corrected.rotate90();
-    return corrected;
-}
-
-dvrImage MultiClipTask::composeFrame(std::vector<dvrImage> const& pictures, Frames::Timestamp const& timestamp,
-                                     UString const& label, Composition const& composition)
-{
-    unsigned const contentWidth = static_cast<unsigned>(std::max(composition.contentSize.GetWidth(), 0));
-    unsigned const contentHeight = static_cast<unsigned>(std::max(composition.contentSize.GetHeight(), 0));
-    dvrImage frame;
-    UString stamp;
-    if (pictures.empty())
-        return dvrImage();
-    if (composition.gridSize <= 1) {
-        if (pictures.empty() || !pictures.front().isOk())
-            return dvrImage();
-        dvrImage const picture = pictures.front().convert(PixelFormat::RGB32);
-        double const width = picture.getWidth();
-        double const height = picture.getHeight();
-        int const left = std::clamp(static_cast<int>(timestamp.cropX * width), 0, static_cast<int>(width) - 1);
-        int const top = std::clamp(static_cast<int>(timestamp.cropY * height), 0, static_cast<int>(height) - 1);
-        int const right =
-            std::clamp(static_cast<int>(timestamp.cropSize * width + left), left + 1, static_cast<int>(width));
-        int const bottom =
-            std::clamp(static_cast<int>(timestamp.cropSize * height + top), top + 1, static_cast<int>(height));
-        dvrImage const cut = picture.crop(static_cast<unsigned>(left), static_cast<unsigned>(top),
-                                          static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
-        frame = cut.transform(contentWidth, contentHeight, false, PixelFormat::RGB32, false, false, false);
-        stamp = stampText(timestamp.time, label);
-    } else {
-        frame = dvrImage::getMultiplexed(pictures, contentWidth, contentHeight, composition.gridSize,
-                                         composition.gridSize, PixelFormat::RGB24, timestamp.time);
-        stamp = stampText(timestamp.time, UString());
-    }
-    if (!frame.isOk())
-        return dvrImage();
-
-    // A stamp the overlay cannot draw leaves the frame as it is.
-    dvrImage const stamped =
-        frame.addText(16, 4, 20, stamp, dvrImage::Font::RobotoBold, 255, 255, 255, 255, true, 3, false);
-    if (stamped.isOk())
-        frame = stamped;
-
-    if (composition.watermark) {
-        dvrImage const& watermark = createWatermark();
-        if (watermark.isOk() && frame.getWidth() >= watermark.getWidth() + 5 &&
-            frame.getHeight() >= watermark.getHeight() + 5)
-            frame = frame.add(frame.getWidth() - watermark.getWidth() - 5,
-                              frame.getHeight() - watermark.getHeight() - 5, watermark);
-    }
-
-    if (composition.frameSize.GetWidth() != composition.contentSize.GetWidth() ||
-        composition.frameSize.GetHeight() != composition.contentSize.GetHeight()) {
-        // The frame outside the composed picture is black.
-        dvrImage const padded = blackPicture(static_cast<unsigned>(std::max(composition.frameSize.GetWidth(), 0)),
-                                             static_cast<unsigned>(std::max(composition.frameSize.GetHeight(), 0)));
-        frame = padded.add(0, 0, frame);
-    }
-    return frame;
-}
-
-std::optional<long long> MultiClipTask::audioPosition(std::int32_t framesWritten, int sampleRate, int frameRate,
-                                                      dvrTime const& start, dvrTime const& now,
-                                                      dvrTime const& writtenEnd)
-{
-    std::int64_t const gap = writtenEnd.toMilliSeconds() - start.toMilliSeconds();
-    if (gap > -2 && gap < 2)
-        return std::nullopt;
-    long long const base = static_cast<long long>(framesWritten) * sampleRate / std::max(frameRate, 1);
-    long long const offset =
-        static_cast<long long>(sampleRate) * (start.toMilliSeconds() - now.toMilliSeconds()) / 1000;
-    return base + offset;
-}
-
 dvrSharedObject<dvrCamera> getCamera(Frames::Camera const& camera)
 {
     return findLiveCamera(camera.id);
@@ -444,13 +342,12 @@ bool MultiClipTask::seekToNextFrame(Run& run)
     }
 }
 
-bool MultiClipTask::waitForCameras(dvrView& view)
+bool MultiClipTask::waitForCameras(dvrView const& view, dvrTime const& wanted, dvrAbortChecker& abort)
 {
     // Bounded: a record source that stops answering (a lost link) must not hold the run forever.
     auto const deadline = dvrSteadyClock::now() + std::chrono::milliseconds(s_loadTimeoutMs);
-    dvrTime const wanted = m_currentTimestamp->time;
     for (;;) {
-        if (checkForAbort())
+        if (abort.checkForAbort())
             return false;
         bool ready = !view.isBuffering();
         dvrSharedObject<dvrView::CameraList const> const cameras = view.getCameras();
@@ -490,13 +387,9 @@ void MultiClipTask::writeAudio(Run& run, dvrCamera_viewer& camera)
         if (sampleRate <= 0 || bytesPerSample == 0)
             continue;
         // Audio of a camera and track the file has no stream for is left out, not mixed into another's.
-        if (!m_audioStreams)
-            continue;
-        auto const camera_streams = m_audioStreams->find(id);
-        if (camera_streams == m_audioStreams->end())
-            continue;
-        auto const stream = camera_streams->second.find(static_cast<int>(track));
-        if (stream == camera_streams->second.end())
+        std::optional<int> const stream =
+            m_audioStreams ? clipAudioStream(*m_audioStreams, id, static_cast<int>(track)) : std::nullopt;
+        if (!stream)
             continue;
         std::optional<audio::AudioClip::Encoding> const encoding =
             audio::AudioClip::parseFormat(std::string(frame.header.codec.begin(), frame.header.codec.end()).c_str());
@@ -504,12 +397,12 @@ void MultiClipTask::writeAudio(Run& run, dvrCamera_viewer& camera)
         if (!encoding || end > buffer->getSize())
             continue;
         std::optional<long long> const position =
-            audioPosition(m_progress.load(), sampleRate, m_frameRate, start, now, state.writtenEnd);
+            clipAudioPosition(m_progress.load(), sampleRate, m_frameRate, start, now, state.writtenEnd);
         state.lastStart = start;
         state.writtenEnd = start + dvrTime::convertMillis(static_cast<std::int64_t>(frame.header.length) * 1000 /
                                                           sampleRate / bytesPerSample);
         m_codec->mux(buffer->getBuffer() + frame.payloadPosition(), frame.header.length, sampleRate, *encoding,
-                     position, stream->second);
+                     position, *stream);
     }
 }
 
@@ -545,7 +438,7 @@ void MultiClipTask::execute()
     {
         Run run;
         run.view->setPlaybackState(0);
-        Composition composition;
+        ClipComposition composition;
         composition.gridSize = m_gridSize;
         composition.contentSize = m_contentSize;
         composition.frameSize = m_frameSize;
@@ -553,7 +446,7 @@ void MultiClipTask::execute()
         while (seekToNextFrame(run)) {
             if (checkForAbort())
                 break;
-            if (!waitForCameras(*run.view)) {
+            if (!waitForCameras(*run.view, m_currentTimestamp->time, *this)) {
                 timedOut = !checkForAbort();
                 break;
             }
@@ -563,7 +456,7 @@ void MultiClipTask::execute()
                 if (!picture.isOk())
                     continue;
                 Corrections const corrections = correctionsOf(*camera);
-                picture = correctPicture(picture, corrections.flipH, corrections.flipV, corrections.rotation);
+                picture = correctClipPicture(picture, corrections.flipH, corrections.flipV, corrections.rotation);
 
                 UString const name = camera->getName();
                 auto dewarper = run.dewarpers.find(name);
@@ -596,7 +489,7 @@ void MultiClipTask::execute()
             UString label;
             if (m_gridSize == 1 && !run.cameras.empty())
                 label = run.cameras.front()->getLabel();
-            dvrImage const frame = composeFrame(pictures, *m_currentTimestamp, label, composition);
+            dvrImage const frame = composeClipFrame(pictures, *m_currentTimestamp, label, composition);
             if (!frame.isOk())
                 continue;
             m_codec->mux(onAboutToAddFrame(frame, m_currentTimestamp->time));

@@ -97,6 +97,10 @@ public:
     static Size getDefaultResolution(Cameras const& cameras);
     Size getDefaultResolution() const;
     static bool areValidForClip(std::vector<Interval> const& intervals);
+    // Waits, 3 ms between looks, until no camera of the view buffers and each has processed the
+    // moment; false at once on an abort, and false when that has not happened within s_loadTimeoutMs
+    // of steady time (a record source that stopped answering).
+    static bool waitForCameras(dvrView const& view, dvrTime const& moment, dvrAbortChecker& abort);
 
     bool isInitialized() const { return m_codec != nullptr; }
     wxString const& getErrorText() const { return m_errorText; }
@@ -108,27 +112,6 @@ public:
     void setWatermark(bool on) { m_watermark = on; }
     void setRemoveFileOnAbort(bool on) { m_removeFileOnAbort = on; }
 
-    // The stamp of a moment: its local date and time "%Y-%m-%d %H:%M:%S", and " - " and the label
-    // after it when a label is given; cut to the 100 bytes a text overlay holds (at a character's
-    // start).
-    static dvr::UString stampText(dvrTime const& time, dvr::UString const& label);
-    // One composed frame (below); empty when no camera gave a picture.
-    struct Composition {
-        unsigned gridSize = 1;
-        Size contentSize;
-        Size frameSize;
-        bool watermark = true;
-    };
-    static dvrImage composeFrame(std::vector<dvrImage> const& pictures, Frames::Timestamp const& timestamp,
-                                 dvr::UString const& label, Composition const& composition);
-    // The picture as the camera's settings correct it: mirrored ("rt_flipH", "rt_flipV") and turned by
-    // 90 degrees once per started 90 of "rt_imagerotation".
-    static dvrImage correctPicture(dvrImage const& picture, bool flipH, bool flipV, int rotation);
-    // Where an audio frame goes in the clip's audio stream: none when it follows on from what was
-    // written (its start less than 2 ms from the written end), else its place in samples.
-    static std::optional<long long> audioPosition(std::int32_t framesWritten, int sampleRate, int frameRate,
-                                                  dvrTime const& start, dvrTime const& now, dvrTime const& writtenEnd);
-
 private:
     struct AudioTrackState {
         dvrTime lastStart{0, 0};
@@ -138,8 +121,6 @@ private:
 
     // Moves to the next planned moment; false when the plan is used up.
     bool seekToNextFrame(Run& run);
-    // Waits until the view's cameras show the moment; false on abort or time-out.
-    bool waitForCameras(dvrView& view);
     void writeAudio(Run& run, dvrCamera_viewer& camera);
     void removeFile() const;
 

@@ -1,6 +1,7 @@
 // Tests of the clip export: the frame plan's arithmetic, the stamp, the audio placement, the
 // composition of a frame (grid, watermark place, black padding, long stamps), and whole runs over
 // recordings written by the store's writer, read back with ffprobe and ffmpeg.
+#include "backup/clip_frame.h"
 #include "backup/clip_logo.h"
 #include "backup/frame_plan.h"
 #include "backup/multi_clip_task.h"
@@ -13,25 +14,32 @@
 #include "image/pixel_format.h"
 #include "image/tests/picture_settings.h"
 #include "objects/main_loop.h"
+#include "playback/view.h"
 #include "playback/view_index_sql.h"
 #include "records/record_frame_caches.h"
 #include "runtime/task_scheduler.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "testing/time_zone.h"
 #include "tools/installation_layout.h"
+#include "tools/steady_clock.h"
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +47,7 @@ namespace {
 using backup_fixture::at;
 using dvr::MultiClipTask;
 using dvr::US;
+using dvr::testing::eventually;
 
 std::uint8_t const* pixel(dvrImage const& picture, unsigned x, unsigned y)
 {
@@ -162,14 +171,14 @@ SUITE(ClipPlan)
     {
         dvr::testing::TimeZoneScope const zone("UTC");
         dvrTime const moment(1704164645, 999); // 2024-01-02 03:04:05.999 UTC
-        CHECK_EQUAL("2024-01-02 03:04:05 - Gate", MultiClipTask::stampText(moment, US("Gate")).getUTF8());
-        CHECK_EQUAL("2024-01-02 03:04:05", MultiClipTask::stampText(moment, dvr::UString()).getUTF8());
+        CHECK_EQUAL("2024-01-02 03:04:05 - Gate", dvr::clipStampText(moment, US("Gate")).getUTF8());
+        CHECK_EQUAL("2024-01-02 03:04:05", dvr::clipStampText(moment, dvr::UString()).getUTF8());
         std::string const longLabel(120, 'x');
-        std::string const cut = MultiClipTask::stampText(moment, dvr::UString::fromUTF8(longLabel)).getUTF8();
+        std::string const cut = dvr::clipStampText(moment, dvr::UString::fromUTF8(longLabel)).getUTF8();
         CHECK_EQUAL(100u, cut.size());
         std::string const wide =
-            MultiClipTask::stampText(
-                moment, dvr::UString::fromUTF8(std::string(40, 'a') + "\xc3\xa4\xc3\xa4" + std::string(60, 'b')))
+            dvr::clipStampText(moment,
+                               dvr::UString::fromUTF8(std::string(40, 'a') + "\xc3\xa4\xc3\xa4" + std::string(60, 'b')))
                 .getUTF8();
         CHECK(wide.size() <= 100u);
         CHECK(dvr::UString::tryFromUTF8(wide).has_value());
@@ -177,9 +186,23 @@ SUITE(ClipPlan)
         // 25 frames written at 25 per second: 1 s of video; a frame 100 ms after the view time and
         // 50 ms from the end written goes to sample 8000 + 800; 1 ms from it follows on.
         dvrTime const now(1000, 0);
-        CHECK(MultiClipTask::audioPosition(25, 8000, 25, dvrTime(1000, 100), now, dvrTime(1000, 50)) ==
+        CHECK(dvr::clipAudioPosition(25, 8000, 25, dvrTime(1000, 100), now, dvrTime(1000, 50)) ==
               std::optional<long long>(8800));
-        CHECK(!MultiClipTask::audioPosition(25, 8000, 25, dvrTime(1000, 100), now, dvrTime(1000, 99)));
+        CHECK(!dvr::clipAudioPosition(25, 8000, 25, dvrTime(1000, 100), now, dvrTime(1000, 99)));
+
+        // Audio of a camera or track the clip has no stream for has no stream: it is left out, never
+        // mixed into stream 0.
+        std::map<dvrCameraID, std::map<int, int>> const streams = {{dvrCameraID(3, 0), {{0, 0}, {1, 2}}},
+                                                                   {dvrCameraID(4, 0), {{1, 1}}}};
+        struct StreamCase {
+            dvrCameraID camera;
+            int track;
+            std::optional<int> stream;
+        } const lookups[] = {
+            {{3, 0}, 0, 0}, {{3, 0}, 1, 2}, {{4, 0}, 1, 1}, {{4, 0}, 0, std::nullopt}, {{5, 0}, 0, std::nullopt}};
+        for (StreamCase const& test : lookups)
+            CHECK_CASE(std::to_string(test.camera.device) + "/" + std::to_string(test.track),
+                       dvr::clipAudioStream(streams, test.camera, test.track) == test.stream);
     }
 
     // The watermark lies at (W - w - 5, H - h - 5); a frame larger than the composed picture is black
@@ -198,12 +221,12 @@ SUITE(ClipPlan)
 
         dvr::Frames::Timestamp timestamp;
         timestamp.time = dvrTime(1704164645, 0);
-        MultiClipTask::Composition composition;
+        dvr::ClipComposition composition;
         composition.gridSize = 1;
         composition.contentSize = MultiClipTask::Size(1280, 720);
         composition.frameSize = MultiClipTask::Size(1280, 720);
         dvrImage const red = flat(640, 480, 200, 0, 0);
-        dvrImage const frame = MultiClipTask::composeFrame({red}, timestamp, US("Gate"), composition);
+        dvrImage const frame = dvr::composeClipFrame({red}, timestamp, US("Gate"), composition);
         REQUIRE CHECK(frame.isOk());
         CHECK_EQUAL(1280u, frame.getWidth());
         // The watermark's frame (black at alpha 150) and logo (white) from (1207, 679).
@@ -220,7 +243,7 @@ SUITE(ClipPlan)
 
         // A long label: the stamp is cut and still drawn.
         dvrImage const longStamp =
-            MultiClipTask::composeFrame({red}, timestamp, dvr::UString::fromUTF8(std::string(150, 'W')), composition);
+            dvr::composeClipFrame({red}, timestamp, dvr::UString::fromUTF8(std::string(150, 'W')), composition);
         REQUIRE CHECK(longStamp.isOk());
         bool stamped = false;
         for (unsigned x = 4; x < 400; ++x)
@@ -229,7 +252,7 @@ SUITE(ClipPlan)
 
         // Padding: a frame larger than the content is black outside it.
         composition.frameSize = MultiClipTask::Size(1280, 800);
-        dvrImage const padded = MultiClipTask::composeFrame({red}, timestamp, US("Gate"), composition);
+        dvrImage const padded = dvr::composeClipFrame({red}, timestamp, US("Gate"), composition);
         REQUIRE CHECK(padded.isOk());
         CHECK_EQUAL(800u, padded.getHeight());
         for (unsigned const y : {720u, 760u, 799u})
@@ -238,21 +261,21 @@ SUITE(ClipPlan)
         // A 2 x 2 grid of three pictures: the fourth cell stays black.
         composition.gridSize = 2;
         composition.frameSize = composition.contentSize;
-        dvrImage const grid = MultiClipTask::composeFrame({red, red, red}, timestamp, US("ignored"), composition);
+        dvrImage const grid = dvr::composeClipFrame({red, red, red}, timestamp, US("ignored"), composition);
         REQUIRE CHECK(grid.isOk());
         CHECK(pixel(grid, 320, 200)[0] > 150);
         CHECK(pixel(grid, 960, 540)[0] < 10);
         CHECK(pixel(grid, 320, 540)[0] > 150);
 
         // No picture: no frame.
-        CHECK(!MultiClipTask::composeFrame({}, timestamp, US("Gate"), composition).isOk());
+        CHECK(!dvr::composeClipFrame({}, timestamp, US("Gate"), composition).isOk());
 
         // Corrections: a rotation of 270 turns three times, 45 once, 0 leaves the picture.
         dvrImage const tall = flat(20, 10, 1, 2, 3);
-        CHECK_EQUAL(10u, MultiClipTask::correctPicture(tall, false, false, 270).getWidth());
-        CHECK_EQUAL(10u, MultiClipTask::correctPicture(tall, false, false, 45).getWidth());
-        CHECK_EQUAL(20u, MultiClipTask::correctPicture(tall, false, false, 180).getWidth());
-        CHECK(MultiClipTask::correctPicture(tall, false, false, 0) == tall);
+        CHECK_EQUAL(10u, dvr::correctClipPicture(tall, false, false, 270).getWidth());
+        CHECK_EQUAL(10u, dvr::correctClipPicture(tall, false, false, 45).getWidth());
+        CHECK_EQUAL(20u, dvr::correctClipPicture(tall, false, false, 180).getWidth());
+        CHECK(dvr::correctClipPicture(tall, false, false, 0) == tall);
     }
 }
 
@@ -337,6 +360,44 @@ struct ClipServices : backup_fixture::Services {
     dvr::ScopedService<dvr::TimeLookups> const timeLookupsInstalled{&timeLookups};
     dvr::TaskScheduler* scheduler = new dvr::TaskScheduler(2);
     dvr::testing::TempFolder output;
+};
+
+// A playback camera that buffers until it is told it processed its time.
+class StuckCamera final : public dvrViewCamera {
+public:
+    int getDeviceID() const override { return 3; }
+    int getChannel() const override { return 0; }
+    dvrRecordSource getRecordSource() const override { return dvrRecordSource(US("gone"), dvr::UString()); }
+    void seekTo(dvrTime const& time) override
+    {
+        std::lock_guard const lock(m_lock);
+        m_time = time;
+    }
+    dvrTime getTime() const override
+    {
+        std::lock_guard const lock(m_lock);
+        return m_time;
+    }
+    dvrTime getProcessedTime() const override { return processed.load() ? getTime() : dvrTime(0, 0); }
+    void notifySpeed(int) override {}
+    void notifyDragging(bool) override {}
+    bool isBuffering() const override { return !processed.load(); }
+    bool isAtBeginning() const override { return false; }
+    bool isAtEnd() const override { return false; }
+    std::pair<dvrTime, dvrTime> frameStepEdges(dvrTime const& t, bool) const override { return {t, t}; }
+    std::int64_t getSearchArea() const override { return 0; }
+    bool getAreaSearch() const override { return false; }
+    void clearIndexBuffers() override {}
+    void mergeIndexBufferCache(std::shared_ptr<std::set<dvrDataIndex> const> const&, dvrTime const&,
+                               dvrTime const&) override
+    {
+    }
+
+    std::atomic<bool> processed{false};
+
+private:
+    mutable std::mutex m_lock;
+    dvrTime m_time;
 };
 
 // What ffprobe says of the clip's streams and frames, as "codec_name=...,nb_read_frames=..." lines.
@@ -444,6 +505,44 @@ SUITE(ClipRun)
                          MultiClipTask::Size(320, 240), 80, false, 25));
         CHECK(!task.isInitialized());
         CHECK(task.getErrorText() == wxT("Failed to open codec."));
+    }
+
+    // The wait for a moment ends when every camera has it, at once on an abort, and after its bound
+    // when a camera keeps buffering (recordings that never load).
+    TEST_FIXTURE(ClipServices, TheWaitForTheCamerasEndsOnAbortAndAfterItsBound)
+    {
+        struct Stopper final : dvrAbortChecker {
+            bool checkForAbort() override { return stop.load(); }
+            std::atomic<bool> stop{false};
+        } stopper;
+        dvrSharedObject<StuckCamera> const camera(new StuckCamera);
+        dvrView view;
+        view.setPlaybackState(0);
+        view.addCamera(camera);
+        dvrTime const moment = at(1'000);
+        camera->seekTo(moment);
+
+        camera->processed.store(true);
+        CHECK(MultiClipTask::waitForCameras(view, moment, stopper));
+
+        camera->processed.store(false);
+        stopper.stop.store(true);
+        CHECK(!MultiClipTask::waitForCameras(view, moment, stopper));
+
+        stopper.stop.store(false);
+        dvr::ManualSteadyClock clock;
+        std::atomic<bool> done{false};
+        std::atomic<bool> ready{true};
+        std::thread waiter([&] {
+            ready.store(MultiClipTask::waitForCameras(view, moment, stopper));
+            done.store(true);
+        });
+        CHECK(eventually("the wait's end", [&] {
+            clock.advance(std::chrono::seconds(1));
+            return done.load();
+        }));
+        waiter.join();
+        CHECK(!ready.load());
     }
 
     // A camera the login may not see is not planned; without the right to recordings nothing is.
