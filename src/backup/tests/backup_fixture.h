@@ -8,6 +8,7 @@
 #include "objects/tests/core_services_fake.h"
 #include "records/frame_link.h"
 #include "records/record_indexes.h"
+#include "records/record_source.h"
 #include "store/file_system.h"
 #include "store/tests/index_fixture.h"
 
