@@ -358,8 +358,8 @@ int main(int argc, char** argv)
         std::printf("%-34s %8.1f MB/s\n", "cp -r (baseline)", mb / copy.wallSeconds);
         std::printf("%-34s %8.1f MB/s  %.2f x cp (goal >= 0.7)\n", "backup", mb / backupWall,
                     (mb / backupWall) / (mb / copy.wallSeconds));
-        std::printf("%-34s %8.1f MB/s  (fixed part %.0f ms: new folder, index, store start and stop)\n",
-                    "backup without its fixed part", mb / std::max(backupWall - fixedWall, 1e-6), fixedWall * 1000);
+        std::printf("%-34s %8.0f ms of the backup's %.0f ms (new folder, index, store start and stop)\n",
+                    "fixed part (backup without cameras)", fixedWall * 1000, backupWall * 1000);
     }
     scheduler->destroy();
     std::filesystem::remove_all(folder);
