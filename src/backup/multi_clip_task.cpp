@@ -187,12 +187,14 @@ void MultiClipTask::calculateFrames(dvrSharedObject<Cameras> const& cameras, std
         for (auto const& [camera, tracks] : *m_audioStreams)
             for (auto const& [track, stream] : tracks)
                 next = std::max(next, stream + 1);
+        // Looked up second by second: the hour level finds no audio in a range that holds no hour's
+        // start, and a clip spans at most two hours.
         for (auto const& [begin, end] : ranges)
             for (dvrSharedObject<dvrCamera_viewer> const& camera : planned)
                 for (int track = 0; track < 2; ++track) {
                     std::map<int, int>& tracks =
                         (*m_audioStreams)[dvrCameraID(camera->getDeviceID(), camera->getChannel())];
-                    if (tracks.count(track) == 0 && !coverageOf(*camera, begin, end, 3600, AUDIO, track).empty())
+                    if (tracks.count(track) == 0 && !coverageOf(*camera, begin, end, 1, AUDIO, track).empty())
                         tracks[track] = next++;
                 }
     }

@@ -449,6 +449,37 @@ SUITE(ClipRun)
         }
     }
 
+    // With audio: the camera's recorded mu-law audio becomes the clip's one audio stream beside its
+    // video.
+    TEST_FIXTURE(ClipServices, RecordedAudioBecomesTheClipsAudioStream)
+    {
+        dvrCameraID const camera(3, 0);
+        source.record(camera, jpegFrames(0, 2'000, 90));
+        std::vector<backup_fixture::Frame> audio;
+        for (std::int64_t ms = 0; ms < 2'000; ms += 100)
+            audio.push_back({ms, true, false, std::string(800, '\x55'), "MLAW", 8000, 8});
+        source.record(camera.createIdOfType(dvr::MediaType::AUDIO, 0), audio);
+
+        std::filesystem::path const clip = output.file("audio.mp4");
+        MultiClipTask task(cameras({camera}), at(0), at(2'000), true, std::nullopt);
+        REQUIRE CHECK(task.getAudioStreams().has_value());
+        CHECK((std::map<int, int>{{0, 0}}) == task.getAudioStreams()->at(camera));
+        REQUIRE CHECK(task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(clip.string()),
+                                MultiClipTask::Size(320, 240), 80, true, 25));
+        dvr::testing::LogCapture log;
+        task.execute();
+        CHECK_EQUAL(50, task.getProgress());
+        std::string const streams =
+            run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + clip.string() + "'");
+        CHECK_EQUAL("video\naudio\n", streams);
+        double const audioSeconds = std::atof(run("ffprobe -v error -select_streams a -show_entries stream=duration "
+                                                  "-of csv=p=0 '" +
+                                                  clip.string() + "'")
+                                                  .c_str());
+        CHECK(audioSeconds > 1.5);
+        CHECK_EQUAL("", run("ffmpeg -v error -i '" + clip.string() + "' -f null -"));
+    }
+
     // Runs that leave no file: a task destroyed unrun, a plan without recordings, an aborted run; and
     // a file name that would read as another protocol is written as a plain file.
     TEST_FIXTURE(ClipServices, RunsWithoutAClipLeaveNoFile)
