@@ -576,6 +576,24 @@ SUITE(ClipRun)
         CHECK(!ready.load());
     }
 
+    // A time lapse spreads its frames over the recordings so that the clip lasts about the length
+    // asked for: 20 s of recordings in 2 s at 25 frames per second is a frame every 400 ms.
+    TEST_FIXTURE(ClipServices, ATimeLapseSpreadsItsFramesOverTheRecordings)
+    {
+        source.record({3, 0}, jpegFrames(0, 20'000, 90));
+        MultiClipTask task(cameras({{3, 0}}), at(0), at(20'000), false, 2);
+        CHECK_EQUAL(50, task.getProgressMax());
+        REQUIRE CHECK_EQUAL(1u, task.getGroups().size());
+        auto const& timestamps = task.getGroups().front()->timestamps;
+        REQUIRE CHECK(timestamps.size() >= 2u);
+        CHECK(task.getStartTime() == at(0));
+        CHECK_EQUAL(400, ((*std::next(timestamps.begin()))->time - timestamps.front()->time).toMilliSeconds());
+        CHECK(task.usesSingleCamera());
+        // With audio asked for there is no time lapse.
+        MultiClipTask withAudio(cameras({{3, 0}}), at(0), at(20'000), true, 2);
+        CHECK_EQUAL(500, withAudio.getProgressMax());
+    }
+
     // A camera the login may not see is not planned; without the right to recordings nothing is.
     TEST_FIXTURE(ClipServices, OnlyCamerasTheLoginMaySeeArePlanned)
     {
