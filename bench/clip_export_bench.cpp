@@ -332,8 +332,8 @@ int main(int argc, char** argv)
         // The backup of the four cameras beside cp of the same page files.
         std::uint64_t const bytes = folderBytes(storeFolder);
         dvrRecordSearch search;
-        search.m_from = start;
-        search.m_to = end + dvrTime(1, 0);
+        search.begin = start;
+        search.end = end + dvrTime(1, 0);
         std::set<dvrCameraID> cameras;
         for (int camera = 1; camera <= 4; ++camera) {
             search.getCameras()[dvrCameraID(camera, 0)] = dvrRecordSearch::SearchArea();
@@ -346,8 +346,8 @@ int main(int argc, char** argv)
         // The fixed part: a backup of the same window without cameras (a new folder, its index and its
         // store's start and stop).
         dvrRecordSearch nothing;
-        nothing.m_from = search.m_from;
-        nothing.m_to = search.m_to;
+        nothing.begin = search.begin;
+        nothing.end = search.end;
         dvrBackupTask empty(nothing, {}, source, dvr::UString::fromUTF8((folder / "empty").string()), 0);
         auto const emptyBegin = std::chrono::steady_clock::now();
         empty.execute();

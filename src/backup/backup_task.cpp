@@ -38,8 +38,8 @@ using dvr::US;
 dvrRecordSearch cameraSearch(dvrRecordSearch const& search, std::set<dvrCameraID> const& cameras)
 {
     dvrRecordSearch result;
-    result.m_from = search.m_from;
-    result.m_to = search.m_to;
+    result.begin = search.begin;
+    result.end = search.end;
     for (dvrCameraID const& camera : cameras)
         result.getCameras()[camera] = dvrRecordSearch::SearchArea();
     return result;
@@ -48,7 +48,7 @@ dvrRecordSearch cameraSearch(dvrRecordSearch const& search, std::set<dvrCameraID
 bool anyAreaOn(dvrRecordSearch const& search)
 {
     for (auto const& [camera, area] : search.getCameras())
-        if (area.restricted)
+        if (area.areaSearch)
             return true;
     return false;
 }
@@ -241,7 +241,7 @@ void dvrBackupTask::logBackup() const
         if (!camera)
             continue;
         targets.push_back(dvrSharedObject<dvrObject>(camera));
-        extra.push_back({m_search.m_from.ceil(), m_search.m_to.ceil()});
+        extra.push_back({m_search.begin.ceil(), m_search.end.ceil()});
     }
     dvr::logUserAction(dvr::ActionCreatedBackup, dvr::SourceDesktop, dvrUser::getLoggedIn(dvr::LoginState::current()),
                        targets, extra);
@@ -295,8 +295,8 @@ void dvrBackupTask::copyRecordings(dvrRecordSearch const& search, std::set<dvrCa
             if (checkForAbort())
                 break;
             dvrRecordSearch probe;
-            probe.m_from = start;
-            probe.m_to = dvrTime(static_cast<std::int32_t>(b), 0);
+            probe.begin = start;
+            probe.end = dvrTime(static_cast<std::int32_t>(b), 0);
             probe.getCameras()[camera] = dvrRecordSearch::SearchArea();
             dvrDBDatumQuery firstRow(probe, FORWARD);
             firstRow.m_limit = 1;
@@ -315,8 +315,8 @@ void dvrBackupTask::copyRecordings(dvrRecordSearch const& search, std::set<dvrCa
         long c = a;
         while (c < b) {
             dvrRecordSearch chunk = camerasOnly;
-            chunk.m_from = dvrTime(static_cast<std::int32_t>(c), 0);
-            chunk.m_to = dvrTime(static_cast<std::int32_t>(std::min(c + s_chunkSeconds, b)), 0);
+            chunk.begin = dvrTime(static_cast<std::int32_t>(c), 0);
+            chunk.end = dvrTime(static_cast<std::int32_t>(std::min(c + s_chunkSeconds, b)), 0);
             dvrDBDatumQuery rows(chunk, FORWARD);
             if (runQuery(*sourceDatabase, rows) && !rows.m_data.empty())
                 copyFrames(rows.m_data, source, target, true);

@@ -190,8 +190,8 @@ SUITE(DaemonBackup)
 
         // The backup of the whole recording, checked by the store's own check.
         dvrRecordSearch search;
-        search.m_from = dvrTime::convertMillis(recorded.front().timeMs);
-        search.m_to = dvrTime::convertMillis(recorded.back().timeMs + 1000);
+        search.begin = dvrTime::convertMillis(recorded.front().timeMs);
+        search.end = dvrTime::convertMillis(recorded.back().timeMs + 1000);
         search.getCameras()[camera] = dvrRecordSearch::SearchArea();
         std::filesystem::path const backupFolder = output / "backup";
         dvrBackupTask backup(search, cameras, store, dvr::UString::fromUTF8(backupFolder.string()), 0);
@@ -232,7 +232,7 @@ SUITE(DaemonBackup)
                     backupCamera->getRecordSource(), dvrCameraID(static_cast<int>(100 + i), 0),
                     dvrCameraID(backupCamera->getRecordDeviceID(), backupCamera->getRecordChannel()))));
             std::filesystem::path const clip = output / ("clip-" + std::to_string(count) + ".mp4");
-            dvr::MultiClipTask task(viewers, search.m_from, search.m_to, false, std::nullopt);
+            dvr::MultiClipTask task(viewers, search.begin, search.end, false, std::nullopt);
             CHECK_EQUAL(count == 1 ? 1u : 2u, task.getGridSize());
             REQUIRE CHECK(task.getProgressMax() > 50);
             REQUIRE CHECK(task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(clip.string()),

@@ -37,8 +37,8 @@ dvrCameraID const cameraB(4, 0);
 dvrRecordSearch searchOf(std::vector<dvrCameraID> const& cameras, std::int64_t fromMs, std::int64_t toMs)
 {
     dvrRecordSearch search;
-    search.m_from = at(fromMs);
-    search.m_to = at(toMs);
+    search.begin = at(fromMs);
+    search.end = at(toMs);
     for (dvrCameraID const& camera : cameras)
         search.getCameras()[camera] = dvrRecordSearch::SearchArea();
     return search;
@@ -186,7 +186,7 @@ SUITE(BackupTask)
                       }));
         Target target;
         dvrRecordSearch search = searchOf({cameraA}, 0, 60'000);
-        search.getCameras()[cameraA].restricted = true;
+        search.getCameras()[cameraA].areaSearch = true;
         dvrBackupTask task(search, {cameraA}, source.source(), target.path(), 0);
         task.execute();
 
