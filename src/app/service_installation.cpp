@@ -3,6 +3,7 @@
 
 #include "app/builtin_resources.h"
 #include "app/ok_thread.h"
+#include "app/builtin_resources.h"
 #include "app/rtsp_urls.h"
 
 #include "codecs/picture_codecs.h"
@@ -34,6 +35,10 @@
 #include "server/server_services.h"
 #include "store/remote_frame_caches.h"
 #include "store/store_frame_caches.h"
+#include "tools/path.h"
+#include "web/server/web_server_services.h"
+
+#include <mutex>
 
 namespace dvr {
 
@@ -124,6 +129,51 @@ public:
     }
 };
 
+// The web server's view of g_core's settings text, the built-in resources, the watchdog thread and
+// the installation's secrets, which live in an owner-only file of the configuration folder.
+class DaemonWebServerServices final : public WebServerServices {
+public:
+    bool createSettings(UString& text) override
+    {
+        dvrCore const* const core = g_core;
+        return core != nullptr && core->createSettings(text, std::nullopt);
+    }
+    std::optional<std::vector<std::uint8_t>> builtinResource(UString const& name) override
+    {
+        resources::File const* const file = resources::File::find(name);
+        if (file == nullptr)
+            return std::nullopt;
+        return file->getContents();
+    }
+    void watchdogAdd(void* key, int timeoutSeconds, char const* name) override
+    {
+        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+            watchdog->add(key, timeoutSeconds, name);
+    }
+    void watchdogReport(void* key) override
+    {
+        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+            watchdog->report(key);
+    }
+    void watchdogRemove(void* key) override
+    {
+        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+            watchdog->remove(key);
+    }
+    WebSecrets secrets() override
+    {
+        std::call_once(m_loaded, [this] {
+            m_secrets = loadOrCreateWebSecrets(
+                getPathWithParams(dvrPathWithParams::ConfigFile, 1, US("webserver.keys"), UString(), UString()));
+        });
+        return m_secrets;
+    }
+
+private:
+    std::once_flag m_loaded;
+    WebSecrets m_secrets;
+};
+
 // The links of the SQL layer: the recorder link whose object name a record source's location gives.
 // A link lives in the core's list, and a connection made on it observes its end.
 class CoreRemoteSqlLinks final : public RemoteSqlLinks {
@@ -163,6 +213,7 @@ struct ServiceInstallation::Installed {
     DaemonCameraAddresses cameraAddresses;
     DaemonStreamPictures streamPictures;
     DaemonServerServices serverServices;
+    DaemonWebServerServices webServerServices;
     CoreRemoteSqlLinks remoteSqlLinks;
     IndexTimeLookups timeLookups;
     PlaybackSessions playbackSessions;
@@ -194,6 +245,7 @@ struct ServiceInstallation::Installed {
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
     ScopedService<StreamPictures> streamPicturesInstaller{&streamPictures};
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
+    ScopedService<WebServerServices> webServerServicesInstaller{&webServerServices};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
     ScopedService<RecordIndexes> recordIndexesInstaller{&recordSourceIndexes()};
     ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};

@@ -1,0 +1,142 @@
+// dvrDevice_httpServer: the built-in web server as a device, with its settings, ports, URL builders,
+// page registries, cache file counts, custom messages and repurposing.
+#pragma once
+
+#include "devices/device.h"
+#include "runtime/request_handler.h"
+#include "runtime/shared_object.h"
+#include "text/ustring.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class dvrCamera;
+class dvrHTTPConnectionTask;
+class dvrHTTPServerAccepterThread;
+class dvrNetwork;
+class dvrRepurposedHTTPServerMode;
+
+namespace http {
+class HttpRequest;
+}
+
+namespace dvr {
+class MessageSource;
+class WebPage;
+class WebSettings;
+class WebView;
+} // namespace dvr
+
+// The device of type "httpserver" ("Web server"). While it captures, one accepter thread listens on
+// each enabled protocol's port (HTTP before HTTPS) and every accepted connection is served by a
+// connection task on the task scheduler.
+//
+// Settings: "protocols" (1 HTTP, 2 HTTPS, 3 both), "port" (80), "sslport" (443), "requireauth" (1),
+// "enablemessagesource" and the button "restart". Ports and protocols take effect at the next capture
+// start; "restart" makes one. A port that cannot be bound (the daemon never has the privilege for
+// ports below 1024) is logged with its setting and the server runs without it.
+//
+// Threads: the main thread (commands, capture start and stop), the accepter threads (which also reap
+// ended page sessions), the workers running connection tasks and the page sessions' threads. The
+// page lock guards the sessions and the two registries; the cache lock the cache file counts; the
+// state lock the message source, the repurposing mode and the administration cookies. None is held
+// while another is taken, and none while a page or a mode is called.
+class dvrDevice_httpServer : public dvrDevice {
+public:
+    // The path and the parameter name of custom messages.
+    static constexpr char sc_customMessagePath[] = "/custommessage";
+    static constexpr char sc_customMessageParameter[] = "body";
+
+    explicit dvrDevice_httpServer(dvrCore* core);
+    ~dvrDevice_httpServer() override;
+
+    dvr::UString getType() const override;
+    bool isServer() const override { return true; }
+    int numCameraInputs() const override { return 0; }
+    void handleCommand(dvrCommand const& command) override;
+
+    // "requireauth" is on and the users are not in god mode (there is at least one user).
+    bool requireAuthentication() const;
+    // The port of the first accepter; -1 when there is none or its port is not bound.
+    int port() const;
+    // The connection tasks open on every port now.
+    std::size_t openConnectionCount() const;
+    // Whether the first accepter serves HTTPS.
+    bool firstAccepterIsHttps() const;
+    // The host the accepters bind (empty: every address); tests bind loopback. Next start.
+    void setBindHost(dvr::UString const& host);
+    // The PEM file with the HTTPS key and certificate (empty: the recorder's own). Next start.
+    void setTlsCredentialsFile(std::string const& path);
+
+    // "http://" or, when the first accepter serves HTTPS, "https://", then host, ":" and port().
+    dvr::UString url(dvr::UString const& host) const;
+    dvr::UString deviceServiceXaddr(dvr::UString const& host) const;
+    dvr::UString mediaServiceXaddr(dvr::UString const& host) const;
+    dvr::UString ptzServiceXaddr(dvr::UString const& host) const;
+    dvr::UString eventServiceXaddr(dvr::UString const& host) const;
+    dvr::UString pullPointServiceUrl(dvr::UString const& host) const;
+    // url(host) + "/camera/?id=" + the camera's object name.
+    dvr::UString snapshotUrl(dvrCamera const* camera, dvr::UString const& host) const;
+
+    // The page sessions. The server owns each session handed to adoptPage and ends it at the next
+    // reap after it finished, or at the capture stop. A view or settings page is also listed in its
+    // registry until then.
+    void adoptPage(std::unique_ptr<dvr::WebPage> page);
+    void addWebView(dvr::WebView* view);
+    void addWebSettings(dvr::WebSettings* page);
+    // The first listed view with that id; null when none. Call with the page lock held
+    // (lockPages) when the view is used afterwards.
+    dvr::WebView* getWebView(int id) const;
+    std::unique_lock<std::recursive_mutex> lockPages() const { return std::unique_lock(m_pageLock); }
+    // Ends and destroys the sessions that finished (all: every session). Not on a session's thread.
+    void reapPages(bool all);
+    std::size_t pageCount() const;
+
+    // Use counts of generated files in the cache folder: a file is deleted when its count drops back
+    // to exactly 0.
+    void keepCacheFile(dvr::UString const& name);
+    void releaseCacheFile(dvr::UString const& name);
+
+    // Hands a custom message to the message source; false while custom messages are disabled.
+    bool receiveMessage(dvr::UString const& text) const;
+    bool messageSourceEnabled() const;
+
+    // The login cookies of the local administration tool; empty while not logged in there.
+    std::map<dvr::UString, dvr::UString> webminCookies() const;
+
+    bool isRepurposed() const;
+    // Replaces the repurposing mode (an empty handle ends the repurposing).
+    void repurposeAs(dvrSharedObject<dvrRepurposedHTTPServerMode> const& mode);
+    // False when no mode is set; otherwise the mode's answer.
+    bool handleRepurposedRequest(http::HttpRequest const* request, dvrHTTPConnectionTask* task);
+
+protected:
+    bool doInit() override;
+    bool startCapture() override;
+    void stopCapture() override;
+
+private:
+    void addSettings();
+
+    // Changed by capture start and stop only; read by port() on any thread. Guarded by m_stateLock.
+    std::vector<std::unique_ptr<dvrHTTPServerAccepterThread>> m_accepters;
+    dvr::RequestHandle m_captureRequest;
+
+    mutable std::recursive_mutex m_pageLock;
+    std::vector<std::unique_ptr<dvr::WebPage>> m_pages; // guarded by m_pageLock
+    std::vector<dvr::WebView*> m_webViews;              // guarded by m_pageLock; not owned here
+    std::vector<dvr::WebSettings*> m_webSettings;       // guarded by m_pageLock; not owned here
+
+    mutable std::mutex m_cacheLock;
+    std::map<dvr::UString, int> m_cacheFiles; // guarded by m_cacheLock
+
+    mutable std::mutex m_stateLock;
+    std::map<dvr::UString, dvr::UString> m_webminCookies;         // guarded by m_stateLock
+    std::shared_ptr<dvr::MessageSource> m_messageSource;           // guarded by m_stateLock
+    dvrSharedObject<dvrRepurposedHTTPServerMode> m_repurposedMode; // guarded by m_stateLock
+    dvr::UString m_bindHost;                                       // guarded by m_stateLock
+    std::string m_credentialsFile;                                 // guarded by m_stateLock
+};

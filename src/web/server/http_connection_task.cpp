@@ -1,0 +1,166 @@
+// The connection task's serving loop, the WebSocket hand-over and the camera helpers.
+#include "web/server/http_connection_task.h"
+
+#include "devices/camera.h"
+#include "image/image.h"
+#include "network/http_response.h"
+#include "network/network.h"
+#include "objects/core_services.h"
+#include "runtime/login_state.h"
+#include "text/file_reading.h"
+#include "tools/path.h"
+#include "tools/time.h"
+#include "users/directory.h"
+#include "users/user.h"
+#include "web/server/device_http_server.h"
+#include "web/server/request_router.h"
+#include "web/server/web_authentication.h"
+#include "web/server/web_page.h"
+#include "web/server/web_server_services.h"
+
+#include <wx/log.h>
+
+#include <cstdlib>
+
+dvrHTTPConnectionTask::dvrHTTPConnectionTask(dvrDevice_httpServer* server, dvrSharedObject<dvrNetwork> connection)
+    : dvr::Task(0), dvr::WebNetwork(std::move(connection), this), m_server(server)
+{
+}
+
+dvrHTTPConnectionTask::~dvrHTTPConnectionTask() = default;
+
+bool dvrHTTPConnectionTask::checkForAbort()
+{
+    return m_aborted.load();
+}
+
+void dvrHTTPConnectionTask::execute()
+{
+    try {
+        while (!m_aborted.load() && isValid()) {
+            if (!receiveRequest(sc_maxHeadBytes))
+                return;
+            if (request.upgrade == http::WebSocketUpgrade) {
+                upgradeToWebSocket();
+                return;
+            }
+            static_cast<void>(handleRequest());
+            if (bodyTooLarge())
+                return;
+        }
+    } catch (std::exception const& failure) {
+        wxLogError("[HTTP] A web connection failed: %s", wxString::FromUTF8(failure.what()));
+    }
+}
+
+bool dvrHTTPConnectionTask::handleRequest()
+{
+    return dvr::RequestRouter(*this).route();
+}
+
+dvrSharedObject<dvrUser> dvrHTTPConnectionTask::hasValidAuthentication(http::HttpRequest const* request)
+{
+    if (request == nullptr)
+        return {};
+    return dvr::checkWebAuthentication(*request, dvrTime::now().secs(), dvr::webServerServices().secrets());
+}
+
+void dvrHTTPConnectionTask::upgradeToWebSocket()
+{
+    dvr::LoginState state;
+    state.forceAdminMode = true;
+    if (m_server->requireAuthentication()) {
+        state.forceAdminMode = false;
+        dvrSharedObject<dvrUser> const user = hasValidAuthentication(&request);
+        if (!user) {
+            dvr::WebPage::startPage(*m_server,
+                                    std::make_unique<dvr::WebLogin>(request, takeConnection(), state));
+            return;
+        }
+        state.user.setVal(dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(user)));
+    }
+    // The page's thread works under this login; the worker's own goes back when the task ends.
+    dvr::LoginState::current() = state;
+    dvr::UString const& path = request.path;
+    if (path == dvr::US("/webnotifications")) {
+        dvr::WebPage::startPage(*m_server, std::make_unique<dvr::WebNotifications>(request, takeConnection(), state));
+    } else if (path == dvr::US("/webview")) {
+        dvr::WebPage::startPage(*m_server, std::make_unique<dvr::WebView>(request, takeConnection(), state));
+    } else if (path == dvr::US("/websettings")) {
+        dvr::WebPage::startPage(*m_server, std::make_unique<dvr::WebSettings>(request, takeConnection(), state));
+    } else if (path == dvr::US("/webviewimages")) {
+        auto const found = request.getParameters.find(dvr::US("webview"));
+        int const id = found == request.getParameters.end() ? 0 : std::atoi(found->second.getUTF8().c_str());
+        auto lock = m_server->lockPages();
+        if (dvr::WebView* const view = m_server->getWebView(id))
+            view->listenImages(request, takeConnection());
+    } else {
+        sendResponse(dvr::emptyResponse(http::NotFound));
+    }
+}
+
+dvrSharedObject<dvrCamera> dvrHTTPConnectionTask::getNthCamera(int n) const
+{
+    std::vector<dvrSharedObject<dvrObject>> const cameras = dvr::directory().cameras();
+    if (n < 0 || static_cast<std::size_t>(n) >= cameras.size())
+        return {};
+    for (dvrSharedObject<dvrObject> const& object : cameras) {
+        dvrSharedObject<dvrCamera> const camera = object.dynamicCast<dvrCamera>();
+        if (!camera || !camera->enabled() || !dvr::loginHasCamRights(camera->getName()))
+            continue;
+        if (n-- == 0)
+            return camera;
+    }
+    return {};
+}
+
+namespace {
+
+bool cameraImage(dvrSharedObject<dvrCamera> const& camera, dvrImage& image)
+{
+    if (!camera || !dvr::loginHasCamRights(camera->getName()))
+        return false;
+    dvrImage picture = camera->getImage();
+    if (!picture.isOk())
+        return false;
+    image = picture;
+    return true;
+}
+
+} // namespace
+
+bool dvrHTTPConnectionTask::getCameraImage(dvr::UString const& id, dvrImage& image) const
+{
+    if (id.empty() || !dvr::loginHasRights(dvr::US("c_live")))
+        return false;
+    for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras())
+        if (object && object->getName() == id)
+            return cameraImage(object.dynamicCast<dvrCamera>(), image);
+    return false;
+}
+
+bool dvrHTTPConnectionTask::getNthCameraImage(int n, dvrImage& image) const
+{
+    if (!dvr::loginHasRights(dvr::US("c_live")))
+        return false;
+    return cameraImage(getNthCamera(n), image);
+}
+
+std::string createPage(dvr::UString const& name)
+{
+    boost::optional<dvr::UString> const path = tryGetPathWithParams(dvrPathWithParams::WebPage, 1, name);
+    if (!path)
+        return std::string();
+    return dvr::readFile(*path, 0, -1);
+}
+
+dvr::UString baseName(dvr::UString const& path)
+{
+    std::string const& text = path.getUTF8();
+    std::size_t const slash = text.rfind('/');
+    if (slash == std::string::npos)
+        return dvr::UString();
+    std::string name = text.substr(slash + 1);
+    name = name.substr(0, name.find('?'));
+    return dvr::UString::fromUTF8(name);
+}

@@ -1,0 +1,327 @@
+// The web server's routes by path, the login gate and the web files with their script bundles.
+#include "web/server/request_router.h"
+
+#include "basics/url_encoding.h"
+#include "network/network.h"
+#include "runtime/login_state.h"
+#include "text/digest.h"
+#include "text/file_reading.h"
+#include "tools/path.h"
+#include "tools/time.h"
+#include "users/directory.h"
+#include "users/thread_user_setter.h"
+#include "users/user.h"
+#include "web/server/device_http_server.h"
+#include "web/server/diagnostic_routes.h"
+#include "web/server/http_connection_task.h"
+#include "web/server/web_authentication.h"
+#include "web/server/web_server_services.h"
+
+#include <array>
+
+namespace dvr {
+
+namespace {
+
+constexpr std::array<char const*, 10> sc_mainBundleScripts = {
+    "window.js",         "components/menu.js", "webconnection.js", "menu.js",         "systemmenu.js",
+    "websettings.js",    "notifications.js",   "timeline.js",      "camerapanel.js",  "liveview.js"};
+constexpr std::array<char const*, 9> sc_liveBundleScripts = {
+    "window.js",      "components/menu.js", "webconnection.js", "webviewconnection.js", "notifications.js",
+    "timeline.js",    "camerapanel.js",     "liveview.js",      "systemmenu.js"};
+
+bool startsWith(std::string const& text, char const* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool endsWith(std::string const& text, std::string const& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Whether the path holds a ".." segment (the parser has decoded percent escapes already).
+bool hasParentSegment(std::string const& path)
+{
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t const end = std::min(path.find('/', start), path.size());
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The thread's login for the rest of a request: the user (empty: nobody) and the system flag. Puts
+// the state it found back when it goes.
+class RequestLogin {
+public:
+    RequestLogin(dvrSharedObject<dvrUser> const& user, bool systemFlag) : m_setter(user)
+    {
+        LoginState::current().forceAdminMode = systemFlag;
+    }
+
+private:
+    dvrThreadUserSetter m_setter;
+};
+
+} // namespace
+
+http::HttpResponse emptyResponse(http::HttpStatusCode status)
+{
+    http::HttpResponse response(status, std::string(), http::TextHtmlUtf8, http::UnknownContentDisposition);
+    response.setContent(std::string(), http::TextHtmlUtf8, 0);
+    return response;
+}
+
+UString loginRedirectLocation(UString const& path, std::map<UString, UString> const& parameters)
+{
+    std::string const target = path.getUTF8() + http::HttpRequest::toGETparametersString(parameters).getUTF8();
+    return UString::fromUTF8("/?redirectUrl=" + urlEncode(target.c_str()));
+}
+
+bool isLoopbackHost(UString const& host)
+{
+    std::string const text = host.getUTF8();
+    return startsWith(text, "127.") || text == "::1" || startsWith(text, "::ffff:127.") || text == "localhost";
+}
+
+bool RequestRouter::sendEmpty(http::HttpStatusCode status)
+{
+    return m_task.sendResponse(emptyResponse(status));
+}
+
+bool RequestRouter::route()
+{
+    http::HttpRequest const& request = m_task.request;
+    if (m_task.bodyTooLarge()) {
+        http::HttpResponse response = emptyResponse(static_cast<http::HttpStatusCode>(413));
+        response.connection = http::CloseConnection;
+        return m_task.sendResponse(response);
+    }
+    dvrDevice_httpServer& server = *m_task.server();
+    if (server.isRepurposed())
+        return server.handleRepurposedRequest(&request, &m_task);
+    std::string const path = request.path.getUTF8();
+    bool answered = false;
+    bool const result = routeBeforeGate(path, answered);
+    if (answered)
+        return result;
+    bool visitorAnswered = false;
+    bool visitorResult = false;
+    if (!passGate(visitorAnswered, visitorResult))
+        return visitorAnswered ? visitorResult : sendEmpty(http::Forbidden);
+    bool const required = server.requireAuthentication();
+    RequestLogin const login(m_user, !required);
+    return routeAfterGate(path);
+}
+
+bool RequestRouter::routeBeforeGate(std::string const& path, bool& answered)
+{
+    answered = true;
+    if (path == "/favicon.ico") {
+        std::optional<std::vector<std::uint8_t>> const icon = webServerServices().builtinResource(US("dvr.ico"));
+        if (!icon)
+            return sendEmpty(http::NotFound);
+        return m_task.send(icon->data(), static_cast<unsigned>(icon->size()), http::ImageIcon);
+    }
+    if (path == "/Licences.pdf" || path == "/EULA.pdf") {
+        UString const file = getPathWithParams(dvrPathWithParams::HelpPage, 1,
+                                               UString::fromUTF8("universal" + path), UString(), UString());
+        return m_task.sendFile(file, http::ApplicationPdf);
+    }
+    if (startsWith(path, "/onvif/")) {
+        // FIXME: answered by the ONVIF device front-end once it exists.
+        return sendEmpty(http::BadRequest);
+    }
+    if (startsWith(path, "/images/") || startsWith(path, "/buttons/"))
+        return sendBuiltinPicture(path);
+    if (startsWith(path, "/js/") || startsWith(path, "/css/") || startsWith(path, "/xsl/") ||
+        startsWith(path, "/settings/css/") || startsWith(path, "/settings/js/"))
+        return sendWebFile(path);
+    answered = false;
+    return false;
+}
+
+bool RequestRouter::passGate(bool& visitorAnswered, bool& answerResult)
+{
+    dvrDevice_httpServer& server = *m_task.server();
+    http::HttpRequest const& request = m_task.request;
+    m_godMode = directory().users().empty();
+    m_loopback = m_task.connection() && isLoopbackHost(m_task.connection()->getRemoteAddress().getHost());
+    // Without any account nobody can log in: the recorder is open to its own host only.
+    if (m_godMode)
+        return m_loopback;
+    if (!server.requireAuthentication())
+        return true;
+    m_user = dvrHTTPConnectionTask::hasValidAuthentication(&request);
+    if (m_user)
+        return true;
+    visitorAnswered = true;
+    if (request.path.getUTF8().size() < 2) {
+        http::HttpResponse response(http::Ok, createPage(US("main.html")), http::TextHtmlUtf8,
+                                    http::UnknownContentDisposition);
+        auto const wanted = request.getParameters.find(US("redirectUrl"));
+        std::string const target =
+            wanted == request.getParameters.end() || wanted->second.empty() ? "/" : wanted->second.getUTF8();
+        response.cookies[US("redirectUrl")] = UString::fromUTF8(urlEncode(target.c_str()));
+        answerResult = m_task.sendResponse(response);
+    } else {
+        answerResult = m_task.sendResponse(
+            http::HttpResponse::redirectResponse(loginRedirectLocation(request.path, request.getParameters)));
+    }
+    return false;
+}
+
+bool RequestRouter::maySeeSettings()
+{
+    if (m_godMode)
+        return m_loopback;
+    dvrSharedObject<dvrUser> user = m_user;
+    if (!user)
+        user = dvrHTTPConnectionTask::hasValidAuthentication(&m_task.request);
+    return user && user->canDo(US("c_setup"));
+}
+
+bool RequestRouter::routeAfterGate(std::string const& path)
+{
+    dvrDevice_httpServer& server = *m_task.server();
+    http::HttpRequest const& request = m_task.request;
+    if (startsWith(path, "/webvideoclip/"))
+        return sendCachedClip(m_task);
+    if (startsWith(path, "/gallery/"))
+        return sendGalleryFile(m_task);
+    if (startsWith(path, "/webmin") || startsWith(path, "/unauthenticated") ||
+        startsWith(request.referer.getUTF8(), "http://localhost:8080/webmin/") || endsWith(path, ".cgi"))
+        return administrationTool();
+    if (startsWith(path, "/cameranum"))
+        return sendCameraCount(m_task);
+    if (startsWith(path, "/info/"))
+        return sendCameraLabel(m_task);
+    if (startsWith(path, "/camera/"))
+        return sendCameraPicture(m_task);
+    if (startsWith(path, "/hash/"))
+        return sendHashPicture(m_task);
+    if (startsWith(path, "/qr/"))
+        return sendQrCode(m_task);
+    if (startsWith(path, "/settingdump") || startsWith(path, "/filesystemdump")) {
+        if (!maySeeSettings())
+            return sendSettingsDenied(m_task);
+        // The dump is made under the proven user's own rights, never under the system flag.
+        RequestLogin const login(m_user ? m_user : dvrHTTPConnectionTask::hasValidAuthentication(&request),
+                                 m_godMode && m_loopback);
+        return startsWith(path, "/settingdump") ? sendSettingsDump(m_task) : sendFileSystemDump(m_task);
+    }
+    if (startsWith(path, "/live")) {
+        return m_task.sendResponse(
+            http::HttpResponse(http::Ok, createPage(US("live.html")), http::TextHtmlUtf8, http::UnknownContentDisposition));
+    }
+    if (startsWith(path, "/multiplexer"))
+        return sendWebFile("/index.html");
+    if (path == "/settings")
+        return m_task.sendResponse(http::HttpResponse::redirectResponse(US("/")));
+    if (path == "/settings/" || path == "/")
+        return sendPage("main.html");
+    if (startsWith(path, dvrDevice_httpServer::sc_customMessagePath))
+        return customMessage();
+    if (path == "/statistics")
+        return sendStatistics(m_task);
+    static_cast<void>(server);
+    return sendEmpty(http::NotFound);
+}
+
+bool RequestRouter::sendPage(char const* name)
+{
+    return m_task.sendResponse(
+        http::HttpResponse(http::Ok, createPage(UString::fromUTF8(name)), http::TextHtmlUtf8,
+                           http::UnknownContentDisposition));
+}
+
+bool RequestRouter::sendBuiltinPicture(std::string const& path)
+{
+    UString const name = baseName(UString::fromUTF8(path));
+    if (std::optional<std::vector<std::uint8_t>> const picture = webServerServices().builtinResource(name)) {
+        http::ContentType const type = endsWith(name.getUTF8(), ".jpg") ? http::ImageJpeg : http::ImagePng;
+        return m_task.send(std::string(picture->begin(), picture->end()), type, UString(), -1);
+    }
+    // FIXME: the administration tool's own pictures are relayed once the relay exists; until the
+    // server is logged in there (never, for now) they are not found.
+    return sendEmpty(http::NotFound);
+}
+
+bool RequestRouter::sendWebFile(std::string path)
+{
+    if (hasParentSegment(path))
+        return sendEmpty(http::NotFound);
+    if (endsWith(path, "jquery.js")) {
+        std::string rewritten;
+        for (std::size_t at = 0;;) {
+            std::size_t const found = path.find("jquery.js", at);
+            rewritten += path.substr(at, found - at);
+            if (found == std::string::npos)
+                break;
+            rewritten += "jquery-1.10.2.min.js";
+            at = found + 9;
+        }
+        path = rewritten;
+    } else if (endsWith(path, "dvrlive.js")) {
+        return sendBundle(false);
+    } else if (endsWith(path, "dvr.js")) {
+        return sendBundle(true);
+    }
+    if (startsWith(path, "/settings/"))
+        path = path.substr(9);
+    UString const name = baseName(UString::fromUTF8(path));
+    UString const file = getPathWithParams(dvrPathWithParams::WebPage, 1, UString::fromUTF8(path), UString(), UString());
+    return m_task.sendFile(file, http::filenameToContentType(name));
+}
+
+bool RequestRouter::sendBundle(bool mainBundle)
+{
+    std::string bundle;
+    auto append = [&bundle](char const* script) {
+        UString const file = getPathWithParams(dvrPathWithParams::WebPage, 1,
+                                               UString::fromUTF8(std::string("/js/") + script), UString(), UString());
+        bundle += readFile(file, 0, -1);
+        bundle += "\r\n";
+    };
+    if (!mainBundle) {
+        for (char const* script : sc_liveBundleScripts)
+            append(script);
+        return m_task.send(bundle, http::TextJavascript, UString(), -1);
+    }
+    for (char const* script : sc_mainBundleScripts)
+        append(script);
+    std::string const tag = MD5(bundle.c_str());
+    std::string match = m_task.request.ifNoneMatch.getUTF8();
+    std::erase(match, '"');
+    if (!match.empty() && match == tag) {
+        http::HttpResponse response = emptyResponse(http::NotModified);
+        response.cacheControl.kind = 0;
+        response.cacheControl.maxAge = 86400;
+        response.cacheControl.etag = UString::fromUTF8(tag);
+        return m_task.sendResponse(response);
+    }
+    return m_task.send(bundle, http::TextJavascript, UString::fromUTF8(tag), 86400);
+}
+
+bool RequestRouter::administrationTool()
+{
+    if (!maySeeSettings())
+        return sendEmpty(http::Forbidden);
+    // FIXME: the relay to the local administration tool; the server never logs in there yet.
+    if (m_task.server()->webminCookies().empty())
+        return sendEmpty(http::ServiceUnavailable);
+    return sendEmpty(http::ServiceUnavailable);
+}
+
+bool RequestRouter::customMessage()
+{
+    auto const body = m_task.request.getParameters.find(US(dvrDevice_httpServer::sc_customMessageParameter));
+    if (body == m_task.request.getParameters.end())
+        return sendEmpty(http::BadRequest);
+    return sendEmpty(m_task.server()->receiveMessage(body->second) ? http::Ok : http::Forbidden);
+}
+
+} // namespace dvr

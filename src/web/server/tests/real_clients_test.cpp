@@ -1,0 +1,84 @@
+// The server against independent clients: curl (heads, HEAD, redirects, gzip, keep-alive, Basic) and
+// openssl s_client over HTTPS, each run bounded in time on loopback.
+#include "network/server_certificate.h"
+#include "testing/temp_folder.h"
+#include "web/server/tests/web_server_fixture.h"
+
+#include <UnitTest++/UnitTest++.h>
+
+#include <cstdio>
+
+using webserver_fixture::ServerFixture;
+
+namespace {
+
+// What the shell command writes (standard error joined to standard output), bounded to 20 s.
+std::string run(std::string const& command)
+{
+    std::string output;
+    if (FILE* const pipe = ::popen(("timeout 20 " + command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+bool contains(std::string const& text, std::string const& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+SUITE(RealClients)
+{
+    TEST_FIXTURE(ServerFixture, CurlSeesHeadsRedirectsGzipKeepAliveAndBasic)
+    {
+        REQUIRE CHECK(start());
+        std::string const base = "http://127.0.0.1:" + std::to_string(server.port());
+        std::string const icon = run("curl -s -i " + base + "/favicon.ico");
+        CHECK(contains(icon, "HTTP/1.1 200"));
+        CHECK(contains(icon, "Content-Type: image/x-icon"));
+        CHECK(contains(icon, "\r\n\r\ndvr.ico"));
+
+        std::string const head = run("curl -s -I " + base + "/favicon.ico");
+        CHECK(contains(head, "Content-Length: 7"));
+        CHECK(!contains(head, "dvr.ico"));
+
+        CHECK_EQUAL("302 " + base + "/?redirectUrl=%2flive%3fa%3d1",
+                    run("curl -s -o /dev/null -w '%{http_code} %{redirect_url}' '" + base + "/live?a=1'"));
+
+        std::string const gzip = run("curl -s -D - --compressed -u alice:s3cret '" + base + "/qr/?text=abc'");
+        CHECK(contains(gzip, "Content-Encoding: gzip"));
+        CHECK(contains(gzip, "<svg"));
+        // A user without the remote right gets no Basic login.
+        CHECK(contains(run("curl -s -i -u bob:hunter2 " + base + "/statistics"), "HTTP/1.1 302"));
+
+        std::string const both = run("curl -s -v " + base + "/favicon.ico " + base + "/images/x.png");
+        CHECK(contains(both, "dvr.ico"));
+        CHECK(contains(both, "x.png"));
+        CHECK(contains(both, "Re-using existing connection"));
+    }
+
+    TEST_FIXTURE(ServerFixture, OpensslTalksHttpsToTheServer)
+    {
+        dvr::testing::TempFolder folder;
+        std::string const credentials = folder.file("server.pem").string();
+        generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(credentials));
+        server.setTlsCredentialsFile(credentials);
+        server.getSettingSet()->setIn(dvr::US("protocols"), 2);
+        server.getSettingSet()->setIn(dvr::US("sslport"), 0);
+        REQUIRE CHECK(start());
+        std::string const answer =
+            run("sh -c \"printf 'GET /favicon.ico HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet -connect 127.0.0.1:" +
+                std::to_string(server.port()) + "\"");
+        CHECK(contains(answer, "HTTP/1.1 200"));
+        CHECK(contains(answer, "dvr.ico"));
+        // A client that speaks plain HTTP to the HTTPS port ends only its own connection.
+        CHECK(!contains(run("curl -s -i http://127.0.0.1:" + std::to_string(server.port()) + "/favicon.ico"), "200"));
+        CHECK(contains(run("curl -s -k https://127.0.0.1:" + std::to_string(server.port()) + "/favicon.ico"), "dvr.ico"));
+    }
+}

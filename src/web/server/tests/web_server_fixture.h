@@ -1,0 +1,124 @@
+// The web server's test fixture: users in a directory, a task scheduler, fake application services
+// and a server device listening on a loopback port, with a raw HTTP client that reads whole answers.
+#pragma once
+
+#include "network/http_request.h"
+#include "objects/setting_set.h"
+#include "runtime/task_scheduler.h"
+#include "users/tests/users_fixture.h"
+#include "web/server/device_http_server.h"
+#include "web/server/web_authentication.h"
+#include "web/server/web_server_services.h"
+#include "web/tests/loopback_peer.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace webserver_fixture {
+
+// Rights of the thread's logged-in user; every camera may be seen.
+class LoginRights : public objects_fixture::CoreServicesFake {
+public:
+    explicit LoginRights(dvr::TaskScheduler* scheduler) : m_scheduler(scheduler) {}
+    bool hasRights(dvr::UString const& right) override
+    {
+        dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(dvr::LoginState::current());
+        return user && user->canDo(right);
+    }
+    bool hasCamRights(dvr::UString const&) override { return true; }
+    dvr::TaskScheduler* taskScheduler() override { return m_scheduler; }
+
+private:
+    dvr::TaskScheduler* const m_scheduler;
+};
+
+// Fixed secrets, the built-in resources "dvr.ico", "x.png", "photo.jpg", "logo.gif", and a settings
+// text for logins with "c_setup".
+class FakeWebServices : public dvr::WebServerServices {
+public:
+    bool createSettings(dvr::UString& text) override
+    {
+        if (!dvr::loginHasRights(dvr::US("c_setup")))
+            return false;
+        text += dvr::US("set global recordername string test\r\n");
+        return true;
+    }
+    std::optional<std::vector<std::uint8_t>> builtinResource(dvr::UString const& name) override
+    {
+        for (char const* known : {"dvr.ico", "x.png", "photo.jpg", "logo.gif"})
+            if (name.getUTF8() == known)
+                return std::vector<std::uint8_t>(name.getUTF8().begin(), name.getUTF8().end());
+        return std::nullopt;
+    }
+    void watchdogAdd(void*, int, char const*) override {}
+    void watchdogReport(void*) override {}
+    void watchdogRemove(void*) override {}
+    dvr::WebSecrets secrets() override { return {"abcdefghijkl", "Salt0123456789ab"}; }
+};
+
+struct SchedulerOwner {
+    explicit SchedulerOwner(int workers) : scheduler(new dvr::TaskScheduler(workers)) {}
+    ~SchedulerOwner() { scheduler->destroy(); }
+    SchedulerOwner(SchedulerOwner const&) = delete;
+    SchedulerOwner& operator=(SchedulerOwner const&) = delete;
+    dvr::TaskScheduler* scheduler;
+};
+
+// One answer as read off the wire.
+struct Answer {
+    int status = 0;
+    std::string head;
+    std::string body;
+    bool has(std::string const& line) const { return head.find(line) != std::string::npos; }
+};
+
+// Reads one answer: its head, then the body its Content-Length gives (none for HEAD).
+inline Answer readAnswer(web_testing::RawClient& client, bool head = false)
+{
+    Answer answer;
+    answer.head = client.head();
+    if (answer.head.size() > 12)
+        answer.status = std::atoi(answer.head.c_str() + 9);
+    std::size_t const at = answer.head.find("Content-Length: ");
+    if (!head && at != std::string::npos)
+        answer.body = client.read(std::strtoul(answer.head.c_str() + at + 16, nullptr, 10));
+    return answer;
+}
+
+struct ServerFixture {
+    ServerFixture()
+    {
+        server.setBindHost(dvr::US("127.0.0.1"));
+        server.getSettingSet()->setIn(dvr::US("port"), 0);
+        admin->makeAdmin();
+    }
+    ~ServerFixture() { server.deinit(); }
+
+    bool start() { return server.init() && server.port() > 0; }
+
+    // The login cookies of a user.
+    std::string cookies(dvrSharedObject<dvrUser> const& user) const
+    {
+        return "Cookie: user=" + user->getName().getUTF8() +
+               "; hash=" + dvr::loginCookieHash(user->getName(), "Salt0123456789ab", user->getPassword()) + "\r\n";
+    }
+    // One request on a fresh connection and its answer.
+    Answer ask(std::string const& request, bool head = false)
+    {
+        web_testing::RawClient client(server.port());
+        client.write(request);
+        return readAnswer(client, head);
+    }
+
+    users_fixture::Environment environment;
+    SchedulerOwner owner{4};
+    dvr::Installed<dvr::CoreServices, LoginRights> rights{owner.scheduler};
+    dvr::Installed<dvr::WebServerServices, FakeWebServices> web;
+    dvrSharedObject<dvrUser> admin = environment.userManager->addUser(dvr::US("alice"), dvr::US("s3cret"), boost::none);
+    dvrSharedObject<dvrUser> plain = environment.userManager->addUser(dvr::US("bob"), dvr::US("hunter2"), boost::none);
+    dvrDevice_httpServer server{nullptr};
+};
+
+} // namespace webserver_fixture
