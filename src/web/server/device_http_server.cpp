@@ -13,6 +13,7 @@
 #include "web/server/http_server_accepter_thread.h"
 #include "web/server/repurposed_http_server_mode.h"
 #include "web/server/web_page.h"
+#include "web/server/web_server_services.h"
 
 #include <wx/filefn.h>
 #include <wx/intl.h>
@@ -116,6 +117,8 @@ bool dvrDevice_httpServer::startCapture()
 {
     if (!dvrDevice::startCapture())
         return false;
+    // The installation's secrets are made at the first start, before any client could need them.
+    static_cast<void>(dvr::webServerServices().secrets());
     dvr::UString bindHost;
     std::string credentials;
     {

@@ -1,0 +1,189 @@
+// The daemon's web server on loopback, run as the unprivileged user: curl for heads, redirects,
+// HEAD, gzip, keep-alive and Basic, openssl s_client over HTTPS, the secrets file kept out of the
+// settings dump, a taken port logged with its setting, and bad heads that end only their connection.
+#include "daemon_process.h"
+#include "protocol_session.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace std::chrono_literals;
+using dvr::e2e::DaemonProcess;
+using dvr::e2e::startedLine;
+using dvr::e2e::waitForListener;
+
+namespace {
+
+// What the command writes (standard error joined to standard output), bounded to 30 s.
+std::string run(std::string const& command)
+{
+    std::string output;
+    if (FILE* const pipe = ::popen(("timeout 30 " + command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+bool contains(std::string const& text, std::string const& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A loopback listener that holds its port while it lives.
+class TakenPort {
+public:
+    TakenPort()
+    {
+        m_fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_any;
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_fd, 1) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin6_port);
+    }
+    ~TakenPort() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = -1;
+};
+
+// Raw bytes to the port; true when the server closed without answering them.
+bool closedWithoutAnswer(int port, std::string const& bytes)
+{
+    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    timeval const limit{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    bool closed = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        static_cast<void>(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+        char c;
+        closed = ::recv(fd, &c, 1, 0) == 0;
+    }
+    ::close(fd);
+    return closed;
+}
+
+std::string readWhole(std::filesystem::path const& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+SUITE(DaemonWebServer)
+{
+    TEST(TheWebServerAnswersRealClientsKeepsItsSecretsAndSurvivesBadHeads)
+    {
+        int const port = dvr::e2e::freeLoopbackPort();
+        int const sslPort = dvr::e2e::freeLoopbackPort();
+        REQUIRE CHECK(port > 0 && sslPort > 0 && port != sslPort);
+        dvr::testing::TempFolder home;
+        std::filesystem::create_directories(home.path() / ".vorelt");
+        std::string const server = "c0000000-0000-4000-8000-000000000051";
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
+            << "adduser alice Op3n-Sesame\n"
+               "adddevice httpserver " + server + "\n"
+               "set device " + server + " protocols int 3\n"
+               "set device " + server + " port int " + std::to_string(port) + "\n"
+               "set device " + server + " sslport int " + std::to_string(sslPort) + "\n";
+        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + (home.path() / "capture").string()},
+                             DaemonProcess::Options::inHome(home.path()));
+        REQUIRE CHECK(daemon.started());
+        REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+        REQUIRE CHECK(waitForListener(port, 30s));
+        std::string const base = "http://127.0.0.1:" + std::to_string(port);
+
+        std::string const icon = run("curl -s -i " + base + "/favicon.ico");
+        CHECK(contains(icon, "HTTP/1.1 200"));
+        CHECK(contains(icon, "Content-Type: image/x-icon"));
+        std::string const head = run("curl -s -I " + base + "/favicon.ico");
+        CHECK(contains(head, "HTTP/1.1 200"));
+        CHECK(contains(head, "Content-Length: "));
+        CHECK_EQUAL("302 " + base + "/?redirectUrl=%2flive%3fa%3d1",
+                    run("curl -s -o /dev/null -w '%{http_code} %{redirect_url}' '" + base + "/live?a=1'"));
+        std::string const statistics = run("curl -s -i --compressed -u alice:Op3n-Sesame " + base + "/statistics");
+        CHECK(contains(statistics, "HTTP/1.1 200"));
+        CHECK(contains(statistics, "<table>"));
+        std::string const qr = run("curl -s -D - --compressed -u alice:Op3n-Sesame '" + base + "/qr/?text=abc'");
+        CHECK(contains(qr, "Content-Encoding: gzip"));
+        CHECK(contains(qr, "<svg"));
+        std::string const twice = run("curl -s -v " + base + "/favicon.ico " + base + "/favicon.ico -o /dev/null -o /dev/null");
+        CHECK(contains(twice, "Re-using existing connection"));
+        CHECK(contains(run("curl -s -i -u alice:wrong " + base + "/statistics"), "HTTP/1.1 302"));
+
+        std::string const tls =
+            run("sh -c \"printf 'GET /favicon.ico HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet -connect 127.0.0.1:" +
+                std::to_string(sslPort) + "\"");
+        CHECK(contains(tls, "HTTP/1.1 200"));
+
+        // The secrets live owner-only beside the settings, never in the dump.
+        std::filesystem::path const keys = home.path() / ".vorelt" / "webserver.keys";
+        std::string const secrets = readWhole(keys);
+        REQUIRE CHECK(contains(secrets, "digestkey="));
+        struct stat status {};
+        CHECK(::stat(keys.c_str(), &status) == 0 && (status.st_mode & 0777) == 0600);
+        std::string const dump = run("curl -s -u alice:Op3n-Sesame " + base + "/settingdump");
+        CHECK(contains(dump, "::DATASTART::"));
+        std::string const key = secrets.substr(secrets.find('=') + 1, 12);
+        CHECK(!contains(dump, key));
+
+        CHECK(closedWithoutAnswer(port, "GARBAGE\r\n\r\n"));
+        CHECK(closedWithoutAnswer(port, "GET / HTTP/1.1\r\n" + std::string(9000, 'a') + "\r\n\r\n"));
+        CHECK(closedWithoutAnswer(sslPort, "GET / HTTP/1.1\r\n\r\n"));
+        CHECK(contains(run("curl -s -i " + base + "/favicon.ico"), "HTTP/1.1 200"));
+        CHECK(!daemon.ended());
+        daemon.signal(SIGTERM);
+        CHECK(daemon.wait(60s).has_value());
+    }
+
+    TEST(APortThatCannotBeBoundIsLoggedWithItsSetting)
+    {
+        TakenPort taken;
+        REQUIRE CHECK(taken.port() > 0);
+        int const port = dvr::e2e::freeLoopbackPort();
+        dvr::testing::TempFolder home;
+        std::filesystem::create_directories(home.path() / ".vorelt");
+        std::string const server = "c0000000-0000-4000-8000-000000000052";
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
+            << "adddevice httpserver " + server + "\n"
+               "set device " + server + " protocols int 3\n"
+               "set device " + server + " port int " + std::to_string(port) + "\n"
+               "set device " + server + " sslport int " + std::to_string(taken.port()) + "\n";
+        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + (home.path() / "capture").string()},
+                             DaemonProcess::Options::inHome(home.path()));
+        REQUIRE CHECK(daemon.started());
+        REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+        CHECK(daemon.waitForFile(daemon.logFile(),
+                                 "cannot listen on port " + std::to_string(taken.port()) + " (setting \"sslport\")", 30s));
+        REQUIRE CHECK(waitForListener(port, 30s));
+        CHECK(contains(run("curl -s -i http://127.0.0.1:" + std::to_string(port) + "/favicon.ico"), "HTTP/1.1 200"));
+        daemon.signal(SIGTERM);
+        CHECK(daemon.wait(60s).has_value());
+    }
+}
