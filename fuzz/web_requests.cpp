@@ -56,7 +56,8 @@ public:
     void watchdogAdd(void*, int, char const*) override {}
     void watchdogReport(void*) override {}
     void watchdogRemove(void*) override {}
-    dvr::WebSecrets secrets() override { return {"abcdefghijkl", "Salt0123456789ab"}; }
+    dvr::WebSecrets secrets() override { return {"abcdefghijkl", "Salt0123456789ab", {}, {}}; }
+    void storeAdministrationLogin(std::string const&, std::string const&) override {}
 };
 
 struct Environment {

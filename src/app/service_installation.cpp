@@ -162,16 +162,32 @@ public:
     }
     WebSecrets secrets() override
     {
-        std::call_once(m_loaded, [this] {
-            m_secrets = loadOrCreateWebSecrets(
-                getPathWithParams(dvrPathWithParams::ConfigFile, 1, US("webserver.keys"), UString(), UString()));
-        });
+        std::lock_guard lock(m_lock);
+        if (!m_loaded)
+            m_secrets = loadOrCreateWebSecrets(path());
+        m_loaded = true;
         return m_secrets;
+    }
+    void storeAdministrationLogin(std::string const& user, std::string const& scrambledPassword) override
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_loaded)
+            m_secrets = loadOrCreateWebSecrets(path());
+        m_loaded = true;
+        m_secrets.adminUser = user;
+        m_secrets.adminPassword = scrambledPassword;
+        storeWebSecrets(path(), m_secrets);
     }
 
 private:
-    std::once_flag m_loaded;
-    WebSecrets m_secrets;
+    static UString path()
+    {
+        return getPathWithParams(dvrPathWithParams::ConfigFile, 1, US("webserver.keys"), UString(), UString());
+    }
+
+    std::mutex m_lock;
+    bool m_loaded = false; // guarded by m_lock
+    WebSecrets m_secrets;  // guarded by m_lock
 };
 
 // The links of the SQL layer: the recorder link whose object name a record source's location gives.

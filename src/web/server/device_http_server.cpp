@@ -6,10 +6,14 @@
 #include "devices/device_services.h"
 #include "devices/type_registry.h"
 #include "objects/setting_set.h"
+#include "runtime/task_scheduler.h"
+#include "objects/core_services.h"
 #include "rules/message_source.h"
 #include "tools/command.h"
 #include "tools/path.h"
 #include "users/directory.h"
+#include "users/passwords.h"
+#include "web/server/administration_relay.h"
 #include "web/server/http_server_accepter_thread.h"
 #include "web/server/repurposed_http_server_mode.h"
 #include "web/server/web_page.h"
@@ -45,7 +49,8 @@ dvr::UString format(dvr::UString const& pattern, dvr::UString const& a, dvr::USt
 
 } // namespace
 
-dvrDevice_httpServer::dvrDevice_httpServer(dvrCore* core) : dvrObject(core), dvrDevice(core)
+dvrDevice_httpServer::dvrDevice_httpServer(dvrCore* core)
+    : dvrObject(core), dvrDevice(core), m_administration(std::make_shared<dvr::AdministrationSession>())
 {
     addBrokenInfoSetting();
     addSettings();
@@ -58,7 +63,6 @@ dvrDevice_httpServer::~dvrDevice_httpServer()
     std::lock_guard lock(m_stateLock);
     m_repurposedMode = dvrSharedObject<dvrRepurposedHTTPServerMode>();
     m_messageSource.reset();
-    m_webminCookies.clear();
     m_captureRequest = dvr::RequestHandle();
 }
 
@@ -100,6 +104,11 @@ void dvrDevice_httpServer::addSettings()
                  {DVR_CHECKBOX, DVR_VALUE_INT});
     settings.add(dvr::US("restart"), tr("Restart web server"), dvr::UString(), {DVR_BUTTON, DVR_VALUE_INT},
                  DVR_SETTING_NOSAVE);
+    settings.add(dvr::US("webminuser"), tr("Administration tool user"),
+                 tr("The login with which the web server opens the local administration tool."),
+                 {DVR_TEXT, DVR_VALUE_STRING}, DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
+    settings.add(dvr::US("webminpassword"), tr("Administration tool password"), dvr::UString(),
+                 {DVR_TEXT, DVR_VALUE_STRING}, DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
 }
 
 dvr::UString dvrDevice_httpServer::getType() const
@@ -118,7 +127,8 @@ bool dvrDevice_httpServer::startCapture()
     if (!dvrDevice::startCapture())
         return false;
     // The installation's secrets are made at the first start, before any client could need them.
-    static_cast<void>(dvr::webServerServices().secrets());
+    dvr::WebSecrets const secrets = dvr::webServerServices().secrets();
+    startAdministrationLogin(secrets);
     dvr::UString bindHost;
     std::string credentials;
     {
@@ -156,11 +166,54 @@ void dvrDevice_httpServer::stopCapture()
         accepter->wakeUpAndDelete();
     accepters.clear();
     reapPages(true);
+    dvrSharedObject<dvr::Task> login;
+    {
+        std::lock_guard lock(m_stateLock);
+        login = std::move(m_loginTask);
+        m_loginTask = dvrSharedObject<dvr::Task>();
+    }
+    if (auto* const abortable = dynamic_cast<dvr::Abortable*>(login.operator->()))
+        abortable->abort();
     dvrDevice::stopCapture();
+}
+
+void dvrDevice_httpServer::startAdministrationLogin(dvr::WebSecrets const& secrets)
+{
+    // No built-in login: without a configured user the server never logs in.
+    if (secrets.adminUser.empty())
+        return;
+    dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
+    if (scheduler == nullptr)
+        return;
+    dvrSharedObject<dvr::Task> const task(new dvr::AdministrationLoginTask(
+        m_administration, administrationToolPort(), dvr::UString::fromUTF8(secrets.adminUser),
+        ::decryptPassword(dvr::UString::fromUTF8(secrets.adminPassword))));
+    {
+        std::lock_guard lock(m_stateLock);
+        m_loginTask = task;
+    }
+    if (!scheduler->pushTask(task)) {
+        std::lock_guard lock(m_stateLock);
+        m_loginTask = dvrSharedObject<dvr::Task>();
+    }
 }
 
 void dvrDevice_httpServer::handleCommand(dvrCommand const& command)
 {
+    if (command.isIdent(dvr::US("webminuser")) || command.isIdent(dvr::US("webminpassword"))) {
+        // The login goes to the secrets file, never into the settings.
+        dvr::WebSecrets const secrets = dvr::webServerServices().secrets();
+        if (command.isIdent(dvr::US("webminuser"))) {
+            dvr::webServerServices().storeAdministrationLogin(command.param[4].getUTF8(), secrets.adminPassword);
+        } else {
+            dvr::UString const value = command.param[4];
+            // A stored form is kept as it is; a plain one is scrambled first.
+            dvr::UString const scrambled =
+                value.getUTF8().rfind("}", 0) == 0 || value.empty() ? value : ::encryptPassword(value);
+            dvr::webServerServices().storeAdministrationLogin(secrets.adminUser, scrambled.getUTF8());
+        }
+        return;
+    }
     dvrDevice::handleCommand(command);
     dvrSettingSet& settings = *getSettingSet();
     if (command.isType(dvr::US("string"))) {
@@ -358,8 +411,19 @@ bool dvrDevice_httpServer::messageSourceEnabled() const
 
 std::map<dvr::UString, dvr::UString> dvrDevice_httpServer::webminCookies() const
 {
+    return m_administration->cookies();
+}
+
+void dvrDevice_httpServer::setAdministrationToolPort(int port)
+{
     std::lock_guard lock(m_stateLock);
-    return m_webminCookies;
+    m_administrationPort = port;
+}
+
+int dvrDevice_httpServer::administrationToolPort() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_administrationPort;
 }
 
 bool dvrDevice_httpServer::isRepurposed() const

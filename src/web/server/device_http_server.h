@@ -6,6 +6,7 @@
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
+#include "web/server/web_server_services.h"
 
 #include <map>
 #include <memory>
@@ -24,7 +25,9 @@ class HttpRequest;
 }
 
 namespace dvr {
+class AdministrationSession;
 class MessageSource;
+class Task;
 class WebPage;
 class WebSettings;
 class WebView;
@@ -35,7 +38,10 @@ class WebView;
 // connection task on the task scheduler.
 //
 // Settings: "protocols" (1 HTTP, 2 HTTPS, 3 both), "port" (80), "sslport" (443), "requireauth" (1),
-// "enablemessagesource" and the button "restart". Ports and protocols take effect at the next capture
+// "enablemessagesource", the button "restart", and "webminuser" and "webminpassword", the login of
+// the local administration tool, which a "set" hands to the owner-only secrets file (the password
+// scrambled) and which never hold a value themselves, so that neither the settings file nor a dump
+// carries them. Ports and protocols take effect at the next capture
 // start; "restart" makes one. A port that cannot be bound (the daemon never has the privilege for
 // ports below 1024) is logged with its setting and the server runs without it.
 //
@@ -106,6 +112,9 @@ public:
 
     // The login cookies of the local administration tool; empty while not logged in there.
     std::map<dvr::UString, dvr::UString> webminCookies() const;
+    // The tool's port on loopback (10000); tests use their own. Next start.
+    void setAdministrationToolPort(int port);
+    int administrationToolPort() const;
 
     bool isRepurposed() const;
     // Replaces the repurposing mode (an empty handle ends the repurposing).
@@ -120,6 +129,7 @@ protected:
 
 private:
     void addSettings();
+    void startAdministrationLogin(dvr::WebSecrets const& secrets);
 
     // Changed by capture start and stop only; read by port() on any thread. Guarded by m_stateLock.
     std::vector<std::unique_ptr<dvrHTTPServerAccepterThread>> m_accepters;
@@ -134,7 +144,9 @@ private:
     std::map<dvr::UString, int> m_cacheFiles; // guarded by m_cacheLock
 
     mutable std::mutex m_stateLock;
-    std::map<dvr::UString, dvr::UString> m_webminCookies;         // guarded by m_stateLock
+    std::shared_ptr<dvr::AdministrationSession> const m_administration;
+    dvrSharedObject<dvr::Task> m_loginTask;                        // guarded by m_stateLock
+    int m_administrationPort = 10000;                              // guarded by m_stateLock
     std::shared_ptr<dvr::MessageSource> m_messageSource;           // guarded by m_stateLock
     dvrSharedObject<dvrRepurposedHTTPServerMode> m_repurposedMode; // guarded by m_stateLock
     dvr::UString m_bindHost;                                       // guarded by m_stateLock

@@ -11,6 +11,7 @@
 #include "users/directory.h"
 #include "users/thread_user_setter.h"
 #include "users/user.h"
+#include "web/server/administration_relay.h"
 #include "web/server/device_http_server.h"
 #include "web/server/diagnostic_routes.h"
 #include "web/server/http_connection_task.h"
@@ -18,6 +19,7 @@
 #include "web/server/web_server_services.h"
 
 #include <array>
+#include <set>
 
 namespace dvr {
 
@@ -29,6 +31,24 @@ constexpr std::array<char const*, 10> sc_mainBundleScripts = {
 constexpr std::array<char const*, 9> sc_liveBundleScripts = {
     "window.js",      "components/menu.js", "webconnection.js", "webviewconnection.js", "notifications.js",
     "timeline.js",    "camerapanel.js",     "liveview.js",      "systemmenu.js"};
+
+// The pictures of the administration tool's own pages, relayed while the server is logged in there.
+bool isAdministrationPicture(std::string const& name)
+{
+    static std::set<std::string> const names = {
+        "1x1.gif",        "audio.gif",        "back.gif",         "bar-blue.gif",     "bar-grey.gif",
+        "bar-purple.gif", "bar-red.gif",      "bar-white.gif",    "binary.gif",       "closed.gif",
+        "critical.gif",   "dir.gif",          "down.gif",         "first.gif",        "first-grey.gif",
+        "gap.gif",        "image.gif",        "last.gif",         "last-grey.gif",    "lc1.gif",
+        "lc2.gif",        "left.gif",         "left-grey.gif",    "major.gif",        "minor.gif",
+        "movedown.gif",   "movegap.gif",      "moveup.gif",       "newlogo.gif",      "nosort.gif",
+        "ok.gif",         "open.gif",         "rc1.gif",          "rc2.gif",          "right.gif",
+        "right-grey.gif", "smalllogo.gif",    "sortasc.gif",      "sortascgrey.gif",  "sortdesc.gif",
+        "sortdescgrey.gif", "sort.gif",       "text.gif",         "unknown.gif",      "up.gif",
+        "usermin.gif",    "webmin-blue.png",  "webmin-blue.svg",  "webmin.gif",       "webmin-mini.xpm",
+        "webmin.xpm"};
+    return names.count(name) != 0;
+}
 
 bool startsWith(std::string const& text, char const* prefix)
 {
@@ -245,8 +265,11 @@ bool RequestRouter::sendBuiltinPicture(std::string const& path)
         http::ContentType const type = endsWith(name.getUTF8(), ".jpg") ? http::ImageJpeg : http::ImagePng;
         return m_task.send(std::string(picture->begin(), picture->end()), type, UString(), -1);
     }
-    // FIXME: the administration tool's own pictures are relayed once the relay exists; until the
-    // server is logged in there (never, for now) they are not found.
+    if (!m_task.server()->webminCookies().empty() && isAdministrationPicture(name.getUTF8()) && m_task.connection()) {
+        UString relayed = US("/images/") + name;
+        return mirrorPage(US("127.0.0.1"), m_task.server()->administrationToolPort(), relayed, m_task.request,
+                          *m_task.connection(), UString());
+    }
     return sendEmpty(http::NotFound);
 }
 
@@ -273,7 +296,8 @@ bool RequestRouter::sendWebFile(std::string path)
     if (startsWith(path, "/settings/"))
         path = path.substr(9);
     UString const name = baseName(UString::fromUTF8(path));
-    UString const file = getPathWithParams(dvrPathWithParams::WebPage, 1, UString::fromUTF8(path), UString(), UString());
+    UString const file =
+        getPathWithParams(dvrPathWithParams::WebPage, 1, UString::fromUTF8(path.substr(1)), UString(), UString());
     return m_task.sendFile(file, http::filenameToContentType(name));
 }
 
@@ -282,7 +306,7 @@ bool RequestRouter::sendBundle(bool mainBundle)
     std::string bundle;
     auto append = [&bundle](char const* script) {
         UString const file = getPathWithParams(dvrPathWithParams::WebPage, 1,
-                                               UString::fromUTF8(std::string("/js/") + script), UString(), UString());
+                                               UString::fromUTF8(std::string("js/") + script), UString(), UString());
         bundle += readFile(file, 0, -1);
         bundle += "\r\n";
     };
@@ -310,10 +334,25 @@ bool RequestRouter::administrationTool()
 {
     if (!maySeeSettings())
         return sendEmpty(http::Forbidden);
-    // FIXME: the relay to the local administration tool; the server never logs in there yet.
-    if (m_task.server()->webminCookies().empty())
+    std::map<UString, UString> const cookies = m_task.server()->webminCookies();
+    if (cookies.empty() || !m_task.connection())
         return sendEmpty(http::ServiceUnavailable);
-    return sendEmpty(http::ServiceUnavailable);
+    std::string const path = m_task.request.path.getUTF8();
+    http::HttpRequest copy = m_task.request;
+    copy.cookies = cookies;
+    UString forwarded = m_task.request.path;
+    if (startsWith(path, "/webmin")) {
+        if (path.size() > 8) {
+            forwarded = UString::fromUTF8(path.substr(7));
+        } else {
+            // The tool's start page, as an absolute target.
+            forwarded = US("/right.cgi");
+            return mirrorPage(US("127.0.0.1"), m_task.server()->administrationToolPort(), forwarded, copy,
+                              *m_task.connection(), US("/webmin"), "open=system&open=status");
+        }
+    }
+    return mirrorPage(US("127.0.0.1"), m_task.server()->administrationToolPort(), forwarded, copy,
+                      *m_task.connection(), US("/webmin"));
 }
 
 bool RequestRouter::customMessage()

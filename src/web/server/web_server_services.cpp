@@ -25,6 +25,7 @@ public:
     void watchdogReport(void*) override {}
     void watchdogRemove(void*) override {}
     WebSecrets secrets() override { return {}; }
+    void storeAdministrationLogin(std::string const&, std::string const&) override {}
 };
 
 NoWebServerServices s_standIn;
@@ -86,13 +87,25 @@ WebSecrets loadOrCreateWebSecrets(UString const& path)
                 read.digestKey = line.substr(10);
             else if (line.rfind("cookiesalt=", 0) == 0)
                 read.cookieSalt = line.substr(11);
+            else if (line.rfind("adminuser=", 0) == 0)
+                read.adminUser = line.substr(10);
+            else if (line.rfind("adminpassword=", 0) == 0)
+                read.adminPassword = line.substr(14);
         }
         if (valid(read))
             return read;
     }
     WebSecrets made{randomText("abcdefghijklmnopqrstuvwxyz", 12),
-                     randomText("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 16)};
-    std::string const text = "digestkey=" + made.digestKey + "\ncookiesalt=" + made.cookieSalt + "\n";
+                     randomText("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 16), {}, {}};
+    storeWebSecrets(path, made);
+    return made;
+}
+
+bool storeWebSecrets(UString const& path, WebSecrets const& secrets)
+{
+    std::string const file = path.getUTF8();
+    std::string const text = "digestkey=" + secrets.digestKey + "\ncookiesalt=" + secrets.cookieSalt +
+                             "\nadminuser=" + secrets.adminUser + "\nadminpassword=" + secrets.adminPassword + "\n";
     std::string const temporary = file + ".new";
     int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
@@ -105,7 +118,7 @@ WebSecrets loadOrCreateWebSecrets(UString const& path)
         wxLogError("[HTTP] The web server's keys could not be stored in %s; they hold until the daemon stops.",
                    path.getWX());
     }
-    return made;
+    return written;
 }
 
 } // namespace dvr

@@ -18,6 +18,10 @@ namespace dvr {
 struct WebSecrets {
     std::string digestKey;  // 12 lower-case letters
     std::string cookieSalt; // 16 letters and digits
+    // The login to the local administration tool: no built-in value; the password only in its
+    // scrambled form (users/passwords.h).
+    std::string adminUser;
+    std::string adminPassword;
 };
 
 // Implemented by the application and installed by start-up; the web server's tests install a fake.
@@ -39,8 +43,10 @@ public:
     virtual void watchdogAdd(void* key, int timeoutSeconds, char const* name) = 0;
     virtual void watchdogReport(void* key) = 0;
     virtual void watchdogRemove(void* key) = 0;
-    // The installation's secrets; the same values on every call of one process.
+    // The installation's secrets; the same values on every call of one process until a store.
     virtual WebSecrets secrets() = 0;
+    // Keeps the login of the local administration tool (password scrambled) with the secrets.
+    virtual void storeAdministrationLogin(std::string const& user, std::string const& scrambledPassword) = 0;
 
 protected:
     ~WebServerServices() = default;
@@ -55,5 +61,8 @@ inline WebServerServices& webServerServices()
 // from the system's random source and written there owner-only (0600) first. Values that cannot be
 // written are still used for this process, with an error logged (without the values).
 WebSecrets loadOrCreateWebSecrets(UString const& path);
+// Writes the secrets to the file at path owner-only (through a temporary file); false, with an error
+// logged that names no value, when that fails.
+bool storeWebSecrets(UString const& path, WebSecrets const& secrets);
 
 } // namespace dvr

@@ -19,7 +19,7 @@ using webserver_fixture::ServerFixture;
 
 namespace {
 
-dvr::WebSecrets const sc_secrets{"abcdefghijkl", "Salt0123456789ab"};
+dvr::WebSecrets const sc_secrets{"abcdefghijkl", "Salt0123456789ab", {}, {}};
 std::int64_t const sc_now = 1700000000;
 
 // The RFC 2617 response with qop "auth", computed by python3.

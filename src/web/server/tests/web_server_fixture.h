@@ -55,7 +55,21 @@ public:
     void watchdogAdd(void*, int, char const*) override {}
     void watchdogReport(void*) override {}
     void watchdogRemove(void*) override {}
-    dvr::WebSecrets secrets() override { return {"abcdefghijkl", "Salt0123456789ab"}; }
+    dvr::WebSecrets secrets() override
+    {
+        std::lock_guard lock(m_lock);
+        return m_secrets;
+    }
+    void storeAdministrationLogin(std::string const& user, std::string const& password) override
+    {
+        std::lock_guard lock(m_lock);
+        m_secrets.adminUser = user;
+        m_secrets.adminPassword = password;
+    }
+
+private:
+    std::mutex m_lock;
+    dvr::WebSecrets m_secrets{"abcdefghijkl", "Salt0123456789ab", {}, {}};
 };
 
 struct SchedulerOwner {
