@@ -34,6 +34,8 @@ packages=(
     # the clip export: Roboto Bold of its date stamp, and the MPEG-4 encoder and scaler it writes
     # clips with (ffprobe and ffmpeg read them back in its tests)
     fonts-roboto-unhinted libavcodec59 libswscale6
+    # the web server's benchmark: the load generator and the reference server
+    wrk nginx-light
 )
 
 sudo_cmd=()

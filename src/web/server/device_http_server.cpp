@@ -60,9 +60,13 @@ dvrDevice_httpServer::~dvrDevice_httpServer()
 {
     deinit();
     reapPages(true);
-    std::lock_guard lock(m_stateLock);
-    m_repurposedMode = dvrSharedObject<dvrRepurposedHTTPServerMode>();
-    m_messageSource.reset();
+    {
+        std::lock_guard lock(m_stateLock);
+        m_repurposedMode = dvrSharedObject<dvrRepurposedHTTPServerMode>();
+        m_messageSource.reset();
+    }
+    // Released without the state lock: the release reaches the capturing device's own lock, which is
+    // taken before the state lock everywhere else.
     m_captureRequest = dvr::RequestHandle();
 }
 
