@@ -17,6 +17,8 @@ for tool in wrk nginx openssl; do
 done
 
 work="$(mktemp -d)"
+# The daemon's user and nginx's workers read below it.
+chmod 755 "$work"
 daemon_pid=""
 nginx_pid=""
 cleanup() {
@@ -55,6 +57,7 @@ daemon_pid=$!
 
 # nginx with one worker serving the same icon, over HTTP and HTTPS with a certificate of its own.
 cp "$icon" "$work/nginx/html/favicon.ico"
+chmod 644 "$work/nginx/html/favicon.ico"
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout "$work/nginx/key.pem" \
     -out "$work/nginx/cert.pem" 2>/dev/null
 cat >"$work/nginx/nginx.conf" <<CONF
@@ -93,6 +96,9 @@ measure() {
     output="$(wrk -t2 -c40 -d10s --latency "$1" 2>&1)"
     echo "$output" >&2
     local rps p99
+    if grep -q "Non-2xx" <<<"$output"; then
+        echo "$1: some answers were not 200" >&2
+    fi
     rps="$(awk '/^Requests\/sec:/ {print $2}' <<<"$output")"
     p99="$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/, "", v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/, "", v)} else if (v ~ /s$/) {sub(/s$/, "", v); v*=1000}; print v}' <<<"$output")"
     echo "${rps:-0} ${p99:-0}"

@@ -194,7 +194,8 @@ bool WebNetwork::sendResponse(http::HttpResponse const& response)
     return sendBytes(whole.data(), whole.size(), nullptr);
 }
 
-bool WebNetwork::sendHead(http::ContentType type, std::size_t length, bool gzip, UString const& etag, int maxAge)
+std::string WebNetwork::headText(http::ContentType type, std::size_t length, bool gzip, UString const& etag,
+                                 int maxAge) const
 {
     http::HttpResponse head(http::Ok, std::string(), type, http::UnknownContentDisposition);
     head.contentLength = static_cast<std::int32_t>(length);
@@ -206,17 +207,27 @@ bool WebNetwork::sendHead(http::ContentType type, std::size_t length, bool gzip,
         if (!etag.empty() && maxAge > 0)
             head.cacheControl.etag = etag;
     }
-    std::string const text = head.toHeaderString().getUTF8();
+    return head.toHeaderString().getUTF8();
+}
+
+bool WebNetwork::sendHead(http::ContentType type, std::size_t length, bool gzip, UString const& etag, int maxAge)
+{
+    std::string const text = headText(type, length, gzip, etag, maxAge);
     return sendBytes(text.data(), text.size(), nullptr);
+}
+
+bool WebNetwork::sendWhole(std::string head, void const* body, std::size_t length)
+{
+    // Head and body in one write: two small writes of one answer wait for the peer's delayed
+    // acknowledgement on a kept-alive connection.
+    if (!isHead())
+        head.append(static_cast<char const*>(body), length);
+    return sendBytes(head.data(), head.size(), nullptr);
 }
 
 bool WebNetwork::send(void const* data, unsigned length, http::ContentType type)
 {
-    if (!sendHead(type, length, false, UString(), 0))
-        return false;
-    if (isHead())
-        return true;
-    return sendBytes(data, length, nullptr);
+    return sendWhole(headText(type, length, false, UString(), 0), data, length);
 }
 
 bool WebNetwork::send(std::string const& text, http::ContentType type, UString const& etag, int maxAge)
@@ -225,11 +236,8 @@ bool WebNetwork::send(std::string const& text, http::ContentType type, UString c
     bool const gzip = !isHead() && request.acceptsEncoding(http::GzipEncoding) && gzipText(text, compressed);
     std::string const& body = gzip ? compressed : text;
     // Scripts, style sheets and PNG pictures are always cached; the others never.
-    if (!sendHead(type, body.size(), gzip, etag, isCachedType(type) ? (maxAge == 0 ? -1 : maxAge) : 0))
-        return false;
-    if (isHead())
-        return true;
-    return sendBytes(body.data(), body.size(), nullptr);
+    return sendWhole(headText(type, body.size(), gzip, etag, isCachedType(type) ? (maxAge == 0 ? -1 : maxAge) : 0),
+                     body.data(), body.size());
 }
 
 bool WebNetwork::sendSoap(SOAPEnvelope const* envelope)

@@ -94,7 +94,11 @@ public:
 
 private:
     // The head of a 200 answer of the type and body length, with its cache line.
+    std::string headText(http::ContentType type, std::size_t length, bool gzip, dvr::UString const& etag,
+                         int maxAge) const;
     bool sendHead(http::ContentType type, std::size_t length, bool gzip, dvr::UString const& etag, int maxAge);
+    // The head followed by the body (none for HEAD) in one write.
+    bool sendWhole(std::string head, void const* body, std::size_t length);
     bool sendBytes(void const* data, std::size_t length, dvrAbortChecker* abort);
     bool isHead() const;
 
