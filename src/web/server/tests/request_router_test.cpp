@@ -51,6 +51,8 @@ SUITE(RequestRouter)
             {"icon is an equality test", get("/favicon.ico/x"), 302,
              {"Location: /?redirectUrl=%2ffavicon.ico%2fx"}, std::nullopt},
             {"no ONVIF front-end", get("/onvif/device_service"), 400, {}, std::string()},
+            {"missing file names only itself", get("/Licences.pdf"), 404, {"Content-Type: text/plain"},
+             std::string("Could not open file Licences.pdf\r\n")},
             {"button picture", get("/buttons/x.png"), 200, {"Content-Type: image/png"}, std::string("x.png")},
             {"image picture", get("/images/x.png"), 200, {"Content-Type: image/png"}, std::string("x.png")},
             {"jpeg picture", get("/images/photo.jpg"), 200, {"Content-Type: image/jpeg"}, std::nullopt},
@@ -109,6 +111,28 @@ SUITE(RequestRouter)
             {"dump as a plain user", get("/filesystemdump", cookies(plain)), 403, {}, std::nullopt},
             {"dump as a settings user", get("/filesystemdump", cookies(admin)), 200, {}, std::string("::DATASTART::###")},
         });
+    }
+
+    TEST_FIXTURE(ServerFixture, WithoutAccountsOnlyTheRecordersOwnHostPasses)
+    {
+        {
+            dvr::LoginState::SystemScope const system;
+            dvr::UString error;
+            REQUIRE CHECK(environment.userManager->delUser(plain->getName(), error));
+            REQUIRE CHECK(environment.userManager->delUser(admin->getName(), error));
+        }
+        server.setBindHost(dvr::UString());
+        REQUIRE CHECK(start());
+        CHECK(!server.requireAuthentication());
+        CHECK_EQUAL(200, ask(get("/statistics")).status);
+        CHECK_EQUAL(200, ask(get("/filesystemdump")).status);
+        // A client from another address of this machine, when it has one, is refused past the open routes.
+        std::string const other = webserver_fixture::nonLoopbackAddress();
+        if (other.empty())
+            return;
+        Answer const refused = webserver_fixture::askFrom(other, server.port(), get("/filesystemdump"));
+        CHECK_EQUAL(403, refused.status);
+        CHECK_EQUAL(200, webserver_fixture::askFrom(other, server.port(), get("/favicon.ico")).status);
     }
 
     TEST_FIXTURE(ServerFixture, CustomMessagesReachTheRulesWhileEnabled)

@@ -11,6 +11,12 @@
 #include "web/server/web_server_services.h"
 #include "web/tests/loopback_peer.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -98,6 +104,48 @@ inline Answer readAnswer(web_testing::RawClient& client, bool head = false)
     std::size_t const at = answer.head.find("Content-Length: ");
     if (!head && at != std::string::npos)
         answer.body = client.read(std::strtoul(answer.head.c_str() + at + 16, nullptr, 10));
+    return answer;
+}
+
+// An IPv4 address of this machine other than loopback; empty when it has none.
+inline std::string nonLoopbackAddress()
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return std::string();
+    std::string found;
+    for (ifaddrs* entry = list; entry != nullptr && found.empty(); entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        auto const* address = reinterpret_cast<sockaddr_in const*>(entry->ifa_addr);
+        if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr && std::string(text).rfind("127.", 0) != 0)
+            found = text;
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+// One request to the port at that address on a connection of its own, and its answer.
+inline Answer askFrom(std::string const& host, int port, std::string const& request)
+{
+    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    timeval const limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    Answer answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        static_cast<void>(::send(fd, request.data(), request.size(), MSG_NOSIGNAL));
+        char c;
+        while (answer.head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
+            answer.head += c;
+        if (answer.head.size() > 12)
+            answer.status = std::atoi(answer.head.c_str() + 9);
+    }
+    ::close(fd);
     return answer;
 }
 
