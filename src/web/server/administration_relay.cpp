@@ -7,6 +7,7 @@
 #include "network/ip_address.h"
 #include "network/network.h"
 #include "text/utf8.h"
+#include "users/user.h"
 #include "web/server/request_router.h"
 
 #include <memory>

@@ -11,6 +11,7 @@
 #include "rules/message_source.h"
 #include "tools/command.h"
 #include "tools/path.h"
+#include "users/user.h"
 #include "users/directory.h"
 #include "users/passwords.h"
 #include "web/server/administration_relay.h"

@@ -10,6 +10,7 @@
 #include "store/running_store.h"
 #include "tools/hash_picture.h"
 #include "tools/path.h"
+#include "users/user.h"
 #include "web/server/device_http_server.h"
 #include "web/server/http_connection_task.h"
 #include "web/server/request_router.h"
