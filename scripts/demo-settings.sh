@@ -4,11 +4,14 @@
 # (the loopback RTSP test source on PORT, Digest login demo/demo) as a generic RTSP camera with its
 # audio. With the file (as the daemon saved it) it moves the demo camera to PORT when it names another
 # port: the camera's line is changed in place and the checksum file written again with sha1sum, the way
-# the README gives for changing settings by hand. Anything else in the file stays as it is.
+# the README gives for changing settings by hand. The web server listens on 8080 (HTTP) and 8443
+# (HTTPS), ports the unprivileged daemon may bind; a web server still on 80 and 443 from an earlier run
+# is moved there the same way. Anything else in the file stays as it is.
 set -euo pipefail
 settings=$1
 port=$2
 camera=d0000000-0000-4000-8000-00000000de70
+web=d0000000-0000-4000-8000-00000000de80
 if [ ! -e "$settings" ]; then
     mkdir -p "$(dirname "$settings")"
     cat >"$settings" <<SETTINGS
@@ -26,10 +29,24 @@ set device $camera password string demo
 set device $camera transprot int 0
 set device $camera setupaudio int 1
 set device $camera hassuccessfullyreceivedaframeinthepast int 1
+adddevice httpserver $web
+set device $web protocols int 3
+set device $web port int 8080
+set device $web sslport int 8443
 SETTINGS
 elif grep -q "^set [a-z]* $camera rtsp_port int " "$settings" &&
     ! grep -q "^set [a-z]* $camera rtsp_port int $port\$" "$settings"; then
     sed -i "s/^\(set [a-z]* $camera rtsp_port int \).*/\1$port/" "$settings"
     (cd "$(dirname "$settings")" && sha1sum "$(basename "$settings")" >".$(basename "$settings").SHA1SUM")
     echo "Demo camera moved to port $port in $settings"
+fi
+# A web server that an earlier run left on the privileged ports moves to 8080 and 8443.
+if [ -e "$settings" ]; then
+    server=$(sed -n 's/^adddevice httpserver \([0-9a-f-]*\)$/\1/p' "$settings" | head -n1)
+    if [ -n "$server" ] && grep -Eq "^set [a-z]* $server (port int 80|sslport int 443)\$" "$settings"; then
+        sed -i -e "s/^\(set [a-z]* $server port int \)80\$/\18080/" \
+            -e "s/^\(set [a-z]* $server sslport int \)443\$/\18443/" "$settings"
+        (cd "$(dirname "$settings")" && sha1sum "$(basename "$settings")" >".$(basename "$settings").SHA1SUM")
+        echo "Web server moved to ports 8080 and 8443 in $settings"
+    fi
 fi

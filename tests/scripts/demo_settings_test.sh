@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The run command's demo camera settings: written at the first start, and on a later start with another
-# port the saved camera line moves there with a checksum file that still verifies; nothing else changes.
+# port the saved camera line moves there with a checksum file that still verifies; nothing else changes;
+# the web server listens on 8080 and 8443, also when an earlier run saved it on 80 and 443.
 set -euo pipefail
 script=$1
 folder=$(mktemp -d)
@@ -11,6 +12,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 "$script" "$settings" 8554
 grep -qx "set device $camera rtsp_port int 8554" "$settings" || fail "first settings without the port"
+grep -q "port int 8080$" "$settings" && grep -q "sslport int 8443$" "$settings" || fail "first settings without the web ports"
 
 # As the daemon saves it: camera lines, its checksum file.
 printf 'set global global recordername string Kept\nset camera %s rtsp_port int 8554\nset camera %s name string Demo camera\n' \
@@ -24,4 +26,11 @@ grep -qx "set global global recordername string Kept" "$settings" || fail "anoth
 before=$(stat -c %Y.%s "$settings")
 "$script" "$settings" 9000 >/dev/null
 [ "$(stat -c %Y.%s "$settings")" = "$before" ] || fail "the same port rewrote the file"
+# A web server saved on the privileged ports by an earlier run moves to 8080 and 8443.
+printf 'adddevice httpserver 0a0b\nset device 0a0b port int 80\nset device 0a0b sslport int 443\n' >"$settings"
+(cd "$folder/.vorelt" && sha1sum dvr.conf >.dvr.conf.SHA1SUM)
+"$script" "$settings" 9000 >/dev/null
+grep -qx "set device 0a0b port int 8080" "$settings" && grep -qx "set device 0a0b sslport int 8443" "$settings" ||
+    fail "the web server did not move"
+(cd "$folder/.vorelt" && sha1sum -c --status .dvr.conf.SHA1SUM) || fail "the checksum file does not verify"
 echo "demo settings: ok"
