@@ -90,6 +90,26 @@ SUITE(ConnectionLimits)
         CHECK(images.endsWithoutBytes());
     }
 
+    TEST_FIXTURE(ServerFixture, RestartListensOnTheNewPort)
+    {
+        REQUIRE CHECK(start());
+        int const before = server.port();
+        int wanted = 0;
+        {
+            web_testing::Endpoint probe; // a port that is free once the probe goes
+            wanted = probe.port();
+        }
+        dvrCommand port(dvr::US("set"));
+        port << dvr::US("device") << dvr::US("x") << dvr::US("port") << dvr::US("int") << dvr::UString::fromUTF8(std::to_string(wanted));
+        server.handleCommand(port);
+        CHECK_EQUAL(before, server.port());
+        dvrCommand restart(dvr::US("set"));
+        restart << dvr::US("device") << dvr::US("x") << dvr::US("restart") << dvr::US("int") << dvr::US("1");
+        server.handleCommand(restart);
+        CHECK(eventually("the new port", [&] { return server.port() == wanted; }));
+        CHECK_EQUAL(200, ask("GET /favicon.ico HTTP/1.1\r\n\r\n").status);
+    }
+
     TEST_FIXTURE(ServerFixture, UrlsFollowTheFirstAccepter)
     {
         CHECK_EQUAL("http://h:-1", server.url(dvr::US("h")).getUTF8());
