@@ -14,6 +14,7 @@
 #include "xml/soap_envelope.h"
 
 #include <wx/file.h>
+#include <wx/log.h>
 
 #include <zlib.h>
 
@@ -128,13 +129,15 @@ bool WebNetwork::receiveRequest(unsigned maxHeadBytes)
         if (read <= 0)
             return false;
         headBytes += static_cast<unsigned>(read - 1);
-        if (headBytes > maxHeadBytes || dvrSteadyClock::nowMs() > deadline)
-            return false;
+        if (headBytes > maxHeadBytes)
+            return refuseHead("longer than the bound");
+        if (dvrSteadyClock::nowMs() > deadline)
+            return refuseHead("not complete in time");
         if (utf8_check(line) != nullptr)
-            return false;
+            return refuseHead("not UTF-8");
         bool headerEnd = false;
         if (!request.addHeaderLine(UString::fromUTF8(std::string(line)), headerEnd))
-            return false;
+            return refuseHead("malformed");
         if (!headerEnd)
             continue;
         if (request.method == http::UnknownMethod) {
@@ -167,6 +170,14 @@ bool WebNetwork::receiveRequest(unsigned maxHeadBytes)
         m_requestSeen = true;
         return true;
     }
+    return false;
+}
+
+bool WebNetwork::refuseHead(char const* reason)
+{
+    // One line per refused connection; the rest of the server goes on.
+    wxLogMessage("[HTTP] A request head from %s was %s; its connection is closed.",
+                 m_connection->getRemoteAddress().getHost().getWX(), reason);
     return false;
 }
 

@@ -56,7 +56,8 @@ public:
     // idle time per wait. False at once once a request asked to close the connection, and for a
     // time-out, an abort, a closed socket or a refused head. A POST announcing a larger body keeps an
     // empty body, and its bytes are never read as a next request: bodyTooLarge() tells, and the
-    // connection is closed after the answer.
+    // connection is closed after the answer. A refused head (too long, too slow, not UTF-8, malformed)
+    // is logged with the peer's address.
     bool receiveRequest(unsigned maxHeadBytes);
     // The POST last read announced a body of 1,000,000 bytes or more (the answer is 413).
     bool bodyTooLarge() const { return m_bodyTooLarge; }
@@ -101,6 +102,8 @@ private:
     bool sendWhole(std::string head, void const* body, std::size_t length);
     bool sendBytes(void const* data, std::size_t length, dvrAbortChecker* abort);
     bool isHead() const;
+    // Logs why a head was refused (naming the peer, never the head itself); false.
+    bool refuseHead(char const* reason);
 
     dvrSharedObject<dvrNetwork> m_connection;
     dvrAbortChecker* const m_abortChecker;

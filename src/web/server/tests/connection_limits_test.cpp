@@ -1,11 +1,13 @@
 // The accepter's limits and the connection task's serving: 50 connections held and the 51st closed
 // without a byte, a head cut at its deadline, stops with open connections, and the WebSocket paths.
 #include "testing/eventually.h"
+#include "testing/log_capture.h"
 #include "tools/steady_clock.h"
 #include "web/web_network.h"
 #include "web/server/tests/web_server_fixture.h"
 
 #include <UnitTest++/UnitTest++.h>
+#include <wx/log.h>
 
 #include <memory>
 #include <vector>
@@ -45,14 +47,22 @@ SUITE(ConnectionLimits)
 
     TEST_FIXTURE(ServerFixture, MalformedAndOverlongHeadsEndOnlyTheirConnection)
     {
+        dvr::testing::LogCapture captured;
         REQUIRE CHECK(start());
-        for (std::string const& bad : {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/1.1\r\n") +
-                                                                           std::string(9000, 'a') + "\r\n\r\n"}) {
+        std::string overlong = "GET / HTTP/1.1\r\n";
+        for (int line = 0; line < 9; ++line)
+            overlong += "X-Pad: " + std::string(1000, 'a') + "\r\n";
+        for (std::string const& bad : {std::string("GARBAGE\r\n\r\n"), overlong + "\r\n"}) {
             web_testing::RawClient client(server.port());
             client.write(bad);
             CHECK(client.endsWithoutBytes());
         }
         CHECK_EQUAL(200, ask("GET /favicon.ico HTTP/1.1\r\n\r\n").status);
+        CHECK(eventually("both refusals logged", [&captured] {
+            wxLog::FlushActive();
+            return captured.contains("was malformed; its connection is closed") &&
+                   captured.contains("was longer than the bound; its connection is closed");
+        }));
     }
 
     TEST_FIXTURE(ServerFixture, StoppingAbortsOpenConnectionsAndFreesThePort)
