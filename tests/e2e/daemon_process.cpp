@@ -152,6 +152,22 @@ bool runShell(std::string const& command)
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string shellOutput(std::string const& command, int seconds, int* status)
+{
+    std::string output;
+    FILE* const pipe = ::popen(("timeout " + std::to_string(seconds) + " " + command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    int const result = ::pclose(pipe);
+    if (status != nullptr)
+        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return output;
+}
+
 int freeLoopbackPort()
 {
     int const probe = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -92,6 +92,10 @@ std::string readFile(std::filesystem::path const& file);
 // Runs the shell command line; true when it ended with status 0.
 bool runShell(std::string const& command);
 
+// What the shell command writes (standard error joined to standard output), ended after seconds;
+// its exit status through status when given (-1 when it did not exit by itself).
+std::string shellOutput(std::string const& command, int seconds, int* status = nullptr);
+
 // A TCP port of loopback that was free a moment ago; 0 when none could be found.
 int freeLoopbackPort();
 

@@ -25,23 +25,14 @@ using dvr::e2e::waitForListener;
 
 namespace {
 
-std::string run(std::string const& command, int* status = nullptr)
+// A player's output; its exit status through status.
+std::string runPlayer(std::string const& command, int* status = nullptr)
 {
-    std::string output;
-    FILE* const pipe = ::popen(("timeout 90 " + command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    int const result = ::pclose(pipe);
-    if (status != nullptr)
-        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return output;
+    return dvr::e2e::shellOutput(command, 90, status);
 }
 
-std::string const password = "Op3n-Sesame";
+
+std::string const viewerPassword = "Op3n-Sesame";
 
 } // namespace
 
@@ -64,7 +55,7 @@ SUITE(DaemonRtspServer)
         std::string const server = "c0000000-0000-4000-8000-000000000041";
         std::string const camera = "c0000000-0000-4000-8000-000000000042";
         std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "adduser alice " + password + "\n"
+            << "adduser alice " + viewerPassword + "\n"
                "set global global usenewrecordingspacesettings int 1\n"
                "set global global recordingspaceid0 string a\n"
                "set global global recordingspacesize0 int 1\n"
@@ -84,25 +75,25 @@ SUITE(DaemonRtspServer)
         REQUIRE CHECK(waitForListener(port, 30s));
 
         std::string const base = "rtsp://127.0.0.1:" + std::to_string(port) + "/" + camera + "?live=true";
-        std::string const withLogin = "rtsp://alice:" + password + "@127.0.0.1:" + std::to_string(port) + "/" + camera + "?live=true";
+        std::string const withLogin = "rtsp://alice:" + viewerPassword + "@127.0.0.1:" + std::to_string(port) + "/" + camera + "?live=true";
         int status = -1;
         // Logins are asked for by default: no credentials or a wrong password get no stream.
-        run("ffprobe -v error -rtsp_transport tcp \"" + base + "\"", &status);
+        runPlayer("ffprobe -v error -rtsp_transport tcp \"" + base + "\"", &status);
         CHECK(status != 0);
-        run("ffprobe -v error -rtsp_transport tcp \"rtsp://alice:wrong@127.0.0.1:" + std::to_string(port) + "/" + camera +
+        runPlayer("ffprobe -v error -rtsp_transport tcp \"rtsp://alice:wrong@127.0.0.1:" + std::to_string(port) + "/" + camera +
                 "?live=true\"",
             &status);
         CHECK(status != 0);
         // The camera's frames reach the ring once it streams; then the stream is its own H.264.
         std::string probed;
         for (int attempt = 0; attempt < 30 && probed.find("h264") == std::string::npos; ++attempt) {
-            probed = run("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name -of csv=p=0 \"" + withLogin + "\"", &status);
+            probed = runPlayer("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name -of csv=p=0 \"" + withLogin + "\"", &status);
             if (probed.find("h264") == std::string::npos)
                 std::this_thread::sleep_for(1s);
         }
         CHECK_EQUAL("h264\n", probed);
         // The first frame is a keyframe.
-        std::string const first = run("ffprobe -v error -rtsp_transport tcp -select_streams v -read_intervals %+#1 "
+        std::string const first = runPlayer("ffprobe -v error -rtsp_transport tcp -select_streams v -read_intervals %+#1 "
                                       "-show_entries frame=key_frame -of csv=p=0 \"" + withLogin + "\"");
         CHECK(first.rfind("1", 0) == 0);
 
@@ -113,7 +104,7 @@ SUITE(DaemonRtspServer)
             players.push_back(::popen(("timeout 60 ffmpeg -v error -rtsp_transport " + std::string(transport) + " -i \"" + withLogin +
                                        "\" -t 5 -f null - 2>&1").c_str(),
                                       "r"));
-        run("timeout -s KILL 2 ffmpeg -v error -rtsp_transport tcp -i \"" + withLogin + "\" -f null -");
+        runPlayer("timeout -s KILL 2 ffmpeg -v error -rtsp_transport tcp -i \"" + withLogin + "\" -f null -");
         for (FILE* player : players) {
             REQUIRE CHECK(player != nullptr);
             std::string output;
@@ -129,12 +120,12 @@ SUITE(DaemonRtspServer)
 
         // Without "live" the camera is rendered: its playback camera's pictures encoded as MPEG-4,
         // here at 10 frames per second and 320 x 240.
-        std::string const rendered = "rtsp://alice:" + password + "@127.0.0.1:" + std::to_string(port) + "/" + camera +
+        std::string const rendered = "rtsp://alice:" + viewerPassword + "@127.0.0.1:" + std::to_string(port) + "/" + camera +
                                      "?fps=10&width=320&height=240";
         CHECK_EQUAL("mpeg4,320,240\n",
-                    run("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name,width,height -of csv=p=0 \"" +
+                    runPlayer("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name,width,height -of csv=p=0 \"" +
                         rendered + "\"", &status));
-        CHECK_EQUAL("", run("ffmpeg -v error -rtsp_transport tcp -i \"" + rendered + "\" -t 3 -f null -", &status));
+        CHECK_EQUAL("", runPlayer("ffmpeg -v error -rtsp_transport tcp -i \"" + rendered + "\" -t 3 -f null -", &status));
         CHECK_EQUAL(0, status);
         CHECK(!daemon.ended());
     }

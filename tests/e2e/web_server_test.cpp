@@ -25,18 +25,9 @@ using dvr::e2e::waitForListener;
 
 namespace {
 
-// What the command writes (standard error joined to standard output), bounded to 30 s.
 std::string run(std::string const& command)
 {
-    std::string output;
-    if (FILE* const pipe = ::popen(("timeout 30 " + command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, got);
-        ::pclose(pipe);
-    }
-    return output;
+    return dvr::e2e::shellOutput(command, 30);
 }
 
 bool contains(std::string const& text, std::string const& part)
