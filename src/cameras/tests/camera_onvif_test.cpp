@@ -2,7 +2,9 @@
 // encoder options), the addresses it posts to, its settings and commands, and a camera made with
 // only host, port, user and password that discovers a fake ONVIF camera and streams from the local
 // GStreamer RTSP source, with PTZ, relay and event traffic checked at the fake.
+#include "cameras/camera_lilin.h"
 #include "cameras/camera_onvif.h"
+#include "cameras/camera_pelco.h"
 #include "cameras/onvif_events.h"
 #include "cameras/onvif_exchange.h"
 #include "cameras/onvif_profile.h"
@@ -63,9 +65,9 @@ struct Services {
     objects_fixture::MainLoopFake mainLoop;
 };
 
-std::unique_ptr<dvrCamera_onvif> makeCamera()
+std::unique_ptr<dvrCamera_onvif> makeCamera(char const* type = "onvif")
 {
-    dvrDevice* const device = createDeviceOfType(US("onvif"));
+    dvrDevice* const device = createDeviceOfType(UString::fromASCII(type));
     auto* const camera = dynamic_cast<dvrCamera_onvif*>(device);
     if (camera == nullptr)
         delete device;
@@ -492,6 +494,79 @@ SUITE(ONVIFCamera)
         CHECK(pulledOnTheConfiguredHost);
         for (auto const& message : log.messages())
             CHECK(message.text.find("pa:ss") == std::string::npos);
+    }
+
+    TEST(PelcoZoomWords)
+    {
+        struct Case {
+            char const* amount;
+            char const* word; // null: none
+        };
+        Case const cases[] = {{"-7", "zoom_out=7"}, {"0", "zoom_in=0"},  {"+4", "zoom_in=4"}, {"  12", "zoom_in=12"},
+                              {"4 ", nullptr},      {"4x", nullptr},     {"", nullptr},       {"x", nullptr},
+                              {"99999999999", nullptr}, {"-2147483648", "zoom_out=2147483648"}};
+        for (Case const& c : cases) {
+            std::optional<UString> const word = dvrCamera_pelco::zoomCommand(UString::fromASCII(c.amount));
+            CHECK_CASE_EQUAL(c.amount, c.word != nullptr, word.has_value());
+            if (c.word != nullptr && word)
+                CHECK_CASE_EQUAL(c.amount, c.word, word->getUTF8());
+        }
+    }
+
+    // The vendor cameras' moves and presets reach the camera as its HTTP commands, the login
+    // negotiated by the HTTP client and never written in a log line.
+    TEST(PelcoAndLilinDomesUseTheirHttpCommands)
+    {
+        Services services;
+        std::string const password = "pa:ss@w/rd";
+        dvr::testing::LocalHttpServer fake("onvif_camera_server.py", {"554", "admin", password, "0"});
+        REQUIRE CHECK(fake.port() > 0);
+        dvr::testing::LogCapture log;
+        struct Case {
+            char const* type;
+            int panScale;
+            int tiltScale;
+            int zoomSpeed;
+        };
+        // The cameras live until their command threads have sent everything.
+        std::vector<std::unique_ptr<dvrCamera_onvif>> cameras;
+        for (Case const& c : {Case{"pelco", 100, 55, 5}, Case{"lilin", 7, 7, -5}}) {
+            cameras.push_back(makeCamera(c.type));
+            dvrCamera_onvif* const camera = cameras.back().get();
+            REQUIRE CHECK(camera != nullptr);
+            dvrSettingSet& s = *camera->getSettingSet();
+            CHECK_CASE_EQUAL(c.type, c.type, camera->getType().getUTF8());
+            CHECK_CASE_EQUAL(c.type, c.panScale, s.getI(US("rt_pan_scale")));
+            CHECK_CASE_EQUAL(c.type, c.tiltScale, s.getI(US("rt_tilt_scale")));
+            CHECK_CASE_EQUAL(c.type, c.zoomSpeed, s.getI(US("domezspeed")));
+            set(*camera, "host", "string", "127.0.0.1");
+            set(*camera, "port", "int", std::to_string(fake.port()));
+            set(*camera, "user", "string", "admin");
+            set(*camera, "password", "string", password);
+            CHECK_CASE_EQUAL(c.type, "http://admin:pa%3ass%40w%2frd@127.0.0.1:" + std::to_string(fake.port()),
+                             camera->getURL(US("base"), true).getUTF8());
+            s.setSn(US("dometype"), US("network"));
+            dvrCommand move(US("dome"));
+            move << US("cam") << US("ptz");
+            if (std::string(c.type) == "pelco")
+                move << US("50") << US("-20") << US("3");
+            else
+                move << US("100") << US("-50") << US("20");
+            CHECK_CASE(c.type, camera->doDomeCommand(move));
+            dvrCommand store(US("dome"));
+            store << US("cam") << US("preset") << US("store") << US("4") << US("Gate");
+            camera->doDomeCommand(store);
+        }
+        std::vector<std::string> const expected = {
+            "/cgi-bin/set?pt.action.move.continue=50,-11 GET digest", "/cgi-bin/set?lens.zoom_in=3 GET digest",
+            "/control?rpan=7&rtilt=-3&rzoom=-1 GET digest", "/ptzpreset?set_preset=4 GET digest"};
+        for (std::string const& line : expected)
+            CHECK_CASE(line, eventually([&] { return fetched(fake, "/control/requests").find(line) != std::string::npos; },
+                                        std::chrono::seconds(10)));
+        std::string const requests = fetched(fake, "/control/requests");
+        CHECK(requests.find("admin") == std::string::npos);
+        for (auto const& message : log.messages())
+            CHECK(message.text.find("pa:ss") == std::string::npos && message.text.find("pa%3a") == std::string::npos);
     }
 }
 

@@ -10,7 +10,8 @@ answers rtsp://203.0.113.5:RTSP_PORT/h264, except for the first EMPTY_URIS reque
 empty. Control (no login):
 
   GET  /control/requests      one line per SOAP request: "path operation auth" (auth: none, digest,
-                              basic, baddigest)
+                              basic, baddigest); a GET of a command path counts with the operation
+                              "GET" (Digest asked for, then "OK")
   GET  /control/bodies?op=X   the bodies of operation X, joined by "\\n----\\n"
   POST /control/event         the body (a NotificationMessage element) is the next pull's message
   POST /control/failpull      the next pull gets status 500 without a body
@@ -143,7 +144,7 @@ def md5(text):
 
 
 def digest_valid(header, method):
-    fields = dict(re.findall(r'(\w+)="?([^",]*)"?', header))
+    fields = {name: quoted or plain for name, quoted, plain in re.findall(r'(\w+)=(?:"([^"]*)"|([^,\s]*))', header)}
     if fields.get("username") != USER or fields.get("nonce") != NONCE:
         return False
     ha1 = md5("{}:{}:{}".format(USER, REALM, PASSWORD))
@@ -173,6 +174,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlparse(self.path)
+        if not url.path.startswith("/control/"):
+            header = self.headers.get("Authorization", "")
+            auth = "none" if not header else (
+                ("digest" if digest_valid(header[7:], "GET") else "baddigest") if header.startswith("Digest ")
+                else header.split(" ")[0].lower())
+            with lock:
+                requests.append((self.path, "GET", auth))
+            if auth != "digest":
+                challenge = 'Digest realm="{}", nonce="{}", qop="auth", algorithm=MD5'.format(REALM, NONCE)
+                return self.send_body(401, "", [("WWW-Authenticate", challenge)])
+            return self.send_body(200, "OK")
         with lock:
             if url.path == "/control/requests":
                 text = "".join(" ".join(entry) + "\n" for entry in requests)
