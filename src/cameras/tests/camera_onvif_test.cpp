@@ -496,6 +496,72 @@ SUITE(ONVIFCamera)
             CHECK(message.text.find("pa:ss") == std::string::npos);
     }
 
+    // Dome commands as the worker thread runs them, in order, checked as the requests the fake
+    // camera's PTZ service received.
+    TEST(DomeCommandsBecomePtzRequests)
+    {
+        Services services;
+        dvr::testing::LocalHttpServer fake("onvif_camera_server.py", {"554", "admin", "secret", "0"});
+        REQUIRE CHECK(fake.port() > 0);
+        std::unique_ptr<dvrCamera_onvif> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        dvrSettingSet& s = *camera->getSettingSet();
+        set(*camera, "host", "string", "127.0.0.1");
+        set(*camera, "port", "int", std::to_string(fake.port()));
+        set(*camera, "user", "string", "admin");
+        set(*camera, "password", "string", "secret");
+        s.setSn(US("onvif_token"), US("prof_main"));
+        // Not started: its members run on the test's thread, one request after the other.
+        dvrONVIFThread worker(camera.get());
+        auto const dome = [&worker](std::vector<char const*> const& words) {
+            dvrCommand command(US("dome"));
+            command << US("cam");
+            for (char const* word : words)
+                command << UString::fromASCII(word);
+            worker.doDomeCommand(command);
+        };
+        dome({"ptz", "0", "0", "100"});
+        dome({"ptz", "100", "0", "0"});
+        dome({"ptz", "0", "100", "0"});
+        dome({"ptz", "0", "0", "0"});
+        dome({"ptz", "0", "0", "0"});
+        s.setIn(US("separatezoom"), 1);
+        dome({"ptz", "-60", "0", "20"});
+        dome({"preset", "goto", "7"});
+        dome({"preset", "store", "3", "Gate"});
+        CHECK_EQUAL("p9", s.getS(US("onvifpresettoken3")).getUTF8());
+        worker.refreshPresets();
+        // The camera lists only p1: it takes the lowest free slot and slot 3 is emptied.
+        CHECK_EQUAL("p1", s.getS(US("onvifpresettoken1")).getUTF8());
+        CHECK_EQUAL("Gate", s.getS(US("domepresetname1")).getUTF8());
+        CHECK(s.getS(US("onvifpresettoken3")).empty());
+        CHECK(!camera->getPresetToken(3));
+        dome({"preset", "goto", "1"});
+        dome({"preset", "store", "1", "Door"});
+        dome({"quickpan", "right"});
+        dome({"focus", "near"});
+
+        std::vector<std::string> const expected = {
+            "move pan=0 tilt=0 zoom=0.5",
+            "stop pantilt=false zoom=true",
+            "move pan=0.5 tilt=0 zoom=0",
+            "move pan=0 tilt=-0.5 zoom=0",
+            "stop pantilt=true zoom=false",
+            "move pan=0 tilt=0 zoom=0",
+            "move pan=0 tilt=0 zoom=0",
+            "move pan=-0.3 tilt=0",
+            "move zoom=0.1",
+            "setpreset name=Gate",
+            "goto token=p1",
+            "setpreset token=p1 name=Door",
+            "absolute pan=-0.5 tilt=0.1 zoom=0",
+        };
+        std::vector<std::string> const sent = lines(fetched(fake, "/control/ptz"));
+        CHECK_EQUAL(expected.size(), sent.size());
+        for (std::size_t i = 0; i < expected.size() && i < sent.size(); ++i)
+            CHECK_CASE_EQUAL(i, expected[i], sent[i]);
+    }
+
     TEST(PelcoZoomWords)
     {
         struct Case {

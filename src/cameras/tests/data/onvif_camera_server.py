@@ -13,6 +13,9 @@ empty. Control (no login):
                               basic, baddigest); a GET of a command path counts with the operation
                               "GET" (Digest asked for, then "OK")
   GET  /control/bodies?op=X   the bodies of operation X, joined by "\\n----\\n"
+  GET  /control/ptz           one line per PTZ request with a valid login: "move pan=P tilt=T zoom=Z"
+                              (the axes the move names), "stop pantilt=B zoom=B", "absolute pan=P
+                              tilt=T zoom=Z", "setpreset [token=K ]name=N", "goto token=K"
   POST /control/event         the body (a NotificationMessage element) is the next pull's message
   POST /control/failpull      the next pull gets status 500 without a body
 """
@@ -32,6 +35,7 @@ lock = threading.Lock()
 requests = []
 bodies = {}
 events = []
+ptz = []
 fail_pull = [False]
 empty_uris = [EMPTY_URIS]
 
@@ -139,6 +143,31 @@ def pull_reply():
             '<tev:TerminationTime>2026-01-01T00:01:00Z</tev:TerminationTime>{}</tev:PullMessagesResponse>').format(message)
 
 
+def ptz_summary(operation, body):
+    def first(pattern):
+        match = re.search(pattern, body)
+        return match.group(1) if match else None
+    axes = ""
+    pan_tilt = re.search(r'PanTilt[^>]*\bx="([^"]*)"[^>]*\by="([^"]*)"', body)
+    zoom = first(r'Zoom[^>]*\bx="([^"]*)"')
+    if pan_tilt:
+        axes += " pan={} tilt={}".format(pan_tilt.group(1), pan_tilt.group(2))
+    if zoom is not None:
+        axes += " zoom=" + zoom
+    if operation == "ContinuousMove":
+        return "move" + axes
+    if operation == "AbsoluteMove":
+        return "absolute" + axes
+    if operation == "Stop":
+        return "stop pantilt={} zoom={}".format(first(r"PanTilt>(\w+)<"), first(r"Zoom>(\w+)<"))
+    if operation == "SetPreset":
+        token = first(r"PresetToken>([^<]*)<")
+        return "setpreset " + ("token={} ".format(token) if token else "") + "name=" + (first(r"PresetName>([^<]*)<") or "")
+    if operation == "GotoPreset":
+        return "goto token=" + (first(r"PresetToken>([^<]*)<") or "")
+    return None
+
+
 def md5(text):
     return hashlib.md5(text.encode()).hexdigest()
 
@@ -188,6 +217,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with lock:
             if url.path == "/control/requests":
                 text = "".join(" ".join(entry) + "\n" for entry in requests)
+            elif url.path == "/control/ptz":
+                text = "".join(line + "\n" for line in ptz)
             elif url.path == "/control/bodies":
                 op = urllib.parse.parse_qs(url.query).get("op", [""])[0]
                 text = "\n----\n".join(bodies.get(op, []))
@@ -219,6 +250,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             requests.append((self.path, operation, auth))
             if auth != "none":
                 bodies.setdefault(operation, []).append(body)
+            summary = ptz_summary(operation, body) if auth == "digest" else None
+            if summary:
+                ptz.append(summary)
         if operation != "GetSystemDateAndTime" and auth != "digest":
             challenge = 'Digest realm="{}", nonce="{}", qop="auth", algorithm=MD5'.format(REALM, NONCE)
             return self.send_body(401, "", [("WWW-Authenticate", challenge)])
