@@ -67,8 +67,9 @@ void dvrCamera_onvif::declareSettings()
     s.setVisible(US("rtsp_setup_path"), false);
 
     s.addAfter(US("port"), US("onvif_token"), onvifCameraText("ONVIF profile"),
-               onvifCameraText("The stream requested from the camera. Cameras can offer multiple streams with different quality "
-                  "and bandwidth requirements. Reconnect after changing the stream."),
+               onvifCameraText(
+                   "The stream requested from the camera. Cameras can offer multiple streams with different quality "
+                   "and bandwidth requirements. Reconnect after changing the stream."),
                kOnvifChoiceText);
     s.addAfter(US("onvif_token"), US("nostream"), onvifCameraText("Do not receive video stream"), none, kOnvifCheckbox,
                DVR_SETTING_HIDDEN);
@@ -76,24 +77,28 @@ void dvrCamera_onvif::declareSettings()
     s.addHidden(US("onvif_encodingtoken"), DVR_VALUE_STRING, DVR_SETTING_NOSAVE);
     s.addHidden(US("onvif_analyticstoken"), DVR_VALUE_STRING, DVR_SETTING_NOSAVE);
 
-    s.addToGroup(kOnvifStreamingGroup, US("onvif_codecs_resolutions"), onvifCameraText("Codec and resolution"), none, kOnvifChoiceText,
-                 DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifStreamingGroup, US("onvif_encodinginterval"), onvifCameraText("Skip frames"),
-                 onvifCameraText("At value 1 all the captured images are sent to the recorder.\nAt value 2 every other frame is "
-                    "sent to recorder and the rest are skipped.\nAt value 3 every third frame is sent to recorder "
-                    "and the rest are skipped."),
-                 kOnvifSlider, {1, 100}, DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
-    s.addToGroup(kOnvifStreamingGroup, US("onvif_quality"), onvifCameraText("Quality"),
-                 onvifCameraText("Sets the compression quality of the images. A lower quality stream consumes less network "
-                    "bandwidth."),
-                 kOnvifSlider, {0, 100}, DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifStreamingGroup, US("onvif_framerate"), onvifCameraText("Frame rate (fps)"), none, kOnvifSlider, {0, 25}, DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifStreamingGroup, US("onvif_bitratelimit"), onvifCameraText("Bitrate limit (kbps)"), none, kOnvifNumber, {0, 10000},
-                 DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
-    s.addToGroup(kOnvifStreamingGroup, US("onvif_govlength"), onvifCameraText("Keyframe rate"),
-                 onvifCameraText("The number of frames in an image group. This includes a keyframe and all the following frames "
-                    "before the next keyframe. This setting only affects MPEG-4 and H.264."),
-                 kOnvifSlider, {0, 100}, DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
+    s.addToGroup(kOnvifStreamingGroup, US("onvif_codecs_resolutions"), onvifCameraText("Codec and resolution"), none,
+                 kOnvifChoiceText, DVR_SETTING_NOSAVE);
+    s.addToGroup(
+        kOnvifStreamingGroup, US("onvif_encodinginterval"), onvifCameraText("Skip frames"),
+        onvifCameraText("At value 1 all the captured images are sent to the recorder.\nAt value 2 every other frame is "
+                        "sent to recorder and the rest are skipped.\nAt value 3 every third frame is sent to recorder "
+                        "and the rest are skipped."),
+        kOnvifSlider, {1, 100}, DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
+    s.addToGroup(
+        kOnvifStreamingGroup, US("onvif_quality"), onvifCameraText("Quality"),
+        onvifCameraText("Sets the compression quality of the images. A lower quality stream consumes less network "
+                        "bandwidth."),
+        kOnvifSlider, {0, 100}, DVR_SETTING_NOSAVE);
+    s.addToGroup(kOnvifStreamingGroup, US("onvif_framerate"), onvifCameraText("Frame rate (fps)"), none, kOnvifSlider,
+                 {0, 25}, DVR_SETTING_NOSAVE);
+    s.addToGroup(kOnvifStreamingGroup, US("onvif_bitratelimit"), onvifCameraText("Bitrate limit (kbps)"), none,
+                 kOnvifNumber, {0, 10000}, DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
+    s.addToGroup(
+        kOnvifStreamingGroup, US("onvif_govlength"), onvifCameraText("Keyframe rate"),
+        onvifCameraText("The number of frames in an image group. This includes a keyframe and all the following frames "
+                        "before the next keyframe. This setting only affects MPEG-4 and H.264."),
+        kOnvifSlider, {0, 100}, DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
     UString profileTip = onvifCameraText("%s: Basic H.264 encoding. %s: Better image quality.");
     for (char const* name : {"Baseline", "Main & High"}) {
         std::string text = profileTip.getUTF8();
@@ -102,54 +107,61 @@ void dvrCamera_onvif::declareSettings()
             text.replace(at, 2, name);
         profileTip = UString::fromUTF8(text);
     }
-    s.addToGroup(kOnvifStreamingGroup, US("onvif_h264profile"), onvifCameraText("H.264 Profile"), profileTip, kOnvifChoiceText,
-                 DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
-    s.addToGroup(kOnvifStreamingGroup, US("onvif_apply"), onvifCameraText("Apply changes"), none, kOnvifButton, DVR_SETTING_NOSAVE);
-    for (char const* name : {"onvif_session_timeout", "onvif_multicast_type", "onvif_multicast_addr",
-                             "onvif_multicast_port", "onvif_multicast_ttl", "onvif_multicast_autostart",
-                             "onvif_usecount"})
+    s.addToGroup(kOnvifStreamingGroup, US("onvif_h264profile"), onvifCameraText("H.264 Profile"), profileTip,
+                 kOnvifChoiceText, DVR_SETTING_NOSAVE | DVR_SETTING_ADVANCED);
+    s.addToGroup(kOnvifStreamingGroup, US("onvif_apply"), onvifCameraText("Apply changes"), none, kOnvifButton,
+                 DVR_SETTING_NOSAVE);
+    for (char const* name :
+         {"onvif_session_timeout", "onvif_multicast_type", "onvif_multicast_addr", "onvif_multicast_port",
+          "onvif_multicast_ttl", "onvif_multicast_autostart", "onvif_usecount"})
         s.addHidden(UString::fromASCII(name), DVR_VALUE_STRING, DVR_SETTING_NOSAVE);
 
-    s.addToGroup(kOnvifEventsGroup, US("defstate"), onvifCameraText("Set state of outputs once connected"), none, kOnvifChoiceInt);
+    s.addToGroup(kOnvifEventsGroup, US("defstate"), onvifCameraText("Set state of outputs once connected"), none,
+                 kOnvifChoiceInt);
     s.addOption(US("defstate"), onvifCameraText("Normally Open (NO)"), 0);
     s.addOption(US("defstate"), onvifCameraText("Normally Closed (NC)"), 1);
-    s.addToGroup(kOnvifEventsGroup, US("io_enabled"), onvifCameraText("Receive kOnvifEventsGroup from this camera"), none, kOnvifCheckbox);
-    s.addToGroup(kOnvifEventsGroup, US("onvif_event_status"), onvifCameraText("ONVIF event reception status"), none, kOnvifText,
-                 DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
+    s.addToGroup(kOnvifEventsGroup, US("io_enabled"), onvifCameraText("Receive kOnvifEventsGroup from this camera"),
+                 none, kOnvifCheckbox);
+    s.addToGroup(kOnvifEventsGroup, US("onvif_event_status"), onvifCameraText("ONVIF event reception status"), none,
+                 kOnvifText, DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
     s.setDepend(US("onvif_event_status"), US("io_enabled"));
     s.setIn(US("io_enabled"), 1);
-    s.addToGroup(kOnvifEventsGroup, US("onvif_cellmotiondetector_status"), onvifCameraText("ONVIF motion detection support"), none, kOnvifText,
+    s.addToGroup(kOnvifEventsGroup, US("onvif_cellmotiondetector_status"),
+                 onvifCameraText("ONVIF motion detection support"), none, kOnvifText,
                  DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifEventsGroup, US("onvif_linedetector_status"), onvifCameraText("ONVIF line detection support"), none, kOnvifText,
+    s.addToGroup(kOnvifEventsGroup, US("onvif_linedetector_status"), onvifCameraText("ONVIF line detection support"),
+                 none, kOnvifText, DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
+    s.addToGroup(kOnvifEventsGroup, US("onvif_fielddetector_status"), onvifCameraText("ONVIF field detection support"),
+                 none, kOnvifText, DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
+    s.addToGroup(kOnvifEventsGroup, US("onvif_tamperdetector_status"),
+                 onvifCameraText("ONVIF tamper detection support"), none, kOnvifText,
                  DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifEventsGroup, US("onvif_fielddetector_status"), onvifCameraText("ONVIF field detection support"), none, kOnvifText,
-                 DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifEventsGroup, US("onvif_tamperdetector_status"), onvifCameraText("ONVIF tamper detection support"), none, kOnvifText,
-                 DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifEventsGroup, US("onvif_cellmotiondetector_detected"), onvifCameraText("ONVIF motion detection"), none, kOnvifHiddenInt,
-                 DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifEventsGroup, US("onvif_linedetector_detected"), onvifCameraText("ONVIF line detection"), none, kOnvifHiddenInt,
-                 DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifEventsGroup, US("onvif_fielddetector_detected"), onvifCameraText("ONVIF field detection"), none, kOnvifHiddenInt,
-                 DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
-    s.addToGroup(kOnvifEventsGroup, US("onvif_tamperdetector_detected"), onvifCameraText("ONVIF tamper detection"), none, kOnvifHiddenInt,
-                 DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
+    s.addToGroup(kOnvifEventsGroup, US("onvif_cellmotiondetector_detected"), onvifCameraText("ONVIF motion detection"),
+                 none, kOnvifHiddenInt, DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
+    s.addToGroup(kOnvifEventsGroup, US("onvif_linedetector_detected"), onvifCameraText("ONVIF line detection"), none,
+                 kOnvifHiddenInt, DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
+    s.addToGroup(kOnvifEventsGroup, US("onvif_fielddetector_detected"), onvifCameraText("ONVIF field detection"), none,
+                 kOnvifHiddenInt, DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
+    s.addToGroup(kOnvifEventsGroup, US("onvif_tamperdetector_detected"), onvifCameraText("ONVIF tamper detection"),
+                 none, kOnvifHiddenInt, DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
 
     addServiceTemplates();
     for (unsigned slot = 1; slot <= maxPresets; ++slot)
         s.addHidden(UString::fromASCII("onvifpresettoken" + std::to_string(slot)), DVR_VALUE_STRING,
                     DVR_SETTING_NOSAVE);
 
-    s.addToGroup(US("grp_2nd_connection"), US("onvif_2nd_token"), onvifCameraText("ONVIF profile"),
-                 onvifCameraText("Cameras can offer multiple profiles with different quality and bandwidth requirements. Please "
-                    "reconnect after changing the profile."),
-                 kOnvifChoiceText);
+    s.addToGroup(
+        US("grp_2nd_connection"), US("onvif_2nd_token"), onvifCameraText("ONVIF profile"),
+        onvifCameraText("Cameras can offer multiple profiles with different quality and bandwidth requirements. Please "
+                        "reconnect after changing the profile."),
+        kOnvifChoiceText);
     s.setDepend(US("onvif_2nd_token"), US("enable_2nd_stream"));
-    s.addToGroup(US("grp_workarounds"), US("separatezoom"), onvifCameraText("Separate zoom command"), none, kOnvifCheckbox);
+    s.addToGroup(US("grp_workarounds"), US("separatezoom"), onvifCameraText("Separate zoom command"), none,
+                 kOnvifCheckbox);
     s.addHidden(US("repeatptzcommands"), DVR_VALUE_INT);
     s.setIn(US("repeatptzcommands"), 1);
-    s.addToGroup(US("grp_motiondetection"), US("onvif_cellmotiondetection"), onvifCameraText("Use ONVIF motion detection."), none,
-                 kOnvifCheckbox);
+    s.addToGroup(US("grp_motiondetection"), US("onvif_cellmotiondetection"),
+                 onvifCameraText("Use ONVIF motion detection."), none, kOnvifCheckbox);
     s.setDepend(US("onvif_cellmotiondetection"), US("io_enabled"));
 }
 
@@ -256,7 +268,8 @@ std::optional<OnvifEncoderSettings> dvrCamera_onvif::encoderFor(UString const& c
 
 void dvrCamera_onvif::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
 {
-    auto const* const change = flag == DVR_NOTIFY_SETTING_CHANGE ? dynamic_cast<dvrChangedSetting const*>(data) : nullptr;
+    auto const* const change =
+        flag == DVR_NOTIFY_SETTING_CHANGE ? dynamic_cast<dvrChangedSetting const*>(data) : nullptr;
     if (change != nullptr && notifier == getSettingSet()) {
         dvrSettingSet& s = *getSettingSet();
         UString const& name = change->getName();

@@ -128,17 +128,17 @@ private:
     void takePresetTokenSetting(dvrCommand const& command);
 
     mutable std::recursive_mutex m_onvifLock;
-    std::vector<OnvifProfile> m_profiles;             // guarded by m_onvifLock
-    std::vector<dvr::UString> m_profileTokens;        // guarded by m_onvifLock
-    std::map<unsigned, dvr::UString> m_presetTokens;  // guarded by m_onvifLock
-    OnvifEncoderSettings m_jpegEncoder;               // guarded by m_onvifLock
-    OnvifEncoderSettings m_h264Encoder;               // guarded by m_onvifLock
-    OnvifEncoderSettings m_mpeg4Encoder;              // guarded by m_onvifLock
-    std::unique_ptr<dvrONVIFThread> m_worker;         // guarded by m_onvifLock
-    unsigned m_relayCount = 0;                        // guarded by m_onvifLock
-    unsigned m_inputCount = 0;                        // guarded by m_onvifLock
-    std::uint32_t m_inputStates = 0;                  // guarded by m_onvifLock
-    std::vector<dvr::UString> m_relayTokens;          // guarded by m_onvifLock
+    std::vector<OnvifProfile> m_profiles;            // guarded by m_onvifLock
+    std::vector<dvr::UString> m_profileTokens;       // guarded by m_onvifLock
+    std::map<unsigned, dvr::UString> m_presetTokens; // guarded by m_onvifLock
+    OnvifEncoderSettings m_jpegEncoder;              // guarded by m_onvifLock
+    OnvifEncoderSettings m_h264Encoder;              // guarded by m_onvifLock
+    OnvifEncoderSettings m_mpeg4Encoder;             // guarded by m_onvifLock
+    std::unique_ptr<dvrONVIFThread> m_worker;        // guarded by m_onvifLock
+    unsigned m_relayCount = 0;                       // guarded by m_onvifLock
+    unsigned m_inputCount = 0;                       // guarded by m_onvifLock
+    std::uint32_t m_inputStates = 0;                 // guarded by m_onvifLock
+    std::vector<dvr::UString> m_relayTokens;         // guarded by m_onvifLock
     std::atomic<bool> m_onvifReady = false;
     std::atomic<int> m_clockOffset = 0; // s, camera UTC minus recorder UTC
 };

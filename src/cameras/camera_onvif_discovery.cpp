@@ -57,9 +57,10 @@ bool dvrCamera_onvif::getOnvifDateTime(dvrAbortChecker* thread)
         return false;
     onvifResponse const& reply = request.getResponse();
     UString const base = US("Body/GetSystemDateAndTimeResponse/SystemDateAndTime/UTCDateTime/");
-    UString const texts[] = {reply.getStringValue(base + US("Time/Second")), reply.getStringValue(base + US("Time/Minute")),
-                             reply.getStringValue(base + US("Time/hour")), reply.getStringValue(base + US("Date/Day")),
-                             reply.getStringValue(base + US("Date/Month")), reply.getStringValue(base + US("Date/Year"))};
+    UString const texts[] = {
+        reply.getStringValue(base + US("Time/Second")), reply.getStringValue(base + US("Time/Minute")),
+        reply.getStringValue(base + US("Time/hour")),   reply.getStringValue(base + US("Date/Day")),
+        reply.getStringValue(base + US("Date/Month")),  reply.getStringValue(base + US("Date/Year"))};
     if (std::any_of(std::begin(texts), std::end(texts), [](UString const& text) { return text.empty(); })) {
         m_clockOffset = 0;
         return true;
@@ -100,10 +101,10 @@ bool dvrCamera_onvif::getOnvifCapabilities(dvrAbortChecker* thread)
                                 {"onvif_events", "Events"},
                                 {"onvif_analytics", "Analytics"}};
     for (Service const& service : services) {
-        std::string const address =
-            reply.getStringValue(US("Body/GetCapabilitiesResponse/Capabilities/") + UString::fromASCII(service.capability) +
-                                 US("/XAddr"))
-                .getUTF8();
+        std::string const address = reply
+                                        .getStringValue(US("Body/GetCapabilitiesResponse/Capabilities/") +
+                                                        UString::fromASCII(service.capability) + US("/XAddr"))
+                                        .getUTF8();
         if (address.empty())
             continue;
         std::string const last = address.substr(address.rfind('/') == std::string::npos ? 0 : address.rfind('/') + 1);
@@ -113,7 +114,8 @@ bool dvrCamera_onvif::getOnvifCapabilities(dvrAbortChecker* thread)
             continue;
         modifyTemplate(UString::fromASCII(service.name), US("[#onvif]/") + UString::fromUTF8(last), {}, {});
     }
-    UString const inputs = reply.getStringValue(US("Body/GetCapabilitiesResponse/Capabilities/device/IO/InputConnectors"));
+    UString const inputs =
+        reply.getStringValue(US("Body/GetCapabilitiesResponse/Capabilities/device/IO/InputConnectors"));
     if (!inputs.empty()) {
         std::lock_guard<std::recursive_mutex> const locker(m_onvifLock);
         m_inputCount = onvifWholeUnsigned(inputs);
@@ -156,7 +158,8 @@ bool dvrCamera_onvif::getOnvifProfiles(dvrAbortChecker* thread)
             bool chosen = false;
             for (char const* codec : {"H264", "MPEG4", "JPEG"}) {
                 for (unsigned i = 0; i < count && !chosen; ++i) {
-                    std::string encoding = reply.getStringValueOfNthChild(list, i, US("VideoEncoderConfiguration/Encoding")).getUTF8();
+                    std::string encoding =
+                        reply.getStringValueOfNthChild(list, i, US("VideoEncoderConfiguration/Encoding")).getUTF8();
                     std::transform(encoding.begin(), encoding.end(), encoding.begin(),
                                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
                     if (encoding == codec) {
@@ -309,9 +312,9 @@ bool dvrCamera_onvif::setOnvifEncoderOptions(dvrAbortChecker* thread)
     std::size_t const times = resolution.find('x');
     UString const width = UString::fromUTF8(resolution.substr(0, times));
     UString const height = times == std::string::npos ? UString() : UString::fromUTF8(resolution.substr(times + 1));
-    for (UString const& required : {encoding, s.getS(US("onvif_encodingtoken")), width, height,
-                                    s.getS(US("onvif_quality")), s.getS(US("onvif_framerate")),
-                                    s.getS(US("onvif_encodinginterval")), s.getS(US("onvif_govlength"))})
+    for (UString const& required :
+         {encoding, s.getS(US("onvif_encodingtoken")), width, height, s.getS(US("onvif_quality")),
+          s.getS(US("onvif_framerate")), s.getS(US("onvif_encodinginterval")), s.getS(US("onvif_govlength"))})
         if (required.empty())
             return false;
     UString name;
@@ -360,7 +363,8 @@ void dvrCamera_onvif::getOnvifPTZConfiguration(dvrAbortChecker* thread)
     sign(request);
     if (!postTo(request, "onvif_ptz", thread))
         return;
-    UString const token = request.getResponse().getAttribute(US("Body/GetConfigurationsResponse/PTZConfiguration"), US("token"));
+    UString const token =
+        request.getResponse().getAttribute(US("Body/GetConfigurationsResponse/PTZConfiguration"), US("token"));
     if (token.empty())
         return;
     onvifRequest add(onvifRequest::ADD_PTZ_CONFIGURATION);
@@ -429,7 +433,8 @@ void dvrCamera_onvif::getOnvifAnalyticsConfiguration(dvrAbortChecker* thread)
     }
     s.setS(US("onvif_cellmotiondetector_status"),
            onvifDiscoveryText(found[0] ? "Motion detection supported" : "Motion detection not supported"));
-    s.setS(US("onvif_linedetector_status"), onvifDiscoveryText(found[1] ? "Line detector supported" : "Line detector not supported"));
+    s.setS(US("onvif_linedetector_status"),
+           onvifDiscoveryText(found[1] ? "Line detector supported" : "Line detector not supported"));
     s.setS(US("onvif_fielddetector_status"),
            onvifDiscoveryText(found[2] ? "Field detector supported" : "Field detector not supported"));
     s.setS(US("onvif_tamperdetector_status"),

@@ -34,7 +34,9 @@ std::int64_t onvifNowSeconds()
 
 } // namespace
 
-dvrONVIFEventThread::dvrONVIFEventThread(dvrCamera_onvif* camera) : m_camera(camera) {}
+dvrONVIFEventThread::dvrONVIFEventThread(dvrCamera_onvif* camera) : m_camera(camera)
+{
+}
 
 dvrONVIFEventThread::~dvrONVIFEventThread()
 {

@@ -41,7 +41,8 @@ NotificationEffect evaluateNotification(onvifResponse const& reply, unsigned inp
                                "Device/tnsaxis:IO/Port"})
         inputTopic = inputTopic || topic.find(marker) != std::string::npos;
     UString const sourceName = reply.getAttribute(source, US("Name"));
-    if (inputTopic && (sourceName == US("RelayInputToken") || sourceName == US("port") || sourceName == US("InputToken"))) {
+    if (inputTopic &&
+        (sourceName == US("RelayInputToken") || sourceName == US("port") || sourceName == US("InputToken"))) {
         UString const value = reply.getAttribute(data, US("Value"));
         int const input = inputCount < 2 ? 0 : getInputStatusBit(reply.getAttribute(source, US("Value")));
         if (input < 0 || input > 31)

@@ -16,10 +16,10 @@ int getInputStatusBit(dvr::UString const& name);
 struct NotificationEffect {
     enum class Kind {
         None,
-        Input,        // input bit `input` becomes `active`
-        CellMotion,   // the detector settings become `active`
+        Input,      // input bit `input` becomes `active`
+        CellMotion, // the detector settings become `active`
         Field,
-        LineCrossed,  // always active; cleared by the event thread a second later
+        LineCrossed, // always active; cleared by the event thread a second later
         Tamper,
     };
     Kind kind = Kind::None;

@@ -121,7 +121,8 @@ UString streamPathOf(UString const& uri)
 
 int streamPortOf(UString const& uri)
 {
-    std::string const port = onvifTextBefore(onvifTextAfter(onvifTextAfter(onvifTextAfter(uri.getUTF8(), '/'), '/'), ':'), '/');
+    std::string const port =
+        onvifTextBefore(onvifTextAfter(onvifTextAfter(onvifTextAfter(uri.getUTF8(), '/'), '/'), ':'), '/');
     return port.empty() ? 554 : leadingNumber(UString::fromUTF8(port));
 }
 

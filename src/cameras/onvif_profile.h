@@ -13,11 +13,14 @@ class dvrSettingSet;
 // One media profile of a GetProfiles answer. A plain value.
 struct OnvifProfile {
     OnvifProfile() = default;
-    OnvifProfile(dvr::UString token, dvr::UString encoder) : profileToken(std::move(token)), encoderToken(std::move(encoder)) {}
+    OnvifProfile(dvr::UString token, dvr::UString encoder)
+        : profileToken(std::move(token)), encoderToken(std::move(encoder))
+    {
+    }
 
     dvr::UString profileToken;
-    dvr::UString encoderToken; // of its VideoEncoderConfiguration; empty when it has none
-    dvr::UString streamPath;   // without the leading "/"; empty until the stream URI was read
+    dvr::UString encoderToken;   // of its VideoEncoderConfiguration; empty when it has none
+    dvr::UString streamPath;     // without the leading "/"; empty until the stream URI was read
     std::int32_t streamPort = 0; // 554 when the URI names none; 0 until read
 };
 

@@ -31,7 +31,9 @@ UString onvifSlotSetting(char const* prefix, unsigned slot)
 
 } // namespace
 
-dvrONVIFThread::dvrONVIFThread(dvrCamera_onvif* camera) : m_camera(camera) {}
+dvrONVIFThread::dvrONVIFThread(dvrCamera_onvif* camera) : m_camera(camera)
+{
+}
 
 dvrONVIFThread::~dvrONVIFThread()
 {
@@ -170,7 +172,8 @@ void dvrONVIFThread::servicePass()
         std::int64_t const now = dvrSteadyClock::nowMs();
         if (m_pendingPtz && m_ptzDueMs <= now) {
             repeat = m_pendingPtz;
-            bool const stopped = repeat->param[2] == US("0") && repeat->param[3] == US("0") && repeat->param[4] == US("0");
+            bool const stopped =
+                repeat->param[2] == US("0") && repeat->param[3] == US("0") && repeat->param[4] == US("0");
             if (m_camera->getSettingSet()->getI(US("repeatptzcommands")) == 0 || stopped)
                 m_pendingPtz.reset();
             else

@@ -88,10 +88,10 @@ private:
 
     std::recursive_mutex m_queueLock;
     std::deque<std::pair<std::unique_ptr<onvifRequest>, dvr::UString>> m_requests; // guarded by m_queueLock
-    std::deque<dvrCommand> m_domeCommands;                                       // guarded by m_queueLock
-    std::deque<dvrCommand> m_consoleCommands;                                    // guarded by m_queueLock
-    std::optional<dvrCommand> m_pendingPtz;                                      // guarded by m_queueLock
-    std::int64_t m_ptzDueMs = 0;                                                 // guarded by m_queueLock
+    std::deque<dvrCommand> m_domeCommands;                                         // guarded by m_queueLock
+    std::deque<dvrCommand> m_consoleCommands;                                      // guarded by m_queueLock
+    std::optional<dvrCommand> m_pendingPtz;                                        // guarded by m_queueLock
+    std::int64_t m_ptzDueMs = 0;                                                   // guarded by m_queueLock
 
     // Worker thread only.
     std::unique_ptr<dvrONVIFEventThread> m_eventThread;

@@ -76,17 +76,17 @@ std::unique_ptr<dvrCamera_onvif> makeCamera(char const* type = "onvif")
 
 void set(dvrCamera_onvif& camera, char const* name, char const* kind, std::string const& value)
 {
-    camera.handleCommand(dvrCommand(US("set")) << US("device") << camera.getSettingSet()->getS(US("uuid"))
-                                               << UString::fromASCII(name) << UString::fromASCII(kind)
-                                               << UString::fromUTF8(value));
+    camera.handleCommand(dvrCommand(US("set"))
+                         << US("device") << camera.getSettingSet()->getS(US("uuid")) << UString::fromASCII(name)
+                         << UString::fromASCII(kind) << UString::fromUTF8(value));
 }
 
 onvifResponse parsed(std::string const& body)
 {
     onvifResponse response;
-    response.parseStringToCleanXml(UString::fromUTF8(
-        "<e:Envelope xmlns:e=\"s\" xmlns:tt=\"t\" xmlns:tev=\"v\" xmlns:wsnt=\"n\"><e:Body>" + body +
-        "</e:Body></e:Envelope>"));
+    response.parseStringToCleanXml(
+        UString::fromUTF8("<e:Envelope xmlns:e=\"s\" xmlns:tt=\"t\" xmlns:tev=\"v\" xmlns:wsnt=\"n\"><e:Body>" + body +
+                          "</e:Body></e:Envelope>"));
     return response;
 }
 
@@ -134,22 +134,35 @@ SUITE(ONVIFCamera)
             bool active;
         };
         Case const cases[] = {
-            {"input on", "tns1:Device/Trigger/DigitalInput", "InputToken", "input2", "LogicalState", "true", 4, Kind::Input, 1, true},
-            {"input off", "tns1:Device/Trigger/DigitalInput", "InputToken", "input2", "LogicalState", "false", 4, Kind::Input, 1, false},
-            {"input 1 as number", "tns1:Device/Trigger/DigitalInput", "InputToken", "input2", "LogicalState", "1", 4, Kind::Input, 1, true},
-            {"one input camera", "tns1:Device/Trigger/DigitalInput", "InputToken", "input7", "LogicalState", "true", 1, Kind::Input, 0, true},
-            {"relay topic", "tns1:Device/Trigger/Relay", "RelayInputToken", "AlarmIn_21", "State", "true", 2, Kind::Input, 20, true},
+            {"input on", "tns1:Device/Trigger/DigitalInput", "InputToken", "input2", "LogicalState", "true", 4,
+             Kind::Input, 1, true},
+            {"input off", "tns1:Device/Trigger/DigitalInput", "InputToken", "input2", "LogicalState", "false", 4,
+             Kind::Input, 1, false},
+            {"input 1 as number", "tns1:Device/Trigger/DigitalInput", "InputToken", "input2", "LogicalState", "1", 4,
+             Kind::Input, 1, true},
+            {"one input camera", "tns1:Device/Trigger/DigitalInput", "InputToken", "input7", "LogicalState", "true", 1,
+             Kind::Input, 0, true},
+            {"relay topic", "tns1:Device/Trigger/Relay", "RelayInputToken", "AlarmIn_21", "State", "true", 2,
+             Kind::Input, 20, true},
             {"colon form", "tns1:Device:Trigger/DigitalInput", "port", "00300", "State", "1", 4, Kind::Input, 3, true},
             {"axis port", "tnsaxis:Device/tnsaxis:IO/Port", "port", "000", "state", "1", 4, Kind::Input, 0, true},
-            {"input number too large", "tns1:Device/Trigger/DigitalInput", "InputToken", "AlarmIn_33", "State", "true", 4, Kind::None, -1, false},
-            {"unknown source item", "tns1:Device/Trigger/DigitalInput", "Other", "input2", "State", "true", 4, Kind::None, -1, false},
-            {"motion", "tns1:RuleEngine/CellMotionDetector/Motion", "VideoSource", "v", "IsMotion", "true", 0, Kind::CellMotion, -1, true},
-            {"motion ends", "tns1:RuleEngine/CellMotionDetector/Motion", "VideoSource", "v", "IsMotion", "false", 0, Kind::CellMotion, -1, false},
-            {"motion of another prefix", "tt:RuleEngine/CellMotionDetector/Motion", "VideoSource", "v", "IsMotion", "true", 0, Kind::None, -1, false},
-            {"motion with another item", "tns1:RuleEngine/CellMotionDetector/Motion", "VideoSource", "v", "State", "true", 0, Kind::None, -1, false},
-            {"field", "tns1:RuleEngine/FieldDetector/ObjectsInside", "a", "b", "IsInside", "true", 0, Kind::Field, -1, true},
+            {"input number too large", "tns1:Device/Trigger/DigitalInput", "InputToken", "AlarmIn_33", "State", "true",
+             4, Kind::None, -1, false},
+            {"unknown source item", "tns1:Device/Trigger/DigitalInput", "Other", "input2", "State", "true", 4,
+             Kind::None, -1, false},
+            {"motion", "tns1:RuleEngine/CellMotionDetector/Motion", "VideoSource", "v", "IsMotion", "true", 0,
+             Kind::CellMotion, -1, true},
+            {"motion ends", "tns1:RuleEngine/CellMotionDetector/Motion", "VideoSource", "v", "IsMotion", "false", 0,
+             Kind::CellMotion, -1, false},
+            {"motion of another prefix", "tt:RuleEngine/CellMotionDetector/Motion", "VideoSource", "v", "IsMotion",
+             "true", 0, Kind::None, -1, false},
+            {"motion with another item", "tns1:RuleEngine/CellMotionDetector/Motion", "VideoSource", "v", "State",
+             "true", 0, Kind::None, -1, false},
+            {"field", "tns1:RuleEngine/FieldDetector/ObjectsInside", "a", "b", "IsInside", "true", 0, Kind::Field, -1,
+             true},
             {"line", "tns1:RuleEngine/LineDetector/Crossed", "a", "b", "ObjectId", "7", 0, Kind::LineCrossed, -1, true},
-            {"tamper", "tns1:RuleEngine/TamperDetector/Tamper", "a", "b", "IsTamper", "true", 0, Kind::Tamper, -1, true},
+            {"tamper", "tns1:RuleEngine/TamperDetector/Tamper", "a", "b", "IsTamper", "true", 0, Kind::Tamper, -1,
+             true},
             {"other topic", "tns1:VideoSource/SignalLoss", "a", "b", "State", "true", 0, Kind::None, -1, false},
         };
         for (Case const& c : cases) {
@@ -174,11 +187,11 @@ SUITE(ONVIFCamera)
             char const* name;
             int bit;
         };
-        Case const cases[] = {{"000", 0},         {"100", 1},        {"400", 4},         {"700", 7},
-                              {"800", -1},        {"input1", 0},     {"input5", 4},      {"input8", 7},
-                              {"input9", -1},     {"AlarmIn_1", 0},  {"AlarmIn_10", 9},  {"AlarmIn_32", 31},
-                              {"AlarmIn_33", -1}, {"AlarmIn_0", -1}, {"00000", 0},       {"00900", 9},
-                              {"003100", 31},     {"", -1},          {"Input1", -1},     {"AlarmIn_01", -1}};
+        Case const cases[] = {{"000", 0},         {"100", 1},        {"400", 4},        {"700", 7},
+                              {"800", -1},        {"input1", 0},     {"input5", 4},     {"input8", 7},
+                              {"input9", -1},     {"AlarmIn_1", 0},  {"AlarmIn_10", 9}, {"AlarmIn_32", 31},
+                              {"AlarmIn_33", -1}, {"AlarmIn_0", -1}, {"00000", 0},      {"00900", 9},
+                              {"003100", 31},     {"", -1},          {"Input1", -1},    {"AlarmIn_01", -1}};
         for (Case const& c : cases)
             CHECK_CASE_EQUAL(c.name, c.bit, onvif::getInputStatusBit(UString::fromASCII(c.name)));
     }
@@ -231,7 +244,8 @@ SUITE(ONVIFCamera)
             if (c.rebuilt != nullptr && rebuilt)
                 CHECK_CASE_EQUAL(c.announced, c.rebuilt, rebuilt->getUTF8());
         }
-        CHECK_EQUAL("http://10.0.0.1:80/onvif", onvif::withoutLogin(US("http://a%40b:p@ss@10.0.0.1:80/onvif")).getUTF8());
+        CHECK_EQUAL("http://10.0.0.1:80/onvif",
+                    onvif::withoutLogin(US("http://a%40b:p@ss@10.0.0.1:80/onvif")).getUTF8());
         CHECK_EQUAL("http://10.0.0.1/x?u=a@b", onvif::withoutLogin(US("http://10.0.0.1/x?u=a@b")).getUTF8());
         // A URL with a login is never posted.
         onvifRequest request(onvifRequest::GET_PROFILES);
@@ -263,17 +277,19 @@ SUITE(ONVIFCamera)
         std::unique_ptr<dvrCamera_onvif> const camera = makeCamera();
         REQUIRE CHECK(camera != nullptr);
         dvrSettingSet& s = *camera->getSettingSet();
-        onvifResponse const answer = parsed(
-            "<trt:GetVideoEncoderConfigurationOptionsResponse xmlns:trt=\"m\"><trt:Options>"
-            "<tt:JPEG><tt:ResolutionsAvailable><tt:Width>640</tt:Width><tt:Height>480</tt:Height></tt:ResolutionsAvailable>"
-            "<tt:ResolutionsAvailable><tt:Width>320</tt:Width></tt:ResolutionsAvailable>"
-            "<tt:FrameRateRange><tt:Min>1</tt:Min><tt:Max>15</tt:Max></tt:FrameRateRange></tt:JPEG>"
-            "<tt:H264><tt:ResolutionsAvailable><tt:Width>1280</tt:Width><tt:Height>720</tt:Height></tt:ResolutionsAvailable>"
-            "<tt:GovLengthRange><tt:Min>1</tt:Min><tt:Max>60</tt:Max></tt:GovLengthRange>"
-            "<tt:FrameRateRange><tt:Min>2</tt:Min><tt:Max>30</tt:Max></tt:FrameRateRange>"
-            "<tt:H264ProfilesSupported>Baseline</tt:H264ProfilesSupported>"
-            "<tt:H264ProfilesSupported>High</tt:H264ProfilesSupported></tt:H264></trt:Options>"
-            "</trt:GetVideoEncoderConfigurationOptionsResponse>");
+        onvifResponse const answer =
+            parsed("<trt:GetVideoEncoderConfigurationOptionsResponse xmlns:trt=\"m\"><trt:Options>"
+                   "<tt:JPEG><tt:ResolutionsAvailable><tt:Width>640</tt:Width><tt:Height>480</tt:Height></"
+                   "tt:ResolutionsAvailable>"
+                   "<tt:ResolutionsAvailable><tt:Width>320</tt:Width></tt:ResolutionsAvailable>"
+                   "<tt:FrameRateRange><tt:Min>1</tt:Min><tt:Max>15</tt:Max></tt:FrameRateRange></tt:JPEG>"
+                   "<tt:H264><tt:ResolutionsAvailable><tt:Width>1280</tt:Width><tt:Height>720</tt:Height></"
+                   "tt:ResolutionsAvailable>"
+                   "<tt:GovLengthRange><tt:Min>1</tt:Min><tt:Max>60</tt:Max></tt:GovLengthRange>"
+                   "<tt:FrameRateRange><tt:Min>2</tt:Min><tt:Max>30</tt:Max></tt:FrameRateRange>"
+                   "<tt:H264ProfilesSupported>Baseline</tt:H264ProfilesSupported>"
+                   "<tt:H264ProfilesSupported>High</tt:H264ProfilesSupported></tt:H264></trt:Options>"
+                   "</trt:GetVideoEncoderConfigurationOptionsResponse>");
         s.setOptions(US("onvif_codecs_resolutions"), {});
         for (char const* codec : {"JPEG", "MPEG4", "H264"})
             if (onvif::hasEncoderOptions(answer, UString::fromASCII(codec)))
@@ -403,7 +419,8 @@ SUITE(ONVIFCamera)
             return;
         // The first stream URI comes back empty: that attempt fails and the next one, 5 s later,
         // finds the address.
-        dvr::testing::LocalHttpServer fake("onvif_camera_server.py", {std::to_string(source.port()), "admin", password, "1"});
+        dvr::testing::LocalHttpServer fake("onvif_camera_server.py",
+                                           {std::to_string(source.port()), "admin", password, "1"});
         REQUIRE CHECK(fake.port() > 0);
         dvr::testing::LogCapture log;
 
@@ -419,8 +436,10 @@ SUITE(ONVIFCamera)
         camera->init();
         {
             dvr::RequestHandle const capture = camera->requestCapture();
-            REQUIRE CHECK(eventually([&] { return camera->getStatus().framesReceived.get() >= 3; },
-                                     std::chrono::seconds(40)));
+            REQUIRE CHECK(
+                eventually([&] { return camera->getStatus().framesReceived.get() >= 3; }, std::chrono::seconds(40)));
+            // The rest of the discovery goes on while the stream starts.
+            CHECK(eventually([&] { return s.getS(US("onvifpresettoken1")) == US("p1"); }, std::chrono::seconds(10)));
             CHECK_EQUAL("prof_main", s.getS(US("onvif_token")).getUTF8());
             CHECK_EQUAL("prof_main", s.getS(US("onvif_2nd_token")).getUTF8());
             CHECK_EQUAL("enc_main", s.getS(US("onvif_encodingtoken")).getUTF8());
@@ -429,21 +448,21 @@ SUITE(ONVIFCamera)
             CHECK_EQUAL("H264 1280x720", s.getS(US("onvif_codecs_resolutions")).getUTF8());
             CHECK_EQUAL(5, s.getI(US("onvif_quality")));
             CHECK_EQUAL(50, s.getI(US("onvif_govlength")));
-            // The rest of the discovery goes on while the stream starts.
-            CHECK(eventually([&] { return !s.getS(US("domepresetname1")).empty(); }, std::chrono::seconds(10)));
             CHECK_EQUAL("Motion detection supported", s.getS(US("onvif_cellmotiondetector_status")).getUTF8());
             CHECK_EQUAL("Line detector not supported", s.getS(US("onvif_linedetector_status")).getUTF8());
             CHECK_EQUAL(2u, camera->numDIOInputs());
             REQUIRE CHECK_EQUAL(2u, camera->numDIOOutputs());
             CHECK_EQUAL("Gate", s.getS(US("domepresetname1")).getUTF8());
-            CHECK_EQUAL("p1", s.getS(US("onvifpresettoken1")).getUTF8());
 
             dvrCommand ptz(US("dome"));
             ptz << US("cam") << US("ptz") << US("100") << US("0") << US("0");
             CHECK(camera->doDomeCommand(ptz));
             camera->writeDIOOutput(1, true);
-            CHECK(eventually([&] { return fetched(fake, "/control/bodies?op=SetRelayOutputState").find("relay1") != std::string::npos; },
-                             std::chrono::seconds(10)));
+            CHECK(eventually(
+                [&] {
+                    return fetched(fake, "/control/bodies?op=SetRelayOutputState").find("relay1") != std::string::npos;
+                },
+                std::chrono::seconds(10)));
             CHECK(eventually([&] { return !fetched(fake, "/control/bodies?op=ContinuousMove").empty(); },
                              std::chrono::seconds(10)));
             std::string const move = fetched(fake, "/control/bodies?op=ContinuousMove");
@@ -456,18 +475,21 @@ SUITE(ONVIFCamera)
 
             // Motion from the pull point; then a failed pull, after which a new subscription carries
             // the end of the motion.
-            std::string const motion = "<wsnt:NotificationMessage><wsnt:Topic>tns1:RuleEngine/CellMotionDetector/Motion"
-                                       "</wsnt:Topic><wsnt:Message><tt:Message><tt:Source><tt:SimpleItem Name=\"Source\" "
-                                       "Value=\"v\"/></tt:Source><tt:Data><tt:SimpleItem Name=\"IsMotion\" Value=\"";
+            std::string const motion =
+                "<wsnt:NotificationMessage><wsnt:Topic>tns1:RuleEngine/CellMotionDetector/Motion"
+                "</wsnt:Topic><wsnt:Message><tt:Message><tt:Source><tt:SimpleItem Name=\"Source\" "
+                "Value=\"v\"/></tt:Source><tt:Data><tt:SimpleItem Name=\"IsMotion\" Value=\"";
             std::string const end = "\"/></tt:Data></tt:Message></wsnt:Message></wsnt:NotificationMessage>";
             fetchUrlWithPost(UString::fromUTF8(fake.url("/control/event")), UString::fromUTF8(motion + "true" + end),
                              nullptr, {}, {});
-            CHECK(eventually([&] { return s.getB(US("onvif_cellmotiondetector_detected")); }, std::chrono::seconds(10)));
+            CHECK(
+                eventually([&] { return s.getB(US("onvif_cellmotiondetector_detected")); }, std::chrono::seconds(10)));
             CHECK_EQUAL("Ok", s.getS(US("onvif_event_status")).getUTF8());
             fetchUrlWithPost(UString::fromUTF8(fake.url("/control/failpull")), US("x"), nullptr, {}, {});
             fetchUrlWithPost(UString::fromUTF8(fake.url("/control/event")), UString::fromUTF8(motion + "false" + end),
                              nullptr, {}, {});
-            CHECK(eventually([&] { return !s.getB(US("onvif_cellmotiondetector_detected")); }, std::chrono::seconds(20)));
+            CHECK(
+                eventually([&] { return !s.getB(US("onvif_cellmotiondetector_detected")); }, std::chrono::seconds(20)));
         }
         camera->deinit();
 
@@ -562,15 +584,47 @@ SUITE(ONVIFCamera)
             CHECK_CASE_EQUAL(i, expected[i], sent[i]);
     }
 
+    // Stopping the worker ends a request the camera holds up at once, and drops what was queued.
+    TEST(StoppingTheWorkerInterruptsARunningExchange)
+    {
+        Services services;
+        dvr::testing::LocalHttpServer fake("onvif_camera_server.py", {"554", "admin", "secret", "0"});
+        REQUIRE CHECK(fake.port() > 0);
+        std::unique_ptr<dvrCamera_onvif> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        set(*camera, "host", "string", "127.0.0.1");
+        set(*camera, "port", "int", std::to_string(fake.port()));
+        fetchUrlWithPost(UString::fromUTF8(fake.url("/control/hold")), US("x"), nullptr, {}, {});
+        dvrONVIFThread worker(camera.get());
+        worker.queueRequest(std::make_unique<onvifRequest>(onvifRequest::SET_RELAY_OUTPUT_STATE),
+                            camera->getURL(US("onvif_deviceservice"), true));
+        worker.start();
+        REQUIRE CHECK(eventually(
+            [&] { return fetched(fake, "/control/requests").find("GetSystemDateAndTime") != std::string::npos; },
+            std::chrono::seconds(10)));
+        auto const begin = std::chrono::steady_clock::now();
+        worker.stopAndWait();
+        CHECK(std::chrono::steady_clock::now() - begin < std::chrono::seconds(5));
+        CHECK(!camera->isOnvifReady());
+        CHECK(fetched(fake, "/control/requests").find("SetRelayOutputState") == std::string::npos);
+    }
+
     TEST(PelcoZoomWords)
     {
         struct Case {
             char const* amount;
             char const* word; // null: none
         };
-        Case const cases[] = {{"-7", "zoom_out=7"}, {"0", "zoom_in=0"},  {"+4", "zoom_in=4"}, {"  12", "zoom_in=12"},
-                              {"4 ", nullptr},      {"4x", nullptr},     {"", nullptr},       {"x", nullptr},
-                              {"99999999999", nullptr}, {"-2147483648", "zoom_out=2147483648"}};
+        Case const cases[] = {{"-7", "zoom_out=7"},
+                              {"0", "zoom_in=0"},
+                              {"+4", "zoom_in=4"},
+                              {"  12", "zoom_in=12"},
+                              {"4 ", nullptr},
+                              {"4x", nullptr},
+                              {"", nullptr},
+                              {"x", nullptr},
+                              {"99999999999", nullptr},
+                              {"-2147483648", "zoom_out=2147483648"}};
         for (Case const& c : cases) {
             std::optional<UString> const word = dvrCamera_pelco::zoomCommand(UString::fromASCII(c.amount));
             CHECK_CASE_EQUAL(c.amount, c.word != nullptr, word.has_value());
@@ -627,8 +681,9 @@ SUITE(ONVIFCamera)
             "/cgi-bin/set?pt.action.move.continue=50,-11 GET digest", "/cgi-bin/set?lens.zoom_in=3 GET digest",
             "/control?rpan=7&rtilt=-3&rzoom=-1 GET digest", "/ptzpreset?set_preset=4 GET digest"};
         for (std::string const& line : expected)
-            CHECK_CASE(line, eventually([&] { return fetched(fake, "/control/requests").find(line) != std::string::npos; },
-                                        std::chrono::seconds(10)));
+            CHECK_CASE(line,
+                       eventually([&] { return fetched(fake, "/control/requests").find(line) != std::string::npos; },
+                                  std::chrono::seconds(10)));
         std::string const requests = fetched(fake, "/control/requests");
         CHECK(requests.find("admin") == std::string::npos);
         for (auto const& message : log.messages())

@@ -17,6 +17,7 @@ empty. Control (no login):
                               (the axes the move names), "stop pantilt=B zoom=B", "absolute pan=P
                               tilt=T zoom=Z", "setpreset [token=K ]name=N", "goto token=K"
   POST /control/event         the body (a NotificationMessage element) is the next pull's message
+  POST /control/hold          the next SOAP request is answered only after 20 s
   POST /control/failpull      the next pull gets status 500 without a body
 """
 import hashlib
@@ -37,6 +38,7 @@ bodies = {}
 events = []
 ptz = []
 fail_pull = [False]
+hold = [False]
 empty_uris = [EMPTY_URIS]
 
 ENVELOPE = ('<?xml version="1.0" encoding="UTF-8"?><env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope" '
@@ -233,6 +235,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with lock:
                 events.append(body)
             return self.send_body(200, "ok")
+        if self.path == "/control/hold":
+            with lock:
+                hold[0] = True
+            return self.send_body(200, "ok")
         if self.path == "/control/failpull":
             with lock:
                 fail_pull[0] = True
@@ -247,12 +253,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             auth = header.split(" ")[0].lower()
         with lock:
+            held, hold[0] = hold[0], False
             requests.append((self.path, operation, auth))
             if auth != "none":
                 bodies.setdefault(operation, []).append(body)
             summary = ptz_summary(operation, body) if auth == "digest" else None
             if summary:
                 ptz.append(summary)
+        if held:
+            time.sleep(20)
         if operation != "GetSystemDateAndTime" and auth != "digest":
             challenge = 'Digest realm="{}", nonce="{}", qop="auth", algorithm=MD5'.format(REALM, NONCE)
             return self.send_body(401, "", [("WWW-Authenticate", challenge)])
