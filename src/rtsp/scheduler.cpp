@@ -48,7 +48,7 @@ void Scheduler::singleStep()
     std::int64_t waitMicros = m_granularityMicros;
     if (!m_tasks.empty())
         waitMicros = std::max<std::int64_t>(0, std::min<std::int64_t>(waitMicros, m_tasks.begin()->first - steadyMicros()));
-    if (m_fired.load() != 0)
+    if (m_anyFired.load())
         waitMicros = 0;
     int const ready = ::poll(polled.data(), polled.size(), static_cast<int>((waitMicros + 999) / 1000));
     if (ready > 0) {
@@ -115,29 +115,31 @@ void Scheduler::runDueTasks()
 Scheduler::EventTriggerId Scheduler::createEventTrigger(Handler handler)
 {
     std::lock_guard<std::mutex> const lock(m_triggerLock);
-    for (unsigned i = 0; i < 32; ++i) {
-        if (!m_triggers[i]) {
-            m_triggers[i] = std::move(handler);
-            return 1u << i;
-        }
-    }
-    return 0;
+    EventTriggerId const id = m_nextTrigger++;
+    if (m_nextTrigger == 0)
+        m_nextTrigger = 1;
+    m_triggers[id] = std::move(handler);
+    return id;
 }
 
 void Scheduler::deleteEventTrigger(EventTriggerId id)
 {
     std::lock_guard<std::mutex> const lock(m_triggerLock);
-    for (unsigned i = 0; i < 32; ++i)
-        if ((id & (1u << i)) != 0)
-            m_triggers[i] = nullptr;
-    m_fired.fetch_and(~id);
+    m_triggers.erase(id);
+    m_fired.erase(id);
 }
 
 void Scheduler::triggerEvent(EventTriggerId id)
 {
     if (id == 0)
         return;
-    m_fired.fetch_or(id);
+    {
+        std::lock_guard<std::mutex> const lock(m_triggerLock);
+        if (m_triggers.count(id) == 0)
+            return;
+        m_fired.insert(id);
+    }
+    m_anyFired.store(true);
     wake();
 }
 
@@ -149,16 +151,21 @@ void Scheduler::wake()
 
 void Scheduler::runTriggers()
 {
-    std::uint32_t const fired = m_fired.exchange(0);
-    if (fired == 0)
+    if (!m_anyFired.exchange(false))
         return;
-    for (unsigned i = 0; i < 32; ++i) {
-        if ((fired & (1u << i)) == 0)
-            continue;
+    std::set<EventTriggerId> fired;
+    {
+        std::lock_guard<std::mutex> const lock(m_triggerLock);
+        fired.swap(m_fired);
+    }
+    for (EventTriggerId const id : fired) {
         Handler handler;
         {
             std::lock_guard<std::mutex> const lock(m_triggerLock);
-            handler = m_triggers[i];
+            auto const found = m_triggers.find(id);
+            if (found == m_triggers.end())
+                continue;
+            handler = found->second;
         }
         if (handler)
             handler();

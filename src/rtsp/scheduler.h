@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace rtsp {
@@ -41,7 +42,7 @@ public:
     void unscheduleDelayedTask(TaskToken& token);
 
     // A trigger that any thread may fire; its handler runs on the loop thread at its next pass, once
-    // however often it was fired since. At most 32 triggers exist at once; 0 means none was free.
+    // however often it was fired since. Never 0.
     EventTriggerId createEventTrigger(Handler handler);
     void deleteEventTrigger(EventTriggerId id);
     // Any thread.
@@ -67,8 +68,10 @@ private:
     TaskToken m_nextToken = 1;
 
     std::mutex m_triggerLock;
-    Handler m_triggers[32];            // guarded by m_triggerLock
-    std::atomic<std::uint32_t> m_fired{0};
+    std::map<EventTriggerId, Handler> m_triggers; // guarded by m_triggerLock
+    std::set<EventTriggerId> m_fired;             // guarded by m_triggerLock
+    EventTriggerId m_nextTrigger = 1;             // guarded by m_triggerLock
+    std::atomic<bool> m_anyFired{false};
 };
 
 // The steady clock in microseconds, the time base of delayed tasks.

@@ -81,7 +81,12 @@ protected:
         fFrameSize = std::min<unsigned>(static_cast<unsigned>(frame.size()), fMaxSize);
         fNumTruncatedBytes = static_cast<unsigned>(frame.size()) - fFrameSize;
         std::copy_n(frame.begin(), fFrameSize, fTo);
-        ::gettimeofday(&fPresentationTime, nullptr);
+        // Capture times 40 ms apart, as a camera stamps them, however late the loop delivers.
+        if (m_next == 1)
+            ::gettimeofday(&m_start, nullptr);
+        long long const micros = static_cast<long long>(m_start.tv_usec) + static_cast<long long>(m_next - 1) * 40000;
+        fPresentationTime.tv_sec = m_start.tv_sec + static_cast<time_t>(micros / 1000000);
+        fPresentationTime.tv_usec = static_cast<suseconds_t>(micros % 1000000);
         fDurationInMicroseconds = 40000;
         afterGetting(this);
     }
@@ -89,6 +94,7 @@ protected:
 private:
     Frames const& m_frames;
     std::size_t m_next = 0;
+    timeval m_start{};
 };
 
 class H264Subsession : public rtsp::OnDemandSubsession {
@@ -232,6 +238,28 @@ SUITE(RtspServer)
         CHECK(rtsp::parseRequestHead("SETUP rtsp://h/cam RTSP/1.0\r\ncseq: 9\r\nTRANSPORT:  RTP/AVP/TCP ", request));
         CHECK_EQUAL("9", request.header("CSeq"));
         CHECK_EQUAL("RTP/AVP/TCP", request.header("Transport"));
+    }
+
+    TEST(EveryTriggerOfManyRunsOnceOnTheLoop)
+    {
+        // As many as the players of one camera: each has a trigger of its own.
+        rtsp::Scheduler scheduler;
+        std::vector<int> runs(80, 0);
+        std::vector<rtsp::Scheduler::EventTriggerId> ids;
+        for (int& count : runs)
+            ids.push_back(scheduler.createEventTrigger([&count] { ++count; }));
+        std::thread firing([&] {
+            for (int round = 0; round < 3; ++round)
+                for (auto id : ids)
+                    scheduler.triggerEvent(id);
+        });
+        firing.join();
+        scheduler.deleteEventTrigger(ids.back());
+        scheduler.triggerEvent(ids.back());
+        scheduler.singleStep();
+        for (std::size_t i = 0; i + 1 < runs.size(); ++i)
+            CHECK_CASE_EQUAL(i, 1, runs[i]);
+        CHECK_EQUAL(0, runs.back());
     }
 
     TEST(NalUnitsSplitAtStartCodes)
