@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <set>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -317,9 +318,33 @@ std::uint64_t dvrStartRecovery::dropBrokenRows(dvrDB_sql& db, dvrFileSystemPoint
     // The page files lie in <root>/<letter>/vlxNNNN.tt.
     std::filesystem::path const root = std::filesystem::path(pagePath(cursor).getUTF8()).parent_path().parent_path();
     dvr::StoreCheck const check(root, {});
+    // Only pages that index rows name are read: an index with few rows (a new store, a backup) is
+    // checked at once instead of asking about every page of the table.
+    std::set<std::pair<char, std::uint32_t>> named;
+    {
+        dvrDBCustomQuery pages{text("SELECT phys_partition, phys_fn FROM Datum GROUP BY phys_partition, phys_fn")};
+        if (!db.executeQuery(pages))
+            return 0;
+        for (dvrDBRow const& row : pages.getRows()) {
+            std::string const letter = row.get(text("phys_partition")).getUTF8();
+            std::string const number = row.get(text("phys_fn")).getUTF8();
+            std::uint32_t fileNumber = 0;
+            std::from_chars(number.data(), number.data() + number.size(), fileNumber);
+            if (!letter.empty())
+                named.emplace(letter[0], fileNumber);
+        }
+    }
+    if (named.empty())
+        return 0;
     std::uint64_t dropped = 0;
     dvrFileSystemPointer page = cursor;
     for (std::uint64_t visited = 0; visited < total; ++visited) {
+        if (named.count({page.currentLetter(), page.current.page}) == 0) {
+            page = previousPage(page);
+            if (page.current == cursor.current)
+                break;
+            continue;
+        }
         if (dvrSteadyClock::now() > deadline) {
             wxLogWarning("Checking the index rows against the recordings took too long: %llu of %llu pages were checked.",
                          static_cast<unsigned long long>(visited), static_cast<unsigned long long>(total));
