@@ -5,6 +5,7 @@
 #include "protocol_session.h"
 
 #include "network/tests/local_rtsp_source.h"
+#include "testing/case_check.h"
 #include "testing/temp_folder.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,15 +99,21 @@ SUITE(DaemonRtspServer)
                                       "-show_entries frame=key_frame -of csv=p=0 \"" + withLogin + "\"");
         CHECK(first.rfind("1", 0) == 0);
 
-        // Three players at once, over TCP and UDP, and a fourth killed mid-stream: each of the three
-        // decodes five seconds without an error.
+        // Twenty players at once: three decoding over TCP and UDP, seventeen copying, and one more
+        // killed mid-stream. Each decodes or copies five seconds without an error, the copying ones
+        // getting the camera's frames (the source sends 15 a second).
         std::vector<FILE*> players;
-        for (char const* transport : {"tcp", "udp", "tcp"})
-            players.push_back(::popen(("timeout 60 ffmpeg -v error -rtsp_transport " + std::string(transport) + " -i \"" + withLogin +
-                                       "\" -t 5 -f null - 2>&1").c_str(),
+        for (int index = 0; index < 20; ++index) {
+            char const* const transport = index == 1 ? "udp" : "tcp";
+            std::string const report = index < 3 ? "" : " -progress pipe:1 -nostats";
+            std::string const work = index < 3 ? " -t 5 -f null -" : " -t 5 -c copy -f null -";
+            players.push_back(::popen(("timeout 60 ffmpeg -nostdin -v error" + report + " -rtsp_transport " + std::string(transport) +
+                                       " -i \"" + withLogin + "\"" + work + " 2>&1").c_str(),
                                       "r"));
+        }
         runPlayer("timeout -s KILL 2 ffmpeg -v error -rtsp_transport tcp -i \"" + withLogin + "\" -f null -");
-        for (FILE* player : players) {
+        for (std::size_t index = 0; index < players.size(); ++index) {
+            FILE* const player = players[index];
             REQUIRE CHECK(player != nullptr);
             std::string output;
             char buffer[4096];
@@ -113,8 +121,21 @@ SUITE(DaemonRtspServer)
             while ((count = std::fread(buffer, 1, sizeof buffer, player)) > 0)
                 output.append(buffer, count);
             int const result = ::pclose(player);
-            CHECK_EQUAL(0, WIFEXITED(result) ? WEXITSTATUS(result) : -1);
-            CHECK_EQUAL("", output);
+            CHECK_CASE_EQUAL(index, 0, WIFEXITED(result) ? WEXITSTATUS(result) : -1);
+            if (index < 3) {
+                CHECK_CASE_EQUAL(index, "", output);
+                continue;
+            }
+            // The progress report's last frame count; anything else would be an error line.
+            long frames = 0;
+            std::istringstream lines(output);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("frame=", 0) == 0)
+                    frames = std::atol(line.c_str() + 6);
+                else if (line.find('=') == std::string::npos)
+                    CHECK_CASE_EQUAL(index, "", line);
+            }
+            CHECK_CASE_EQUAL(index, true, frames >= 60);
         }
         CHECK(!daemon.ended());
 
