@@ -486,12 +486,22 @@ void dvrView::refresh()
         if (live)
             return;
     }
-    syncCameras(getExactTime());
+    syncCameras(std::nullopt);
 }
 
 void dvrView::syncCameras(dvrTime const& time)
 {
+    syncCameras(std::optional<dvrTime>(time));
+}
+
+void dvrView::syncCameras(std::optional<dvrTime> const& asked)
+{
+    dvrTime time;
     {
+        // The view's time is read where the fillers are told it, so a time read before a newer seek
+        // can never reach them after that seek's own, earlier telling.
+        std::lock_guard const resuming(m_resumeLock);
+        time = asked ? *asked : getExactTime();
         std::shared_lock const lock(m_fillersMutex);
         for (std::unique_ptr<BufferFiller> const& filler : m_fillers)
             filler->resume(time, false);
@@ -542,16 +552,18 @@ void dvrView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
     }
 }
 
-void dvrView::resumeFillersEarly(dvrTime const& time)
+void dvrView::resumeFillersEarly(dvrTime const&)
 {
     // Only once the seek thread has seen playback: on leaving live it clears the cameras' index
     // buffers first, and rows handed out before that would be lost.
     if (m_wasLive.load() || getLiveMode())
         return;
+    std::lock_guard const resuming(m_resumeLock);
     // A list being changed is left to the seek thread's next cycle.
     std::shared_lock const lock(m_fillersMutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
+    dvrTime const time = getExactTime();
     for (std::unique_ptr<BufferFiller> const& filler : m_fillers)
         filler->resume(time, false);
 }

@@ -185,6 +185,8 @@ public:
     // Resumes every filler at the time and hands every camera the time, the session's speed and its
     // dragging state.
     void syncCameras(dvrTime const& time);
+    // The same at the view's time, read while the fillers are told it (the seek thread's form).
+    void syncCameras(std::optional<dvrTime> const& time);
 
     using dvrObserver::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
@@ -217,6 +219,8 @@ private:
     std::unique_ptr<dvrViewSeekThread> m_seekThread;
     // Shared by syncCameras, exclusive while the list changes.
     mutable std::shared_mutex m_fillersMutex;
+    // Held while a time is read and told to the fillers, by the seek thread and by a seeking caller.
+    std::mutex m_resumeLock;
     std::vector<std::unique_ptr<BufferFiller>> m_fillers; // guarded by m_fillersMutex
 
     // The main view; its handle carries its own lock.
