@@ -7,12 +7,15 @@
 #include "devices/tests/camera_fixture.h"
 #include "network/tests/local_http_server.h"
 #include "objects/setting_set.h"
+#include "testing/case_check.h"
 #include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "users/directory.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>

@@ -10,6 +10,7 @@
 #include "window/window_events.h"
 #include "window/window_inputs.h"
 #include "window/window_request_events.h"
+#include "window/window_text.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
