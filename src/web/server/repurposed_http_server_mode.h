@@ -16,8 +16,8 @@ class HttpRequest;
 // once, and answers through the task's transport.
 class dvrRepurposedHTTPServerMode {
 public:
-    explicit dvrRepurposedHTTPServerMode(dvrSharedObject<dvrDevice_httpServer> const& server) : m_server(server) {}
-    virtual ~dvrRepurposedHTTPServerMode() = default;
+    explicit dvrRepurposedHTTPServerMode(dvrSharedObject<dvrDevice_httpServer> const& server);
+    virtual ~dvrRepurposedHTTPServerMode();
     dvrRepurposedHTTPServerMode(dvrRepurposedHTTPServerMode const&) = delete;
     dvrRepurposedHTTPServerMode& operator=(dvrRepurposedHTTPServerMode const&) = delete;
 

@@ -4,11 +4,11 @@
 #include "network/http_response.h"
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
+#include "users/user.h"
 
 #include <string>
 
 class dvrHTTPConnectionTask;
-class dvrUser;
 
 namespace dvr {
 
