@@ -66,7 +66,7 @@ bool sendGalleryFile(dvrHTTPConnectionTask& task)
 {
     UString const name = baseName(task.request.path);
     UString const folder = getPath(dvrPath::Gallery);
-    // The name is matched as a file specification inside the folder; one path component only.
+    // The name is matched as a file name pattern inside the folder; one path component only.
     if (name.empty() || name.getUTF8().find('/') != std::string::npos || name == US("..") || name == US(".") ||
         !wxDirExists(folder.getWX()))
         return task.sendResponse(emptyResponse(http::NotFound));
