@@ -1,46 +1,14 @@
 // Parsing ONVIF replies without their prefixes, and reading them by element path.
 #include "onvif/onvif_response.h"
 
-#include <libxml/parser.h>
+#include "xml/xml_element.h"
+
 #include <libxml/tree.h>
 
-#include <climits>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The same context set-up as every parse of outside XML: the process-wide defaults (entity
-// substitution, DTD loading, validation) are cleared so that only the explicit options apply.
-xmlDoc* parseOutsideText(std::string const& utf8)
-{
-    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
-        return nullptr;
-    xmlParserCtxt* context = xmlNewParserCtxt();
-    if (context == nullptr)
-        return nullptr;
-    context->replaceEntities = 0;
-    context->loadsubset = 0;
-    context->validate = 0;
-    context->pedantic = 0;
-    context->keepBlanks = 0;
-    context->options = 0;
-    // NOBLANKS: whitespace-only text between elements is no node.
-    int const options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
-    xmlDoc* doc = xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", options);
-    bool const wellFormed = context->wellFormed != 0;
-    xmlFreeParserCtxt(context);
-    if (doc == nullptr)
-        return nullptr;
-    bool declaresEntities = false;
-    for (xmlDtd* dtd : {doc->intSubset, doc->extSubset})
-        declaresEntities = declaresEntities || (dtd != nullptr && dtd->entities != nullptr);
-    if (!wellFormed || declaresEntities) {
-        xmlFreeDoc(doc);
-        return nullptr;
-    }
-    return doc;
-}
 
 // Every element name cut after its last ":", walked without recursion.
 void stripNamespacePrefixes(xmlNode* root)
@@ -157,7 +125,7 @@ onvifResponse& onvifResponse::operator=(onvifResponse&&) noexcept = default;
 
 bool onvifResponse::parseStringToCleanXml(dvr::UString const& text)
 {
-    xmlDoc* doc = parseOutsideText(text.getUTF8());
+    xmlDoc* doc = XMLElement::toDoc(text, XMLElement::Blanks::Drop);
     if (doc == nullptr)
         return false;
     m_doc.reset(doc);

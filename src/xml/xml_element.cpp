@@ -86,6 +86,12 @@ constexpr unsigned long xpathOperationLimit = 10'000'000;
 
 _xmlDoc* XMLElement::toDoc(dvr::UString const& text)
 {
+    return toDoc(text, Blanks::Keep);
+}
+
+_xmlDoc* XMLElement::toDoc(dvr::UString const& text, Blanks blanks)
+{
+    bool const keep = blanks == Blanks::Keep;
     std::string const& utf8 = text.getUTF8();
     if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
         return nullptr;
@@ -99,11 +105,12 @@ _xmlDoc* XMLElement::toDoc(dvr::UString const& text)
     context->loadsubset = 0;
     context->validate = 0;
     context->pedantic = 0;
-    context->keepBlanks = 1;
+    context->keepBlanks = keep ? 1 : 0;
     context->options = 0;
-    if (context->sax != nullptr)
+    if (context->sax != nullptr && keep)
         context->sax->ignorableWhitespace = xmlSAX2Characters;
-    int const options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    int const options =
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (keep ? 0 : XML_PARSE_NOBLANKS);
     xmlDoc* doc = xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", options);
     bool const wellFormed = context->wellFormed != 0;
     xmlFreeParserCtxt(context);

@@ -40,6 +40,9 @@ public:
     // set; libxml2's own size and depth limits apply. Whitespace between elements stays as text nodes.
     // Malformed text, and a document whose DOCTYPE declares entities, give null.
     static _xmlDoc* toDoc(dvr::UString const& text);
+    // The same, with whitespace-only text between elements dropped when blanks is Drop.
+    enum class Blanks { Keep, Drop };
+    static _xmlDoc* toDoc(dvr::UString const& text, Blanks blanks);
     // A new document of version 1.0 with node as its root element (unlinked from a former parent).
     static _xmlDoc* toDoc(_xmlNode* node);
     // The document as UTF-8 text: the XML declaration line, the tree unindented, a line feed. Frees the
