@@ -1,9 +1,7 @@
 // The daemon's local audio, keys and microphone: forwarding to a service nobody installs.
 #include "app/local_audio.h"
 
-#include "objects/object.h"
-#include "objects/setting_set.h"
-#include "users/directory.h"
+#include "devices/speaker.h"
 
 namespace audio {
 
@@ -49,8 +47,5 @@ bool getKeyState(int key)
 
 int getLocalMicSamplingRate()
 {
-    dvrSharedObject<dvrObject> const microphone = dvr::directory().deviceByType("localmic");
-    if (!microphone.isValid())
-        return 8000;
-    return microphone->getSettingSet()->getI(dvr::UString("localmic_rate"));
+    return audio::Speaker::localMicSamplingRate();
 }

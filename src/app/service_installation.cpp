@@ -79,6 +79,25 @@ public:
     dvrImage logo() override { return resources::logo.getImage(); }
 };
 
+// The watchdog thread, when one runs, watches what the servers register with it.
+static void watchdogThreadAdd(void* key, int timeoutSeconds, char const* name)
+{
+    if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+        watchdog->add(key, timeoutSeconds, name);
+}
+
+static void watchdogThreadReport(void* key)
+{
+    if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+        watchdog->report(key);
+}
+
+static void watchdogThreadRemove(void* key)
+{
+    if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
+        watchdog->remove(key);
+}
+
 // The recorder protocol server's view of the process-wide console, g_core's lists and the watchdog
 // thread: while there is no core nothing is found or added, while no watchdog runs nothing is watched.
 class DaemonServerServices final : public ServerServices {
@@ -114,19 +133,10 @@ public:
     }
     void watchdogAdd(void* key, int timeoutSeconds, char const* name) override
     {
-        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
-            watchdog->add(key, timeoutSeconds, name);
+        watchdogThreadAdd(key, timeoutSeconds, name);
     }
-    void watchdogReport(void* key) override
-    {
-        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
-            watchdog->report(key);
-    }
-    void watchdogRemove(void* key) override
-    {
-        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
-            watchdog->remove(key);
-    }
+    void watchdogReport(void* key) override { watchdogThreadReport(key); }
+    void watchdogRemove(void* key) override { watchdogThreadRemove(key); }
 };
 
 // The web server's view of g_core's settings text, the built-in resources, the watchdog thread and
@@ -147,19 +157,10 @@ public:
     }
     void watchdogAdd(void* key, int timeoutSeconds, char const* name) override
     {
-        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
-            watchdog->add(key, timeoutSeconds, name);
+        watchdogThreadAdd(key, timeoutSeconds, name);
     }
-    void watchdogReport(void* key) override
-    {
-        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
-            watchdog->report(key);
-    }
-    void watchdogRemove(void* key) override
-    {
-        if (dvrSharedObject<dvrOKThread> const watchdog = getOkThread())
-            watchdog->remove(key);
-    }
+    void watchdogReport(void* key) override { watchdogThreadReport(key); }
+    void watchdogRemove(void* key) override { watchdogThreadRemove(key); }
     WebSecrets secrets() override
     {
         std::lock_guard lock(m_lock);
