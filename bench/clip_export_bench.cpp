@@ -10,7 +10,7 @@
 // Usage: bench_clip_export [seconds of clip, default 4]   prints frames per second (wall) and CPU
 // milliseconds per frame of the export and of ffmpeg, and MB/s of the backup and of cp, with ratios.
 #include "backup/backup_task.h"
-#include "backup/clip_logo.h"
+#include "image/logo_picture.h"
 #include "backup/multi_clip_task.h"
 #include "cameras/playback_camera.h"
 #include "codecs/picture_codecs.h"
@@ -151,7 +151,7 @@ public:
     }
 };
 
-class FileLogo : public dvr::ClipLogo {
+class FileLogo : public dvr::LogoPicture {
 public:
     explicit FileLogo(std::string file) : m_file(std::move(file)) {}
     dvrImage logo() override { return dvrImage(wxString::FromUTF8(m_file.c_str())); }
@@ -235,7 +235,7 @@ int main(int argc, char** argv)
         database_fixture::DatabaseRightsFake const databaseRights{[](dvr::UString const&) { return true; }};
         dvr::Installed<dvr::DeviceServices, devices_fixture::ListedObjects> const devices;
         FileLogo logo(logoFile);
-        dvr::ScopedService<dvr::ClipLogo> const logoInstalled{&logo};
+        dvr::ScopedService<dvr::LogoPicture> const logoInstalled{&logo};
         dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const pictureSettings;
         dvr::CodecPictureServices pictureCodecs;
         dvr::ScopedService<dvr::PictureCodecServices> const pictureCodecsInstalled{&pictureCodecs};

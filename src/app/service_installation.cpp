@@ -13,13 +13,13 @@
 #include "core/rule_probes.h"
 #include "core/session_cameras.h"
 #include "database/record_source_database.h"
-#include "backup/clip_logo.h"
 #include "database/time_lookup.h"
 #include "devices/camera.h"
 #include "devices/camera_addresses.h"
 #include "devices/device.h"
 #include "devices/type_registry.h"
 #include "dewarp/object_tree_services.h"
+#include "image/logo_picture.h"
 #include "link/client_frame_caches.h"
 #include "link/client_frame_reading.h"
 #include "link/device_client.h"
@@ -30,7 +30,6 @@
 #include "records/frame_link.h"
 #include "records/record_indexes.h"
 #include "rules/event_services.h"
-#include "rtspserver/stream_pictures.h"
 #include "rules/rule_services.h"
 #include "server/server_services.h"
 #include "store/remote_frame_caches.h"
@@ -61,8 +60,8 @@ public:
     }
 };
 
-// The watermark of exported clips: the built-in picture "logo.png".
-class ResourceClipLogo final : public ClipLogo {
+// The recorder's logo, of exported clips and rendered streams: the built-in picture "logo.png".
+class ResourceLogo final : public LogoPicture {
 public:
     dvrImage logo() override { return ::resources::logo.getImage(); }
 };
@@ -71,12 +70,6 @@ public:
 class DaemonCameraAddresses final : public CameraAddresses {
 public:
     void refresh(dvrCamera& camera) override { refreshRTSPURLs(g_core, camera, getNetworkAdapters()); }
-};
-
-// The logo of the built-in resources for rendered RTSP streams.
-class DaemonStreamPictures final : public StreamPictures {
-public:
-    dvrImage logo() override { return resources::logo.getImage(); }
 };
 
 // The watchdog thread, when one runs, watches what the servers register with it.
@@ -228,14 +221,13 @@ struct ServiceInstallation::Installed {
     CodecPictureServices pictureCodecs;
     CoreDewarperObjectTree dewarperObjectTree;
     DaemonCameraAddresses cameraAddresses;
-    DaemonStreamPictures streamPictures;
     DaemonServerServices serverServices;
     DaemonWebServerServices webServerServices;
     CoreRemoteSqlLinks remoteSqlLinks;
     IndexTimeLookups timeLookups;
     PlaybackSessions playbackSessions;
     SqlViewIndex viewIndex;
-    ResourceClipLogo clipLogo;
+    ResourceLogo logo;
 
     ScopedService<CoreServices> coreServicesInstaller{&coreServices};
     ScopedService<Directory> directoryInstaller{&directory};
@@ -260,7 +252,6 @@ struct ServiceInstallation::Installed {
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};
     ScopedService<DewarperObjectTree> dewarperObjectTreeInstaller{&dewarperObjectTree};
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
-    ScopedService<StreamPictures> streamPicturesInstaller{&streamPictures};
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
     ScopedService<WebServerServices> webServerServicesInstaller{&webServerServices};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
@@ -271,7 +262,7 @@ struct ServiceInstallation::Installed {
     ScopedService<EventServices> eventServicesInstaller{&coreEventServices()};
     ScopedService<SessionCameraServices> sessionCamerasInstaller{&coreSessionCameras()};
     ScopedService<SessionMaker> playbackSessionsInstaller{&playbackSessions};
-    ScopedService<ClipLogo> clipLogoInstaller{&clipLogo};
+    ScopedService<LogoPicture> logoInstaller{&logo};
     // Not installed: the local audio (dvr::LocalAudio), which the daemon does not have; its stand-in
     // answers.
 };

@@ -1,23 +1,12 @@
-// The watermark of exported clips and the stand-in of its logo service.
+// The watermark of exported clips.
 #include "backup/clip_logo.h"
 
+#include "image/logo_picture.h"
 #include "image/pixel_format.h"
 
 #include <cstdint>
 
 namespace dvr {
-
-namespace {
-
-class NoLogo final : public ClipLogo {
-public:
-    dvrImage logo() override { return dvrImage(); }
-};
-
-NoLogo s_noLogo;
-ServiceRegistration const s_clipLogoRegistration = ServiceRegistration::of<ClipLogo>();
-
-} // namespace
 
 dvrImage blackPicture(unsigned width, unsigned height)
 {
@@ -36,11 +25,6 @@ dvrImage blackPicture(unsigned width, unsigned height)
     return picture;
 }
 
-ClipLogo& ClipLogo::standIn()
-{
-    return s_noLogo;
-}
-
 dvrImage makeWatermark(dvrImage const& logo)
 {
     dvrImage scaled;
@@ -56,7 +40,7 @@ dvrImage makeWatermark(dvrImage const& logo)
 
 dvrImage const& createWatermark()
 {
-    static dvrImage const watermark = makeWatermark(service<ClipLogo>().logo());
+    static dvrImage const watermark = makeWatermark(service<LogoPicture>().logo());
     return watermark;
 }
 

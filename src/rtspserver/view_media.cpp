@@ -6,11 +6,11 @@
 #include "core/core.h"
 #include "devices/camera.h"
 #include "devices/camera_viewers.h"
+#include "image/logo_picture.h"
 #include "objects/setting_set.h"
 #include "playback/session.h"
 #include "playback/view.h"
 #include "rtspserver/rtsp_server_device.h"
-#include "rtspserver/stream_pictures.h"
 #include "users/user.h"
 
 #include <wx/debug.h>
@@ -31,16 +31,17 @@ int usableFps(int fps)
     return fps < 1 ? 25 : std::min(fps, 60);
 }
 
-class BlackLogo final : public dvr::StreamPictures {
-public:
-    dvrImage logo() override
-    {
-        dvrImage picture(160, 120, dvr::PixelFormat::RGB24, std::nullopt, 1);
-        for (unsigned y = 0; y < 120; ++y)
-            std::memset(const_cast<std::uint8_t*>(picture.getPlane(0)) + y * picture.getLinesize(0), 0, 160 * 3);
-        return picture;
-    }
-};
+// The recorder's logo, or a black 160 x 120 picture when there is none.
+dvrImage logoOrBlack()
+{
+    dvrImage logo = dvr::service<dvr::LogoPicture>().logo();
+    if (logo.isOk())
+        return logo;
+    dvrImage black(160, 120, dvr::PixelFormat::RGB24, std::nullopt, 1);
+    for (unsigned y = 0; y < 120; ++y)
+        std::memset(const_cast<std::uint8_t*>(black.getPlane(0)) + y * black.getLinesize(0), 0, 160 * 3);
+    return black;
+}
 
 dvrSharedObject<dvrCamera> liveCameraOf(dvrCamera_viewer const& viewer)
 {
@@ -50,12 +51,6 @@ dvrSharedObject<dvrCamera> liveCameraOf(dvrCamera_viewer const& viewer)
 }
 
 } // namespace
-
-dvr::StreamPictures& dvr::StreamPictures::standIn()
-{
-    static BlackLogo logo;
-    return logo;
-}
 
 // ---- sources ----
 
@@ -214,14 +209,14 @@ bool VideoViewFramedSource::createNextFrame()
                 bool const allowed = !guarded || viewer->canDo(isLive ? dvr::US("c_live") : dvr::US("c_rec"));
                 dvrImage picture = allowed ? (isLive ? live->getImage() : playback->getImage()) : dvrImage();
                 if (!picture.isOk())
-                    picture = dvr::service<dvr::StreamPictures>().logo();
+                    picture = logoOrBlack();
                 pictures.push_back(picture);
             }
         }
         if (pictures.empty())
             return false;
     } else {
-        pictures.push_back(dvr::service<dvr::StreamPictures>().logo());
+        pictures.push_back(logoOrBlack());
     }
     m_pictureTime = m_view->getExactTime();
     bool const sized = m_width != -1 && m_height != -1;

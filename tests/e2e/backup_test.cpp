@@ -6,6 +6,7 @@
 
 #include "backup/backup_task.h"
 #include "backup/clip_logo.h"
+#include "image/logo_picture.h"
 #include "backup/multi_clip_task.h"
 #include "backup/tests/backup_fixture.h"
 #include "cameras/playback_camera.h"
@@ -85,7 +86,7 @@ public:
 };
 
 // A plain 64 x 32 logo of two colours.
-class TestLogo : public dvr::ClipLogo {
+class TestLogo : public dvr::LogoPicture {
 public:
     dvrImage logo() override
     {
@@ -117,7 +118,7 @@ struct Services {
     database_fixture::DatabaseRightsFake databaseRights{[](dvr::UString const&) { return true; }};
     dvr::Installed<dvr::DeviceServices, devices_fixture::ListedObjects> devices;
     backup_fixture::Rights rights;
-    dvr::Installed<dvr::ClipLogo, TestLogo> logo;
+    dvr::Installed<dvr::LogoPicture, TestLogo> logo;
     dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> pictureSettings;
     dvr::Installed<dvr::DewarperObjectTree, NoDewarpers> dewarpers;
     objects_fixture::MainLoopFake mainLoop;

@@ -3,6 +3,7 @@
 // recordings written by the store's writer, read back with ffprobe and ffmpeg.
 #include "backup/clip_frame.h"
 #include "backup/clip_logo.h"
+#include "image/logo_picture.h"
 #include "backup/frame_plan.h"
 #include "backup/multi_clip_task.h"
 #include "backup/tests/backup_fixture.h"
@@ -69,12 +70,12 @@ dvrImage flat(unsigned width, unsigned height, std::uint8_t red, std::uint8_t gr
 }
 
 // The logo of these tests: 64 x 32, white.
-class WhiteLogo final : public dvr::ClipLogo {
+class WhiteLogo final : public dvr::LogoPicture {
 public:
     dvrImage logo() override { return flat(64, 32, 255, 255, 255); }
 
 private:
-    dvr::ScopedService<dvr::ClipLogo> const m_installed{this};
+    dvr::ScopedService<dvr::LogoPicture> const m_installed{this};
 };
 
 // The packaged Roboto Bold as the built-in font of the stamps, in a resources folder that lives until
