@@ -259,6 +259,20 @@ void H264RtpSink::setParameterSets(std::vector<unsigned char> sps, std::vector<u
     m_pps = std::move(pps);
 }
 
+void H264RtpSink::setParameterSetsFrom(unsigned char const* frame, std::size_t size)
+{
+    std::vector<unsigned char> sps;
+    std::vector<unsigned char> pps;
+    for (auto const& [data, length] : splitNalUnits(frame, size)) {
+        if ((data[0] & 0x1f) == 7)
+            sps.assign(data, data + length);
+        else if ((data[0] & 0x1f) == 8)
+            pps.assign(data, data + length);
+    }
+    if (!sps.empty() && !pps.empty())
+        setParameterSets(std::move(sps), std::move(pps));
+}
+
 std::string H264RtpSink::auxSDPLine()
 {
     std::string line = "a=fmtp:" + std::to_string(payloadType()) + " packetization-mode=1";

@@ -100,6 +100,8 @@ public:
     char const* sdpMediaType() const override { return "video"; }
     std::string auxSDPLine() override;
     void setParameterSets(std::vector<unsigned char> sps, std::vector<unsigned char> pps);
+    // The parameter sets of a key frame's access unit; the ones held stay when it carries none.
+    void setParameterSetsFrom(unsigned char const* frame, std::size_t size);
     // The NAL units of a byte-stream access unit (start codes removed); bytes before the first start
     // code, or a frame without any, form a unit too.
     static std::vector<std::pair<unsigned char const*, std::size_t>> splitNalUnits(unsigned char const* frame, std::size_t size);

@@ -113,16 +113,7 @@ std::string LiveCameraMediaSubsession::getAuxSDPLine(rtsp::RtpSink& sink, rtsp::
         std::optional<dvrCompressedFrame> const frame = recorder->getLastBuffer(0, keyframe);
         if (frame && keyframe.getSize() > 0) {
             if (auto* h264 = dynamic_cast<rtsp::H264RtpSink*>(&sink)) {
-                std::vector<unsigned char> sps;
-                std::vector<unsigned char> pps;
-                for (auto const& [data, size] : rtsp::H264RtpSink::splitNalUnits(keyframe.getBuffer(), keyframe.getSize())) {
-                    if ((data[0] & 0x1f) == 7)
-                        sps.assign(data, data + size);
-                    else if ((data[0] & 0x1f) == 8)
-                        pps.assign(data, data + size);
-                }
-                if (!sps.empty() && !pps.empty())
-                    h264->setParameterSets(std::move(sps), std::move(pps));
+                h264->setParameterSetsFrom(keyframe.getBuffer(), keyframe.getSize());
             } else if (auto* mpeg4 = dynamic_cast<rtsp::Mpeg4EsRtpSink*>(&sink)) {
                 mpeg4->setConfig(rtsp::Mpeg4EsRtpSink::configOf(keyframe.getBuffer(), keyframe.getSize()));
             }

@@ -112,16 +112,7 @@ public:
     std::string getAuxSDPLine(rtsp::RtpSink& sink, rtsp::FrameSource*) override
     {
         // The parameter sets of the first key frame.
-        auto& h264 = static_cast<rtsp::H264RtpSink&>(sink);
-        std::vector<unsigned char> sps;
-        std::vector<unsigned char> pps;
-        for (auto const& [data, size] : rtsp::H264RtpSink::splitNalUnits(m_frames[0].data(), m_frames[0].size())) {
-            if ((data[0] & 0x1f) == 7)
-                sps.assign(data, data + size);
-            if ((data[0] & 0x1f) == 8)
-                pps.assign(data, data + size);
-        }
-        h264.setParameterSets(sps, pps);
+        static_cast<rtsp::H264RtpSink&>(sink).setParameterSetsFrom(m_frames[0].data(), m_frames[0].size());
         return sink.auxSDPLine();
     }
 
