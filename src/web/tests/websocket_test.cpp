@@ -280,7 +280,8 @@ TEST(TheClosingHandshakeFromEitherSide)
         open.client.write(frame(0x88, ""));
         CHECK_EQUAL(closeFrame, open.client.read(2));
         CHECK(eventually([&] { return open.socket->state() == WebSocket::ClosedState; }));
-        CHECK_EQUAL(1, open.recorder.count(DVR_NOTIFY_WS_CLOSED));
+        // The notice follows the state on the connection's thread, once its send lock is left.
+        CHECK(eventually([&] { return open.recorder.count(DVR_NOTIFY_WS_CLOSED) == 1; }));
     }
     {
         Open open(endpoint);
