@@ -52,7 +52,6 @@ public:
 class FixedSecrets final : public dvr::WebServerServices {
 public:
     bool createSettings(dvr::UString&) override { return false; }
-    std::optional<std::vector<std::uint8_t>> builtinResource(dvr::UString const&) override { return std::nullopt; }
     void watchdogAdd(void*, int, char const*) override {}
     void watchdogReport(void*) override {}
     void watchdogRemove(void*) override {}

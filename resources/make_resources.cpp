@@ -5,8 +5,8 @@
 // Usage: vorelt-make-resources <resources folder>
 // The pictures are the project's own simple drawings: each file gets colours of its own derived from
 // its name, and each frame of a picture sheet a tile of its own, so that cut frames differ.
-#include "app/resource_pictures.h"
-#include "app/resources.h"
+#include "resources/resource_pictures.h"
+#include "resources/resources.h"
 
 #include <turbojpeg.h>
 

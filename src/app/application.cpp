@@ -5,12 +5,12 @@
 #include "app/build_info.h"
 #include "app/installation_file.h"
 #include "app/interface.h"
-#include "app/resources.h"
 #include "app/signals.h"
 #include "codecs/picture_codecs.h"
 #include "core/console.h"
 #include "core/core.h"
 #include "devices/device.h"
+#include "resources/resources.h"
 #include "runtime/login_state.h"
 #include "tools/command.h"
 #include "tools/installation_layout.h"
@@ -73,7 +73,10 @@ bool DVR::OnInit()
         dvr::DaemonImageSettings imageSettings;
         dvr::ScopedService<dvr::PictureCodecServices> const pictureCodecsInstalled(&pictureCodecs);
         dvr::ScopedService<dvr::ImageSettings> const imageSettingsInstalled(&imageSettings);
-        resources::File::initAll();
+        std::optional<dvr::UString> signingKeyFile;
+        if (wxString keyFile; getCmdLineParser().Found("signresourceswith", &keyFile))
+            signingKeyFile = dvr::UString::fromWX(keyFile);
+        resources::File::initAll(signingKeyFile);
     }
     SplashHelper splash;
     if (!OnInit_impl(splash))

@@ -5,7 +5,7 @@
 // namespace that includes this header writes ::dvr.
 #pragma once
 
-#include "app/resources.h"
+#include "resources/resources.h"
 
 namespace resources {
 
@@ -13,28 +13,21 @@ namespace resources {
 extern ImageFile admin;
 extern ImageFile analyzer;
 extern ImageFile area;
-extern ImageFile arrow_left;
-extern ImageFile arrow_right;
 extern ImageFile button;
 extern ImageFile camera;
-extern ImageFile close;
 extern ImageFile device;
 extern ImageFile disabled;
-extern ImageFile end;
 extern ImageFile group;
 extern ImageFile line;
 extern ImageFile locked;
 extern ImageFile off;
 extern ImageFile on;
 extern ImageFile opened;
-extern ImageFile plussab;
 extern ImageFile ptz;
 extern ImageFile rule;
-extern ImageFile save;
 extern ImageFile saved;
 extern ImageFile server;
 extern ImageFile speaker;
-extern ImageFile start;
 extern ImageFile storage;
 extern ImageFile storage_db;
 extern ImageFile user;
@@ -43,44 +36,23 @@ extern ImageFile button_sprite_32;
 extern ImageFile sprite_16;
 extern ImageFile sprite_32;
 extern ImageFile sprite_64;
-extern ImageFile background;
 extern ImageFile logo;
 extern ImageFile record_continuous;
 extern ImageFile record_motion;
 extern ImageFile tahoma;
-extern ImageFile waiting;
 extern ImageFile add;
 extern ImageFile brush;
 extern ImageFile brushplus;
 extern ImageFile condition_false;
 extern ImageFile condition_true;
-extern ImageFile delete_;
 extern ImageFile down_arrow;
-extern ImageFile error;
-extern ImageFile fast_forward;
-extern ImageFile gallery;
 extern ImageFile help_active;
 extern ImageFile help_passive;
 extern ImageFile left_arrow;
-extern ImageFile live;
-extern ImageFile log;
-extern ImageFile menu;
-extern ImageFile menu_close;
-extern ImageFile menu_open;
 extern ImageFile mouseover;
-extern ImageFile multiplexer;
-extern ImageFile pause;
-extern ImageFile play;
-extern ImageFile play_back;
-extern ImageFile restart;
-extern ImageFile rewind;
 extern ImageFile right_arrow;
-extern ImageFile settomgs_web;
-extern ImageFile step_back;
-extern ImageFile step_forward;
 extern ImageFile trashbin;
 extern ImageFile up_arrow;
-extern ImageFile view;
 
 // The brand configuration "brand.json" in the resources folder itself.
 extern TextFile brand;

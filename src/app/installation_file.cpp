@@ -1,8 +1,8 @@
 // Reading, checking and applying the installation settings file.
 #include "app/installation_file.h"
 
-#include "app/resource_signing_key.h"
 #include "basics/url_encoding.h"
+#include "resources/resource_signing_key.h"
 #include "tools/installation_layout.h"
 #include "users/installation_settings.h"
 

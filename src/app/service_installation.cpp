@@ -3,7 +3,6 @@
 
 #include "app/builtin_resources.h"
 #include "app/ok_thread.h"
-#include "app/builtin_resources.h"
 #include "app/rtsp_urls.h"
 
 #include "codecs/picture_codecs.h"
@@ -132,7 +131,7 @@ public:
     void watchdogRemove(void* key) override { watchdogThreadRemove(key); }
 };
 
-// The web server's view of g_core's settings text, the built-in resources, the watchdog thread and
+// The web server's view of g_core's settings text, the watchdog thread and
 // the installation's secrets, which live in an owner-only file of the configuration folder.
 class DaemonWebServerServices final : public WebServerServices {
 public:
@@ -140,13 +139,6 @@ public:
     {
         dvrCore const* const core = g_core;
         return core != nullptr && core->createSettings(text, std::nullopt);
-    }
-    std::optional<std::vector<std::uint8_t>> builtinResource(UString const& name) override
-    {
-        resources::File const* const file = resources::File::find(name);
-        if (file == nullptr)
-            return std::nullopt;
-        return file->getContents();
     }
     void watchdogAdd(void* key, int timeoutSeconds, char const* name) override
     {

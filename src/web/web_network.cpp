@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "network/http_response.h"
 #include "network/network.h"
+#include "resources/resources.h"
 #include "runtime/dynamic_buffer.h"
 #include "text/file_reading.h"
 #include "text/string_tools.h"
@@ -259,6 +260,12 @@ bool WebNetwork::sendSoap(SOAPEnvelope const* envelope)
     if (text.empty())
         return false;
     return send(text.data(), static_cast<unsigned>(text.size()), http::SoapXml);
+}
+
+bool WebNetwork::sendFile(resources::File const& file, http::ContentType type)
+{
+    std::vector<std::uint8_t> const& bytes = file.getContents();
+    return send(bytes.data(), static_cast<unsigned>(bytes.size()), type);
 }
 
 bool WebNetwork::sendFile(UString const& path, http::ContentType type)

@@ -18,6 +18,10 @@ namespace http {
 class HttpResponse;
 }
 
+namespace resources {
+class File;
+}
+
 namespace dvr {
 
 // Owned by the connection task that serves the connection and used by its worker thread only. It
@@ -77,6 +81,8 @@ public:
     // sc_streamFrom bytes or more streamed uncompressed in chunks, a smaller one through the text
     // send. A file that cannot be opened gets a 404 in plain text naming only the file itself.
     bool sendFile(dvr::UString const& path, http::ContentType type);
+    // The built-in resource file's bytes, as read and checked at start-up, through the byte send.
+    bool sendFile(resources::File const& file, http::ContentType type);
     // The stylesheet with its includes expanded, as "text/xml"; false, nothing written, when it is
     // missing or an include is malformed.
     bool sendXslFile(dvr::UString const& path);

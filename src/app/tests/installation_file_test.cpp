@@ -2,11 +2,11 @@
 // (missing, modes, kind, size), and its keys put in force for stored passwords.
 #include "app/installation_file.h"
 
-#include "app/resource_signing_key.h"
 #include "home_installation.h"
+#include "resources/resource_signing_key.h"
 #include "testing/case_check.h"
-#include "users/installation_settings.h"
 #include "tools/path.h"
+#include "users/installation_settings.h"
 #include "users/passwords.h"
 
 #include <UnitTest++/UnitTestPP.h>

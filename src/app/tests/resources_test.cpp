@@ -4,11 +4,12 @@
 // built-in list.
 #include "app/builtin_resources.h"
 #include "app/installation_file.h"
-#include "app/resource_pictures.h"
-#include "app/resource_signing_key.h"
-#include "app/resources.h"
 #include "codecs/picture_codecs.h"
 #include "image/image_settings.h"
+#include "resources/resource_pictures.h"
+#include "resources/resource_signing_key.h"
+#include "resources/resources.h"
+#include "web/server/http_server_resources.h"
 
 #include "home_installation.h"
 #include "image/tests/picture_settings.h"

@@ -3,6 +3,7 @@
 
 #include "basics/url_encoding.h"
 #include "network/network.h"
+#include "resources/resources.h"
 #include "runtime/login_state.h"
 #include "text/digest.h"
 #include "text/file_reading.h"
@@ -141,10 +142,10 @@ bool RequestRouter::routeBeforeGate(std::string const& path, bool& answered)
 {
     answered = true;
     if (path == "/favicon.ico") {
-        std::optional<std::vector<std::uint8_t>> const icon = webServerServices().builtinResource(US("dvr.ico"));
-        if (!icon)
+        resources::File const* const icon = resources::File::find(US("dvr.ico"));
+        if (icon == nullptr)
             return sendEmpty(http::NotFound);
-        return m_task.send(icon->data(), static_cast<unsigned>(icon->size()), http::ImageIcon);
+        return m_task.sendFile(*icon, http::ImageIcon);
     }
     if (path == "/Licences.pdf" || path == "/EULA.pdf") {
         UString const file = getPathWithParams(dvrPathWithParams::HelpPage, 1,
@@ -261,9 +262,11 @@ bool RequestRouter::sendPage(char const* name)
 bool RequestRouter::sendBuiltinPicture(std::string const& path)
 {
     UString const name = baseName(UString::fromUTF8(path));
-    if (std::optional<std::vector<std::uint8_t>> const picture = webServerServices().builtinResource(name)) {
+    if (resources::File const* const picture = resources::File::find(name)) {
+        // Through the text send, so that browsers keep the pictures of the pages cached.
+        std::vector<std::uint8_t> const& bytes = picture->getContents();
         http::ContentType const type = endsWith(name.getUTF8(), ".jpg") ? http::ImageJpeg : http::ImagePng;
-        return m_task.send(std::string(picture->begin(), picture->end()), type, UString(), -1);
+        return m_task.send(std::string(bytes.begin(), bytes.end()), type, UString(), -1);
     }
     if (!m_task.server()->webminCookies().empty() && isAdministrationPicture(name.getUTF8()) && m_task.connection()) {
         UString relayed = US("/images/") + name;

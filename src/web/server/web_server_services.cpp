@@ -20,7 +20,6 @@ namespace {
 class NoWebServerServices final : public WebServerServices {
 public:
     bool createSettings(UString&) override { return false; }
-    std::optional<std::vector<std::uint8_t>> builtinResource(UString const&) override { return std::nullopt; }
     void watchdogAdd(void*, int, char const*) override {}
     void watchdogReport(void*) override {}
     void watchdogRemove(void*) override {}

@@ -30,14 +30,12 @@ class WebServerServices {
 public:
     static constexpr char serviceName[] = "web server services";
     static constexpr ServiceAbsence absence = ServiceAbsence::Fails;
-    // No settings text, no resources, no watchdog, empty secrets (which prove nobody).
+    // No settings text, no watchdog, empty secrets (which prove nobody).
     static WebServerServices& standIn();
 
     // Appends the settings file text to text when the calling thread's login may read the settings
     // (the right "c_setup"); false, nothing appended, otherwise.
     virtual bool createSettings(UString& text) = 0;
-    // The bytes of the registered built-in resource file of that name; none when none is registered.
-    virtual std::optional<std::vector<std::uint8_t>> builtinResource(UString const& name) = 0;
     // The watchdog: a thread registers (key: its own object) with a time-out in s and a name, reports
     // while it works and unregisters when it ends. Calls while no watchdog runs do nothing.
     virtual void watchdogAdd(void* key, int timeoutSeconds, char const* name) = 0;

@@ -4,6 +4,7 @@
 
 #include "network/http_request.h"
 #include "objects/setting_set.h"
+#include "resources/resources.h"
 #include "runtime/task_scheduler.h"
 #include "users/tests/users_fixture.h"
 #include "web/server/device_http_server.h"
@@ -23,6 +24,21 @@
 #include <string>
 
 namespace webserver_fixture {
+
+// A built-in resource whose bytes are its own name, registered for the tests' process.
+class NamedResource : public resources::File {
+public:
+    explicit NamedResource(char const* name) : File(dvrPathWithParams::ResourceIcon, dvr::UString::fromUTF8(name))
+    {
+        std::string const text(name);
+        m_contents.assign(text.begin(), text.end());
+    }
+};
+
+inline NamedResource iconResource("dvr.ico");
+inline NamedResource pngResource("x.png");
+inline NamedResource jpegResource("photo.jpg");
+inline NamedResource gifResource("logo.gif");
 
 // Rights of the thread's logged-in user; every camera may be seen.
 class LoginRights : public objects_fixture::CoreServicesFake {
@@ -50,13 +66,6 @@ public:
             return false;
         text += dvr::US("set global recordername string test\r\n");
         return true;
-    }
-    std::optional<std::vector<std::uint8_t>> builtinResource(dvr::UString const& name) override
-    {
-        for (char const* known : {"dvr.ico", "x.png", "photo.jpg", "logo.gif"})
-            if (name.getUTF8() == known)
-                return std::vector<std::uint8_t>(name.getUTF8().begin(), name.getUTF8().end());
-        return std::nullopt;
     }
     void watchdogAdd(void*, int, char const*) override {}
     void watchdogReport(void*) override {}

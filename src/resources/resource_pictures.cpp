@@ -1,5 +1,5 @@
 // JPEG reading and PNG writing for the built-in resources, through the codec interface.
-#include "app/resource_pictures.h"
+#include "resources/resource_pictures.h"
 
 #include "codecs/codec.h"
 #include "codecs/codec_jpeg.h"

@@ -1,7 +1,5 @@
 // The pictures of the web server's own pages.
-//
-// FIXME: these belong to the HTTP server's source and move there when that area exists.
-#include "app/builtin_resources.h"
+#include "web/server/http_server_resources.h"
 
 namespace resources {
 

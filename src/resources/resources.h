@@ -50,10 +50,10 @@ public:
     std::vector<std::uint8_t> const& getContents() const { return m_contents; }
 
     // Initialises the brand file first (initBrand), then every other registered resource in name
-    // order; ends the process with status 0 afterwards when the option "signresourceswith" was given.
-    // An option whose file does not turn signing on (signingRefusal) is a fatal error before anything
-    // is read or written.
-    static void initAll();
+    // order. signingKeyFile is the value of the command line's option "signresourceswith" when it was
+    // given: then the process ends with status 0 afterwards, and a file that does not turn signing on
+    // (signingRefusal) is a fatal error before anything is read or written.
+    static void initAll(std::optional<dvr::UString> const& signingKeyFile);
     // Initialises the brand file "brand.json" and makes the bytes it read, the ones its signature is
     // checked on, the source of the brand texts (dvr::useBrandFileContents): the brand file is read
     // once, and a file changed on disk after that cannot change the brand. Nothing when no brand file

@@ -1,5 +1,5 @@
 // The process-wide key of the resource signatures.
-#include "app/resource_signing_key.h"
+#include "resources/resource_signing_key.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,16 +1,14 @@
 // Registry, reading, signing and checking of the built-in resource files.
-#include "app/resources.h"
+#include "resources/resources.h"
 
-#include "app/app_base.h"
-#include "app/resource_pictures.h"
-#include "app/resource_signing_key.h"
+#include "resources/resource_pictures.h"
+#include "resources/resource_signing_key.h"
 #include "text/file_reading.h"
 #include "text/message_text.h"
 #include "tools/brand.h"
 
 #include <botan/hex.h>
 #include <botan/mac.h>
-#include <wx/cmdline.h>
 #include <wx/log.h>
 
 #include <cstdio>
@@ -178,13 +176,12 @@ bool File::verify()
     return true;
 }
 
-void File::initAll()
+void File::initAll(std::optional<dvr::UString> const& signingKeyFile)
 {
-    wxString keyFile;
-    bool const signOption = DVR_base::getCmdLineParser().Found("signresourceswith", &keyFile);
+    bool const signOption = signingKeyFile.has_value();
     if (signOption) {
         // The signing run writes nothing unless its key file is right, and says so.
-        if (std::optional<dvr::UString> const refusal = signingRefusal(dvr::UString::fromWX(keyFile)))
+        if (std::optional<dvr::UString> const refusal = signingRefusal(*signingKeyFile))
             wxLogFlushingFatalError(dvr::UString::format("No signature file is written: %s", *refusal));
     }
     setSigning(signOption);
