@@ -389,8 +389,13 @@ void dvrDevice_httpServer::keepCacheFile(dvr::UString const& name)
 void dvrDevice_httpServer::releaseCacheFile(dvr::UString const& name)
 {
     std::lock_guard lock(m_cacheLock);
-    if (--m_cacheFiles[name] != 0)
+    auto const kept = m_cacheFiles.find(name);
+    // A release without a use kept (a second release, a name never kept) deletes nothing.
+    if (kept == m_cacheFiles.end())
         return;
+    if (--kept->second > 0)
+        return;
+    m_cacheFiles.erase(kept);
     if (boost::optional<dvr::UString> const path = tryGetPathWithParams(dvrPathWithParams::CacheFile, 1, name))
         wxRemoveFile(path->getWX());
 }

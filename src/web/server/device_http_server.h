@@ -101,8 +101,8 @@ public:
     void reapPages(bool all);
     std::size_t pageCount() const;
 
-    // Use counts of generated files in the cache folder: a file is deleted when its count drops back
-    // to exactly 0.
+    // Use counts of generated files in the cache folder: a file is deleted when its last kept use is
+    // released; a release of a name with no kept use does nothing.
     void keepCacheFile(dvr::UString const& name);
     void releaseCacheFile(dvr::UString const& name);
 

@@ -1,12 +1,19 @@
 // The router's routes by path with their statuses, head lines and bodies, on a server listening on
 // loopback, for visitors and for logged-in users with and without the settings right.
 #include "testing/case_check.h"
+#include "testing/eventually.h"
+#include "testing/temp_folder.h"
 #include "text/digest.h"
+#include "tools/path.h"
+#include "tools/tests/layout_scope.h"
 #include "web/server/diagnostic_routes.h"
 #include "web/server/request_router.h"
 #include "web/server/tests/web_server_fixture.h"
 
 #include <UnitTest++/UnitTest++.h>
+
+#include <filesystem>
+#include <fstream>
 
 using webserver_fixture::Answer;
 using webserver_fixture::ServerFixture;
@@ -189,6 +196,49 @@ SUITE(RequestRouter)
         CHECK_EQUAL(413, answer.status);
         CHECK(client.endsWithoutBytes());
         CHECK_EQUAL(200, ask(get("/favicon.ico")).status);
+    }
+
+    // A generated clip in the cache folder is served while a page keeps it; its last release (a page's
+    // or a download's) deletes it, and releases of names nobody kept delete nothing.
+    TEST_FIXTURE(ServerFixture, CachedClipsLiveWhileKeptAndGoWithTheirLastUse)
+    {
+        dvr::testing::TempFolder config;
+        dvr::InstallationLayout layout = dvr::installationLayout();
+        layout.userConfigParent = dvr::UString::fromUTF8(config.path().string());
+        dvr::testing::LayoutScope const scope(layout);
+        auto cachePath = [](char const* name) {
+            return std::filesystem::path(
+                tryGetPathWithParams(dvrPathWithParams::CacheFile, 1, dvr::UString::fromUTF8(name))->getUTF8());
+        };
+        std::filesystem::create_directories(cachePath("clip.mp4").parent_path());
+        for (char const* name : {"clip.mp4", "other.mp4", "third.mp4"})
+            std::ofstream(cachePath(name)) << "clip bytes";
+        REQUIRE CHECK(start());
+        std::string const bob = cookies(plain);
+
+        server.keepCacheFile(dvr::US("clip.mp4"));
+        server.keepCacheFile(dvr::US("clip.mp4"));
+        Answer const served = ask(get("/webvideoclip/clip.mp4", bob));
+        CHECK_EQUAL(200, served.status);
+        CHECK_EQUAL("clip bytes", served.body);
+        CHECK(std::filesystem::exists(cachePath("clip.mp4")));
+        server.releaseCacheFile(dvr::US("clip.mp4"));
+        CHECK(std::filesystem::exists(cachePath("clip.mp4")));
+        server.releaseCacheFile(dvr::US("clip.mp4"));
+        CHECK(!std::filesystem::exists(cachePath("clip.mp4")));
+        CHECK_EQUAL(404, ask(get("/webvideoclip/clip.mp4", bob)).status);
+
+        // A file only its download kept goes with the download; one released without a use stays.
+        CHECK_EQUAL(200, ask(get("/webvideoclip/other.mp4", bob)).status);
+        // The server lets go of it just after the answer's last byte.
+        CHECK(dvr::testing::eventually("the downloaded clip deleted",
+                                       [&] { return !std::filesystem::exists(cachePath("other.mp4")); }));
+        server.releaseCacheFile(dvr::US("third.mp4"));
+        CHECK(std::filesystem::exists(cachePath("third.mp4")));
+        // ... and does not unbalance the count of a later use.
+        server.keepCacheFile(dvr::US("third.mp4"));
+        server.releaseCacheFile(dvr::US("third.mp4"));
+        CHECK(!std::filesystem::exists(cachePath("third.mp4")));
     }
 
     TEST(AQrTextTooLongForTheLargestCodeGivesNoPicture)
