@@ -1,7 +1,9 @@
 // The daemon's web server on loopback, run as the unprivileged user: curl for heads, redirects,
 // HEAD, gzip, keep-alive and Basic, openssl s_client over HTTPS, the secrets file kept out of the
-// settings dump, a taken port logged with its setting, and bad heads that end only their connection.
+// settings dump, a taken port logged with its setting, bad heads that end only their connection, the
+// built-in pictures and a camera's live picture as JPEG.
 #include "daemon_process.h"
+#include "network/tests/local_rtsp_source.h"
 #include "protocol_session.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 using dvr::e2e::DaemonProcess;
@@ -148,6 +151,62 @@ SUITE(DaemonWebServer)
         CHECK(closedWithoutAnswer(port, "GET / HTTP/1.1\r\n" + std::string(9000, 'a') + "\r\n\r\n"));
         CHECK(closedWithoutAnswer(sslPort, "GET / HTTP/1.1\r\n\r\n"));
         CHECK(contains(run("curl -s -i " + base + "/favicon.ico"), "HTTP/1.1 200"));
+        CHECK(!daemon.ended());
+        daemon.signal(SIGTERM);
+        CHECK(daemon.wait(60s).has_value());
+    }
+
+    TEST(TheBuiltInPicturesAndACamerasPictureAreServed)
+    {
+        dvr::testing::LocalRtspSource source("none");
+        if (!source.missing().empty()) {
+            std::printf("camera picture test skipped: %s\n", source.missing().c_str());
+            return;
+        }
+        REQUIRE CHECK(source.port() > 0);
+        int const port = dvr::e2e::freeLoopbackPort();
+        REQUIRE CHECK(port > 0);
+        dvr::testing::TempFolder home;
+        std::filesystem::create_directories(home.path() / ".vorelt");
+        std::string const server = "c0000000-0000-4000-8000-000000000053";
+        std::string const camera = "c0000000-0000-4000-8000-000000000054";
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
+            << "adduser alice Op3n-Sesame\n"
+               "adddevice httpserver " + server + "\n"
+               "set device " + server + " protocols int 1\n"
+               "set device " + server + " port int " + std::to_string(port) + "\n"
+               "adddevice rtsp " + camera + "\n"
+               "set device " + camera + " host string 127.0.0.1\n"
+               "set device " + camera + " rtsp_port int " + std::to_string(source.port()) + "\n"
+               "set device " + camera + " rtsp_path string h264\n"
+               "set device " + camera + " transprot int 0\n";
+        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + (home.path() / "capture").string()},
+                             DaemonProcess::Options::inHome(home.path()));
+        REQUIRE CHECK(daemon.started());
+        REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+        REQUIRE CHECK(waitForListener(port, 30s));
+        std::string const base = "http://127.0.0.1:" + std::to_string(port);
+
+        // The pages' pictures are the signed built-in files, read at start-up.
+        std::string const arrow = run("curl -s -o /dev/null -w '%{http_code} %{content_type} %{size_download}' " + base +
+                                      "/images/arrow_left.png");
+        CHECK(arrow.rfind("200 image/png ", 0) == 0 && arrow != "200 image/png 0");
+        CHECK(contains(run("curl -s -o /dev/null -w '%{http_code}' " + base + "/images/nothing.png"), "404"));
+
+        // The camera's latest picture, scaled as asked, once its stream runs.
+        std::filesystem::path const picture = home.path() / "picture.jpg";
+        std::string const ask = "curl -s -u alice:Op3n-Sesame -o " + picture.string() + " -w '%{http_code} %{content_type}' '" +
+                                base + "/camera/1?width=320&height=240&quality=80'";
+        std::string answer;
+        for (int attempt = 0; attempt < 40 && answer != "200 image/jpeg"; ++attempt) {
+            answer = run(ask);
+            if (answer != "200 image/jpeg")
+                std::this_thread::sleep_for(500ms);
+        }
+        CHECK_EQUAL("200 image/jpeg", answer);
+        CHECK_EQUAL("mjpeg,320,240\n", run("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                                            picture.string()));
+        CHECK(contains(run("curl -s -u alice:Op3n-Sesame " + base + "/camera/2"), "Invalid camera."));
         CHECK(!daemon.ended());
         daemon.signal(SIGTERM);
         CHECK(daemon.wait(60s).has_value());
