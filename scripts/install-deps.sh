@@ -36,6 +36,8 @@ packages=(
     fonts-roboto-unhinted libavcodec59 libswscale6
     # the web server's benchmark: the load generator and the reference server
     wrk nginx-light
+    # the browser of the web tests (driven by playwright-core from the npm registry, below)
+    chromium chromium-driver
 )
 
 sudo_cmd=()
@@ -79,4 +81,14 @@ fi
 if ! id vorelt >/dev/null 2>&1; then
     "${sudo_cmd[@]}" useradd --system --user-group --no-create-home --home-dir /nonexistent \
         --shell /usr/sbin/nologin vorelt
+fi
+
+# The browser tests' driver: playwright-core at the version tests/browser/package.json pins, from the
+# npm registry with the machine's npm, into tests/browser/node_modules (not tracked).
+browser_dir="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
+wanted=$(sed -n 's/.*"playwright-core": "\([0-9.]*\)".*/\1/p' "$browser_dir/package.json")
+installed=$(sed -n 's/^  "version": "\([0-9.]*\)".*/\1/p' "$browser_dir/node_modules/playwright-core/package.json" 2>/dev/null || true)
+if [ "$installed" != "$wanted" ]; then
+    echo "installing playwright-core $wanted"
+    (cd "$browser_dir" && npm install --no-audit --no-fund --no-package-lock --loglevel=error)
 fi

@@ -1,6 +1,6 @@
 // WebSocket connections on loopback: the opening handshake answered or refused, messages whole and in
 // fragments, control frames, the message bound, the closing handshake, and Debian's python3
-// websockets client as the independent peer (with per-message compression).
+// websockets client and headless Chromium as the independent peers (with per-message compression).
 #include "web/websocket.h"
 
 #include "loopback_peer.h"
@@ -145,6 +145,19 @@ struct Open {
 };
 
 std::string const closeFrame("\x88\x00", 2);
+
+// What a peer program prints on its standard output, read on a thread of its own.
+std::future<std::string> outputOf(std::string const& command)
+{
+    return std::async(std::launch::async, [command] {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::string out;
+        char buffer[4096];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
+            out += buffer;
+        return out;
+    });
+}
 
 TEST(UpgradesAreAnsweredOrRefusedWithoutAnAnswer)
 {
@@ -323,15 +336,8 @@ TEST(PythonsWebSocketsClientTalksWithCompression)
                                           "    print('\\n'.join(out))\n"
                                           "asyncio.run(asyncio.wait_for(main(int(sys.argv[1])), 30))\n")
                                    .string();
-    std::future<std::string> output = std::async(std::launch::async, [&] {
-        std::string const command = "/usr/bin/python3 '" + script + "' " + std::to_string(endpoint.port()) + " 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        std::string out;
-        char buffer[4096];
-        while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
-            out += buffer;
-        return out;
-    });
+    std::future<std::string> output =
+        outputOf("/usr/bin/python3 '" + script + "' " + std::to_string(endpoint.port()) + " 2>&1");
     Recorder recorder;
     std::unique_ptr<WebSocket> socket = openNext(endpoint, recorder, true);
     REQUIRE CHECK(socket != nullptr);
@@ -340,6 +346,54 @@ TEST(PythonsWebSocketsClientTalksWithCompression)
     socket.reset();
     REQUIRE CHECK(output.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
     CHECK_EQUAL(std::string("protocol=chat\nextensions=1\necho ok\necho ok\npong\n"), output.get());
+}
+
+// The browser's WebSocket among the connections it makes: the page request is answered with an empty
+// page, connections opened ahead that carry no request are dropped. Null when none came.
+std::unique_ptr<WebSocket> openBrowserSocket(Endpoint& endpoint, Recorder& recorder)
+{
+    for (int connections = 0; connections < 8; ++connections) {
+        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
+        if (!connection)
+            return nullptr;
+        http::HttpRequest request;
+        bool headerEnd = false;
+        char line[8192];
+        while (!headerEnd && connection->receiveLine(line, sizeof line, nullptr, 3000) > 0)
+            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
+        if (!headerEnd)
+            continue;
+        if (request.upgrade != http::WebSocketUpgrade) {
+            std::string const page = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n"
+                                     "Connection: close\r\n\r\n<html></html>";
+            connection->sendData(page.data(), static_cast<unsigned>(page.size()), nullptr);
+            continue;
+        }
+        auto socket = std::make_unique<WebSocket>(&request, connection);
+        recorder.watch(*socket);
+        recorder.echoThrough(socket.get());
+        socket->start();
+        return socket;
+    }
+    return nullptr;
+}
+
+// Chromium offers per-message compression with its window-size parameters; texts long and short and
+// a binary message come back unchanged through the compressed connection.
+TEST(ChromiumTalksWithCompression)
+{
+    Endpoint endpoint;
+    std::future<std::string> output = outputOf("node '" VORELT_BROWSER_DIR "/websocket_echo.js' " +
+                                               std::to_string(endpoint.port()) + " 2>&1");
+    Recorder recorder;
+    std::unique_ptr<WebSocket> socket = openBrowserSocket(endpoint, recorder);
+    REQUIRE CHECK(socket != nullptr);
+    CHECK(eventually([&] { return recorder.count(DVR_NOTIFY_WS_CLOSED) == 1; }, std::chrono::seconds(30)));
+    socket.reset();
+    REQUIRE CHECK(output.wait_for(std::chrono::seconds(40)) == std::future_status::ready);
+    std::string const lines = output.get();
+    CHECK_EQUAL(std::string("echo ok\necho ok\necho ok\n"), lines.substr(std::min(lines.size(), lines.find('\n') + 1)));
+    CHECK(lines.rfind("extensions=permessage-deflate", 0) == 0);
 }
 
 }
