@@ -48,7 +48,10 @@ void dvrONVIFEventThread::start()
     if (m_thread.joinable())
         return;
     m_running = true;
-    m_thread = std::thread([this] { run(); });
+    if (!m_thread.start([this] { run(); })) {
+        m_running = false;
+        wxLogError("[ONVIF] The camera's event thread could not be started.");
+    }
 }
 
 void dvrONVIFEventThread::stopAndWait()

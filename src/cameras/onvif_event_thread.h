@@ -2,11 +2,11 @@
 // into the camera's digital inputs and detector settings.
 #pragma once
 
+#include "runtime/sized_thread.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
 
 #include <atomic>
-#include <thread>
 
 class dvrCamera_onvif;
 
@@ -47,5 +47,5 @@ private:
     dvr::UString m_subscriptionId; // own thread only
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
-    std::thread m_thread;
+    dvr::SizedThread m_thread; // 2 MiB stack
 };

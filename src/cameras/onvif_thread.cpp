@@ -45,8 +45,8 @@ dvrONVIFThread::~dvrONVIFThread()
 
 void dvrONVIFThread::start()
 {
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
+    if (!m_thread.joinable() && !m_thread.start([this] { run(); }))
+        wxLogError("[ONVIF] The camera's worker thread could not be started.");
 }
 
 void dvrONVIFThread::stopAndWait()

@@ -2,6 +2,7 @@
 // it away from the capture path.
 #pragma once
 
+#include "runtime/sized_thread.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
 #include "tools/command.h"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 class dvrCamera_onvif;
@@ -103,5 +103,5 @@ private:
     int m_lastTilt = 0;
     int m_lastZoom = 0;
 
-    std::thread m_thread;
+    dvr::SizedThread m_thread; // 2 MiB stack
 };

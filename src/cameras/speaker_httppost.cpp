@@ -44,7 +44,8 @@ SpeakerThread::SpeakerThread(dvr::UString const& url, dvr::UString const& user, 
                              dvr::UString const& contentTypeLine)
     : m_url(url.getUTF8()), m_user(user.getUTF8()), m_password(password.getUTF8()), m_contentType(contentTypeLine.getUTF8())
 {
-    m_thread = std::thread([this] { run(); });
+    if (!m_thread.start([this] { run(); }))
+        wxLogError("[Speaker] The upload thread could not be started.");
 }
 
 SpeakerThread::~SpeakerThread()

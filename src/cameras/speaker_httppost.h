@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devices/speaker.h"
+#include "runtime/sized_thread.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace audio {
 
@@ -52,7 +52,7 @@ private:
     std::size_t m_heldSent = 0;      // guarded by m_lock
     bool m_tookChunk = false;        // guarded by m_lock
     std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    dvr::SizedThread m_thread; // 2 MiB stack
 };
 
 // The common part of the POST speakers: the clip in the device's law, the upload thread made anew
