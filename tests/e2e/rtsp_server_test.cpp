@@ -1,18 +1,34 @@
 // The daemon's RTSP server played by libavformat's RTSP client (ffprobe and ffmpeg): a camera recorded
 // from the local GStreamer source is passed through live to several players at once, behind Digest
-// logins of the recorder's users; a player killed mid-stream leaves the others served.
+// logins of the recorder's users (a user without the camera's right gets nothing); a player killed
+// mid-stream leaves the others served. A bare client seeks an own view of the recording to a clock
+// time and plays it at twice the speed, read back from the time stamped into the pictures.
 #include "daemon_process.h"
 #include "protocol_session.h"
+#include "rtsp_raw_client.h"
 
+#include "image/image.h"
+#include "image/pixel_format.h"
+#include "image/tests/picture_settings.h"
 #include "network/tests/local_rtsp_source.h"
+#include "store/store_check.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
+#include "text/ustring.h"
+#include "tools/installation_layout.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 #include <sys/wait.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +52,174 @@ std::string runPlayer(std::string const& command, int* status = nullptr)
 
 std::string const viewerPassword = "Op3n-Sesame";
 
+// The stamp of a rendered stream: the view's time as local "YYYY-MM-DD HH:MM:SS", here in green Roboto Bold
+// of 18 pixels with its baseline at row 20, drawn by the picture area's own text drawing in this
+// process onto black. Its font is the packaged Roboto Bold, found through a resources folder of the
+// test's own.
+class StampReader {
+public:
+    StampReader()
+    {
+        std::filesystem::create_directories(m_resources.file("fonts"));
+        std::filesystem::create_symlink("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf",
+                                        m_resources.file("fonts") / "Roboto-Bold.ttf");
+        dvr::InstallationLayout layout = dvr::installationLayout();
+        layout.resourcesDirectory = dvr::UString::fromUTF8(m_resources.path().string());
+        dvr::setInstallationLayout(layout);
+    }
+
+    // The second among the candidates whose stamp is nearest the top rows of the picture (RGB24 rows
+    // of width pixels), or nothing when the picture is narrower than the stamp's area or no stamp could
+    // be drawn. The stamp is green, which the source's pictures and the logo never are.
+    std::optional<std::time_t> read(unsigned char const* rgb, unsigned width, std::time_t first, std::time_t last)
+    {
+        if (width < stampWidth)
+            return std::nullopt;
+        std::optional<std::time_t> best;
+        long bestDistance = std::numeric_limits<long>::max();
+        for (std::time_t candidate = first; candidate <= last; ++candidate) {
+            std::vector<unsigned char> const& stamp = stampOf(candidate);
+            if (stamp.empty())
+                return std::nullopt;
+            long distance = 0;
+            for (unsigned y = 0; y < stampRows; ++y)
+                for (unsigned x = 0; x < stampWidth; ++x)
+                    distance += std::labs(long(greenness(rgb + 3 * (y * width + x))) - long(stamp[y * stampWidth + x]));
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = candidate;
+            }
+        }
+        return best;
+    }
+
+private:
+    // How green a pixel is: its green above its red and blue. The source's white ball, its black and the
+    // grey logo all read 0.
+    static unsigned greenness(unsigned char const* pixel)
+    {
+        int const other = std::max(pixel[0], pixel[2]);
+        return pixel[1] > other ? unsigned(pixel[1] - other) : 0u;
+    }
+
+    // The greenness of the stamp's rows (0 to 25) for that second; empty when drawing failed.
+    std::vector<unsigned char> const& stampOf(std::time_t seconds)
+    {
+        auto found = m_stamps.find(seconds);
+        if (found != m_stamps.end())
+            return found->second;
+        std::vector<unsigned char>& rows = m_stamps[seconds];
+        std::tm fields{};
+        localtime_r(&seconds, &fields);
+        char text[64];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &fields);
+        dvrImage black(stampWidth, stampRows + 8, dvr::PixelFormat::RGB24, std::nullopt, 1);
+        auto* const pixels = const_cast<std::uint8_t*>(black.getPlane(0));
+        for (unsigned y = 0; y < stampRows + 8; ++y)
+            std::memset(pixels + y * static_cast<unsigned>(black.getLinesize(0)), 0, 3 * stampWidth);
+        dvrImage const stamped = black.addText(18, 2, 20, dvr::UString::fromUTF8(text), dvrImage::Font::RobotoBold, 0, 255,
+                                               0, 255, false, 0, false);
+        if (!stamped.isOk() || stamped.getPixelFormat() != dvr::PixelFormat::RGB24)
+            return rows;
+        for (unsigned y = 0; y < stampRows; ++y) {
+            std::uint8_t const* const row = stamped.getPlane(0) + y * static_cast<unsigned>(stamped.getLinesize(0));
+            for (unsigned x = 0; x < stampWidth; ++x)
+                rows.push_back(static_cast<unsigned char>(greenness(row + 3 * x)));
+        }
+        return rows;
+    }
+
+    // The stamp's area: "YYYY-MM-DD HH:MM:SS" at 18 pixels takes about 170 columns, and the
+    // narrowest picture of the stream (the square logo at 240 x 240) is wider than this.
+    static constexpr unsigned stampRows = 26;
+    static constexpr unsigned stampWidth = 200;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> m_pictureSettings;
+    dvr::testing::TempFolder m_resources;
+    std::map<std::time_t, std::vector<unsigned char>> m_stamps;
+};
+
+// What one PLAY of a rendered stream gave: each frame's RTP time (90 kHz) and the second stamped into
+// its picture (nothing where it could not be read).
+struct PlayedView {
+    std::string setupReply;
+    std::string playReply;
+    std::vector<std::uint32_t> rtpTimes;
+    std::vector<std::optional<std::time_t>> stamps;
+};
+
+// DESCRIBE, SETUP over TCP and PLAY with the extra header lines; the frames of the next seconds
+// decoded by ffmpeg in the folder and their stamps read among the candidate seconds.
+PlayedView playView(int port, std::string const& url, std::string const& playHeaders, std::chrono::milliseconds time,
+                    std::filesystem::path const& folder, StampReader& stamps, std::time_t first, std::time_t last)
+{
+    PlayedView played;
+    dvr::e2e::RawRtspClient client(port);
+    if (!client.connected())
+        return played;
+    std::string const described = client.request("DESCRIBE", url, "Accept: application/sdp\r\n");
+    std::string base = dvr::e2e::RawRtspClient::header(described, "Content-Base");
+    std::size_t const video = described.find("m=video");
+    std::size_t const control = described.find("a=control:", video == std::string::npos ? 0 : video);
+    if (base.empty() || video == std::string::npos || control == std::string::npos)
+        return played;
+    std::string const track = described.substr(control + 10, described.find("\r\n", control) - control - 10);
+    played.setupReply = client.request("SETUP", base + track, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+    std::string session = dvr::e2e::RawRtspClient::header(played.setupReply, "Session");
+    session = session.substr(0, session.find(';'));
+    played.playReply = client.request("PLAY", base, "Session: " + session + "\r\n" + playHeaders);
+    std::vector<dvr::e2e::RawRtspClient::Frame> const frames = client.readFrames(0, time);
+    client.request("TEARDOWN", base, "Session: " + session + "\r\n");
+    // The frames as one MPEG-4 elementary stream (the configuration comes in-band with keyframes),
+    // decoded one picture file per frame at the frame's own size: the stream starts with the logo
+    // while the playback camera has no picture yet, and its size changes with the camera's picture.
+    std::filesystem::path const stream = folder / "view.m4v";
+    std::filesystem::path const pictures = folder / "pictures";
+    std::filesystem::remove_all(pictures);
+    std::filesystem::create_directories(pictures);
+    {
+        std::ofstream out(stream, std::ios::binary | std::ios::trunc);
+        for (dvr::e2e::RawRtspClient::Frame const& frame : frames)
+            out << frame.bytes;
+    }
+    dvr::e2e::shellOutput("ffmpeg -nostdin -v error -y -f m4v -i '" + stream.string() +
+                              "' -autoscale 0 -fps_mode passthrough -f image2 '" + (pictures / "%04d.ppm").string() + "'",
+                          60);
+    std::vector<std::string> decoded;
+    for (std::size_t i = 1;; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04zu.ppm", i);
+        if (!std::filesystem::exists(pictures / name))
+            break;
+        decoded.push_back(dvr::e2e::readFile(pictures / name));
+    }
+    // A decoder that dropped leading frames keeps the later ones: the pictures line up from the end.
+    std::size_t const skipped = frames.size() > decoded.size() ? frames.size() - decoded.size() : 0;
+    for (std::size_t i = skipped; i < frames.size(); ++i) {
+        played.rtpTimes.push_back(frames[i].rtpTime);
+        // "P6 <width> <height> 255" and one blank, then the RGB rows.
+        std::string const& picture = decoded[i - skipped];
+        unsigned width = 0;
+        unsigned height = 0;
+        int headerLength = 0;
+        std::optional<std::time_t> stamp;
+        if (std::sscanf(picture.c_str(), "P6 %u %u 255%n", &width, &height, &headerLength) == 2 && headerLength > 0 &&
+            picture.size() == std::size_t(headerLength) + 1 + 3u * width * height)
+            stamp = stamps.read(reinterpret_cast<unsigned char const*>(picture.data()) + headerLength + 1, width, first, last);
+        played.stamps.push_back(stamp);
+    }
+    return played;
+}
+
+// "YYYYMMDDTHHMMSSZ" of a UTC second.
+std::string clockTime(std::time_t seconds)
+{
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &fields);
+    return text;
+}
+
 } // namespace
 
 SUITE(DaemonRtspServer)
@@ -56,14 +240,38 @@ SUITE(DaemonRtspServer)
         std::filesystem::create_directories(captureRoot / "a");
         std::string const server = "c0000000-0000-4000-8000-000000000041";
         std::string const camera = "c0000000-0000-4000-8000-000000000042";
+        std::string const guests = "0a000000-0000-4000-8000-000000000001";
+        std::string const viewers = "0a000000-0000-4000-8000-000000000002";
+        std::string const bob = "0b000000-0000-4000-8000-000000000001";
+        std::string const carol = "0b000000-0000-4000-8000-000000000002";
         std::ofstream(home.path() / ".vorelt" / "dvr.conf")
             << "adduser alice " + viewerPassword + "\n"
+               // Bob's group may watch live and recorded video but no camera; Carol's every camera.
+               // Groups and accounts are named by their ids, as the daemon saves them.
+               "set global global converteduserstogroups int 1\n"
+               "addgroup " + guests + "\n"
+               "set group " + guests + " permitallcameras int 0\n"
+               "set group " + guests + " c_live int 1\n"
+               "set group " + guests + " c_rec int 1\n"
+               "set group " + guests + " c_remote int 1\n"
+               "adduser " + bob + " " + viewerPassword + "\n"
+               "set user " + bob + " loginname string bob\n"
+               "set user " + bob + " group string " + guests + "\n"
+               "addgroup " + viewers + "\n"
+               "set group " + viewers + " permitallcameras int 1\n"
+               "set group " + viewers + " c_live int 1\n"
+               "set group " + viewers + " c_rec int 1\n"
+               "set group " + viewers + " c_remote int 1\n"
+               "adduser " + carol + " " + viewerPassword + "\n"
+               "set user " + carol + " loginname string carol\n"
+               "set user " + carol + " group string " + viewers + "\n"
                "set global global usenewrecordingspacesettings int 1\n"
                "set global global recordingspaceid0 string a\n"
                "set global global recordingspacesize0 int 1\n"
                "set global global recordingspaceisdb0 int 1\n"
                "adddevice rtspserver " + server + "\n"
                "set device " + server + " port int " + std::to_string(port) + "\n"
+               "set device " + server + " requireauth int 1\n"
                "adddevice rtsp " + camera + "\n"
                "set device " + camera + " name string Gate\n"
                "set device " + camera + " host string 127.0.0.1\n"
@@ -94,6 +302,25 @@ SUITE(DaemonRtspServer)
                 std::this_thread::sleep_for(1s);
         }
         CHECK_EQUAL("h264\n", probed);
+        // With logins asked for, a user logged in without the camera's right gets no stream, live or
+        // rendered, where a user of a group with every camera gets both.
+        auto asUser = [&](std::string const& user, std::string const& parameters) {
+            return "rtsp://" + user + ":" + viewerPassword + "@127.0.0.1:" + std::to_string(port) + "/" + camera + "?" +
+                   parameters;
+        };
+        std::string const refused = runPlayer("ffprobe -v error -rtsp_transport tcp \"" + asUser("bob", "live=true") + "\"", &status);
+        CHECK(status != 0);
+        CHECK(refused.find("404") != std::string::npos); // logged in, but no such stream for him
+        CHECK_EQUAL("h264\n", runPlayer("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name -of csv=p=0 \"" +
+                                            asUser("carol", "live=true") + "\"", &status));
+        std::string const framesOf = "timeout 20 ffmpeg -nostdin -v error -rtsp_transport tcp -i \"";
+        std::string const oneFrame = "\" -frames:v 1 -f framemd5 -";
+        auto const decodedAFrame = [](std::string const& hashes) {
+            return hashes.rfind("0,", 0) == 0 || hashes.find("\n0,") != std::string::npos;
+        };
+        CHECK(!decodedAFrame(runPlayer(framesOf + asUser("bob", "fps=5&width=320&height=240") + oneFrame)));
+        CHECK(decodedAFrame(runPlayer(framesOf + asUser("carol", "fps=5&width=320&height=240") + oneFrame)));
+
         // The first frame is a keyframe.
         std::string const first = runPlayer("ffprobe -v error -rtsp_transport tcp -select_streams v -read_intervals %+#1 "
                                       "-show_entries frame=key_frame -of csv=p=0 \"" + withLogin + "\"");
@@ -148,6 +375,98 @@ SUITE(DaemonRtspServer)
                         rendered + "\"", &status));
         CHECK_EQUAL("", runPlayer("ffmpeg -v error -rtsp_transport tcp -i \"" + rendered + "\" -t 3 -f null -", &status));
         CHECK_EQUAL(0, status);
+        CHECK(!daemon.ended());
+    }
+    TEST(AnOwnViewPlaysFromAClockTimeAndTwiceAsFastAtScaleTwo)
+    {
+        dvr::testing::LocalRtspSource source("none", 0, "admin", "secret", false, 240);
+        if (!source.missing().empty()) {
+            std::printf("RTSP server view test skipped: %s\n", source.missing().c_str());
+            return;
+        }
+        REQUIRE CHECK(source.port() > 0);
+        int const port = dvr::e2e::freeLoopbackPort();
+        REQUIRE CHECK(port > 0);
+        dvr::testing::TempFolder home;
+        std::filesystem::create_directories(home.path() / ".vorelt");
+        std::filesystem::path const captureRoot = home.path() / "capture";
+        std::filesystem::create_directories(captureRoot / "a");
+        std::string const server = "c0000000-0000-4000-8000-000000000043";
+        std::string const camera = "c0000000-0000-4000-8000-000000000044";
+        // Logins off, so the bare client needs none.
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
+            << "set global global usenewrecordingspacesettings int 1\n"
+               "set global global recordingspaceid0 string a\n"
+               "set global global recordingspacesize0 int 1\n"
+               "set global global recordingspaceisdb0 int 1\n"
+               "adddevice rtspserver " + server + "\n"
+               "set device " + server + " port int " + std::to_string(port) + "\n"
+               "set device " + server + " requireauth int 0\n"
+               "adddevice rtsp " + camera + "\n"
+               "set device " + camera + " name string Gate\n"
+               "set device " + camera + " host string 127.0.0.1\n"
+               "set device " + camera + " rtsp_port int " + std::to_string(source.port()) + "\n"
+               "set device " + camera + " rtsp_path string h264\n"
+               "set device " + camera + " transprot int 0\n";
+        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
+                             DaemonProcess::Options::inHome(home.path()));
+        REQUIRE CHECK(daemon.started());
+        REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+        REQUIRE CHECK(waitForListener(port, 30s));
+
+        // Half a minute of recording in the index.
+        std::filesystem::path const index = captureRoot / "a" / "index.db";
+        std::int64_t firstMs = 0;
+        std::int64_t lastMs = 0;
+        auto const deadline = std::chrono::steady_clock::now() + 150s;
+        while (lastMs - firstMs < 30000 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1s);
+            for (dvr::StoreRow const& row : dvr::StoreCheck(captureRoot, index).readRows().value_or(std::vector<dvr::StoreRow>())) {
+                if (row.codec != "H264")
+                    continue;
+                firstMs = firstMs == 0 ? row.timeMs : std::min(firstMs, row.timeMs);
+                lastMs = std::max(lastMs, row.timeMs);
+            }
+        }
+        REQUIRE CHECK(lastMs - firstMs >= 30000);
+        std::time_t const seek = static_cast<std::time_t>(firstMs / 1000 + 5);
+        std::time_t const now = std::time(nullptr);
+        StampReader stamps;
+        std::string const parameters = "fps=5&width=320&height=240&showTime=true&timeColor=00ff00";
+        // A stream of the camera's name, seeked without a scale: it starts at the asked second and
+        // runs at the wall clock's pace.
+        PlayedView const plain = playView(port, "rtsp://127.0.0.1:" + std::to_string(port) + "/" + camera + "?" + parameters,
+                                          "Range: clock=" + clockTime(seek) + "-\r\n", 5s, home.path(), stamps,
+                                          seek - 60, now + 60);
+        CHECK(plain.playReply.find("RTSP/1.0 200") == 0);
+        CHECK_EQUAL("clock=" + clockTime(seek) + "-", dvr::e2e::RawRtspClient::header(plain.playReply, "Range"));
+        REQUIRE CHECK(plain.stamps.size() >= 10u);
+        REQUIRE CHECK(plain.stamps.front().has_value() && plain.stamps.back().has_value());
+        std::time_t const plainFirst = *plain.stamps.front();
+        CHECK(plainFirst >= seek && plainFirst <= seek + 1);
+        double const plainWall = double(plain.rtpTimes.back() - plain.rtpTimes.front()) / 90000.0;
+        double const plainAdvance = double(*plain.stamps.back() - plainFirst);
+        CHECK(plainWall >= 3.0);
+        CHECK(plainAdvance >= plainWall - 1.5 && plainAdvance <= plainWall + 1.5);
+
+        // A stream of a camera list at scale 2: it starts there too, and its stamped time runs about
+        // twice as fast as its RTP time, which follows the wall clock.
+        PlayedView const fast = playView(port, "rtsp://127.0.0.1:" + std::to_string(port) + "/?cameras=" + camera + "&" + parameters,
+                                         "Range: clock=" + clockTime(seek) + "-\r\nScale: 2\r\n", 6s, home.path(), stamps,
+                                         seek - 60, now + 60);
+        CHECK(fast.playReply.find("RTSP/1.0 200") == 0);
+        CHECK_EQUAL("2.000000", dvr::e2e::RawRtspClient::header(fast.playReply, "Scale"));
+        REQUIRE CHECK(fast.stamps.size() >= 10u);
+        REQUIRE CHECK(fast.stamps.front().has_value() && fast.stamps.back().has_value());
+        std::time_t const fastFirst = *fast.stamps.front();
+        CHECK(fastFirst >= seek && fastFirst <= seek + 2);
+        double const fastWall = double(fast.rtpTimes.back() - fast.rtpTimes.front()) / 90000.0;
+        double const fastAdvance = double(*fast.stamps.back() - fastFirst);
+        CHECK(fastWall >= 4.0);
+        double const ratio = fastAdvance / fastWall;
+        if (ratio < 1.6 || ratio > 2.5)
+            std::printf("scale 2: stamps advanced %.0f s in %.2f s of RTP time\n", fastAdvance, fastWall);
+        CHECK(ratio >= 1.6 && ratio <= 2.5);
         CHECK(!daemon.ended());
     }
 }
