@@ -120,7 +120,7 @@ void dvrCamera_onvif::declareSettings()
                  kOnvifChoiceInt);
     s.addOption(US("defstate"), onvifCameraText("Normally Open (NO)"), 0);
     s.addOption(US("defstate"), onvifCameraText("Normally Closed (NC)"), 1);
-    s.addToGroup(kOnvifEventsGroup, US("io_enabled"), onvifCameraText("Receive kOnvifEventsGroup from this camera"),
+    s.addToGroup(kOnvifEventsGroup, US("io_enabled"), onvifCameraText("Receive events from this camera"),
                  none, kOnvifCheckbox);
     s.addToGroup(kOnvifEventsGroup, US("onvif_event_status"), onvifCameraText("ONVIF event reception status"), none,
                  kOnvifText, DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);

@@ -1,7 +1,8 @@
 // Tests of the ONVIF camera: the reading of its replies (event topics, input names, stream URIs,
 // encoder options), the addresses it posts to, its settings and commands, and a camera made with
 // only host, port, user and password that discovers a fake ONVIF camera and streams from the local
-// GStreamer RTSP source, with PTZ, relay and event traffic checked at the fake.
+// GStreamer RTSP source, with PTZ, relay and event traffic checked at the fake; its events switched
+// off and on, and its discovery run again when its stream is lost.
 #include "cameras/camera_lilin.h"
 #include "cameras/camera_onvif.h"
 #include "cameras/camera_pelco.h"
@@ -31,9 +32,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using dvr::testing::eventually;
@@ -105,6 +109,17 @@ onvifResponse pullReply(std::string const& topic, std::string const& sourceName,
 std::string fetched(dvr::testing::LocalHttpServer const& server, std::string const& path)
 {
     return fetchUrl(UString::fromUTF8(server.url(path)), nullptr, {}, {}).getUTF8();
+}
+
+// How many requests of the operation the fake answered with a valid login so far.
+std::size_t answered(dvr::testing::LocalHttpServer const& server, std::string const& operation)
+{
+    std::string const requests = fetched(server, "/control/requests");
+    std::string const wanted = " " + operation + " digest\n";
+    std::size_t count = 0;
+    for (std::size_t at = requests.find(wanted); at != std::string::npos; at = requests.find(wanted, at + 1))
+        ++count;
+    return count;
 }
 
 std::vector<std::string> lines(std::string const& text)
@@ -516,6 +531,75 @@ SUITE(ONVIFCamera)
         CHECK(pulledOnTheConfiguredHost);
         for (auto const& message : log.messages())
             CHECK(message.text.find("pa:ss") == std::string::npos);
+    }
+
+    // "io_enabled" switches the pull-point subscription off (the pulls stop) and on again (a new
+    // subscription); a stream that goes away makes the worker discover the camera again, and the
+    // camera streams once the source is back on its port.
+    TEST(EventsFollowTheirSwitchAndALostStreamIsDiscoveredAgain)
+    {
+        Services services;
+        std::optional<dvr::testing::LocalRtspSource> source;
+        source.emplace("digest", 0, "admin", "secret");
+        if (!source->missing().empty()) {
+            std::printf("ONVIF rediscovery test skipped: %s\n", source->missing().c_str());
+            return;
+        }
+        int const sourcePort = source->port();
+        REQUIRE CHECK(sourcePort > 0);
+        dvr::testing::LocalHttpServer fake("onvif_camera_server.py", {std::to_string(sourcePort), "admin", "secret", "0"});
+        REQUIRE CHECK(fake.port() > 0);
+
+        std::unique_ptr<dvrCamera_onvif> const camera = makeCamera();
+        REQUIRE CHECK(camera != nullptr);
+        set(*camera, "host", "string", "127.0.0.1");
+        set(*camera, "port", "int", std::to_string(fake.port()));
+        set(*camera, "user", "string", "admin");
+        set(*camera, "password", "string", "secret");
+        camera->selectChannel(9);
+        camera->init();
+        {
+            dvr::RequestHandle const capture = camera->requestCapture();
+            REQUIRE CHECK(
+                eventually([&] { return camera->getStatus().framesReceived.get() >= 3; }, std::chrono::seconds(40)));
+            REQUIRE CHECK(eventually([&] { return answered(fake, "PullMessages") >= 1; }, std::chrono::seconds(15)));
+
+            // Off: the event thread ends, so the pulls stop (each pull takes the fake about 1 s).
+            set(*camera, "io_enabled", "int", "0");
+            std::size_t pulls = answered(fake, "PullMessages");
+            bool settled = false;
+            for (int round = 0; round < 4 && !settled; ++round) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                std::size_t const now = answered(fake, "PullMessages");
+                settled = now == pulls;
+                pulls = now;
+            }
+            REQUIRE CHECK(settled);
+            std::size_t const subscriptions = answered(fake, "CreatePullPointSubscription");
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            CHECK_EQUAL(pulls, answered(fake, "PullMessages"));
+            // On again: a new subscription, pulled from.
+            set(*camera, "io_enabled", "int", "1");
+            auto const asked = [&fake](char const* operation, std::size_t above) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return answered(fake, operation) > above;
+            };
+            CHECK(eventually([&] { return asked("CreatePullPointSubscription", subscriptions); },
+                             std::chrono::seconds(10)));
+            CHECK(eventually([&] { return asked("PullMessages", pulls); }, std::chrono::seconds(10)));
+
+            // The source goes away: the stream is lost and the camera is discovered again.
+            std::size_t const discoveries = answered(fake, "GetProfiles");
+            source.reset();
+            CHECK(eventually([&] { return asked("GetProfiles", discoveries); }, std::chrono::seconds(40)));
+            // Back on the same port, the camera streams again.
+            source.emplace("digest", sourcePort, "admin", "secret");
+            REQUIRE CHECK_EQUAL(sourcePort, source->port());
+            std::int32_t const before = camera->getStatus().framesReceived.get();
+            CHECK(eventually([&] { return camera->getStatus().framesReceived.get() >= before + 3; },
+                             std::chrono::seconds(60)));
+        }
+        camera->deinit();
     }
 
     // Dome commands as the worker thread runs them, in order, checked as the requests the fake
