@@ -5,13 +5,17 @@
 #include "runtime/shared_object.h"
 #include "window/window.h"
 #include "window/window_camera_panel.h"
+#include "window/window_combo.h"
 #include "window/window_containers.h"
 #include "window/window_element_container_event.h"
 #include "window/window_events.h"
+#include "window/window_grid.h"
 #include "window/window_inputs.h"
 #include "window/window_link.h"
 #include "window/window_progress_bar.h"
+#include "window/window_select.h"
 #include "window/window_text.h"
+#include "window/window_text_input.h"
 
 #include <libxml/tree.h>
 
@@ -244,16 +248,60 @@ WindowButton* WindowElementContainer::addButton(dvr::UString const& id, dvr::USt
 WindowTextInput* WindowElementContainer::addTextInput(dvr::UString const& id, dvr::UString const& value,
                                                       dvr::UString const& placeholder)
 {
-    return adopt(new WindowTextInput(this, id, {}, value, placeholder, false, false, 30, false));
+    return adopt(new WindowTextInput(this, id, value, placeholder));
 }
 
 WindowTextInput* WindowElementContainer::addTextInput(dvr::UString const& id, dvr::UString const& label, bool silent,
                                                       bool readOnly, int size, dvr::UString const& value)
 {
-    auto* const input = new WindowTextInput(this, id, {}, value, {}, false, false, 30, false);
+    auto* const input = new WindowTextInput(this, id, value, {});
     input->setLabel(label);
     input->setSilent(silent);
     input->setReadOnly(readOnly);
     input->setSize(size);
     return adopt(input);
+}
+
+WindowPassword* WindowElementContainer::addPassword(dvr::UString const& id, dvr::UString const& label,
+                                                    dvr::UString const& placeholder)
+{
+    return adopt(new WindowPassword(this, id, label, placeholder));
+}
+
+WindowTextArea* WindowElementContainer::addTextArea(dvr::UString const& id, dvr::UString const& text, int width,
+                                                    int rows, bool readOnly)
+{
+    return adopt(new WindowTextArea(this, id, text, width, rows, readOnly));
+}
+
+WindowCheckBox* WindowElementContainer::addCheckBox(dvr::UString const& id, dvr::UString const& label, bool checked)
+{
+    return adopt(new WindowCheckBox(this, id, label, checked));
+}
+
+WindowColor* WindowElementContainer::addColor(dvr::UString const& id, dvr::UString const& value)
+{
+    return adopt(new WindowColor(this, id, value));
+}
+
+WindowSlider* WindowElementContainer::addSlider(dvr::UString const& id, dvr::UString const& label,
+                                                std::pair<int, int> const& range)
+{
+    return adopt(new WindowSlider(this, id, label, range.first, range.second));
+}
+
+WindowSelect* WindowElementContainer::addSelect(dvr::UString const& id)
+{
+    return adopt(new WindowSelect(this, id));
+}
+
+WindowCombo* WindowElementContainer::addCombo(dvr::UString const& id)
+{
+    return adopt(new WindowCombo(this, id));
+}
+
+WindowGrid* WindowElementContainer::addGrid(dvr::UString const& id, bool multiselect, int height, int width,
+                                            bool selectable)
+{
+    return adopt(new WindowGrid(this, id, multiselect, height, width, selectable));
 }

@@ -12,18 +12,26 @@
 
 class WindowButton;
 class WindowCameraPanel;
+class WindowCheckBox;
+class WindowColor;
+class WindowCombo;
 class WindowContent;
 class WindowFile;
+class WindowGrid;
 class WindowImage;
 class WindowLineBreak;
 class WindowLink;
 class WindowList;
 class WindowNumber;
+class WindowPassword;
 class WindowProgressBar;
 class WindowRadioButton;
 class WindowRow;
+class WindowSelect;
+class WindowSlider;
 class WindowTabArea;
 class WindowText;
+class WindowTextArea;
 class WindowTextInput;
 class WindowTooltip;
 class WindowTopic;
@@ -98,6 +106,19 @@ public:
     // is added, so their modifications reach nobody.
     WindowTextInput* addTextInput(dvr::UString const& id, dvr::UString const& label, bool silent, bool readOnly,
                                   int size, dvr::UString const& value);
+    // A password field with an empty value; its label is set before it is added.
+    WindowPassword* addPassword(dvr::UString const& id, dvr::UString const& label, dvr::UString const& placeholder);
+    WindowTextArea* addTextArea(dvr::UString const& id, dvr::UString const& text, int width, int rows, bool readOnly);
+    WindowCheckBox* addCheckBox(dvr::UString const& id, dvr::UString const& label, bool checked);
+    WindowColor* addColor(dvr::UString const& id, dvr::UString const& value);
+    // range: minimum, then maximum; value 0.
+    WindowSlider* addSlider(dvr::UString const& id, dvr::UString const& label, std::pair<int, int> const& range);
+    // Without choices or selection.
+    WindowSelect* addSelect(dvr::UString const& id);
+    // Without options, with an empty text.
+    WindowCombo* addCombo(dvr::UString const& id);
+    // Without columns or rows; note height before width. Raises nothing.
+    WindowGrid* addGrid(dvr::UString const& id, bool multiselect, int height, int width, bool selectable);
 
 protected:
     // Links a new element in through the virtual addChild and returns it.

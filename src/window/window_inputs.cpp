@@ -1,4 +1,4 @@
-// The input elements: tags, attributes and the number's setters.
+// The small input elements: tags, attributes and setters.
 #include "window/window_inputs.h"
 
 namespace {
@@ -10,8 +10,7 @@ dvr::UString inputDecimal(int value)
 
 } // namespace
 
-WindowNumber::WindowNumber(WindowElement* parent, dvr::UString const& id, dvr::UString const& label, int min,
-                           int max)
+WindowNumber::WindowNumber(WindowElement* parent, dvr::UString const& id, dvr::UString const& label, int min, int max)
     : WindowInput(parent, id), m_label(label), m_min(min), m_max(max)
 {
 }
@@ -98,6 +97,14 @@ WindowButton::WindowButton(WindowElement* parent, dvr::UString const& id, dvr::U
 {
 }
 
+void WindowButton::setLabel(dvr::UString const& label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    onModified({});
+}
+
 WindowButton::~WindowButton() = default;
 
 dvr::UString WindowButton::name() const
@@ -109,8 +116,7 @@ WindowElement::Attributes WindowButton::confs() const
 {
     Attributes attributes{{dvr::US("label"), m_label}};
     switch (m_controlType) {
-    case Close:
-        attributes[dvr::US("controltype")] = dvr::US("close");
+    case NoControl:
         break;
     case Submit:
         attributes[dvr::US("controltype")] = dvr::US("submit");
@@ -119,55 +125,77 @@ WindowElement::Attributes WindowButton::confs() const
         attributes[dvr::US("controltype")] = dvr::US("refresh");
         break;
     default:
+        attributes[dvr::US("controltype")] = dvr::US("close");
         break;
     }
     return attributes;
 }
 
-WindowTextInput::WindowTextInput(WindowElement* parent, dvr::UString const& id, dvr::UString const& label,
-                                 dvr::UString const& value, dvr::UString const& placeholder, bool submit,
-                                 bool readOnly, int size, bool constantChangeUpdates)
-    : WindowInput(parent, id), m_label(label), m_value(value), m_placeholder(placeholder), m_submit(submit),
-      m_readOnly(readOnly), m_size(size), m_constantChangeUpdates(constantChangeUpdates)
+WindowSlider::WindowSlider(WindowElement* parent, dvr::UString const& id, dvr::UString const& label, int min, int max)
+    : WindowInput(parent, id), m_label(label), m_min(min), m_max(max)
 {
 }
 
-WindowTextInput::~WindowTextInput() = default;
+WindowSlider::~WindowSlider() = default;
 
-dvr::UString WindowTextInput::name() const
+dvr::UString WindowSlider::name() const
 {
-    return dvr::US("textinput");
+    return dvr::US("slider");
 }
 
-WindowElement::Attributes WindowTextInput::confs() const
+WindowElement::Attributes WindowSlider::confs() const
 {
-    Attributes attributes{{dvr::US("label"), m_label},
-                          {dvr::US("value"), m_value},
-                          {dvr::US("placeholder"), m_placeholder},
-                          {dvr::US("size"), inputDecimal(m_size)}};
-    if (m_submit)
-        attributes[dvr::US("controltype")] = dvr::US("submit");
-    if (m_readOnly)
-        attributes[dvr::US("readonly")] = dvr::US("true");
-    if (m_constantChangeUpdates)
-        attributes[dvr::US("constantChangeUpdates")] = dvr::US("true");
+    return {{dvr::US("label"), m_label},
+            {dvr::US("min"), inputDecimal(m_min)},
+            {dvr::US("max"), inputDecimal(m_max)},
+            {dvr::US("value"), inputDecimal(m_value)}};
+}
+
+void WindowSlider::setValue(int value)
+{
+    m_value = value;
+    onModified({});
+}
+
+WindowCheckBox::WindowCheckBox(WindowElement* parent, dvr::UString const& id, dvr::UString const& label, bool checked)
+    : WindowInput(parent, id), m_label(label), m_checked(checked)
+{
+}
+
+WindowCheckBox::~WindowCheckBox() = default;
+
+dvr::UString WindowCheckBox::name() const
+{
+    return dvr::US("checkbox");
+}
+
+WindowElement::Attributes WindowCheckBox::confs() const
+{
+    Attributes attributes{{dvr::US("label"), m_label}};
+    if (m_checked)
+        attributes[dvr::US("checked")] = dvr::US("true");
     return attributes;
 }
 
-void WindowTextInput::setLabel(dvr::UString const& label)
+void WindowCheckBox::setIsChecked(bool checked)
 {
-    m_label = label;
+    m_checked = checked;
     onModified({});
 }
 
-void WindowTextInput::setReadOnly(bool readOnly)
+WindowColor::WindowColor(WindowElement* parent, dvr::UString const& id, dvr::UString const& value)
+    : WindowInput(parent, id), m_value(value)
 {
-    m_readOnly = readOnly;
-    onModified({});
 }
 
-void WindowTextInput::setSize(int size)
+WindowColor::~WindowColor() = default;
+
+dvr::UString WindowColor::name() const
 {
-    m_size = size;
-    onModified({});
+    return dvr::US("color");
+}
+
+WindowElement::Attributes WindowColor::confs() const
+{
+    return {{dvr::US("value"), m_value}};
 }

@@ -11,6 +11,7 @@
 #include "window/window_events.h"
 #include "window/window_inputs.h"
 #include "window/window_text.h"
+#include "window/window_text_input.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -207,7 +208,7 @@ SUITE(WindowElementContainers)
         WindowContent* const content = window.addContent(dvr::US("T"), dvr::US("form"));
         EventRecorder const recorder(*content, {KEVT_SUBMITTED});
         EventRecorder const atWindow(window, {KEVT_SUBMITTED});
-        content->submit({{dvr::US("name"), dvr::US("cam")}}, {WindowGridRow{{dvr::US("a"), dvr::US("b")}}});
+        content->submit({{dvr::US("name"), dvr::US("cam")}}, {WindowGridRow{{{dvr::US("a"), dvr::US("1")}, {dvr::US("b"), dvr::US("2")}}, false, true}});
         content->submit({}, {});
         CHECK_EQUAL(2u, recorder.events.size());
         CHECK_EQUAL(0u, atWindow.events.size());
@@ -215,7 +216,7 @@ SUITE(WindowElementContainers)
         CHECK(first != nullptr && first->containerId() == "form" && first->originalEvent() == nullptr);
         if (first != nullptr) {
             CHECK(first->values().at(dvr::US("name")) == "cam");
-            CHECK(first->rows().size() == 1 && first->rows()[0].cells.size() == 2);
+            CHECK(first->rows().size() == 1 && first->rows()[0].values.size() == 2 && first->rows()[0].error);
         }
         auto const* const second = recorder.at<KWindowElementContainerEvent>(1);
         CHECK(second != nullptr && second->values().empty() && second->rows().empty());

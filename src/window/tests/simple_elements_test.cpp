@@ -9,6 +9,7 @@
 #include "window/window_link.h"
 #include "window/window_progress_bar.h"
 #include "window/window_text.h"
+#include "window/window_text_input.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
