@@ -109,8 +109,9 @@ SUITE(ErrorAndNoticeDialogs)
         CHECK(xml.find("closeOnEscape=\"false\"") != std::string::npos);
         CHECK(xml.find("showCloseButton=\"false\"") != std::string::npos);
         CHECK(xml.find("height=\"150\"") != std::string::npos && xml.find("width=\"400\"") != std::string::npos);
-        CHECK(xml.find("<row buttonrow=\"true\"><button controltype=\"refresh\" id=\"retry\" label=\"Retry\"/></row>") !=
-              std::string::npos);
+        CHECK(
+            xml.find("<row buttonrow=\"true\"><button controltype=\"refresh\" id=\"retry\" label=\"Retry\"/></row>") !=
+            std::string::npos);
     }
 
     TEST(ProgressDialogHoldsOneIndeterminateBar)
