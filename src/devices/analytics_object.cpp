@@ -1,6 +1,9 @@
 // The analytics kinds and the common part of the analytics objects.
 #include "devices/analytics_object.h"
 
+#include "devices/device.h"
+#include "objects/entity_link.h"
+#include "objects/local_host.h"
 #include "objects/setting_set.h"
 
 #include <array>
@@ -36,6 +39,15 @@ BaseObject::BaseObject(dvrCore* core, Type type) : dvrObject(core), m_type(type)
     getSettingSet()->addHidden(dvr::US("analytic_camera"), DVR_VALUE_STRING);
     getSettingSet()->addHidden(dvr::US("analytic_area"), DVR_VALUE_INT);
     getSettingSet()->setIn(dvr::US("analytic_area"), -1);
+}
+
+std::int32_t BaseObject::getDeviceSerial() const
+{
+    dvrDevice* const client = getClientDevice();
+    if (client == nullptr)
+        return dvr::LocalHost::getNumber();
+    auto const* const link = dynamic_cast<dvrEntityLinkDevice const*>(client);
+    return link != nullptr ? link->getServerSerial() : 0;
 }
 
 int BaseObject::getLinkedAreaId() const

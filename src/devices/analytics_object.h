@@ -48,6 +48,9 @@ public:
     dvrDevice* getClientDevice() const { return m_clientDevice.load(); }
     void setClientDevice(dvrDevice* device) { m_clientDevice.store(device); }
     bool isMirrored() const { return getClientDevice() != nullptr; }
+    // The serial number of the recorder unit that runs the object: for a mirror, the number its link
+    // reported for the other recorder (0 until known); otherwise this recorder's own (dvr::LocalHost).
+    std::int32_t getDeviceSerial() const;
 
 protected:
     // Sets the set's type word to the kind's name and declares "analytic_camera" (hidden text) and
