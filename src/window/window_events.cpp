@@ -29,3 +29,6 @@ wxEventType const KEVT_LOGIN_SUCCESSFUL = wxNewEventType();
 wxEventType const KEVT_UNDO_CLICKED = wxNewEventType();
 wxEventType const KEVT_GRID_CHANGED = wxNewEventType();
 wxEventType const KEVT_MULTICHOICE_CHANGED = wxNewEventType();
+
+wxEventType const KEVT_MENU_OPEN_WINDOW_REQUEST = wxNewEventType();
+wxEventType const KEVT_MENU_OPEN_FRAME_REQUEST = wxNewEventType();

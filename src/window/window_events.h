@@ -40,3 +40,7 @@ extern wxEventType const KEVT_LOGIN_SUCCESSFUL;
 extern wxEventType const KEVT_UNDO_CLICKED;
 extern wxEventType const KEVT_GRID_CHANGED;
 extern wxEventType const KEVT_MULTICHOICE_CHANGED;
+
+// Raised by the settings menu's root to ask the page to open a window or a frame; KMenuEvent.
+extern wxEventType const KEVT_MENU_OPEN_WINDOW_REQUEST;
+extern wxEventType const KEVT_MENU_OPEN_FRAME_REQUEST;
