@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::optional<WebCameraPanelReply> const reply = WebCameraPanelReply::parse(text);
     if (!reply)
         return 0;
-    FUZZ_CHECK(reply->kind >= WebCameraPanelReply::Other && reply->kind <= WebCameraPanelReply::AreaCreated);
-    FUZZ_CHECK(reply->value.size() <= WebCameraPanelReply::maxValueBytes);
+    FUZZ_CHECK(reply->panelEvent >= WebCameraPanelReply::None && reply->panelEvent <= WebCameraPanelReply::AreaCreated);
+    FUZZ_CHECK(reply->mask.size() <= WebCameraPanelReply::maxValueBytes);
     FUZZ_CHECK(reply->areas.size() <= WebCameraPanelReply::maxAreas);
     for (analytics::ROI const& area : reply->areas)
         FUZZ_CHECK(area.getPoints().size() <= WebCameraPanelReply::maxPoints);
     std::optional<WebCameraPanelReply> const again = WebCameraPanelReply::parse(text);
-    FUZZ_CHECK(again && again->kind == reply->kind && again->value == reply->value &&
+    FUZZ_CHECK(again && again->panelEvent == reply->panelEvent && again->mask == reply->mask &&
                again->areaId == reply->areaId && again->areas.size() == reply->areas.size());
     return 0;
 }

@@ -4,6 +4,9 @@
 
 #include <wx/event.h>
 
+class WebObjectPointer;
+class dvrNotifier;
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -21,20 +24,25 @@ private:
     std::atomic<bool> m_alive = true;
 };
 
-// The request of KEVT_CALL_REQUESTED: a copy of the function and a watch on the element that asked.
-// Any thread may make, copy and drop one; the function is run only by the page's thread, and only
-// while isObjectValid() holds.
+// The request of KEVT_CALL_REQUESTED: a copy of the function and a watch on the element or object
+// that asked. Any thread may make, copy and drop one; the function is run only by the page's thread,
+// and only while isObjectValid() holds. Copies share the watch.
 class WebCallRequestEvent : public wxEvent {
 public:
     WebCallRequestEvent(std::shared_ptr<WindowElementLife const> element, std::function<void()> function);
+    // Issued by any notifier (a page, a page's helper): valid until the issuer is destroyed; a null
+    // issuer makes a request that is never valid.
+    WebCallRequestEvent(dvrNotifier* issuer, std::function<void()> function);
 
     wxEvent* Clone() const override { return new WebCallRequestEvent(*this); }
 
-    // False once the element that asked has been destroyed.
-    bool isObjectValid() const { return m_element && m_element->isAlive(); }
+    // False once the element or object that asked has been destroyed.
+    bool isObjectValid() const;
+    std::shared_ptr<WebObjectPointer> const& objectPointer() const { return m_object; }
     std::function<void()> const& function() const { return m_function; }
 
 private:
     std::shared_ptr<WindowElementLife const> m_element;
+    std::shared_ptr<WebObjectPointer> m_object;
     std::function<void()> m_function;
 };

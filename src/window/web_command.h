@@ -1,11 +1,17 @@
-// WebCommandMessage::Command: the page commands a web page sends its browser, in their fixed order.
+// WebCommandMessage: a page command (open a page or dialog, redirect, refresh, set the title, ...)
+// with two text parameters, whose meaning is the sender's.
 #pragma once
 
 #include "text/ustring.h"
+#include "window/abstract_web_command_message.h"
 
 #include <cstdint>
 
-struct WebCommandMessage {
+// Wire form: {"message":{"command":<text>,"param":<param>,"param2":<param2>},"type":"command"}; the
+// commands "openpage", "opendialog" and "systemmenu" carry "param" only. A value outside the table
+// is sent with the empty command text. A plain value; any thread.
+class WebCommandMessage : public AbstractWebCommandMessage {
+public:
     enum Command : std::int32_t {
         OpenLink = 0,
         SaveAs = 1,
@@ -26,6 +32,18 @@ struct WebCommandMessage {
         OnConnectionClose = 16,
     };
 
+    WebCommandMessage(Command command, dvr::UString const& param, dvr::UString const& param2);
+
+    dvr::UString name() const override;
+    void addJson(Json::Value& message) const override;
+
+    Command command() const { return m_command; }
+    using WebMessage::toString;
     // "openlink" to "onconnectionclose"; the empty text for any other value.
     static dvr::UString toString(Command command);
+
+private:
+    Command m_command;
+    dvr::UString m_param;
+    dvr::UString m_param2;
 };

@@ -310,8 +310,8 @@ void WindowCameraPanel::onReply(WebWindowReply* reply)
     auto const* const panelReply = dynamic_cast<WebCameraPanelReply const*>(reply);
     if (panelReply == nullptr)
         return;
-    if (panelReply->kind == WebCameraPanelReply::MaskChanged)
-        applyPaintedMask(panelReply->value);
+    if (panelReply->panelEvent == WebCameraPanelReply::MaskChanged)
+        applyPaintedMask(panelReply->mask);
     else
         applyAreaReply(*panelReply);
 }
@@ -319,7 +319,7 @@ void WindowCameraPanel::onReply(WebWindowReply* reply)
 void WindowCameraPanel::applyAreaReply(WebCameraPanelReply const& reply)
 {
     dvr::UString const camera = m_camera->getName();
-    switch (reply.kind) {
+    switch (reply.panelEvent) {
     case WebCameraPanelReply::AreasChanged:
         for (analytics::ROI const& area : reply.areas)
             dvr::coreServices().runCommand(

@@ -17,7 +17,7 @@
 #include "web/server/administration_relay.h"
 #include "web/server/http_server_accepter_thread.h"
 #include "web/server/repurposed_http_server_mode.h"
-#include "web/server/web_page.h"
+#include "web/server/web_page_session.h"
 #include "web/server/web_server_services.h"
 
 #include <wx/filefn.h>
@@ -322,32 +322,32 @@ dvr::UString dvrDevice_httpServer::snapshotUrl(dvrCamera const* camera, dvr::USt
     return url(host) + dvr::US("/camera/?id=") + (camera != nullptr ? camera->getName() : dvr::UString());
 }
 
-void dvrDevice_httpServer::adoptPage(std::unique_ptr<dvr::WebPage> page)
+void dvrDevice_httpServer::adoptPage(std::unique_ptr<dvr::WebPageSession> page)
 {
     std::lock_guard lock(m_pageLock);
-    if (auto* const view = dynamic_cast<dvr::WebView*>(page.get()))
-        addWebView(view);
-    else if (auto* const settings = dynamic_cast<dvr::WebSettings*>(page.get()))
-        addWebSettings(settings);
+    if (page->viewId() > 0)
+        addWebView(page.get());
+    else if (page->isSettingsPage())
+        addWebSettings(page.get());
     m_pages.push_back(std::move(page));
 }
 
-void dvrDevice_httpServer::addWebView(dvr::WebView* view)
+void dvrDevice_httpServer::addWebView(dvr::WebPageSession* view)
 {
     std::lock_guard lock(m_pageLock);
     m_webViews.push_back(view);
 }
 
-void dvrDevice_httpServer::addWebSettings(dvr::WebSettings* page)
+void dvrDevice_httpServer::addWebSettings(dvr::WebPageSession* page)
 {
     std::lock_guard lock(m_pageLock);
     m_webSettings.push_back(page);
 }
 
-dvr::WebView* dvrDevice_httpServer::getWebView(int id) const
+dvr::WebPageSession* dvrDevice_httpServer::getWebView(int id) const
 {
     std::lock_guard lock(m_pageLock);
-    for (dvr::WebView* view : m_webViews)
+    for (dvr::WebPageSession* view : m_webViews)
         if (view->viewId() == id)
             return view;
     return nullptr;
@@ -355,7 +355,7 @@ dvr::WebView* dvrDevice_httpServer::getWebView(int id) const
 
 void dvrDevice_httpServer::reapPages(bool all)
 {
-    std::vector<std::unique_ptr<dvr::WebPage>> ended;
+    std::vector<std::unique_ptr<dvr::WebPageSession>> ended;
     {
         std::lock_guard lock(m_pageLock);
         for (auto page = m_pages.begin(); page != m_pages.end();) {
@@ -363,14 +363,16 @@ void dvrDevice_httpServer::reapPages(bool all)
                 ++page;
                 continue;
             }
-            dvr::WebPage* const gone = page->get();
-            std::erase_if(m_webViews, [gone](dvr::WebView* view) { return view == gone; });
-            std::erase_if(m_webSettings, [gone](dvr::WebSettings* settings) { return settings == gone; });
+            dvr::WebPageSession* const gone = page->get();
+            std::erase_if(m_webViews, [gone](dvr::WebPageSession* view) { return view == gone; });
+            std::erase_if(m_webSettings, [gone](dvr::WebPageSession* settings) { return settings == gone; });
             ended.push_back(std::move(*page));
             page = m_pages.erase(page);
         }
     }
-    // Ended outside the lock: ending waits for the page's thread.
+    // Ended outside the lock: ending waits for the page's thread, which may ask the registries.
+    for (std::unique_ptr<dvr::WebPageSession> const& page : ended)
+        page->end();
     ended.clear();
 }
 

@@ -28,9 +28,7 @@ namespace dvr {
 class AdministrationSession;
 class MessageSource;
 class Task;
-class WebPage;
-class WebSettings;
-class WebView;
+class WebPageSession;
 } // namespace dvr
 
 // The device of type "httpserver" ("Web server"). While it captures, one accepter thread listens on
@@ -88,14 +86,14 @@ public:
     dvr::UString snapshotUrl(dvrCamera const* camera, dvr::UString const& host) const;
 
     // The page sessions. The server owns each session handed to adoptPage and ends it at the next
-    // reap after it finished, or at the capture stop. A view or settings page is also listed in its
-    // registry until then.
-    void adoptPage(std::unique_ptr<dvr::WebPage> page);
-    void addWebView(dvr::WebView* view);
-    void addWebSettings(dvr::WebSettings* page);
+    // reap after it finished, or at the capture stop. A view page (viewId above 0) or settings page
+    // is also listed in its registry until then.
+    void adoptPage(std::unique_ptr<dvr::WebPageSession> page);
+    void addWebView(dvr::WebPageSession* view);
+    void addWebSettings(dvr::WebPageSession* page);
     // The first listed view with that id; null when none. Call with the page lock held
     // (lockPages) when the view is used afterwards.
-    dvr::WebView* getWebView(int id) const;
+    dvr::WebPageSession* getWebView(int id) const;
     std::unique_lock<std::recursive_mutex> lockPages() const { return std::unique_lock(m_pageLock); }
     // Ends and destroys the sessions that finished (all: every session). Not on a session's thread.
     void reapPages(bool all);
@@ -136,9 +134,9 @@ private:
     dvr::RequestHandle m_captureRequest;
 
     mutable std::recursive_mutex m_pageLock;
-    std::vector<std::unique_ptr<dvr::WebPage>> m_pages; // guarded by m_pageLock
-    std::vector<dvr::WebView*> m_webViews;              // guarded by m_pageLock; not owned here
-    std::vector<dvr::WebSettings*> m_webSettings;       // guarded by m_pageLock; not owned here
+    std::vector<std::unique_ptr<dvr::WebPageSession>> m_pages; // guarded by m_pageLock
+    std::vector<dvr::WebPageSession*> m_webViews;              // guarded by m_pageLock; not owned here
+    std::vector<dvr::WebPageSession*> m_webSettings;           // guarded by m_pageLock; not owned here
 
     mutable std::mutex m_cacheLock;
     std::map<dvr::UString, int> m_cacheFiles; // guarded by m_cacheLock

@@ -15,7 +15,8 @@
 #include "web/server/device_http_server.h"
 #include "web/server/request_router.h"
 #include "web/server/web_authentication.h"
-#include "web/server/web_page.h"
+#include "web/server/web_page_factory.h"
+#include "web/server/web_page_session.h"
 #include "web/server/web_server_services.h"
 
 #include <wx/log.h>
@@ -73,8 +74,8 @@ void dvrHTTPConnectionTask::upgradeToWebSocket()
         state.forceAdminMode = false;
         dvrSharedObject<dvrUser> const user = hasValidAuthentication(&request);
         if (!user) {
-            dvr::WebPage::startPage(*m_server,
-                                    std::make_unique<dvr::WebLogin>(request, takeConnection(), state));
+            // Whatever the path: the login page, under a login of nobody.
+            startPage(dvr::WebPageFactory::Kind::Login, dvr::LoginState());
             return;
         }
         state.user.setVal(dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(user)));
@@ -83,20 +84,31 @@ void dvrHTTPConnectionTask::upgradeToWebSocket()
     dvr::LoginState::current() = state;
     dvr::UString const& path = request.path;
     if (path == dvr::US("/webnotifications")) {
-        dvr::WebPage::startPage(*m_server, std::make_unique<dvr::WebNotifications>(request, takeConnection(), state));
+        startPage(dvr::WebPageFactory::Kind::Notifications, state);
     } else if (path == dvr::US("/webview")) {
-        dvr::WebPage::startPage(*m_server, std::make_unique<dvr::WebView>(request, takeConnection(), state));
+        startPage(dvr::WebPageFactory::Kind::View, state);
     } else if (path == dvr::US("/websettings")) {
-        dvr::WebPage::startPage(*m_server, std::make_unique<dvr::WebSettings>(request, takeConnection(), state));
+        startPage(dvr::WebPageFactory::Kind::Settings, state);
     } else if (path == dvr::US("/webviewimages")) {
         auto const found = request.getParameters.find(dvr::US("webview"));
         int const id = found == request.getParameters.end() ? 0 : std::atoi(found->second.getUTF8().c_str());
         auto lock = m_server->lockPages();
-        if (dvr::WebView* const view = m_server->getWebView(id))
+        // A picture connection that names no view page is closed unanswered.
+        if (dvr::WebPageSession* const view = id > 0 ? m_server->getWebView(id) : nullptr)
             view->listenImages(request, takeConnection());
     } else {
         sendResponse(dvr::emptyResponse(http::NotFound));
     }
+}
+
+void dvrHTTPConnectionTask::startPage(dvr::WebPageFactory::Kind kind, dvr::LoginState const& login)
+{
+    std::unique_ptr<dvr::WebPageSession> page =
+        dvr::webPageFactory().createPage(kind, login, request, takeConnection(), m_server);
+    // A page that did not start is never listed, so nothing can find it after it went; deleting it
+    // closes its connection.
+    if (page && page->start())
+        m_server->adoptPage(std::move(page));
 }
 
 dvrSharedObject<dvrCamera> dvrHTTPConnectionTask::getNthCamera(int n) const

@@ -6,6 +6,7 @@
 #include "runtime/task.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
+#include "web/server/web_page_factory.h"
 #include "web/web_network.h"
 
 #include <atomic>
@@ -53,6 +54,9 @@ public:
 
 private:
     void upgradeToWebSocket();
+    // Has the installed factory make the page of that kind over the taken connection, starts it and
+    // hands it to the server.
+    void startPage(dvr::WebPageFactory::Kind kind, dvr::LoginState const& login);
 
     dvrDevice_httpServer* const m_server;
     std::atomic<bool> m_aborted{false};

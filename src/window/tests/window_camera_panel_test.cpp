@@ -279,7 +279,7 @@ SUITE(WindowCameraPanel)
         dvrSharedObject<analytics::BaseObject> const analyzer = detectorOn(*camera, -1);
         panel->setAnalyzer(analyzer);
         std::vector<std::string> const raised = raisedBy([&] {
-            reply(R"({"type":"areacreated","areas":{"id":7,"title":"x","type":"line","points":[[0.25,0.5]]}})");
+            reply(R"({"type":"areacreated","value":{"id":7,"title":"x","type":"line","points":[[0.25,0.5]]}})");
         });
         CHECK(raised.empty());
         std::string const camName = camera->getName().getUTF8();
@@ -297,7 +297,7 @@ SUITE(WindowCameraPanel)
         CHECK_EQUAL(5, analyzer->getSettingSet()->getI(dvr::US("analytic_area")));
 
         console.lines.clear();
-        reply(R"({"type":"areaschanged","areas":[{"id":7,"type":"line","points":[[0.5,0.5],[0.75,0.75]]}]})");
+        reply(R"({"type":"areaschanged","value":[{"id":7,"type":"line","points":[[0.5,0.5],[0.75,0.75]]}]})");
         reply(R"({"type":"arearemoved","value":7})");
         CHECK((console.lines == std::vector<std::string>{"set camera " + camName + " area1 string 0.50,0.50,0.75,0.75",
                                                          "set camera " + camName + " area1 string "}));
@@ -309,7 +309,7 @@ SUITE(WindowCameraPanel)
         dvr::Installed<dvr::CoreServices, ConsoleFake> console;
         for (int id = 0; id < AnalyticsAPI::areaCount; ++id)
             setArea(*camera, id, "0.1,0.1", false);
-        reply(R"({"type":"areacreated","areas":{"id":7,"points":[[0.2,0.2]]}})");
+        reply(R"({"type":"areacreated","value":{"id":7,"points":[[0.2,0.2]]}})");
         reply(R"({"type":"areacreated"})");
         CHECK(console.lines.empty());
         CHECK_EQUAL(7, panel->toValidAreaId(7));
