@@ -151,6 +151,26 @@ std::map<dvr::UString, dvr::UString> WebWindowReply::valueMap() const
     return map;
 }
 
+std::vector<WindowGridRow> WebWindowReply::submittedRows() const
+{
+    std::vector<WindowGridRow> rows;
+    if (!arg.isObject() && !arg.isArray())
+        return rows;
+    for (Json::Value const& member : arg) {
+        if (!member.isArray())
+            continue;
+        for (Json::Value const& element : member) {
+            if (!element.isObject())
+                continue;
+            WindowGridRow& row = rows.emplace_back();
+            for (auto cell = element.begin(); cell != element.end(); ++cell)
+                if (cell->isString())
+                    row.values[dvr::UString::fromUTF8(cell.name())] = dvr::UString::fromUTF8(cell->asString());
+        }
+    }
+    return rows;
+}
+
 WebCameraPanelReply::WebCameraPanelReply(Json::Value const& message) : WebWindowReply(message)
 {
     if (!arg.isObject() && !arg.isNull())

@@ -6,6 +6,7 @@
 #include "devices/analytics_roi.h"
 #include "text/ustring.h"
 #include "window/web_reply.h"
+#include "window/window_grid_row.h"
 
 #include <json/value.h>
 
@@ -44,6 +45,10 @@ public:
     // The members of "arg" (object members by name in byte order, array elements by index in decimal)
     // that are strings or whole 32-bit numbers, as texts; the rest is left out.
     std::map<dvr::UString, dvr::UString> valueMap() const;
+    // The grid rows of a submit: for each member of "arg" that is an array (in byte order of the
+    // names), one row per element that is an object, holding that object's string members; other
+    // members and elements give nothing. Rows are neither disabled nor erroneous.
+    std::vector<WindowGridRow> submittedRows() const;
 
     dvr::UString windowId;
     dvr::UString contentId;

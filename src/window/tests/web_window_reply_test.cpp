@@ -125,6 +125,10 @@ SUITE(WebWindowReplies)
         std::string const arg = R"("arg":{"name":"cam","port":554,"on":true,"grid":[{"a":"x","b":2},5,{}]})";
         std::unique_ptr<WebWindowReply> const submit = reply(R"({"controlType":"submit",)" + arg + "}");
         CHECK_EQUAL("name=cam;port=554;", joined(submit->valueMap()));
+        std::vector<WindowGridRow> const rows = submit->submittedRows();
+        REQUIRE CHECK_EQUAL(2u, rows.size());
+        CHECK_EQUAL("a=x;", joined(rows[0].values));
+        CHECK(rows[1].values.empty() && !rows[1].disabled && !rows[1].error);
         CHECK_EQUAL("554", submit->value(dvr::US("port")).getUTF8());
         CHECK_EQUAL("true", submit->value(dvr::US("on")).getUTF8());
         CHECK(submit->value(dvr::US("grid")).empty());
@@ -134,7 +138,12 @@ SUITE(WebWindowReplies)
         CHECK(change->values().isNull());
         CHECK(change->value(dvr::US("name")).empty());
         CHECK_EQUAL("name=cam;port=554;", joined(change->valueMap()));
+        CHECK_EQUAL(2u, change->submittedRows().size());
         CHECK_EQUAL("0=a;1=3;", joined(reply(R"({"arg":["a",3,true]})")->valueMap()));
+        std::vector<WindowGridRow> const ordered =
+            reply(R"({"controlType":"submit","arg":{"b":[{"k":"1"}],"a":[{"k":"2"}]}})")->submittedRows();
+        REQUIRE CHECK_EQUAL(2u, ordered.size());
+        CHECK_EQUAL("k=2;", joined(ordered[0].values));
         CHECK_EQUAL("", joined(reply(R"({"arg":"x"})")->valueMap()));
     }
 
