@@ -35,6 +35,7 @@
 #include "store/store_frame_caches.h"
 #include "tools/path.h"
 #include "web/server/web_server_services.h"
+#include "web/ui/web_ui_page_factory.h"
 
 #include <mutex>
 
@@ -215,6 +216,7 @@ struct ServiceInstallation::Installed {
     DaemonCameraAddresses cameraAddresses;
     DaemonServerServices serverServices;
     DaemonWebServerServices webServerServices;
+    WebUiPageFactory webPages;
     CoreRemoteSqlLinks remoteSqlLinks;
     IndexTimeLookups timeLookups;
     PlaybackSessions playbackSessions;
@@ -246,6 +248,7 @@ struct ServiceInstallation::Installed {
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
     ScopedService<WebServerServices> webServerServicesInstaller{&webServerServices};
+    ScopedService<WebPageFactory> webPagesInstaller{&webPages};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
     ScopedService<RecordIndexes> recordIndexesInstaller{&recordSourceIndexes()};
     ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};

@@ -95,6 +95,11 @@ void WebConnection::addEvent(wxEvent const& event)
         guarded("an event", [&] { onEvent(clone.get()); });
         return;
     }
+    queueEvent(event);
+}
+
+void WebConnection::queueEvent(wxEvent const& event)
+{
     {
         std::lock_guard lock(m_eventsMutex);
         if (m_stopped.load())

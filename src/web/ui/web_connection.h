@@ -107,6 +107,10 @@ protected:
     virtual void onMessage(Json::Value const&) {}
     virtual void onEvent(wxEvent*) {}
 
+    // As addEvent, but queued also on the page thread (for requests that must not run within the
+    // call that raised them).
+    void queueEvent(wxEvent const& event);
+
     void setTimeout(std::int32_t milliseconds) { m_timeout.store(milliseconds); }
     std::int32_t timeout() const { return m_timeout.load(); }
 

@@ -3,7 +3,7 @@
 // from many threads that never split a message's text frame from its binary frame.
 #include "web/ui/web_connection.h"
 
-#include "web/tests/loopback_peer.h"
+#include "page_client.h"
 
 #include "network/http_request.h"
 #include "network/network.h"
@@ -146,48 +146,18 @@ private:
     int m_number;
 };
 
-std::string clientFrame(std::uint8_t lead, std::string const& payload)
-{
-    WebSocketHeader header(lead & 0x80, static_cast<WebSocketHeader::Opcode>(lead & 0x0F), payload.size(), true);
-    std::string bytes = header.header();
-    bytes[0] = static_cast<char>(lead);
-    std::uint8_t const key[4] = {0x11, 0x22, 0x33, 0x44};
-    bytes.append(reinterpret_cast<char const*>(key), 4);
-    for (std::size_t i = 0; i < payload.size(); ++i)
-        bytes += static_cast<char>(payload[i] ^ key[i % 4]);
-    return bytes;
-}
+using page_testing::clientFrame;
+using page_testing::readFrame;
+using page_testing::ServerFrame;
 
 std::string text(std::string const& payload)
 {
-    return clientFrame(0x81, payload);
-}
-
-// One server frame: its opcode and payload; opcode -1 when the connection ended.
-struct ServerFrame {
-    int opcode = -1;
-    std::string payload;
-};
-
-ServerFrame readFrame(web_testing::RawClient& client)
-{
-    std::string const head = client.read(2);
-    if (head.size() < 2)
-        return {};
-    std::uint64_t length = std::uint8_t(head[1]) & 0x7F;
-    int const extra = length == 126 ? 2 : length == 127 ? 8 : 0;
-    if (extra != 0) {
-        std::string const bytes = client.read(extra);
-        length = 0;
-        for (char const c : bytes)
-            length = length << 8 | std::uint8_t(c);
-    }
-    return {std::uint8_t(head[0]) & 0x0F, client.read(length)};
+    return page_testing::textFrame(payload);
 }
 
 // A page over a loopback connection with its browser's end, after the upgrade request was read.
-struct PageFixture {
-    PageFixture()
+struct ConnectionFixture {
+    ConnectionFixture()
     {
         client.write("GET /webview HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
@@ -214,7 +184,7 @@ struct PageFixture {
 
 SUITE(WebConnection)
 {
-    TEST_FIXTURE(PageFixture, HooksRunInTheirOrderOnThePageThread)
+    TEST_FIXTURE(ConnectionFixture, HooksRunInTheirOrderOnThePageThread)
     {
         REQUIRE CHECK(open());
         // Not JSON, binary and empty frames are dropped; JSON that is no object is delivered.
@@ -239,7 +209,7 @@ SUITE(WebConnection)
         CHECK_EQUAL(8, last.opcode);
     }
 
-    TEST_FIXTURE(PageFixture, AHandlerThatThrowsLosesOnlyItsMessage)
+    TEST_FIXTURE(ConnectionFixture, AHandlerThatThrowsLosesOnlyItsMessage)
     {
         REQUIRE CHECK(open());
         client.write(text("{\"throw\":1}") + text("{\"after\":1}"));
@@ -247,7 +217,7 @@ SUITE(WebConnection)
         CHECK(!page->finished());
     }
 
-    TEST_FIXTURE(PageFixture, CallsRunOnThePageThreadWhileTheirIssuerLives)
+    TEST_FIXTURE(ConnectionFixture, CallsRunOnThePageThreadWhileTheirIssuerLives)
     {
         REQUIRE CHECK(open());
         std::atomic<int> ran{0};
@@ -273,7 +243,7 @@ SUITE(WebConnection)
         CHECK_EQUAL(2, ran.load());
     }
 
-    TEST_FIXTURE(PageFixture, TextAndBinaryFramesOfOneMessageStayTogether)
+    TEST_FIXTURE(ConnectionFixture, TextAndBinaryFramesOfOneMessageStayTogether)
     {
         REQUIRE CHECK(open());
         int const perThread = 200;
@@ -309,7 +279,7 @@ SUITE(WebConnection)
         CHECK(!apart);
     }
 
-    TEST_FIXTURE(PageFixture, EndingFromTheOwnerReleasesTheSocket)
+    TEST_FIXTURE(ConnectionFixture, EndingFromTheOwnerReleasesTheSocket)
     {
         page->useTimeout(50);
         REQUIRE CHECK(open());

@@ -1,0 +1,115 @@
+// The login page through the HTTP server: a WebSocket without a login gets the login window and,
+// after a good submission, the two login cookies and the redirect; and the redirect rules.
+#include "web/ui/web_login.h"
+
+#include "page_client.h"
+
+#include "web/server/tests/web_server_fixture.h"
+#include "web/ui/web_ui_page_factory.h"
+#include "testing/case_check.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <regex>
+#include <string>
+
+using page_testing::readCommand;
+using page_testing::readMessage;
+using page_testing::textFrame;
+using page_testing::upgrade;
+
+namespace {
+
+struct LoginFixture : webserver_fixture::ServerFixture {
+    dvr::Installed<dvr::WebPageFactory, WebUiPageFactory> pages;
+};
+
+// Logs in through the page at path with the cookie header given and returns the cookies and
+// the redirect as "name=value;...;-> target".
+std::string logIn(LoginFixture& fixture, std::string const& cookies, char const* login, char const* password)
+{
+    web_testing::RawClient client(fixture.server.port());
+    client.write(upgrade("/webview", cookies));
+    if (client.head().find(" 101 ") == std::string::npos)
+        return "no upgrade";
+    Json::Value const dialog = readCommand(client, "opendialog");
+    if (dialog.isNull())
+        return "no login window";
+    client.write(textFrame(std::string(R"({"messagetype":"window","windowId":"logindialog","contentId":"login",)") +
+                           R"("controlType":"submit","arg":{"loginname":")" + login + R"(","password":")" + password +
+                           "\"}}"));
+    std::string seen;
+    for (Json::Value message = readMessage(client); !message.isNull(); message = readMessage(client)) {
+        std::string const command = message["message"]["command"].asString();
+        if (command == "setcookie")
+            seen += message["message"]["cookiename"].asString() + "=" + message["message"]["cookievalue"].asString() + ";";
+        if (command == "redirect")
+            return seen + "-> " + message["message"]["param"].asString();
+        if (message["type"] == "window" && message["message"]["element"] == "errorText" &&
+            message["message"]["text"].asString() != " ")
+            return seen + "error";
+    }
+    return seen + "closed";
+}
+
+} // namespace
+
+SUITE(WebLogin)
+{
+    TEST_FIXTURE(LoginFixture, ALoginGivesTheCookiesThenTheRedirect)
+    {
+        REQUIRE CHECK(start());
+        std::string const id = admin->getName().getUTF8();
+        std::string const hash = dvr::loginCookieHash(admin->getName(), "Salt0123456789ab", admin->getPassword());
+        CHECK(std::regex_match(hash, std::regex("[0-9a-f]{32}")));
+        CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /", logIn(*this, "", "alice", "s3cret"));
+        CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /live",
+                    logIn(*this, "Cookie: redirectUrl=%2Flive\r\n", "alice", "s3cret"));
+        CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /",
+                    logIn(*this, "Cookie: redirectUrl=%2F%2Fevil.example\r\n", "alice", "s3cret"));
+        CHECK_EQUAL("error", logIn(*this, "", "alice", "wrong"));
+        // The cookies the page handed out are accepted by the server's own check.
+        CHECK_EQUAL(200, ask("GET /favicon.ico HTTP/1.1\r\n" + cookies(admin) + "\r\n").status);
+    }
+
+    TEST_FIXTURE(LoginFixture, RedirectTargetsArePathsOnThisServerOrTheStartPage)
+    {
+        struct Case {
+            char const* asked;
+            bool admin;
+            char const* target;
+        } const cases[] = {
+            {"", true, "/"},
+            {"", false, "/multiplexer"},
+            {"/", true, "/"},
+            {"/", false, "/multiplexer"},
+            {"/live", false, "/live"},
+            {"/live?x=1", true, "/live?x=1"},
+            {"//evil.example/", true, "/"},
+            {"/\\evil.example", false, "/multiplexer"},
+            {"http://evil.example/", true, "/"},
+            {"/a b", true, "/"},
+            {"/a\tb", true, "/"},
+            {"/a\rb", false, "/multiplexer"},
+            {"live", true, "/"},
+        };
+        for (auto const& test : cases)
+            CHECK_CASE_EQUAL(test.asked, std::string(test.target),
+                             WebLogin::redirectTarget(dvr::UString::fromUTF8(test.asked), test.admin ? admin : plain)
+                                 .getUTF8());
+    }
+
+    TEST_FIXTURE(LoginFixture, TheHashFollowsThePasswordNotTheLoginName)
+    {
+        auto const cookies = WebLogin::loginCookies(plain);
+        REQUIRE CHECK_EQUAL(2u, cookies.size());
+        CHECK_EQUAL("hash", cookies[0].first.getUTF8());
+        CHECK_EQUAL("user", cookies[1].first.getUTF8());
+        CHECK(cookies[1].second == plain->getName());
+        plain->getSettingSet()->setSn(dvr::US("loginname"), dvr::US("robert"));
+        CHECK(WebLogin::loginCookies(plain) == cookies);
+        plain->setPassword(dvr::US("other"));
+        CHECK(WebLogin::loginCookies(plain)[0].second != cookies[0].second);
+        CHECK(WebLogin::loginCookies({}).empty());
+    }
+}

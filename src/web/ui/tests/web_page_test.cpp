@@ -1,0 +1,212 @@
+// Interactive pages over loopback: opening a page sends the connection-lost dialog, the title and the
+// main window; element changes reach the browser as window messages; the browser's replies reach the
+// addressed element; dialogs are refused by id and number; the system menu checks its rights.
+#include "web/ui/web_page.h"
+
+#include "page_client.h"
+
+#include "network/http_request.h"
+#include "network/network.h"
+#include "objects/tests/core_services_fake.h"
+#include "testing/eventually.h"
+#include "window/window_containers.h"
+#include "window/window_events.h"
+#include "window/window_inputs.h"
+#include "window/window_text.h"
+
+#include <UnitTest++/UnitTestPP.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+using dvr::testing::eventually;
+using page_testing::readCommand;
+using page_testing::readMessage;
+using page_testing::textFrame;
+using page_testing::upgrade;
+
+namespace {
+
+// The main window "w": content "c" with a button "b" (a click sets the text "t" to the value) and
+// the text "t".
+class ClickWindow : public Window {
+public:
+    ClickWindow() : Window(dvr::US("w"))
+    {
+        addContent(dvr::US("Title"), dvr::US("c"));
+        addButton(dvr::US("b"), dvr::US("Press"))
+            ->Bind(wxEventTypeTag<wxEvent>(KEVT_CLICKED), &ClickWindow::onClicked, this);
+        m_text = addText(dvr::US("before"), dvr::US("t"));
+    }
+    ~ClickWindow() override { detachNotifiers(); }
+
+private:
+    void onClicked(wxEvent& event)
+    {
+        if (auto const* const click = dynamic_cast<KWindowElementEvent const*>(&event))
+            m_text->setText(click->value());
+    }
+    WindowText* m_text = nullptr;
+};
+
+// A dialog with the id given; optionally one that needs the right "c_live".
+class TestDialog : public Window {
+public:
+    explicit TestDialog(char const* id, bool needsLive = false)
+        : Window(dvr::UString::fromASCII(id), dvr::US("D"), {200, 100}), m_needsLive(needsLive)
+    {
+        addContent({}, dvr::US("dc"));
+        addButton(dvr::US("db"), dvr::US("X"))->Bind(wxEventTypeTag<wxEvent>(KEVT_CLICKED), [this](wxEvent&) { ++clicks; });
+    }
+    ~TestDialog() override { detachNotifiers(); }
+    AccessRights rightsRequired() const override
+    {
+        return m_needsLive ? AccessRights{Window::Live} : AccessRights{};
+    }
+    inline static std::atomic<int> clicks{0};
+
+private:
+    bool const m_needsLive;
+};
+
+class TestPage : public WebPage {
+public:
+    using WebPage::WebPage;
+    ~TestPage() override { end(); }
+
+    // Runs the function on the page thread and waits for it.
+    void onPageThread(std::function<void()> const& function)
+    {
+        std::atomic<bool> done{false};
+        call(this, [&] {
+            function();
+            done = true;
+        });
+        eventually("the page thread ran it", [&] { return done.load(); });
+    }
+
+protected:
+    void onReady() override { open(new ClickWindow()); }
+};
+
+struct InteractiveFixture {
+    InteractiveFixture()
+    {
+        client.write(upgrade("/webview"));
+        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
+        http::HttpRequest request;
+        bool headerEnd = false;
+        char line[8192];
+        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
+            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
+        page = std::make_unique<TestPage>(dvr::LoginState(), &request, connection, nullptr);
+        page->start();
+        opened = client.head().find(" 101 ") != std::string::npos;
+    }
+    void reply(std::string const& window, std::string const& content, std::string const& element,
+               std::string const& control, std::string const& arg = "null")
+    {
+        client.write(textFrame(R"({"messagetype":"window","windowId":")" + window + R"(","contentId":")" + content +
+                               R"(","elementId":")" + element + R"(","controlType":")" + control + R"(","arg":)" +
+                               arg + "}"));
+    }
+
+    // Nobody logged in holds a right.
+    dvr::Installed<dvr::CoreServices, objects_fixture::CoreServicesFake> core;
+    web_testing::Endpoint endpoint;
+    web_testing::RawClient client{endpoint.port()};
+    std::unique_ptr<TestPage> page;
+    bool opened = false;
+};
+
+} // namespace
+
+SUITE(WebPage)
+{
+    TEST_FIXTURE(InteractiveFixture, OpeningSendsTheLostDialogTheTitleAndTheMainWindow)
+    {
+        REQUIRE CHECK(opened);
+        Json::Value const lost = readMessage(client);
+        CHECK_EQUAL("onconnectionclose", lost["message"]["command"].asString());
+        Json::Value const title = readMessage(client);
+        CHECK_EQUAL("settitle", title["message"]["command"].asString());
+        CHECK(title["message"]["param"].asString().find(" - ") != std::string::npos);
+        Json::Value const main = readMessage(client);
+        CHECK_EQUAL("openpage", main["message"]["command"].asString());
+        CHECK(!main["message"].isMember("param2"));
+        CHECK(page->mainWindow() != nullptr && page->mainWindow()->id() == dvr::US("w"));
+    }
+
+    TEST_FIXTURE(InteractiveFixture, AClickReachesTheElementAndItsChangeTheBrowser)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!readCommand(client, "openpage").isNull());
+        reply("w", "c", "b", "click", "\"after\"");
+        Json::Value const update = readMessage(client);
+        CHECK_EQUAL("window", update["type"].asString());
+        CHECK_EQUAL("w", update["message"]["window"].asString());
+        CHECK_EQUAL("t", update["message"]["element"].asString());
+        CHECK_EQUAL("after", update["message"]["text"].asString());
+        // Cleared texts go out as one blank; replies naming nothing known are dropped.
+        reply("w", "nope", "b", "click", "\"x\"");
+        reply("x", "c", "b", "click", "\"x\"");
+        reply("w", "c", "b", "Click", "\"x\"");
+        reply("w", "c", "b", "click", "\"\"");
+        Json::Value const cleared = readMessage(client);
+        CHECK_EQUAL(" ", cleared["message"]["text"].asString());
+    }
+
+    TEST_FIXTURE(InteractiveFixture, DialogsAreRefusedByIdAndNumberAndDeletedWhenClosed)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!readCommand(client, "openpage").isNull());
+        page->onPageThread([this] {
+            page->open(new TestDialog("d1"));
+            page->open(new TestDialog("d1"));
+            page->open(new TestDialog("w"));
+        });
+        CHECK_EQUAL(1u, page->dialogCount());
+        page->onPageThread([this] {
+            for (int i = 2; i <= 12; ++i)
+                page->open(new TestDialog(("d" + std::to_string(i)).c_str()));
+        });
+        CHECK_EQUAL(std::size_t(WebPage::sc_maxDialogs), page->dialogCount());
+        int dialogs = 0;
+        while (dialogs < int(WebPage::sc_maxDialogs) && !readCommand(client, "opendialog").isNull())
+            ++dialogs;
+        CHECK_EQUAL(int(WebPage::sc_maxDialogs), dialogs);
+        reply("d1", "", "", "closed");
+        reply("d99", "", "", "closed");
+        reply("w", "", "", "closed");
+        CHECK(eventually("the closed dialog went", [this] { return page->dialogCount() == WebPage::sc_maxDialogs - 1; }));
+        CHECK(page->mainWindow() != nullptr);
+    }
+
+    TEST_FIXTURE(InteractiveFixture, TheSystemMenuAndWindowsCheckTheirRights)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!readCommand(client, "openpage").isNull());
+        // Nobody is logged in: no "c_live", so no redirect but the no-rights dialog.
+        client.write(textFrame(R"({"messagetype":"systemmenu","id":"live"})"));
+        Json::Value const refused = readMessage(client);
+        CHECK_EQUAL("opendialog", refused["message"]["command"].asString());
+        client.write(textFrame(R"({"messagetype":"systemmenu","id":"settings"})"));
+        Json::Value const settings = readMessage(client);
+        CHECK_EQUAL("redirect", settings["message"]["command"].asString());
+        CHECK_EQUAL("/settings", settings["message"]["param"].asString());
+        // A window the login may not see is never opened; a no-rights dialog stands in for it (here
+        // refused, since the first one is still open).
+        CHECK_EQUAL(1u, page->dialogCount());
+        page->onPageThread([this] { page->open(new TestDialog("live", true)); });
+        CHECK(page->dialog(dvr::US("live")) == nullptr);
+        CHECK_EQUAL(1u, page->dialogCount());
+        // Messages that are not objects or have members of wrong types are dropped.
+        client.write(textFrame("[1]") + textFrame(R"({"messagetype":"systemmenu","id":{}})") +
+                     textFrame(R"({"messagetype":"window","windowId":[]})"));
+        client.write(textFrame(R"({"messagetype":"systemmenu","id":"logout"})"));
+        Json::Value const logout = readMessage(client);
+        CHECK_EQUAL("logout", logout["message"]["command"].asString());
+    }
+}
