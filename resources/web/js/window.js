@@ -1,0 +1,298 @@
+// The server's windows in the browser: inserts the HTML that main.xsl made for a page or a dialog,
+// sends the replies of its elements ("messagetype" "window") and applies the window messages that
+// keep it in step. Plain script; it sets texts with textContent, never as HTML.
+"use strict";
+
+var VoreltWindows = (function () {
+    var send = function () {};
+
+    function closestData(node, name) {
+        while (node && node.nodeType === 1) {
+            if (node.hasAttribute(name))
+                return node;
+            node = node.parentNode;
+        }
+        return null;
+    }
+
+    function reply(node, controlType, arg) {
+        var win = closestData(node, "data-window");
+        var content = closestData(node, "data-content");
+        var element = closestData(node, "data-element");
+        var message = {
+            messagetype: "window",
+            windowId: win ? win.getAttribute("data-window") : "",
+            contentId: content ? content.getAttribute("data-content") : "",
+            elementType: element ? element.getAttribute("data-type") : "",
+            elementId: element ? element.getAttribute("data-element") : "",
+            controlType: controlType
+        };
+        if (arg !== undefined)
+            message.arg = arg;
+        send(message);
+    }
+
+    // The form's values by input name, and each grid's selected rows.
+    function formValues(form) {
+        var values = {};
+        var inputs = form.querySelectorAll("input[name], select[name], textarea[name]");
+        for (var i = 0; i < inputs.length; ++i) {
+            var input = inputs[i];
+            if (input.type === "checkbox")
+                values[input.name] = input.checked ? "true" : "false";
+            else
+                values[input.name] = input.value;
+        }
+        var grids = form.querySelectorAll("table[data-element]");
+        for (var g = 0; g < grids.length; ++g) {
+            var rows = [];
+            var selected = grids[g].querySelectorAll("tr.selected");
+            for (var r = 0; r < selected.length; ++r)
+                rows.push(JSON.parse(selected[r].getAttribute("data-values") || "{}"));
+            values[grids[g].getAttribute("data-element")] = rows;
+        }
+        return values;
+    }
+
+    function submit(node) {
+        var form = closestData(node, "data-content");
+        if (!form)
+            return;
+        var win = closestData(node, "data-window");
+        send({
+            messagetype: "window",
+            windowId: win ? win.getAttribute("data-window") : "",
+            contentId: form.getAttribute("data-content"),
+            controlType: "submit",
+            arg: formValues(form)
+        });
+    }
+
+    function wire(root) {
+        root.addEventListener("click", function (event) {
+            var target = event.target;
+            if (target.getAttribute && target.getAttribute("data-close") === "true") {
+                var win = closestData(target, "data-window");
+                if (win) {
+                    send({ messagetype: "window", windowId: win.getAttribute("data-window"), controlType: "closed" });
+                    remove(win);
+                }
+                return;
+            }
+            var button = closestData(target, "data-type");
+            if (!button || button.getAttribute("data-type") !== "button" || button.disabled)
+                return;
+            if (button.getAttribute("data-controltype") === "submit")
+                submit(button);
+            else
+                reply(button, "click", button.textContent);
+        });
+        root.addEventListener("change", function (event) {
+            var target = event.target;
+            if (target.hasAttribute("data-choice")) {
+                reply(target, "change", { id: target.getAttribute("data-choice"), selected: target.checked ? 1 : 0 });
+                return;
+            }
+            if (target.type === "checkbox")
+                reply(target, "change", target.checked);
+            else if (target.name)
+                reply(target, "change", target.value);
+        });
+        root.addEventListener("keydown", function (event) {
+            if (event.key === "Enter" && event.target.getAttribute("data-controltype") === "submit") {
+                event.preventDefault();
+                submit(event.target);
+            }
+        });
+    }
+
+    function fromHtml(html) {
+        var holder = document.createElement("div");
+        holder.innerHTML = html; // made by the server's stylesheet, which escapes every text
+        return holder.firstElementChild;
+    }
+
+    function remove(node) {
+        if (node && node.parentNode)
+            node.parentNode.removeChild(node);
+    }
+
+    function findWindow(id) {
+        var all = document.querySelectorAll("[data-window]");
+        for (var i = 0; i < all.length; ++i)
+            if (all[i].getAttribute("data-window") === id)
+                return all[i];
+        return null;
+    }
+
+    function findElement(win, id) {
+        if (!win)
+            return null;
+        var all = win.querySelectorAll("[data-element]");
+        for (var i = 0; i < all.length; ++i)
+            if (all[i].getAttribute("data-element") === id)
+                return all[i];
+        return null;
+    }
+
+    function field(element) {
+        if (!element)
+            return null;
+        if (/^(INPUT|SELECT|TEXTAREA)$/.test(element.tagName))
+            return element;
+        return element.querySelector("input, select, textarea");
+    }
+
+    function setGridRows(table, rows) {
+        var body = table.querySelector("tbody");
+        var columns = table.querySelectorAll("th[data-column]");
+        body.textContent = "";
+        (rows || []).forEach(function (row, index) {
+            var tr = document.createElement("tr");
+            tr.setAttribute("data-values", JSON.stringify(row.values || {}));
+            if (row.disabled === "true")
+                tr.className = "disabled";
+            if (row.error === "true")
+                tr.className += " error";
+            for (var c = 0; c < columns.length; ++c) {
+                var td = document.createElement("td");
+                var values = row.values || {};
+                td.textContent = values[columns[c].getAttribute("data-column")] || "";
+                tr.appendChild(td);
+            }
+            tr.addEventListener("click", function () {
+                tr.classList.toggle("selected");
+                reply(table, "click", String(index));
+            });
+            body.appendChild(tr);
+        });
+    }
+
+    function update(message) {
+        var win = findWindow(message.window);
+        var element = findElement(win, message.element);
+        if (!element)
+            return;
+        if (message.type === "select") {
+            var select = field(element);
+            select.textContent = "";
+            (message.options || []).forEach(function (option) {
+                var node = document.createElement("option");
+                node.value = option.id;
+                node.textContent = option.name;
+                node.disabled = option.disabled === true;
+                select.appendChild(node);
+            });
+            return;
+        }
+        if (message.type === "multichoice") {
+            element.textContent = "";
+            (message.options || []).forEach(function (option) {
+                var label = document.createElement("label");
+                var box = document.createElement("input");
+                box.type = "checkbox";
+                box.setAttribute("data-choice", option.id);
+                var text = document.createElement("span");
+                text.textContent = option.name;
+                label.appendChild(box);
+                label.appendChild(text);
+                element.appendChild(label);
+            });
+            return;
+        }
+        if (message.type === "grid") {
+            setGridRows(element, message.rows);
+            return;
+        }
+        if (message.attr !== undefined) {
+            var input = field(element);
+            if (message.attr === "value" && input)
+                input.value = message.value;
+            else if (message.attr === "value" && element.tagName === "BUTTON")
+                element.textContent = message.value;
+            else if (message.attr === "checked" && input)
+                input.checked = message.value !== "";
+            else if (message.attr === "url")
+                element.setAttribute("href", message.value);
+            else if (message.attr === "title") {
+                var title = element.querySelector(".content-title");
+                if (title)
+                    title.textContent = message.value;
+            } else if (input && (message.attr === "min" || message.attr === "max"))
+                input.setAttribute(message.attr, message.value);
+            else
+                element.setAttribute("data-" + message.attr, message.value);
+        }
+        if (message.text !== undefined) {
+            if (element.getAttribute("data-type") === "content") {
+                var replaced = fromHtml(message.text);
+                if (replaced)
+                    element.parentNode.replaceChild(replaced, element);
+            } else {
+                var target = field(element) || element;
+                if (target.tagName === "TEXTAREA")
+                    target.value = message.text;
+                else
+                    element.textContent = message.text;
+            }
+        }
+    }
+
+    function command(message) {
+        var win = findWindow(message.window);
+        if (!win)
+            return;
+        var element = message.element !== undefined ? findElement(win, message.element) : null;
+        var target = element || win;
+        switch (message.command) {
+        case "close": remove(win); break;
+        case "hide": case "hideelement": target.classList.add("hidden"); break;
+        case "show": case "showelement": target.classList.remove("hidden"); break;
+        case "setbusy": case "setelementbusy": target.classList.add("busy"); break;
+        case "setunbusy": case "setelementunbusy": target.classList.remove("busy"); break;
+        case "disableelement":
+        case "enableelement":
+            var disabled = message.command === "disableelement";
+            target.classList.toggle("disabled", disabled);
+            var input = field(target) || target;
+            if ("disabled" in input)
+                input.disabled = disabled;
+            break;
+        case "setelementstate":
+            target.className = target.className.replace(/\bstate-\S+/g, "");
+            if (message.state)
+                target.classList.add("state-" + message.state);
+            break;
+        }
+    }
+
+    return {
+        setSender: function (sender) { send = sender; },
+        wire: wire,
+        openPage: function (host, html) {
+            host.textContent = "";
+            var node = fromHtml(html);
+            if (node)
+                host.appendChild(node);
+        },
+        openDialog: function (host, html) {
+            var node = fromHtml(html);
+            if (!node)
+                return;
+            var old = findWindow(node.getAttribute("data-window"));
+            remove(old);
+            host.appendChild(node);
+            var first = node.querySelector("input:not([type=hidden])");
+            if (first)
+                first.focus();
+        },
+        clear: function (host) { host.textContent = ""; },
+        // A window message: an update, or a command on a window or element.
+        apply: function (message) {
+            if (message.command !== undefined)
+                command(message);
+            else
+                update(message);
+        }
+    };
+})();
