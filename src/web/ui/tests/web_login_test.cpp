@@ -10,7 +10,6 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
-#include <regex>
 #include <string>
 
 using page_testing::readCommand;
@@ -61,7 +60,7 @@ SUITE(WebLogin)
         REQUIRE CHECK(start());
         std::string const id = admin->getName().getUTF8();
         std::string const hash = dvr::loginCookieHash(admin->getName(), "Salt0123456789ab", admin->getPassword());
-        CHECK(std::regex_match(hash, std::regex("[0-9a-f]{32}")));
+        CHECK(hash.size() == 32 && hash.find_first_not_of("0123456789abcdef") == std::string::npos);
         CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /", logIn(*this, "", "alice", "s3cret"));
         CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /live",
                     logIn(*this, "Cookie: redirectUrl=%2Flive\r\n", "alice", "s3cret"));
