@@ -7,11 +7,13 @@
 #include "web/server/tests/web_server_fixture.h"
 #include "web/ui/web_ui_page_factory.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 #include <string>
 
+using dvr::testing::eventually;
 using page_testing::readCommand;
 using page_testing::readMessage;
 using page_testing::textFrame;
@@ -69,6 +71,22 @@ SUITE(WebLogin)
         CHECK_EQUAL("error", logIn(*this, "", "alice", "wrong"));
         // The cookies the page handed out are accepted by the server's own check.
         CHECK_EQUAL(200, ask("GET /favicon.ico HTTP/1.1\r\n" + cookies(admin) + "\r\n").status);
+    }
+
+    TEST_FIXTURE(LoginFixture, SwitchingAuthenticationOnReloadsAndClosesThePage)
+    {
+        REQUIRE CHECK(start());
+        web_testing::RawClient client(server.port());
+        client.write(upgrade("/websettings", "Cookie: redirectUrl=%ZZ\r\n"));
+        REQUIRE CHECK(client.head().find(" 101 ") != std::string::npos);
+        REQUIRE CHECK(!readCommand(client, "opendialog").isNull());
+        // Switching it off changes nothing; switching it on again reloads the page and closes it.
+        server.getSettingSet()->setI(dvr::US("requireauth"), 0);
+        server.getSettingSet()->setI(dvr::US("requireauth"), 1);
+        Json::Value const refresh = readMessage(client);
+        CHECK_EQUAL("refresh", refresh["message"]["command"].asString());
+        CHECK(readMessage(client).isNull());
+        CHECK(eventually("the page went", [this] { return server.pageCount() == 0; }));
     }
 
     TEST_FIXTURE(LoginFixture, RedirectTargetsArePathsOnThisServerOrTheStartPage)

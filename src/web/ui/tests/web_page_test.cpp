@@ -87,6 +87,26 @@ public:
         eventually("the page thread ran it", [&] { return done.load(); });
     }
 
+    // What the page holds, asked on its own thread.
+    std::size_t dialogs()
+    {
+        std::size_t count = 0;
+        onPageThread([&] { count = dialogCount(); });
+        return count;
+    }
+    std::string mainId()
+    {
+        std::string id = "none";
+        onPageThread([&] { id = mainWindow() != nullptr ? mainWindow()->id().getUTF8() : "none"; });
+        return id;
+    }
+    bool hasDialog(char const* id)
+    {
+        bool found = false;
+        onPageThread([&] { found = dialog(dvr::UString::fromASCII(id)) != nullptr; });
+        return found;
+    }
+
 protected:
     void onReady() override { open(new ClickWindow()); }
 };
@@ -136,7 +156,7 @@ SUITE(WebPage)
         Json::Value const main = readMessage(client);
         CHECK_EQUAL("openpage", main["message"]["command"].asString());
         CHECK(!main["message"].isMember("param2"));
-        CHECK(page->mainWindow() != nullptr && page->mainWindow()->id() == dvr::US("w"));
+        CHECK_EQUAL("w", page->mainId());
     }
 
     TEST_FIXTURE(InteractiveFixture, AClickReachesTheElementAndItsChangeTheBrowser)
@@ -167,12 +187,12 @@ SUITE(WebPage)
             page->open(new TestDialog("d1"));
             page->open(new TestDialog("w"));
         });
-        CHECK_EQUAL(1u, page->dialogCount());
+        CHECK_EQUAL(1u, page->dialogs());
         page->onPageThread([this] {
             for (int i = 2; i <= 12; ++i)
                 page->open(new TestDialog(("d" + std::to_string(i)).c_str()));
         });
-        CHECK_EQUAL(std::size_t(WebPage::sc_maxDialogs), page->dialogCount());
+        CHECK_EQUAL(std::size_t(WebPage::sc_maxDialogs), page->dialogs());
         int dialogs = 0;
         while (dialogs < int(WebPage::sc_maxDialogs) && !readCommand(client, "opendialog").isNull())
             ++dialogs;
@@ -180,8 +200,8 @@ SUITE(WebPage)
         reply("d1", "", "", "closed");
         reply("d99", "", "", "closed");
         reply("w", "", "", "closed");
-        CHECK(eventually("the closed dialog went", [this] { return page->dialogCount() == WebPage::sc_maxDialogs - 1; }));
-        CHECK(page->mainWindow() != nullptr);
+        CHECK(eventually("the closed dialog went", [this] { return page->dialogs() == WebPage::sc_maxDialogs - 1; }));
+        CHECK_EQUAL("w", page->mainId());
     }
 
     TEST_FIXTURE(InteractiveFixture, TheSystemMenuAndWindowsCheckTheirRights)
@@ -198,10 +218,10 @@ SUITE(WebPage)
         CHECK_EQUAL("/settings", settings["message"]["param"].asString());
         // A window the login may not see is never opened; a no-rights dialog stands in for it (here
         // refused, since the first one is still open).
-        CHECK_EQUAL(1u, page->dialogCount());
+        CHECK_EQUAL(1u, page->dialogs());
         page->onPageThread([this] { page->open(new TestDialog("live", true)); });
-        CHECK(page->dialog(dvr::US("live")) == nullptr);
-        CHECK_EQUAL(1u, page->dialogCount());
+        CHECK(!page->hasDialog("live"));
+        CHECK_EQUAL(1u, page->dialogs());
         // Messages that are not objects or have members of wrong types are dropped.
         client.write(textFrame("[1]") + textFrame(R"({"messagetype":"systemmenu","id":{}})") +
                      textFrame(R"({"messagetype":"window","windowId":[]})"));
