@@ -70,7 +70,7 @@ void WebPage::WindowDeleter::operator()(Window* window) const
 
 WebPage::WebPage(dvr::LoginState const& login, http::HttpRequest const* request, dvrSharedObject<dvrNetwork> connection,
                  dvrDevice_httpServer* server)
-    : WebConnection(login, request, std::move(connection), server)
+    : WebConnection(login, request, std::move(connection), server), m_rightsWatch(login)
 {
     WebStylesheets::load();
     Bind(tag(KEVT_CLOSE_REQUESTED), &WebPage::onCloseRequested, this);
@@ -91,6 +91,7 @@ WebPage::WebPage(dvr::LoginState const& login, http::HttpRequest const* request,
 
 WebPage::~WebPage()
 {
+    m_permissionsSlot.disconnectAll(dvr::WaitMode::Wait);
     detachNotifiers();
     // Calls the page issued for itself are dropped from here on.
     notify(DVR_NOTIFY_DESTROYED);
@@ -276,6 +277,7 @@ void WebPage::onOpened()
         m_serverSettings = httpServer->getSettingSet();
         m_serverSettings->addObserver(this, DVR_NOTIFY_SETTING_CHANGE);
     }
+    m_rightsWatch.permissionsChangedSignal().connect(m_permissionsSlot);
     if (dvrSharedObject<dvrUser> const account = user()) {
         m_userSettings = account->getSettingSet();
         m_userSettings->addObserver(this, DVR_NOTIFY_SETTING_CHANGE);
@@ -302,13 +304,16 @@ void WebPage::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
         if (changed == nullptr)
             return;
         if (notifier == m_serverSettings) {
-            if (changed->getName() == "requireauth" && changed->getI() == 1) {
-                refreshPage();
-                close();
-            }
+            if (changed->getName() == "requireauth" && changed->getI() == 1)
+                reloadAndClose();
         } else if (notifier == m_userSettings) {
             if (changed->getName() == "name") {
                 sendSystemMenu();
+                return;
+            }
+            // What the page showed was made for the rights of the user's former group or flag.
+            if (changed->getName() == "group" || changed->getName() == "admin") {
+                reloadAndClose();
                 return;
             }
             if (changed->getI() == 1)
@@ -316,8 +321,7 @@ void WebPage::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
             Window::AccessRights const required = requiredAccessRights();
             for (Window::AccessRight const right : required.rights())
                 if (changed->getName() == Window::toString(right)) {
-                    refreshPage();
-                    close();
+                    reloadAndClose();
                     return;
                 }
         }
@@ -327,9 +331,23 @@ void WebPage::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
         // The user is going: the page's login no longer stands.
         m_userObject = nullptr;
         m_userSettings = nullptr;
-        refreshPage();
-        close();
+        reloadAndClose();
     }
+}
+
+void WebPage::reloadAndClose()
+{
+    refreshPage();
+    close();
+}
+
+void WebPage::onPermissionsChanged()
+{
+    // The rights are checked under the page's own login, on its thread.
+    call(this, [this] {
+        if (!requiredAccessRights().hasRights())
+            reloadAndClose();
+    });
 }
 
 void WebPage::onEvent(wxEvent* event)

@@ -4,8 +4,10 @@
 // or the addressed element.
 #pragma once
 
+#include "runtime/login_state.h"
 #include "runtime/notifier.h"
 #include "runtime/shared_object.h"
+#include "runtime/signal.h"
 #include "web/ui/web_connection.h"
 #include "window/window.h"
 #include "window/window_call_channel.h"
@@ -28,8 +30,9 @@ struct _xmlDoc;
 // thread (call with the page as issuer) is dropped once it is gone.
 //
 // A page whose required rights the login lacks shows only a no-rights dialog and never becomes
-// ready. Switching the server's "requireauth" on, revoking a right the page requires, and deleting
-// the page's user make the page reload in the browser and close.
+// ready. Switching the server's "requireauth" on, revoking a right the page requires (from the user
+// or from the user's group), changing the user's group or administrator flag, and deleting the
+// page's user make the page reload in the browser and close.
 class WebPage : public wxEvtHandler, public WebConnection, public dvrNotifier, public WindowCallSink {
 public:
     // At most this many dialogs are open at a time; a further one is refused.
@@ -127,6 +130,10 @@ private:
     // A window command for a window the page holds.
     void windowCommand(wxEvent& event, int type);
     void handleSystemMenu(dvr::UString const& item);
+    // A change of rights announced for the page's user or its group (any thread): the page thread
+    // checks the page's rights again.
+    void onPermissionsChanged();
+    void reloadAndClose();
     void handleWindowReply(WebReply* reply);
     void sendCommand(int command, dvr::UString const& param = {}, dvr::UString const& param2 = {});
     // Attaches the page's call sink and deletion list to the window.
@@ -145,4 +152,7 @@ private:
     dvrNotifier* m_serverSettings = nullptr; // observed; not owned
     dvrNotifier* m_userSettings = nullptr;   // observed; not owned
     dvrNotifier* m_userObject = nullptr;     // observed; not owned
+    // A copy of the page's login that announces changes of its rights; connected in onOpened.
+    dvr::LoginState m_rightsWatch;
+    dvr::MemberSlot<WebPage> m_permissionsSlot{this, &WebPage::onPermissionsChanged};
 };

@@ -4,6 +4,9 @@
 
 #include "page_client.h"
 
+#include "network/network.h"
+#include "users/group.h"
+#include "users/group_manager.h"
 #include "web/server/tests/web_server_fixture.h"
 #include "web/ui/web_ui_page_factory.h"
 #include "testing/case_check.h"
@@ -23,6 +26,50 @@ namespace {
 
 struct LoginFixture : webserver_fixture::ServerFixture {
     dvr::Installed<dvr::WebPageFactory, WebUiPageFactory> pages;
+};
+
+// A page that needs "c_live" and shows nothing.
+class LivePage : public WebPage {
+public:
+    using WebPage::WebPage;
+    ~LivePage() override { end(); }
+
+protected:
+    Window::AccessRights requiredAccessRights() const override { return {Window::Live}; }
+};
+
+// Bob in a group that grants "c_live", on a page of his over a loopback connection.
+struct RightsFixture : webserver_fixture::ServerFixture {
+    RightsFixture()
+    {
+        group->handleCommand(groupLine("c_live", "1"));
+        group->addMember(plain);
+        client.write(upgrade("/webview"));
+        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
+        http::HttpRequest request;
+        bool headerEnd = false;
+        char line[8192];
+        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
+            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
+        dvr::LoginState login;
+        login.user.setVal(dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(plain)));
+        page = std::make_unique<LivePage>(login, &request, connection, &server);
+        page->start();
+        opened = client.head().find(" 101 ") != std::string::npos && !readCommand(client, "settitle").isNull();
+    }
+    dvrCommand groupLine(char const* right, char const* value) const
+    {
+        dvrCommand command(dvr::US("set"));
+        command << dvr::US("group") << group->getName() << dvr::UString::fromASCII(right) << dvr::US("int")
+                << dvr::UString::fromASCII(value);
+        return command;
+    }
+
+    std::shared_ptr<dvrGroup> group = environment.groupManager->createGroup(dvr::US("Viewers"));
+    web_testing::Endpoint endpoint;
+    web_testing::RawClient client{endpoint.port()};
+    std::unique_ptr<LivePage> page;
+    bool opened = false;
 };
 
 // Logs in through the page at path with the cookie header given and returns the cookies and
@@ -87,6 +134,33 @@ SUITE(WebLogin)
         CHECK_EQUAL("refresh", refresh["message"]["command"].asString());
         CHECK(readMessage(client).isNull());
         CHECK(eventually("the page went", [this] { return server.pageCount() == 0; }));
+    }
+
+    TEST_FIXTURE(RightsFixture, RevokingARightThePageNeedsReloadsAndClosesIt)
+    {
+        REQUIRE CHECK(opened);
+        // Renaming the user sends a new system menu; a right the page does not need changes nothing.
+        plain->getSettingSet()->setS(dvr::US("name"), dvr::US("Robert"));
+        CHECK(!readCommand(client, "systemmenu").isNull());
+        group->handleCommand(groupLine("c_setup", "1"));
+        page->call(page.get(), [this] { page->positiveNotice(dvr::US("still open")); });
+        Json::Value notice = readMessage(client);
+        while (!notice.isNull() && notice["type"] != "notification")
+            notice = readMessage(client);
+        CHECK_EQUAL("still open", notice["message"]["text"].asString());
+        group->handleCommand(groupLine("c_live", "0"));
+        CHECK(!readCommand(client, "refresh").isNull());
+        CHECK(readMessage(client).isNull());
+        CHECK(eventually("the page finished", [this] { return page->finished(); }));
+    }
+
+    TEST_FIXTURE(RightsFixture, AChangedGroupReloadsAndClosesThePage)
+    {
+        REQUIRE CHECK(opened);
+        plain->getSettingSet()->setS(dvr::US("group"), dvr::UString());
+        Json::Value const refresh = readMessage(client);
+        CHECK_EQUAL("refresh", refresh["message"]["command"].asString());
+        CHECK(readMessage(client).isNull());
     }
 
     TEST_FIXTURE(LoginFixture, RedirectTargetsArePathsOnThisServerOrTheStartPage)
