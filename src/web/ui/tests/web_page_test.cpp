@@ -107,8 +107,11 @@ public:
         return found;
     }
 
+    std::atomic<int> mainChanges{0};
+
 protected:
     void onReady() override { open(new ClickWindow()); }
+    void onMainChanged() override { ++mainChanges; }
 };
 
 struct InteractiveFixture {
@@ -157,6 +160,27 @@ SUITE(WebPage)
         CHECK_EQUAL("openpage", main["message"]["command"].asString());
         CHECK(!main["message"].isMember("param2"));
         CHECK_EQUAL("w", page->mainId());
+    }
+
+    TEST_FIXTURE(InteractiveFixture, ANewMainWindowReplacesTheOldAndItsCloseRequestStaysOnTheServer)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!readCommand(client, "openpage").isNull());
+        page->onPageThread([this] { page->open(new ClickWindow()); });
+        CHECK(!readCommand(client, "openpage").isNull());
+        CHECK_EQUAL(2, page->mainChanges.load());
+        page->onPageThread([this] {
+            page->mainWindow()->requestClose();
+            page->positiveNotice(dvr::US("next"));
+        });
+        Json::Value const next = readMessage(client);
+        CHECK_EQUAL("notification", next["type"].asString());
+        CHECK_EQUAL("w", page->mainId());
+        page->onPageThread([this] { page->clearMain(); });
+        Json::Value const clear = readMessage(client);
+        CHECK_EQUAL("clear", clear["message"]["command"].asString());
+        CHECK_EQUAL("none", page->mainId());
+        CHECK_EQUAL(3, page->mainChanges.load());
     }
 
     TEST_FIXTURE(InteractiveFixture, AClickReachesTheElementAndItsChangeTheBrowser)
