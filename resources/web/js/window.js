@@ -69,21 +69,30 @@ var VoreltWindows = (function () {
     }
 
     function wire(root) {
+        function closeWindow(node) {
+            var win = closestData(node, "data-window");
+            if (win) {
+                send({ messagetype: "window", windowId: win.getAttribute("data-window"), controlType: "closed" });
+                remove(win);
+            }
+        }
         root.addEventListener("click", function (event) {
             var target = event.target;
             if (target.getAttribute && target.getAttribute("data-close") === "true") {
-                var win = closestData(target, "data-window");
-                if (win) {
-                    send({ messagetype: "window", windowId: win.getAttribute("data-window"), controlType: "closed" });
-                    remove(win);
-                }
+                closeWindow(target);
                 return;
             }
             var button = closestData(target, "data-type");
             if (!button || button.getAttribute("data-type") !== "button" || button.disabled)
                 return;
-            if (button.getAttribute("data-controltype") === "submit")
+            var control = button.getAttribute("data-controltype");
+            // Closing and reloading are the browser's own; the server hears of a close.
+            if (control === "submit")
                 submit(button);
+            else if (control === "close")
+                closeWindow(button);
+            else if (control === "refresh")
+                location.reload();
             else
                 reply(button, "click", button.textContent);
         });

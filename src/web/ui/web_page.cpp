@@ -29,6 +29,7 @@
 #include "window/window_request_events.h"
 #include "windows/error_dialogs.h"
 #include "windows/notice_dialogs.h"
+#include "windows/system_menu_windows.h"
 #include "xml/xml_element.h"
 
 #include <json/json.h>
@@ -550,7 +551,13 @@ void WebPage::handleWindowReply(WebReply* base)
 
 void WebPage::handleSystemMenu(dvr::UString const& item)
 {
-    if (item == "live" || item == "multiplexer") {
+    if (item == "feedback") {
+        open(new FeedbackWindow());
+    } else if (item == "info") {
+        open(new AboutWindow());
+    } else if (item == "log") {
+        open(new LogsWindow());
+    } else if (item == "live" || item == "multiplexer") {
         if (dvr::loginHasRights(dvr::US("c_live")))
             redirect(item == "live" ? dvr::US("/live") : dvr::US("/multiplexer"));
         else
@@ -560,7 +567,11 @@ void WebPage::handleSystemMenu(dvr::UString const& item)
     } else if (item == "logout") {
         logout();
         dvr::logUserAction(dvr::ActionLoggedOut, dvr::SourceWeb, user());
+    } else if (item == "gallery") {
+        open(new GalleryWindow());
+    } else if (item == "systemerrors") {
+        open(new SystemErrorsDialog());
+    } else if (item == "restart") {
+        open(new ConfirmRestartDialog());
     }
-    // FIXME: "feedback", "info", "log", "gallery", "systemerrors" and "restart" open their windows
-    // once the system windows exist.
 }

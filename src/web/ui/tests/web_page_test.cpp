@@ -249,6 +249,11 @@ SUITE(WebPage)
         // Messages that are not objects or have members of wrong types are dropped.
         client.write(textFrame("[1]") + textFrame(R"({"messagetype":"systemmenu","id":{}})") +
                      textFrame(R"({"messagetype":"window","windowId":[]})"));
+        for (char const* item : {"feedback", "info", "log", "gallery", "systemerrors", "restart"}) {
+            client.write(textFrame(std::string(R"({"messagetype":"systemmenu","id":")") + item + "\"}"));
+            CHECK_EQUAL("opendialog", readMessage(client)["message"]["command"].asString());
+        }
+        client.write(textFrame(R"({"messagetype":"systemmenu","id":"nothing"})"));
         client.write(textFrame(R"({"messagetype":"systemmenu","id":"logout"})"));
         Json::Value const logout = readMessage(client);
         CHECK_EQUAL("logout", logout["message"]["command"].asString());
