@@ -202,8 +202,15 @@ void WebConnection::receiveFrame(WebSocketFrame const& frame)
 {
     if (!frame.hasTextData())
         return;
+    std::string const& text = frame.text().getUTF8();
+    {
+        // Refused before parsing when the queue is full, so that a flood costs no parsing either.
+        std::lock_guard lock(m_messagesMutex);
+        if (m_messages.size() >= sc_maxQueuedMessages || m_queuedBytes + text.size() > sc_maxQueuedBytes)
+            return;
+    }
     Json::Value value;
-    if (!parseBrowserMessage(frame.text().getUTF8(), value))
+    if (!parseBrowserMessage(text, value))
         return;
     bool accepted = false;
     guarded("a browser message", [&] { accepted = acceptMessage(value); });
@@ -211,8 +218,9 @@ void WebConnection::receiveFrame(WebSocketFrame const& frame)
         return;
     {
         std::lock_guard lock(m_messagesMutex);
-        if (m_messages.size() >= sc_maxQueuedMessages)
+        if (m_messages.size() >= sc_maxQueuedMessages || m_queuedBytes + text.size() > sc_maxQueuedBytes)
             return;
+        m_queuedBytes += text.size();
         m_messages.push_back(std::move(value));
     }
     post();
@@ -320,6 +328,7 @@ void WebConnection::handlePending()
     {
         std::lock_guard lock(m_messagesMutex);
         messages.swap(m_messages);
+        m_queuedBytes = 0;
     }
     for (Json::Value const& message : messages)
         guarded("a browser message", [&] { onMessage(message); });

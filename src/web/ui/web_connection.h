@@ -49,8 +49,10 @@ class HttpRequest;
 // once. A hook that throws loses only the message, event or tick it was handling.
 class WebConnection : public dvrObserver, public dvr::WebPageSession {
 public:
-    // At most this many parsed messages wait for the page thread; further ones are dropped.
+    // At most this many parsed messages, parsed from at most this many bytes of text, wait for the
+    // page thread; further ones are dropped (a parsed value takes many times its text's size).
     static constexpr std::size_t sc_maxQueuedMessages = 1024;
+    static constexpr std::size_t sc_maxQueuedBytes = 1u << 20;
 
     // Copies the login (sharing its user) and the request, makes the socket over the connection and
     // observes it (kinds 10, 17, 30, 31) and the server (kind 0). Nothing runs yet. server may be null.
@@ -132,6 +134,7 @@ private:
 
     std::mutex m_messagesMutex;
     std::deque<Json::Value> m_messages; // guarded by m_messagesMutex
+    std::size_t m_queuedBytes = 0;       // guarded by m_messagesMutex: text bytes of m_messages
     std::atomic<dvrDevice_httpServer*> m_server;
     dvr::LoginState const m_login;
     // The socket pointer: shared by sends and close, exclusive for its release at the end.

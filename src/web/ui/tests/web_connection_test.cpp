@@ -17,6 +17,7 @@
 #include <json/json.h>
 #include <wx/event.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -70,6 +71,8 @@ public:
         return m_blocked;
     }
     void useTimeout(std::int32_t ms) { setTimeout(ms); }
+    // Set on the socket's thread once {"last":...} was parsed: every frame before it was taken too.
+    std::atomic<bool> sawLast{false};
 
 protected:
     void note(std::string const& hook)
@@ -95,6 +98,8 @@ protected:
     }
     bool acceptMessage(Json::Value const& message) override
     {
+        if (message.isObject() && message.isMember("last"))
+            sawLast = true;
         return !(message.isObject() && message.isMember("refused"));
     }
     void onMessage(Json::Value const& message) override
@@ -241,6 +246,25 @@ SUITE(WebConnection)
         page->release();
         CHECK(eventually("the live issuer's call ran", [&] { return ran.load() == 2; }));
         CHECK_EQUAL(2, ran.load());
+    }
+
+    TEST_FIXTURE(ConnectionFixture, WaitingMessagesAreBoundedByTheirText)
+    {
+        REQUIRE CHECK(open());
+        client.write(text("{\"block\":1}"));
+        REQUIRE CHECK(eventually("the page is held", [this] { return page->blocked(); }));
+        std::string const big = "\"" + std::string(600000, 'x') + "\"";
+        client.write(text(big) + text(big) + text("{\"small\":1}"));
+        client.write(text("{\"last\":1}"));
+        REQUIRE CHECK(eventually("every frame was read", [this] { return page->sawLast.load(); }));
+        // The held message and the first big one, then the small ones that still fit.
+        page->release();
+        CHECK(eventually("the messages that fit", [this] { return page->messages().size() == 4; }));
+        std::vector<std::string> const seen = page->messages();
+        REQUIRE CHECK_EQUAL(4u, seen.size());
+        CHECK_EQUAL(big.size() + 1, seen[1].size());
+        CHECK_EQUAL("{\"small\":1}\n", seen[2]);
+        CHECK_EQUAL("{\"last\":1}\n", seen[3]);
     }
 
     TEST_FIXTURE(ConnectionFixture, TextAndBinaryFramesOfOneMessageStayTogether)
