@@ -116,6 +116,9 @@ SUITE(WebLogin)
         CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /",
                     logIn(*this, "Cookie: redirectUrl=%2F%2Fevil.example\r\n", "alice", "s3cret"));
         CHECK_EQUAL("error", logIn(*this, "", "alice", "wrong"));
+        // Cookies that do not prove the user get the login page all the same.
+        CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /",
+                    logIn(*this, "Cookie: user=" + id + "; hash=" + std::string(32, '0') + "\r\n", "alice", "s3cret"));
         // The cookies the page handed out are accepted by the server's own check.
         CHECK_EQUAL(200, ask("GET /favicon.ico HTTP/1.1\r\n" + cookies(admin) + "\r\n").status);
     }
