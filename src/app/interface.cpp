@@ -12,6 +12,7 @@
 #include "tools/serializable_parameters.h"
 #include "tools/string_conversion.h"
 #include "users/directory.h"
+#include "web/server/device_http_server.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -27,14 +28,15 @@ void languageVerb(dvrCommand const& command)
     selectLanguage(std::atoi(command.param[0].getUTF8().c_str()));
 }
 
-void certificateDialogVerb(dvrCommand const&)
+// "certdialog <device> <stored fingerprint> <new fingerprint> <host:port>": the certificate warning
+// on every open web page, for a changed certificate when one was stored before.
+void certificateDialogVerb(dvrCommand const& command)
 {
-    dvrSharedObject<dvrObject> const server = dvr::directory().deviceByType("httpserver");
+    dvrSharedObject<dvrDevice_httpServer> const server =
+        dvr::directory().deviceByType("httpserver").dynamicCast<dvrDevice_httpServer>();
     if (!server.isValid())
         return;
-    // FIXME: the web server device shows the certificate warning (changed when param[1] is not
-    // empty, else unknown; fingerprint param[2], device param[0], address param[3]) on every open
-    // page through sendCertificateWarnings once the web server exists.
+    server->sendCertificateWarnings(!command.param[1].empty(), command.param[2], command.param[0], command.param[3]);
 }
 
 // The counter that the core lists under the name; empty without a core or for another object.

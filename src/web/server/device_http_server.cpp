@@ -19,6 +19,7 @@
 #include "web/server/repurposed_http_server_mode.h"
 #include "web/server/web_page_session.h"
 #include "web/server/web_server_services.h"
+#include "windows/certificate_warning_dialog.h"
 
 #include <wx/filefn.h>
 #include <wx/intl.h>
@@ -342,6 +343,17 @@ void dvrDevice_httpServer::addWebSettings(dvr::WebPageSession* page)
 {
     std::lock_guard lock(m_pageLock);
     m_webSettings.push_back(page);
+}
+
+void dvrDevice_httpServer::sendCertificateWarnings(bool changed, dvr::UString const& fingerprint,
+                                                   dvr::UString const& deviceName, dvr::UString const& address)
+{
+    std::lock_guard lock(m_pageLock);
+    for (std::vector<dvr::WebPageSession*> const* registry : {&m_webViews, &m_webSettings})
+        for (dvr::WebPageSession* page : *registry)
+            page->open(new KCertificateWarningDialog(
+                changed ? KCertificateWarningDialog::Changed : KCertificateWarningDialog::Unknown, fingerprint,
+                deviceName, address));
 }
 
 dvr::WebPageSession* dvrDevice_httpServer::getWebView(int id) const

@@ -95,6 +95,11 @@ public:
     // (lockPages) when the view is used afterwards.
     dvr::WebPageSession* getWebView(int id) const;
     std::unique_lock<std::recursive_mutex> lockPages() const { return std::unique_lock(m_pageLock); }
+    // Opens a certificate warning dialog (for a changed certificate when changed, else for an unknown
+    // one) about the device's link to the address on every view and settings page open now; nothing
+    // when none is open. Any thread; the dialogs are made on it, under the page lock.
+    void sendCertificateWarnings(bool changed, dvr::UString const& fingerprint, dvr::UString const& deviceName,
+                                 dvr::UString const& address);
     // Ends and destroys the sessions that finished (all: every session). Not on a session's thread.
     void reapPages(bool all);
     std::size_t pageCount() const;

@@ -5,6 +5,7 @@
 #include "runtime/observer.h"
 #include "web/server/web_page_session.h"
 #include "web/websocket.h"
+#include "window/window.h"
 
 #include <atomic>
 
@@ -68,6 +69,11 @@ void WebPageSession::listenImages(http::HttpRequest const&, dvrSharedObject<dvrN
 {
     if (connection)
         connection->disconnect();
+}
+
+void WebPageSession::open(Window* window)
+{
+    delete window;
 }
 
 } // namespace dvr

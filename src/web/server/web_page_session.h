@@ -5,6 +5,7 @@
 #include "network/http_request.h"
 #include "runtime/shared_object.h"
 
+class Window;
 class dvrNetwork;
 
 namespace dvr {
@@ -38,6 +39,9 @@ public:
     // A view page takes the picture connection ("/webviewimages?webview=<id>") opened for it; other
     // kinds drop it, which closes it unanswered. Called with the server's page lock held.
     virtual void listenImages(http::HttpRequest const& request, dvrSharedObject<dvrNetwork> connection);
+    // Shows a window made on another thread (a dialog every open page shows) on the page, which takes
+    // it over; a kind that shows no windows destroys it. Any thread.
+    virtual void open(Window* window);
 };
 
 } // namespace dvr

@@ -119,6 +119,12 @@ void WebPage::open(Window* window)
     if (window == nullptr)
         return;
     OwnedWindow owned(window);
+    if (!isPageThread()) {
+        // The window goes with the call when the page ends before it runs.
+        auto handed = std::make_shared<OwnedWindow>(std::move(owned));
+        call(this, [this, handed] { open(handed->release()); });
+        return;
+    }
     deleteObsoleteDialogs();
     if (!window->hasRights()) {
         Window::AccessRights const rights = window->rightsRequired();

@@ -47,8 +47,9 @@ public:
     // Takes the window over: destroys close-requested dialogs, replaces a window the login may not
     // see by a no-rights dialog, and shows a dialog ("opendialog"; refused, and destroyed, when its
     // id is taken or sc_maxDialogs are open) or the main window ("openpage", replacing the previous
-    // one). Then binds its requests and calls its onReady.
-    void open(Window* window);
+    // one). Then binds its requests and calls its onReady. From another thread the window is handed
+    // to the page thread and opened there; it is destroyed when the page ends first.
+    void open(Window* window) override;
     // The main window, then the dialogs; null when none has the id.
     Window* window(dvr::UString const& id) const;
     Window* dialog(dvr::UString const& id) const;

@@ -71,6 +71,14 @@ private:
     bool const m_needsLive;
 };
 
+// A dialog that counts its destructions.
+class CountedDialog : public Window {
+public:
+    CountedDialog() : Window(dvr::US("counted"), dvr::US("C"), {200, 100}) {}
+    ~CountedDialog() override { ++destroyed; }
+    inline static std::atomic<int> destroyed{0};
+};
+
 class TestPage : public WebPage {
 public:
     using WebPage::WebPage;
@@ -226,6 +234,22 @@ SUITE(WebPage)
         reply("w", "", "", "closed");
         CHECK(eventually("the closed dialog went", [this] { return page->dialogs() == WebPage::sc_maxDialogs - 1; }));
         CHECK_EQUAL("w", page->mainId());
+    }
+
+    // A window that another thread opens is shown from the page thread; one that a page which ended
+    // never took is destroyed with the hand-over.
+    TEST_FIXTURE(InteractiveFixture, WindowsOpenedFromOtherThreadsReachThePageThread)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!readCommand(client, "openpage").isNull());
+        page->open(new TestDialog("fromelsewhere"));
+        CHECK(!readCommand(client, "opendialog").isNull());
+        CHECK(page->hasDialog("fromelsewhere"));
+        int const before = CountedDialog::destroyed.load();
+        page->end();
+        page->open(new CountedDialog());
+        CHECK(eventually("the window handed to an ended page destroyed",
+                         [&] { return CountedDialog::destroyed.load() == before + 1; }));
     }
 
     TEST_FIXTURE(InteractiveFixture, TheSystemMenuAndWindowsCheckTheirRights)
