@@ -43,10 +43,11 @@ bool WebConnection::parseBrowserMessage(std::string const& text, Json::Value& va
 
 WebConnection::WebConnection(dvr::LoginState const& login, http::HttpRequest const* request,
                              dvrSharedObject<dvrNetwork> connection, dvrDevice_httpServer* server)
-    : m_server(server), m_login(login), m_socket(std::make_unique<WebSocket>(request, std::move(connection)))
+    : m_server(server), m_serverNotifier(server), m_login(login),
+      m_socket(std::make_unique<WebSocket>(request, std::move(connection)))
 {
-    if (server != nullptr)
-        server->addObserver(this, DVR_NOTIFY_DESTROYED);
+    if (m_serverNotifier != nullptr)
+        m_serverNotifier->addObserver(this, DVR_NOTIFY_DESTROYED);
     for (dvrNotifyFlag const flag : {DVR_NOTIFY_CHANGED, DVR_NOTIFY_WS_CLOSED, DVR_NOTIFY_WS_OPENED, DVR_NOTIFY_ERROR})
         m_socket->addObserver(this, flag);
 }
@@ -164,8 +165,7 @@ void WebConnection::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvr
     dvrObserver::receiveNotify(notifier, flag, data);
     if (m_stopped.load())
         return;
-    dvrDevice_httpServer* const server = m_server.load();
-    if (server != nullptr && notifier == static_cast<dvrNotifier*>(server)) {
+    if (m_serverNotifier != nullptr && notifier == m_serverNotifier) {
         if (flag != DVR_NOTIFY_DESTROYED)
             return;
         onServerDestroyed();

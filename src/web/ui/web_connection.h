@@ -136,6 +136,9 @@ private:
     std::deque<Json::Value> m_messages; // guarded by m_messagesMutex
     std::size_t m_queuedBytes = 0;       // guarded by m_messagesMutex: text bytes of m_messages
     std::atomic<dvrDevice_httpServer*> m_server;
+    // The server's notifier, taken while the server is whole: its destruction notice comes when the
+    // device part is already gone, so the pointer cannot be converted then.
+    dvrNotifier* const m_serverNotifier;
     dvr::LoginState const m_login;
     // The socket pointer: shared by sends and close, exclusive for its release at the end.
     std::shared_mutex m_socketMutex;

@@ -166,6 +166,27 @@ SUITE(WebLogin)
         CHECK(readMessage(client).isNull());
     }
 
+    TEST_FIXTURE(RightsFixture, APageEndsWithItsServer)
+    {
+        REQUIRE CHECK(opened);
+        // A second server device, which goes while the page lives.
+        auto other = std::make_unique<dvrDevice_httpServer>(nullptr);
+        web_testing::RawClient second(endpoint.port());
+        second.write(upgrade("/webview"));
+        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
+        http::HttpRequest request;
+        bool headerEnd = false;
+        char line[8192];
+        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
+            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
+        LivePage orphan(dvr::LoginState(), &request, connection, other.get());
+        REQUIRE CHECK(orphan.start());
+        CHECK(second.head().find(" 101 ") != std::string::npos);
+        other.reset();
+        CHECK(eventually("the page ended with its server", [&orphan] { return orphan.finished(); }));
+        CHECK(orphan.server() == nullptr);
+    }
+
     TEST_FIXTURE(LoginFixture, RedirectTargetsArePathsOnThisServerOrTheStartPage)
     {
         struct Case {
