@@ -3,6 +3,7 @@
 #include "web/ui/http_xml.h"
 
 #include "users/tests/users_fixture.h"
+#include "users/user.h"
 #include "window/window.h"
 #include "window/window_inputs.h"
 #include "window/window_text.h"
@@ -69,6 +70,23 @@ SUITE(WebStylesheets)
         CHECK(html.find("name=\"loginname\"") != std::string::npos);
         CHECK(html.find("type=\"password\"") != std::string::npos);
         CHECK(html.find("data-controltype=\"submit\"") != std::string::npos);
+    }
+
+    TEST(TheGreetingColoursTheUsersLabel)
+    {
+        users_fixture::Environment environment;
+        dvrSharedObject<dvrUser> const user =
+            environment.userManager->addUser(dvr::US("carol"), dvr::US("pw"), boost::none);
+        REQUIRE CHECK(user);
+        std::string const label = user->getLabel().getUTF8();
+        std::string const xml = XMLElement::toString(httpXml::createSystemMenu(user, false, false, true, 0), true).getUTF8();
+        CHECK(xml.find("<topicParts><topic text=\"Welcome, \" color=\"#ffffff\"/><topic text=\"" + label +
+                       "\" color=\"#68ace5\"/></topicParts>") != std::string::npos);
+        CHECK(xml.find("<links><link id=\"feedback\"") != std::string::npos);
+        CHECK(xml.find("<button id=\"multiplexer\" name=\"Multiplexer\" icon=\"multiplexer\" selected=\"true\"/>") !=
+              std::string::npos);
+        std::string const nobody = XMLElement::toString(httpXml::createSystemMenu({}, false, false, false, 0), true).getUTF8();
+        CHECK(nobody.find("<topicParts><topic text=\"Welcome\" color=\"#ffffff\"/></topicParts>") != std::string::npos);
     }
 
     TEST(TheSystemMenuShowsItsItemsByFlag)
