@@ -15,6 +15,7 @@
 #include <wx/event.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -299,7 +300,8 @@ void WebConnection::runLoop()
 {
     auto const ending = [this] { return m_endRequested.load() || m_stopped.load(); };
     while (!ending()) {
-        std::int32_t const interval = m_timeout.load();
+        // At least 1 ms: a page that set no positive interval must not spin.
+        std::int32_t const interval = std::max<std::int32_t>(1, m_timeout.load());
         bool const due = steadyNanoseconds() - m_lastTimeout > std::int64_t(interval) * 1000000;
         bool woken = false;
         if (!due)

@@ -113,6 +113,13 @@ protected:
         }
         if (message.isObject() && message.isMember("throw"))
             throw std::runtime_error("a handler failed");
+        if (message.isObject() && message.isMember("nested")) {
+            // On the page thread a call runs before call returns.
+            bool ran = false;
+            lock.unlock();
+            call(&m_issuer, [&ran] { ran = true; });
+            note(ran ? "nested call ran at once" : "nested call deferred");
+        }
     }
     void onEvent(wxEvent* event) override
     {
@@ -122,6 +129,7 @@ protected:
     }
 
 private:
+    dvrNotifier m_issuer;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::vector<std::string> m_hooks;
@@ -246,6 +254,8 @@ SUITE(WebConnection)
         page->release();
         CHECK(eventually("the live issuer's call ran", [&] { return ran.load() == 2; }));
         CHECK_EQUAL(2, ran.load());
+        client.write(text("{\"nested\":1}"));
+        CHECK(eventually("the nested call", [this] { return page->saw("nested call ran at once"); }));
     }
 
     TEST_FIXTURE(ConnectionFixture, WaitingMessagesAreBoundedByTheirText)
