@@ -70,14 +70,15 @@ private:
 // A browser's side spoken byte by byte.
 class RawClient {
 public:
-    explicit RawClient(int port)
+    // Reads wait at most timeoutSeconds for each byte.
+    explicit RawClient(int port, int timeoutSeconds = 10)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(static_cast<std::uint16_t>(port));
-        timeval const limit{10, 0};
+        timeval const limit{timeoutSeconds, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         static_cast<void>(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
     }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -109,6 +110,17 @@ SUITE(AdministrationRelay)
         CHECK_EQUAL(200, unmeasured.status);
         CHECK(unmeasured.has("Content-Length: 1234\r\n"));
         CHECK_EQUAL(1234u, unmeasured.body.size());
+
+        // A tool that stops sending mid-body: after the read time-out the relay answers what came.
+        web_testing::RawClient patient(server.port(), 30);
+        patient.write(toolRequest("/stall.cgi", alice));
+        auto const asked = std::chrono::steady_clock::now();
+        Answer const stalled = webserver_fixture::readAnswer(patient);
+        double const waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        CHECK_EQUAL(200, stalled.status);
+        CHECK(stalled.has("Content-Length: 5\r\n"));
+        CHECK_EQUAL("stall", stalled.body);
+        CHECK(waited >= 9.0 && waited < 25.0);
 
         Answer const head = ask(toolRequest("/webmin/right.cgi", alice, "HEAD"), true);
         CHECK_EQUAL(200, head.status);

@@ -2,11 +2,13 @@
 """A stand-in for the local administration tool on a loopback port: prints its port, logs each
 request as "<METHOD> <target> cookies=<Cookie header>" on standard output, and answers:
 POST /session_login.cgi -> 302 with the cookies "sid" and "testing"; /right.cgi -> a page;
-/index.cgi -> a redirect; /nolength.cgi -> a body without Content-Length; anything else -> 404.
+/index.cgi -> a redirect; /nolength.cgi -> a body without Content-Length; /stall.cgi -> the head and
+five bytes of a body without Content-Length, then nothing for 30 s; anything else -> 404.
 Ends by itself after 120 s."""
 import http.server
 import sys
 import threading
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -48,6 +50,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             if with_body:
                 self.wfile.write(b"x" * 1234)
+        elif path == "/stall.cgi":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.end_headers()
+            if with_body:
+                self.wfile.write(b"stall")
+                self.wfile.flush()
+                time.sleep(30)
         else:
             self.send_response(404)
             self.send_header("Content-Length", "0")
