@@ -2,6 +2,7 @@
 #include "web/ui/web_login.h"
 
 #include "network/http_request.h"
+#include "network/network.h"
 #include "users/user.h"
 #include "users/user_log.h"
 #include "web/server/web_authentication.h"

@@ -2,6 +2,7 @@
 // changed rights, and the handling of the browser's messages.
 #include "web/ui/web_page.h"
 
+#include "network/network.h"
 #include "objects/core_services.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
