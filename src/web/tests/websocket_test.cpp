@@ -84,6 +84,16 @@ private:
 using web_testing::Endpoint;
 using web_testing::RawClient;
 
+// Reads a request head from the connection, each line within timeoutMs; whether it ended.
+bool readHead(dvrNetwork& connection, http::HttpRequest& request, int timeoutMs)
+{
+    bool headerEnd = false;
+    char line[8192];
+    while (!headerEnd && connection.receiveLine(line, sizeof line, nullptr, timeoutMs) > 0)
+        request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
+    return headerEnd;
+}
+
 // The next connection's WebSocket over the endpoint, observed by recorder (echoing, when asked) and
 // started; null when none came.
 std::unique_ptr<WebSocket> openNext(Endpoint& endpoint, Recorder& recorder, bool echo = false)
@@ -92,10 +102,7 @@ std::unique_ptr<WebSocket> openNext(Endpoint& endpoint, Recorder& recorder, bool
     if (!connection)
         return nullptr;
     http::HttpRequest request;
-    bool headerEnd = false;
-    char line[8192];
-    while (!headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
-        request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
+    readHead(*connection, request, 10000);
     auto socket = std::make_unique<WebSocket>(&request, connection);
     recorder.watch(*socket);
     if (echo)
@@ -357,11 +364,7 @@ std::unique_ptr<WebSocket> openBrowserSocket(Endpoint& endpoint, Recorder& recor
         if (!connection)
             return nullptr;
         http::HttpRequest request;
-        bool headerEnd = false;
-        char line[8192];
-        while (!headerEnd && connection->receiveLine(line, sizeof line, nullptr, 3000) > 0)
-            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
-        if (!headerEnd)
+        if (!readHead(*connection, request, 3000))
             continue;
         if (request.upgrade != http::WebSocketUpgrade) {
             std::string const page = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n"
