@@ -7,8 +7,9 @@
 // copies the four cameras' recordings into a new backup folder; beside it cp copies the same page
 // files. The clip is made at run time by the ffmpeg tool (libx264, no B-frames, a keyframe a second).
 //
-// Usage: bench_clip_export [seconds of clip, default 4]   prints frames per second (wall) and CPU
-// milliseconds per frame of the export and of ffmpeg, and MB/s of the backup and of cp, with ratios.
+// Usage: bench_clip_export [seconds of clip, default 4] [backup]   prints frames per second (wall) and
+// CPU milliseconds per frame of the export and of ffmpeg, and MB/s of the backup and of cp, with
+// ratios; with "backup" only the backup's figures (to profile it on a larger set alone).
 #include "backup/backup_task.h"
 #include "image/logo_picture.h"
 #include "backup/multi_clip_task.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv)
 {
     wxInitializer framework;
     int const seconds = argc > 1 ? std::atoi(argv[1]) : 4;
+    bool const backupOnly = argc > 2 && std::string(argv[2]) == "backup";
     std::filesystem::path const folder =
         std::filesystem::temp_directory_path() / ("vorelt_clip_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
@@ -286,48 +288,50 @@ int main(int argc, char** argv)
         dvrRecordSource const source(dvr::UString(), storePath);
         dvrTime const end = start + dvrTime::convertMillis(static_cast<std::int64_t>(packets.size()) * 40);
 
-        // The clip export.
-        dvrSharedObject<dvr::MultiClipTask::Cameras> viewers(new dvr::MultiClipTask::Cameras);
-        for (int camera = 1; camera <= 4; ++camera)
-            viewers->push_back(dvrSharedObject<dvrCamera_viewer>(
-                new dvrCamera_viewer(source, dvrCameraID(camera, 0), dvrCameraID(camera, 0))));
-        dvr::MultiClipTask task(viewers, start, end, false, std::nullopt);
-        std::string const ours = (folder / "ours.mp4").string();
-        if (!task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(ours.c_str()),
-                       dvr::MultiClipTask::Size(1280, 720), 80, false, 25))
-            return 1;
-        double const cpuBegin = processSeconds();
-        auto const wallBegin = std::chrono::steady_clock::now();
-        task.execute();
-        double const wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBegin).count();
-        double const cpu = processSeconds() - cpuBegin;
-        int const frames = task.getProgress();
-        viewers->clear();
+        if (!backupOnly) {
+            // The clip export.
+            dvrSharedObject<dvr::MultiClipTask::Cameras> viewers(new dvr::MultiClipTask::Cameras);
+            for (int camera = 1; camera <= 4; ++camera)
+                viewers->push_back(dvrSharedObject<dvrCamera_viewer>(
+                    new dvrCamera_viewer(source, dvrCameraID(camera, 0), dvrCameraID(camera, 0))));
+            dvr::MultiClipTask task(viewers, start, end, false, std::nullopt);
+            std::string const ours = (folder / "ours.mp4").string();
+            if (!task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(ours.c_str()),
+                           dvr::MultiClipTask::Size(1280, 720), 80, false, 25))
+                return 1;
+            double const cpuBegin = processSeconds();
+            auto const wallBegin = std::chrono::steady_clock::now();
+            task.execute();
+            double const wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBegin).count();
+            double const cpu = processSeconds() - cpuBegin;
+            int const frames = task.getProgress();
+            viewers->clear();
 
-        // ffmpeg, one thread each for decoding, filtering and encoding.
-        std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-y"};
-        for (int i = 0; i < 4; ++i)
-            arguments.insert(arguments.end(), {"-threads", "1", "-i", clip});
-        arguments.insert(arguments.end(),
-                         {"-i", logoFile, "-filter_complex_threads", "1", "-filter_threads", "1", "-filter_complex",
-                          "[0:v]scale=640:360[a];[1:v]scale=640:360[b];[2:v]scale=640:360[c];"
-                          "[3:v]scale=640:360[d];[a][b][c][d]xstack=inputs=4:layout=0_0|w0_0|0_h0|"
-                          "w0_h0,drawtext=fontfile=" +
-                              font +
-                              ":text='%{localtime}':x=4:y=4:fontsize=16:fontcolor=white:box=1:"
-                              "boxcolor=black@0.5:boxborderw=3[g];[g][4:v]overlay=W-w-5:H-h-5",
-                          "-threads", "1", "-c:v", "mpeg4", "-q:v", "4", (folder / "ffmpeg.mp4").string()});
-        Child const tool = runChild(arguments);
-        int const toolFrames = static_cast<int>(packets.size());
+            // ffmpeg, one thread each for decoding, filtering and encoding.
+            std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-y"};
+            for (int i = 0; i < 4; ++i)
+                arguments.insert(arguments.end(), {"-threads", "1", "-i", clip});
+            arguments.insert(arguments.end(),
+                             {"-i", logoFile, "-filter_complex_threads", "1", "-filter_threads", "1", "-filter_complex",
+                              "[0:v]scale=640:360[a];[1:v]scale=640:360[b];[2:v]scale=640:360[c];"
+                              "[3:v]scale=640:360[d];[a][b][c][d]xstack=inputs=4:layout=0_0|w0_0|0_h0|"
+                              "w0_h0,drawtext=fontfile=" +
+                                  font +
+                                  ":text='%{localtime}':x=4:y=4:fontsize=16:fontcolor=white:box=1:"
+                                  "boxcolor=black@0.5:boxborderw=3[g];[g][4:v]overlay=W-w-5:H-h-5",
+                              "-threads", "1", "-c:v", "mpeg4", "-q:v", "4", (folder / "ffmpeg.mp4").string()});
+            Child const tool = runChild(arguments);
+            int const toolFrames = static_cast<int>(packets.size());
 
-        std::printf("clip export, 4 cameras of 1080p H.264 (%zu frames each) into 1280x720 MPEG-4 with stamp and "
-                    "watermark\n",
-                    packets.size());
-        std::printf("%-34s %8.1f frames/s  %8.2f CPU ms/frame  (%d frames)\n", "ffmpeg -threads 1 (baseline)",
-                    toolFrames / tool.wallSeconds, tool.cpuSeconds * 1000 / toolFrames, toolFrames);
-        std::printf("%-34s %8.1f frames/s  %8.2f CPU ms/frame  (%d frames)  %.2f x ffmpeg's rate (goal >= 0.8)\n",
-                    "clip export", frames / wall, cpu * 1000 / std::max(frames, 1), frames,
-                    (frames / wall) / (toolFrames / tool.wallSeconds));
+            std::printf("clip export, 4 cameras of 1080p H.264 (%zu frames each) into 1280x720 MPEG-4 with stamp and "
+                        "watermark\n",
+                        packets.size());
+            std::printf("%-34s %8.1f frames/s  %8.2f CPU ms/frame  (%d frames)\n", "ffmpeg -threads 1 (baseline)",
+                        toolFrames / tool.wallSeconds, tool.cpuSeconds * 1000 / toolFrames, toolFrames);
+            std::printf("%-34s %8.1f frames/s  %8.2f CPU ms/frame  (%d frames)  %.2f x ffmpeg's rate (goal >= 0.8)\n",
+                        "clip export", frames / wall, cpu * 1000 / std::max(frames, 1), frames,
+                        (frames / wall) / (toolFrames / tool.wallSeconds));
+        }
 
         // The backup of the four cameras beside cp of the same page files.
         std::uint64_t const bytes = folderBytes(storeFolder);
@@ -353,9 +357,16 @@ int main(int argc, char** argv)
         empty.execute();
         double const fixedWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - emptyBegin).count();
         Child const copy = runChild({"cp", "-r", (storeFolder / "a").string(), (folder / "copied").string()});
+        // cp leaves its copies in the page cache; the backup flushes its page files before it
+        // indexes them. The same copy with each copied file flushed shows what that costs.
+        Child const flushedCopy = runChild({"sh", "-c",
+                                            "cp -r '" + (storeFolder / "a").string() + "' '" + (folder / "flushed").string() +
+                                                "' && find '" + (folder / "flushed").string() +
+                                                "' -type f -exec sync {} +"});
         double const mb = double(bytes) / 1e6;
         std::printf("backup of %.1f MB of page files\n", mb);
         std::printf("%-34s %8.1f MB/s\n", "cp -r (baseline)", mb / copy.wallSeconds);
+        std::printf("%-34s %8.1f MB/s\n", "cp -r, then sync of each file", mb / flushedCopy.wallSeconds);
         std::printf("%-34s %8.1f MB/s  %.2f x cp (goal >= 0.7)\n", "backup", mb / backupWall,
                     (mb / backupWall) / (mb / copy.wallSeconds));
         std::printf("%-34s %8.0f ms of the backup's %.0f ms (new folder, index, store start and stop)\n",

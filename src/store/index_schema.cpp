@@ -8,9 +8,7 @@
 #include "store/index_updater.h"
 
 #include <array>
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -49,14 +47,14 @@ void run(dvrDB_sql& db, dvr::UString const& sql)
     db.executeQuery(query);
 }
 
-// Runs a long operation on an updater thread, as the maintenance of a large index can take hours.
+// Runs a long operation on an updater thread, as the maintenance of a large index can take hours; the
+// caller waits for its end by joining it, so a statement that takes no time costs no time (a poll
+// every 40 ms made each of the start-up's index statements cost at least that, even on a new index).
 bool runAside(dvrDB_sql& db, dvrDBQuery* query, dvrDBTransaction const* transaction)
 {
     dvrIndexUpdater updater(db, query, transaction);
     if (!updater.start())
         return false;
-    while (!updater.isDone())
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
     updater.wait();
     return updater.queryResult() && updater.transactionResult();
 }
