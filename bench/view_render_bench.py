@@ -11,6 +11,7 @@
 #
 #   bench/view_render_bench.py [--seconds 20] [--record 25] [--settle 5] [--daemon-cpus 2-3]
 #                              [--source-cpus 4] [--client-cpus 5] [--tool-cpus 6] [--data DIR]
+#                              [--perf FILE]
 #
 # Build the daemon first: cmake --preset release && cmake --build --preset release --target voreltd
 # vorelt_resources. Run as root with the system's python3 (GStreamer bindings); the daemon runs as
@@ -79,8 +80,15 @@ def run_daemon(folder, clip, args):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(args.settle)
         before = progress_frames(progress)
+        profiler = None
+        if args.perf:
+            profiler = subprocess.Popen(["perf", "record", "-g", "-o", args.perf, "-p", str(daemon.pids()[0]), "--",
+                                         "sleep", str(args.seconds)],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         began = time.monotonic()
         busy = fanout.measure(daemon.pids(), args.seconds)
+        if profiler is not None:
+            profiler.wait()
         window = time.monotonic() - began
         frames = progress_frames(progress) - before
         return frames, window, idle, busy
@@ -121,6 +129,7 @@ def main():
     parser.add_argument("--client-cpus", default="")
     parser.add_argument("--tool-cpus", default="")
     parser.add_argument("--data", default=os.path.join(rb.ROOT, "build", "recording-bench"))
+    parser.add_argument("--perf", default="", help="perf record -g of the daemon over the window into this file")
     args = parser.parse_args()
     args.data = os.path.abspath(args.data)
     if not os.path.exists(rb.DAEMON):

@@ -133,6 +133,7 @@ void RtpSink::continuePlaying()
     m_nextTask = 0;
     if (m_source == nullptr || m_source->isCurrentlyAwaitingData())
         return;
+    m_askedAt = std::chrono::steady_clock::now();
     m_source->getNextFrame(
         m_frame.data(), static_cast<unsigned>(m_frame.size()),
         [this](unsigned size, unsigned truncated, timeval presentation, unsigned duration) {
@@ -155,10 +156,16 @@ void RtpSink::afterGettingFrame(unsigned size, unsigned truncated, timeval prese
         m_lastTimestamp = timestampOf(presentation);
         packetiseFrame(m_frame.data(), size, m_lastTimestamp);
     }
-    // The next frame after the duration the source gave (at once for a live source, which waits for
-    // its frames itself), always from the loop so a quick source cannot recurse.
-    if (m_source != nullptr)
-        m_nextTask = m_env.taskScheduler().scheduleDelayedTask(duration, [this] { continuePlaying(); });
+    // The next frame the duration the source gave after this one was asked for (at once for a live
+    // source, which waits for its frames itself, and for a source that took longer than the duration
+    // to deliver), always from the loop so a quick source cannot recurse. Counting from the ask keeps
+    // the time a source spends making its frame out of the frame interval: a rendered view of 25
+    // frames a second that takes 20 ms per picture would otherwise run at 1000 / 60.
+    if (m_source != nullptr) {
+        auto const spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_askedAt);
+        std::int64_t const wait = std::max<std::int64_t>(0, std::int64_t{duration} - spent.count());
+        m_nextTask = m_env.taskScheduler().scheduleDelayedTask(wait, [this] { continuePlaying(); });
+    }
 }
 
 void RtpSink::sendPacket(unsigned char const* header, std::size_t headerSize, unsigned char const* payload, std::size_t size,

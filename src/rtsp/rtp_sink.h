@@ -4,6 +4,7 @@
 
 #include "rtsp/media.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,6 +89,8 @@ private:
     std::function<void()> m_afterPlaying;
     Scheduler::TaskToken m_nextTask = 0;
     Scheduler::TaskToken m_reportTask = 0;
+    // When the frame being delivered was asked for: the next one is asked for a frame's duration later.
+    std::chrono::steady_clock::time_point m_askedAt;
 };
 
 // H.264 (RFC 6184, packetisation mode 1): a frame is one access unit in byte-stream form (start

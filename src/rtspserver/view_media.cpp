@@ -179,8 +179,10 @@ bool VideoViewFramedSource::createNextFrame()
 {
     if (m_composed.isOk())
         return false;
-    dvrTime const now = dvrTime::now();
-    if (std::llabs((now - m_lastEncode).toMilliSeconds()) < 1000 / m_fps)
+    // The sink asks once per frame duration; 2 ms of slack keep its timer and the millisecond frame
+    // duration from pushing a picture that is due to the next retry, 20 ms later.
+    auto const now = std::chrono::steady_clock::now();
+    if (now - m_lastCompose < std::chrono::milliseconds(1000 / m_fps) - std::chrono::milliseconds(2))
         return false;
     bool const guarded = requireAuth();
     dvrSharedObject<dvrUser> const viewer = user();
@@ -230,6 +232,8 @@ bool VideoViewFramedSource::createNextFrame()
                                               sized ? static_cast<unsigned>(m_height) : 480u, k, k,
                                               dvr::PixelFormat::RGB24, m_pictureTime);
     }
+    if (m_composed.isOk())
+        m_lastCompose = now;
     return m_composed.isOk();
 }
 

@@ -14,6 +14,7 @@
 #include "tools/geometry.h"
 #include "tools/time.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -90,6 +91,9 @@ private:
     int m_blue = 255;
     std::unique_ptr<dvrCodec> m_encoder;
     dvrTime m_lastEncode;
+    // When the last picture's composition began: the pacing interval counts from there, so that the
+    // time composing and encoding take stays inside the frame interval.
+    std::chrono::steady_clock::time_point m_lastCompose;
     dvrImage m_composed;
     dvrTime m_pictureTime;
 };

@@ -1,6 +1,7 @@
 // Tests of the RTSP server layer: request parsing, the packetisers, and whole streams that Debian's
 // ffprobe and ffmpeg (libavformat's RTSP client) read over TCP and UDP, with and without Digest
 // logins, beside clients that send what no client should.
+#include "rtsp/rtp_sink.h"
 #include "rtsp/server.h"
 
 #include "testing/case_check.h"
@@ -165,6 +166,26 @@ private:
     std::unique_ptr<rtsp::Server> m_server;
     std::atomic<char> m_stop{0};
     std::thread m_thread;
+};
+
+// A source that takes 25 ms to make each frame of 40 ms, as a rendered view composing and encoding
+// its pictures does; it counts the frames asked for.
+class SlowSource : public rtsp::FrameSource {
+public:
+    explicit SlowSource(rtsp::Environment& env) : rtsp::FrameSource(env) {}
+    std::atomic<int> frames{0};
+
+protected:
+    void doGetNextFrame() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        fFrameSize = std::min<unsigned>(160, fMaxSize);
+        std::fill_n(fTo, fFrameSize, 0xff);
+        ::gettimeofday(&fPresentationTime, nullptr);
+        fDurationInMicroseconds = 40000;
+        ++frames;
+        afterGetting(this);
+    }
 };
 
 // A raw client: sends text, reads what comes within the time.
@@ -356,5 +377,24 @@ SUITE(RtspServer)
         CHECK(setup.find(";timeout=3") != std::string::npos);
         CHECK_EQUAL(1u, server.sessions());
         CHECK(dvr::testing::eventually([&] { return server.sessions() == 0; }, std::chrono::seconds(10)));
+    }
+    // A frame's duration counts from when the sink asked for it: a source that takes 25 ms per frame
+    // of 40 ms still gives 25 frames a second, not 1000 / 65 (the time it spends is not added).
+    TEST(TheNextFrameIsAskedForADurationAfterThePreviousAsk)
+    {
+        rtsp::Scheduler scheduler;
+        rtsp::Environment env(scheduler);
+        SlowSource source(env);
+        rtsp::PcmuRtpSink sink(env);
+        std::atomic<char> stop{0};
+        CHECK(sink.startPlaying(source, [] {}));
+        std::thread loop([&] { scheduler.doEventLoop(&stop); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        stop = 1;
+        loop.join();
+        sink.stopPlaying();
+        // 50 at the pace asked, 30 if each frame's making were added to its interval.
+        CHECK(source.frames.load() >= 40);
+        CHECK(source.frames.load() <= 52);
     }
 }
