@@ -6,11 +6,13 @@
 #include "image/logo_picture.h"
 #include "backup/frame_plan.h"
 #include "backup/multi_clip_task.h"
+#include "backup/backup_task.h"
 #include "backup/tests/backup_fixture.h"
 
 #include "cameras/playback_camera.h"
 #include "codecs/codec.h"
 #include "database/time_lookup.h"
+#include "devices/tests/camera_fixture.h"
 #include "dewarp/object_tree_services.h"
 #include "image/pixel_format.h"
 #include "image/tests/picture_settings.h"
@@ -26,6 +28,8 @@
 #include "testing/time_zone.h"
 #include "tools/installation_layout.h"
 #include "tools/steady_clock.h"
+#include "users/tests/user_log_fixture.h"
+#include "users/user.h"
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -609,5 +613,47 @@ SUITE(ClipRun)
         MultiClipTask none(cameras({{3, 0}}), at(0), at(1'000), false, std::nullopt);
         CHECK_EQUAL(0, none.getProgressMax());
         CHECK_EQUAL(0u, none.getGridSize());
+    }
+    // A backup leaves its user-log entry: the logged-in user, the action, and one target row per
+    // camera with the first and the last second of the search.
+    TEST_FIXTURE(ClipServices, ABackupWritesItsUserLogEntry)
+    {
+        // The recorder's camera of device 3, input 0: the one the recordings are of.
+        class RecordedCamera final : public camera_fixture::PlainCamera {
+        public:
+            RecordedCamera() : dvrObject(nullptr) {}
+            int getDeviceID() const override { return 3; }
+        };
+        dvrCameraID const id(3, 0);
+        source.record(id, jpegFrames(0, 2'000, 90));
+        user_log_fixture::LogEnvironment log;
+        log.createLog();
+        dvrSharedObject<dvrUser> const anna = log.userManager->addUser(US("anna"), US("pw"), boost::none);
+        REQUIRE CHECK(anna);
+        dvrUser::setLoggedIn(dvr::LoginState::current(), anna);
+        auto* const recorded = new RecordedCamera;
+        recorded->selectChannel(0);
+        dvrSharedObject<dvrObject> const camera(static_cast<dvrObject*>(recorded));
+        devices.listed = {camera};
+        log.cameras = {camera};
+
+        dvrRecordSearch search;
+        search.begin = at(0);
+        search.end = at(2'000);
+        search.getCameras()[id] = dvrRecordSearch::SearchArea();
+        dvrBackupTask backup(search, {id}, source.source(), dvr::UString::fromUTF8(output.file("backup").string()), 0);
+        backup.execute();
+        CHECK(!backup.hasFailed());
+        log.drain();
+        dvr::LoginState::current() = dvr::LoginState();
+
+        auto const entries = log.rows("SELECT u.action, u.actionsource, o.name, t.extradata1, t.extradata2 FROM UserLog u "
+                                      "JOIN Object o ON o.id = u.user JOIN UserLogTarget t ON t.logentry = u.id");
+        REQUIRE CHECK_EQUAL(1u, entries.size());
+        CHECK_EQUAL("10", entries[0].get(US("action")));      // created a backup
+        CHECK_EQUAL("1", entries[0].get(US("actionsource"))); // from the desktop
+        CHECK_EQUAL(anna->getName(), entries[0].get(US("name")));
+        CHECK_EQUAL(dvr::UString::fromUTF8(std::to_string(backup_fixture::kStart)), entries[0].get(US("extradata1")));
+        CHECK_EQUAL(dvr::UString::fromUTF8(std::to_string(backup_fixture::kStart + 2)), entries[0].get(US("extradata2")));
     }
 }
