@@ -614,9 +614,9 @@ SUITE(ClipRun)
         CHECK_EQUAL(0, none.getProgressMax());
         CHECK_EQUAL(0u, none.getGridSize());
     }
-    // A backup leaves its user-log entry: the logged-in user, the action, and one target row per
-    // camera with the first and the last second of the search.
-    TEST_FIXTURE(ClipServices, ABackupWritesItsUserLogEntry)
+    // A backup and a clip each leave their user-log entry: the logged-in user, the action from the
+    // desktop, and their camera with the first and the last second of what they took.
+    TEST_FIXTURE(ClipServices, BackupsAndClipsWriteTheirUserLogEntries)
     {
         // The recorder's camera of device 3, input 0: the one the recordings are of.
         class RecordedCamera final : public camera_fixture::PlainCamera {
@@ -628,6 +628,9 @@ SUITE(ClipRun)
         source.record(id, jpegFrames(0, 2'000, 90));
         user_log_fixture::LogEnvironment log;
         log.createLog();
+        // The clip's playback reads as in the other tests: every database right, no global settings.
+        database_fixture::DatabaseRightsFake const everyRight{[](dvr::UString const&) { return true; }};
+        dvr::Installed<dvr::GlobalState, RunningState> const noGlobals;
         dvrSharedObject<dvrUser> const anna = log.userManager->addUser(US("anna"), US("pw"), boost::none);
         REQUIRE CHECK(anna);
         dvrUser::setLoggedIn(dvr::LoginState::current(), anna);
@@ -645,15 +648,25 @@ SUITE(ClipRun)
         backup.execute();
         CHECK(!backup.hasFailed());
         log.drain();
+        MultiClipTask clip(cameras({id}), at(0), at(2'000), false, std::nullopt);
+        REQUIRE CHECK(clip.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(output.file("logged.mp4").string()),
+                                MultiClipTask::Size(320, 240), 80, false, 25));
+        clip.execute();
+        CHECK_EQUAL(50, clip.getProgress());
+        log.drain();
         dvr::LoginState::current() = dvr::LoginState();
 
         auto const entries = log.rows("SELECT u.action, u.actionsource, o.name, t.extradata1, t.extradata2 FROM UserLog u "
-                                      "JOIN Object o ON o.id = u.user JOIN UserLogTarget t ON t.logentry = u.id");
-        REQUIRE CHECK_EQUAL(1u, entries.size());
-        CHECK_EQUAL("10", entries[0].get(US("action")));      // created a backup
-        CHECK_EQUAL("1", entries[0].get(US("actionsource"))); // from the desktop
-        CHECK_EQUAL(anna->getName(), entries[0].get(US("name")));
-        CHECK_EQUAL(dvr::UString::fromUTF8(std::to_string(backup_fixture::kStart)), entries[0].get(US("extradata1")));
+                                      "JOIN Object o ON o.id = u.user JOIN UserLogTarget t ON t.logentry = u.id "
+                                      "ORDER BY u.id");
+        REQUIRE CHECK_EQUAL(2u, entries.size());
+        CHECK_EQUAL("10", entries[0].get(US("action"))); // created a backup
+        CHECK_EQUAL("9", entries[1].get(US("action")));  // created a video clip
+        for (dvrDBRow const& entry : entries) {
+            CHECK_EQUAL("1", entry.get(US("actionsource")));
+            CHECK_EQUAL(anna->getName(), entry.get(US("name")));
+            CHECK_EQUAL(dvr::UString::fromUTF8(std::to_string(backup_fixture::kStart)), entry.get(US("extradata1")));
+        }
         CHECK_EQUAL(dvr::UString::fromUTF8(std::to_string(backup_fixture::kStart + 2)), entries[0].get(US("extradata2")));
     }
 }
