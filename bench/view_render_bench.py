@@ -82,7 +82,8 @@ def run_daemon(folder, clip, args):
         before = progress_frames(progress)
         profiler = None
         if args.perf:
-            profiler = subprocess.Popen(["perf", "record", "-g", "-o", args.perf, "-p", str(daemon.pids()[0]), "--",
+            # DWARF call graphs: the release build and the FFmpeg libraries keep no frame pointers.
+            profiler = subprocess.Popen(["perf", "record", "--call-graph", "dwarf,16384", "-F", "499", "-o", args.perf, "-p", str(daemon.pids()[0]), "--",
                                          "sleep", str(args.seconds)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         began = time.monotonic()
@@ -129,7 +130,7 @@ def main():
     parser.add_argument("--client-cpus", default="")
     parser.add_argument("--tool-cpus", default="")
     parser.add_argument("--data", default=os.path.join(rb.ROOT, "build", "recording-bench"))
-    parser.add_argument("--perf", default="", help="perf record -g of the daemon over the window into this file")
+    parser.add_argument("--perf", default="", help="perf record (DWARF call graphs) of the daemon over the window into this file")
     args = parser.parse_args()
     args.data = os.path.abspath(args.data)
     if not os.path.exists(rb.DAEMON):
