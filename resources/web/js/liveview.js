@@ -1,0 +1,134 @@
+// The live and playback page ("/live") and the multiplexer grid ("/multiplexer"): wires the view
+// connection to the tile grid, the controls, the timeline and the notifications.
+"use strict";
+
+class DvrLivePage {
+    constructor(root) {
+        this.root = root;
+        this.find = (selector) => root.querySelector(selector);
+        this.notifications = new DvrNotifications(this.find(".dvr-toasts") || document.body);
+        this.grid = new DvrCameraGrid(this.find(".dvr-grid"), (uuid) => this.onSelect(uuid));
+        this.connection = new DvrViewConnection({
+            onCameras: (cameras) => this.onCameras(cameras),
+            onState: (state) => this.onState(state),
+            onTime: (seconds) => this.onTime(seconds),
+            onTimeline: (timeline, full) => this.timeline && this.timeline.setTimeline(timeline, full),
+            onPicture: (uuid, url) => this.grid.showPicture(uuid, url),
+            onClip: (message) => this.onClip(message),
+            onNotice: (text, positive) => this.notifications.notice(text, positive),
+            onClosed: () => this.setStatus("disconnected"),
+        }, { binary: root.dataset.encoding !== "base64", interval: Number(root.dataset.interval || 500) });
+        const canvas = this.find(".dvr-timeline");
+        this.timeline = canvas ? new DvrTimeline(canvas, this.connection) : null;
+        this.cameras = [];
+        this.time = 0;
+    }
+
+    start() {
+        const layout = (this.root.dataset.layout || "2x2").split("x").map(Number);
+        this.grid.setLayout(layout[0], layout[1]);
+        this.connection.open();
+        this.notifications.open();
+        this.connection.view.addEventListener("open", () => {
+            this.connection.set("allcameras");
+            this.connection.get("cameras");
+            this.connection.get("timeline");
+        });
+        for (const button of this.root.querySelectorAll("[data-command]"))
+            button.addEventListener("click", () => this.connection.command(button.dataset.command,
+                button.dataset.arg !== undefined ? Number(button.dataset.arg) : undefined));
+        const layouts = this.find(".dvr-layouts");
+        if (layouts)
+            layouts.addEventListener("change", () => {
+                const [columns, rows] = layouts.value.split("x").map(Number);
+                this.grid.setLayout(columns, rows);
+                this.resizePictures();
+            });
+        const seek = this.find(".dvr-seek");
+        if (seek)
+            seek.addEventListener("change", () => {
+                const when = Date.parse(seek.value);
+                if (!Number.isNaN(when))
+                    this.connection.command("seekto", when);
+            });
+        const clip = this.find(".dvr-clip");
+        if (clip)
+            clip.addEventListener("click", () => this.exportClip());
+        window.addEventListener("resize", () => this.resizePictures());
+    }
+
+    setStatus(text) {
+        const status = this.find(".dvr-status");
+        if (status)
+            status.textContent = text;
+    }
+
+    onCameras(cameras) {
+        this.cameras = cameras;
+        this.grid.setCameras(cameras);
+        const count = Math.max(1, cameras.length);
+        const layouts = this.find(".dvr-layouts");
+        if (!layouts && !this.root.dataset.layout) {
+            const columns = Math.ceil(Math.sqrt(count));
+            this.grid.setLayout(columns, Math.ceil(count / columns));
+        }
+        this.resizePictures();
+    }
+
+    resizePictures() {
+        const size = this.grid.tileSize();
+        this.connection.setPictureSize(size.width, size.height);
+    }
+
+    onState(state) {
+        this.root.dataset.state = String(state.speed);
+        this.setStatus(state.state);
+    }
+
+    onTime(seconds) {
+        this.time = seconds;
+        const clock = this.find(".dvr-time");
+        if (clock)
+            clock.textContent = new Date(seconds * 1000).toLocaleString();
+        if (this.timeline)
+            this.timeline.setTime(seconds);
+    }
+
+    onSelect(uuid) {
+        this.connection.set("activecameras", uuid ? [uuid] : []);
+    }
+
+    // The minutes before the playback position, of the selected camera or of every camera.
+    exportClip() {
+        const minutes = Number((this.find(".dvr-clip-minutes") || { value: 1 }).value) || 1;
+        const end = this.time || Math.floor(Date.now() / 1000);
+        const cameras = this.grid.selected ? [this.grid.selected] : this.cameras.map((camera) => camera.uuid);
+        this.connection.command("createclip", { begin: end - minutes * 60, end: end, cameras: cameras });
+    }
+
+    onClip(message) {
+        const progress = this.find(".dvr-clip-progress");
+        if (message.type === "clipprogress") {
+            if (progress)
+                progress.textContent = Math.floor(100 * message.progress / Math.max(1, message.max)) + "%";
+            return;
+        }
+        if (progress)
+            progress.textContent = "";
+        const link = document.createElement("a");
+        link.href = message.url;
+        link.download = message.file;
+        link.className = "dvr-clip-link";
+        link.textContent = message.file;
+        (this.find(".dvr-clips") || this.root).appendChild(link);
+        link.click();
+    }
+}
+
+window.addEventListener("DOMContentLoaded", () => {
+    const root = document.querySelector(".dvr-live");
+    if (root) {
+        window.dvrLivePage = new DvrLivePage(root);
+        window.dvrLivePage.start();
+    }
+});
