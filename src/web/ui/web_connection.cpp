@@ -138,6 +138,17 @@ void WebConnection::send(WebMessage const& message)
     sendLocked(binary);
 }
 
+void WebConnection::send(Json::Value const& value, WebSocketFrame& binary)
+{
+    WebSocketFrame text(WebMessage::toString(value));
+    std::shared_lock socketLock(m_socketMutex);
+    if (!m_socket)
+        return;
+    std::lock_guard sendLock(m_sendLock);
+    sendLocked(text);
+    sendLocked(binary);
+}
+
 void WebConnection::send(WebSocketFrame& frame)
 {
     std::shared_lock socketLock(m_socketMutex);

@@ -81,6 +81,8 @@ public:
     // The message's text frame and, when it has one, its binary frame right after it.
     void send(WebMessage const& message);
     void send(WebSocketFrame& frame);
+    // The value's text frame and the binary frame right after it, with no other send between them.
+    void send(Json::Value const& value, WebSocketFrame& binary);
     // Starts the closing handshake; the page then ends as after any close.
     void close();
 
@@ -114,6 +116,13 @@ protected:
     void queueEvent(wxEvent const& event);
 
     void setTimeout(std::int32_t milliseconds) { m_timeout.store(milliseconds); }
+    // Runs f over the queue of parsed messages not yet handed to the page thread (oldest first),
+    // under the queue's lock; for acceptMessage, which may merge a new message into a queued one.
+    template <typename F> auto withQueuedMessages(F f)
+    {
+        std::lock_guard lock(m_messagesMutex);
+        return f(m_messages);
+    }
     std::int32_t timeout() const { return m_timeout.load(); }
 
 private:

@@ -3,14 +3,24 @@
 
 #include "network/network.h"
 #include "web/ui/web_login.h"
+#include "web/ui/web_notifications.h"
+#include "web/ui/web_view.h"
 
 std::unique_ptr<dvr::WebPageSession> WebUiPageFactory::createPage(Kind kind, dvr::LoginState const& login,
                                                                   http::HttpRequest const& request,
                                                                   dvrSharedObject<dvrNetwork> connection,
                                                                   dvrDevice_httpServer* server)
 {
-    if (kind == Kind::Login)
+    switch (kind) {
+    case Kind::Login:
         return std::make_unique<WebLogin>(&request, std::move(connection), server);
-    // FIXME: the view, settings and notifications pages take these kinds over once they exist.
+    case Kind::View:
+        return std::make_unique<WebView>(login, &request, std::move(connection), server);
+    case Kind::Notifications:
+        return std::make_unique<WebNotifications>(login, &request, std::move(connection), server);
+    case Kind::Settings:
+        break;
+    }
+    // FIXME: the settings page takes its kind over once it exists.
     return dvr::WebPageFactory::standIn().createPage(kind, login, request, std::move(connection), server);
 }

@@ -4,7 +4,8 @@
 
 #include "web/server/web_page_factory.h"
 
-// Makes the login page; the kinds whose pages are not built yet get the server's least page.
+// Makes the login page, the live view page and the event notifications; the kinds whose pages are
+// not built yet get the server's least page.
 // Stateless; any thread.
 class WebUiPageFactory : public dvr::WebPageFactory {
 public:

@@ -1,0 +1,115 @@
+// WebView: the live and playback view page ("/webview"): the browser's view of the cameras it picks,
+// live or recorded, with playback control, the timeline, clip export, PTZ and the RTSP view stream.
+#pragma once
+
+#include "core/record_log_task.h"
+#include "runtime/shared_object.h"
+#include "text/ustring.h"
+#include "tools/time.h"
+#include "web/ui/web_connection.h"
+
+#include <json/value.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class dvrView;
+class RTSPServerDevice;
+
+namespace dvr {
+class MultiClipTask;
+class WebViewPlayer;
+} // namespace dvr
+
+// The first device of the core that is a running-or-not RTSP server ("rtspserver"); null when none.
+RTSPServerDevice* findRtspServerDevice();
+
+// Made by the page factory on a connection task's worker, listed with the HTTP server under its id
+// (viewId) and owned by the server like every page connection. It owns its player (view, timeline,
+// cameras); the browser's second WebSocket, the view image page, shares the view and carries the
+// pictures (listenImages).
+//
+// The browser's messages ({"messagetype": "view", "type": "cmd", "set" or "get", "what", "arg1"})
+// and the messages to the browser (flat objects whose "type" names them: "id", "localizations",
+// "menu", "time", "state", "cameras", "timeline", "timelineupdate", "zoomstarted", "status",
+// "audiospectrum", and for clip export "clipprogress" and "clip") are those of the view page.
+// Bursts of seeks, zooms and steps are merged before they are queued. Nothing but the refusal is
+// sent to a login without "c_live".
+//
+// Threads: the page thread for every hook and message; the socket's thread for acceptMessage; the
+// routing thread for the constructor and listenImages; the export task's worker for the clip
+// notices (m_clipFilesMutex); the thread that destroys the HTTP server device for onServerDestroyed.
+class WebView final : public WebConnection {
+public:
+    WebView(dvr::LoginState const& login, http::HttpRequest const* request, dvrSharedObject<dvrNetwork> connection,
+            dvrDevice_httpServer* server);
+    ~WebView() override;
+
+    int viewId() const override { return m_id; }
+    // On the routing thread (the server's page lock held): makes, starts and hands to the server a
+    // view image page on this page's view, for a request of this page's own user only; any other
+    // request's connection is dropped unanswered, as is one that comes before the view exists.
+    void listenImages(http::HttpRequest const& request, dvrSharedObject<dvrNetwork> connection) override;
+
+    // The page's view; empty before the page thread started.
+    dvrSharedObject<dvrView> view() const;
+
+    using WebConnection::receiveNotify;
+    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
+
+    // The browser message; true when it was a view message of type "cmd", "set" or "get".
+    bool processMessage(Json::Value const& message);
+
+protected:
+    void onStarted() override;
+    void onOpened() override;
+    void onTimeout() override;
+    void onMessage(Json::Value const& message) override;
+    bool acceptMessage(Json::Value const& message) override;
+    void onFinished() override;
+    void onServerDestroyed() override;
+
+private:
+    void onReady();
+    void processCommand(dvr::UString const& what, Json::Value const& message);
+    void processSet(dvr::UString const& what, Json::Value const& message);
+    void processGet(dvr::UString const& what);
+
+    void sendId();
+    void sendTime();
+    void sendState();
+    void sendCameras();
+    void sendTimeline();
+    void sendTimelineUpdates();
+    void sendNotice(dvr::UString const& text);
+
+    // Services: clip export, PTZ, the RTSP view stream, status and audio reports, the user log.
+    void createClip(Json::Value const& arg);
+    void clipFinished(dvr::MultiClipTask const& task);
+    void releaseClipFiles();
+    void ptz(Json::Value const& arg);
+    void publishView();
+    void withdrawView();
+    void sendReports();
+    void logRecordSession(std::optional<RecordSession> session);
+
+    int const m_id;
+    std::unique_ptr<dvr::WebViewPlayer> m_player; // page thread
+    mutable std::mutex m_viewLock;
+    dvrSharedObject<dvrView> m_view; // guarded by m_viewLock; set once by onStarted
+    std::atomic<bool> m_ready{false};
+    std::int64_t m_ticks = 0;
+    dvrTime m_lastUpdate = dvrTime::now();
+    bool m_showStatus = false;
+    bool m_showAudio = false;
+    std::atomic<bool> m_errors{false};
+    std::mutex m_clipFilesMutex;
+    std::vector<dvr::UString> m_clipFiles; // guarded by m_clipFilesMutex
+    std::vector<dvr::UString> m_activeCameras;
+    std::int32_t m_rtspPort = 0;
+    bool m_published = false;
+};

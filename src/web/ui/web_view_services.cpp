@@ -1,0 +1,233 @@
+// The live view page's services: clip export, PTZ, the RTSP view stream, status and audio reports,
+// and the user log of the recordings played.
+#include "web/ui/web_view.h"
+
+#include "backup/multi_clip_task.h"
+#include "cameras/playback_camera.h"
+#include "core/console.h"
+#include "core/core.h"
+#include "devices/camera.h"
+#include "playback/view.h"
+#include "rtspserver/rtsp_server_device.h"
+#include "runtime/notify_flag.h"
+#include "runtime/task_scheduler.h"
+#include "tools/command.h"
+#include "tools/path.h"
+#include "web/server/device_http_server.h"
+#include "web/ui/clip_file.h"
+#include "web/ui/web_view_commands.h"
+#include "web/ui/web_view_player.h"
+#include "window/window_camera_panel.h"
+
+#include <wx/filename.h>
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The export's defaults, which the browser does not choose: MPEG-4 video in MP4 at 25 frames per second.
+constexpr int s_clipQuality = 80;
+constexpr int s_clipFrameRate = 25;
+
+bool isSingleParameter(std::string const& text)
+{
+    return !text.empty() && text.find_first_of(" \t\n\r\v\f") == std::string::npos;
+}
+
+} // namespace
+
+void WebView::createClip(Json::Value const& arg)
+{
+    if (!arg.isObject())
+        return;
+    Json::Value const& names = arg["cameras"];
+    if (!names.isArray() || names.empty())
+        return;
+    int const begin = dvr::toInt(arg["begin"]);
+    int const end = dvr::toInt(arg["end"]);
+    if (begin <= 0 || end <= 0 || begin > end) {
+        sendNotice(dvr::translatedWebText("Cannot start clip creation: Invalid time range."));
+        return;
+    }
+    m_player->stop();
+    auto cameras = dvrSharedObject<dvr::MultiClipTask::Cameras>(new dvr::MultiClipTask::Cameras);
+    for (Json::Value const& name : names) {
+        if (!name.isString())
+            continue;
+        auto const entry = m_player->iteratorOfViewer(dvr::UString::fromUTF8(name.asString()));
+        if (entry != m_player->cameras().end())
+            cameras->push_back(entry->viewer);
+    }
+    std::optional<dvr::UString> const file = dvr::reserveClipFile(getPath(dvrPath::Cache), dvrTime(begin, 0));
+    if (!file) {
+        sendNotice(dvr::translatedWebText("Cannot start clip creation: the clip cannot be stored."));
+        return;
+    }
+    dvrSharedObject<dvr::Task> handle(
+        new dvr::MultiClipTask(cameras, dvrTime(begin, 0), dvrTime(end, 0), false, std::nullopt));
+    auto& task = static_cast<dvr::MultiClipTask&>(*handle);
+    dvr::UString const path = getPath(dvrPath::Cache) + dvr::US("/") + *file;
+    if (!task.init(dvrCodec::MPEG4, dvrCodec::MP4, path.getWX(), dvr::MultiClipTask::getDefaultResolution(*cameras),
+                   s_clipQuality, false, s_clipFrameRate)) {
+        dvr::releaseClipFile(getPath(dvrPath::Cache), *file);
+        sendNotice(dvr::UString::fromWX(task.getErrorText()));
+        return;
+    }
+    if (task.getProgressMax() == 0) {
+        dvr::releaseClipFile(getPath(dvrPath::Cache), *file);
+        sendNotice(dvr::translatedWebText("There were no recordings within the selected time range."));
+        return;
+    }
+    task.addObserver(this, DVR_NOTIFY_CHANGED);
+    task.addObserver(this, DVR_NOTIFY_TASK_DONE);
+    if (g_core == nullptr || g_core->getScheduler() == nullptr || !g_core->getScheduler()->pushTask(handle)) {
+        task.removeObservers(this);
+        dvr::releaseClipFile(getPath(dvrPath::Cache), *file);
+        sendNotice(dvr::translatedWebText("Cannot start clip creation."));
+    }
+}
+
+void WebView::clipFinished(dvr::MultiClipTask const& task)
+{
+    dvr::UString const name = dvr::UString::fromWX(wxFileName(task.getFileName()).GetFullName());
+    dvrDevice_httpServer* const host = server();
+    if (task.getProgress() != task.getProgressMax() || host == nullptr) {
+        sendNotice(dvr::translatedWebText("The clip could not be created."));
+        return;
+    }
+    {
+        std::lock_guard lock(m_clipFilesMutex);
+        m_clipFiles.push_back(name);
+        host->keepCacheFile(name);
+    }
+    Json::Value message(Json::objectValue);
+    message["type"] = "clip";
+    message["file"] = name.getUTF8();
+    message["url"] = "/webvideoclip/" + name.getUTF8();
+    send(message);
+}
+
+void WebView::releaseClipFiles()
+{
+    std::lock_guard lock(m_clipFilesMutex);
+    dvrDevice_httpServer* const host = server();
+    for (dvr::UString const& name : m_clipFiles)
+        if (host != nullptr)
+            host->releaseCacheFile(name);
+    m_clipFiles.clear();
+}
+
+void WebView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
+{
+    WebConnection::receiveNotify(notifier, flag, data);
+    auto* const task = dynamic_cast<dvr::MultiClipTask*>(notifier);
+    if (task == nullptr)
+        return;
+    if (flag == DVR_NOTIFY_TASK_DONE) {
+        clipFinished(*task);
+    } else if (flag == DVR_NOTIFY_CHANGED) {
+        // Progress once per whole percent, so a long export does not flood the browser.
+        std::int32_t const max = task->getProgressMax();
+        std::int32_t const progress = task->getProgress();
+        if (max > 0 && (progress * 100 / max) != ((progress - 1) * 100 / max)) {
+            Json::Value message(Json::objectValue);
+            message["type"] = "clipprogress";
+            message["progress"] = progress;
+            message["max"] = max;
+            send(message);
+        }
+    }
+}
+
+void WebView::ptz(Json::Value const& arg)
+{
+    if (!arg.isObject())
+        return;
+    std::string const camera = dvr::memberText(arg, "camera").getUTF8();
+    // Each value is one parameter of its own: a camera text that would split is refused.
+    if (!isSingleParameter(camera))
+        return;
+    dvrCommand command(dvr::US("dome"));
+    command << dvr::UString::fromUTF8(camera) << dvr::US("ptz") << dvr::toInt(arg["x"]) << dvr::toInt(arg["y"])
+            << dvr::toInt(arg["z"]);
+    runCommand(command);
+}
+
+void WebView::publishView()
+{
+    RTSPServerDevice* const rtsp = findRtspServerDevice();
+    if (rtsp == nullptr)
+        return;
+    rtsp->registerView(m_player->view(), dvr::UString::fromASCII(std::to_string(m_id)));
+    m_published = true;
+    if (rtsp->server() != nullptr)
+        m_rtspPort = rtsp->port();
+}
+
+void WebView::withdrawView()
+{
+    if (!m_published)
+        return;
+    if (RTSPServerDevice* const rtsp = findRtspServerDevice())
+        rtsp->deregisterView(dvr::UString::fromASCII(std::to_string(m_id)));
+    m_published = false;
+}
+
+void WebView::sendReports()
+{
+    if (g_core == nullptr)
+        return;
+    dvrSharedObject<dvrView::CameraList const> const shown = m_player->view()->getCameras();
+    for (dvrView::Camera const& viewer : *shown) {
+        if (!viewer)
+            continue;
+        dvrSharedObject<dvrCamera> const camera =
+            g_core->devices().findCamera(viewer->getRecordDeviceID(), viewer->getRecordChannel());
+        if (!camera)
+            continue;
+        dvr::UString const name = camera->getName();
+        if (!m_activeCameras.empty() &&
+            std::find(m_activeCameras.begin(), m_activeCameras.end(), name) == m_activeCameras.end())
+            continue;
+        if (m_showAudio && camera->getSettingSet()->getI(dvr::US("setupaudio")) != 0) {
+            std::string spectrum;
+            for (auto const& [value, bin] : camera->audio().getAudioSpectrum()) {
+                static_cast<void>(bin);
+                char text[64];
+                std::snprintf(text, sizeof text, "%f,", double(value));
+                spectrum += text;
+            }
+            if (!spectrum.empty()) {
+                spectrum.pop_back();
+                Json::Value audio(Json::objectValue);
+                audio["spectrum"] = spectrum;
+                audio["low"] = camera->getSettingSet()->getI(dvr::US("audio_lowfreq"));
+                audio["high"] = camera->getSettingSet()->getI(dvr::US("audio_highfreq"));
+                audio["sensitivity"] = camera->getSettingSet()->getI(dvr::US("audio_sens"));
+                Json::Value message(Json::objectValue);
+                message["type"] = "audiospectrum";
+                message["camera"] = name.getUTF8();
+                message["audio"] = audio;
+                send(message);
+            }
+        }
+        if (m_showStatus) {
+            Json::Value message(Json::objectValue);
+            message["type"] = "status";
+            message["camera"] = name.getUTF8();
+            message["status"] = WindowCameraPanel::statusMessage(camera).getUTF8();
+            send(message);
+        }
+    }
+}
+
+void WebView::logRecordSession(std::optional<RecordSession> session)
+{
+    if (!session)
+        return;
+    // The task runs under the login of this (the page's) thread, so the page's user is logged.
+    dvrCore::scheduleOrRun(new RecordLogTask(*session, dvr::SourceWeb));
+}
