@@ -129,6 +129,15 @@ async def view_checks(args):
     report("a live tile gets a JPEG in base64",
            got is not None and got[1] == "base64" and got[2][:2] == b"\xff\xd8", str(got and got[:2]))
 
+    # Another user's picture connection on this page is closed unanswered.
+    try:
+        other = await websockets.connect("ws://127.0.0.1:%d/webviewimages?webview=%d" % (args.port, page.id),
+                                         extra_headers={"Authorization": basic(args.other)}, open_timeout=10)
+        await other.close()
+        report("another user's picture connection is closed unanswered", False, "it opened")
+    except (websockets.InvalidHandshake, websockets.ConnectionClosed, OSError, asyncio.TimeoutError, EOFError):
+        report("another user's picture connection is closed unanswered", True)
+
     # Burst of zooms: merged, and bounded at the top scale.
     for _ in range(3):
         await page.command("cmd", "zoomtimeline", 1)
@@ -190,8 +199,17 @@ async def refusal_checks(args):
             break
     kinds = [m.get("type") for m in seen]
     report("a login without the live right gets no view", "id" not in kinds and "cameras" not in kinds, str(kinds))
-    report("a login without the live right is told", "notification" in kinds, str(kinds))
+    dialogs = [m for m in seen if m.get("type") == "command" and m.get("message", {}).get("command") == "opendialog"]
+    report("a login without the live right gets the no-rights dialog", len(dialogs) == 1, str(kinds))
     await page.view.close()
+    # A picture connection that names no view page is closed unanswered.
+    try:
+        socket = await websockets.connect("ws://127.0.0.1:%d/webviewimages?webview=987654" % args.port,
+                                          extra_headers=page.headers, open_timeout=10)
+        await socket.close()
+        report("a picture connection naming no view page is closed unanswered", False, "it opened")
+    except (websockets.InvalidHandshake, websockets.ConnectionClosed, OSError, asyncio.TimeoutError, EOFError):
+        report("a picture connection naming no view page is closed unanswered", True)
 
 
 async def notification_checks(args):
@@ -220,6 +238,7 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--login", required=True, help="user:password")
     parser.add_argument("--camera", default="")
+    parser.add_argument("--other", default="", help="another user:password")
     parser.add_argument("--seek-back", type=int, default=20)
     parser.add_argument("--text", default="")
     args = parser.parse_args()

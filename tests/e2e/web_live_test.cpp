@@ -3,7 +3,8 @@
 // recorded; an administrator's view page and picture connection get live tiles in binary and
 // base64, seek into the past and play the recording there, export a clip that ffprobe reads, and
 // go live again, which logs "Watched recordings" from "Web"; a user of a group with the live right
-// gets the view, one without it only the refusal; an "event text" line reaches the notifications.
+// gets the view, one without it only the no-rights dialog, and no picture connection opens for
+// another user's view page or for none; an "event text" line reaches the notifications.
 #include "daemon_process.h"
 #include "protocol_session.h"
 
@@ -113,7 +114,7 @@ SUITE(DaemonWebLive)
 
         int status = -1;
         std::string const common = "--port " + std::to_string(port) + " --camera " + camera;
-        std::string const view = runClient("view " + common + " --login admin:Adm1n-Pass --seek-back 15", 400, status);
+        std::string const view = runClient("view " + common + " --login admin:Adm1n-Pass --other watch:Watch-Pass1 --seek-back 15", 400, status);
         std::printf("%s", view.c_str());
         CHECK_EQUAL(0, status);
         CHECK(hasText(view, "OK a live tile gets a JPEG in a binary frame"));

@@ -15,8 +15,8 @@ class DvrLivePage {
             onTimeline: (timeline, full) => this.timeline && this.timeline.setTimeline(timeline, full),
             onPicture: (uuid, url) => this.grid.showPicture(uuid, url),
             onClip: (message) => this.onClip(message),
-            onNotice: (text, positive) => this.notifications.notice(text, positive),
-            onClosed: () => this.setStatus("disconnected"),
+            onEnvelope: (envelope, send) => this.onEnvelope(envelope, send),
+            onClosed: () => this.onClosed(),
         }, { binary: root.dataset.encoding !== "base64", interval: Number(root.dataset.interval || 500) });
         const canvas = this.find(".dvr-timeline");
         this.timeline = canvas ? new DvrTimeline(canvas, this.connection) : null;
@@ -55,6 +55,69 @@ class DvrLivePage {
         if (clip)
             clip.addEventListener("click", () => this.exportClip());
         window.addEventListener("resize", () => this.resizePictures());
+    }
+
+    // The interactive page's messages: the system menu, dialogs (the no-rights dialog among them),
+    // window changes, titles, reloads and notices, drawn by the shared window scripts.
+    onEnvelope(envelope, send) {
+        const message = envelope.message;
+        const hosts = {
+            systemmenu: document.querySelector(".dvr-systemmenu"),
+            dialogs: this.find(".dvr-dialogs"),
+        };
+        const windows = typeof VoreltWindows !== "undefined" ? VoreltWindows : null;
+        if (windows && !this.wired && hosts.dialogs) {
+            windows.setSender(send);
+            windows.wire(hosts.dialogs);
+            this.wired = true;
+        }
+        if (envelope.type === "notification") {
+            this.notifications.notice(message.text, message.type === "1");
+            return;
+        }
+        if (envelope.type === "window") {
+            if (windows)
+                windows.apply(message);
+            return;
+        }
+        if (envelope.type !== "command")
+            return;
+        switch (message.command) {
+        case "opendialog":
+            if (windows && hosts.dialogs)
+                windows.openDialog(hosts.dialogs, message.param);
+            break;
+        case "systemmenu":
+            if (typeof VoreltSystemMenu !== "undefined" && hosts.systemmenu)
+                VoreltSystemMenu.show(hosts.systemmenu, message.param, send);
+            break;
+        case "settitle":
+            document.title = message.param;
+            break;
+        case "refresh":
+            window.location.reload();
+            break;
+        case "redirect":
+        case "openframe":
+            if (/^\/(?![\/\\])[^\s\x00-\x1f\x7f]*$/.test(message.param || ""))
+                window.location.href = message.param;
+            break;
+        case "logout":
+            document.cookie = "hash=; path=/; max-age=0; SameSite=Strict";
+            document.cookie = "user=; path=/; max-age=0; SameSite=Strict";
+            window.location.href = "/";
+            break;
+        case "onconnectionclose":
+            this.lostHtml = message.param;
+            break;
+        }
+    }
+
+    onClosed() {
+        this.setStatus("disconnected");
+        const dialogs = this.find(".dvr-dialogs");
+        if (this.lostHtml && dialogs && typeof VoreltWindows !== "undefined")
+            VoreltWindows.openDialog(dialogs, this.lostHtml);
     }
 
     setStatus(text) {

@@ -4,7 +4,8 @@
 
 class DvrViewConnection {
     // handlers: onCameras(list), onState(msg), onTime(seconds), onTimeline(timeline, full),
-    // onZoom(ratio), onPicture(uuid, url), onClip(msg), onNotice(text, positive), onClosed().
+    // onZoom(ratio), onPicture(uuid, url), onClip(msg), onEnvelope(message, send) for the
+    // interactive page's messages ({"type", "message"}), onClosed().
     constructor(handlers, options) {
         this.handlers = handlers || {};
         this.options = Object.assign({ binary: true, interval: 500, width: 320, height: 240 }, options || {});
@@ -111,13 +112,11 @@ class DvrViewConnection {
             if (h.onClip)
                 h.onClip(message);
             break;
-        case "notification":
-            if (h.onNotice && message.message)
-                h.onNotice(message.message.text, message.message.type === "1");
-            break;
         default:
-            if (message.type === "command" && message.message && message.message.command === "refresh")
-                window.location.reload();
+            // The interactive page's own messages: page commands, window changes and notices.
+            if (message.message && typeof message.message === "object" && h.onEnvelope)
+                h.onEnvelope(message, (reply) => this.view.readyState === WebSocket.OPEN &&
+                                                 this.view.send(JSON.stringify(reply)));
             break;
         }
     }

@@ -8,7 +8,6 @@
 #include "playback/view.h"
 #include "rtspserver/rtsp_server_device.h"
 #include "web/server/device_http_server.h"
-#include "web/ui/web_notification_message.h"
 #include "web/ui/web_view_commands.h"
 #include "web/ui/web_view_documents.h"
 #include "web/ui/web_view_images.h"
@@ -46,7 +45,7 @@ RTSPServerDevice* findRtspServerDevice()
 
 WebView::WebView(dvr::LoginState const& login, http::HttpRequest const* request, dvrSharedObject<dvrNetwork> connection,
                  dvrDevice_httpServer* server)
-    : WebConnection(login, request, std::move(connection), server), m_id(NextId.fetch_add(1))
+    : WebPage(login, request, std::move(connection), server), m_id(NextId.fetch_add(1))
 {
 }
 
@@ -83,21 +82,14 @@ void WebView::onStarted()
         m_view = m_player->view();
     }
     setTimeout(100);
+    observeErrors();
     publishView();
-}
-
-void WebView::onOpened()
-{
-    if (g_core == nullptr || !g_core->hasRights(dvr::US("c_live"))) {
-        sendNotice(dvr::translatedWebText("You do not have the rights to watch live video."));
-        return;
-    }
-    m_ready = true;
-    onReady();
 }
 
 void WebView::onReady()
 {
+    m_ready = true;
+    sendSystemMenu();
     sendId();
     Json::Value localizations(Json::objectValue);
     localizations["type"] = "localizations";
@@ -111,6 +103,7 @@ void WebView::onReady()
 
 void WebView::onTimeout()
 {
+    WebPage::onTimeout();
     if (!m_player)
         return;
     logRecordSession(m_player->followRecordSession());
@@ -134,12 +127,6 @@ void WebView::onTimeout()
         sendTimelineUpdates();
 }
 
-void WebView::onMessage(Json::Value const& message)
-{
-    if (m_ready && m_player)
-        processMessage(message);
-}
-
 bool WebView::acceptMessage(Json::Value const& message)
 {
     return withQueuedMessages([&](std::deque<Json::Value>& queue) { return dvr::mergeQueuedCommand(queue, message); });
@@ -161,7 +148,7 @@ void WebView::onServerDestroyed()
 
 bool WebView::processMessage(Json::Value const& message)
 {
-    if (dvr::memberText(message, "messagetype") != dvr::US("view"))
+    if (!m_player || dvr::memberText(message, "messagetype") != dvr::US("view"))
         return false;
     dvr::UString const type = dvr::memberText(message, "type");
     dvr::UString const what = dvr::memberText(message, "what");
@@ -320,5 +307,5 @@ void WebView::sendTimelineUpdates()
 
 void WebView::sendNotice(dvr::UString const& text)
 {
-    send(WebNotificationMessage(text, WebNotificationMessage::Negative));
+    negativeNotice(text);
 }

@@ -6,7 +6,7 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 #include "tools/time.h"
-#include "web/ui/web_connection.h"
+#include "web/ui/web_page.h"
 
 #include <json/value.h>
 
@@ -37,13 +37,13 @@ RTSPServerDevice* findRtspServerDevice();
 // and the messages to the browser (flat objects whose "type" names them: "id", "localizations",
 // "menu", "time", "state", "cameras", "timeline", "timelineupdate", "zoomstarted", "status",
 // "audiospectrum", and for clip export "clipprogress" and "clip") are those of the view page.
-// Bursts of seeks, zooms and steps are merged before they are queued. Nothing but the refusal is
-// sent to a login without "c_live".
+// Bursts of seeks, zooms and steps are merged before they are queued. A login without "c_live"
+// gets only the interactive page's no-rights dialog.
 //
 // Threads: the page thread for every hook and message; the socket's thread for acceptMessage; the
 // routing thread for the constructor and listenImages; the export task's worker for the clip
 // notices (m_clipFilesMutex); the thread that destroys the HTTP server device for onServerDestroyed.
-class WebView final : public WebConnection {
+class WebView final : public WebPage {
 public:
     WebView(dvr::LoginState const& login, http::HttpRequest const* request, dvrSharedObject<dvrNetwork> connection,
             dvrDevice_httpServer* server);
@@ -58,23 +58,25 @@ public:
     // The page's view; empty before the page thread started.
     dvrSharedObject<dvrView> view() const;
 
-    using WebConnection::receiveNotify;
+    using WebPage::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 
     // The browser message; true when it was a view message of type "cmd", "set" or "get".
-    bool processMessage(Json::Value const& message);
+    bool processMessage(Json::Value const& message) override;
 
 protected:
+    // Once the socket opened with the right "c_live": the system menu, the id, the localisations and
+    // the live menu.
+    void onReady() override;
+    Window::AccessRights requiredAccessRights() const override { return {Window::Live}; }
+    MenuButton systemMenuButton() const override { return MenuButton::Live; }
     void onStarted() override;
-    void onOpened() override;
     void onTimeout() override;
-    void onMessage(Json::Value const& message) override;
     bool acceptMessage(Json::Value const& message) override;
     void onFinished() override;
     void onServerDestroyed() override;
 
 private:
-    void onReady();
     void processCommand(dvr::UString const& what, Json::Value const& message);
     void processSet(dvr::UString const& what, Json::Value const& message);
     void processGet(dvr::UString const& what);
@@ -96,6 +98,10 @@ private:
     void withdrawView();
     void sendReports();
     void logRecordSession(std::optional<RecordSession> session);
+    // Whether the login may see an unresolved system error; from onStarted and the entity
+    // manager's notices (any thread).
+    void updateUnresolvedErrorsState();
+    void observeErrors();
 
     int const m_id;
     std::unique_ptr<dvr::WebViewPlayer> m_player; // page thread
@@ -112,4 +118,5 @@ private:
     std::vector<dvr::UString> m_activeCameras;
     std::int32_t m_rtspPort = 0;
     bool m_published = false;
+    dvrNotifier const* m_entityManager = nullptr; // observed for the errors flag; compared only
 };

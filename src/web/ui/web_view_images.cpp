@@ -28,7 +28,7 @@ int limitedSide(int side)
 WebViewImages::WebViewImages(dvr::LoginState const& login, dvrSharedObject<dvrView> const& view,
                              http::HttpRequest const* request, dvrSharedObject<dvrNetwork> connection,
                              dvrDevice_httpServer* server)
-    : WebConnection(login, request, std::move(connection), server), m_view(view)
+    : WebPage(login, request, std::move(connection), server), m_view(view)
 {
     setTimeout(100);
 }
@@ -39,16 +39,6 @@ void WebViewImages::setImageSize(int width, int height)
 {
     m_width = limitedSide(width);
     m_height = limitedSide(height);
-}
-
-void WebViewImages::onOpened()
-{
-    m_opened = g_core != nullptr && g_core->hasRights(dvr::US("c_live"));
-}
-
-void WebViewImages::onMessage(Json::Value const& message)
-{
-    processMessage(message);
 }
 
 bool WebViewImages::processMessage(Json::Value const& message)
@@ -86,6 +76,7 @@ bool WebViewImages::processMessage(Json::Value const& message)
 
 void WebViewImages::onTimeout()
 {
+    WebPage::onTimeout();
     if (!m_opened || !m_view)
         return;
     dvrTime const now = dvrTime::now();

@@ -5,7 +5,7 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 #include "tools/time.h"
-#include "web/ui/web_connection.h"
+#include "web/ui/web_page.h"
 
 #include <json/value.h>
 
@@ -23,9 +23,9 @@ class dvrView;
 // "uuid", "encoding", and "data" with base64} goes out as one text frame, or in binary mode
 // followed by one binary frame of the JPEG bytes, the two sent back to back.
 //
-// Nothing is sent unless the login holds "c_live". Threads: its own page thread for the ticks (every
+// A login without "c_live" gets only the no-rights dialog, and no picture. Threads: its own page thread for the ticks (every
 // 100 ms) and its settings messages; constructed on the HTTP server's routing thread.
-class WebViewImages final : public WebConnection {
+class WebViewImages final : public WebPage {
 public:
     static constexpr int s_defaultSize = 100;
     static constexpr int s_largestSide = 3000;
@@ -37,7 +37,7 @@ public:
 
     // The browser's settings messages ({"messagetype": "view", "type": "set" or "get", "what", ...});
     // true when the message was one of this page's, also when it had no effect.
-    bool processMessage(Json::Value const& message);
+    bool processMessage(Json::Value const& message) override;
     // Each side below 0 or above 3000 becomes 10; 0 stays (no picture is sent while a side is 0).
     void setImageSize(int width, int height);
     void setInterval(int milliseconds) { m_interval = milliseconds; }
@@ -45,9 +45,10 @@ public:
     void requestImages() { m_requested = true; }
 
 protected:
-    void onOpened() override;
+    Window::AccessRights requiredAccessRights() const override { return {Window::Live}; }
+    // The rights held on opening: pictures may go out from the next tick.
+    void onReady() override { m_opened = true; }
     void onTimeout() override;
-    void onMessage(Json::Value const& message) override;
 
 private:
     void sendPictures();

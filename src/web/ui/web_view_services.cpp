@@ -7,6 +7,9 @@
 #include "core/console.h"
 #include "core/core.h"
 #include "devices/camera.h"
+#include "objects/entity_manager.h"
+#include "objects/error.h"
+#include "objects/property.h"
 #include "playback/view.h"
 #include "rtspserver/rtsp_server_device.h"
 #include "runtime/notify_flag.h"
@@ -122,7 +125,19 @@ void WebView::releaseClipFiles()
 
 void WebView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
 {
-    WebConnection::receiveNotify(notifier, flag, data);
+    WebPage::receiveNotify(notifier, flag, data);
+    if (notifier == m_entityManager &&
+        (flag == DVR_NOTIFY_CHILD_ADDED || flag == DVR_NOTIFY_CHILD_REMOVED || flag == DVR_NOTIFY_PROPERTY_UPDATED)) {
+        // A change of another property than "resolved" leaves the errors flag as it is.
+        auto const* const property = dynamic_cast<dvrProperty<bool> const*>(data);
+        std::string const path = property != nullptr ? property->getPath().getPathText().getUTF8() : std::string();
+        if (property != nullptr && !path.ends_with("resolved"))
+            return;
+        updateUnresolvedErrorsState();
+        if (m_ready && m_player)
+            call(this, [this] { sendState(); });
+        return;
+    }
     auto* const task = dynamic_cast<dvr::MultiClipTask*>(notifier);
     if (task == nullptr)
         return;
@@ -230,4 +245,40 @@ void WebView::logRecordSession(std::optional<RecordSession> session)
         return;
     // The task runs under the login of this (the page's) thread, so the page's user is logged.
     dvrCore::scheduleOrRun(new RecordLogTask(*session, dvr::SourceWeb));
+}
+
+void WebView::observeErrors()
+{
+    {
+        dvrReadOnlyMutexLocker const lock(g_entityManagerMutex);
+        if (dvrEntityManager* const manager = dvr::getEntityManager()) {
+            for (dvrNotifyFlag const flag : {DVR_NOTIFY_CHILD_ADDED, DVR_NOTIFY_CHILD_REMOVED, DVR_NOTIFY_PROPERTY_UPDATED})
+                manager->addObserver(this, flag);
+            m_entityManager = manager;
+        }
+    }
+    updateUnresolvedErrorsState();
+}
+
+void WebView::updateUnresolvedErrorsState()
+{
+    if (g_core == nullptr || !g_core->hasRights(dvr::US("c_viewsystemerrors"))) {
+        m_errors = false;
+        return;
+    }
+    bool found = false;
+    {
+        dvrReadOnlyMutexLocker const lock(g_entityManagerMutex);
+        if (dvrEntityManager* const manager = dvr::getEntityManager()) {
+            auto const errors = manager->errors.getElements();
+            for (auto const& [id, error] : *errors) {
+                static_cast<void>(id);
+                if (error && error->permissions() != 0 && !error->resolved.getValue()) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    m_errors = found;
 }
