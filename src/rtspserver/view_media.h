@@ -129,6 +129,8 @@ public:
 
     std::string const& streamId() const { return m_streamId; }
     void setStreamId(std::string id) { m_streamId = std::move(id); }
+    // The view it streams.
+    dvrSharedObject<dvrView> const& view() const { return m_view; }
     bool ownView() const { return m_ownView; }
 
     // "YYYYMMDDTHHMMSS[.fff]Z" as UTC seconds since 1970; none when it is not such a text.

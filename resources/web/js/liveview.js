@@ -161,12 +161,12 @@ class DvrLivePage {
         this.connection.set("activecameras", uuid ? [uuid] : []);
     }
 
-    // The minutes before the playback position, of the selected camera or of every camera.
+    // The seconds before the playback position, of the selected camera or of every camera.
     exportClip() {
-        const minutes = Number((this.find(".dvr-clip-minutes") || { value: 1 }).value) || 1;
+        const seconds = Number((this.find(".dvr-clip-seconds") || { value: 10 }).value) || 10;
         const end = this.time || Math.floor(Date.now() / 1000);
         const cameras = this.grid.selected ? [this.grid.selected] : this.cameras.map((camera) => camera.uuid);
-        this.connection.command("createclip", { begin: end - minutes * 60, end: end, cameras: cameras });
+        this.connection.command("createclip", { begin: end - seconds, end: end, cameras: cameras });
     }
 
     onClip(message) {

@@ -244,9 +244,8 @@ void WebView::processSet(dvr::UString const& what, Json::Value const& message)
             player.setCameras(names);
         sendCameras();
     } else if (what == dvr::US("rtspcommands")) {
-        // The streams that RTSP players opened on this view are not followed yet: no command finds
-        // its stream, so nothing more is done and no state follows.
-        return;
+        if (!runRtspCommands(arg1))
+            return;
     } else if (what == dvr::US("activecameras")) {
         m_activeCameras.clear();
         if (arg1.isArray())

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+class DynamicRTSPServer;
+class VideoViewMediaSubsession;
 class dvrView;
 class RTSPServerDevice;
 
@@ -96,6 +98,10 @@ private:
     void ptz(Json::Value const& arg);
     void publishView();
     void withdrawView();
+    // The RTSP server's notices of sessions set up (23) and gone (24), on its event-loop thread.
+    void followRtspSession(DynamicRTSPServer& rtsp, dvrNotifyFlag flag, dvrNotifyData* data);
+    // "set" "rtspcommands": false when a command names a stream the page does not have.
+    bool runRtspCommands(Json::Value const& commands);
     void sendReports();
     void logRecordSession(std::optional<RecordSession> session);
     // Whether the login may see an unresolved system error; from onStarted and the entity
@@ -117,6 +123,9 @@ private:
     std::vector<dvr::UString> m_clipFiles; // guarded by m_clipFilesMutex
     std::vector<dvr::UString> m_activeCameras;
     std::int32_t m_rtspPort = 0;
+    std::mutex m_rtspMutex;
+    std::vector<VideoViewMediaSubsession*> m_rtspStreams; // guarded by m_rtspMutex; the server owns them
+    DynamicRTSPServer const* m_rtspServer = nullptr;      // observed; compared only
     bool m_published = false;
     dvrNotifier const* m_entityManager = nullptr; // observed for the errors flag; compared only
 };

@@ -12,6 +12,7 @@
 #include "objects/property.h"
 #include "playback/view.h"
 #include "rtspserver/rtsp_server_device.h"
+#include "rtspserver/view_media.h"
 #include "runtime/notify_flag.h"
 #include "runtime/task_scheduler.h"
 #include "tools/command.h"
@@ -138,6 +139,11 @@ void WebView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
             call(this, [this] { sendState(); });
         return;
     }
+    if (notifier != nullptr && notifier == m_rtspServer && (flag == DVR_NOTIFY_ITEM_ADDED || flag == DVR_NOTIFY_ITEM_REMOVED)) {
+        if (auto* const rtsp = dynamic_cast<DynamicRTSPServer*>(notifier))
+            followRtspSession(*rtsp, flag, data);
+        return;
+    }
     auto* const task = dynamic_cast<dvr::MultiClipTask*>(notifier);
     if (task == nullptr)
         return;
@@ -178,8 +184,12 @@ void WebView::publishView()
         return;
     rtsp->registerView(m_player->view(), dvr::UString::fromASCII(std::to_string(m_id)));
     m_published = true;
-    if (rtsp->server() != nullptr)
+    if (DynamicRTSPServer* const running = rtsp->server()) {
+        running->addObserver(this, DVR_NOTIFY_ITEM_ADDED);
+        running->addObserver(this, DVR_NOTIFY_ITEM_REMOVED);
+        m_rtspServer = running;
         m_rtspPort = rtsp->port();
+    }
 }
 
 void WebView::withdrawView()
@@ -189,6 +199,43 @@ void WebView::withdrawView()
     if (RTSPServerDevice* const rtsp = findRtspServerDevice())
         rtsp->deregisterView(dvr::UString::fromASCII(std::to_string(m_id)));
     m_published = false;
+}
+
+void WebView::followRtspSession(DynamicRTSPServer& rtsp, dvrNotifyFlag flag, dvrNotifyData* data)
+{
+    auto const* const session = dynamic_cast<ClientSessionRTSP::SessionIdNotify const*>(data);
+    if (session == nullptr)
+        return;
+    std::lock_guard lock(m_rtspMutex);
+    VideoViewMediaSubsession* const stream = rtsp.videoSubsession(session->sessionId);
+    if (stream == nullptr)
+        return;
+    if (flag == DVR_NOTIFY_ITEM_ADDED) {
+        if (stream->view() == view())
+            m_rtspStreams.push_back(stream);
+    } else {
+        std::erase(m_rtspStreams, stream);
+    }
+}
+
+bool WebView::runRtspCommands(Json::Value const& commands)
+{
+    if (!commands.isArray())
+        return false;
+    std::lock_guard lock(m_rtspMutex);
+    for (Json::Value const& command : commands) {
+        std::string const stream = dvr::memberText(command, "stream").getUTF8();
+        auto const found = std::find_if(m_rtspStreams.begin(), m_rtspStreams.end(),
+                                        [&](VideoViewMediaSubsession* s) { return s->streamId() == stream; });
+        if (found == m_rtspStreams.end())
+            return false;
+        dvr::UString const what = dvr::memberText(command, "command");
+        if (what == dvr::US("disable"))
+            (*found)->disable();
+        else if (what == dvr::US("switch"))
+            (*found)->setCamera(dvr::memberText(command, "camera"));
+    }
+    return true;
 }
 
 void WebView::sendReports()
