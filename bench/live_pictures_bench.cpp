@@ -1,0 +1,132 @@
+// The picture path of the live view's picture page for 16 cameras at a 100 ms interval: each round
+// every camera's new 800 x 600 picture (the size the page asks its playback cameras for) is scaled to
+// the browser's 320 x 240 tile and compressed as JPEG, as the page does before it frames it, beside
+// libjpeg-turbo compressing the same pictures already at 320 x 240, measured in the same run.
+//
+// Usage: bench_live_pictures [rounds]   (default 50 rounds, 5 s of pictures)
+// Prints per camera and round the processor time of the page's path and of the baseline (ms), their
+// ratio (goal: at most 1.5), and p50 and p99 of the time from a picture's capture to its JPEG being
+// ready to send (goal: p99 within the 100 ms interval plus 50 ms), the cameras' pictures all captured
+// at the start of a round and compressed one after another as the page does. The WebSocket leg to a
+// browser is not part of it. Figures of the sanitizer builds are not comparable: libjpeg-turbo runs
+// uninstrumented there; use the release preset.
+#include "cpu_time.h"
+
+#include "codecs/codec_jpeg.h"
+#include "image/image.h"
+#include "image/image_settings.h"
+#include "image/tests/picture_settings.h"
+#include "runtime/service.h"
+#include "web/ui/web_picture.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kCameras = 16;
+constexpr unsigned kWidth = 800;
+constexpr unsigned kHeight = 600;
+constexpr int kTileWidth = 320;
+constexpr int kTileHeight = 240;
+constexpr int kQuality = 50;
+constexpr auto kInterval = std::chrono::milliseconds(100);
+
+// A decoded-looking picture of the camera with a pattern that moves each round.
+dvrImage picture(int camera, int round)
+{
+    dvrImage image(kWidth, kHeight, dvr::YUV420P, std::nullopt, 32);
+    for (unsigned plane = 0; plane < 3; ++plane) {
+        auto* const bytes = const_cast<std::uint8_t*>(image.getPlane(plane));
+        int const lines = plane == 0 ? int(kHeight) : int(kHeight / 2);
+        for (int y = 0; y < lines; ++y)
+            for (int x = 0; x < image.getLinesize(plane); ++x)
+                bytes[y * image.getLinesize(plane) + x] = std::uint8_t((x + y + round * 5 + camera * 17) & 0xff);
+    }
+    return image;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int const rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const settings;
+    dvrCodec_jpeg encoder(1);
+    encoder.setQuality(kQuality);
+    tjhandle const turbo = tjInitCompress();
+
+    double pageCpu = 0;
+    double baselineCpu = 0;
+    std::size_t pageBytes = 0;
+    std::size_t baselineBytes = 0;
+    std::vector<double> latencies;
+    auto next = std::chrono::steady_clock::now();
+    for (int round = 0; round < rounds; ++round) {
+        // The cameras' pictures of this round, all captured at the round's start (making them is
+        // not timed).
+        std::vector<dvrImage> pictures;
+        for (int camera = 0; camera < kCameras; ++camera)
+            pictures.push_back(picture(camera, round));
+        std::vector<std::chrono::steady_clock::time_point> const captured(kCameras, std::chrono::steady_clock::now());
+        // The page's path: scale to the tile and compress, camera after camera.
+        double const pageStart = bench::threadCpuMs();
+        for (int camera = 0; camera < kCameras; ++camera) {
+            std::string const jpeg = dvr::encodeWebPicture(pictures[camera], kTileWidth, kTileHeight, encoder);
+            pageBytes += jpeg.size();
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - captured[camera]).count());
+        }
+        pageCpu += bench::threadCpuMs() - pageStart;
+
+        // The baseline: libjpeg-turbo compressing the same pictures at the tile size (scaled apart,
+        // untimed).
+        for (int camera = 0; camera < kCameras; ++camera) {
+            dvrImage const tile =
+                pictures[camera].transform(kTileWidth, kTileHeight, true, dvr::YUV420P, false, false, false);
+            int const strides[3] = {tile.getLinesize(0), tile.getLinesize(1), tile.getLinesize(2)};
+            unsigned char const* planes[3] = {tile.getPlane(0), tile.getPlane(1), tile.getPlane(2)};
+            unsigned char* out = nullptr;
+            unsigned long size = 0;
+            double const start = bench::threadCpuMs();
+            if (tjCompressFromYUVPlanes(turbo, planes, int(tile.getWidth()), strides, int(tile.getHeight()), TJSAMP_420,
+                                        &out, &size, kQuality, 0) != 0)
+                std::fprintf(stderr, "baseline compression failed: %s\n", tjGetErrorStr2(turbo));
+            baselineCpu += bench::threadCpuMs() - start;
+            baselineBytes += size;
+            tjFree(out);
+        }
+        next += kInterval;
+        std::this_thread::sleep_until(next);
+    }
+    tjDestroy(turbo);
+
+    double const perPicture = pageCpu / (rounds * kCameras);
+    double const perBaseline = baselineCpu / (rounds * kCameras);
+    std::printf("live pictures: %d cameras, %d rounds every %lld ms, %ux%u to %dx%d, quality %d\n", kCameras, rounds,
+                static_cast<long long>(kInterval.count()), kWidth, kHeight, kTileWidth, kTileHeight, kQuality);
+    std::printf("  page path (scale + JPEG)       %8.3f ms CPU per camera and round, %6zu bytes\n", perPicture,
+                pageBytes / std::size_t(rounds * kCameras));
+    std::printf("  libjpeg-turbo at the tile size %8.3f ms CPU per camera and round, %6zu bytes\n", perBaseline,
+                baselineBytes / std::size_t(rounds * kCameras));
+    std::printf("  ratio %.2f (goal <= 1.5)\n", perBaseline > 0 ? perPicture / perBaseline : 0.0);
+    std::printf("  capture to JPEG ready: p50 %.2f ms, p99 %.2f ms (goal p99 <= %lld ms)\n", percentile(latencies, 0.5),
+                percentile(latencies, 0.99), static_cast<long long>(kInterval.count() + 50));
+    return 0;
+}
