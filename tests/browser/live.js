@@ -84,8 +84,10 @@ async function watch(browser, base, login, password, camera) {
 
     // A short clip, so the export under the sanitizers ends soon.
     await page.fill('.dvr-clip-seconds', '3');
-    const download = page.waitForEvent('download', { timeout: 120000 });
+    const download = page.waitForEvent('download', { timeout: 150000 });
     await page.click('.dvr-clip');
+    // The export dialog: confirmed with its own button.
+    await page.click('[data-window="savevideo"] button[data-element="export"]', { timeout: 20000 });
     try {
         const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'clip-')), 'clip.mp4');
         await (await download).saveAs(file);

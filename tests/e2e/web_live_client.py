@@ -163,12 +163,20 @@ async def view_checks(args):
            str(recorded and recorded[:2]))
     await asyncio.sleep(2.5)
 
-    # A clip of the recording, downloaded and read by ffprobe.
+    # A clip of the recording, confirmed in the export dialog, downloaded and read by ffprobe.
     await page.command("cmd", "createclip", {"begin": past, "end": past + 4, "cameras": [args.camera]})
-    clip = await page.wait_view("clip", timeout=120)
-    report("a clip export finishes with a download", clip is not None and clip["url"].endswith(".mp4"), str(clip))
-    if clip is not None:
-        request = urllib.request.Request("http://127.0.0.1:%d%s" % (args.port, clip["url"]),
+    dialog = await page.wait_view("command", accept=lambda m: m["message"].get("command") == "opendialog"
+                                  and 'data-window="savevideo"' in m["message"].get("param", ""))
+    report("a clip export opens its dialog", dialog is not None, "no export dialog")
+    await page.view.send(json.dumps({"messagetype": "window", "windowId": "savevideo",
+                                     "contentId": "savevideocontent", "controlType": "submit",
+                                     "arg": {"quality": "60"}}))
+    link = await page.wait_view("command", timeout=120, accept=lambda m: m["message"].get("command") == "openlink")
+    url = link["message"]["param"] if link else ""
+    report("a clip export finishes with a download", url.startswith("/webvideoclip/") and url.endswith(".mp4"),
+           str(link))
+    if link is not None:
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (args.port, url),
                                          headers=page.headers)
         with urllib.request.urlopen(request, timeout=30) as answer, tempfile.NamedTemporaryFile(suffix=".mp4") as out:
             out.write(answer.read())

@@ -14,7 +14,6 @@ class DvrLivePage {
             onTime: (seconds) => this.onTime(seconds),
             onTimeline: (timeline, full) => this.timeline && this.timeline.setTimeline(timeline, full),
             onPicture: (uuid, url) => this.grid.showPicture(uuid, url),
-            onClip: (message) => this.onClip(message),
             onEnvelope: (envelope, send) => this.onEnvelope(envelope, send),
             onClosed: () => this.onClosed(),
         }, { binary: root.dataset.encoding !== "base64", interval: Number(root.dataset.interval || 500) });
@@ -110,6 +109,11 @@ class DvrLivePage {
         case "onconnectionclose":
             this.lostHtml = message.param;
             break;
+        case "openlink":
+            // A finished clip: downloaded from this server.
+            if (/^\/(?![\/\\])[^\s\x00-\x1f\x7f]*$/.test(message.param || ""))
+                this.onClip({ url: message.param, file: message.param.split("/").pop() });
+            break;
         }
     }
 
@@ -170,14 +174,6 @@ class DvrLivePage {
     }
 
     onClip(message) {
-        const progress = this.find(".dvr-clip-progress");
-        if (message.type === "clipprogress") {
-            if (progress)
-                progress.textContent = Math.floor(100 * message.progress / Math.max(1, message.max)) + "%";
-            return;
-        }
-        if (progress)
-            progress.textContent = "";
         const link = document.createElement("a");
         link.href = message.url;
         link.download = message.file;

@@ -4,7 +4,7 @@
 
 class DvrViewConnection {
     // handlers: onCameras(list), onState(msg), onTime(seconds), onTimeline(timeline, full),
-    // onZoom(ratio), onPicture(uuid, url), onClip(msg), onEnvelope(message, send) for the
+    // onZoom(ratio), onPicture(uuid, url), onEnvelope(message, send) for the
     // interactive page's messages ({"type", "message"}), onClosed().
     constructor(handlers, options) {
         this.handlers = handlers || {};
@@ -106,11 +106,6 @@ class DvrViewConnection {
         case "zoomstarted":
             if (h.onZoom)
                 h.onZoom(parseFloat(message.scale));
-            break;
-        case "clip":
-        case "clipprogress":
-            if (h.onClip)
-                h.onClip(message);
             break;
         default:
             // The interactive page's own messages: page commands, window changes and notices.

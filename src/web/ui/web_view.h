@@ -38,7 +38,7 @@ RTSPServerDevice* findRtspServerDevice();
 // The browser's messages ({"messagetype": "view", "type": "cmd", "set" or "get", "what", "arg1"})
 // and the messages to the browser (flat objects whose "type" names them: "id", "localizations",
 // "menu", "time", "state", "cameras", "timeline", "timelineupdate", "zoomstarted", "status",
-// "audiospectrum", and for clip export "clipprogress" and "clip") are those of the view page.
+// "audiospectrum") are those of the view page; clip export goes through its dialogs.
 // Bursts of seeks, zooms and steps are merged before they are queued. A login without "c_live"
 // gets only the interactive page's no-rights dialog.
 //
@@ -92,7 +92,10 @@ private:
     void sendNotice(dvr::UString const& text);
 
     // Services: clip export, PTZ, the RTSP view stream, status and audio reports, the user log.
+    // "createclip": opens the export dialog; once confirmed, the export runs in its progress dialog
+    // and the finished clip is kept in the server's cache while the page lives.
     void createClip(Json::Value const& arg);
+    void onVideoConfigSubmitted(wxEvent& event);
     void clipFinished(dvr::MultiClipTask const& task);
     void releaseClipFiles();
     void ptz(Json::Value const& arg);

@@ -22,18 +22,21 @@
 #include "web/ui/web_view_commands.h"
 #include "web/ui/web_view_player.h"
 #include "window/window_camera_panel.h"
+#include "window/window_events.h"
+#include "windows/clip_progress_dialog.h"
+#include "windows/save_video_dialog.h"
 
 #include <wx/filename.h>
 #include <wx/string.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-// The export's defaults, which the browser does not choose: MPEG-4 video in MP4 at 25 frames per second.
-constexpr int s_clipQuality = 80;
+// Exported clips are MP4 files at 25 frames per second.
 constexpr int s_clipFrameRate = 25;
 
 bool isSingleParameter(std::string const& text)
@@ -57,61 +60,56 @@ void WebView::createClip(Json::Value const& arg)
         return;
     }
     m_player->stop();
-    auto cameras = dvrSharedObject<dvr::MultiClipTask::Cameras>(new dvr::MultiClipTask::Cameras);
-    for (Json::Value const& name : names) {
-        if (!name.isString())
-            continue;
-        auto const entry = m_player->iteratorOfViewer(dvr::UString::fromUTF8(name.asString()));
-        if (entry != m_player->cameras().end())
-            cameras->push_back(entry->viewer);
-    }
-    std::optional<dvr::UString> const file = dvr::reserveClipFile(getPath(dvrPath::Cache), dvrTime(begin, 0));
+    std::vector<dvr::UString> cameras;
+    for (Json::Value const& name : names)
+        if (name.isString())
+            cameras.push_back(dvr::UString::fromUTF8(name.asString()));
+    auto* const dialog = new KSaveVideoDialog(m_player->view(), cameras, dvrTime(begin, 0), dvrTime(end, 0));
+    dialog->Bind(wxEventTypeTag<wxEvent>(KEVT_VIDEO_CONFIG_SUBMITTED), &WebView::onVideoConfigSubmitted, this);
+    open(dialog);
+}
+
+void WebView::onVideoConfigSubmitted(wxEvent& event)
+{
+    auto const* const config = dynamic_cast<KVideoConfigEvent const*>(&event);
+    if (config == nullptr || !config->cameras())
+        return;
+    dvr::UString const folder = getPath(dvrPath::Cache);
+    std::optional<dvr::UString> const file = dvr::reserveClipFile(folder, config->begin());
     if (!file) {
         sendNotice(dvr::translatedWebText("Cannot start clip creation: the clip cannot be stored."));
         return;
     }
-    dvrSharedObject<dvr::Task> handle(
-        new dvr::MultiClipTask(cameras, dvrTime(begin, 0), dvrTime(end, 0), false, std::nullopt));
-    auto& task = static_cast<dvr::MultiClipTask&>(*handle);
-    dvr::UString const path = getPath(dvrPath::Cache) + dvr::US("/") + *file;
-    if (!task.init(dvrCodec::MPEG4, dvrCodec::MP4, path.getWX(), dvr::MultiClipTask::getDefaultResolution(*cameras),
-                   s_clipQuality, false, s_clipFrameRate)) {
-        dvr::releaseClipFile(getPath(dvrPath::Cache), *file);
-        sendNotice(dvr::UString::fromWX(task.getErrorText()));
+    auto task = std::make_unique<dvr::MultiClipTask>(config->cameras(), config->begin(), config->end(), false,
+                                                     std::nullopt);
+    math::Size_template<int> size = config->resolution();
+    if (size.GetWidth() <= 0 || size.GetHeight() <= 0)
+        size = dvr::MultiClipTask::getDefaultResolution(*config->cameras());
+    dvr::UString const path = folder + dvr::US("/") + *file;
+    if (!task->init(config->codec(), dvrCodec::MP4, path.getWX(), size, config->quality(), false, s_clipFrameRate)) {
+        dvr::releaseClipFile(folder, *file);
+        sendNotice(dvr::UString::fromWX(task->getErrorText()));
         return;
     }
-    if (task.getProgressMax() == 0) {
-        dvr::releaseClipFile(getPath(dvrPath::Cache), *file);
+    if (task->getProgressMax() == 0) {
+        dvr::releaseClipFile(folder, *file);
         sendNotice(dvr::translatedWebText("There were no recordings within the selected time range."));
         return;
     }
-    task.addObserver(this, DVR_NOTIFY_CHANGED);
-    task.addObserver(this, DVR_NOTIFY_TASK_DONE);
-    if (g_core == nullptr || g_core->getScheduler() == nullptr || !g_core->getScheduler()->pushTask(handle)) {
-        task.removeObservers(this);
-        dvr::releaseClipFile(getPath(dvrPath::Cache), *file);
-        sendNotice(dvr::translatedWebText("Cannot start clip creation."));
-    }
+    // The page keeps the finished clip in the server's cache; the dialog runs the export.
+    task->addObserver(this, DVR_NOTIFY_TASK_DONE);
+    open(new KClipProgressDialog(task.release()));
 }
 
 void WebView::clipFinished(dvr::MultiClipTask const& task)
 {
-    dvr::UString const name = dvr::UString::fromWX(wxFileName(task.getFileName()).GetFullName());
     dvrDevice_httpServer* const host = server();
-    if (task.getProgress() != task.getProgressMax() || host == nullptr) {
-        sendNotice(dvr::translatedWebText("The clip could not be created."));
+    if (task.getProgressMax() == 0 || task.getProgress() != task.getProgressMax() || host == nullptr)
         return;
-    }
-    {
-        std::lock_guard lock(m_clipFilesMutex);
-        m_clipFiles.push_back(name);
-        host->keepCacheFile(name);
-    }
-    Json::Value message(Json::objectValue);
-    message["type"] = "clip";
-    message["file"] = name.getUTF8();
-    message["url"] = "/webvideoclip/" + name.getUTF8();
-    send(message);
+    dvr::UString const name = dvr::UString::fromWX(wxFileName(task.getFileName()).GetFullName());
+    std::lock_guard lock(m_clipFilesMutex);
+    m_clipFiles.push_back(name);
+    host->keepCacheFile(name);
 }
 
 void WebView::releaseClipFiles()
@@ -147,20 +145,8 @@ void WebView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
     auto* const task = dynamic_cast<dvr::MultiClipTask*>(notifier);
     if (task == nullptr)
         return;
-    if (flag == DVR_NOTIFY_TASK_DONE) {
+    if (flag == DVR_NOTIFY_TASK_DONE)
         clipFinished(*task);
-    } else if (flag == DVR_NOTIFY_CHANGED) {
-        // Progress once per whole percent, so a long export does not flood the browser.
-        std::int32_t const max = task->getProgressMax();
-        std::int32_t const progress = task->getProgress();
-        if (max > 0 && (progress * 100 / max) != ((progress - 1) * 100 / max)) {
-            Json::Value message(Json::objectValue);
-            message["type"] = "clipprogress";
-            message["progress"] = progress;
-            message["max"] = max;
-            send(message);
-        }
-    }
 }
 
 void WebView::ptz(Json::Value const& arg)
