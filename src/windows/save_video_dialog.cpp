@@ -44,9 +44,10 @@ dvrSharedObject<KVideoConfigEvent::Cameras> chosenViewers(dvrView const& view, s
 
 } // namespace
 
-KVideoConfigEvent::KVideoConfigEvent(wxObject* dialog, dvrTime begin, dvrTime end, dvrSharedObject<Cameras> cameras,
-                                     int quality, math::Size_template<int> resolution, dvrCodec::Type codec)
-    : wxEvent(0, KEVT_VIDEO_CONFIG_SUBMITTED), m_begin(begin), m_end(end), m_cameras(std::move(cameras)),
+KVideoConfigEvent::KVideoConfigEvent(wxObject* dialog, dvrTime begin, dvrTime end,
+                                     dvrSharedObject<Cameras> const& cameras, int quality,
+                                     math::Size_template<int> resolution, dvrCodec::Type codec)
+    : wxEvent(0, KEVT_VIDEO_CONFIG_SUBMITTED), m_begin(begin), m_end(end), m_cameras(cameras),
       m_quality(quality), m_resolution(resolution), m_codec(codec)
 {
     SetEventObject(dialog);
@@ -88,7 +89,7 @@ void KSaveVideoDialog::onSubmitted(wxEvent& event)
         m_view ? chosenViewers(*m_view, m_cameras) : dvrSharedObject<KVideoConfigEvent::Cameras>(new KVideoConfigEvent::Cameras);
     // Raised before the close is asked: the page destroys close-requested dialogs when it opens the
     // next one, which the handler does.
-    KVideoConfigEvent confirmed(this, m_begin, m_end, std::move(cameras), quality, {0, 0}, dvrCodec::MPEG4);
+    KVideoConfigEvent confirmed(this, m_begin, m_end, cameras, quality, {0, 0}, dvrCodec::MPEG4);
     ProcessEvent(confirmed);
     requestClose();
 }

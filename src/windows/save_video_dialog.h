@@ -22,8 +22,8 @@ class KVideoConfigEvent : public wxEvent {
 public:
     using Cameras = std::vector<dvrSharedObject<dvrCamera_viewer>>;
 
-    KVideoConfigEvent(wxObject* dialog, dvrTime begin, dvrTime end, dvrSharedObject<Cameras> cameras, int quality,
-                      math::Size_template<int> resolution, dvrCodec::Type codec);
+    KVideoConfigEvent(wxObject* dialog, dvrTime begin, dvrTime end, dvrSharedObject<Cameras> const& cameras,
+                      int quality, math::Size_template<int> resolution, dvrCodec::Type codec);
     KVideoConfigEvent(KVideoConfigEvent const& other);
     KVideoConfigEvent& operator=(KVideoConfigEvent const&) = delete;
     ~KVideoConfigEvent() override;
@@ -31,7 +31,8 @@ public:
 
     dvrTime begin() const { return m_begin; }
     dvrTime end() const { return m_end; }
-    dvrSharedObject<Cameras> cameras() const { return m_cameras; }
+    // A reference: the caller that copies the handle includes the playback camera's header.
+    dvrSharedObject<Cameras> const& cameras() const { return m_cameras; }
     int quality() const { return m_quality; }
     math::Size_template<int> resolution() const { return m_resolution; }
     dvrCodec::Type codec() const { return m_codec; }
