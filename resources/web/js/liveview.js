@@ -15,6 +15,7 @@ class DvrLivePage {
             onTimeline: (timeline, full) => this.timeline && this.timeline.setTimeline(timeline, full),
             onPicture: (uuid, url) => this.grid.showPicture(uuid, url),
             onEnvelope: (envelope, send) => this.onEnvelope(envelope, send),
+            onMenu: (xml) => DvrLiveMenu.fill(this.find(".dvr-layouts"), xml),
             onClosed: () => this.onClosed(),
         }, { binary: root.dataset.encoding !== "base64", interval: Number(root.dataset.interval || 500) });
         const canvas = this.find(".dvr-timeline");

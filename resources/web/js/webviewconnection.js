@@ -3,7 +3,7 @@
 "use strict";
 
 class DvrViewConnection {
-    // handlers: onCameras(list), onState(msg), onTime(seconds), onTimeline(timeline, full),
+    // handlers: onMenu(xml), onCameras(list), onState(msg), onTime(seconds), onTimeline(timeline, full),
     // onZoom(ratio), onPicture(uuid, url), onEnvelope(message, send) for the
     // interactive page's messages ({"type", "message"}), onClosed().
     constructor(handlers, options) {
@@ -82,6 +82,10 @@ class DvrViewConnection {
         case "id":
             this.id = message.id;
             this.openImages();
+            break;
+        case "menu":
+            if (h.onMenu && typeof message.xml === "string")
+                h.onMenu(message.xml);
             break;
         case "cameras":
             if (h.onCameras)
