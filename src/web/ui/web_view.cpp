@@ -6,6 +6,7 @@
 #include "devices/camera.h"
 #include "network/network.h"
 #include "playback/view.h"
+#include "runtime/notify_flag.h"
 #include "rtspserver/rtsp_server_device.h"
 #include "web/server/device_http_server.h"
 #include "web/ui/web_view_commands.h"
@@ -119,6 +120,8 @@ void WebView::onTimeout()
         m_lastUpdate = now;
         sendTime();
         sendTimelineUpdates();
+        // Once a second, for whatever observes the page.
+        notify(DVR_NOTIFY_CHANGED);
         return;
     }
     if (m_ticks % 10 == 0)
