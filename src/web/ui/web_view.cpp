@@ -20,8 +20,6 @@
 
 namespace {
 
-std::atomic<int> NextId{1};
-
 // The login's user, as a handle to compare; empty without a user (or once the user is gone).
 dvrSharedObject<dvr::LoginUser> loginUser(dvr::LoginState const& login)
 {
@@ -29,6 +27,8 @@ dvrSharedObject<dvr::LoginUser> loginUser(dvr::LoginState const& login)
 }
 
 } // namespace
+
+std::atomic<int> WebView::NextId{1};
 
 RTSPServerDevice* findRtspServerDevice()
 {

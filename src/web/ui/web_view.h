@@ -47,6 +47,10 @@ RTSPServerDevice* findRtspServerDevice();
 // notices (m_clipFilesMutex); the thread that destroys the HTTP server device for onServerDestroyed.
 class WebView final : public WebPage {
 public:
+    // The id the next page takes, 1 at program start; taken and increased in one step, since pages are
+    // made on several connection tasks at a time. Ids are never reused within a run.
+    static std::atomic<int> NextId;
+
     WebView(dvr::LoginState const& login, http::HttpRequest const* request, dvrSharedObject<dvrNetwork> connection,
             dvrDevice_httpServer* server);
     ~WebView() override;
