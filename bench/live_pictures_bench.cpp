@@ -12,7 +12,6 @@
 // uninstrumented there; use the release preset.
 #include "cpu_time.h"
 
-#include "codecs/codec_jpeg.h"
 #include "image/image.h"
 #include "image/image_settings.h"
 #include "image/tests/picture_settings.h"
@@ -68,11 +67,11 @@ int main(int argc, char** argv)
 {
     int const rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const settings;
-    dvrCodec_jpeg encoder(1);
-    encoder.setQuality(kQuality);
+    dvr::WebPictureEncoder encoder(kQuality);
     tjhandle const turbo = tjInitCompress();
 
     double pageCpu = 0;
+    double scaleCpu = 0;
     double baselineCpu = 0;
     std::size_t pageBytes = 0;
     std::size_t baselineBytes = 0;
@@ -88,7 +87,7 @@ int main(int argc, char** argv)
         // The page's path: scale to the tile and compress, camera after camera.
         double const pageStart = bench::threadCpuMs();
         for (int camera = 0; camera < kCameras; ++camera) {
-            std::string const jpeg = dvr::encodeWebPicture(pictures[camera], kTileWidth, kTileHeight, encoder);
+            std::string const jpeg = encoder.encode(pictures[camera], kTileWidth, kTileHeight);
             pageBytes += jpeg.size();
             latencies.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - captured[camera]).count());
@@ -96,10 +95,12 @@ int main(int argc, char** argv)
         pageCpu += bench::threadCpuMs() - pageStart;
 
         // The baseline: libjpeg-turbo compressing the same pictures at the tile size (scaled apart,
-        // untimed).
+        // and the scaling timed on its own).
         for (int camera = 0; camera < kCameras; ++camera) {
+            double const scaleStart = bench::threadCpuMs();
             dvrImage const tile =
                 pictures[camera].transform(kTileWidth, kTileHeight, true, dvr::YUV420P, false, false, false);
+            scaleCpu += bench::threadCpuMs() - scaleStart;
             int const strides[3] = {tile.getLinesize(0), tile.getLinesize(1), tile.getLinesize(2)};
             unsigned char const* planes[3] = {tile.getPlane(0), tile.getPlane(1), tile.getPlane(2)};
             unsigned char* out = nullptr;
@@ -125,6 +126,7 @@ int main(int argc, char** argv)
                 pageBytes / std::size_t(rounds * kCameras));
     std::printf("  libjpeg-turbo at the tile size %8.3f ms CPU per camera and round, %6zu bytes\n", perBaseline,
                 baselineBytes / std::size_t(rounds * kCameras));
+    std::printf("  of which scaling alone         %8.3f ms CPU per camera and round\n", scaleCpu / (rounds * kCameras));
     std::printf("  ratio %.2f (goal <= 1.5)\n", perBaseline > 0 ? perPicture / perBaseline : 0.0);
     std::printf("  capture to JPEG ready: p50 %.2f ms, p99 %.2f ms (goal p99 <= %lld ms)\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.99), static_cast<long long>(kInterval.count() + 50));

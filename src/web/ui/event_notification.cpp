@@ -1,7 +1,6 @@
 // Building the browser notification of one event.
 #include "web/ui/event_notification.h"
 
-#include "codecs/codec_jpeg.h"
 #include "core/core.h"
 #include "devices/camera.h"
 #include "devices/device.h"
@@ -60,9 +59,8 @@ std::string colorText(Event::Color const& color)
 
 std::string thumbnail(dvrImage const& picture)
 {
-    dvrCodec_jpeg encoder(1);
-    encoder.setQuality(50);
-    std::string const jpeg = encodeWebPicture(picture, 200, 150, encoder);
+    WebPictureEncoder encoder(50);
+    std::string const jpeg = encoder.encode(picture, 200, 150);
     return jpeg.empty() ? std::string() : base64encode(jpeg.data(), unsigned(jpeg.size()));
 }
 

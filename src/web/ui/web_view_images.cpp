@@ -2,7 +2,6 @@
 #include "web/ui/web_view_images.h"
 
 #include "cameras/playback_camera.h"
-#include "codecs/codec_jpeg.h"
 #include "core/core.h"
 #include "devices/camera.h"
 #include "image/logo_picture.h"
@@ -91,8 +90,7 @@ void WebViewImages::sendPictures()
 {
     if (g_core == nullptr)
         return;
-    dvrCodec_jpeg encoder(1);
-    encoder.setQuality(m_quality);
+    dvr::WebPictureEncoder encoder(m_quality);
     bool const live = m_view->getPlaybackState() == dvrView::s_liveState;
     dvrSharedObject<dvrView::CameraList const> const shown = m_view->getCameras();
     for (dvrView::Camera const& shownCamera : *shown) {
@@ -110,7 +108,7 @@ void WebViewImages::sendPictures()
         dvrImage picture = live ? camera->getImage() : viewer->getImage();
         if (!picture.isOk())
             picture = dvr::service<dvr::LogoPicture>().logo();
-        std::string jpeg = dvr::encodeWebPicture(picture, m_width, m_height, encoder);
+        std::string jpeg = encoder.encode(picture, m_width, m_height);
         if (jpeg.empty())
             continue;
         Json::Value message(Json::objectValue);

@@ -22,6 +22,15 @@ dvrImage grey(unsigned width, unsigned height)
     return picture;
 }
 
+// A decoder's planar 4:2:0 picture, mid-grey.
+dvrImage planar(unsigned width, unsigned height)
+{
+    dvrImage picture(width, height, dvr::PixelFormat::YUV420P, std::nullopt, 32);
+    for (unsigned plane = 0; plane < 3; ++plane)
+        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), 0x80, std::size_t(picture.getPlaneSize(plane)));
+    return picture;
+}
+
 } // namespace
 
 SUITE(WebPicture)
@@ -42,11 +51,13 @@ SUITE(WebPicture)
             {"a negative height", 100, -5, 0, 0},
         };
         dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const pictureSettings;
-        dvrImage const picture = grey(640, 480);
+        for (dvrImage const& picture : {grey(640, 480), planar(640, 480)})
         for (Case const& c : cases) {
-            dvrCodec_jpeg encoder(1);
-            encoder.setQuality(50);
-            std::string const jpeg = dvr::encodeWebPicture(picture, c.width, c.height, encoder);
+            // A subsampled picture's odd height is raised by one.
+            bool const subsampled = picture.getPixelFormat() == dvr::PixelFormat::YUV420P;
+            unsigned const expectedHeight = c.decodedHeight + (subsampled && c.decodedHeight % 2 == 1 ? 1 : 0);
+            dvr::WebPictureEncoder encoder(50);
+            std::string const jpeg = encoder.encode(picture, c.width, c.height);
             CHECK_CASE_EQUAL(c.name, c.decodedWidth == 0, jpeg.empty());
             if (jpeg.empty())
                 continue;
@@ -56,9 +67,9 @@ SUITE(WebPicture)
             CHECK_CASE(c.name, decoder.decode(reinterpret_cast<unsigned char const*>(jpeg.data()), unsigned(jpeg.size()),
                                               decoded, std::nullopt, nullptr, nullptr));
             CHECK_CASE_EQUAL(c.name, c.decodedWidth, decoded.getWidth());
-            CHECK_CASE_EQUAL(c.name, c.decodedHeight, decoded.getHeight());
+            CHECK_CASE_EQUAL(c.name, expectedHeight, decoded.getHeight());
         }
-        dvrCodec_jpeg encoder(1);
-        CHECK(dvr::encodeWebPicture(dvrImage(), 100, 100, encoder).empty());
+        dvr::WebPictureEncoder encoder(50);
+        CHECK(encoder.encode(dvrImage(), 100, 100).empty());
     }
 }
