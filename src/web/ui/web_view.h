@@ -111,8 +111,8 @@ private:
     bool runRtspCommands(Json::Value const& commands);
     void sendReports();
     void logRecordSession(std::optional<RecordSession> session);
-    // Whether the login may see an unresolved system error; from onStarted and the entity
-    // manager's notices (any thread).
+    // Whether the page's login may see an unresolved system error; on the page thread, from
+    // onStarted and for the entity manager's notices.
     void updateUnresolvedErrorsState();
     void observeErrors();
 

@@ -132,9 +132,12 @@ void WebView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
         std::string const path = property != nullptr ? property->getPath().getPathText().getUTF8() : std::string();
         if (property != nullptr && !path.ends_with("resolved"))
             return;
-        updateUnresolvedErrorsState();
-        if (m_ready && m_player)
-            call(this, [this] { sendState(); });
+        // Recomputed on the page thread, under the page's login, which decides what it may see.
+        call(this, [this] {
+            updateUnresolvedErrorsState();
+            if (m_ready && m_player)
+                sendState();
+        });
         return;
     }
     if (notifier != nullptr && notifier == m_rtspServer && (flag == DVR_NOTIFY_ITEM_ADDED || flag == DVR_NOTIFY_ITEM_REMOVED)) {
