@@ -106,6 +106,9 @@ async function watch(browser, base, login, password, camera) {
                                null, { timeout: 60000 })
         .then(() => report('an event text becomes a toast', true),
               (error) => report('an event text becomes a toast', false, error.message));
+    // The plate posted before it is not for a login that may not read plates.
+    const plates = await page.evaluate(() => document.querySelectorAll('.dvr-toast[data-type="plate"]').length);
+    report('a plate does not become a toast for a login that may not read plates', plates === 0, plates + ' toasts');
     await context.close();
 }
 

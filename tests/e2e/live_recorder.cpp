@@ -89,7 +89,9 @@ bool LiveRecorder::postTextEvent(std::string const& text)
     servertest::ProtocolClient console(m_protocolPort);
     if (!encrypt(console) || passwordLogin(console, "admin", "Adm1n-Pass") != std::string("login successful", 17))
         return false;
-    bool const sent = console.sendLine("console event text web x 00FF00 " + text);
+    // A plate first: the pages' logins here may not read plates, so only the text reaches them.
+    bool const sent = console.sendLine("console event plate web x 0000FF AB_123") &&
+                      console.sendLine("console event text web x 00FF00 " + text);
     // The line is read before the connection closes: the server's answer to a ping comes after it.
     console.sendLine("ping");
     console.readLine();

@@ -33,8 +33,8 @@ public:
     DaemonProcess& daemon() { return *m_daemon; }
     // The user log beside the recording index.
     std::filesystem::path userLog() const { return m_home.path() / "capture" / "a" / "logs.db"; }
-    // Runs "event text ..." with the text on the daemon's console, as the administrator over the
-    // protocol's console line; true when it was sent.
+    // Runs "event plate ..." and then "event text ..." with the text on the daemon's console, as the
+    // administrator over the protocol's console line; true when both were sent.
     bool postTextEvent(std::string const& text);
     // Runs the shell command, reads its output until a line "READY", posts the text event and reads
     // the rest; the whole output, with the command's exit status (-1 when it did not exit) in status.

@@ -225,15 +225,21 @@ async def notification_checks(args):
                                       extra_headers={"Authorization": basic(args.login)})
     print("READY", flush=True)
     told = None
+    kinds = []
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         try:
             message = json.loads(await asyncio.wait_for(socket.recv(), deadline - time.monotonic()))
         except (asyncio.TimeoutError, websockets.ConnectionClosed):
             break
+        kinds.append(message.get("event", {}).get("type"))
         if message.get("event", {}).get("type") == "text":
             told = message["event"]
             break
+    if args.expect_plate:
+        report("a plate is told to a login that may read plates", "plate" in kinds, str(kinds))
+    else:
+        report("a plate is not told to a login that may not read plates", "plate" not in kinds, str(kinds))
     report("an event text becomes a notification",
            told is not None and told["description"] == args.text.replace("_", " ") and told["topic"] == "",
            str(told))
@@ -249,6 +255,7 @@ def main():
     parser.add_argument("--other", default="", help="another user:password")
     parser.add_argument("--seek-back", type=int, default=20)
     parser.add_argument("--text", default="")
+    parser.add_argument("--expect-plate", action="store_true", help="the login may read plates")
     args = parser.parse_args()
     checks = {"view": view_checks, "refusal": refusal_checks, "notifications": notification_checks}[args.mode]
     try:

@@ -67,6 +67,13 @@ SUITE(DaemonWebLive)
         std::printf("%s", heard.c_str());
         CHECK_EQUAL(0, status);
         CHECK(hasText(heard, "OK an event text becomes a notification"));
+        // The administrator may read plates: the plate comes before the text.
+        std::string const heardAll = recorder.runUntilReadyThenPost(
+            "/usr/bin/python3 " + client + " notifications " + common +
+                " --login admin:Adm1n-Pass --text door_opened_now --expect-plate",
+            "door_opened_now", status);
+        std::printf("%s", heardAll.c_str());
+        CHECK_EQUAL(0, status);
 
         // The playback was logged for the administrator, from the web.
         std::string const watched = dvr::e2e::shellOutput(
