@@ -138,6 +138,15 @@ async def view_checks(args):
     except (websockets.InvalidHandshake, websockets.ConnectionClosed, OSError, asyncio.TimeoutError, EOFError):
         report("another user's picture connection is closed unanswered", True)
 
+    # Status lines while live, for the active camera only.
+    await page.command("set", "activecameras", [args.camera])
+    await page.command("set", "showstatus", True)
+    status = await page.wait_view("status", timeout=10)
+    report("live status lines come for the active camera",
+           status is not None and status["camera"] == args.camera and status["status"] != "", str(status))
+    await page.command("set", "showstatus", False)
+    await page.command("set", "activecameras", [])
+
     # Burst of zooms: merged, and bounded at the top scale.
     for _ in range(3):
         await page.command("cmd", "zoomtimeline", 1)
