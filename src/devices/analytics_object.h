@@ -40,6 +40,10 @@ public:
     dvr::UString getType() const override { return getTypeString(m_type); }
     // The camera area the object watches: its setting "analytic_area", -1 for none.
     int getLinkedAreaId() const;
+    // Whether the object's kind works only inside a camera area, so that it is faulty while linked
+    // to none.
+    // FIXME: the video analytics area answers by the kind; until then no kind needs one.
+    virtual bool needsArea() const { return false; }
 
     // The link to another recorder (a dvrDevice_client) this object mirrors an object of; null for
     // an object of this recorder. Not owned: the link outlives the mirrors it makes. Mirrors are

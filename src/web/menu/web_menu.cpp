@@ -1,6 +1,11 @@
 // WebMenu: the root's open requests as framework events.
 #include "web/menu/web_menu.h"
 
+#include "objects/setting_set.h"
+#include "users/global_state.h"
+#include "web/menu/device_submenus.h"
+#include "web/menu/object_submenus.h"
+#include "web/menu/settings_submenus.h"
 #include "window/window.h"
 #include "window/window_events.h"
 
@@ -22,8 +27,30 @@ void WebMenu::setRecordingSpaceContainer(RecordingSpaceContainer* container)
     refresh();
 }
 
-void WebMenu::doRefresh(Mutator&)
+void WebMenu::doRefresh(Mutator& children)
 {
+    dvrSharedObject<WebMenuItem> const root = self();
+    auto append = [&children](WebSubmenu* submenu) { children->push_back(dvrSharedObject<WebMenuItem>(submenu)); };
+    append(new GeneralSettingsSubmenu(root, m_user));
+    if (dvr::GlobalState* const state = dvr::installedService<dvr::GlobalState>())
+        if (dvrSettingSet* const settings = state->globalSettings(); settings != nullptr &&
+                                                                    settings->isVisible(dvr::US("grp_interface"), 1))
+            append(new InterfaceSubmenu(root));
+    append(new UsersSubmenu(root));
+    append(new GroupsSubmenu(root));
+    append(new NetworkConnectionsSubmenu(root));
+    append(new NetworkCamerasSubmenu(root));
+    if (m_recordingSpaceContainer != nullptr)
+        append(new StorageSubmenu(root, m_recordingSpaceContainer));
+    append(new DevicesSubmenu(root));
+    append(new ButtonsSubmenu(root));
+    append(new CountersSubmenu(root));
+    append(new RulesSubmenu(root));
+    if (showSystemConfiguration)
+        append(new SystemConfigurationsSubmenu(root));
+    for (dvrSharedObject<WebMenuItem> const& child : *children)
+        if (dvrSharedObject<WebSubmenu> const submenu = child.dynamicCast<WebSubmenu>())
+            submenu->refresh();
 }
 
 void WebMenu::onRequestOpen(Window* window)

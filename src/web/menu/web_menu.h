@@ -30,10 +30,10 @@ public:
     bool showSystemConfiguration = false;
 
 protected:
-    // The top-level submenus.
-    // FIXME: the general settings, users, groups, connections, cameras, storage, devices, buttons,
-    // counters, rules and system administration submenus come with their own submenu classes; until
-    // then the root lists nothing.
+    // The top-level submenus in their fixed order: general settings, interface (only while the
+    // global settings show the interface group), users, groups, connections, cameras, storage (only
+    // with a container), devices, buttons, counters, rules, system administration (only with
+    // showSystemConfiguration); each is rebuilt once all are in the list.
     void doRefresh(Mutator& children) override;
     // Raise KMenuEvent on the root at once, so that the page's handler has run when the click handler
     // returns. The handler takes the window over and must not skip the event; when no handler takes
