@@ -108,10 +108,7 @@ SUITE(WebMenuTree)
 
     TEST(RootAndSubmenuXml)
     {
-        dvrSharedObject<WebMenu> const root(new WebMenu(nullptr, {}));
-        root->refresh();
-        CHECK_EQUAL("<menu id=\"\" title=\"\"/>", xmlOf(*root));
-
+        // The root's own XML is the settings menu's golden file.
         dvrSharedObject<TestSubmenu> const top(new TestSubmenu({}, "cameras", true));
         CHECK_EQUAL("<submenu id=\"cameras\" title=\"cameras\" showadd=\"true\" add_=\"Add\"/>", xmlOf(*top));
         top->fill = [](TestSubmenu& self, WebSubmenu::Mutator& children) {
