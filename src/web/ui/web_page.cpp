@@ -166,6 +166,14 @@ Window* WebPage::dialog(dvr::UString const& id) const
     return nullptr;
 }
 
+std::vector<Window*> WebPage::dialogs() const
+{
+    std::vector<Window*> open;
+    for (OwnedWindow const& dialog : m_dialogs)
+        open.push_back(dialog.get());
+    return open;
+}
+
 void WebPage::deleteDialog(dvr::UString const& id)
 {
     auto const found =

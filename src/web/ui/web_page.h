@@ -55,6 +55,8 @@ public:
     Window* dialog(dvr::UString const& id) const;
     Window* mainWindow() const { return m_mainWindow.get(); }
     std::size_t dialogCount() const { return m_dialogs.size(); }
+    // The open dialogs in the order they were opened (a copy: the list may change meanwhile).
+    std::vector<Window*> dialogs() const;
     // Removes the first dialog with the id, tells it that it closes and destroys it.
     void deleteDialog(dvr::UString const& id);
     // Destroys every dialog whose close was requested.

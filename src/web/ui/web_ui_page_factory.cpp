@@ -4,6 +4,7 @@
 #include "network/network.h"
 #include "web/ui/web_login.h"
 #include "web/ui/web_notifications.h"
+#include "web/ui/web_settings.h"
 #include "web/ui/web_view.h"
 
 std::unique_ptr<dvr::WebPageSession> WebUiPageFactory::createPage(Kind kind, dvr::LoginState const& login,
@@ -19,8 +20,7 @@ std::unique_ptr<dvr::WebPageSession> WebUiPageFactory::createPage(Kind kind, dvr
     case Kind::Notifications:
         return std::make_unique<WebNotifications>(login, &request, std::move(connection), server);
     case Kind::Settings:
-        break;
+        return std::make_unique<WebSettings>(login, &request, std::move(connection), server);
     }
-    // FIXME: the settings page takes its kind over once it exists.
     return dvr::WebPageFactory::standIn().createPage(kind, login, request, std::move(connection), server);
 }

@@ -4,9 +4,8 @@
 
 #include "web/server/web_page_factory.h"
 
-// Makes the login page, the live view page and the event notifications; the kinds whose pages are
-// not built yet get the server's least page.
-// Stateless; any thread.
+// Makes the login page, the live view page, the event notifications and the settings page; a kind
+// without a page of its own gets the server's least page. Stateless; any thread.
 class WebUiPageFactory : public dvr::WebPageFactory {
 public:
     std::unique_ptr<dvr::WebPageSession> createPage(Kind kind, dvr::LoginState const& login,

@@ -1,0 +1,186 @@
+// The settings page over loopback: a system login gets the system menu, the whole menu and a first
+// main window with its selection; menu clicks open windows and follow them with the selection; add
+// actions and storage confirmation; a login without "c_setup" gets the no-rights dialog and its menu
+// messages open nothing.
+#include "web/ui/web_settings.h"
+
+#include "page_client.h"
+
+#include "network/http_request.h"
+#include "network/network.h"
+#include "store/spaces/recording_space_container.h"
+#include "testing/eventually.h"
+#include "testing/temp_folder.h"
+#include "tools/installation_layout.h"
+#include "web/menu/tests/menu_fixture.h"
+#include "web/menu/web_menu.h"
+
+#include <UnitTest++/UnitTestPP.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+using dvr::testing::eventually;
+using page_testing::readMessage;
+using page_testing::textFrame;
+using page_testing::upgrade;
+
+namespace {
+
+class TestSettings : public WebSettings {
+public:
+    using WebSettings::WebSettings;
+
+    // Runs the function on the page thread and waits for it.
+    void onPageThread(std::function<void()> const& function)
+    {
+        std::atomic<bool> done{false};
+        call(this, [&] {
+            function();
+            done = true;
+        });
+        eventually("the page thread ran it", [&] { return done.load(); });
+    }
+    std::string mainId()
+    {
+        std::string id = "none";
+        onPageThread([&] { id = mainWindow() != nullptr ? mainWindow()->id().getUTF8() : "none"; });
+        return id;
+    }
+};
+
+// The stylesheets of the source tree, and capture folders in a temporary folder.
+struct Layout {
+    Layout()
+    {
+        dvr::InstallationLayout layout = previous;
+        layout.resourcesDirectory = dvr::US(VORELT_WEB_FILES_DIR);
+        layout.captureRoot = dvr::UString::fromUTF8(folder.path().string());
+        dvr::setInstallationLayout(layout);
+    }
+    ~Layout() { dvr::setInstallationLayout(previous); }
+
+    dvr::InstallationLayout const previous = dvr::installationLayout();
+    dvr::testing::TempFolder folder;
+};
+
+struct SettingsFixture : Layout, menu_fixture::Environment {
+    // The page for a login with the system flag (every right), or for nobody.
+    explicit SettingsFixture(bool system = true)
+    {
+        this->system.addDevice(new menu_fixture::Camera("front", "Front & door"));
+        this->system.addDevice(new menu_fixture::Camera("dome", "Yard dome", nullptr, "pelco"));
+        client.write(upgrade("/websettings"));
+        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
+        http::HttpRequest request;
+        bool headerEnd = false;
+        char line[8192];
+        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
+            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
+        dvr::LoginState login;
+        login.forceAdminMode = system;
+        dvr::LoginState::current() = login;
+        services.rights.seesAllCameras = true;
+        page = std::make_unique<TestSettings>(login, &request, connection, nullptr);
+        page->start();
+        opened = client.head().find(" 101 ") != std::string::npos;
+    }
+    ~SettingsFixture()
+    {
+        page.reset();
+        dvr::LoginState::current() = dvr::LoginState();
+    }
+
+    void menuMessage(std::string const& body)
+    {
+        client.write(textFrame(R"({"messagetype":"menu",)" + body + "}"));
+    }
+    // The next message of that type and, for commands and menu messages, that command.
+    Json::Value next(std::string const& type, std::string const& command)
+    {
+        for (Json::Value message = readMessage(client); !message.isNull(); message = readMessage(client))
+            if (message["type"].asString() == type && message["message"]["command"].asString() == command)
+                return message["message"];
+        return Json::Value();
+    }
+
+    web_testing::Endpoint endpoint;
+    web_testing::RawClient client{endpoint.port()};
+    std::unique_ptr<TestSettings> page;
+    bool opened = false;
+};
+
+struct RefusedFixture : SettingsFixture {
+    RefusedFixture() : SettingsFixture(false) {}
+};
+
+} // namespace
+
+SUITE(WebSettings)
+{
+    TEST_FIXTURE(SettingsFixture, TheMenuAndTheFirstWindowWithItsSelection)
+    {
+        REQUIRE CHECK(opened);
+        Json::Value const whole = next("menu", "update");
+        CHECK_EQUAL("", whole["menu"].asString());
+        std::string const html = whole["content"].asString();
+        CHECK(html.find("networkCameras") != std::string::npos && html.find("Front &amp; door") != std::string::npos);
+        // A storage working copy with problems comes first for a login with "c_recspaces".
+        bool problems = false;
+        page->onPageThread([&] { problems = !page->recordingSpaceContainer()->problems().empty(); });
+        std::string const first = problems ? "recordingspaces" : "globalsettings";
+        Json::Value const main = next("command", "openpage");
+        CHECK(main["param"].asString().find(first) != std::string::npos);
+        Json::Value const selection = next("menu", "select");
+        CHECK_EQUAL(problems ? "recordingSpaces" : "settings", selection["menu"].asString());
+        CHECK(selection["ids"].isArray() && selection["ids"].empty());
+        CHECK_EQUAL(first, page->mainId());
+        // The heading of the general settings opens them, in the administrator's view.
+        menuMessage(R"("command":"go","submenu":"settings","id":"")");
+        CHECK(next("command", "openpage")["param"].asString().find("exportsettings") != std::string::npos);
+        CHECK_EQUAL("settings", next("menu", "select")["menu"].asString());
+    }
+
+    TEST_FIXTURE(SettingsFixture, MenuClicksOpenWindowsAndTheSelectionFollows)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!next("menu", "select").isNull());
+        menuMessage(R"("command":"go","submenu":"networkCameras","id":"front")");
+        CHECK(!next("command", "openpage").isNull());
+        Json::Value selection = next("menu", "select");
+        CHECK_EQUAL("networkCameras", selection["menu"].asString());
+        CHECK_EQUAL(1u, selection["ids"].size());
+        CHECK_EQUAL("camerasettings", page->mainId());
+        // "select" turns the single camera's window into a multi-camera window holding both.
+        menuMessage(R"("command":"select","submenu":"networkCameras","id":"dome")");
+        CHECK(!next("command", "openpage").isNull());
+        selection = next("menu", "select");
+        selection = next("menu", "select");
+        CHECK_EQUAL("networkCameras", selection["menu"].asString());
+        CHECK_EQUAL(2u, selection["ids"].size());
+        CHECK_EQUAL("multicamera", page->mainId());
+
+        // A window that states a right is opened for the system login; an unknown submenu and an
+        // unknown command do nothing; members of the wrong type count as empty.
+        menuMessage(R"("command":"go","submenu":"groups","id":"nobody")");
+        menuMessage(R"("command":"go","submenu":"nothing","id":"")");
+        menuMessage(R"("command":"jump")");
+        menuMessage(R"("command":"go","submenu":["users"],"id":"")");
+        menuMessage(R"("command":"add","id":"users")");
+        CHECK(next("command", "openpage")["param"].asString().find("adduser") != std::string::npos);
+        CHECK_EQUAL("adduser", page->mainId());
+    }
+
+    TEST_FIXTURE(RefusedFixture, ALoginWithoutSetupGetsTheNoRightsDialogAndNoMenu)
+    {
+        REQUIRE CHECK(opened);
+        Json::Value const refused = next("command", "opendialog");
+        CHECK(refused["param"].asString().find("errorDialog") != std::string::npos);
+        menuMessage(R"("command":"go","submenu":"settings","id":"")");
+        page->onPageThread([] {});
+        CHECK_EQUAL("none", page->mainId());
+    }
+}
