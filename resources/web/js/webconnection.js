@@ -81,6 +81,8 @@ var VoreltConnection = (function () {
                 onCommand(envelope.message);
             else if (envelope.type === "window")
                 VoreltWindows.apply(envelope.message);
+            else if (envelope.type === "menu" && typeof VoreltMenu !== "undefined")
+                VoreltMenu.apply(envelope.message);
             else if (envelope.type === "notification")
                 notice(hosts.notices, envelope.message.text, envelope.message.type === "1");
         };
