@@ -14,6 +14,11 @@ NetworkCameraSettingsWindow::NetworkCameraSettingsWindow(dvrSharedObject<dvrCame
 
 NetworkCameraSettingsWindow::~NetworkCameraSettingsWindow() = default;
 
+dvrSharedObject<dvrCamera> NetworkCameraSettingsWindow::camera() const
+{
+    return m_camera.get();
+}
+
 MultiCameraWindow::MultiCameraWindow() : Window(dvr::US("multicamera"))
 {
     addContent(usa_(dvr::US("Cameras")), dvr::US("multicamera"));

@@ -26,7 +26,7 @@ public:
     ~NetworkCameraSettingsWindow() override;
 
     // The camera; empty once it is gone.
-    dvrSharedObject<dvrCamera> camera() const { return m_camera.get(); }
+    dvrSharedObject<dvrCamera> camera() const;
 
 private:
     dvrWeakSharedObject<dvrCamera> const m_camera;

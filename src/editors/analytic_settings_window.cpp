@@ -11,3 +11,8 @@ AnalyticSettingsWindow::AnalyticSettingsWindow(dvrSharedObject<analytics::BaseOb
 }
 
 AnalyticSettingsWindow::~AnalyticSettingsWindow() = default;
+
+dvrSharedObject<analytics::BaseObject> AnalyticSettingsWindow::object() const
+{
+    return m_object.get();
+}

@@ -20,7 +20,7 @@ public:
     ~AnalyticSettingsWindow() override;
 
     // The object; empty once it is gone.
-    dvrSharedObject<analytics::BaseObject> object() const { return m_object.get(); }
+    dvrSharedObject<analytics::BaseObject> object() const;
 
 private:
     dvrWeakSharedObject<analytics::BaseObject> const m_object;

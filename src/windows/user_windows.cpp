@@ -37,6 +37,11 @@ UserSettingsWindow::UserSettingsWindow(dvrWeakSharedObject<dvrUser> const& user)
 
 UserSettingsWindow::~UserSettingsWindow() = default;
 
+dvrSharedObject<dvrUser> UserSettingsWindow::user() const
+{
+    return m_user.get();
+}
+
 Window::AccessRights UserSettingsWindow::rightsRequired() const
 {
     return {Window::Users};

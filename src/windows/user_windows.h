@@ -33,7 +33,7 @@ public:
 
     AccessRights rightsRequired() const override;
     // The user; empty once it is gone.
-    dvrSharedObject<dvrUser> user() const { return m_user.get(); }
+    dvrSharedObject<dvrUser> user() const;
 
 private:
     dvrWeakSharedObject<dvrUser> const m_user;
