@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 using dvr::testing::eventually;
@@ -69,8 +70,9 @@ struct Layout {
 
 struct SettingsFixture : Layout, menu_fixture::Environment {
     // The page for a login with the system flag (every right), or for nobody.
-    explicit SettingsFixture(bool system = true)
+    explicit SettingsFixture(bool system = true, std::set<std::string> const& rights = {})
     {
+        services.rights.held = rights;
         this->system.addDevice(new menu_fixture::Camera("front", "Front & door"));
         this->system.addDevice(new menu_fixture::Camera("dome", "Yard dome", nullptr, "pelco"));
         client.write(upgrade("/websettings"));
@@ -115,6 +117,11 @@ struct SettingsFixture : Layout, menu_fixture::Environment {
 
 struct RefusedFixture : SettingsFixture {
     RefusedFixture() : SettingsFixture(false) {}
+};
+
+// A login that may set the system up but not manage users.
+struct SetupOnlyFixture : SettingsFixture {
+    SetupOnlyFixture() : SettingsFixture(false, {"c_setup"}) {}
 };
 
 } // namespace
@@ -182,5 +189,57 @@ SUITE(WebSettings)
         menuMessage(R"("command":"go","submenu":"settings","id":"")");
         page->onPageThread([] {});
         CHECK_EQUAL("none", page->mainId());
+    }
+
+    TEST_FIXTURE(SetupOnlyFixture, AWindowIsOpenedOnlyWithTheRightsItStates)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!next("menu", "select").isNull());
+        CHECK_EQUAL("globalsettings", page->mainId());
+        // The users list needs only "c_setup"; a user's window and the new-user window need "c_users".
+        menuMessage(R"("command":"go","submenu":"users","id":"")");
+        CHECK(next("command", "openpage")["param"].asString().find("data-window=\"users\"") != std::string::npos);
+        menuMessage(R"("command":"add","id":"users")");
+        Json::Value const refused = next("command", "opendialog");
+        CHECK(refused["param"].asString().find("errorDialog") != std::string::npos);
+        CHECK_EQUAL("users", page->mainId());
+    }
+
+    TEST_FIXTURE(SettingsFixture, ARenameResendsTheSubmenusAndOtherSettingsDoNot)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!next("menu", "select").isNull());
+        dvrSharedObject<dvrObject> const front = system.deviceList.front();
+        page->onPageThread([] {});
+        front->getSettingSet()->setSn(dvr::US("dometype"), dvr::US("pelco"));
+        front->getSettingSet()->setSn(dvr::US("name"), dvr::US("Front gate"));
+        Json::Value const update = next("menu", "update");
+        CHECK_EQUAL("settings", update["menu"].asString());
+        // Every top-level submenu follows, the cameras with the new label and the dome's picture.
+        Json::Value cameras;
+        for (Json::Value message = next("menu", "update"); !message.isNull(); message = next("menu", "update"))
+            if (message["menu"].asString() == "networkCameras") {
+                cameras = message;
+                break;
+            }
+        std::string const html = cameras["content"].asString();
+        CHECK(html.find("Front gate") != std::string::npos && html.find("Front &amp; door") == std::string::npos);
+        CHECK(html.find("ptz.png") != std::string::npos);
+        CHECK(!next("menu", "select").isNull());
+    }
+
+    TEST_FIXTURE(SettingsFixture, TheApplyButtonAsksForConfirmation)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!next("menu", "select").isNull());
+        menuMessage(R"("command":"ok")");
+        Json::Value const dialog = next("command", "opendialog");
+        CHECK(dialog["param"].asString().find("recordingspaceconfirm") != std::string::npos);
+        // A second one is refused while the first is open.
+        menuMessage(R"("command":"ok")");
+        page->onPageThread([] {});
+        std::size_t dialogs = 0;
+        page->onPageThread([&] { dialogs = page->dialogCount(); });
+        CHECK_EQUAL(1u, dialogs);
     }
 }
