@@ -32,8 +32,9 @@ void MultiCameraWindow::toggle(dvrSharedObject<dvrCamera> const& camera)
     if (!camera)
         return;
     std::erase_if(m_cameras, [](dvrWeakSharedObject<dvrCamera> const& held) { return !held.get(); });
-    auto const found = std::find_if(m_cameras.begin(), m_cameras.end(),
-                                    [&camera](dvrWeakSharedObject<dvrCamera> const& held) { return held.get() == camera; });
+    auto const found =
+        std::find_if(m_cameras.begin(), m_cameras.end(),
+                     [&camera](dvrWeakSharedObject<dvrCamera> const& held) { return held.get() == camera; });
     if (found != m_cameras.end())
         m_cameras.erase(found);
     else

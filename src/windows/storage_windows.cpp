@@ -64,12 +64,14 @@ RecordingSpaceContainerConfirmDialog::RecordingSpaceContainerConfirmDialog(Recor
     : Window(dvr::US("recordingspaceconfirm"), usa_(dvr::US("Apply new storage settings?")), {400, 0}),
       m_container(container)
 {
+    addContent(dvr::UString(), dvr::US("confirmcontent"));
     addText(usa_(dvr::US("Storage settings were modified. Apply the new settings now?")), dvr::UString());
     WindowRow* const buttons = content()->addRow(dvr::UString());
     buttons->buttonRow = true;
     buttons->addButton(dvr::US("yes"), usa_(dvr::US("Yes")))
         ->Bind(clicked(), &RecordingSpaceContainerConfirmDialog::onYes, this);
-    buttons->addButton(dvr::US("no"), usa_(dvr::US("No")))->Bind(clicked(), &RecordingSpaceContainerConfirmDialog::onNo, this);
+    buttons->addButton(dvr::US("no"), usa_(dvr::US("No")))
+        ->Bind(clicked(), &RecordingSpaceContainerConfirmDialog::onNo, this);
     buttons->addButton(dvr::US("undo"), usa_(dvr::US("Undo changes")))
         ->Bind(clicked(), &RecordingSpaceContainerConfirmDialog::onUndo, this);
 }

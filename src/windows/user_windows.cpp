@@ -32,7 +32,7 @@ UserSettingsWindow::UserSettingsWindow(dvrWeakSharedObject<dvrUser> const& user)
 {
     dvrSharedObject<dvrUser> const shown = user.get();
     fillUserWindow(*this, shown ? shown->getLabel() : usa_(dvr::US("Users")),
-         usa_(dvr::US("The settings of this user cannot be edited here yet.")));
+                   usa_(dvr::US("The settings of this user cannot be edited here yet.")));
 }
 
 UserSettingsWindow::~UserSettingsWindow() = default;
@@ -49,7 +49,8 @@ Window::AccessRights UserSettingsWindow::rightsRequired() const
 
 AddGroupWindow::AddGroupWindow() : Window(dvr::US("addgroup"))
 {
-    fillUserWindow(*this, usa_(dvr::US("Add permission group")), usa_(dvr::US("Permission groups cannot be added here yet.")));
+    fillUserWindow(*this, usa_(dvr::US("Add permission group")),
+                   usa_(dvr::US("Permission groups cannot be added here yet.")));
 }
 
 AddGroupWindow::~AddGroupWindow() = default;
@@ -63,7 +64,7 @@ GroupSettingsWindow::GroupSettingsWindow(std::shared_ptr<dvrGroup> const& group)
     : Window(dvr::US("groupsettings")), m_group(group)
 {
     fillUserWindow(*this, group ? group->getLabel() : usa_(dvr::US("Permissions")),
-         usa_(dvr::US("The settings of this permission group cannot be edited here yet.")));
+                   usa_(dvr::US("The settings of this permission group cannot be edited here yet.")));
 }
 
 GroupSettingsWindow::~GroupSettingsWindow() = default;

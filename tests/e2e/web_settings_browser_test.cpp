@@ -25,14 +25,24 @@ SUITE(DaemonBrowserSettings)
         std::filesystem::create_directories(home.path() / ".vorelt");
         std::string const server = "c0000000-0000-4000-8000-000000000071";
         std::string const admin = "c0000000-0000-4000-8000-0000000000a7";
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "set global global converteduserstogroups int 1\n"
-               "adduser " + admin + " Op3n-Sesame\n"
-               "set user " + admin + " loginname string alice\n"
-               "adddevice httpserver " + server + "\n"
-               "set device " + server + " protocols int 1\n"
-               "set device " + server + " requireauth int 1\n"
-               "set device " + server + " port int " + std::to_string(port) + "\n";
+        std::ofstream(home.path() / ".vorelt" / "dvr.conf") << "set global global converteduserstogroups int 1\n"
+                                                               "adduser " +
+                                                                   admin +
+                                                                   " Op3n-Sesame\n"
+                                                                   "set user " +
+                                                                   admin +
+                                                                   " loginname string alice\n"
+                                                                   "adddevice httpserver " +
+                                                                   server +
+                                                                   "\n"
+                                                                   "set device " +
+                                                                   server +
+                                                                   " protocols int 1\n"
+                                                                   "set device " +
+                                                                   server +
+                                                                   " requireauth int 1\n"
+                                                                   "set device " +
+                                                                   server + " port int " + std::to_string(port) + "\n";
         DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + (home.path() / "capture").string()},
                              DaemonProcess::Options::inHome(home.path()));
         REQUIRE CHECK(daemon.started());

@@ -1,14 +1,14 @@
 // The device and camera submenus: what they list and what their clicks open.
 #include "web/menu/device_submenus.h"
 
-#include "devicewindows/add_device_windows.h"
-#include "devicewindows/camera_settings_windows.h"
-#include "devicewindows/device_settings_window.h"
 #include "devices/analytics_object.h"
 #include "devices/camera.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
 #include "devices/type_registry.h"
+#include "devicewindows/add_device_windows.h"
+#include "devicewindows/camera_settings_windows.h"
+#include "devicewindows/device_settings_window.h"
 #include "editors/analytic_settings_window.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
@@ -128,8 +128,8 @@ void NetworkConnectionSubmenu::onClicked(dvr::UString const& id)
 }
 
 NetworkCamerasSubmenu::NetworkCamerasSubmenu(dvrSharedObject<WebMenuItem> const& parent)
-    : WebSubmenu(parent, dvr::US("networkCameras"), webmenu::translated("Cameras"), webmenu::sprite("sprite_32.png", 79),
-                 false)
+    : WebSubmenu(parent, dvr::US("networkCameras"), webmenu::translated("Cameras"),
+                 webmenu::sprite("sprite_32.png", 79), false)
 {
     m_showAdd = true;
 }
@@ -193,12 +193,14 @@ void NetworkCameraSubmenu::doRefresh(Mutator& children)
 
 void NetworkCameraSubmenu::onClicked(dvr::UString const& id)
 {
-    if (dvrSharedObject<analytics::BaseObject> const analyzer = webmenu::object(id).dynamicCast<analytics::BaseObject>())
+    if (dvrSharedObject<analytics::BaseObject> const analyzer =
+            webmenu::object(id).dynamicCast<analytics::BaseObject>())
         requestOpen(new AnalyticSettingsWindow(analyzer));
 }
 
 DevicesSubmenu::DevicesSubmenu(dvrSharedObject<WebMenuItem> const& parent)
-    : WebSubmenu(parent, dvr::US("devices"), webmenu::translated("Devices"), webmenu::sprite("sprite_32.png", 85), false)
+    : WebSubmenu(parent, dvr::US("devices"), webmenu::translated("Devices"), webmenu::sprite("sprite_32.png", 85),
+                 false)
 {
     m_showAdd = true;
 }
@@ -212,8 +214,8 @@ void DevicesSubmenu::doRefresh(Mutator& children)
     std::vector<dvrSharedObject<dvrDevice>> ioDevices;
     collectMenuDevices(nullptr, nullptr, nullptr, &ioDevices);
     for (dvrSharedObject<dvrDevice> const& device : ioDevices)
-        children->push_back(dvrSharedObject<WebMenuItem>(
-            new WebMenuItem(self(), device->getName(), device->getLabel(), webmenu::picture("device.png"), deviceIsBroken(device))));
+        children->push_back(dvrSharedObject<WebMenuItem>(new WebMenuItem(
+            self(), device->getName(), device->getLabel(), webmenu::picture("device.png"), deviceIsBroken(device))));
 }
 
 void DevicesSubmenu::onClicked(dvr::UString const& id)

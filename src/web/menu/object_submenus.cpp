@@ -3,9 +3,9 @@
 #include "web/menu/object_submenus.h"
 
 #include "devices/counter.h"
-#include "editors/rule_settings_window.h"
 #include "devices/device_services.h"
 #include "devices/internal_button.h"
+#include "editors/rule_settings_window.h"
 #include "rules/rule.h"
 #include "rules/rule_set.h"
 #include "web/menu/menu_objects.h"
@@ -43,7 +43,8 @@ template <typename Kind> void addObjectOfKind()
 } // namespace
 
 ButtonsSubmenu::ButtonsSubmenu(dvrSharedObject<WebMenuItem> const& parent)
-    : WebSubmenu(parent, dvr::US("buttons"), webmenu::translated("Buttons"), webmenu::sprite("sprite_32.png", 82), false)
+    : WebSubmenu(parent, dvr::US("buttons"), webmenu::translated("Buttons"), webmenu::sprite("sprite_32.png", 82),
+                 false)
 {
     m_showAdd = true;
 }

@@ -30,7 +30,8 @@ dvrSettingSet* globalSettings()
 
 GeneralSettingsSubmenu::GeneralSettingsSubmenu(dvrSharedObject<WebMenuItem> const& parent,
                                                dvrWeakSharedObject<dvrUser> const& user)
-    : WebSubmenu(parent, dvr::US("settings"), webmenu::translated("System"), webmenu::sprite("sprite_32.png", 75), false),
+    : WebSubmenu(parent, dvr::US("settings"), webmenu::translated("System"), webmenu::sprite("sprite_32.png", 75),
+                 false),
       m_user(user)
 {
 }
@@ -111,8 +112,8 @@ void GroupsSubmenu::onAddClicked()
 }
 
 StorageSubmenu::StorageSubmenu(dvrSharedObject<WebMenuItem> const& parent, RecordingSpaceContainer* container)
-    : WebSubmenu(parent, dvr::US("recordingSpaces"), webmenu::translated("Storage"), webmenu::sprite("sprite_32.png", 80),
-                 false),
+    : WebSubmenu(parent, dvr::US("recordingSpaces"), webmenu::translated("Storage"),
+                 webmenu::sprite("sprite_32.png", 80), false),
       m_recordingSpaceContainer(container)
 {
     m_showAdd = true;
@@ -140,8 +141,8 @@ void StorageSubmenu::onClicked(dvr::UString const& id)
     if (id.empty())
         requestOpen(new RecordingSpaceContainerSettingsWindow(m_recordingSpaceContainer));
     else
-        requestOpen(new RecordingSpaceSettingsWindow(m_recordingSpaceContainer->recordingSpace(id),
-                                                     m_recordingSpaceContainer));
+        requestOpen(
+            new RecordingSpaceSettingsWindow(m_recordingSpaceContainer->recordingSpace(id), m_recordingSpaceContainer));
 }
 
 void StorageSubmenu::onAddClicked()

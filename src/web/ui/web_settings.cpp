@@ -189,7 +189,7 @@ void WebSettings::updateSelectedMenuItem()
     } else if (auto const* const camera = dynamic_cast<NetworkCameraSettingsWindow const*>(main)) {
         dvrSharedObject<dvrCamera> const shown = camera->camera();
         submenu = shown && dynamic_cast<dvrCamera_client const*>(&*shown) != nullptr ? dvr::US("networkConnections")
-                                                                                    : dvr::US("networkCameras");
+                                                                                     : dvr::US("networkCameras");
         if (shown)
             ids.insert(shown->getName());
     } else if (dynamic_cast<RecordingSpaceContainerSettingsWindow const*>(main) != nullptr) {

@@ -83,7 +83,8 @@ public:
     {
         globals.addHidden(dvr::US("defaultgroup"), DVR_VALUE_STRING);
         globals.beginGroup(dvr::US("grp_interface"), dvr::US("Interface"), interfaceShown ? 0 : DVR_SETTING_HIDDEN);
-        globals.add(dvr::US("language"), dvr::US("Language"), dvr::UString(), dvrSetting::Type{DVR_TEXT, DVR_VALUE_STRING});
+        globals.add(dvr::US("language"), dvr::US("Language"), dvr::UString(),
+                    dvrSetting::Type{DVR_TEXT, DVR_VALUE_STRING});
         globals.endGroup();
         groupManager = std::make_shared<dvrGroupManager>(&globals);
     }

@@ -89,9 +89,8 @@ struct Menu : menu_fixture::Environment {
 
         root->showSystemConfiguration = true;
         root->refresh();
-        root->Bind(wxEventTypeTag<wxEvent>(KEVT_MENU_OPEN_WINDOW_REQUEST), [this](wxEvent& event) {
-            opened.reset(static_cast<KMenuEvent&>(event).window);
-        });
+        root->Bind(wxEventTypeTag<wxEvent>(KEVT_MENU_OPEN_WINDOW_REQUEST),
+                   [this](wxEvent& event) { opened.reset(static_cast<KMenuEvent&>(event).window); });
         root->Bind(wxEventTypeTag<wxEvent>(KEVT_MENU_OPEN_FRAME_REQUEST),
                    [this](wxEvent& event) { frame = static_cast<KMenuEvent&>(event).url.getUTF8(); });
     }
@@ -155,15 +154,15 @@ SUITE(SettingsMenu)
         menu.root->showSystemConfiguration = false;
         menu.root->refresh();
         CHECK((menu.childIds("") == std::vector<std::string>{"settings", "users", "groups", "networkConnections",
-                                                               "networkCameras", "devices", "buttons", "counters",
-                                                               "rules"}));
+                                                             "networkCameras", "devices", "buttons", "counters",
+                                                             "rules"}));
         // A storage working copy puts its submenu between the cameras and the devices, with its
         // spaces; the menu is rebuilt at once.
         RecordingSpaceContainer container;
         menu.root->setRecordingSpaceContainer(&container);
         CHECK((menu.childIds("") == std::vector<std::string>{"settings", "users", "groups", "networkConnections",
-                                                               "networkCameras", "recordingSpaces", "devices",
-                                                               "buttons", "counters", "rules"}));
+                                                             "networkCameras", "recordingSpaces", "devices", "buttons",
+                                                             "counters", "rules"}));
         menu.root->setRecordingSpaceContainer(nullptr);
     }
 
@@ -202,9 +201,9 @@ SUITE(SettingsMenu)
         int const rule = g_ruleset->addRule(dvr::US("Night_shift"));
         CHECK(menu.childIds("rules").empty());
         menu.root->refresh();
-        CHECK((menu.childIds("networkCameras") ==
-               std::vector<std::string>{"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000007",
-                                        "00000000-0000-0000-0000-000000000020"}));
+        CHECK((menu.childIds("networkCameras") == std::vector<std::string>{"00000000-0000-0000-0000-000000000006",
+                                                                           "00000000-0000-0000-0000-000000000007",
+                                                                           "00000000-0000-0000-0000-000000000020"}));
         dvrSharedObject<WebSubmenu> const rules = menu.root->submenu(dvr::US("rules"));
         CHECK(rules->children()->size() == 1);
         CHECK((*rules->children())[0]->id().getUTF8() == std::to_string(rule));
@@ -257,7 +256,8 @@ SUITE(SettingsMenu)
                 CHECK_CASE(name, menu.opened->rightsRequired().rights() == test.rights.rights());
         }
         auto* const ruleWindow = dynamic_cast<RuleSettingsWindow*>(
-            (menu.root->submenu(dvr::US("rules"))->click(dvr::UString::fromUTF8(std::to_string(rule))), menu.opened.get()));
+            (menu.root->submenu(dvr::US("rules"))->click(dvr::UString::fromUTF8(std::to_string(rule))),
+             menu.opened.get()));
         CHECK(ruleWindow != nullptr && ruleWindow->ruleId() == rule);
 
         menu.root->submenu(dvr::US("systemconfiguration"))->click(dvr::US("net"));
@@ -310,8 +310,15 @@ SUITE(SettingsMenu)
             char const* id;
             std::optional<int> number;
         } const cases[] = {
-            {"12", 12}, {"12abc", 12}, {"  7", 7}, {"-3", -3}, {"+4", 4}, {"abc", 0}, {"", 0},
-            {"99999999999999999999", std::nullopt}, {"4294967297", std::nullopt},
+            {"12", 12},
+            {"12abc", 12},
+            {"  7", 7},
+            {"-3", -3},
+            {"+4", 4},
+            {"abc", 0},
+            {"", 0},
+            {"99999999999999999999", std::nullopt},
+            {"4294967297", std::nullopt},
         };
         for (auto const& test : cases)
             CHECK_CASE(test.id, RulesSubmenu::ruleNumber(dvr::UString::fromUTF8(test.id)) == test.number);

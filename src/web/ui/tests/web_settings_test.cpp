@@ -96,10 +96,7 @@ struct SettingsFixture : Layout, menu_fixture::Environment {
         dvr::LoginState::current() = dvr::LoginState();
     }
 
-    void menuMessage(std::string const& body)
-    {
-        client.write(textFrame(R"({"messagetype":"menu",)" + body + "}"));
-    }
+    void menuMessage(std::string const& body) { client.write(textFrame(R"({"messagetype":"menu",)" + body + "}")); }
     // The next message of that type and, for commands and menu messages, that command.
     Json::Value next(std::string const& type, std::string const& command)
     {
@@ -241,5 +238,53 @@ SUITE(WebSettings)
         std::size_t dialogs = 0;
         page->onPageThread([&] { dialogs = page->dialogCount(); });
         CHECK_EQUAL(1u, dialogs);
+    }
+
+    TEST_FIXTURE(SettingsFixture, StorageEditsShowTheApplyButtonAndLeavingThemAsksFirst)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!next("menu", "select").isNull());
+        // A storage window edits the working copy: the menu is resent, a notice and the apply button
+        // follow.
+        menuMessage(R"("command":"go","submenu":"recordingSpaces","id":"")");
+        REQUIRE CHECK(!next("command", "openpage").isNull());
+        bool added = false;
+        page->onPageThread([&] {
+            added = static_cast<bool>(page->recordingSpaceContainer()->add(dvr::US("b"), dvr::UString(), false));
+        });
+        REQUIRE CHECK(added);
+        CHECK_EQUAL("Storage unit added successfully.", next("notification", "")["text"].asString());
+        Json::Value const button = next("menu", "showapplybutton");
+        CHECK_EQUAL("recordingSpaces", button["menu"].asString());
+        CHECK_EQUAL("true", button["show"].asString());
+        // Leaving the storage windows with the change unapplied opens the confirmation over the window
+        // the click opens; going to another storage entry does not.
+        menuMessage(R"("command":"go","submenu":"recordingSpaces","id":"b")");
+        REQUIRE CHECK(!next("command", "openpage").isNull());
+        std::size_t dialogs = 1;
+        page->onPageThread([&] { dialogs = page->dialogCount(); });
+        CHECK_EQUAL(0u, dialogs);
+        menuMessage(R"("command":"go","submenu":"users","id":"")");
+        CHECK(next("command", "opendialog")["param"].asString().find("recordingspaceconfirm") != std::string::npos);
+        CHECK_EQUAL("users", page->mainId());
+        // "Undo changes" shows the general settings, rebuilds the copy from the settings and hides the
+        // button.
+        client.write(
+            textFrame(R"({"messagetype":"window","windowId":"recordingspaceconfirm","contentId":"confirmcontent",)"
+                      R"("elementId":"undo","controlType":"click","arg":null})"));
+        bool undone = false;
+        for (Json::Value message = readMessage(client); !message.isNull(); message = readMessage(client)) {
+            // Edits of the working copy before the undo still told the button to show.
+            if (message["type"].asString() == "menu" && message["message"]["command"].asString() == "showapplybutton" &&
+                message["message"]["show"].asString() == "false") {
+                undone = true;
+                break;
+            }
+        }
+        CHECK(undone);
+        CHECK_EQUAL("globalsettings", page->mainId());
+        bool modified = true;
+        page->onPageThread([&] { modified = page->recordingSpaceContainer()->isModified(); });
+        CHECK(!modified);
     }
 }
