@@ -5,7 +5,6 @@
 #include "devices/device.h"
 #include "devices/device_services.h"
 #include "objects/object.h"
-#include "users/abstract_user_manager.h"
 #include "users/directory.h"
 #include "users/group.h"
 #include "users/group_manager.h"
@@ -44,8 +43,12 @@ dvrSharedObject<dvrObject> object(dvr::UString const& id)
 
 dvrSharedObject<dvrUser> user(dvr::UString const& id)
 {
-    dvrAbstractUserManager const* const users = dvr::directory().userManager();
-    return users == nullptr || id.empty() ? dvrSharedObject<dvrUser>() : users->getUserById(id);
+    if (id.empty())
+        return {};
+    for (dvrSharedObject<dvrUser> const& listed : dvr::directory().users())
+        if (listed && listed->nameMatches(id))
+            return listed;
+    return {};
 }
 
 std::vector<std::shared_ptr<dvrGroup>> groups()

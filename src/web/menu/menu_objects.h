@@ -24,7 +24,7 @@ dvrSharedObject<dvrCamera> camera(dvr::UString const& name);
 dvrSharedObject<dvrDevice> device(dvr::UString const& name);
 // The object of the core's object list whose name is the id; empty when none.
 dvrSharedObject<dvrObject> object(dvr::UString const& id);
-// The first user that answers to the text; empty when none does or there is no user manager.
+// The first user of the directory's list that answers to the text; empty when none does.
 dvrSharedObject<dvrUser> user(dvr::UString const& id);
 // The core's permission groups, and the one with that object name (null when none).
 std::vector<std::shared_ptr<dvrGroup>> groups();

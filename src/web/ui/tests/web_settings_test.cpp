@@ -75,6 +75,7 @@ struct SettingsFixture : Layout, menu_fixture::Environment {
         services.rights.held = rights;
         this->system.addDevice(new menu_fixture::Camera("front", "Front & door"));
         this->system.addDevice(new menu_fixture::Camera("dome", "Yard dome", nullptr, "pelco"));
+        this->system.addUser("carol", false);
         client.write(upgrade("/websettings"));
         dvrSharedObject<dvrNetwork> const connection = endpoint.next();
         http::HttpRequest request;
@@ -286,5 +287,23 @@ SUITE(WebSettings)
         bool modified = true;
         page->onPageThread([&] { modified = page->recordingSpaceContainer()->isModified(); });
         CHECK(!modified);
+    }
+
+    TEST_FIXTURE(SettingsFixture, ClosingAUsersWindowReturnsToTheUsersList)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!next("menu", "select").isNull());
+        std::string const name = system.userList.front()->getName().getUTF8();
+        menuMessage(R"("command":"go","submenu":"users","id":")" + name + R"(")");
+        REQUIRE CHECK(!next("command", "openpage").isNull());
+        Json::Value const selection = next("menu", "select");
+        CHECK_EQUAL("users", selection["menu"].asString());
+        CHECK(selection["ids"].size() == 1 && selection["ids"][0].asString() == name);
+        CHECK_EQUAL("usersettings", page->mainId());
+        page->onPageThread([this] { page->mainWindow()->requestClose(); });
+        CHECK_EQUAL("users", page->mainId());
+        // Closing any other main window returns to the general settings.
+        page->onPageThread([this] { page->mainWindow()->requestClose(); });
+        CHECK_EQUAL("globalsettings", page->mainId());
     }
 }
