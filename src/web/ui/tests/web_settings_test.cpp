@@ -8,6 +8,7 @@
 
 #include "network/http_request.h"
 #include "network/network.h"
+#include "rules/rule_set.h"
 #include "store/spaces/recording_space_container.h"
 #include "testing/eventually.h"
 #include "testing/temp_folder.h"
@@ -305,5 +306,22 @@ SUITE(WebSettings)
         // Closing any other main window returns to the general settings.
         page->onPageThread([this] { page->mainWindow()->requestClose(); });
         CHECK_EQUAL("globalsettings", page->mainId());
+    }
+
+    TEST_FIXTURE(SettingsFixture, ANewRuleResendsTheSubmenus)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!next("menu", "select").isNull());
+        page->onPageThread([] {});
+        int const id = g_ruleset->addRule(dvr::US("Night_watch"));
+        Json::Value rules;
+        for (Json::Value message = next("menu", "update"); !message.isNull(); message = next("menu", "update"))
+            if (message["menu"].asString() == "rules") {
+                rules = message;
+                break;
+            }
+        std::string const html = rules["content"].asString();
+        CHECK(html.find("Night watch") != std::string::npos);
+        CHECK(html.find("data-item=\"" + std::to_string(id) + "\"") != std::string::npos);
     }
 }
