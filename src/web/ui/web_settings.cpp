@@ -40,7 +40,7 @@
 
 namespace {
 
-wxEventTypeTag<wxEvent> tag(wxEventType type)
+wxEventTypeTag<wxEvent> settingsEventTag(wxEventType type)
 {
     return wxEventTypeTag<wxEvent>(type);
 }
@@ -77,8 +77,8 @@ WebSettings::WebSettings(dvr::LoginState const& login, http::HttpRequest const* 
     setTimeout(500);
     m_menu->showSystemConfiguration = server != nullptr && !server->webminCookies().empty();
     m_menu->refresh();
-    m_menu->Bind(tag(KEVT_MENU_OPEN_WINDOW_REQUEST), &WebSettings::onOpenWindowRequest, this);
-    m_menu->Bind(tag(KEVT_MENU_OPEN_FRAME_REQUEST), &WebSettings::onOpenFrameRequest, this);
+    m_menu->Bind(settingsEventTag(KEVT_MENU_OPEN_WINDOW_REQUEST), &WebSettings::onOpenWindowRequest, this);
+    m_menu->Bind(settingsEventTag(KEVT_MENU_OPEN_FRAME_REQUEST), &WebSettings::onOpenFrameRequest, this);
 }
 
 WebSettings::~WebSettings()
@@ -238,7 +238,7 @@ bool WebSettings::processMessage(Json::Value const& message)
 void WebSettings::openStorageConfirmation()
 {
     auto* const dialog = new RecordingSpaceContainerConfirmDialog(m_recordingSpaceContainer);
-    dialog->Bind(tag(KEVT_UNDO_CLICKED), &WebSettings::onRecordingSpaceContainerSettingsUndone, this);
+    dialog->Bind(settingsEventTag(KEVT_UNDO_CLICKED), &WebSettings::onRecordingSpaceContainerSettingsUndone, this);
     open(dialog);
 }
 
