@@ -1,0 +1,87 @@
+// Helpers of the editors' tests: a window presented by a stand-in page (its call queue, deletion list
+// and the dialogs it is asked to open), the recording console and save services, and lookups of the
+// elements an editor built.
+#pragma once
+
+#include "objects/tests/setting_fixture.h"
+#include "window/window.h"
+#include "window/window_call_queue.h"
+#include "window/window_deletion_list.h"
+#include "window/window_element_container.h"
+#include "window/window_events.h"
+#include "window/window_request_events.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editors_fixture {
+
+// The page's part for one window made on the calling thread, which acts as the page's thread:
+// queued calls run and discarded elements go in settle(); dialogs the window asks for are kept in
+// dialogs; close requests are counted by the windows themselves.
+class Page : public wxEvtHandler {
+public:
+    Page()
+    {
+        window.setCallSink(&queue);
+        window.setDeletionList(&deletions);
+        window.Bind(wxEventTypeTag<wxEvent>(KEVT_OPEN_DIALOG_REQUESTED), &Page::onDialog, this);
+    }
+    ~Page() override
+    {
+        window.setCallSink(nullptr);
+        window.setDeletionList(nullptr);
+        deletions.deleteAll();
+    }
+
+    // Runs the posted work and deletes what the editors discarded, as a page does after a message.
+    void settle()
+    {
+        queue.runPending();
+        deletions.deleteAll();
+    }
+
+    template <typename T> T* lastDialog() const
+    {
+        return dialogs.empty() ? nullptr : dynamic_cast<T*>(dialogs.back().get());
+    }
+
+    WindowCallQueue queue;
+    WindowDeletionList deletions;
+    Window window{dvr::US("page")};
+    std::vector<std::unique_ptr<Window>> dialogs;
+
+private:
+    void onDialog(wxEvent& event)
+    {
+        if (auto* const request = dynamic_cast<KWindowDialogRequestEvent*>(&event))
+            dialogs.emplace_back(request->dialog());
+    }
+};
+
+// Every element of type T below the container, in pre-order.
+template <typename T> void collect(WindowElementContainer const& container, std::vector<T*>& found)
+{
+    for (WindowElement* const child : container.children()) {
+        if (auto* const typed = dynamic_cast<T*>(child))
+            found.push_back(typed);
+        if (auto const* const inner = dynamic_cast<WindowElementContainer const*>(child))
+            collect(*inner, found);
+    }
+}
+
+template <typename T> std::vector<T*> all(WindowElementContainer const& container)
+{
+    std::vector<T*> found;
+    collect(container, found);
+    return found;
+}
+
+// The element of that id below the container, as T; null when absent or of another type.
+template <typename T> T* find(WindowElementContainer const& container, char const* id)
+{
+    return dynamic_cast<T*>(container.element(dvr::UString::fromUTF8(id)));
+}
+
+} // namespace editors_fixture
