@@ -1,0 +1,12 @@
+// The factories through which windows put the settings and rule editors into their containers: each
+// makes the editor with the container as parent, appends it and returns it.
+#pragma once
+
+class WindowElementContainer;
+class WindowSetting;
+class dvrSetting;
+class dvrSettingSet;
+
+// Page thread (or the thread building a window no page shows yet). The set and setting are not owned
+// and must exist when called.
+WindowSetting* addSetting(WindowElementContainer& container, dvrSettingSet* set, dvrSetting* setting);
