@@ -1,0 +1,27 @@
+// Texts the editors share and the rights test of a copy target.
+#include "editors/editor_texts.h"
+
+#include "devices/camera.h"
+#include "objects/core_services.h"
+
+#include <wx/translation.h>
+
+namespace editors {
+
+dvr::UString plural(char const* singular, char const* pluralForm, unsigned long count)
+{
+    wxString const one = wxString::FromUTF8(singular);
+    wxString const many = wxString::FromUTF8(pluralForm);
+    if (wxTranslations::Get() == nullptr)
+        return dvr::UString::fromWX(count == 1 ? one : many);
+    return dvr::UString::fromWX(wxGetTranslation(one, many, static_cast<unsigned>(count)));
+}
+
+bool mayAdjustSettingsOf(dvrObject const& object)
+{
+    if (dynamic_cast<dvrCamera const*>(&object) != nullptr)
+        return dvr::loginHasCamRights(object.getName()) && dvr::loginHasRights(dvr::US("c_camsetup"));
+    return dvr::loginHasRights(dvr::US("c_devsetup"));
+}
+
+} // namespace editors
