@@ -148,6 +148,13 @@ bool CoreDirectory::isCamera(dvrObject const& object)
     return dynamic_cast<dvrCamera const*>(&object) != nullptr;
 }
 
+void CoreDirectory::copyCompatibleObjects(dvrObject const& object, std::vector<dvrSharedObject<dvrObject>>& compatible,
+                                          std::vector<dvrSharedObject<dvrObject>>& other)
+{
+    if (dvrCore const* const core = g_core)
+        core->objectsWithCopyCompatibleSettings(&object, compatible, other);
+}
+
 bool CoreDatabaseRights::hasRights(UString const& right)
 {
     dvrCore const* const core = g_core;

@@ -41,6 +41,9 @@ public:
     UString databasePath() override;
     // By the object's class: a dvrCamera.
     bool isCamera(dvrObject const& object) override;
+    // dvrCore::objectsWithCopyCompatibleSettings of g_core; nothing without a core.
+    void copyCompatibleObjects(dvrObject const& object, std::vector<dvrSharedObject<dvrObject>>& compatible,
+                               std::vector<dvrSharedObject<dvrObject>>& other) override;
 };
 
 class CoreDatabaseRights final : public DatabaseRights {

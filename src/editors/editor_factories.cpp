@@ -2,10 +2,18 @@
 #include "editors/editor_factories.h"
 
 #include "editors/window_setting.h"
+#include "editors/window_setting_set.h"
 
 WindowSetting* addSetting(WindowElementContainer& container, dvrSettingSet* set, dvrSetting* setting)
 {
     auto* const editor = new WindowSetting(&container, set, setting);
+    container.addChild(editor, WindowElementContainer::Append);
+    return editor;
+}
+
+WindowSettingSet* addSettingSet(WindowElementContainer& container, dvrSettingSet* set, dvr::UString const& group)
+{
+    auto* const editor = new WindowSettingSet(&container, set, group);
     container.addChild(editor, WindowElementContainer::Append);
     return editor;
 }

@@ -10,3 +10,11 @@ class dvrSettingSet;
 // Page thread (or the thread building a window no page shows yet). The set and setting are not owned
 // and must exist when called.
 WindowSetting* addSetting(WindowElementContainer& container, dvrSettingSet* set, dvrSetting* setting);
+
+class WindowSettingSet;
+namespace dvr {
+class UString;
+} // namespace dvr
+
+// The editor of the whole set (an empty group) or of the group of that name.
+WindowSettingSet* addSettingSet(WindowElementContainer& container, dvrSettingSet* set, dvr::UString const& group);

@@ -38,4 +38,9 @@ bool Directory::isCamera(dvrObject const& object)
     return false;
 }
 
+void Directory::copyCompatibleObjects(dvrObject const&, std::vector<dvrSharedObject<dvrObject>>&,
+                                      std::vector<dvrSharedObject<dvrObject>>&)
+{
+}
+
 } // namespace dvr

@@ -47,6 +47,11 @@ public:
     // Whether the object is a camera (dvrCamera, which lives above this area). Here: whether it is one
     // of cameras(); the core answers by the object's class.
     virtual bool isCamera(dvrObject const& object);
+    // The objects whose settings the object's settings may be copied to, appended to compatible, and
+    // the objects of the same kind that cannot take them, appended to other (dvrCore's rule). Here:
+    // none; the core answers.
+    virtual void copyCompatibleObjects(dvrObject const& object, std::vector<dvrSharedObject<dvrObject>>& compatible,
+                                       std::vector<dvrSharedObject<dvrObject>>& other);
 
 protected:
     ~Directory() = default;

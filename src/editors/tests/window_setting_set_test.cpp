@@ -1,0 +1,226 @@
+// Tests of the settings set editor over a synthetic set: which entries get rows, tabs and boxes, the
+// visibility masks of the user levels, the updates that follow flag and dependency changes, the copy
+// button and a set that goes away.
+#include "editors/window_setting_set.h"
+
+#include "editors/copy_settings_dialog.h"
+#include "editors/editor_factories.h"
+#include "editors/tests/editors_fixture.h"
+#include "editors/window_setting.h"
+#include "objects/tests/object_fixture.h"
+#include "runtime/login_state.h"
+#include "users/directory.h"
+#include "users/user.h"
+#include "window/window_containers.h"
+#include "window/window_inputs.h"
+#include "window/window_multi_choice.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <memory>
+#include <string>
+
+using editors_fixture::all;
+using editors_fixture::find;
+using setting_fixture::u;
+
+namespace {
+
+// A directory that lists nothing but the copy targets the test gives.
+class CopyDirectory : public dvr::Directory {
+public:
+    std::shared_ptr<dvrGroupManager> groupManagerOf(dvrCore*) override { return nullptr; }
+    dvrAbstractUserManager* userManager() override { return nullptr; }
+    std::vector<dvrSharedObject<dvrUser>> users() override { return {}; }
+    std::vector<dvrSharedObject<dvrObject>> cameras() override { return {}; }
+    std::vector<dvrSharedObject<dvrObject>> devices() override { return {}; }
+    dvrSharedObject<dvrObject> deviceByType(dvr::UString const&) override { return {}; }
+    dvrSharedObject<dvrObject> device(dvr::UString const&) override { return {}; }
+    dvr::UString databasePath() override { return {}; }
+    void copyCompatibleObjects(dvrObject const&, std::vector<dvrSharedObject<dvrObject>>& compatible,
+                               std::vector<dvrSharedObject<dvrObject>>& other) override
+    {
+        compatible = targets;
+        other = refused;
+    }
+    std::vector<dvrSharedObject<dvrObject>> targets;
+    std::vector<dvrSharedObject<dvrObject>> refused;
+};
+
+void text(dvrSettingSet& set, char const* name, std::uint32_t flags = 0)
+{
+    set.add(u(name), u(name), {}, {DVR_TEXT, DVR_VALUE_STRING}, {0, 0}, flags);
+}
+
+// loose | A (copyable): plain realtime advanced hidden gui admin dependent switch [N: inner] |
+// Empty: gui2 | AllHidden: h1 | after
+void fill(dvrSettingSet& set)
+{
+    text(set, "loose");
+    set.beginGroup(u("grp_a"), u("A"), DVR_SETTING_COPYABLE);
+    text(set, "plain");
+    text(set, "realtime", DVR_SETTING_REALTIME);
+    text(set, "advanced", DVR_SETTING_ADVANCED);
+    text(set, "hidden", DVR_SETTING_HIDDEN);
+    text(set, "gui", DVR_SETTING_GUI_FLAGGED);
+    text(set, "admin", DVR_SETTING_ADMIN_ONLY);
+    text(set, "nosave", DVR_SETTING_NOSAVE);
+    text(set, "dependent");
+    set.add(u("switch"), u("Switch"), {}, {DVR_CHECKBOX, DVR_VALUE_INT});
+    set.setDepend(u("dependent"), u("switch"));
+    set.beginGroup(u("grp_n"), u("N"));
+    text(set, "inner");
+    set.endGroup();
+    set.endGroup();
+    set.beginGroup(u("grp_empty"), u("Empty"));
+    text(set, "gui2", DVR_SETTING_GUI_FLAGGED);
+    set.endGroup();
+    set.beginGroup(u("grp_hiddenall"), u("AllHidden"));
+    text(set, "h1", DVR_SETTING_HIDDEN);
+    set.endGroup();
+    text(set, "after");
+}
+
+struct SetFixture {
+    SetFixture() { fill(*set); }
+
+    WindowSetting* row(WindowElementContainer const& editor, char const* name) const
+    {
+        return find<WindowSetting>(editor, ("settingrow-global" + std::string(name)).c_str());
+    }
+
+    setting_fixture::Services services;
+    editors_fixture::Page page;
+    std::unique_ptr<dvrSettingSet> set = std::make_unique<dvrSettingSet>();
+};
+
+} // namespace
+
+SUITE(WindowSettingSet)
+{
+    TEST_FIXTURE(SetFixture, EntriesGetRowsTabsAndBoxesAsTheMasksSay)
+    {
+        WindowSettingSet* const editor = addSettingSet(page.window, set.get(), {});
+        CHECK_EQUAL("settingset-global", editor->id().getUTF8());
+        REQUIRE CHECK_EQUAL(2u, editor->children().size());
+        auto const* const first = dynamic_cast<WindowList const*>(editor->children().front());
+        REQUIRE CHECK(first != nullptr);
+        CHECK_EQUAL(2u, first->children().size()); // loose and after
+        auto const* const tabs = find<WindowTabArea>(*editor, "tabs");
+        REQUIRE CHECK(tabs != nullptr);
+        std::vector<WindowTab*> const tabList = all<WindowTab>(*tabs);
+        REQUIRE CHECK_EQUAL(2u, tabList.size()); // the empty group has none
+        CHECK_EQUAL("A", tabList[0]->title().getUTF8());
+        CHECK_EQUAL("AllHidden", tabList[1]->title().getUTF8());
+
+        struct Case {
+            char const* name;
+            bool row;
+            bool hidden;
+        };
+        Case const cases[] = {
+            {"plain", true, false},  {"realtime", false, false}, {"advanced", true, false}, {"hidden", true, true},
+            {"gui", false, false},   {"admin", true, true},      {"dependent", true, true}, {"inner", true, false},
+            {"gui2", false, false},  {"h1", true, true},
+        };
+        for (Case const& c : cases) {
+            WindowSetting const* const found = row(*editor, c.name);
+            CHECK_EQUAL(std::string(c.name) + (c.row ? " row" : " none"), std::string(c.name) + (found ? " row" : " none"));
+            if (found != nullptr && found->isHidden() != c.hidden)
+                CHECK_EQUAL(std::string(c.name) + (c.hidden ? " hidden" : " shown"), std::string(c.name) + " wrong");
+        }
+        // The nested box is titled and comes after the group's own rows; the box of only hidden rows
+        // is hidden, its tab stays.
+        auto const* const groupBox = dynamic_cast<WindowContent const*>(tabList[0]->children().front());
+        REQUIRE CHECK(groupBox != nullptr && groupBox->children().size() == 3u); // rows, N, copy button
+        auto const* const nested = dynamic_cast<WindowContent const*>(*std::next(groupBox->children().begin()));
+        REQUIRE CHECK(nested != nullptr);
+        CHECK_EQUAL("N", nested->title().getUTF8());
+        WindowContent const* const hiddenBox = all<WindowContent>(*tabList[1]).front();
+        CHECK(hiddenBox->isHidden());
+        // The copyable group's button names its end entry and is disabled without targets.
+        int const end = set->getGroupEnd(set->getNum(u("grp_a")));
+        auto const* const copy = find<WindowButton>(*editor, ("copysettings-" + std::to_string(end)).c_str());
+        REQUIRE CHECK(copy != nullptr);
+        CHECK(copy->isDisabled());
+    }
+
+    TEST_FIXTURE(SetFixture, AdministratorsSeeTheirSettings)
+    {
+        dvr::LoginState::SystemScope const system;
+        CHECK_EQUAL(129, WindowSettingSet::userMask());
+        WindowSettingSet* const editor = addSettingSet(page.window, set.get(), {});
+        CHECK(!row(*editor, "admin")->isHidden());
+    }
+
+    TEST_FIXTURE(SetFixture, FlagAndDependencyChangesShowAndHideRowsAndBoxes)
+    {
+        WindowSettingSet* const editor = addSettingSet(page.window, set.get(), {});
+        set->setI(u("switch"), 1);
+        page.settle();
+        CHECK(!row(*editor, "dependent")->isHidden());
+        set->setI(u("switch"), 0);
+        page.settle();
+        CHECK(row(*editor, "dependent")->isHidden());
+
+        WindowTab const* const allHidden = all<WindowTab>(*find<WindowTabArea>(*editor, "tabs"))[1];
+        WindowContent const* const box = all<WindowContent>(*allHidden).front();
+        set->setVisible(u("h1"), true);
+        page.settle();
+        CHECK(!row(*editor, "h1")->isHidden());
+        CHECK(!box->isHidden());
+        set->setVisible(u("h1"), false);
+        page.settle();
+        CHECK(row(*editor, "h1")->isHidden());
+        CHECK(box->isHidden());
+    }
+
+    TEST_FIXTURE(SetFixture, OneGroupShowsItsRowsFirstAndItsNestedGroupsAsTabs)
+    {
+        WindowSettingSet* const editor = addSettingSet(page.window, set.get(), u("grp_a"));
+        auto const* const first = dynamic_cast<WindowList const*>(editor->children().front());
+        REQUIRE CHECK(first != nullptr);
+        CHECK(row(*first, "plain") != nullptr);
+        CHECK(row(*editor, "loose") == nullptr);
+        std::vector<WindowTab*> const tabList = all<WindowTab>(*editor);
+        REQUIRE CHECK_EQUAL(1u, tabList.size());
+        CHECK_EQUAL("N", tabList[0]->title().getUTF8());
+    }
+
+    TEST_FIXTURE(SetFixture, TheCopyButtonOffersTheGroupsCopyableSettings)
+    {
+        dvr::LoginState::SystemScope const system;
+        object_fixture::Sample owner;
+        fill(*owner.getSettingSet());
+        dvr::Installed<dvr::Directory, CopyDirectory> directory;
+        directory.targets = {dvrSharedObject<dvrObject>(new object_fixture::Sample)};
+        WindowSettingSet* const editor = addSettingSet(page.window, owner.getSettingSet(), u(""));
+        int const end = owner.getSettingSet()->getGroupEnd(owner.getSettingSet()->getNum(u("grp_a")));
+        auto* const copy = find<WindowButton>(*editor, ("copysettings-" + std::to_string(end)).c_str());
+        REQUIRE CHECK(copy != nullptr);
+        CHECK(!copy->isDisabled());
+        copy->click({});
+        auto const* const dialog = page.lastDialog<KCopySettingsDialog>();
+        REQUIRE CHECK(dialog != nullptr);
+        auto* const list = find<WindowMultiChoice>(*dialog, "settingstobecopied");
+        std::string names;
+        for (WindowMultiChoice::Choice const& choice : list->choices())
+            names += choice.id.getUTF8() + " ";
+        // Not the real-time, hidden, dialog-button, not-saved or administrator-only ones, nor those
+        // whose dependency fails; the nested group's included.
+        CHECK_EQUAL("plain advanced switch inner ", names);
+    }
+
+    TEST_FIXTURE(SetFixture, AfterTheSetIsGoneTheEditorIsEmpty)
+    {
+        WindowSettingSet* const editor = addSettingSet(page.window, set.get(), {});
+        int const end = set->getGroupEnd(set->getNum(u("grp_a")));
+        auto* const copy = find<WindowButton>(*editor, ("copysettings-" + std::to_string(end)).c_str());
+        set->setI(u("switch"), 1); // work posted before the end is dropped
+        set.reset();
+        copy->click({});
+        page.settle();
+        CHECK(editor->children().empty());
+        CHECK(page.dialogs.empty());
+    }
+}
