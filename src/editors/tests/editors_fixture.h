@@ -4,6 +4,7 @@
 #pragma once
 
 #include "objects/tests/setting_fixture.h"
+#include "users/directory.h"
 #include "window/window.h"
 #include "window/window_call_queue.h"
 #include "window/window_deletion_list.h"
@@ -58,6 +59,28 @@ private:
         if (auto* const request = dynamic_cast<KWindowDialogRequestEvent*>(&event))
             dialogs.emplace_back(request->dialog());
     }
+};
+
+// A directory that lists the cameras and copy targets the test gives, and nothing else.
+class ListDirectory : public dvr::Directory {
+public:
+    std::shared_ptr<dvrGroupManager> groupManagerOf(dvrCore*) override { return nullptr; }
+    dvrAbstractUserManager* userManager() override { return nullptr; }
+    std::vector<dvrSharedObject<dvrUser>> users() override { return {}; }
+    std::vector<dvrSharedObject<dvrObject>> cameras() override { return listedCameras; }
+    std::vector<dvrSharedObject<dvrObject>> devices() override { return {}; }
+    dvrSharedObject<dvrObject> deviceByType(dvr::UString const&) override { return {}; }
+    dvrSharedObject<dvrObject> device(dvr::UString const&) override { return {}; }
+    dvr::UString databasePath() override { return {}; }
+    void copyCompatibleObjects(dvrObject const&, std::vector<dvrSharedObject<dvrObject>>& compatible,
+                               std::vector<dvrSharedObject<dvrObject>>& other) override
+    {
+        compatible = targets;
+        other = refused;
+    }
+    std::vector<dvrSharedObject<dvrObject>> listedCameras;
+    std::vector<dvrSharedObject<dvrObject>> targets;
+    std::vector<dvrSharedObject<dvrObject>> refused;
 };
 
 // Every element of type T below the container, in pre-order.

@@ -26,27 +26,6 @@ using setting_fixture::u;
 
 namespace {
 
-// A directory that lists nothing but the copy targets the test gives.
-class CopyDirectory : public dvr::Directory {
-public:
-    std::shared_ptr<dvrGroupManager> groupManagerOf(dvrCore*) override { return nullptr; }
-    dvrAbstractUserManager* userManager() override { return nullptr; }
-    std::vector<dvrSharedObject<dvrUser>> users() override { return {}; }
-    std::vector<dvrSharedObject<dvrObject>> cameras() override { return {}; }
-    std::vector<dvrSharedObject<dvrObject>> devices() override { return {}; }
-    dvrSharedObject<dvrObject> deviceByType(dvr::UString const&) override { return {}; }
-    dvrSharedObject<dvrObject> device(dvr::UString const&) override { return {}; }
-    dvr::UString databasePath() override { return {}; }
-    void copyCompatibleObjects(dvrObject const&, std::vector<dvrSharedObject<dvrObject>>& compatible,
-                               std::vector<dvrSharedObject<dvrObject>>& other) override
-    {
-        compatible = targets;
-        other = refused;
-    }
-    std::vector<dvrSharedObject<dvrObject>> targets;
-    std::vector<dvrSharedObject<dvrObject>> refused;
-};
-
 void text(dvrSettingSet& set, char const* name, std::uint32_t flags = 0)
 {
     set.add(u(name), u(name), {}, {DVR_TEXT, DVR_VALUE_STRING}, {0, 0}, flags);
@@ -192,7 +171,7 @@ SUITE(WindowSettingSet)
         dvr::LoginState::SystemScope const system;
         object_fixture::Sample owner;
         fill(*owner.getSettingSet());
-        dvr::Installed<dvr::Directory, CopyDirectory> directory;
+        dvr::Installed<dvr::Directory, editors_fixture::ListDirectory> directory;
         directory.targets = {dvrSharedObject<dvrObject>(new object_fixture::Sample)};
         WindowSettingSet* const editor = addSettingSet(page.window, owner.getSettingSet(), u(""));
         int const end = owner.getSettingSet()->getGroupEnd(owner.getSettingSet()->getNum(u("grp_a")));
