@@ -2,6 +2,7 @@
 #include "editors/editor_factories.h"
 
 #include "editors/window_setting.h"
+#include "editors/window_rule_node.h"
 #include "editors/window_setting_set.h"
 
 WindowSetting* addSetting(WindowElementContainer& container, dvrSettingSet* set, dvrSetting* setting)
@@ -14,6 +15,14 @@ WindowSetting* addSetting(WindowElementContainer& container, dvrSettingSet* set,
 WindowSettingSet* addSettingSet(WindowElementContainer& container, dvrSettingSet* set, dvr::UString const& group)
 {
     auto* const editor = new WindowSettingSet(&container, set, group);
+    container.addChild(editor, WindowElementContainer::Append);
+    return editor;
+}
+
+WindowRuleNode* addRuleNode(WindowElementContainer& container, dvr::UString const& id, dvrRule* rule,
+                            dvrRuleNode* node)
+{
+    auto* const editor = new WindowRuleNode(&container, id, rule, node);
     container.addChild(editor, WindowElementContainer::Append);
     return editor;
 }

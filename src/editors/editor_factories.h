@@ -18,3 +18,11 @@ class UString;
 
 // The editor of the whole set (an empty group) or of the group of that name.
 WindowSettingSet* addSettingSet(WindowElementContainer& container, dvrSettingSet* set, dvr::UString const& group);
+
+class WindowRuleNode;
+class dvrRule;
+class dvrRuleNode;
+
+// The editor of one condition of the rule; the node must exist.
+WindowRuleNode* addRuleNode(WindowElementContainer& container, dvr::UString const& id, dvrRule* rule,
+                            dvrRuleNode* node);

@@ -253,6 +253,30 @@ int dvrRuleNode::getDuration() const
     return m_duration;
 }
 
+void dvrRuleNode::setValueInt(int value)
+{
+    {
+        std::lock_guard const lock(m_lock);
+        m_number = value;
+    }
+    dvr::coreServices().pleaseSaveSettings();
+}
+
+int dvrRuleNode::lastResult() const
+{
+    std::lock_guard const lock(m_lock);
+    return m_lastTruth;
+}
+
+void dvrRuleNode::setDuration(int seconds)
+{
+    {
+        std::lock_guard const lock(m_lock);
+        m_duration = seconds;
+    }
+    dvr::coreServices().pleaseSaveSettings();
+}
+
 bool dvrRuleNode::setValues(int value, UString const& text)
 {
     if (holdsLineBreak(text) || (getType() == DVR_RULE_ACTION && !mayStoreActionLines(text)))

@@ -97,6 +97,12 @@ public:
     // The integer value, then setValueString; false when the text is refused (the integer stays).
     bool setValues(int value, dvr::UString const& text);
     int getDuration() const;
+    // Store the integer value (a rule's state, an input number, a counter's threshold) or the duration
+    // in seconds under the node's lock and request a settings save; the string value stays.
+    void setValueInt(int value);
+    void setDuration(int seconds);
+    // The result of the last evaluation: -1 before the first, then 0 or 1.
+    int lastResult() const;
 
     // The translated name of the type; for an action node the name of its action kind.
     dvr::UString getTypeName() const;

@@ -5,6 +5,7 @@
 
 #include "objects/tests/setting_fixture.h"
 #include "users/directory.h"
+#include "users/global_state.h"
 #include "window/window.h"
 #include "window/window_call_queue.h"
 #include "window/window_deletion_list.h"
@@ -81,6 +82,14 @@ public:
     std::vector<dvrSharedObject<dvrObject>> listedCameras;
     std::vector<dvrSharedObject<dvrObject>> targets;
     std::vector<dvrSharedObject<dvrObject>> refused;
+};
+
+// Global settings the test fills.
+class Globals : public dvr::GlobalState {
+public:
+    dvrSettingSet* globalSettings() override { return &settings; }
+    bool isInitializing() override { return false; }
+    dvrSettingSet settings;
 };
 
 // Every element of type T below the container, in pre-order.
