@@ -2,6 +2,7 @@
 #include "editors/editor_factories.h"
 
 #include "editors/window_setting.h"
+#include "editors/window_rule_action.h"
 #include "editors/window_rule_node.h"
 #include "editors/window_setting_set.h"
 
@@ -23,6 +24,14 @@ WindowRuleNode* addRuleNode(WindowElementContainer& container, dvr::UString cons
                             dvrRuleNode* node)
 {
     auto* const editor = new WindowRuleNode(&container, id, rule, node);
+    container.addChild(editor, WindowElementContainer::Append);
+    return editor;
+}
+
+WindowRuleAction* addRuleAction(WindowElementContainer& container, dvr::UString const& id, dvrRule* rule,
+                                dvrRuleNode* node, bool release)
+{
+    auto* const editor = new WindowRuleAction(&container, id, rule, node, release);
     container.addChild(editor, WindowElementContainer::Append);
     return editor;
 }

@@ -26,3 +26,9 @@ class dvrRuleNode;
 // The editor of one condition of the rule; the node must exist.
 WindowRuleNode* addRuleNode(WindowElementContainer& container, dvr::UString const& id, dvrRule* rule,
                             dvrRuleNode* node);
+
+class WindowRuleAction;
+
+// The editor of the launch (release false) or release action of the action node.
+WindowRuleAction* addRuleAction(WindowElementContainer& container, dvr::UString const& id, dvrRule* rule,
+                                dvrRuleNode* node, bool release);

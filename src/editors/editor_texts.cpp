@@ -3,6 +3,8 @@
 
 #include "devices/camera.h"
 #include "objects/core_services.h"
+#include "users/directory.h"
+#include "window/window_element_events.h"
 
 #include <wx/translation.h>
 
@@ -22,6 +24,22 @@ bool mayAdjustSettingsOf(dvrObject const& object)
     if (dynamic_cast<dvrCamera const*>(&object) != nullptr)
         return dvr::loginHasCamRights(object.getName()) && dvr::loginHasRights(dvr::US("c_camsetup"));
     return dvr::loginHasRights(dvr::US("c_devsetup"));
+}
+
+dvr::UString eventValue(wxEvent const& event)
+{
+    auto const* const element = dynamic_cast<KWindowElementEvent const*>(&event);
+    return element != nullptr ? element->value() : dvr::UString();
+}
+
+dvrSharedObject<dvrCamera> cameraNamed(dvr::UString const& name)
+{
+    if (name.empty())
+        return {};
+    for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras())
+        if (object->nameMatches(name))
+            return object.dynamicCast<dvrCamera>();
+    return {};
 }
 
 } // namespace editors

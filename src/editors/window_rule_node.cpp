@@ -36,12 +36,6 @@ namespace {
 
 dvr::UString const nothing = dvr::US("(nothing)");
 
-dvr::UString eventValue(wxEvent const& event)
-{
-    auto const* const element = dynamic_cast<KWindowElementEvent const*>(&event);
-    return element != nullptr ? element->value() : dvr::UString();
-}
-
 std::string before(std::string const& text, char separator)
 {
     return text.substr(0, text.find(separator));
@@ -56,16 +50,6 @@ std::string after(std::string const& text, char separator)
 dvr::UString text(std::string const& bytes)
 {
     return dvr::UString::fromUTF8(bytes);
-}
-
-dvrSharedObject<dvrCamera> cameraNamed(dvr::UString const& name)
-{
-    if (name.empty())
-        return {};
-    for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras())
-        if (object->nameMatches(name))
-            return object.dynamicCast<dvrCamera>();
-    return {};
 }
 
 dvrSharedObject<dvrDevice> deviceNamed(dvr::UString const& name)
@@ -316,7 +300,7 @@ void WindowRuleNode::buildRows(WindowList* list)
         if (!dvrObject::isValidUUID(selected)) {
             if (dvrSharedObject<dvrDevice> const device = deviceNamed(selected))
                 selected = device->getName();
-            else if (dvrSharedObject<dvrCamera> const camera = cameraNamed(selected))
+            else if (dvrSharedObject<dvrCamera> const camera = editors::cameraNamed(selected))
                 selected = camera->getName();
         }
         place(row, channels, selected, &WindowRuleNode::onStringValueChanged);
@@ -364,7 +348,7 @@ void WindowRuleNode::buildRows(WindowList* list)
                 if (parts.type == "device")
                     found = deviceNamed(owner);
                 else if (parts.type == "camera")
-                    found = cameraNamed(owner);
+                    found = editors::cameraNamed(owner);
                 else if (parts.type == "user")
                     found = userNamed(owner);
                 if (found && found->getSettingSet() != nullptr)
@@ -423,7 +407,7 @@ void WindowRuleNode::buildRows(WindowList* list)
         devices->addChoice(dvr::US("anycamera"), usa_(dvr::US("Any camera")), false, false);
         dvr::UString selected = text(value);
         if (!dvrObject::isValidUUID(selected)) {
-            if (dvrSharedObject<dvrCamera> const camera = cameraNamed(selected))
+            if (dvrSharedObject<dvrCamera> const camera = editors::cameraNamed(selected))
                 selected = camera->getName();
             else if (dvrSharedObject<dvrDevice> const device = deviceNamed(selected))
                 selected = device->getName();
@@ -466,7 +450,7 @@ void WindowRuleNode::buildRows(WindowList* list)
             types = {analytics::Type::TamperDetector};
         WindowRow* const objectRow = list->addRow({});
         place(objectRow,
-              WindowSelect::analyticsSelect(this, gid(dvr::US("analyticselect")), cameraNamed(camera), types),
+              WindowSelect::analyticsSelect(this, gid(dvr::US("analyticselect")), editors::cameraNamed(camera), types),
               text(after(value, '|')), &WindowRuleNode::onStringLastPartChanged);
         hold();
         break;
@@ -521,21 +505,21 @@ void WindowRuleNode::onStringValueChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        storeValue(eventValue(event), true);
+        storeValue(editors::eventValue(event), true);
 }
 
 void WindowRuleNode::onStringLastPartChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        storeValue(text(before(m_node->getValueString().getUTF8(), '|') + "|" + eventValue(event).getUTF8()), true);
+        storeValue(text(before(m_node->getValueString().getUTF8(), '|') + "|" + editors::eventValue(event).getUTF8()), true);
 }
 
 void WindowRuleNode::onSettingOwnerChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        storeValue(text(before(m_node->getValueString().getUTF8(), ' ') + " " + eventValue(event).getUTF8()), true);
+        storeValue(text(before(m_node->getValueString().getUTF8(), ' ') + " " + editors::eventValue(event).getUTF8()), true);
 }
 
 void WindowRuleNode::onSettingNameChanged(wxEvent& event)
@@ -546,21 +530,21 @@ void WindowRuleNode::onSettingNameChanged(wxEvent& event)
     SettingValue const parts = parseSettingValue(m_node->getValueString().getUTF8());
     std::string owner = parts.owner;
     owner = owner.substr(0, owner.find(' '));
-    storeValue(text(parts.type + " " + owner + " " + eventValue(event).getUTF8()), true);
+    storeValue(text(parts.type + " " + owner + " " + editors::eventValue(event).getUTF8()), true);
 }
 
 void WindowRuleNode::onRulePlateRecCameraChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        storeValue(text(before(m_node->getValueString().getUTF8(), '\\') + "\\" + eventValue(event).getUTF8()), true);
+        storeValue(text(before(m_node->getValueString().getUTF8(), '\\') + "\\" + editors::eventValue(event).getUTF8()), true);
 }
 
 void WindowRuleNode::onPlateRecGateChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        storeValue(text(eventValue(event).getUTF8() + "\\" + after(m_node->getValueString().getUTF8(), '\\')), true);
+        storeValue(text(editors::eventValue(event).getUTF8() + "\\" + after(m_node->getValueString().getUTF8(), '\\')), true);
 }
 
 // The source part is written percent-encoded and rebuilds the rows; the expression is written
@@ -584,7 +568,7 @@ void WindowRuleNode::onIntValueChanged(wxEvent& event)
     std::lock_guard const lock(m_lock);
     if (m_node == nullptr)
         return;
-    m_node->setValueInt(static_cast<int>(std::strtol(eventValue(event).getUTF8().c_str(), nullptr, 10)));
+    m_node->setValueInt(static_cast<int>(std::strtol(editors::eventValue(event).getUTF8().c_str(), nullptr, 10)));
     refreshRule();
 }
 
@@ -592,7 +576,7 @@ void WindowRuleNode::onDurationChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        m_node->setDuration(static_cast<int>(std::strtol(eventValue(event).getUTF8().c_str(), nullptr, 10)));
+        m_node->setDuration(static_cast<int>(std::strtol(editors::eventValue(event).getUTF8().c_str(), nullptr, 10)));
 }
 
 void WindowRuleNode::onRemoveClicked(wxEvent&)

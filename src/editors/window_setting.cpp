@@ -3,6 +3,7 @@
 #include "editors/window_setting.h"
 
 #include "editors/option_file_select_dialog.h"
+#include "editors/editor_texts.h"
 #include "objects/object.h"
 #include "objects/setting_set.h"
 #include "text/message_text.h"
@@ -25,12 +26,6 @@
 #include <set>
 
 namespace {
-
-dvr::UString eventValue(wxEvent const& event)
-{
-    auto const* const element = dynamic_cast<KWindowElementEvent const*>(&event);
-    return element != nullptr ? element->value() : dvr::UString();
-}
 
 // strtol's reading of the text: leading blanks and a sign, digits up to the first other character,
 // 0 without digits.
@@ -276,7 +271,7 @@ void WindowSetting::onTextChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (editable())
-        storeText(eventValue(event));
+        storeText(editors::eventValue(event));
 }
 
 void WindowSetting::onChoiceChanged(wxEvent& event)
@@ -284,7 +279,7 @@ void WindowSetting::onChoiceChanged(wxEvent& event)
     std::lock_guard const lock(m_lock);
     if (!editable())
         return;
-    dvr::UString const value = eventValue(event);
+    dvr::UString const value = editors::eventValue(event);
     if (m_setting->value_type == DVR_VALUE_STRING)
         storeText(value);
     else
@@ -296,7 +291,7 @@ void WindowSetting::onComboChanged(wxEvent& event)
     std::lock_guard const lock(m_lock);
     if (!editable())
         return;
-    dvr::UString value = eventValue(event);
+    dvr::UString value = editors::eventValue(event);
     dvr::ChoiceList options;
     m_setting->fillOptions(options);
     for (auto const& [label, optionValue] : options) {
@@ -312,7 +307,7 @@ void WindowSetting::onSliderChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (editable())
-        m_set->setI(m_name, leadingNumber(eventValue(event)));
+        m_set->setI(m_name, leadingNumber(editors::eventValue(event)));
 }
 
 void WindowSetting::onSpinChanged(wxEvent& event)
@@ -325,7 +320,7 @@ void WindowSetting::onCheckBoxClicked(wxEvent& event)
     std::lock_guard const lock(m_lock);
     if (!editable())
         return;
-    bool const checked = eventValue(event) == dvr::US("true");
+    bool const checked = editors::eventValue(event) == dvr::US("true");
     if (m_setting->control_type == DVR_CHECKBOX) {
         if (!m_set->isProtected())
             m_set->setB(m_name, checked ? 1 : 0);
@@ -350,7 +345,7 @@ void WindowSetting::onColorChanged(wxEvent& event)
     std::lock_guard const lock(m_lock);
     if (!editable())
         return;
-    std::string value = eventValue(event).getUTF8();
+    std::string value = editors::eventValue(event).getUTF8();
     if (value.size() > 1)
         value.erase(0, 1);
     storeText(dvr::UString::fromUTF8(value));
