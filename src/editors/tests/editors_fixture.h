@@ -3,9 +3,11 @@
 // elements an editor built.
 #pragma once
 
+#include "objects/object.h"
 #include "objects/tests/setting_fixture.h"
 #include "users/directory.h"
 #include "users/global_state.h"
+#include "users/user.h"
 #include "window/window.h"
 #include "window/window_call_queue.h"
 #include "window/window_deletion_list.h"
