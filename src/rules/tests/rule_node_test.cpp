@@ -49,6 +49,23 @@ dvrTime utc(int year, int month, int day, int hour, int minute)
 
 SUITE(RuleNode)
 {
+    TEST_FIXTURE(RulesFixture, NumbersAreSetUnderTheNodesLockWithASaveRequest)
+    {
+        dvrRule rule(dvr::US("counted"));
+        dvrRule::NodeHandle const node = rule.getNodeById(rule.addNode(DVR_RULE_COUNTER, 0, dvrRuleNode::And, 0));
+        node->setValueString(dvr::US("internalcounter|c"));
+        int const saves = core.saves;
+        node->setValueInt(12);
+        node->setDuration(30);
+        CHECK_EQUAL(saves + 2, core.saves.load());
+        CHECK_EQUAL(12, node->getValueInt());
+        CHECK_EQUAL(30, node->getDuration());
+        CHECK_EQUAL("internalcounter|c", node->getValueString().getUTF8());
+        CHECK(rule.getCreateString().getUTF8().find("addrulenode counted 49 0 12 30 internalcounter|c") !=
+              std::string::npos);
+        CHECK_EQUAL(-1, node->lastResult());
+    }
+
     TEST(BooleanOperationsFromStoredNumbers)
     {
         struct Case {
