@@ -16,6 +16,7 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <string>
+#include <thread>
 
 using editors_fixture::all;
 using editors_fixture::find;
@@ -195,7 +196,8 @@ SUITE(WindowRuleNode)
     TEST_FIXTURE(NodeFixture, TheIconFollowsTheConditionsResult)
     {
         WindowRuleNode* const e = editor(DVR_RULE_SCHEDULE);
-        rule->isTrue();
+        std::thread([&] { rule->isTrue(); }).join(); // rules are evaluated on their own thread
+        CHECK_EQUAL("/images/condition_false.png", e->icon().getUTF8());
         page.settle();
         CHECK_EQUAL("/images/condition_true.png", e->icon().getUTF8());
         input(*e, "editschedule")->click({});

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 using editors_fixture::all;
 using editors_fixture::find;
@@ -238,6 +239,20 @@ SUITE(WindowSetting)
         WindowSetting* const editor = row("file", DVR_FILE_CONTENT, DVR_VALUE_STRING);
         editor->element(editor->gid())->click({});
         CHECK(page.lastDialog<OptionFileSelectDialog>() != nullptr);
+    }
+
+    TEST_FIXTURE(RowFixture, ChangesAndTheEndOfTheSetOnOtherThreadsReachThePageThread)
+    {
+        WindowSetting* const editor = row("name", DVR_TEXT, DVR_VALUE_STRING);
+        std::thread([&] { set->setS(u("name"), u("far")); }).join();
+        CHECK_EQUAL("", find<WindowTextInput>(*editor, "option-globalname")->value().getUTF8());
+        page.settle();
+        CHECK_EQUAL("far", find<WindowTextInput>(*editor, "option-globalname")->value().getUTF8());
+        WindowElement* const input = editor->element(editor->gid());
+        std::thread([&] { set.reset(); }).join();
+        services.clear();
+        input->change(u("late"));
+        CHECK(services.commands().empty());
     }
 
     TEST_FIXTURE(RowFixture, AfterTheSetIsGoneTheRowChangesNothing)
