@@ -68,6 +68,46 @@ var VoreltWindows = (function () {
         });
     }
 
+    // A schedule cell: the hour's character becomes "A" or the inactive "-".
+    function toggleHour(cell) {
+        var holder = closestData(cell, "data-type");
+        var input = holder ? holder.querySelector("input[type=hidden]") : null;
+        var index = parseInt(cell.getAttribute("data-hour"), 10);
+        if (!input || isNaN(index) || index >= input.value.length)
+            return;
+        var active = input.value.charAt(index) !== "A";
+        input.value = input.value.substring(0, index) + (active ? "A" : "-") + input.value.substring(index + 1);
+        cell.className = active ? "hour active" : "hour";
+    }
+
+    // Reads the chosen file into the hidden input as bare base64 (the data URL's part after its
+    // comma); the submit button waits meanwhile.
+    function readFile(chooser) {
+        var holder = closestData(chooser, "data-type");
+        var input = holder ? holder.querySelector("input[type=hidden]") : null;
+        var button = holder ? holder.querySelector("button") : null;
+        var file = chooser.files && chooser.files[0];
+        if (!input)
+            return;
+        input.value = "";
+        if (!file)
+            return;
+        if (button)
+            button.disabled = true;
+        var reader = new FileReader();
+        reader.onload = function () {
+            var url = String(reader.result);
+            input.value = url.substring(url.indexOf(",") + 1);
+            if (button)
+                button.disabled = false;
+        };
+        reader.onerror = function () {
+            if (button)
+                button.disabled = false;
+        };
+        reader.readAsDataURL(file);
+    }
+
     function wire(root) {
         function closeWindow(node) {
             var win = closestData(node, "data-window");
@@ -80,6 +120,10 @@ var VoreltWindows = (function () {
             var target = event.target;
             if (target.getAttribute && target.getAttribute("data-close") === "true") {
                 closeWindow(target);
+                return;
+            }
+            if (target.hasAttribute && target.hasAttribute("data-hour")) {
+                toggleHour(target);
                 return;
             }
             var button = closestData(target, "data-type");
@@ -98,6 +142,10 @@ var VoreltWindows = (function () {
         });
         root.addEventListener("change", function (event) {
             var target = event.target;
+            if (target.hasAttribute("data-file")) {
+                readFile(target);
+                return;
+            }
             if (target.hasAttribute("data-choice")) {
                 reply(target, "change", { id: target.getAttribute("data-choice"), selected: target.checked ? 1 : 0 });
                 return;

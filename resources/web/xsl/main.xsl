@@ -227,6 +227,77 @@
     </progress>
   </xsl:template>
 
+  <!-- A weekly schedule: 24 rows of 7 hours, hour h of weekday d (Monday first) at h x 7 + d of the
+       value, "A" for an active hour. The hidden input holds the text that the content area submits;
+       window.js toggles it cell by cell. -->
+  <xsl:template match="scheduleeditor">
+    <div>
+      <xsl:call-template name="classes"><xsl:with-param name="kind" select="'scheduleeditor'"/></xsl:call-template>
+      <input type="hidden" name="{@id}" value="{@value}"/>
+      <table class="schedule">
+        <thead><tr>
+          <th><xsl:value-of select="@_timeday"/></th>
+          <th><xsl:value-of select="@_day0"/></th>
+          <th><xsl:value-of select="@_day1"/></th>
+          <th><xsl:value-of select="@_day2"/></th>
+          <th><xsl:value-of select="@_day3"/></th>
+          <th><xsl:value-of select="@_day4"/></th>
+          <th><xsl:value-of select="@_day5"/></th>
+          <th><xsl:value-of select="@_day6"/></th>
+        </tr></thead>
+        <tbody><xsl:call-template name="schedule-rows"><xsl:with-param name="hour" select="0"/></xsl:call-template></tbody>
+      </table>
+    </div>
+  </xsl:template>
+
+  <xsl:template name="schedule-rows">
+    <xsl:param name="hour"/>
+    <xsl:if test="$hour &lt; 24">
+      <tr>
+        <th><xsl:value-of select="concat(format-number($hour, '00'), ':00')"/></th>
+        <xsl:call-template name="schedule-cells">
+          <xsl:with-param name="hour" select="$hour"/>
+          <xsl:with-param name="day" select="0"/>
+        </xsl:call-template>
+      </tr>
+      <xsl:call-template name="schedule-rows"><xsl:with-param name="hour" select="$hour + 1"/></xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="schedule-cells">
+    <xsl:param name="hour"/>
+    <xsl:param name="day"/>
+    <xsl:if test="$day &lt; 7">
+      <xsl:variable name="index" select="$hour * 7 + $day"/>
+      <td data-hour="{$index}">
+        <xsl:attribute name="class">
+          <xsl:choose>
+            <xsl:when test="substring(@value, $index + 1, 1) = 'A'">hour active</xsl:when>
+            <xsl:otherwise>hour</xsl:otherwise>
+          </xsl:choose>
+        </xsl:attribute>
+      </td>
+      <xsl:call-template name="schedule-cells">
+        <xsl:with-param name="hour" select="$hour"/>
+        <xsl:with-param name="day" select="$day + 1"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A file upload: the chosen file's content goes, as bare base64 text, into the hidden input of the
+       element's id, which the submit button sends with the content area (window.js reads the file). -->
+  <xsl:template match="file">
+    <div>
+      <xsl:call-template name="classes"><xsl:with-param name="kind" select="'file'"/></xsl:call-template>
+      <label>
+        <span class="label"><xsl:value-of select="@topic"/></span>
+        <input type="file" data-file="{@id}"/>
+      </label>
+      <input type="hidden" name="{@id}" value=""/>
+      <button type="button" data-type="button" data-controltype="submit"><xsl:value-of select="@submitText"/></button>
+    </div>
+  </xsl:template>
+
   <!-- Elements this sheet does not know keep their place and their id. -->
   <xsl:template match="*">
     <div>
