@@ -114,8 +114,9 @@ KCopySettingsDialog::Objects KCopySettingsDialog::checkedTargets() const
 {
     Objects checked;
     for (dvr::UString const& name : m_selectedTargets) {
-        auto const found = std::find_if(m_targets.begin(), m_targets.end(),
-                                        [&](dvrSharedObject<dvrObject> const& target) { return target->getName() == name; });
+        auto const found =
+            std::find_if(m_targets.begin(), m_targets.end(),
+                         [&](dvrSharedObject<dvrObject> const& target) { return target->getName() == name; });
         if (found != m_targets.end())
             checked.push_back(*found);
     }

@@ -40,8 +40,7 @@ std::pair<std::string, std::string> splitAtBar(std::string const& value)
 } // namespace
 
 EditMotionDetectionAreaDialog::EditMotionDetectionAreaDialog(dvrRuleNode* node)
-    : Window(dvr::US("editmotiondetectionareadialog"), usa_(dvr::US("Select motion area")), {860, 530}),
-      m_node(node)
+    : Window(dvr::US("editmotiondetectionareadialog"), usa_(dvr::US("Select motion area")), {860, 530}), m_node(node)
 {
     node->addObserver(this, DVR_NOTIFY_DESTROYED);
     addContent({}, dvr::US("editmotiondetectionarea"));

@@ -1,9 +1,9 @@
 // The factories of the settings and rule editors.
 #include "editors/editor_factories.h"
 
-#include "editors/window_setting.h"
 #include "editors/window_rule_action.h"
 #include "editors/window_rule_node.h"
+#include "editors/window_setting.h"
 #include "editors/window_setting_set.h"
 
 WindowSetting* addSetting(WindowElementContainer& container, dvrSettingSet* set, dvrSetting* setting)
@@ -20,8 +20,7 @@ WindowSettingSet* addSettingSet(WindowElementContainer& container, dvrSettingSet
     return editor;
 }
 
-WindowRuleNode* addRuleNode(WindowElementContainer& container, dvr::UString const& id, dvrRule* rule,
-                            dvrRuleNode* node)
+WindowRuleNode* addRuleNode(WindowElementContainer& container, dvr::UString const& id, dvrRule* rule, dvrRuleNode* node)
 {
     auto* const editor = new WindowRuleNode(&container, id, rule, node);
     container.addChild(editor, WindowElementContainer::Append);

@@ -12,8 +12,7 @@
 #include <thread>
 #include <vector>
 
-OptionFileSelectDialog::OptionFileSelectDialog(dvrSettingSet* set, dvrSetting* setting,
-                                               std::chrono::milliseconds wait)
+OptionFileSelectDialog::OptionFileSelectDialog(dvrSettingSet* set, dvrSetting* setting, std::chrono::milliseconds wait)
     : Window(dvr::US("optionfileselectdialog"), usa_(dvr::US("Select file")), {400, 200}), m_wait(wait),
       m_setting(setting), m_set(set)
 {

@@ -104,8 +104,8 @@ WindowRuleAction::WindowRuleAction(WindowElement* parent, dvr::UString const& id
                                    bool release)
     : WindowContent(parent, id,
                     node == nullptr ? dvr::UString()
-                    : release       ? node->getTypeName() + dvr::US(" (") + usa_(dvr::US("Release action")) + dvr::US(")")
-                                    : node->getTypeName()),
+                    : release ? node->getTypeName() + dvr::US(" (") + usa_(dvr::US("Release action")) + dvr::US(")")
+                              : node->getTypeName()),
       m_rule(rule), m_node(node), m_nodeId(node != nullptr ? node->getId() : -1), m_release(release)
 {
     if (node != nullptr) {
@@ -153,7 +153,9 @@ void WindowRuleAction::set(dvr::UString const& key, dvr::UString const& value)
     refreshRuleAction();
 }
 
-void WindowRuleAction::createPushToMonitor(WindowList*, dvrRuleActionForm const&) {}
+void WindowRuleAction::createPushToMonitor(WindowList*, dvrRuleActionForm const&)
+{
+}
 
 void WindowRuleAction::bindChange(WindowElement* element, Handler handler)
 {
@@ -206,7 +208,8 @@ void WindowRuleAction::buildFields(WindowList* list, dvrRuleActionForm const& fo
     }
     case DVR_RULE_ACTION_DOMEPRESET: {
         dvr::UString camera = formValue(form, "camera");
-        WindowSelect* const cameras = WindowSelect::camerasSelect(this, gid(dvr::US("domecameraselect")), true, &camera);
+        WindowSelect* const cameras =
+            WindowSelect::camerasSelect(this, gid(dvr::US("domecameraselect")), true, &camera);
         place(list, cameras, camera, &WindowRuleAction::onCameraChanged);
         WindowSelect* const presets = list->addSelect(gid(dvr::US("presetselect")));
         presets->addChoice({}, usa_(dvr::US("Select preset")), false, false);

@@ -187,7 +187,8 @@ void WindowRuleNode::refreshRule()
     WindowList* const list = addList({}, -1);
     updateIcon();
     buildRows(list);
-    WindowButton* const remove = list->addButton(gid(dvr::US("removerulenodebutton")), usa_(dvr::US("Remove condition")));
+    WindowButton* const remove =
+        list->addButton(gid(dvr::US("removerulenodebutton")), usa_(dvr::US("Remove condition")));
     remove->Bind(wxEventTypeTag<wxEvent>(KEVT_CLICKED), &WindowRuleNode::onRemoveClicked, this);
     onModified({});
 }
@@ -279,11 +280,11 @@ void WindowRuleNode::buildRows(WindowList* list)
         if (kind == DVR_RULE_OTHERRULE)
             hold();
         else
-            bindChange(timeRow(list,
-                               "Wait until the other rule has been triggered for %d second before triggering this one.",
-                               "Wait until the other rule has been triggered for %d seconds before triggering this one.",
-                               duration),
-                       &WindowRuleNode::onDurationChanged);
+            bindChange(
+                timeRow(list, "Wait until the other rule has been triggered for %d second before triggering this one.",
+                        "Wait until the other rule has been triggered for %d seconds before triggering this one.",
+                        duration),
+                &WindowRuleNode::onDurationChanged);
         break;
     }
     case DVR_RULE_VIDEOLOSS: {
@@ -316,7 +317,8 @@ void WindowRuleNode::buildRows(WindowList* list)
         break;
     }
     case DVR_RULE_TIMER:
-        bindChange(timeRow(list, "Every %d second.", "Every %d seconds.", duration), &WindowRuleNode::onDurationChanged);
+        bindChange(timeRow(list, "Every %d second.", "Every %d seconds.", duration),
+                   &WindowRuleNode::onDurationChanged);
         break;
     case DVR_RULE_SETTING: {
         SettingValue parts = parseSettingValue(value);
@@ -333,7 +335,8 @@ void WindowRuleNode::buildRows(WindowList* list)
         if (parts.type != "global" && parts.type != "none") {
             WindowRow* const ownerRow = list->addRow({});
             label(ownerRow, parts.type == "device" ? "Device" : parts.type == "camera" ? "Camera" : "User");
-            if (WindowSelect* const owners = selectForOwnerType(this, gid(dvr::US("settingowner")), text(parts.type), &owner))
+            if (WindowSelect* const owners =
+                    selectForOwnerType(this, gid(dvr::US("settingowner")), text(parts.type), &owner))
                 place(ownerRow, owners, owner, &WindowRuleNode::onSettingOwnerChanged);
         }
         if (parts.type == "global" || (parts.type != "none" && !parts.owner.empty() && parts.owner != " ")) {
@@ -394,7 +397,9 @@ void WindowRuleNode::buildRows(WindowList* list)
         WindowRow* const row = list->addRow({});
         label(row, "Network device");
         auto* const devices = new WindowSelect(this, gid(dvr::US("connectionlostdevice")));
-        auto remote = [](dvr::UString const& type) { return type == dvr::US("client") || type == dvr::US("reverse_client"); };
+        auto remote = [](dvr::UString const& type) {
+            return type == dvr::US("client") || type == dvr::US("reverse_client");
+        };
         for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras()) {
             auto const* const camera = dynamic_cast<dvrCamera const*>(object.operator->());
             if (camera != nullptr && camera->getDevice() != nullptr && !remote(camera->getDevice()->getType()))
@@ -484,8 +489,8 @@ void WindowRuleNode::buildRows(WindowList* list)
               &WindowRuleNode::onMessageNodeChanged);
         WindowRow* const expressionRow = list->addRow({});
         label(expressionRow, "Regular expression");
-        WindowTextInput* const input =
-            expressionRow->addTextInput(gid(dvr::US("messagereceivedmessage")), expression ? *expression : dvr::UString(), {});
+        WindowTextInput* const input = expressionRow->addTextInput(gid(dvr::US("messagereceivedmessage")),
+                                                                   expression ? *expression : dvr::UString(), {});
         bindChange(input, &WindowRuleNode::onMessageNodeChanged);
         break;
     }
@@ -512,14 +517,16 @@ void WindowRuleNode::onStringLastPartChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        storeValue(text(before(m_node->getValueString().getUTF8(), '|') + "|" + editors::eventValue(event).getUTF8()), true);
+        storeValue(text(before(m_node->getValueString().getUTF8(), '|') + "|" + editors::eventValue(event).getUTF8()),
+                   true);
 }
 
 void WindowRuleNode::onSettingOwnerChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        storeValue(text(before(m_node->getValueString().getUTF8(), ' ') + " " + editors::eventValue(event).getUTF8()), true);
+        storeValue(text(before(m_node->getValueString().getUTF8(), ' ') + " " + editors::eventValue(event).getUTF8()),
+                   true);
 }
 
 void WindowRuleNode::onSettingNameChanged(wxEvent& event)
@@ -537,14 +544,16 @@ void WindowRuleNode::onRulePlateRecCameraChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        storeValue(text(before(m_node->getValueString().getUTF8(), '\\') + "\\" + editors::eventValue(event).getUTF8()), true);
+        storeValue(text(before(m_node->getValueString().getUTF8(), '\\') + "\\" + editors::eventValue(event).getUTF8()),
+                   true);
 }
 
 void WindowRuleNode::onPlateRecGateChanged(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
     if (m_node != nullptr)
-        storeValue(text(editors::eventValue(event).getUTF8() + "\\" + after(m_node->getValueString().getUTF8(), '\\')), true);
+        storeValue(text(editors::eventValue(event).getUTF8() + "\\" + after(m_node->getValueString().getUTF8(), '\\')),
+                   true);
 }
 
 // The source part is written percent-encoded and rebuilds the rows; the expression is written

@@ -3,8 +3,7 @@
 
 #include <wx/datetime.h>
 
-WindowScheduleEditor::WindowScheduleEditor(WindowElement* parent, dvr::UString const& id,
-                                           dvr::UString const& schedule)
+WindowScheduleEditor::WindowScheduleEditor(WindowElement* parent, dvr::UString const& id, dvr::UString const& schedule)
     : WindowInput(parent, id), m_schedule(schedule)
 {
 }

@@ -2,8 +2,8 @@
 // edits back into the setting set.
 #include "editors/window_setting.h"
 
-#include "editors/option_file_select_dialog.h"
 #include "editors/editor_texts.h"
+#include "editors/option_file_select_dialog.h"
 #include "objects/object.h"
 #include "objects/setting_set.h"
 #include "text/message_text.h"
@@ -133,8 +133,8 @@ WindowElement* WindowSetting::buildInput(WindowRow* row, dvrSetting const& setti
     switch (setting.control_type) {
     case DVR_TEXT: {
         if ((flags & DVR_SETTING_PASSWORD) != 0 || (flags & DVR_SETTING_SECRET) != 0) {
-            dvr::UString const label = (flags & DVR_SETTING_PASSWORD) != 0 ? usa_(dvr::US("&Change password..."))
-                                                                             : usa_(dvr::US("Password"));
+            dvr::UString const label =
+                (flags & DVR_SETTING_PASSWORD) != 0 ? usa_(dvr::US("&Change password...")) : usa_(dvr::US("Password"));
             WindowButton* const button = row->addButton(gid(), label);
             bindTo(button, KEVT_CLICKED, &WindowSetting::onChangePasswordClicked);
             return button;
@@ -240,8 +240,8 @@ void WindowSetting::buildCheckList(dvrSetting const& setting, WindowElement*& ma
         WindowRow* const row = list->addRow({});
         dvr::UString const boxId = dvr::UString::fromASCII(boost::uuids::to_string(dvrObject::generateUUID()));
         WindowCheckBox* const box = row->addCheckBox(boxId, label, selection.count(value) != 0);
-        box->Connect(wxID_ANY, KEVT_CHANGED, wxEventHandler(WindowSetting::onCheckBoxClicked), new StringUserData(value),
-                     this);
+        box->Connect(wxID_ANY, KEVT_CHANGED, wxEventHandler(WindowSetting::onCheckBoxClicked),
+                     new StringUserData(value), this);
         marked = box;
     }
 }
@@ -373,8 +373,8 @@ void WindowSetting::onChangePasswordClicked(wxEvent&)
     Window* const owner = window();
     if (!editable() || owner == nullptr)
         return;
-    auto const style = (m_setting->flags & DVR_SETTING_PASSWORD) != 0 ? KChangePasswordDialog::Change
-                                                                      : KChangePasswordDialog::Plain;
+    auto const style =
+        (m_setting->flags & DVR_SETTING_PASSWORD) != 0 ? KChangePasswordDialog::Change : KChangePasswordDialog::Plain;
     auto* const dialog = new KChangePasswordDialog(m_setting->limits.first, style);
     dialog->Bind(wxEventTypeTag<wxEvent>(KEVT_CONFIRMED), &WindowSetting::onChangePasswordConfirmed, this);
     owner->requestDialog(dialog);

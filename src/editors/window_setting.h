@@ -67,7 +67,7 @@ private:
     void storeText(dvr::UString const& value);
 
     mutable std::recursive_mutex m_lock;
-    dvrSettingSet* m_set = nullptr; // guarded by m_lock; not owned
+    dvrSettingSet* m_set = nullptr;  // guarded by m_lock; not owned
     dvrSetting* m_setting = nullptr; // guarded by m_lock; not owned
     dvr::UString const m_setId;
     dvr::UString const m_name;

@@ -257,8 +257,9 @@ void WindowSettingSet::onCopySettingsClicked(wxEvent& event)
     std::string const id = click->elementId().getUTF8();
     std::size_t const dash = id.find('-');
     boost::optional<int> const index =
-        dash == std::string::npos ? boost::none
-                                  : dvr::tryFromString<int>(dvr::UString::fromUTF8(id.substr(dash + 1)), dvr::g_CLocale);
+        dash == std::string::npos
+            ? boost::none
+            : dvr::tryFromString<int>(dvr::UString::fromUTF8(id.substr(dash + 1)), dvr::g_CLocale);
     if (!index)
         return;
     std::lock_guard const lock(m_lock);

@@ -36,8 +36,7 @@ public:
     }
     void handleCommand(dvrCommand const& command) override
     {
-        g_applied.push_back(getLabel().getUTF8() + ":" + command.param[2].getUTF8() + "=" +
-                            command.param[4].getUTF8());
+        g_applied.push_back(getLabel().getUTF8() + ":" + command.param[2].getUTF8() + "=" + command.param[4].getUTF8());
         Sample::handleCommand(command);
     }
 };

@@ -129,9 +129,12 @@ SUITE(MotionArea)
         for (int cell = 502; cell <= 507; ++cell)
             area[static_cast<std::size_t>(cell)] = '1';
         Case const cases[] = {
-            {"0000111", ""},         {"10000000", "01"},
-            {"00000001", "80"},      {"11110000", "0F"},
-            {std::string(16, '1'), "FFFF"}, {"000000001", "00"},
+            {"0000111", ""},
+            {"10000000", "01"},
+            {"00000001", "80"},
+            {"11110000", "0F"},
+            {std::string(16, '1'), "FFFF"},
+            {"000000001", "00"},
             {"00000000x", "00"}, // the dropped last group is not examined
             {area, std::string(124, '0') + "C00F" + std::string(268, '0')},
         };

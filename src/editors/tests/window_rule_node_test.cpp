@@ -3,10 +3,10 @@
 // they ask for and the rule lines they give), the status icon and a condition removed under it.
 #include "editors/window_rule_node.h"
 
+#include "devices/device_services.h"
 #include "editors/edit_schedule_dialog.h"
 #include "editors/editor_factories.h"
 #include "editors/tests/editors_fixture.h"
-#include "devices/device_services.h"
 #include "rules/tests/rules_fixture.h"
 #include "window/window_containers.h"
 #include "window/window_inputs.h"
@@ -86,17 +86,28 @@ SUITE(WindowRuleNode)
             std::size_t items; // rows and buttons, the remove button included
         };
         Case const cases[] = {
-            {DVR_RULE_SCHEDULE, nullptr, 2},       {DVR_RULE_AREATIME, nullptr, 1},
-            {DVR_RULE_RECORDINGERROR, nullptr, 1}, {DVR_RULE_KEY, nullptr, 1},
-            {DVR_RULE_ERROR, nullptr, 1},          {DVR_RULE_DIGITALINPUT, "(nothing)", 2},
-            {DVR_RULE_DIGITALINPUT, "", 4},        {DVR_RULE_OTHERRULE, "", 4},
-            {DVR_RULE_TIMER, nullptr, 2},          {DVR_RULE_SETTING, "global", 3},
-            {DVR_RULE_SETTING, "device", 3},       {DVR_RULE_SETTING, "device  name", 3},
-            {DVR_RULE_SETTING, "none", 2},         {DVR_RULE_SETTING, "strange x y", 4},
-            {DVR_RULE_AREAMOTION, "cam", 4},       {DVR_RULE_PLATE, "gate", 2},
-            {DVR_RULE_CONNECTIONLOST, "anycamera", 3}, {DVR_RULE_BUTTON, "internalbutton|b", 4},
-            {DVR_RULE_BUTTON, "elsewhere|b", 3},   {DVR_RULE_COUNTER, "internalcounter|c", 4},
-            {DVR_RULE_MESSAGE, "src:a%20b", 3},    {DVR_RULE_ALERTLINE, "cam|x", 4},
+            {DVR_RULE_SCHEDULE, nullptr, 2},
+            {DVR_RULE_AREATIME, nullptr, 1},
+            {DVR_RULE_RECORDINGERROR, nullptr, 1},
+            {DVR_RULE_KEY, nullptr, 1},
+            {DVR_RULE_ERROR, nullptr, 1},
+            {DVR_RULE_DIGITALINPUT, "(nothing)", 2},
+            {DVR_RULE_DIGITALINPUT, "", 4},
+            {DVR_RULE_OTHERRULE, "", 4},
+            {DVR_RULE_TIMER, nullptr, 2},
+            {DVR_RULE_SETTING, "global", 3},
+            {DVR_RULE_SETTING, "device", 3},
+            {DVR_RULE_SETTING, "device  name", 3},
+            {DVR_RULE_SETTING, "none", 2},
+            {DVR_RULE_SETTING, "strange x y", 4},
+            {DVR_RULE_AREAMOTION, "cam", 4},
+            {DVR_RULE_PLATE, "gate", 2},
+            {DVR_RULE_CONNECTIONLOST, "anycamera", 3},
+            {DVR_RULE_BUTTON, "internalbutton|b", 4},
+            {DVR_RULE_BUTTON, "elsewhere|b", 3},
+            {DVR_RULE_COUNTER, "internalcounter|c", 4},
+            {DVR_RULE_MESSAGE, "src:a%20b", 3},
+            {DVR_RULE_ALERTLINE, "cam|x", 4},
         };
         for (Case const& c : cases) {
             WindowRuleNode* const e = editor(c.type, c.value);

@@ -98,13 +98,14 @@ SUITE(WindowSettingSet)
             bool hidden;
         };
         Case const cases[] = {
-            {"plain", true, false},  {"realtime", false, false}, {"advanced", true, false}, {"hidden", true, true},
-            {"gui", false, false},   {"admin", true, true},      {"dependent", true, true}, {"inner", true, false},
-            {"gui2", false, false},  {"h1", true, true},
+            {"plain", true, false}, {"realtime", false, false}, {"advanced", true, false}, {"hidden", true, true},
+            {"gui", false, false},  {"admin", true, true},      {"dependent", true, true}, {"inner", true, false},
+            {"gui2", false, false}, {"h1", true, true},
         };
         for (Case const& c : cases) {
             WindowSetting const* const found = row(*editor, c.name);
-            CHECK_EQUAL(std::string(c.name) + (c.row ? " row" : " none"), std::string(c.name) + (found ? " row" : " none"));
+            CHECK_EQUAL(std::string(c.name) + (c.row ? " row" : " none"),
+                        std::string(c.name) + (found ? " row" : " none"));
             if (found != nullptr && found->isHidden() != c.hidden)
                 CHECK_EQUAL(std::string(c.name) + (c.hidden ? " hidden" : " shown"), std::string(c.name) + " wrong");
         }
