@@ -3,6 +3,7 @@
 // follows the condition's last result, and "Remove condition".
 #pragma once
 
+#include "editors/rule_setting_choices.h"
 #include "window/window_containers.h"
 #include "window/window_select.h"
 
@@ -12,7 +13,6 @@
 class WindowNumber;
 class dvrRule;
 class dvrRuleNode;
-class dvrSettingSet;
 
 // Made by addRuleNode (editors/editor_factories.h) into the rule window's content, which owns it; id
 // "rulenode-" + the node's id, inputs the node's id followed by a suffix. It keeps no values: every
@@ -72,14 +72,3 @@ private:
     dvrRuleNode* m_node = nullptr; // guarded by m_lock; not owned
     int const m_nodeId;
 };
-
-// The settings of the set that a Setting condition may watch, in the set's order: not real-time ones
-// (flag 0x40), no group entries or read-only texts, none without name or label, and none of the
-// display settings "fp_label", "camwinaspect", "fp_camdisplay", "pltopic0", "pltopic1".
-std::vector<WindowSelect::Choice> settingSetNamesChoices(dvrSettingSet const& set);
-
-// The select of the owners of a Setting condition's owner type: the global settings' names for
-// "global", the devices, cameras or users for those types (the owner id normalised to the object's
-// name); null for any other type.
-WindowSelect* selectForOwnerType(WindowElement* parent, dvr::UString const& id, dvr::UString const& type,
-                                 dvr::UString* ownerId);
