@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 daemon="${VORELT_BENCH_DAEMON:-$PWD/build/release/apps/voreltd/voreltd}"
 if [ -z "${VORELT_BENCH_DAEMON:-}" ]; then
-    cmake --build --preset release --target voreltd vorelt_resources
+    cmake --build --preset release --target voreltd vorelt_resource_files
 fi
 icon="$(dirname "$daemon")/../resources/icons/dvr.ico"
 for tool in wrk nginx openssl; do

@@ -9,7 +9,7 @@
 #                            [--gopindex]
 #
 # Build the daemon first: cmake --preset release && cmake --build --preset release --target voreltd
-# vorelt_resources. Run as root (the daemon runs as the user "vorelt", each phase with a fresh
+# vorelt_resource_files. Run as root (the daemon runs as the user "vorelt", each phase with a fresh
 # temporary home and recording space under --data) with the system's python3 (GStreamer bindings).
 #
 # The clip is encoded once with ffmpeg/libx264 into --data and then only replayed: the sources
@@ -539,7 +539,7 @@ def main():
     # The daemon takes only an absolute recording folder.
     args.data = os.path.abspath(args.data)
     if not os.path.exists(args.daemon):
-        sys.exit("build the release daemon first: cmake --build --preset release --target voreltd vorelt_resources")
+        sys.exit("build the release daemon first: cmake --build --preset release --target voreltd vorelt_resource_files")
     if (args.split or args.perf) and shutil.which("perf") is None:
         if args.perf:
             sys.exit("--perf needs perf (linux-perf)")

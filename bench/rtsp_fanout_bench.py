@@ -11,7 +11,7 @@
 #                              [--source-cpus 4] [--client-cpus 5-7] [--data DIR] [--daemon FILE]
 #
 # Build the daemon first: cmake --preset release && cmake --build --preset release --target voreltd
-# vorelt_resources. Run as root with the system's python3 (GStreamer bindings); the daemon runs as
+# vorelt_resource_files. Run as root with the system's python3 (GStreamer bindings); the daemon runs as
 # the user "vorelt". The 1080p clip of the recording benchmark is encoded once into --data.
 import argparse
 import os
@@ -142,7 +142,7 @@ def main():
     args = parser.parse_args()
     args.data = os.path.abspath(args.data)
     if not os.path.exists(args.daemon):
-        sys.exit("build the release daemon first: cmake --build --preset release --target voreltd vorelt_resources")
+        sys.exit("build the release daemon first: cmake --build --preset release --target voreltd vorelt_resource_files")
     if os.geteuid() != 0:
         sys.exit("run as root: the daemon is started as the user %s" % rb.DAEMON_USER)
     os.makedirs(args.data, exist_ok=True)

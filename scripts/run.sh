@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target voreltd vorelt_resources
+cmake --build --preset release --target voreltd vorelt_resource_files
 daemon="$PWD/build/release/apps/voreltd/voreltd"
 source_script="$PWD/src/network/tests/data/rtsp_source.py"
 home="$PWD/build/run-home"
