@@ -4,8 +4,10 @@
 # source serving the same number of clients itself, in the same run. Printed per client count: the
 # CPU each client costs the server (the server's CPU with the clients minus its CPU without them,
 # over the same window, divided by the clients), the ratio of the two, and the frames the clients
-# missed (frames each client got in the window against the camera's 25 per second). It is run by
-# hand, never by CI.
+# missed (the frames all clients got in the window against the camera's 25 per second each; each
+# client's count is read from its progress report, written every 0.1 s, so a count may be up to that
+# stale at either end of the window: the shortfall is taken over all clients together, where one
+# client's late report and another's early one even out). It is run by hand, never by CI.
 #
 #   bench/rtsp_fanout_bench.py [--clients 1,10,50] [--seconds 20] [--settle 5] [--daemon-cpus 2-3]
 #                              [--source-cpus 4] [--client-cpus 5-7] [--data DIR] [--daemon FILE]
@@ -53,7 +55,7 @@ class Players:
         self.progress = [os.path.join(folder, "player-%d.progress" % index) for index in range(count)]
         self.processes = [subprocess.Popen(
             rb.taskset(cpus) + ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-nostats",
-                                "-progress", progress, "-rtsp_transport", "tcp", "-i", url, "-c", "copy",
+                                "-stats_period", "0.1", "-progress", progress, "-rtsp_transport", "tcp", "-i", url, "-c", "copy",
                                 "-f", "null", "-"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for progress in self.progress]
 
@@ -97,7 +99,7 @@ def serve(folder, url, pids, clients, args):
     after = players.frames()
     players.stop()
     expected = int(window * FPS)
-    missed = sum(max(0, expected - (a - b)) for a, b in zip(after, before))
+    missed = max(0, expected * clients - sum(a - b for a, b in zip(after, before)))
     return idle, busy, missed, expected * clients
 
 
