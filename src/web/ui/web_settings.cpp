@@ -15,6 +15,7 @@
 #include "editors/rule_settings_window.h"
 #include "editors/settings_window.h"
 #include "link/camera_client.h"
+#include "network/network.h"
 #include "objects/core_services.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
