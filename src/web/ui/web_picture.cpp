@@ -20,6 +20,7 @@ WebPictureEncoder::WebPictureEncoder(int quality)
 
 WebPictureEncoder::~WebPictureEncoder()
 {
+    tjFree(m_output);
     if (m_turbo != nullptr)
         tjDestroy(static_cast<tjhandle>(m_turbo));
 }
@@ -28,7 +29,8 @@ std::string WebPictureEncoder::encode(dvrImage const& picture, int width, int he
 {
     if (!picture.isOk() || width <= 0 || height <= 0)
         return {};
-    dvrImage const scaled = picture.transform(unsigned(width), unsigned(height), true, std::nullopt, false, false, true);
+    dvrImage const scaled =
+        picture.transform(unsigned(width), unsigned(height), true, std::nullopt, false, false, true);
     if (!scaled.isOk())
         return {};
     if (scaled.getPixelFormat() == YUV420P && m_turbo != nullptr) {
@@ -47,16 +49,23 @@ std::string WebPictureEncoder::compressPlanes(dvrImage const& picture)
 {
     int const strides[3] = {picture.getLinesize(0), picture.getLinesize(1), picture.getLinesize(2)};
     unsigned char const* planes[3] = {picture.getPlane(0), picture.getPlane(1), picture.getPlane(2)};
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (tjCompressFromYUVPlanes(static_cast<tjhandle>(m_turbo), planes, int(picture.getWidth()), strides,
-                                int(picture.getHeight()), TJSAMP_420, &out, &size, m_quality, 0) != 0) {
-        tjFree(out);
+    unsigned long const worst = tjBufSize(int(picture.getWidth()), int(picture.getHeight()), TJSAMP_420);
+    if (worst == static_cast<unsigned long>(-1))
         return {};
+    if (worst > m_outputCapacity) {
+        tjFree(m_output);
+        m_outputCapacity = 0;
+        m_output = tjAlloc(int(worst));
+        if (m_output == nullptr)
+            return {};
+        m_outputCapacity = worst;
     }
-    std::string jpeg(reinterpret_cast<char const*>(out), size);
-    tjFree(out);
-    return jpeg;
+    unsigned char* out = m_output;
+    unsigned long size = m_outputCapacity;
+    if (tjCompressFromYUVPlanes(static_cast<tjhandle>(m_turbo), planes, int(picture.getWidth()), strides,
+                                int(picture.getHeight()), TJSAMP_420, &out, &size, m_quality, TJFLAG_NOREALLOC) != 0)
+        return {};
+    return std::string(reinterpret_cast<char const*>(out), size);
 }
 
 } // namespace dvr

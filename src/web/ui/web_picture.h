@@ -30,6 +30,10 @@ private:
 
     int const m_quality;
     void* m_turbo = nullptr; // the libjpeg-turbo compressor; null when it could not be made
+    // The compressor's output buffer, kept between pictures and grown to the worst case of the
+    // largest picture so far, so a send does not allocate and fault in a new one per picture.
+    unsigned char* m_output = nullptr;
+    unsigned long m_outputCapacity = 0; // bytes
     std::unique_ptr<dvrCodec_jpeg> m_codec;
 };
 

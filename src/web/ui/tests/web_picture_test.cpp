@@ -46,28 +46,31 @@ SUITE(WebPicture)
         } const cases[] = {
             {"the default 100 x 100", 100, 100, 100, 75},
             {"taller than wide", 40, 300, 40, 30},
+            {"larger than the one before", 320, 320, 320, 240},
             {"0 x 0", 0, 0, 0, 0},
             {"a width of 0", 0, 100, 0, 0},
             {"a negative height", 100, -5, 0, 0},
         };
         dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const pictureSettings;
-        for (dvrImage const& picture : {grey(640, 480), planar(640, 480)})
-        for (Case const& c : cases) {
-            // A subsampled picture's odd height is raised by one.
-            bool const subsampled = picture.getPixelFormat() == dvr::PixelFormat::YUV420P;
-            unsigned const expectedHeight = c.decodedHeight + (subsampled && c.decodedHeight % 2 == 1 ? 1 : 0);
+        for (dvrImage const& picture : {grey(640, 480), planar(640, 480)}) {
+            // One encoder for all sizes, as one send uses it: its output buffer is reused and grows.
             dvr::WebPictureEncoder encoder(50);
-            std::string const jpeg = encoder.encode(picture, c.width, c.height);
-            CHECK_CASE_EQUAL(c.name, c.decodedWidth == 0, jpeg.empty());
-            if (jpeg.empty())
-                continue;
-            CHECK_CASE(c.name, jpeg.size() > 2 && std::uint8_t(jpeg[0]) == 0xFF && std::uint8_t(jpeg[1]) == 0xD8);
-            dvrCodec_jpeg decoder(0);
-            dvrImage decoded;
-            CHECK_CASE(c.name, decoder.decode(reinterpret_cast<unsigned char const*>(jpeg.data()), unsigned(jpeg.size()),
-                                              decoded, std::nullopt, nullptr, nullptr));
-            CHECK_CASE_EQUAL(c.name, c.decodedWidth, decoded.getWidth());
-            CHECK_CASE_EQUAL(c.name, expectedHeight, decoded.getHeight());
+            for (Case const& c : cases) {
+                // A subsampled picture's odd height is raised by one.
+                bool const subsampled = picture.getPixelFormat() == dvr::PixelFormat::YUV420P;
+                unsigned const expectedHeight = c.decodedHeight + (subsampled && c.decodedHeight % 2 == 1 ? 1 : 0);
+                std::string const jpeg = encoder.encode(picture, c.width, c.height);
+                CHECK_CASE_EQUAL(c.name, c.decodedWidth == 0, jpeg.empty());
+                if (jpeg.empty())
+                    continue;
+                CHECK_CASE(c.name, jpeg.size() > 2 && std::uint8_t(jpeg[0]) == 0xFF && std::uint8_t(jpeg[1]) == 0xD8);
+                dvrCodec_jpeg decoder(0);
+                dvrImage decoded;
+                CHECK_CASE(c.name, decoder.decode(reinterpret_cast<unsigned char const*>(jpeg.data()),
+                                                  unsigned(jpeg.size()), decoded, std::nullopt, nullptr, nullptr));
+                CHECK_CASE_EQUAL(c.name, c.decodedWidth, decoded.getWidth());
+                CHECK_CASE_EQUAL(c.name, expectedHeight, decoded.getHeight());
+            }
         }
         dvr::WebPictureEncoder encoder(50);
         CHECK(encoder.encode(dvrImage(), 100, 100).empty());
