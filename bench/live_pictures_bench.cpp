@@ -83,6 +83,11 @@ int main(int argc, char** argv)
         std::vector<dvrImage> pictures;
         for (int camera = 0; camera < kCameras; ++camera)
             pictures.push_back(picture(camera, round));
+        // The same pictures again for the baseline: a picture keeps its halving with its pixels, and
+        // the baseline's scaling would otherwise reuse the halving the page's path made.
+        std::vector<dvrImage> baselinePictures;
+        for (int camera = 0; camera < kCameras; ++camera)
+            baselinePictures.push_back(picture(camera, round));
         std::vector<std::chrono::steady_clock::time_point> const captured(kCameras, std::chrono::steady_clock::now());
         // The page's path: scale to the tile and compress, camera after camera.
         double const pageStart = bench::threadCpuMs();
@@ -99,7 +104,7 @@ int main(int argc, char** argv)
         for (int camera = 0; camera < kCameras; ++camera) {
             double const scaleStart = bench::threadCpuMs();
             dvrImage const tile =
-                pictures[camera].transform(kTileWidth, kTileHeight, true, dvr::YUV420P, false, false, false);
+                baselinePictures[camera].transform(kTileWidth, kTileHeight, true, dvr::YUV420P, false, false, false);
             scaleCpu += bench::threadCpuMs() - scaleStart;
             int const strides[3] = {tile.getLinesize(0), tile.getLinesize(1), tile.getLinesize(2)};
             unsigned char const* planes[3] = {tile.getPlane(0), tile.getPlane(1), tile.getPlane(2)};
@@ -126,7 +131,7 @@ int main(int argc, char** argv)
                 pageBytes / std::size_t(rounds * kCameras));
     std::printf("  libjpeg-turbo at the tile size %8.3f ms CPU per camera and round, %6zu bytes\n", perBaseline,
                 baselineBytes / std::size_t(rounds * kCameras));
-    std::printf("  of which scaling alone         %8.3f ms CPU per camera and round\n", scaleCpu / (rounds * kCameras));
+    std::printf("  scaling alone (with halving)   %8.3f ms CPU per camera and round\n", scaleCpu / (rounds * kCameras));
     std::printf("  ratio %.2f (goal <= 1.5)\n", perBaseline > 0 ? perPicture / perBaseline : 0.0);
     std::printf("  capture to JPEG ready: p50 %.2f ms, p99 %.2f ms (goal p99 <= %lld ms)\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.99), static_cast<long long>(kInterval.count() + 50));
