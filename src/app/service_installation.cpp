@@ -17,6 +17,8 @@
 #include "devices/camera_addresses.h"
 #include "devices/device.h"
 #include "devices/type_registry.h"
+#include "editors/settings_transfer.h"
+#include "objects/core_services.h"
 #include "dewarp/object_tree_services.h"
 #include "image/logo_picture.h"
 #include "link/client_frame_caches.h"
@@ -132,6 +134,21 @@ public:
     void watchdogRemove(void* key) override { watchdogThreadRemove(key); }
 };
 
+// The settings pages' export and import of g_core's settings file.
+class DaemonSettingsTransfer final : public SettingsTransfer {
+public:
+    bool createSettings(UString& text) override
+    {
+        dvrCore const* const core = g_core;
+        return core != nullptr && loginHasRights(US("c_setup")) && core->createSettings(text, std::nullopt);
+    }
+    void queueImportSettings(UString const& text, std::uint16_t mask) override
+    {
+        if (dvrCore* const core = g_core)
+            core->queueImportSettings(text, mask);
+    }
+};
+
 // The web server's view of g_core's settings text, the watchdog thread and
 // the installation's secrets, which live in an owner-only file of the configuration folder.
 class DaemonWebServerServices final : public WebServerServices {
@@ -216,6 +233,7 @@ struct ServiceInstallation::Installed {
     DaemonCameraAddresses cameraAddresses;
     DaemonServerServices serverServices;
     DaemonWebServerServices webServerServices;
+    DaemonSettingsTransfer settingsTransfer;
     WebUiPageFactory webPages;
     CoreRemoteSqlLinks remoteSqlLinks;
     IndexTimeLookups timeLookups;
@@ -248,6 +266,7 @@ struct ServiceInstallation::Installed {
     ScopedService<CameraAddresses> cameraAddressesInstaller{&cameraAddresses};
     ScopedService<ServerServices> serverServicesInstaller{&serverServices};
     ScopedService<WebServerServices> webServerServicesInstaller{&webServerServices};
+    ScopedService<SettingsTransfer> settingsTransferInstaller{&settingsTransfer};
     ScopedService<WebPageFactory> webPagesInstaller{&webPages};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
     ScopedService<RecordIndexes> recordIndexesInstaller{&recordSourceIndexes()};

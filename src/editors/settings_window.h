@@ -1,48 +1,45 @@
-// SettingsWindow: a window that edits one setting set; GeneralSettingsWindow and UsersSettingsWindow,
-// the global system settings and the users list built on it.
-//
-// FIXME: least forms: each window carries its id, its title and the rights it states, with one line
-// saying what it is for; the settings editors give them their tabs and rows of settings.
+// SettingsWindow: a full page that edits one group of a setting set; GeneralSettingsWindow (the
+// system settings with the export and import of the settings file) and UsersSettingsWindow (the
+// two-person authorisation settings) built on it over the global settings.
 #pragma once
 
 #include "window/window.h"
 
+#include <ctime>
+
 class dvrSettingSet;
 
 // Made by the settings page (or its menu) on the page's thread and owned by the page that opens it.
-// States "c_setup". The setting set is not owned and may be null.
+// States "c_setup". Everything it shows lives in its element tree; the set is not owned.
 class SettingsWindow : public Window {
 public:
-    // A window with the id windowId whose single content, titled title, edits set under the element
-    // id editorId.
-    SettingsWindow(dvrSettingSet* set, dvr::UString const& editorId, dvr::UString const& title,
-                   dvr::UString const& windowId);
+    // A page with the id id whose single content, titled title, holds the editor of the group of set
+    // (the whole set for an empty group; nothing for a null set).
+    SettingsWindow(dvrSettingSet* set, dvr::UString const& group, dvr::UString const& title, dvr::UString const& id);
     ~SettingsWindow() override;
 
     AccessRights rightsRequired() const override;
-
-    dvrSettingSet* settingSet() const { return m_set; }
-    dvr::UString const& editorId() const { return m_editorId; }
-
-private:
-    dvrSettingSet* const m_set;
-    dvr::UString const m_editorId;
 };
 
-// The global system settings: window id "globalsettings". An administrator's view also offers the
-// export and the import of the settings.
+// The global "grp_system" settings: window id "globalsettings". With showTransfer a row of
+// "Export settings..." and "Import settings..." follows the settings.
 class GeneralSettingsWindow : public SettingsWindow {
 public:
-    explicit GeneralSettingsWindow(bool admin);
+    explicit GeneralSettingsWindow(bool showTransfer);
     ~GeneralSettingsWindow() override;
 
-    bool offersExportAndImport() const { return m_admin; }
+    // The download name of an export made at that moment: the product name, the local time as
+    // "-%Y-%m-%d_%H%M" and ".conf".
+    static dvr::UString exportFileName(std::time_t now);
 
-private:
-    bool const m_admin;
+    // Asks the page to download the settings file text; nothing when the login may not have it.
+    void onExportClicked(wxEvent& event);
+    void onImportClicked(wxEvent& event);
+    // Opens a new import dialog as a dialog of the page.
+    void onImportConfirmed(wxEvent& event);
 };
 
-// The list of users with the users settings group: window id "users".
+// The global "grp_user" settings: window id "users".
 class UsersSettingsWindow : public SettingsWindow {
 public:
     UsersSettingsWindow();

@@ -8,6 +8,7 @@
 #include "devicewindows/device_settings_window.h"
 #include "editors/rule_settings_window.h"
 #include "rules/rule_set.h"
+#include "rules/tests/rules_fixture.h"
 #include "store/spaces/recording_space_container.h"
 #include "testing/case_check.h"
 #include "web/menu/object_submenus.h"
@@ -213,6 +214,8 @@ SUITE(SettingsMenu)
     TEST(ClicksOpenTheirWindowsWhichStateTheirRights)
     {
         Menu menu;
+        // The rule window evaluates its rule for its icon.
+        dvr::Installed<dvr::RuleServices, rules_fixture::FakeRuleServices> ruleServices;
         int const rule = g_ruleset->addRule(dvr::US("Doors"));
         menu.root->refresh();
         struct Case {
@@ -233,7 +236,7 @@ SUITE(SettingsMenu)
             {"00000000-0000-0000-0000-000000000004", "00000000-0000-0000-0000-000000000005", "camerasettings", {}},
             {"networkCameras", "", "networkcameras", {}},
             {"networkCameras", "front", "camerasettings", {}},
-            {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000008", "analyticsettings", {}},
+            {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000008", "analyzersettings", {}},
             {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000013", "", {}},
             {"devices", "io1", "devicesettings", {}},
             {"devices", "", "", {}},
