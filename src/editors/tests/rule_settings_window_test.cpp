@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using editors_fixture::all;
@@ -261,5 +262,20 @@ SUITE(RuleSettingsWindow)
         find<WindowTextInput>(w, "rulename")->change(u("x"));
         settle();
         CHECK(!w.ruleId());
+    }
+
+    // A rename and a node removal made on another thread reach the window on the page's thread only.
+    TEST_FIXTURE(RuleWindowFixture, ChangesOnAnotherThreadArePostedToThePage)
+    {
+        RuleSettingsWindow& w = open();
+        std::thread([this] {
+            rule->setName(u("side_door"));
+            rule->removeNodeById(condition);
+        }).join();
+        CHECK_EQUAL("front door", find<WindowTextInput>(w, "rulename")->value().getUTF8());
+        CHECK(element("rulenode-" + std::to_string(condition)) != nullptr);
+        settle();
+        CHECK_EQUAL("side_door", find<WindowTextInput>(w, "rulename")->value().getUTF8());
+        CHECK(element("rulenode-" + std::to_string(condition)) == nullptr);
     }
 }
