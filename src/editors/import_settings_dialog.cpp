@@ -25,8 +25,7 @@ std::optional<dvr::UString> decodedFile(std::string const& value)
 {
     std::string bytes(value.size() + 1, '\0');
     unsigned length = 0;
-    if (!dvr::base64decode(value.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()), &length) ||
-        length == 0)
+    if (!dvr::base64decode(value.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()), &length) || length == 0)
         return std::nullopt;
     bytes.resize(length);
     dvr::UString text = dvr::UString::fromUTF8(bytes);
@@ -55,8 +54,8 @@ ImportSettingsDialog::ImportSettingsDialog(std::chrono::milliseconds wait)
     m_choices->setShowSelectAllButton(false);
     m_choices->setDisabled(everything);
     addChild(m_choices, Append);
-    m_choices->Bind(wxEventTypeTag<wxEvent>(KEVT_MULTICHOICE_CHANGED), &ImportSettingsDialog::onSelectedCategoriesChanged,
-                    this);
+    m_choices->Bind(wxEventTypeTag<wxEvent>(KEVT_MULTICHOICE_CHANGED),
+                    &ImportSettingsDialog::onSelectedCategoriesChanged, this);
     addLineBreak();
     addFile(dvr::US("fileimport"), dvr::US("*.conf"), usa_(dvr::US("Import settings")), usa_(dvr::US("Submit")));
     addLineBreak();

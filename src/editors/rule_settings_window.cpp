@@ -53,8 +53,8 @@ KWindowElementEvent const* ruleElementEvent(wxEvent const& event)
     return dynamic_cast<KWindowElementEvent const*>(&event);
 }
 
-template <typename Handler> void bindRuleHandler(WindowElement* element, wxEventType type, Handler handler,
-                                        RuleSettingsWindow* window)
+template <typename Handler>
+void bindRuleHandler(WindowElement* element, wxEventType type, Handler handler, RuleSettingsWindow* window)
 {
     element->Bind(wxEventTypeTag<wxEvent>(type), handler, window);
 }
@@ -84,7 +84,7 @@ RuleSettingsWindow::RuleSettingsWindow(dvrRule* rule) : Window(dvr::US("rulesett
     m_name = list->addTextInput(dvr::US("rulename"), usa_(dvr::US("Name")), false, false, 20, shownName());
     bindRuleHandler(m_name, KEVT_CHANGED, &RuleSettingsWindow::onNameChanged, this);
     bindRuleHandler(list->addButton(dvr::US("removerulebutton"), usa_(dvr::US("Remove..."))), KEVT_CLICKED,
-           &RuleSettingsWindow::onRemoveClicked, this);
+                    &RuleSettingsWindow::onRemoveClicked, this);
 
     dvr::UString const sprite = dvr::US("/images/sprite_32[81].png");
     m_conditions = addContent(usa_(dvr::US("Conditions")), dvr::US("ruleconditions"));
@@ -151,8 +151,7 @@ void RuleSettingsWindow::refreshConditions()
     for (auto const& [type, name] : dvrRuleNode::getTypes())
         if (isVisibleCondition(type))
             types->addChoice(ruleText(std::to_string(type)), name, false, false);
-    row->addButton(dvr::US("addconditionbutton"), usa_(dvr::US("Add condition")))
-        ->setControlType(WindowButton::Submit);
+    row->addButton(dvr::US("addconditionbutton"), usa_(dvr::US("Add condition")))->setControlType(WindowButton::Submit);
 
     dvrRule::NodeHandle const first = m_rule->getNode(0);
     bool const all = !first || first->getBoolean() == dvrRuleNode::And;
@@ -160,8 +159,8 @@ void RuleSettingsWindow::refreshConditions()
                                                            usa_(dvr::US("All conditions are met")), all);
     if (!all)
         bindRuleHandler(allMet, KEVT_CHANGED, &RuleSettingsWindow::onAllConditionsMetChecked, this);
-    WindowRadioButton* const someMet = list->addRadioButton(
-        dvr::US("someconditionsmet"), dvr::US("conditions"), usa_(dvr::US("Some of the conditions are met")), !all);
+    WindowRadioButton* const someMet = list->addRadioButton(dvr::US("someconditionsmet"), dvr::US("conditions"),
+                                                            usa_(dvr::US("Some of the conditions are met")), !all);
     if (all)
         bindRuleHandler(someMet, KEVT_CHANGED, &RuleSettingsWindow::onSomeConditionsMetChecked, this);
 
@@ -205,14 +204,15 @@ void RuleSettingsWindow::refreshActions()
             addRuleAction(*fields, ruleText("ruleaction-" + id), m_rule, node.get(), false);
             if (release)
                 addRuleAction(*fields, ruleText("rulereleaseaction-" + id), m_rule, node.get(), true);
-            bindRuleHandler(row->addCheckBox(ruleText("usereleaseaction-" + id), usa_(dvr::US("Release action")), release),
-                   KEVT_CHANGED, &RuleSettingsWindow::onUseReleaseActionChanged, this);
+            bindRuleHandler(
+                row->addCheckBox(ruleText("usereleaseaction-" + id), usa_(dvr::US("Release action")), release),
+                KEVT_CHANGED, &RuleSettingsWindow::onUseReleaseActionChanged, this);
         }
         bindRuleHandler(fields->addButton(ruleText("removeaction-" + id), usa_(dvr::US("Remove action"))), KEVT_CLICKED,
-               &RuleSettingsWindow::onActionRemoveClicked, this);
+                        &RuleSettingsWindow::onActionRemoveClicked, this);
     }
     bindRuleHandler(list->addButton(dvr::US("addaction"), usa_(dvr::US("Add action"))), KEVT_CLICKED,
-           &RuleSettingsWindow::onActionAddClicked, this);
+                    &RuleSettingsWindow::onActionAddClicked, this);
     showAgain(*m_actions);
 }
 

@@ -208,7 +208,8 @@ SUITE(RuleSettingsWindow)
         WindowSelect* const select =
             all<WindowSelect>(*dynamic_cast<WindowContent*>(element("action-" + std::to_string(action)))).at(0);
         std::string const id = std::to_string(action);
-        for (std::string const& bad : std::vector<std::string>{"actiontypechoice-x:8", "actiontypechoice-" + id + ":x", "actiontypechoice",
+        for (std::string const& bad :
+             std::vector<std::string>{"actiontypechoice-x:8", "actiontypechoice-" + id + ":x", "actiontypechoice",
                                       "actiontypechoice-" + id + ":10", "actiontypechoice-" + id + ":11",
                                       "actiontypechoice-" + id + ":99"}) {
             select->change(dvr::UString::fromUTF8(bad));
