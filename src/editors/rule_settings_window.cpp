@@ -73,7 +73,8 @@ dvr::UString storedRuleName(dvr::UString const& typed)
 
 } // namespace
 
-RuleSettingsWindow::RuleSettingsWindow(dvrRule* rule) : Window(dvr::US("rulesettings")), m_rule(rule)
+RuleSettingsWindow::RuleSettingsWindow(dvrRule* rule)
+    : Window(dvr::US("rulesettings")), m_rule(rule), m_ruleNotifier(rule)
 {
     if (rule == nullptr)
         return;
@@ -228,10 +229,7 @@ void RuleSettingsWindow::updateIcon()
 
 void RuleSettingsWindow::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData*)
 {
-    std::lock_guard const lock(m_lock);
-    if (m_rule == nullptr)
-        return;
-    bool const fromRule = notifier == static_cast<dvrNotifier*>(m_rule);
+    bool const fromRule = notifier == m_ruleNotifier;
     if (flag == DVR_NOTIFY_RULE_RENAMED) {
         call([this] {
             std::lock_guard const held(m_lock);
@@ -250,6 +248,7 @@ void RuleSettingsWindow::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag
         });
     } else if (flag == DVR_NOTIFY_DESTROYED) {
         // The rule went elsewhere: the window stops touching it and its lists stay as they are.
+        std::lock_guard const lock(m_lock);
         m_rule = nullptr;
     }
 }

@@ -18,9 +18,9 @@ class dvrRule;
 // message, so a handler may rebuild the list that holds its own element.
 //
 // Threads: built and changed on the page's thread. The rule's and its nodes' notifications arrive on
-// whatever thread raised them and only post work to the page's thread; the rule's destruction (flag
-// 0) forgets the rule under m_lock, which every handler and posted function holds while it uses the
-// rule. The rule is not owned; its nodes are reached through the rule's counted handles.
+// whatever thread raised them and only post work to the page's thread, taking no lock; the rule's
+// destruction (flag 0) forgets the rule under m_lock, which every handler and posted function holds
+// while it uses the rule. The rule is not owned; its nodes are reached through the rule's counted handles.
 class RuleSettingsWindow : public Window {
 public:
     // A null rule gives an empty window.
@@ -63,8 +63,9 @@ private:
     dvr::UString shownName() const;
 
     mutable std::recursive_mutex m_lock;
-    dvrRule* m_rule = nullptr;             // guarded by m_lock; not owned
-    WindowTextInput* m_name = nullptr;     // owned by the element tree
-    WindowContent* m_conditions = nullptr; // owned by the element tree
-    WindowContent* m_actions = nullptr;    // owned by the element tree
+    dvrRule* m_rule = nullptr;               // guarded by m_lock; not owned
+    dvrNotifier const* const m_ruleNotifier; // the rule given, only compared with notifiers
+    WindowTextInput* m_name = nullptr;       // owned by the element tree
+    WindowContent* m_conditions = nullptr;   // owned by the element tree
+    WindowContent* m_actions = nullptr;      // owned by the element tree
 };
