@@ -128,6 +128,7 @@ dvrCodec_ffmpeg::~dvrCodec_ffmpeg()
     av_frame_free(&m_encodeFrame);
     av_packet_free(&m_packet);
     sws_freeContext(m_converter);
+    sws_freeContext(m_encodeConverter);
     m_frameBuffers.clear();
 }
 
@@ -628,22 +629,54 @@ bool dvrCodec_ffmpeg::encodePicture(dvrImage const& source, bool forMuxing, Pack
     std::optional<dvr::PixelFormat> const format = dvr::fromFfmpegFormat(m_encoder->pix_fmt);
     if (!picture.isOk() || !format)
         return false;
-    picture = picture.convert(*format);
-    if (!picture.isOk())
-        return false;
-    av_frame_unref(m_encodeFrame);
-    m_encodeFrame->format = m_encoder->pix_fmt;
-    m_encodeFrame->width = int(picture.getWidth());
-    m_encodeFrame->height = int(picture.getHeight());
-    for (unsigned plane = 0; plane < unsigned(dvr::getPlaneCount(*format)); ++plane) {
-        m_encodeFrame->data[plane] = writablePlane(picture, plane);
-        m_encodeFrame->linesize[plane] = picture.getLinesize(plane);
+    if (picture.getPixelFormat() == *format || !convertForEncoder(picture)) {
+        picture = picture.convert(*format);
+        if (!picture.isOk())
+            return false;
+        av_frame_unref(m_encodeFrame);
+        m_encodeFrame->format = m_encoder->pix_fmt;
+        m_encodeFrame->width = int(picture.getWidth());
+        m_encodeFrame->height = int(picture.getHeight());
+        for (unsigned plane = 0; plane < unsigned(dvr::getPlaneCount(*format)); ++plane) {
+            m_encodeFrame->data[plane] = writablePlane(picture, plane);
+            m_encodeFrame->linesize[plane] = picture.getLinesize(plane);
+        }
     }
     // Stamped in the encoder's own time base (frames); packets are moved to the stream's on writing.
     m_encodeFrame->pts = forMuxing ? m_muxedFrames++ : m_encodedFrames++;
     bool const sent = sendFrame(m_encoder, m_encodeFrame, packets);
     av_frame_unref(m_encodeFrame);
     return sent;
+}
+
+bool dvrCodec_ffmpeg::convertForEncoder(dvrImage const& picture)
+{
+    dvr::PixelFormat const from = picture.getPixelFormat();
+    if (from != dvr::RGB24 && from != dvr::RGB32 && from != dvr::BGR24 && from != dvr::BGR32)
+        return false;
+    int const width = int(picture.getWidth());
+    int const height = int(picture.getHeight());
+    // Chroma from every pixel's colour rather than from pairs averaged first: the same colours within
+    // the rounding, in half the time through libswscale's vector input code.
+    m_encodeConverter = sws_getCachedContext(m_encodeConverter, width, height, AVPixelFormat(dvr::toFfmpegFormat(from)),
+                                             width, height, m_encoder->pix_fmt,
+                                             dvr::scaleAlgorithm() | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+    if (m_encodeConverter == nullptr)
+        return false;
+    av_frame_unref(m_encodeFrame);
+    m_encodeFrame->format = m_encoder->pix_fmt;
+    m_encodeFrame->width = width;
+    m_encodeFrame->height = height;
+    // A new buffer per frame: the encoder may still hold the last one.
+    if (av_frame_get_buffer(m_encodeFrame, 0) < 0)
+        return false;
+    std::uint8_t const* const planes[4] = {picture.getPlane(0), nullptr, nullptr, nullptr};
+    int const linesizes[4] = {picture.getLinesize(0), 0, 0, 0};
+    if (sws_scale(m_encodeConverter, planes, linesizes, 0, height, m_encodeFrame->data, m_encodeFrame->linesize) != height) {
+        av_frame_unref(m_encodeFrame);
+        return false;
+    }
+    return true;
 }
 
 bool dvrCodec_ffmpeg::encode(dvrImage const& picture, dvrDynamicBuffer<unsigned char>& output, bool* keyframe)

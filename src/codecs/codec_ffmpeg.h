@@ -106,6 +106,10 @@ private:
     // muxing the picture is scaled to the clip size and stamped with the muxed frame counter.
     bool encodePicture(dvrImage const& picture, bool forMuxing, Packets& packets);
     bool sendFrame(AVCodecContext* context, AVFrame* frame, Packets& packets);
+    // Fills m_encodeFrame with an RGB picture converted to the encoder's format in a frame of its own
+    // memory, which libavcodec then takes without copying. False when the picture is no packed RGB
+    // (it goes through the picture's own conversion) or the conversion cannot be set up.
+    bool convertForEncoder(dvrImage const& picture);
     dvrImage pictureOf(AVFrame const& frame, std::optional<dvrTime> captureTime);
     // decode without the catch of allocation failures.
     bool decodeFrame(unsigned char const* data, unsigned length, dvrImage& picture,
@@ -124,6 +128,8 @@ private:
     AVFrame* m_encodeFrame = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_converter = nullptr;
+    // The encoder's converter from RGB pictures, kept from frame to frame.
+    SwsContext* m_encodeConverter = nullptr;
     // Input copied with libavcodec's zeroed padding behind it: the decoders read a little past the end.
     std::vector<unsigned char> m_paddedInput;
     std::int64_t m_encodedFrames = 0;

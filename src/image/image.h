@@ -127,6 +127,11 @@ public:
     // set up. Scaling contexts are kept per thread and reused for pictures of the same geometry.
     dvrImage transform(unsigned width, unsigned height, bool keepAspect, std::optional<dvr::PixelFormat> format,
                        bool flipH, bool flipV, bool allowPadding) const;
+    // This picture scaled to width x height (its aspect not kept) in format, a packed RGB or grey
+    // format, straight into the caller's rows at target, linesize bytes apart: halved first and
+    // scaled as transform does. False, with nothing written, for another format, a zero size or
+    // when the scaler cannot be set up.
+    bool scaleTo(std::uint8_t* target, int linesize, unsigned width, unsigned height, dvr::PixelFormat format) const;
     // This picture when it already has the format, otherwise converted at the same size.
     dvrImage convert(dvr::PixelFormat format) const;
     // Half width and height by exact 2 x 2 averaging, computed once and cached with the pixel data;
@@ -208,6 +213,11 @@ public:
     int compare(dvrImage const& previous, dvrMotion const* mask, dvrMotion* result, CalcDiffArguments& args) const;
 
 private:
+    // getMultiplexed for RGB24 and RGB32: each picture scaled in one pass straight into its place
+    // in the grid's rows.
+    static dvrImage packedGrid(std::vector<dvrImage> const& images, unsigned width, unsigned height, unsigned rows,
+                               unsigned columns, dvr::PixelFormat format, std::optional<dvrTime> time);
+
     dvrInternalImageBuffer const* data() const { return operator->(); }
     dvrSharedObject<dvrInternalImageBuffer const> const& handle() const { return *this; }
 };

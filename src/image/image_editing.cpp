@@ -2,6 +2,7 @@
 // channels and grids of pictures. All work on packed RGB copies and never change their source.
 #include "image/image.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -184,6 +185,10 @@ dvrImage dvrImage::drawRectangle(unsigned x, unsigned y, unsigned width, unsigne
 dvrImage dvrImage::getMultiplexed(std::vector<dvrImage> const& images, unsigned width, unsigned height, unsigned rows,
                                   unsigned columns, dvr::PixelFormat format, std::optional<dvrTime> time)
 {
+    // Only for the formats whose output libswscale writes with the same rounding as for the RGB32
+    // tiles (its BGR outputs differ by a few levels).
+    if (format == dvr::RGB24 || format == dvr::RGB32)
+        return packedGrid(images, width, height, rows, columns, format, time);
     dvrImage grid(width, height, dvr::RGB32, time, dvrSharedObject<dvrBufferRecycler>());
     if (!grid.isOk())
         return dvrImage();
@@ -210,4 +215,44 @@ dvrImage dvrImage::getMultiplexed(std::vector<dvrImage> const& images, unsigned 
         }
     }
     return grid.convert(format);
+}
+
+dvrImage dvrImage::packedGrid(std::vector<dvrImage> const& images, unsigned width, unsigned height, unsigned rows,
+                              unsigned columns, dvr::PixelFormat format, std::optional<dvrTime> time)
+{
+    // Line sizes in multiples of 16, as a converted grid had them.
+    dvrImage grid(width, height, format, time, 16);
+    if (!grid.isOk())
+        return dvrImage();
+    auto* const rowsStart = const_cast<std::uint8_t*>(grid.getPlane(0));
+    int const linesize = grid.getLinesize(0);
+    std::memset(rowsStart, 0, static_cast<std::size_t>(grid.getPlaneSize(0)));
+    if (rows == 0 || columns == 0 || images.empty())
+        return grid;
+    unsigned const cellWidth = width / columns;
+    unsigned const cellHeight = height / rows;
+    if (cellWidth == 0 || cellHeight == 0)
+        return grid;
+    std::size_t const pixelBytes = static_cast<std::size_t>(dvr::getBpp(format));
+    std::size_t const cells = std::size_t{rows} * columns;
+    for (std::size_t k = 0; k < cells && k < images.size(); ++k) {
+        dvrImage const& picture = images[k];
+        if (!picture.isOk())
+            continue;
+        // The cell's largest size of the picture's aspect, as a transform keeping the aspect gives it.
+        float const scale = std::min(static_cast<float>(cellWidth) / static_cast<float>(picture.getWidth()),
+                                     static_cast<float>(cellHeight) / static_cast<float>(picture.getHeight()));
+        unsigned const tileWidth =
+            std::min(cellWidth, static_cast<unsigned>(static_cast<float>(picture.getWidth()) * scale));
+        unsigned const tileHeight =
+            std::min(cellHeight, static_cast<unsigned>(static_cast<float>(picture.getHeight()) * scale));
+        unsigned const column = static_cast<unsigned>(k % columns);
+        unsigned const row = static_cast<unsigned>(k / columns);
+        unsigned const left = column * cellWidth + ((cellWidth - tileWidth) >> 1);
+        unsigned const top = row * cellHeight + ((cellHeight - tileHeight) >> 1);
+        std::uint8_t* const corner =
+            rowsStart + static_cast<std::ptrdiff_t>(top) * linesize + static_cast<std::ptrdiff_t>(left * pixelBytes);
+        static_cast<void>(picture.scaleTo(corner, linesize, tileWidth, tileHeight, format));
+    }
+    return grid;
 }

@@ -46,6 +46,15 @@ dvrImage scalableSource(dvrImage const& picture)
     return result;
 }
 
+// All of source's rows through the scaler into the given planes.
+void scaleRows(SwsContext* context, dvrImage const& source, std::uint8_t* const planes[4], int const linesizes[4])
+{
+    std::uint8_t const* from[4] = {source.getPlane(0), source.getPlane(1), source.getPlane(2), source.getPlane(3)};
+    int const fromLinesizes[4] = {source.getLinesize(0), source.getLinesize(1), source.getLinesize(2),
+                                  source.getLinesize(3)};
+    sws_scale(context, from, fromLinesizes, 0, static_cast<int>(source.getHeight()), planes, linesizes);
+}
+
 // source scaled into a new width x height picture of format (rows bottom-up with flipV) carrying
 // time and the given serial (0: a new one); empty when libswscale cannot do it. Libswscale cannot
 // write Y41P's layout: refused.
@@ -77,10 +86,7 @@ dvrImage scaleInto(dvrImage const& picture, unsigned width, unsigned height, dvr
             linesizes[i] = -linesizes[i];
         }
     }
-    std::uint8_t const* from[4] = {source.getPlane(0), source.getPlane(1), source.getPlane(2), source.getPlane(3)};
-    int const fromLinesizes[4] = {source.getLinesize(0), source.getLinesize(1), source.getLinesize(2),
-                                  source.getLinesize(3)};
-    sws_scale(context, from, fromLinesizes, 0, static_cast<int>(source.getHeight()), planes, linesizes);
+    scaleRows(context, source, planes, linesizes);
     return result;
 }
 
@@ -148,6 +154,37 @@ dvrImage dvrImage::transform(unsigned width, unsigned height, bool keepAspect, s
     if (flipH && result.isOk())
         return mirror(result, data()->memory().getRecycler());
     return result;
+}
+
+bool dvrImage::scaleTo(std::uint8_t* target, int linesize, unsigned width, unsigned height,
+                       dvr::PixelFormat format) const
+{
+    if (!isOk() || target == nullptr || !isPackedRGB(format) || width == 0 || height == 0)
+        return false;
+    dvrImage const working = dvr::useHalfRes() ? halveUntilMin(width, height) : *this;
+    dvrImage const source = scalableSource(working);
+    if (!source.isOk())
+        return false;
+    std::uint8_t* const planes[4] = {target, nullptr, nullptr, nullptr};
+    int const linesizes[4] = {linesize, 0, 0, 0};
+    if (format == dvr::RGB24 && !isPackedRGB(source.getPixelFormat())) {
+        // libswscale scales into BGR24 with its vector code but into RGB24 with its plain code, at
+        // twice the time: the picture is scaled into BGR24 and its bytes put in order in the rows.
+        dvrImage const swapped = scaleInto(source, width, height, dvr::BGR24, false, std::nullopt, 16);
+        SwsContext* reorder =
+            swapped.isOk() ? dvr::cachedScaleContext(width, height, dvr::BGR24, width, height, dvr::RGB24, dvr::scaleAlgorithm())
+                           : nullptr;
+        if (reorder == nullptr)
+            return false;
+        scaleRows(reorder, swapped, planes, linesizes);
+        return true;
+    }
+    SwsContext* context = dvr::cachedScaleContext(source.getWidth(), source.getHeight(), source.getPixelFormat(),
+                                                  width, height, format, dvr::scaleAlgorithm());
+    if (context == nullptr)
+        return false;
+    scaleRows(context, source, planes, linesizes);
+    return true;
 }
 
 dvrImage dvrImage::convert(dvr::PixelFormat format) const

@@ -11,6 +11,10 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 using codec_test::CodecFixture;
 
 namespace {
@@ -201,6 +205,34 @@ SUITE(FfmpegCodec)
                            codec_test::meanDifference(held[i], codec_test::gradient(160, 120, unsigned(i))) < 12);
             // A copy has 32-byte lines (160 bytes here); lent memory keeps every plane's rows at 64 bytes.
             CHECK_CASE_EQUAL(name, c.shared, held[0].getLinesize(1) % 64 == 0);
+        }
+    }
+
+    // The encoder converts RGB pictures itself: through a lossless codec its YUV planes are those of
+    // the picture's own conversion, within a level of rounding.
+    TEST_FIXTURE(CodecFixture, RgbPicturesReachTheEncoderInItsOwnColours)
+    {
+        dvrImage const source = codec_test::gradient(160, 120, 7);
+        dvr::PixelFormat const formats[] = {dvr::RGB24, dvr::RGB32, dvr::BGR24};
+        for (dvr::PixelFormat const format : formats) {
+            std::string const name = std::to_string(int(format));
+            dvrCodec_ffmpeg encoder(dvrCodec::ENCODER, dvrCodec::HYUV);
+            dvrCodec_ffmpeg decoder(dvrCodec::DECODER, dvrCodec::HYUV);
+            CHECK_CASE(name, decoder.init(160, 120));
+            dvrDynamicBuffer<unsigned char> output;
+            CHECK_CASE(name, encoder.encode(source.convert(format), output, nullptr));
+            dvrImage picture;
+            REQUIRE CHECK_CASE(name, decoder.decode(output.getBuffer(), output.getSize(), picture, std::nullopt, nullptr,
+                                                    nullptr));
+            dvrImage const expected = source.convert(dvr::YUV422P);
+            REQUIRE CHECK_CASE_EQUAL(name, dvr::YUV422P, picture.getPixelFormat());
+            int largest = 0;
+            for (unsigned plane = 0; plane < 3; ++plane)
+                for (int row = 0; row < expected.getPlaneHeight(plane); ++row)
+                    for (int i = 0; i < dvr::getLineSize(dvr::YUV422P, 160, plane); ++i)
+                        largest = std::max(largest, std::abs(int(picture.getPlane(plane)[row * picture.getLinesize(plane) + i]) -
+                                                             int(expected.getPlane(plane)[row * expected.getLinesize(plane) + i])));
+            CHECK_CASE(name, largest <= 1);
         }
     }
 

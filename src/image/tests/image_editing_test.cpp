@@ -6,6 +6,9 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 using image_test::fill;
@@ -31,6 +34,38 @@ unsigned countColour(dvrImage const& picture, std::string const& colour)
         for (unsigned x = 0; x < picture.getWidth(); ++x)
             count += pixelAt(picture, x, y) == colour ? 1 : 0;
     return count;
+}
+
+// A picture of smooth colour ramps in the format, the shift moving them.
+dvrImage ramps(unsigned width, unsigned height, dvr::PixelFormat format, unsigned shift)
+{
+    dvrImage const picture(width, height, dvr::RGB32, std::nullopt, 1);
+    fill(picture, [&](unsigned, unsigned row, unsigned i) {
+        unsigned const column = i / 4;
+        unsigned const values[4] = {column * 255 / width + shift, row * 255 / height, (column + row) * 127 / (width + height) + 64, 255};
+        return static_cast<std::uint8_t>(values[i % 4] % 256);
+    });
+    return picture.convert(format);
+}
+
+// The grid as scaling each picture into its own tile and copying the tiles into a black RGB32 grid
+// gives it, converted to the format.
+dvrImage gridOfTiles(std::vector<dvrImage> const& images, unsigned width, unsigned height, unsigned cells,
+                     dvr::PixelFormat format)
+{
+    dvrImage const grid(width, height, dvr::RGB32, std::nullopt, 1);
+    fill(grid, [](unsigned, unsigned, unsigned) { return std::uint8_t{0}; });
+    unsigned const cellWidth = width / cells;
+    unsigned const cellHeight = height / cells;
+    for (unsigned k = 0; k < images.size(); ++k) {
+        dvrImage const tile = images[k].transform(cellWidth, cellHeight, true, dvr::RGB32, false, false, true);
+        unsigned const left = k % cells * cellWidth + (cellWidth - tile.getWidth()) / 2;
+        unsigned const top = k / cells * cellHeight + (cellHeight - tile.getHeight()) / 2;
+        for (unsigned y = 0; y < tile.getHeight(); ++y)
+            std::memcpy(writable(grid) + (top + y) * static_cast<unsigned>(grid.getLinesize(0)) + left * 4,
+                        tile.getPlane(0) + y * static_cast<unsigned>(tile.getLinesize(0)), tile.getWidth() * 4);
+    }
+    return grid.convert(format);
 }
 
 } // namespace
@@ -167,5 +202,51 @@ SUITE(Editing)
         CHECK(grid.getTime() == dvrTime(7, 0));
         CHECK_EQUAL(dvr::YUV420P,
                     dvrImage::getMultiplexed({}, 64, 48, 0, 0, dvr::YUV420P).getPixelFormat());
+    }
+
+    // RGB24 and RGB32 grids scale each picture straight into its place: the same size, placement
+    // and colours (within the scaler's rounding) as scaled tiles copied into a grid, halved pictures
+    // and pictures of another aspect included.
+    TEST_FIXTURE(PictureFixture, PackedGridsMatchGridsOfScaledTiles)
+    {
+        struct Case {
+            char const* name;
+            std::vector<dvrImage> images;
+            unsigned width;
+            unsigned height;
+            unsigned cells;
+            dvr::PixelFormat format;
+        } const cases[] = {
+            {"four 1080p cameras", {ramps(1920, 1080, dvr::YUV420P, 0), ramps(1920, 1080, dvr::YUV420P, 40),
+                                    ramps(1920, 1080, dvr::YUV420P, 80), ramps(1920, 1080, dvr::YUV420P, 120)},
+             1280, 720, 2, dvr::RGB24},
+            {"portrait and gaps", {ramps(300, 400, dvr::YUV420P, 0), ramps(640, 480, dvr::RGB24, 9)}, 640, 480, 3,
+             dvr::RGB32},
+            {"odd sizes", {ramps(642, 362, dvr::RGB32, 3), ramps(100, 100, dvr::YUV422P, 5)}, 641, 363, 2, dvr::RGB24},
+        };
+        for (Case const& c : cases) {
+            dvrImage const grid = dvrImage::getMultiplexed(c.images, c.width, c.height, c.cells, c.cells, c.format,
+                                                           dvrTime(9, 0));
+            REQUIRE CHECK_CASE(c.name, grid.isOk());
+            CHECK_CASE_EQUAL(c.name, c.format, grid.getPixelFormat());
+            CHECK_CASE_EQUAL(c.name, c.width, grid.getWidth());
+            CHECK_CASE_EQUAL(c.name, c.height, grid.getHeight());
+            CHECK_CASE(c.name, grid.getTime() == dvrTime(9, 0));
+            std::vector<std::uint8_t> const got = image_test::visibleBytes(grid, 0);
+            std::vector<std::uint8_t> const expected =
+                image_test::visibleBytes(gridOfTiles(c.images, c.width, c.height, c.cells, c.format), 0);
+            REQUIRE CHECK_CASE_EQUAL(c.name, expected.size(), got.size());
+            int largest = 0;
+            double total = 0;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                int const difference = std::abs(int(got[i]) - int(expected[i]));
+                largest = std::max(largest, difference);
+                total += difference;
+            }
+            // Pictures that are not RGB already reach RGB24 through libswscale's vector code, whose
+            // rounding differs from its plain code's by a few levels.
+            CHECK_CASE(c.name, largest <= 6);
+            CHECK_CASE(c.name, total / double(got.size()) <= 1.5);
+        }
     }
 }
