@@ -2,6 +2,7 @@
 // administrator logs in, the page's WebSocket brings the settings menu and the first settings window,
 // and a click on the users heading opens the users window, which the menu then marks as selected.
 #include "daemon_process.h"
+#include "protocol_session.h"
 
 #include <UnitTest++/UnitTestPP.h>
 #include <json/json.h>
