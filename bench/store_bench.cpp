@@ -526,10 +526,15 @@ int main(int argc, char** argv)
     bool writesOnly = false;
     std::string folder;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--writes")
+        std::string const argument = argv[i];
+        if (argument == "--writes") {
             writesOnly = true;
-        else
-            folder = argv[i];
+        } else if (argument.starts_with("-") || !folder.empty()) {
+            std::fprintf(stderr, "usage: bench_store [--writes] [folder]\n");
+            return 2;
+        } else {
+            folder = argument;
+        }
     }
     bool const made = folder.empty();
     if (made) {

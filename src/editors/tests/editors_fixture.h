@@ -3,8 +3,10 @@
 // elements an editor built.
 #pragma once
 
+#include "devices/device_services.h"
 #include "objects/object.h"
 #include "objects/tests/setting_fixture.h"
+#include "runtime/service.h"
 #include "users/directory.h"
 #include "users/global_state.h"
 #include "users/user.h"
@@ -92,6 +94,15 @@ public:
     dvrSettingSet* globalSettings() override { return &settings; }
     bool isInitializing() override { return false; }
     dvrSettingSet settings;
+};
+
+// What an editor of rules needs around it: the page presenting its window, stand-in device services,
+// the listing directory and the global settings, installed for the fixture's lifetime.
+struct RuleEditorServices {
+    Page page;
+    dvr::ScopedDeviceServices devices{dvr::DeviceServices::standIn()};
+    dvr::Installed<dvr::Directory, ListDirectory> directory;
+    dvr::Installed<dvr::GlobalState, Globals> globals;
 };
 
 // Every element of type T below the container, in pre-order.

@@ -3,7 +3,6 @@
 // away elsewhere.
 #include "editors/rule_settings_window.h"
 
-#include "devices/device_services.h"
 #include "editors/tests/editors_fixture.h"
 #include "rules/rule.h"
 #include "rules/tests/rules_fixture.h"
@@ -29,7 +28,7 @@ using setting_fixture::u;
 
 namespace {
 
-struct RuleWindowFixture : rules_fixture::RulesFixture {
+struct RuleWindowFixture : rules_fixture::RulesFixture, editors_fixture::RuleEditorServices {
     RuleWindowFixture()
     {
         rule = rules.getRuleById(rules.addRule(u("front_door")));
@@ -88,10 +87,6 @@ struct RuleWindowFixture : rules_fixture::RulesFixture {
         notices.push_back((notice.negative() != 0 ? "-" : "+") + notice.firstText().getUTF8());
     }
 
-    editors_fixture::Page page;
-    dvr::ScopedDeviceServices devices{dvr::DeviceServices::standIn()};
-    dvr::Installed<dvr::Directory, editors_fixture::ListDirectory> directory;
-    dvr::Installed<dvr::GlobalState, editors_fixture::Globals> globals;
     dvrSharedObject<dvrRule> rule;
     int condition = 0;
     WindowCallQueue queue;

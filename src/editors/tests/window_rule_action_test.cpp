@@ -3,7 +3,6 @@
 // engine's refusals, and the e-mail camera list.
 #include "editors/window_rule_action.h"
 
-#include "devices/device_services.h"
 #include "editors/editor_factories.h"
 #include "editors/tests/editors_fixture.h"
 #include "objects/tests/object_fixture.h"
@@ -22,7 +21,7 @@ using setting_fixture::u;
 
 namespace {
 
-struct ActionFixture : rules_fixture::RulesFixture {
+struct ActionFixture : rules_fixture::RulesFixture, editors_fixture::RuleEditorServices {
     ActionFixture()
     {
         globals.settings.add(u("beep"), u("Beep"), {}, {DVR_CHECKBOX, DVR_VALUE_INT});
@@ -51,10 +50,6 @@ struct ActionFixture : rules_fixture::RulesFixture {
         return found != form.end() ? found->second.getUTF8() : std::string();
     }
 
-    editors_fixture::Page page;
-    dvr::ScopedDeviceServices devices{dvr::DeviceServices::standIn()};
-    dvr::Installed<dvr::Directory, editors_fixture::ListDirectory> directory;
-    dvr::Installed<dvr::GlobalState, editors_fixture::Globals> globals;
     dvrSharedObject<dvrRule> rule;
     dvrRule::NodeHandle node;
 };

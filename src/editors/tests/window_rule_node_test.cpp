@@ -3,7 +3,6 @@
 // they ask for and the rule lines they give), the status icon and a condition removed under it.
 #include "editors/window_rule_node.h"
 
-#include "devices/device_services.h"
 #include "editors/edit_schedule_dialog.h"
 #include "editors/editor_factories.h"
 #include "editors/tests/editors_fixture.h"
@@ -24,7 +23,7 @@ using setting_fixture::u;
 
 namespace {
 
-struct NodeFixture : rules_fixture::RulesFixture {
+struct NodeFixture : rules_fixture::RulesFixture, editors_fixture::RuleEditorServices {
     NodeFixture()
     {
         globals.settings.add(u("language"), u("Language"), {}, {DVR_TEXT, DVR_VALUE_STRING});
@@ -55,10 +54,6 @@ struct NodeFixture : rules_fixture::RulesFixture {
         return list != nullptr ? list->children().size() : 0;
     }
 
-    editors_fixture::Page page;
-    dvr::ScopedDeviceServices devices{dvr::DeviceServices::standIn()};
-    dvr::Installed<dvr::Directory, editors_fixture::ListDirectory> directory;
-    dvr::Installed<dvr::GlobalState, editors_fixture::Globals> globals;
     dvrSharedObject<dvrRule> rule;
     dvrRule::NodeHandle node;
 };
