@@ -163,9 +163,20 @@ var VoreltWindows = (function () {
         });
     }
 
+    // The server writes the stylesheet's result as XML, so an element without children arrives as
+    // "<span/>", which HTML reads as an opening tag that swallows everything after it. Such tags of
+    // elements that are not void become an opening and a closing tag. The server escapes "<" and ">"
+    // in texts and attribute values, so "/>" only ever ends a tag.
+    var voidTags = /^(area|base|br|col|embed|hr|img|input|link|meta|source|track|wbr)$/i;
+    function closeEmptyTags(html) {
+        return String(html).replace(/<([A-Za-z][A-Za-z0-9-]*)((?:\s[^<>]*?)?)\s*\/>/g, function (tag, name, attributes) {
+            return voidTags.test(name) ? tag : "<" + name + attributes + "></" + name + ">";
+        });
+    }
+
     function fromHtml(html) {
         var holder = document.createElement("div");
-        holder.innerHTML = html; // made by the server's stylesheet, which escapes every text
+        holder.innerHTML = closeEmptyTags(html); // made by the server's stylesheet, which escapes every text
         return holder.firstElementChild;
     }
 
@@ -249,6 +260,7 @@ var VoreltWindows = (function () {
                 var box = document.createElement("input");
                 box.type = "checkbox";
                 box.setAttribute("data-choice", option.id);
+                box.disabled = element.classList.contains("disabled");
                 var text = document.createElement("span");
                 text.textContent = option.name;
                 label.appendChild(box);
@@ -263,7 +275,8 @@ var VoreltWindows = (function () {
         }
         if (message.attr !== undefined) {
             var input = field(element);
-            if (message.attr === "value" && input)
+            var combo = element.getAttribute("data-type") === "combo";
+            if ((message.attr === "value" || (combo && message.attr === "selected")) && input)
                 input.value = message.value;
             else if (message.attr === "value" && element.tagName === "BUTTON")
                 element.textContent = message.value;
@@ -311,9 +324,13 @@ var VoreltWindows = (function () {
         case "enableelement":
             var disabled = message.command === "disableelement";
             target.classList.toggle("disabled", disabled);
-            var input = field(target) || target;
-            if ("disabled" in input)
-                input.disabled = disabled;
+            // A multi-choice is disabled as a whole: every one of its choices.
+            var inputs = target.getAttribute("data-type") === "multichoice" ?
+                Array.prototype.slice.call(target.querySelectorAll("input[data-choice]")) : [field(target) || target];
+            inputs.forEach(function (input) {
+                if ("disabled" in input)
+                    input.disabled = disabled;
+            });
             break;
         case "setelementstate":
             target.className = target.className.replace(/\bstate-\S+/g, "");

@@ -1,7 +1,7 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- Renders the window XML of the server's windows and dialogs to the HTML that window.js inserts.
      Every label, title and value goes in as text or as an attribute value: nothing disables output
-     escaping. Each element keeps its id in data-element, its content area in data-content (the form
+     escaping. Each element keeps its id in data-element, its content area in data-content (the area
      the browser submits) and its window in data-window, which window.js reads to address replies. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="UTF-8" indent="no"/>
@@ -48,15 +48,18 @@
     </div>
   </xsl:template>
 
+  <!-- A content area is a plain block, never a form: setting rows are content areas inside the
+       window's own, and the HTML parser drops a form nested in a form (which would lose the first
+       row's element and every rebuild of it). window.js submits a content area's fields itself. -->
   <xsl:template match="content">
-    <form onsubmit="return false;">
+    <div>
       <xsl:call-template name="classes"><xsl:with-param name="kind" select="'content'"/></xsl:call-template>
       <xsl:attribute name="data-content"><xsl:value-of select="@id"/></xsl:attribute>
       <xsl:if test="string(@title) != ''">
         <h2 class="content-title"><xsl:value-of select="@title"/></h2>
       </xsl:if>
       <xsl:apply-templates/>
-    </form>
+    </div>
   </xsl:template>
 
   <xsl:template match="list|row|tab">
@@ -188,7 +191,8 @@
   <xsl:template match="combo">
     <span>
       <xsl:call-template name="classes"><xsl:with-param name="kind" select="'combo'"/></xsl:call-template>
-      <input type="text" name="{@id}" value="{@value}" list="{concat('list-', @id)}"/>
+      <!-- A combo's current text is its "selected" attribute. -->
+      <input type="text" name="{@id}" value="{@selected}" list="{concat('list-', @id)}"/>
       <datalist id="{concat('list-', @id)}">
         <xsl:for-each select="option"><option value="{@id}"><xsl:value-of select="@label"/></option></xsl:for-each>
       </datalist>
@@ -202,6 +206,7 @@
         <label class="choice">
           <input type="checkbox" data-choice="{@id}">
             <xsl:if test="@selected = 'true'"><xsl:attribute name="checked">checked</xsl:attribute></xsl:if>
+            <xsl:if test="../@disabled = 'true'"><xsl:attribute name="disabled">disabled</xsl:attribute></xsl:if>
           </input>
           <span class="label"><xsl:value-of select="@name"/></span>
         </label>

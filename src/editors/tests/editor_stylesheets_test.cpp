@@ -1,12 +1,15 @@
 // The installed window stylesheet draws the schedule grid and the file upload of the editors' dialogs
 // as the page script reads them: one cell per hour of the week at its index, the schedule text and
-// the uploaded file in hidden inputs under the elements' ids.
+// the uploaded file in hidden inputs under the elements' ids; setting rows, content areas inside the
+// window's own, stay elements of their own, and a combo shows its value.
 #include "editors/edit_schedule_dialog.h"
+#include "editors/editor_factories.h"
 #include "editors/option_file_select_dialog.h"
 
 #include "editors/tests/editors_fixture.h"
 #include "objects/setting_set.h"
 #include "rules/tests/rules_fixture.h"
+#include "window/window_containers.h"
 #include "xml/xml_element.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -70,5 +73,27 @@ SUITE(EditorStylesheets)
         CHECK(html.find("type=\"file\" data-file=\"optionfile\"") != std::string::npos);
         CHECK(html.find("type=\"hidden\" name=\"optionfile\"") != std::string::npos);
         CHECK(html.find(">Submit</button>") != std::string::npos);
+    }
+
+    // The browser drops a form nested in a form, with its element: the row could then never be
+    // rebuilt after an edit. Every content area is a plain block.
+    TEST(SettingRowsAreBlocksOfTheirOwnAndCombosShowTheirValue)
+    {
+        setting_fixture::Services const services;
+        dvrSettingSet set;
+        set.add(u("recordername"), u("Name"), {}, {DVR_TEXT, DVR_VALUE_STRING});
+        set.add(u("smtpport"), u("Port"), {}, {DVR_COMBO, DVR_VALUE_INT});
+        set.setS(u("recordername"), u("Front desk"));
+        set.setI(u("smtpport"), 2525);
+        Window window(dvr::US("globalsettings"));
+        WindowContent* const content = window.addContent(u("System"), u("system"));
+        REQUIRE CHECK(content != nullptr);
+        addSettingSet(*content, &set, dvr::UString());
+        std::string const html = render(window);
+        CHECK_EQUAL(0u, count(html, "<form"));
+        CHECK(html.find("data-content=\"settingrow-globalrecordername\"") != std::string::npos);
+        CHECK(html.find("data-content=\"settingrow-globalsmtpport\"") != std::string::npos);
+        CHECK(html.find("name=\"option-globalrecordername\" value=\"Front desk\"") != std::string::npos);
+        CHECK(html.find("name=\"option-globalsmtpport\" value=\"2525\"") != std::string::npos);
     }
 }
