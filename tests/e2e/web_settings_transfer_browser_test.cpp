@@ -38,16 +38,16 @@ public:
         std::filesystem::create_directories(m_home.path() / ".vorelt");
         std::string const device = "set device " + s_server + " ";
         std::string const camera = "set device " + s_camera + " ";
-        std::ofstream(settingsFile()) << "set global global converteduserstogroups int 1\n"
-                                         "set global global recordername string Front desk\n"
-                                         "adduser " + s_alice + " Op3n-Sesame\n"
-                                         "set user " + s_alice + " loginname string alice\n"
-                                         "adddevice httpserver " + s_server + "\n" +
-                                             device + "protocols int 1\n" + device + "requireauth int 1\n" +
-                                             device + "port int " + std::to_string(m_port) + "\n"
-                                         "adddevice rtsp " + s_camera + "\n" +
-                                             camera + "name string Gate\n" + camera + "host string 127.0.0.1\n" +
-                                             camera + "rtsp_port int 1\n";
+        std::string text;
+        for (std::string const& line :
+             {std::string("set global global converteduserstogroups int 1"),
+              std::string("set global global recordername string Front desk"), "adduser " + s_alice + " Op3n-Sesame",
+              "set user " + s_alice + " loginname string alice", "adddevice httpserver " + s_server,
+              device + "protocols int 1", device + "requireauth int 1", device + "port int " + std::to_string(m_port),
+              "adddevice rtsp " + s_camera, camera + "name string Gate", camera + "host string 127.0.0.1",
+              camera + "rtsp_port int 1"})
+            text += line + "\n";
+        std::ofstream(settingsFile()) << text;
     }
 
     int port() const { return m_port; }
@@ -96,23 +96,22 @@ private:
 // The last line of the text that is not empty: where the browser drivers print their JSON.
 std::string lastLine(std::string const& text)
 {
-    std::size_t end = text.find_last_not_of('\n');
+    std::size_t const end = text.find_last_not_of('\n');
     if (end == std::string::npos)
         return {};
-    std::size_t const begin = text.rfind('\n', end);
-    return text.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+    std::size_t const newline = text.rfind('\n', end);
+    std::size_t const begin = newline == std::string::npos ? 0 : newline + 1;
+    return text.substr(begin, end + 1 - begin);
 }
 
-// Runs the browser driver in the mode with the arguments, as alice unless told otherwise, and gives
-// its JSON line; a null value (with a failure showing what the driver wrote) when it failed.
-Json::Value browse(Recorder const& recorder, std::string const& mode, std::string const& arguments,
-                   std::string const& login = "alice", std::string const& password = "Op3n-Sesame")
+// Runs the browser driver as alice in the mode with the arguments and gives its JSON line; a null
+// value (with a failure showing what the driver wrote) when it failed.
+Json::Value browse(Recorder const& recorder, std::string const& mode, std::string const& arguments)
 {
     int status = -1;
     std::string const output =
         dvr::e2e::shellOutput("node " VORELT_BROWSER_DIR "/settings_transfer.js " + mode + " " +
-                                  std::to_string(recorder.port()) + " " + login + " '" + password + "' " + arguments +
-                                  " 2>&1",
+                                  std::to_string(recorder.port()) + " alice Op3n-Sesame " + arguments + " 2>&1",
                               100, &status);
     Json::Value result;
     bool const parsed = status == 0 && Json::Reader().parse(lastLine(output), result) && result.isObject();
@@ -127,10 +126,10 @@ Json::Value browse(Recorder const& recorder, std::string const& mode, std::strin
 // The login page's answer for the account: the id of the user it logged in, empty when it refused.
 std::string loggedInUser(Recorder const& recorder, std::string const& login, std::string const& password)
 {
-    std::string const output = dvr::e2e::shellOutput("node " VORELT_BROWSER_DIR "/login.js " +
-                                                         std::to_string(recorder.port()) + " " + login + " '" +
-                                                         password + "' 2>&1",
-                                                     80);
+    std::string const output =
+        dvr::e2e::shellOutput("node " VORELT_BROWSER_DIR "/login.js " + std::to_string(recorder.port()) + " " + login +
+                                  " '" + password + "' 2>&1",
+                              80);
     Json::Value result;
     if (!Json::Reader().parse(lastLine(output), result) || !result.isObject())
         return {};
@@ -196,8 +195,7 @@ SUITE(DaemonBrowserSettingsTransfer)
     {
         Recorder recorder;
         REQUIRE CHECK(recorder.start());
-        Json::Value const edited =
-            browse(recorder, "edit", "'recordername=Lobby 7' email_smtpserverport=2526");
+        Json::Value const edited = browse(recorder, "edit", "'recordername=Lobby 7' email_smtpserverport=2526");
         CHECK_EQUAL("Lobby 7", edited["shown"]["recordername"].asString());
         CHECK_EQUAL("2526", edited["shown"]["email_smtpserverport"].asString());
         // The daemon saves its settings file shortly after a change, while it runs.
@@ -223,8 +221,8 @@ SUITE(DaemonBrowserSettingsTransfer)
         std::set<std::string> const names = exportNames(before, after);
         CHECK(names.count(name) == 1);
         if (names.count(name) == 0)
-            UnitTest::CurrentTest::Results()->OnTestFailure(*UnitTest::CurrentTest::Details(),
-                                                            ("downloaded as " + name + ", expected " + *names.begin()).c_str());
+            UnitTest::CurrentTest::Results()->OnTestFailure(
+                *UnitTest::CurrentTest::Details(), ("downloaded as " + name + ", expected " + *names.begin()).c_str());
         std::string const text = exported["text"].asString();
         CHECK(text.starts_with("###### Configuration file for Vorelt"));
         CHECK(contains(text, "\nset global global recordername string Front desk\n"));
@@ -244,7 +242,8 @@ SUITE(DaemonBrowserSettingsTransfer)
         REQUIRE CHECK(replaceOnce(text, " name string Gate\n", " name string Imported gate\n"));
         std::size_t const users = text.find("# User settings\n");
         REQUIRE CHECK(users != std::string::npos);
-        text.insert(users + std::string("# User settings\n").size(), "adduser " + s_bob + " B0b-Pa55word\nset user " + s_bob + " loginname string bob\n");
+        text.insert(users + std::string("# User settings\n").size(),
+                    "adduser " + s_bob + " B0b-Pa55word\nset user " + s_bob + " loginname string bob\n");
         dvr::testing::TempFolder uploads;
         Json::Value const submitted = browse(recorder, "import", writeUpload(uploads, text).string() + " users");
         // The choices stay disabled while "Import everything" is checked.
@@ -282,9 +281,8 @@ SUITE(DaemonBrowserSettingsTransfer)
         Recorder recorder;
         REQUIRE CHECK(recorder.start());
         dvr::testing::TempFolder uploads;
-        std::string const text = "set global global recordername string Imported\n"
-                                 "adduser " + s_bob + " B0b-Pa55word\n"
-                                 "set user " + s_bob + " loginname string bob\n";
+        std::string const bob = "adduser " + s_bob + " B0b-Pa55word\nset user " + s_bob + " loginname string bob\n";
+        std::string const text = "set global global recordername string Imported\n" + bob;
         Json::Value const submitted = browse(recorder, "import", writeUpload(uploads, text).string() + " none");
         CHECK_EQUAL("Please choose at least one category.", submitted["error"].asString());
         CHECK(!submitted["closed"].asBool());
