@@ -38,7 +38,10 @@ var VoreltWindows = (function () {
         var inputs = form.querySelectorAll("input[name], select[name], textarea[name]");
         for (var i = 0; i < inputs.length; ++i) {
             var input = inputs[i];
-            if (input.type === "checkbox")
+            if (input.type === "radio") {
+                if (input.checked)
+                    values[input.name] = input.value;
+            } else if (input.type === "checkbox")
                 values[input.name] = input.checked ? "true" : "false";
             else
                 values[input.name] = input.value;
@@ -150,7 +153,8 @@ var VoreltWindows = (function () {
                 reply(target, "change", { id: target.getAttribute("data-choice"), selected: target.checked ? 1 : 0 });
                 return;
             }
-            if (target.type === "checkbox")
+            // A radio button reports only being checked: the browser clears the others of its group.
+            if (target.type === "checkbox" || target.type === "radio")
                 reply(target, "change", target.checked);
             else if (target.name)
                 reply(target, "change", target.value);

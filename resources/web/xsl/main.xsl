@@ -48,9 +48,10 @@
     </div>
   </xsl:template>
 
-  <!-- A content area is a plain block, never a form: setting rows are content areas inside the
-       window's own, and the HTML parser drops a form nested in a form (which would lose the first
-       row's element and every rebuild of it). window.js submits a content area's fields itself. -->
+  <!-- A content area is a plain block, never a form: content areas nest (setting rows inside the
+       window's own, a rule's condition and action editors inside its lists), and the browser's parser
+       drops a form inside a form and lets the inner one's end close the outer one. window.js collects
+       the values it submits itself. -->
   <xsl:template match="content">
     <div>
       <xsl:call-template name="classes"><xsl:with-param name="kind" select="'content'"/></xsl:call-template>
@@ -150,6 +151,18 @@
     <label>
       <xsl:call-template name="classes"><xsl:with-param name="kind" select="'checkbox'"/></xsl:call-template>
       <input type="checkbox" name="{@id}">
+        <xsl:if test="@checked = 'true'"><xsl:attribute name="checked">checked</xsl:attribute></xsl:if>
+        <xsl:call-template name="disabled"/>
+      </input>
+      <span class="label"><xsl:value-of select="@label"/></span>
+    </label>
+  </xsl:template>
+
+  <!-- Radio buttons of one group share the input name; the checked one is submitted with its id. -->
+  <xsl:template match="radiobutton">
+    <label>
+      <xsl:call-template name="classes"><xsl:with-param name="kind" select="'radiobutton'"/></xsl:call-template>
+      <input type="radio" name="{@name}" value="{@id}">
         <xsl:if test="@checked = 'true'"><xsl:attribute name="checked">checked</xsl:attribute></xsl:if>
         <xsl:call-template name="disabled"/>
       </input>

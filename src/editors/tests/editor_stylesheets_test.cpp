@@ -1,12 +1,15 @@
 // The installed window stylesheet draws the schedule grid and the file upload of the editors' dialogs
 // as the page script reads them: one cell per hour of the week at its index, the schedule text and
-// the uploaded file in hidden inputs under the elements' ids; setting rows, content areas inside the
-// window's own, stay elements of their own, and a combo shows its value.
+// the uploaded file in hidden inputs under the elements' ids; setting rows and the rule window's nested
+// content areas stay elements of their own, radio buttons are drawn as the browser keeps them, and a
+// combo shows its value.
 #include "editors/edit_schedule_dialog.h"
 #include "editors/editor_factories.h"
 #include "editors/option_file_select_dialog.h"
+#include "editors/rule_settings_window.h"
 
 #include "editors/tests/editors_fixture.h"
+#include "devices/device_services.h"
 #include "objects/setting_set.h"
 #include "rules/tests/rules_fixture.h"
 #include "window/window_containers.h"
@@ -17,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using rules_fixture::RulesFixture;
 using setting_fixture::u;
@@ -61,6 +65,37 @@ SUITE(EditorStylesheets)
         CHECK(html.find("name=\"rulescheduleedit\" value=\"" + week + "\"") != std::string::npos);
         CHECK(html.find(">Monday<") != std::string::npos);
         CHECK(html.find("data-controltype=\"submit\"") != std::string::npos);
+    }
+
+    // A browser drops a form inside a form and closes the outer one at the inner one's end, so the
+    // nested editors' replies would name the wrong content: content areas are plain blocks.
+    TEST_FIXTURE(RulesFixture, TheRuleWindowsNestedContentsAndRadioButtonsKeepTheirIds)
+    {
+        dvr::ScopedDeviceServices const devices{dvr::DeviceServices::standIn()};
+        dvr::Installed<dvr::Directory, editors_fixture::ListDirectory> const directory;
+        dvr::Installed<dvr::GlobalState, editors_fixture::Globals> const globals;
+        dvrSharedObject<dvrRule> const rule = rules.getRuleById(rules.addRule(u("porch")));
+        int const condition = rule->addNode(DVR_RULE_SCHEDULE, 0, dvrRuleNode::Or, 0);
+        int const action = rule->addNode(DVR_RULE_ACTION, 0, dvrRuleNode::Or, 0);
+        rule->getNodeById(action)->setActionType(DVR_RULE_ACTION_BOOKMARK);
+        editors_fixture::Page page;
+        RuleSettingsWindow window(rule.operator->());
+        window.setCallSink(&page.queue);
+        window.setDeletionList(&page.deletions);
+        std::string const html = render(window);
+        window.setCallSink(nullptr);
+        window.setDeletionList(nullptr);
+        CHECK(html.find("<form") == std::string::npos);
+        std::string const c = std::to_string(condition);
+        std::string const a = std::to_string(action);
+        for (std::string const& content : std::vector<std::string>{"rule", "ruleconditions", "actions", "rulenode-" + c,
+                                                                  "action-" + a, "ruleaction-" + a})
+            CHECK_EQUAL(1u, count(html, "data-content=\"" + content + "\""));
+        CHECK(html.find("name=\"" + a + "bookmark0\"") != std::string::npos);
+        CHECK(html.find("type=\"radio\" name=\"conditions\" value=\"allconditionsmet\"/>") != std::string::npos);
+        CHECK(html.find("type=\"radio\" name=\"conditions\" value=\"someconditionsmet\" checked") !=
+              std::string::npos);
+        CHECK(html.find(">Some of the conditions are met<") != std::string::npos);
     }
 
     TEST(TheUploadSendsItsFileUnderTheInputsId)
