@@ -15,6 +15,7 @@
 #include "users/directory.h"
 #include "users/global_state.h"
 #include "users/user.h"
+#include "window/window.h"
 #include "window/window_element_events.h"
 #include "window/window_events.h"
 #include "window/window_inputs.h"
@@ -146,11 +147,23 @@ void WindowRuleAction::refreshRuleAction()
 
 void WindowRuleAction::set(dvr::UString const& key, dvr::UString const& value)
 {
-    std::lock_guard const lock(m_lock);
-    if (m_node == nullptr)
+    dvr::UString const text = dvr::stripNewlines(value);
+    bool stored = false;
+    {
+        std::lock_guard const lock(m_lock);
+        if (m_node == nullptr)
+            return;
+        stored = m_node->setActionSetting(key, text, m_release);
+        refreshRuleAction();
+    }
+    // A refused value leaves the action as it was, which the rebuilt fields show; the user is told
+    // why, after the lock, since the notice goes out to the page.
+    if (stored)
         return;
-    m_node->setActionSetting(key, dvr::stripNewlines(value), m_release);
-    refreshRuleAction();
+    if (Window* const shown = window())
+        shown->requestNegativeNotice(text.getUTF8().find('|') != std::string::npos
+                                         ? usa_(dvr::US("The character \"|\" cannot be used here."))
+                                         : usa_(dvr::US("You are not allowed to use this action.")));
 }
 
 void WindowRuleAction::createPushToMonitor(WindowList*, dvrRuleActionForm const&)

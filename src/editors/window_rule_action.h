@@ -28,7 +28,8 @@ public:
 
     dvr::UString gid(dvr::UString const& suffix) const;
     void refreshRuleAction();
-    // Writes one parameter of the edited action and rebuilds.
+    // Writes one parameter of the edited action and rebuilds; a value the engine refuses (a "|", or
+    // lines the login may not run) changes nothing and gets a negative notice on the window.
     void set(dvr::UString const& key, dvr::UString const& value);
     // The fields of "Push camera to camera changer": none in this system.
     void createPushToMonitor(WindowList* list, dvrRuleActionForm const& form);

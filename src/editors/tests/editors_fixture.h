@@ -25,7 +25,8 @@ namespace editors_fixture {
 
 // The page's part for one window made on the calling thread, which acts as the page's thread:
 // queued calls run and discarded elements go in settle(); dialogs the window asks for are kept in
-// dialogs; close requests are counted by the windows themselves.
+// dialogs, the notices it asks to show in notices ("+" or "-" before the text); close requests are
+// counted by the windows themselves.
 class Page : public wxEvtHandler {
 public:
     Page()
@@ -33,6 +34,7 @@ public:
         window.setCallSink(&queue);
         window.setDeletionList(&deletions);
         window.Bind(wxEventTypeTag<wxEvent>(KEVT_OPEN_DIALOG_REQUESTED), &Page::onDialog, this);
+        window.Bind(wxEventTypeTag<wxEvent>(KEVT_NOTICE_REQUESTED), &Page::onNotice, this);
     }
     ~Page() override
     {
@@ -57,12 +59,18 @@ public:
     WindowDeletionList deletions;
     Window window{dvr::US("page")};
     std::vector<std::unique_ptr<Window>> dialogs;
+    std::vector<std::string> notices;
 
 private:
     void onDialog(wxEvent& event)
     {
         if (auto* const request = dynamic_cast<KWindowDialogRequestEvent*>(&event))
             dialogs.emplace_back(request->dialog());
+    }
+    void onNotice(wxEvent& event)
+    {
+        auto const& notice = static_cast<KWindowEvent&>(event);
+        notices.push_back((notice.negative() != 0 ? "-" : "+") + notice.firstText().getUTF8());
     }
 };
 

@@ -90,9 +90,11 @@ SUITE(WindowRuleAction)
         CHECK_EQUAL("dooropened", param("text"));
         CHECK(rule->getCreateString().getUTF8().find("bookmark dooropened") != std::string::npos);
         CHECK_EQUAL("dooropened", dynamic_cast<WindowTextInput*>(field(*bookmark, "bookmark"))->value().getUTF8());
-        // The engine refuses a bar, which would start a release line.
+        // The engine refuses a bar, which would start a release line; the user is told.
         field(*bookmark, "bookmark")->change(u("a|adduser eve"));
         CHECK_EQUAL("dooropened", param("text"));
+        REQUIRE CHECK_EQUAL(1u, page.notices.size());
+        CHECK_EQUAL("-The character \"|\" cannot be used here.", page.notices.back());
 
         WindowRuleAction* const notification = editor(DVR_RULE_ACTION_NOTIFICATION);
         field(*notification, "colorchooser")->change(u("#a0b1c2"));
@@ -138,9 +140,14 @@ SUITE(WindowRuleAction)
         services.refusedVerbs = {"adduser"};
         WindowRuleAction* const e = editor(DVR_RULE_ACTION_COMMAND);
         field(*e, "command")->change(u("adduser eve"));
+        page.settle();
         CHECK_EQUAL("", param("command"));
+        // The refusal is shown, and the rebuilt field shows the command kept.
+        CHECK(page.notices == std::vector<std::string>{"-You are not allowed to use this action."});
+        CHECK_EQUAL("", dynamic_cast<WindowTextInput*>(field(*e, "command"))->value().getUTF8());
         field(*e, "command")->change(u("beep"));
         CHECK_EQUAL("beep", param("command"));
+        CHECK_EQUAL(1u, page.notices.size());
     }
 
     TEST_FIXTURE(ActionFixture, SerialLineEndsAreListedWithTheirShortNames)
