@@ -111,6 +111,122 @@ var VoreltWindows = (function () {
         reader.readAsDataURL(file);
     }
 
+    // The motion grid of the camera panels: 44 cells a row, 36 rows, one mask character per cell.
+    var gridColumns = 44;
+    var gridRows = 36;
+    var maskLength = gridColumns * gridRows;
+    var stroke = null; // the brush stroke under way: { panel, mask (array), paint ("1" or "0") }
+
+    // The panel's mask as one "1" or "0" per cell; a text of another length is an empty mask.
+    function panelMask(panel) {
+        var text = panel.getAttribute("data-mask") || "";
+        var cells = [];
+        for (var k = 0; k < maskLength; ++k)
+            cells.push(text.length === maskLength && text.charAt(k) === "1" ? "1" : "0");
+        return cells;
+    }
+
+    function drawPanel(panel, mask) {
+        var canvas = panel.querySelector("canvas.camerapanel-mask");
+        if (!canvas || !canvas.getContext)
+            return;
+        var context = canvas.getContext("2d");
+        var cellWidth = canvas.width / gridColumns;
+        var cellHeight = canvas.height / gridRows;
+        context.clearRect(0, 0, canvas.width, canvas.height);
+        context.fillStyle = panel.getAttribute("data-maskcolor") || "#3367d5";
+        context.globalAlpha = 0.6;
+        var cells = mask || panelMask(panel);
+        for (var k = 0; k < maskLength; ++k)
+            if (cells[k] === "1")
+                context.fillRect((k % gridColumns) * cellWidth, Math.floor(k / gridColumns) * cellHeight,
+                                 cellWidth, cellHeight);
+    }
+
+    function drawPanels(node) {
+        if (!node || !node.querySelectorAll)
+            return;
+        var panels = node.querySelectorAll("[data-type=camerapanel]");
+        for (var i = 0; i < panels.length; ++i)
+            drawPanel(panels[i]);
+        if (node.getAttribute && node.getAttribute("data-type") === "camerapanel")
+            drawPanel(node);
+    }
+
+    // The grid cell under the mouse; -1 outside the canvas.
+    function cellAt(canvas, event) {
+        var box = canvas.getBoundingClientRect();
+        if (box.width <= 0 || box.height <= 0)
+            return -1;
+        var column = Math.floor((event.clientX - box.left) / box.width * gridColumns);
+        var row = Math.floor((event.clientY - box.top) / box.height * gridRows);
+        if (column < 0 || column >= gridColumns || row < 0 || row >= gridRows)
+            return -1;
+        return row * gridColumns + column;
+    }
+
+    function paintAt(event) {
+        var canvas = stroke.panel.querySelector("canvas.camerapanel-mask");
+        var cell = canvas ? cellAt(canvas, event) : -1;
+        if (cell < 0 || stroke.mask[cell] === stroke.paint)
+            return;
+        stroke.mask[cell] = stroke.paint;
+        drawPanel(stroke.panel, stroke.mask);
+    }
+
+    // A stroke starting on a cell outside the mask paints cells into it, one starting inside erases.
+    function startStroke(canvas, event) {
+        var panel = closestData(canvas, "data-type");
+        if (!panel || panel.getAttribute("data-mode") !== "brush" || event.button !== 0)
+            return;
+        var cell = cellAt(canvas, event);
+        if (cell < 0)
+            return;
+        event.preventDefault();
+        var mask = panelMask(panel);
+        stroke = { panel: panel, mask: mask, paint: mask[cell] === "1" ? "0" : "1" };
+        paintAt(event);
+    }
+
+    // The painted mask is kept and sent once per stroke, as the panel's own reply.
+    function endStroke() {
+        if (!stroke)
+            return;
+        var done = stroke;
+        stroke = null;
+        var text = done.mask.join("");
+        done.panel.setAttribute("data-mask", text);
+        reply(done.panel, "custom", { type: "maskchanged", value: text });
+    }
+
+    document.addEventListener("mousemove", function (event) {
+        if (stroke)
+            paintAt(event);
+    });
+    document.addEventListener("mouseup", endStroke);
+
+    // The panel's attributes as the server updates them.
+    function updatePanel(panel, message) {
+        var value = typeof message.value === "string" ? message.value : "";
+        if (message.attr === "frame") {
+            var picture = panel.querySelector("img.camerapanel-picture");
+            if (picture && /^[A-Za-z0-9+\/=]*$/.test(value))
+                picture.src = value ? "data:image/jpeg;base64," + value : "";
+            if (picture)
+                panel.setAttribute("data-frames", String(Number(panel.getAttribute("data-frames") || "0") + 1));
+        } else if (message.attr === "status" || message.attr === "error") {
+            var status = panel.querySelector(".camerapanel-status");
+            if (status)
+                status.textContent = value;
+        } else if (message.attr === "mask" || message.attr === "maskColor" || message.attr === "mode") {
+            panel.setAttribute(message.attr === "maskColor" ? "data-maskcolor" : "data-" + message.attr, value);
+            if (!stroke || stroke.panel !== panel)
+                drawPanel(panel);
+        } else if (message.attr === "recordingStatus") {
+            panel.setAttribute("data-recording", value);
+        }
+    }
+
     function wire(root) {
         function closeWindow(node) {
             var win = closestData(node, "data-window");
@@ -119,6 +235,11 @@ var VoreltWindows = (function () {
                 remove(win);
             }
         }
+        root.addEventListener("mousedown", function (event) {
+            var target = event.target;
+            if (target.classList && target.classList.contains("camerapanel-mask"))
+                startStroke(target, event);
+        });
         root.addEventListener("click", function (event) {
             var target = event.target;
             if (target.getAttribute && target.getAttribute("data-close") === "true") {
@@ -245,6 +366,10 @@ var VoreltWindows = (function () {
         var element = findElement(win, message.element);
         if (!element)
             return;
+        if (element.getAttribute("data-type") === "camerapanel" && message.attr !== undefined) {
+            updatePanel(element, message);
+            return;
+        }
         if (message.type === "select") {
             var select = field(element);
             select.textContent = "";
@@ -300,8 +425,10 @@ var VoreltWindows = (function () {
         if (message.text !== undefined) {
             if (element.getAttribute("data-type") === "content") {
                 var replaced = fromHtml(message.text);
-                if (replaced)
+                if (replaced) {
                     element.parentNode.replaceChild(replaced, element);
+                    drawPanels(replaced);
+                }
             } else {
                 var target = field(element) || element;
                 if (target.tagName === "TEXTAREA")
@@ -350,8 +477,10 @@ var VoreltWindows = (function () {
         openPage: function (host, html) {
             host.textContent = "";
             var node = fromHtml(html);
-            if (node)
+            if (node) {
                 host.appendChild(node);
+                drawPanels(node);
+            }
         },
         openDialog: function (host, html) {
             var node = fromHtml(html);
@@ -360,6 +489,7 @@ var VoreltWindows = (function () {
             var old = findWindow(node.getAttribute("data-window"));
             remove(old);
             host.appendChild(node);
+            drawPanels(node);
             var first = node.querySelector("input:not([type=hidden])");
             if (first)
                 first.focus();

@@ -316,6 +316,20 @@
     </div>
   </xsl:template>
 
+  <!-- A camera panel: the camera's latest picture (window.js sets it from the panel's "frame"
+       updates) under a canvas of the 44 x 36 motion grid, drawn from the mask text (one "0" or "1"
+       per cell, row by row). In brush mode the user paints cells on the canvas with the mouse. -->
+  <xsl:template match="camerapanel">
+    <div data-mode="{@mode}" data-mask="{@mask}">
+      <xsl:call-template name="classes"><xsl:with-param name="kind" select="'camerapanel'"/></xsl:call-template>
+      <div class="camerapanel-view">
+        <img class="camerapanel-picture" alt="{@label}"/>
+        <canvas class="camerapanel-mask" width="440" height="360"></canvas>
+      </div>
+      <span class="camerapanel-status"></span>
+    </div>
+  </xsl:template>
+
   <!-- Elements this sheet does not know keep their place and their id. -->
   <xsl:template match="*">
     <div>
