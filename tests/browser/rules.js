@@ -5,8 +5,9 @@
 //     from now, so the rule stays true), adds an action "Place a bookmark" and types "Door checked"
 //     as its text; prints {"rule":…,"hour":<index of the cleared hour>}.
 //   refused <port> <login> <password> <rule title>: opens that rule, adds an "Internal command"
-//     action, types an "adduser" command and waits for the page's negative notice, then renames the
-//     rule to "<title> checked"; prints {"notice":…,"command":<the command field afterwards>}.
+//     action, types an "adduser" command and waits for the page's negative notice, then chooses "Some
+//     of the conditions are met" and renames the rule to "<title> checked"; prints
+//     {"notice":…,"command":<the command field afterwards>}.
 //   brush <port> <login> <password> <rule title> <camera>: opens that rule, adds an "Area motion
 //     detection" condition on the camera, opens its motion-area dialog, waits for a picture of the
 //     camera, drags the mouse along row 11 of the motion grid from column 18 to column 23, then from
@@ -125,6 +126,13 @@ async function refused(page, base, login, password, title) {
     // The field rebuilt after the refusal shows the command the rule kept.
     await page.waitForTimeout(1000);
     const kept = await page.inputValue(command);
+    // The conditions are joined with "or" from now on; the list is drawn anew with that choice.
+    await page.check('input[type="radio"][value="someconditionsmet"]');
+    await page.waitForFunction(() => {
+        const all = document.querySelector('input[type="radio"][value="allconditionsmet"]');
+        const some = document.querySelector('input[type="radio"][value="someconditionsmet"]');
+        return all !== null && some !== null && some.checked && !all.checked && some.hasAttribute('checked');
+    }, null, { timeout: 20000 });
     await typeInto(page, 'input[name="rulename"]', title + ' checked');
     await waitForValue(page, 'input[name="rulename"]', (title + ' checked').replace(/ /g, '_'));
     return { notice: shown, command: kept };

@@ -4,7 +4,8 @@
 //   and a "Place a bookmark" action; the saved settings file holds the rule's lines, and after a
 //   restart the rule runs and writes its bookmark file;
 // - a login that may change the setup and the rules but not the users is refused an "adduser"
-//   command action, the page shows the refusal, and the settings file gains no such line;
+//   command action, the page shows the refusal, and the settings file gains no such line, while its
+//   choice of "Some of the conditions are met" and a new name are saved;
 // - on a camera of the local GStreamer source, the motion-area dialog of an "Area motion detection"
 //   condition shows the camera's picture, each mouse stroke on its grid (one painting, one erasing)
 //   sends the 1584-cell mask, and the condition's line in the settings file holds the last area.
@@ -118,16 +119,6 @@ Json::Value runBrowser(std::string const& arguments, int seconds)
     return result;
 }
 
-// The line of the settings file that starts with the text; empty when there is none.
-std::string lineStartingWith(std::filesystem::path const& file, std::string const& start)
-{
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return {};
-}
-
 // The bookmark files of the folder.
 std::vector<std::filesystem::path> bookmarkFiles(std::filesystem::path const& folder)
 {
@@ -199,12 +190,12 @@ SUITE(DaemonBrowserRules)
         CHECK_EQUAL("You are not allowed to use this action.", refused["notice"].asString());
         CHECK_EQUAL("", refused["command"].asString());
 
-        // The rename after the refusal is saved; the refused command never was.
-        CHECK(recorder.waitForSettings("addrule Guard_checked\n"));
-        std::string const settings = dvr::e2e::readFile(recorder.settingsFile());
-        CHECK(settings.find("mallory") == std::string::npos);
-        CHECK(lineStartingWith(recorder.settingsFile(), "addrulenode Guard_checked 30 ") ==
-              "addrulenode Guard_checked 30 1 0 0 ");
+        // The edits after the refusal are saved (every node joined with "or", the new name); the
+        // refused command never was.
+        CHECK(recorder.waitForSettings("addrule Guard_checked\n"
+                                       "addrulenode Guard_checked 4 1 0 0 " + std::string(168, 'A') + "\n"
+                                       "addrulenode Guard_checked 30 1 0 0 \n"));
+        CHECK(dvr::e2e::readFile(recorder.settingsFile()).find("mallory") == std::string::npos);
         CHECK_EQUAL(1, recorder.stop());
         CHECK(dvr::e2e::readFile(recorder.settingsFile()).find("mallory") == std::string::npos);
         showLogOnFailure(recorder);
