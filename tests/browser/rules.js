@@ -13,6 +13,9 @@
 //     camera, drags the mouse along row 11 of the motion grid from column 18 to column 23, then from
 //     column 18 to 20, and closes the dialog; prints {"frames":…,"painted":…,"erased":…}, each stroke
 //     as {"length":<length of the mask it sent>,"cells":[the mask's cells]}.
+//   shown <port> <login> <password> <rule title>: opens the motion-area dialog of the rule's area
+//     condition; prints {"length":<length of the panel's mask>,"cells":[its cells],"drawn":[those of
+//     them the grid shows painted]}.
 // Exit 77 when the browser cannot start, 1 on any failure; every wait is bounded.
 'use strict';
 const path = require('path');
@@ -193,6 +196,34 @@ async function brush(page, base, login, password, title, camera) {
     return { frames: frames, painted: painted, erased: erased };
 }
 
+// Opens the motion-area dialog of the rule's first area condition; the cells of the mask its panel
+// shows, and those of them that its grid draws painted (read back from the canvas's pixels).
+async function shown(page, base, login, password, title) {
+    await logIn(page, base, login, password);
+    await openRule(page, title);
+    const set = 'button[data-element$="motionareaset"]:not([disabled])';
+    await page.click(set);
+    const panel = '#dialogs [data-window="editmotiondetectionareadialog"] [data-type="camerapanel"]';
+    await page.waitForSelector(panel + '[data-mode="brush"]');
+    return page.$eval(panel, (node) => {
+        const mask = node.getAttribute('data-mask') || '';
+        const canvas = node.querySelector('canvas.camerapanel-mask');
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const cells = [];
+        const drawn = [];
+        for (let k = 0; k < mask.length; ++k) {
+            if (mask[k] !== '1')
+                continue;
+            cells.push(k);
+            const x = Math.floor(((k % 44) + 0.5) * canvas.width / 44);
+            const y = Math.floor((Math.floor(k / 44) + 0.5) * canvas.height / 36);
+            if (pixels[(y * canvas.width + x) * 4 + 3] > 0)
+                drawn.push(k);
+        }
+        return { length: mask.length, cells: cells, drawn: drawn };
+    });
+}
+
 async function main() {
     const [mode, port, login, password, ...rest] = process.argv.slice(2);
     let browser;
@@ -209,7 +240,7 @@ async function main() {
         const page = await (await browser.newContext()).newPage();
         page.setDefaultTimeout(20000);
         const base = 'http://127.0.0.1:' + port;
-        const runs = { build: build, refused: refused, brush: brush };
+        const runs = { build: build, refused: refused, brush: brush, shown: shown };
         if (!runs[mode])
             throw new Error('unknown mode ' + mode);
         console.log(JSON.stringify(await runs[mode](page, base, login, password, ...rest)));

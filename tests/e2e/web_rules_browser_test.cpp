@@ -8,7 +8,8 @@
 //   choice of "Some of the conditions are met" and a new name are saved;
 // - on a camera of the local GStreamer source, the motion-area dialog of an "Area motion detection"
 //   condition shows the camera's picture, each mouse stroke on its grid (one painting, one erasing)
-//   sends the 1584-cell mask, and the condition's line in the settings file holds the last area.
+//   sends the 1584-cell mask, the condition's line in the settings file holds the last area, and
+//   after a restart the dialog shows that area again.
 #include "daemon_process.h"
 #include "protocol_session.h"
 
@@ -245,6 +246,19 @@ SUITE(DaemonBrowserMotionArea)
         // first, as upper-case hexadecimal: byte 63 holds the cells 505 to 507 in bits 1 to 3.
         std::string const area = std::string(124, '0') + "000E" + std::string(268, '0');
         CHECK(recorder.waitForSettings("addrulenode Gate_motion 12 0 0 0 " + camera + "|" + area + "\n"));
+        CHECK_EQUAL(1, recorder.stop());
+
+        // A second start reads the area back: the dialog's grid shows those cells painted.
+        REQUIRE CHECK(recorder.start());
+        Json::Value const shown =
+            runBrowser("shown " + std::to_string(recorder.port()) + " alice Op3n-Sesame 'Gate motion'", 120);
+        CHECK_EQUAL(1584, shown["length"].asInt());
+        for (char const* list : {"cells", "drawn"}) {
+            std::string cells;
+            for (Json::Value const& cell : shown[list])
+                cells += std::to_string(cell.asInt()) + " ";
+            CHECK_EQUAL("505 506 507 ", cells);
+        }
         CHECK_EQUAL(1, recorder.stop());
         showLogOnFailure(recorder);
     }
