@@ -225,7 +225,10 @@ SUITE(RequestRouter)
         server.releaseCacheFile(dvr::US("clip.mp4"));
         CHECK(std::filesystem::exists(cachePath("clip.mp4")));
         server.releaseCacheFile(dvr::US("clip.mp4"));
-        CHECK(!std::filesystem::exists(cachePath("clip.mp4")));
+        // The download holds it too until just after its answer's last byte: whichever of the two
+        // lets go last deletes it.
+        CHECK(dvr::testing::eventually("the released clip deleted",
+                                       [&] { return !std::filesystem::exists(cachePath("clip.mp4")); }));
         CHECK_EQUAL(404, ask(get("/webvideoclip/clip.mp4", bob)).status);
 
         // A file only its download kept goes with the download; one released without a use stays.
