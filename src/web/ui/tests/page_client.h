@@ -1,15 +1,23 @@
 // The browser's end of a page in the web user interface's tests: a raw loopback client that sends
-// masked text frames and reads the server's frames as JSON envelopes.
+// masked text frames and reads the server's frames as JSON envelopes, and the page a test makes on
+// the server's end of its connection.
 #pragma once
 
+#include "network/http_request.h"
+#include "runtime/login_state.h"
 #include "web/tests/loopback_peer.h"
+#include "web/ui/web_page.h"
 #include "websocket/websocket_header.h"
 
 #include <json/json.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+class dvrDevice_httpServer;
 
 namespace page_testing {
 
@@ -82,5 +90,52 @@ inline Json::Value readCommand(web_testing::RawClient& client, std::string const
             return message["message"];
     return Json::Value();
 }
+
+// Sends the upgrade request for the path (with the extra header lines, each ending in CRLF) from the
+// client and takes the server's end of the connection from the endpoint, with the request's head
+// read into request; empty when no connection came.
+dvrSharedObject<dvrNetwork> acceptUpgrade(web_testing::Endpoint& endpoint, web_testing::RawClient& client,
+                                          std::string const& path, http::HttpRequest& request,
+                                          std::string const& extra = "");
+
+// Runs the function on the page's thread and waits until it ran.
+void runOnPageThread(WebPage& page, std::function<void()> const& function);
+
+// A page kind that a test may reach on its page thread.
+template <typename Kind> class TestablePage : public Kind {
+public:
+    using Kind::Kind;
+
+    void onPageThread(std::function<void()> const& function) { runOnPageThread(*this, function); }
+    // The main window's id, asked on the page thread; "none" without one.
+    std::string mainId()
+    {
+        std::string id = "none";
+        onPageThread([&] { id = this->mainWindow() != nullptr ? this->mainWindow()->id().getUTF8() : "none"; });
+        return id;
+    }
+};
+
+// A browser's socket on a loopback port; open makes the test's page on the server's end.
+struct PageClient {
+    // Upgrades a connection for the path and makes a page of the kind on it with the login and the
+    // server (which may be null), then starts it; opened tells whether the browser got the switch
+    // answer.
+    template <typename Page>
+    std::unique_ptr<Page> open(std::string const& path, dvr::LoginState const& login,
+                               dvrDevice_httpServer* server = nullptr)
+    {
+        http::HttpRequest request;
+        dvrSharedObject<dvrNetwork> const connection = acceptUpgrade(endpoint, client, path, request);
+        auto page = std::make_unique<Page>(login, &request, connection, server);
+        page->start();
+        opened = client.head().find(" 101 ") != std::string::npos;
+        return page;
+    }
+
+    web_testing::Endpoint endpoint;
+    web_testing::RawClient client{endpoint.port()};
+    bool opened = false;
+};
 
 } // namespace page_testing

@@ -39,23 +39,15 @@ protected:
 };
 
 // Bob in a group that grants "c_live", on a page of his over a loopback connection.
-struct RightsFixture : webserver_fixture::ServerFixture {
+struct RightsFixture : webserver_fixture::ServerFixture, page_testing::PageClient {
     RightsFixture()
     {
         group->handleCommand(groupLine("c_live", "1"));
         group->addMember(plain);
-        client.write(upgrade("/webview"));
-        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
-        http::HttpRequest request;
-        bool headerEnd = false;
-        char line[8192];
-        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
-            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
         dvr::LoginState login;
         login.user.setVal(dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(plain)));
-        page = std::make_unique<LivePage>(login, &request, connection, &server);
-        page->start();
-        opened = client.head().find(" 101 ") != std::string::npos && !readCommand(client, "settitle").isNull();
+        page = open<LivePage>("/webview", login, &server);
+        opened = opened && !readCommand(client, "settitle").isNull();
     }
     dvrCommand groupLine(char const* right, char const* value) const
     {
@@ -66,10 +58,7 @@ struct RightsFixture : webserver_fixture::ServerFixture {
     }
 
     std::shared_ptr<dvrGroup> group = environment.groupManager->createGroup(dvr::US("Viewers"));
-    web_testing::Endpoint endpoint;
-    web_testing::RawClient client{endpoint.port()};
     std::unique_ptr<LivePage> page;
-    bool opened = false;
 };
 
 // Logs in through the page at path with the cookie header given and returns the cookies and
@@ -172,13 +161,9 @@ SUITE(WebLogin)
         // A second server device, which goes while the page lives.
         auto other = std::make_unique<dvrDevice_httpServer>(nullptr);
         web_testing::RawClient second(endpoint.port());
-        second.write(upgrade("/webview"));
-        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
         http::HttpRequest request;
-        bool headerEnd = false;
-        char line[8192];
-        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
-            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
+        dvrSharedObject<dvrNetwork> const connection =
+            page_testing::acceptUpgrade(endpoint, second, "/webview", request);
         LivePage orphan(dvr::LoginState(), &request, connection, other.get());
         REQUIRE CHECK(orphan.start());
         CHECK(second.head().find(" 101 ") != std::string::npos);

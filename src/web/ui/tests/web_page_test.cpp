@@ -5,8 +5,6 @@
 
 #include "page_client.h"
 
-#include "network/http_request.h"
-#include "network/network.h"
 #include "objects/tests/core_services_fake.h"
 #include "testing/eventually.h"
 #include "window/window_containers.h"
@@ -25,7 +23,6 @@ using dvr::testing::eventually;
 using page_testing::readCommand;
 using page_testing::readMessage;
 using page_testing::textFrame;
-using page_testing::upgrade;
 
 namespace {
 
@@ -79,21 +76,10 @@ public:
     inline static std::atomic<int> destroyed{0};
 };
 
-class TestPage : public WebPage {
+class TestPage : public page_testing::TestablePage<WebPage> {
 public:
-    using WebPage::WebPage;
+    using TestablePage::TestablePage;
     ~TestPage() override { end(); }
-
-    // Runs the function on the page thread and waits for it.
-    void onPageThread(std::function<void()> const& function)
-    {
-        std::atomic<bool> done{false};
-        call(this, [&] {
-            function();
-            done = true;
-        });
-        eventually("the page thread ran it", [&] { return done.load(); });
-    }
 
     // What the page holds, asked on its own thread.
     std::size_t dialogs()
@@ -101,12 +87,6 @@ public:
         std::size_t count = 0;
         onPageThread([&] { count = dialogCount(); });
         return count;
-    }
-    std::string mainId()
-    {
-        std::string id = "none";
-        onPageThread([&] { id = mainWindow() != nullptr ? mainWindow()->id().getUTF8() : "none"; });
-        return id;
     }
     bool hasDialog(char const* id)
     {
@@ -122,20 +102,8 @@ protected:
     void onMainChanged() override { ++mainChanges; }
 };
 
-struct InteractiveFixture {
-    InteractiveFixture()
-    {
-        client.write(upgrade("/webview"));
-        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
-        http::HttpRequest request;
-        bool headerEnd = false;
-        char line[8192];
-        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
-            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
-        page = std::make_unique<TestPage>(dvr::LoginState(), &request, connection, nullptr);
-        page->start();
-        opened = client.head().find(" 101 ") != std::string::npos;
-    }
+struct InteractiveFixture : page_testing::PageClient {
+    InteractiveFixture() { page = open<TestPage>("/webview", dvr::LoginState()); }
     void reply(std::string const& window, std::string const& content, std::string const& element,
                std::string const& control, std::string const& arg = "null")
     {
@@ -146,10 +114,7 @@ struct InteractiveFixture {
 
     // Nobody logged in holds a right.
     dvr::Installed<dvr::CoreServices, objects_fixture::CoreServicesFake> core;
-    web_testing::Endpoint endpoint;
-    web_testing::RawClient client{endpoint.port()};
     std::unique_ptr<TestPage> page;
-    bool opened = false;
 };
 
 } // namespace

@@ -6,8 +6,6 @@
 
 #include "page_client.h"
 
-#include "network/http_request.h"
-#include "network/network.h"
 #include "rules/rule_set.h"
 #include "store/spaces/recording_space_container.h"
 #include "testing/eventually.h"
@@ -28,31 +26,10 @@
 using dvr::testing::eventually;
 using page_testing::readMessage;
 using page_testing::textFrame;
-using page_testing::upgrade;
 
 namespace {
 
-class TestSettings : public WebSettings {
-public:
-    using WebSettings::WebSettings;
-
-    // Runs the function on the page thread and waits for it.
-    void onPageThread(std::function<void()> const& function)
-    {
-        std::atomic<bool> done{false};
-        call(this, [&] {
-            function();
-            done = true;
-        });
-        eventually("the page thread ran it", [&] { return done.load(); });
-    }
-    std::string mainId()
-    {
-        std::string id = "none";
-        onPageThread([&] { id = mainWindow() != nullptr ? mainWindow()->id().getUTF8() : "none"; });
-        return id;
-    }
-};
+using TestSettings = page_testing::TestablePage<WebSettings>;
 
 // The stylesheets of the source tree, and capture folders in a temporary folder.
 struct Layout {
@@ -69,7 +46,7 @@ struct Layout {
     dvr::testing::TempFolder folder;
 };
 
-struct SettingsFixture : Layout, menu_fixture::Environment {
+struct SettingsFixture : Layout, menu_fixture::Environment, page_testing::PageClient {
     // The page for a login with the system flag (every right), or for nobody.
     explicit SettingsFixture(bool system = true, std::set<std::string> const& rights = {})
     {
@@ -77,20 +54,11 @@ struct SettingsFixture : Layout, menu_fixture::Environment {
         this->system.addDevice(new menu_fixture::Camera("front", "Front & door"));
         this->system.addDevice(new menu_fixture::Camera("dome", "Yard dome", nullptr, "pelco"));
         this->system.addUser("carol", false);
-        client.write(upgrade("/websettings"));
-        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
-        http::HttpRequest request;
-        bool headerEnd = false;
-        char line[8192];
-        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
-            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
         dvr::LoginState login;
         login.forceAdminMode = system;
         dvr::LoginState::current() = login;
         services.rights.seesAllCameras = true;
-        page = std::make_unique<TestSettings>(login, &request, connection, nullptr);
-        page->start();
-        opened = client.head().find(" 101 ") != std::string::npos;
+        page = open<TestSettings>("/websettings", login);
     }
     ~SettingsFixture()
     {
@@ -108,10 +76,7 @@ struct SettingsFixture : Layout, menu_fixture::Environment {
         return Json::Value();
     }
 
-    web_testing::Endpoint endpoint;
-    web_testing::RawClient client{endpoint.port()};
     std::unique_ptr<TestSettings> page;
-    bool opened = false;
 };
 
 struct RefusedFixture : SettingsFixture {

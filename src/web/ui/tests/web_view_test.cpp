@@ -5,8 +5,6 @@
 
 #include "page_client.h"
 
-#include "network/http_request.h"
-#include "network/network.h"
 #include "objects/tests/core_services_fake.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -17,7 +15,6 @@
 
 using page_testing::readMessage;
 using page_testing::textFrame;
-using page_testing::upgrade;
 
 namespace {
 
@@ -28,20 +25,8 @@ public:
     bool hasCamRights(dvr::UString const&) override { return true; }
 };
 
-struct ViewFixture {
-    ViewFixture()
-    {
-        client.write(upgrade("/webview"));
-        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
-        http::HttpRequest request;
-        bool headerEnd = false;
-        char line[8192];
-        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
-            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
-        page = std::make_unique<WebView>(dvr::LoginState(), &request, connection, nullptr);
-        page->start();
-        opened = client.head().find(" 101 ") != std::string::npos;
-    }
+struct ViewFixture : page_testing::PageClient {
+    ViewFixture() { page = open<WebView>("/webview", dvr::LoginState()); }
     ~ViewFixture()
     {
         if (page)
@@ -75,10 +60,7 @@ struct ViewFixture {
     }
 
     dvr::Installed<dvr::CoreServices, AllRights> core;
-    web_testing::Endpoint endpoint;
-    web_testing::RawClient client{endpoint.port()};
     std::unique_ptr<WebView> page;
-    bool opened = false;
 };
 
 } // namespace
