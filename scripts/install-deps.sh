@@ -36,6 +36,8 @@ packages=(
     fonts-roboto-unhinted libavcodec59 libswscale6
     # the web server's benchmark: the load generator and the reference server
     wrk nginx-light
+    # the settings editors' benchmark: the stylesheet processor its page is measured beside
+    xsltproc
     # the browser of the web tests (driven by playwright-core from the npm registry, below)
     chromium chromium-driver
 )
