@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/core.h"
 #include "devices/camera.h"
+#include "objects/core_services.h"
 #include "objects/entity_manager.h"
 #include "objects/error.h"
 #include "objects/property.h"
@@ -157,8 +158,10 @@ void WebView::ptz(Json::Value const& arg)
     if (!arg.isObject())
         return;
     std::string const camera = dvr::memberText(arg, "camera").getUTF8();
-    // Each value is one parameter of its own: a camera text that would split is refused.
-    if (!isSingleParameter(camera))
+    // Each value is one parameter of its own: a camera text that would split is refused. The camera's
+    // dome handling checks only the right to steer; a camera the page's login may not see is not
+    // steered either.
+    if (!isSingleParameter(camera) || !dvr::loginHasCamRights(dvr::UString::fromUTF8(camera)))
         return;
     dvrCommand command(dvr::US("dome"));
     command << dvr::UString::fromUTF8(camera) << dvr::US("ptz") << dvr::toInt(arg["x"]) << dvr::toInt(arg["y"])

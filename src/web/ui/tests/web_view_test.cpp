@@ -1,9 +1,10 @@
 // The live view page over loopback, with a login that holds every right and no cameras: what it
 // sends on opening, the browser messages it consumes without an answer, and the answers to the
-// cameras, state, playback and clip export messages.
+// cameras, state, playback, clip export and RTSP stream messages.
 #include "web/ui/web_view.h"
 
 #include "page_client.h"
+#include "view_client.h"
 
 #include "objects/tests/core_services_fake.h"
 
@@ -25,42 +26,10 @@ public:
     bool hasCamRights(dvr::UString const&) override { return true; }
 };
 
-struct ViewFixture : page_testing::PageClient {
+struct ViewFixture : page_testing::ViewClient {
     ViewFixture() { page = open<WebView>("/webview", dvr::LoginState()); }
-    ~ViewFixture()
-    {
-        if (page)
-            page->end();
-    }
-
-    void view(std::string const& type, std::string const& what, std::string const& arg1 = "")
-    {
-        client.write(textFrame(R"({"messagetype":"view","type":")" + type + R"(","what":")" + what + R"(")" +
-                               (arg1.empty() ? "" : R"(,"arg1":)" + arg1) + "}"));
-    }
-    // The next flat view message (skipping the ticks' "time" messages), or the next interactive-page
-    // message ("command", "notification") when that comes first; null when the connection ended.
-    Json::Value next()
-    {
-        for (Json::Value message = readMessage(client); !message.isNull(); message = readMessage(client))
-            if (message["type"] != "time" && message["type"] != "timelineupdate")
-                return message;
-        return Json::Value();
-    }
-    // Skips the opening up to the live menu; its "id" message's id through id.
-    bool readOpening(int& id)
-    {
-        for (Json::Value message = next(); !message.isNull(); message = next()) {
-            if (message["type"] == "id")
-                id = message["id"].asInt();
-            if (message["type"] == "menu" && message.isMember("xml"))
-                return true;
-        }
-        return false;
-    }
 
     dvr::Installed<dvr::CoreServices, AllRights> core;
-    std::unique_ptr<WebView> page;
 };
 
 } // namespace
@@ -115,5 +84,21 @@ SUITE(WebView)
         CHECK_EQUAL("notification", message["type"].asString());
         CHECK_EQUAL("-1", message["message"]["type"].asString());
         CHECK(message["message"]["text"].asString().find("Invalid time range") != std::string::npos);
+    }
+
+    TEST_FIXTURE(ViewFixture, RtspCommandsAreAnsweredOnlyWhenEveryCommandFoundItsStream)
+    {
+        REQUIRE CHECK(opened);
+        int id = 0;
+        REQUIRE CHECK(readOpening(id));
+        // No stream is set up on this view: a list naming one gets no "state", nor does a value that
+        // is not a list; an empty list is carried out and answered.
+        view("set", "rtspcommands", R"({"command":"disable","stream":"s1"})");
+        view("set", "rtspcommands", R"([{"command":"disable","stream":"s1"},{"command":"switch","stream":""}])");
+        view("set", "rtspcommands", R"([{"command":"switch"}])");
+        CHECK(upToId().empty());
+        view("set", "rtspcommands", "[]");
+        Json::Value const state = next();
+        CHECK_EQUAL("state", state["type"].asString());
     }
 }
