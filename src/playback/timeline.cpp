@@ -180,8 +180,12 @@ void dvrTimeline::setBounds(dvrTime const& begin, dvrTime const& end)
         return;
     dvrTime const oldBegin = m_begin;
     dvrTime const oldEnd = m_end;
-    m_begin = begin;
-    m_end = end;
+    {
+        // Task reports read the bounds on their workers' threads.
+        std::lock_guard lock(m_rangeLock);
+        m_begin = begin;
+        m_end = end;
+    }
     std::int64_t const span = m_end.toMilliSeconds() - m_begin.toMilliSeconds();
     int const width = GetWidth();
     long const perUnit = width > 0 ? std::max<long>(1, static_cast<long>(span / 1000) / width) : 1;
@@ -456,12 +460,18 @@ void dvrTimeline::mergeReport(dvr::TimeBufferTask const& task, int type)
 
 void dvrTimeline::flushFrameCaches()
 {
-    long const queryEnd = getQueryEnd();
+    long queryEnd = 0;
+    long begin = 0;
+    long end = 0;
+    {
+        std::lock_guard range(m_rangeLock);
+        queryEnd = m_queryEnd;
+        begin = m_begin.secs();
+        end = ceilSeconds(m_end.toMilliSeconds());
+    }
     std::unique_lock lock(m_buffersLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    long const begin = m_begin.secs();
-    long const end = ceilSeconds(m_end.toMilliSeconds());
     bool changed = false;
     for (std::size_t type = 0; type < m_contexts.size(); ++type) {
         dvrSharedObject<dvrAreaSet<long> const> const current = m_timeBuffers[type];

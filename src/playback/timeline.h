@@ -209,8 +209,10 @@ private:
     mutable std::mutex m_recreateLock;
     bool m_recreateAreas = false; // guarded by m_recreateLock
 
-    dvrTime m_begin;                 // owner's thread; read by task reports
-    dvrTime m_end;                   // owner's thread; read by task reports
+    // Written on the owner's thread under m_rangeLock, read there without it; task reports read
+    // them under m_rangeLock.
+    dvrTime m_begin;
+    dvrTime m_end;
     dvrTime m_time = dvrTime::now(); // owner's thread
     int m_speed = 0;                 // owner's thread
     bool m_dragging = false;         // owner's thread
