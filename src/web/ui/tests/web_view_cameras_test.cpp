@@ -1,6 +1,7 @@
 // The live view page against a real core with two cameras, for a user whose group shows him one or
-// both: PTZ messages reaching the camera as dome commands under the page's login, and the status and
-// audio reports of the shown cameras.
+// both: PTZ messages reaching the camera as dome commands under the page's login, the status and
+// audio reports of the shown cameras, and the RTSP commands on the view streams that RTSP clients
+// set up on the page's published view.
 #include "web/ui/web_view.h"
 
 #include "camera_core_fixture.h"
@@ -8,6 +9,9 @@
 
 #include "devices/camera_audio.h"
 #include "objects/setting_set.h"
+#include "rtspserver/rtsp_server_device.h"
+#include "testing/eventually.h"
+#include "web/tests/loopback_peer.h"
 
 #include <UnitTest++/UnitTestPP.h>
 #include <json/json.h>
@@ -19,22 +23,85 @@
 
 namespace {
 
+dvrDevice* makeLoopbackRtspServer(char const*, void*)
+{
+    auto* const device = new RTSPServerDevice;
+    device->getSettingSet()->setIn(dvr::US("port"), 0);
+    device->getSettingSet()->setIn(dvr::US("requireauth"), 0);
+    return device;
+}
+
 // Bob, whose group grants "c_live" and shows him the camera "front" (or both cameras), on a view
-// page of his, opened.
+// page of his, opened; optionally with the core's RTSP server running on a free loopback port first.
 struct CameraViewFixture : camera_core_fixture::CameraCore, page_testing::ViewClient {
-    explicit CameraViewFixture(bool bothCameras = false)
+    explicit CameraViewFixture(bool bothCameras = false, bool rtspServer = false)
     {
+        if (rtspServer) {
+            RTSPServerDevice::setBindAddress("127.0.0.1");
+            deviceTypes.push_back({0, "rtspserver", "RTSP server", makeLoopbackRtspServer, nullptr, nullptr,
+                                   dvr::Cameraness::NotCamera, dvr::DeviceCategory::Service});
+            rtsp = makeDevice("rtspserver").dynamicCast<RTSPServerDevice>();
+        }
         std::string const cameras = front->getName().getUTF8() + (bothCameras ? "," + yard->getName().getUTF8() : "");
         dvrSharedObject<dvrUser> const bob = addViewer("bob", {"c_live"}, cameras);
         page = open<WebView>("/webview", loginOf(bob));
         int id = 0;
         opened = opened && readOpening(id);
     }
+    ~CameraViewFixture() { RTSPServerDevice::setBindAddress("0.0.0.0"); }
     void setBobs(std::string const& right, char const* value) { setGroup(*groups["bob"], right, "int", value); }
+
+    dvrSharedObject<RTSPServerDevice> rtsp;
 };
 
 struct BothCamerasViewFixture : CameraViewFixture {
     BothCamerasViewFixture() : CameraViewFixture(true) {}
+};
+
+// An RTSP client of the page's published view: one connection, one session.
+class ViewStreamClient {
+public:
+    ViewStreamClient(int port, std::string url) : m_client(port), m_url(std::move(url)) {}
+
+    // SETUP of the view's video; false when the server refused it.
+    bool setUp()
+    {
+        m_client.write("SETUP " + m_url + " RTSP/1.0\r\nCSeq: 1\r\nTransport: RTP/AVP;unicast;client_port=40100-40101\r\n\r\n");
+        std::string const head = m_client.head();
+        std::size_t const at = head.find("Session: ");
+        if (head.rfind("RTSP/1.0 200", 0) != 0 || at == std::string::npos)
+            return false;
+        m_session = head.substr(at + 9, head.find_first_of(";\r", at) - at - 9);
+        return true;
+    }
+    bool tearDown()
+    {
+        m_client.write("TEARDOWN " + m_url + " RTSP/1.0\r\nCSeq: 2\r\nSession: " + m_session + "\r\n\r\n");
+        return m_client.head().rfind("RTSP/1.0 200", 0) == 0;
+    }
+
+private:
+    web_testing::RawClient m_client;
+    std::string const m_url;
+    std::string m_session;
+};
+
+struct RtspViewFixture : CameraViewFixture {
+    RtspViewFixture() : CameraViewFixture(false, true) {}
+
+    // The view stream with that stream id of the page's published view.
+    std::string streamUrl(char const* streamId) const
+    {
+        return "rtsp://127.0.0.1:" + std::to_string(rtsp->port()) + "/view/" + std::to_string(page->viewId()) +
+               "?streamId=" + streamId;
+    }
+    // Whether the commands were all carried out: the page answers them with its state.
+    bool answered(std::string const& commands)
+    {
+        view("set", "rtspcommands", commands);
+        std::vector<Json::Value> const before = upToId();
+        return before.size() == 1 && before[0]["type"] == "state";
+    }
 };
 
 // The "cameras" array of the browser naming the cameras.
@@ -139,5 +206,40 @@ SUITE(WebViewCameras)
         CHECK(!narrowed.empty());
         for (std::string const& report : narrowed)
             CHECK(report.find(yardName) == std::string::npos);
+    }
+
+    // The page follows the view streams that RTSP clients set up on its view and drop, and carries
+    // out a list of commands only while every command names one of them.
+    TEST_FIXTURE(RtspViewFixture, RtspCommandsActOnTheStreamsSetUpOnTheView)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(rtsp && rtsp->port() != 0);
+        view("get", "state");
+        CHECK_EQUAL(int(rtsp->port()), next()["rtspport"].asInt());
+        CHECK(!answered(R"([{"command":"disable","stream":"s1"}])"));
+
+        ViewStreamClient first(rtsp->port(), streamUrl("s1"));
+        ViewStreamClient second(rtsp->port(), streamUrl("s1"));
+        ViewStreamClient other(rtsp->port(), streamUrl("s2"));
+        REQUIRE CHECK(first.setUp() && second.setUp() && other.setUp());
+        CHECK(dvr::testing::eventually("the page follows the streams", [this] {
+            return answered(R"([{"command":"disable","stream":"s1"},{"command":"disable","stream":"s2"}])");
+        }));
+        CHECK(answered(R"([{"command":"switch","stream":"s1","camera":"x"},{"command":"switch","stream":"s2"},)"
+                       R"({"command":"rewind","stream":"s2"}])"));
+        // A command naming no stream stops the list: nothing after it, and no state.
+        CHECK(!answered(R"([{"command":"disable","stream":"s3"},{"command":"disable","stream":"s1"}])"));
+        CHECK(!answered(R"([{"command":"disable"}])"));
+
+        // A session that ends takes its stream with it; the other stream of the same id remains.
+        REQUIRE CHECK(other.tearDown());
+        CHECK(dvr::testing::eventually("the ended stream is dropped", [this] {
+            return !answered(R"([{"command":"disable","stream":"s2"}])");
+        }));
+        CHECK(answered(R"([{"command":"disable","stream":"s1"}])"));
+        REQUIRE CHECK(first.tearDown() && second.tearDown());
+        CHECK(dvr::testing::eventually("every stream is dropped", [this] {
+            return !answered(R"([{"command":"disable","stream":"s1"}])");
+        }));
     }
 }
