@@ -476,6 +476,12 @@ void VideoViewMediaSubsession::setCamera(dvr::UString const& camera)
     }
 }
 
+dvr::UString VideoViewMediaSubsession::camera() const
+{
+    std::lock_guard<std::mutex> const lock(m_sourceLock);
+    return m_camera;
+}
+
 void VideoViewMediaSubsession::disable()
 {
     std::lock_guard<std::mutex> const lock(m_sourceLock);

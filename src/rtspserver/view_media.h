@@ -163,9 +163,11 @@ public:
     // again; disable shows only the logo.
     void setCamera(dvr::UString const& camera);
     void disable();
+    // Any thread: the camera last set (empty: every camera of the view).
+    dvr::UString camera() const;
 
 private:
-    std::mutex m_sourceLock;
+    mutable std::mutex m_sourceLock;
     VideoViewFramedSource* m_source = nullptr; // guarded by m_sourceLock
     dvr::UString m_camera;                     // guarded by m_sourceLock
     int const m_fps;

@@ -10,6 +10,7 @@
 #include "devices/camera_audio.h"
 #include "objects/setting_set.h"
 #include "rtspserver/rtsp_server_device.h"
+#include "rtspserver/view_media.h"
 #include "testing/eventually.h"
 #include "web/tests/loopback_peer.h"
 
@@ -74,6 +75,8 @@ public:
         m_session = head.substr(at + 9, head.find_first_of(";\r", at) - at - 9);
         return true;
     }
+    // The server's number of the session set up.
+    unsigned session() const { return static_cast<unsigned>(std::stoul(m_session, nullptr, 16)); }
     bool tearDown()
     {
         m_client.write("TEARDOWN " + m_url + " RTSP/1.0\r\nCSeq: 2\r\nSession: " + m_session + "\r\n\r\n");
@@ -225,8 +228,18 @@ SUITE(WebViewCameras)
         CHECK(dvr::testing::eventually("the page follows the streams", [this] {
             return answered(R"([{"command":"disable","stream":"s1"},{"command":"disable","stream":"s2"}])");
         }));
+        // Of two streams with one id the first set up is switched; a switch without a camera shows
+        // every camera of the view.
+        VideoViewMediaSubsession* const streams[] = {rtsp->server()->videoSubsession(first.session()),
+                                                    rtsp->server()->videoSubsession(second.session()),
+                                                    rtsp->server()->videoSubsession(other.session())};
+        REQUIRE CHECK(streams[0] != nullptr && streams[1] != nullptr && streams[2] != nullptr);
+        streams[2]->setCamera(dvr::US("y"));
         CHECK(answered(R"([{"command":"switch","stream":"s1","camera":"x"},{"command":"switch","stream":"s2"},)"
                        R"({"command":"rewind","stream":"s2"}])"));
+        CHECK_EQUAL("x", streams[0]->camera().getUTF8());
+        CHECK_EQUAL("", streams[1]->camera().getUTF8());
+        CHECK_EQUAL("", streams[2]->camera().getUTF8());
         // A command naming no stream stops the list: nothing after it, and no state.
         CHECK(!answered(R"([{"command":"disable","stream":"s3"},{"command":"disable","stream":"s1"}])"));
         CHECK(!answered(R"([{"command":"disable"}])"));
