@@ -20,8 +20,6 @@
 #include "devices/tests/camera_fixture.h"
 #include "devices/type_registry.h"
 #include "editors/settings_window.h"
-#include "network/http_request.h"
-#include "network/network.h"
 #include "objects/setting_set.h"
 #include "rules/rule.h"
 #include "rules/rule_set.h"
@@ -30,11 +28,11 @@
 #include "testing/temp_folder.h"
 #include "tools/command.h"
 #include "tools/installation_layout.h"
+#include "users/directory.h"
 #include "users/passwords.h"
 #include "web/menu/tests/menu_fixture.h"
-#include "web/tests/loopback_peer.h"
+#include "web/ui/tests/page_client.h"
 #include "web/ui/web_settings.h"
-#include "websocket/websocket_header.h"
 #include "xml/xml_element.h"
 
 #include <json/json.h>
@@ -43,17 +41,14 @@
 #include <wx/init.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -79,83 +74,33 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-// The browser's end of the page: masked text frames out, the server's frames in.
-std::string textFrame(std::string const& payload)
-{
-    WebSocketHeader header(true, WebSocketHeader::Opcode(1), payload.size(), true);
-    std::string bytes = header.header();
-    std::uint8_t const key[4] = {0x11, 0x22, 0x33, 0x44};
-    bytes.append(reinterpret_cast<char const*>(key), 4);
-    for (std::size_t i = 0; i < payload.size(); ++i)
-        bytes += static_cast<char>(payload[i] ^ key[i % 4]);
-    return bytes;
-}
-
-// The next text frame's payload; empty when the connection ended.
-std::string readText(web_testing::RawClient& client)
-{
-    for (;;) {
-        std::string const head = client.read(2);
-        if (head.size() < 2)
-            return {};
-        std::uint64_t length = std::uint8_t(head[1]) & 0x7F;
-        int const extra = length == 126 ? 2 : length == 127 ? 8 : 0;
-        if (extra != 0) {
-            std::string const bytes = client.read(std::size_t(extra));
-            length = 0;
-            for (char const c : bytes)
-                length = length << 8 | std::uint8_t(c);
-        }
-        std::string payload = client.read(length);
-        int const opcode = std::uint8_t(head[0]) & 0x0F;
-        if (opcode == 8 || payload.size() < length)
-            return {};
-        if (opcode == 1)
-            return payload;
-    }
-}
-
 // The payload of the next "openpage" command; empty when the connection ended first. The page's
 // messages are compact JSON with sorted keys, so the command is found without parsing the HTML.
 std::string readOpenPage(web_testing::RawClient& client)
 {
-    for (std::string text = readText(client); !text.empty(); text = readText(client))
-        if (text.find("\"command\":\"openpage\"") != std::string::npos)
-            return text;
+    for (page_testing::ServerFrame frame = page_testing::readFrame(client); frame.opcode != -1 && frame.opcode != 8;
+         frame = page_testing::readFrame(client))
+        if (frame.opcode == 1 && frame.payload.find("\"command\":\"openpage\"") != std::string::npos)
+            return frame.payload;
     return {};
 }
 
 // The settings page, whose camera entry opens the settings editor of the whole camera.
-class BenchSettings : public WebSettings {
+class BenchSettings : public page_testing::TestablePage<WebSettings> {
 public:
-    using WebSettings::WebSettings;
-    ~BenchSettings() override { end(); }
-
-    // Set before the page starts.
-    dvrSettingSet* cameraSettings = nullptr;
-    std::string cameraName;
-    dvr::UString cameraLabel;
-
-    // Runs the function on the page thread and waits for it.
-    void onPageThread(std::function<void()> const& function)
-    {
-        std::atomic<bool> done{false};
-        call(this, [&] {
-            function();
-            done = true;
-        });
-        while (!done.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    using TestablePage::TestablePage;
 
 protected:
     bool processMessage(Json::Value const& message) override
     {
         if (message.isObject() && message["messagetype"] == "menu" && message["command"] == "go" &&
-            message["submenu"] == "networkCameras" && message["id"] == cameraName) {
-            open(new SettingsWindow(cameraSettings, dvr::UString(), cameraLabel, dvr::US("camerasettings")));
-            return true;
-        }
+            message["submenu"] == "networkCameras" && message["id"].isString())
+            for (dvrSharedObject<dvrObject> const& camera : dvr::directory().cameras())
+                if (camera && camera->getName().getUTF8() == message["id"].asString()) {
+                    open(new SettingsWindow(camera->getSettingSet(), dvr::UString(), camera->getLabel(),
+                                            dvr::US("camerasettings")));
+                    return true;
+                }
         return WebSettings::processMessage(message);
     }
 };
@@ -263,27 +208,14 @@ struct Bench {
         services.rights.seesAllCameras = true;
         dvrDevice* const device = createDeviceOfType(dvr::US("rtsp"));
         camera = system.addDevice(device);
-        camera->setLegacyName(dvr::US("frontdoor"));
         camera->getSettingSet()->setSn(dvr::US("name"), dvr::US("Front door"));
         dvr::LoginState login;
         login.forceAdminMode = true;
         dvr::LoginState::current() = login;
-        ruleId = addBigRule(*g_ruleset, "frontdoor");
+        ruleId = addBigRule(*g_ruleset, camera->getName().getUTF8());
 
-        client.write("GET /websettings HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
-        http::HttpRequest request;
-        bool headerEnd = false;
-        char line[8192];
-        while (connection && !headerEnd && connection->receiveLine(line, sizeof line, nullptr, 10000) > 0)
-            request.addHeaderLine(dvr::UString::fromUTF8(line), headerEnd);
-        page = std::make_unique<BenchSettings>(login, &request, connection, nullptr);
-        page->cameraSettings = camera->getSettingSet();
-        page->cameraName = "frontdoor";
-        page->cameraLabel = camera->getLabel();
-        page->start();
-        opened = client.head().find(" 101 ") != std::string::npos && !readOpenPage(client).empty();
+        page = browser.open<BenchSettings>("/websettings", login);
+        opened = browser.opened && !readOpenPage(browser.client).empty();
     }
     ~Bench()
     {
@@ -296,12 +228,12 @@ struct Bench {
     // window is not the one meant), or xsltproc failed.
     bool measure(std::string const& menuMessage, char const* marker, std::size_t markers, int rounds, Figures& figures)
     {
-        std::string const frame = textFrame(menuMessage);
+        std::string const frame = page_testing::textFrame(menuMessage);
         std::string message;
         for (int round = -1; round < rounds; ++round) {
             Clock::time_point const start = Clock::now();
-            client.write(frame);
-            message = readOpenPage(client);
+            browser.client.write(frame);
+            message = readOpenPage(browser.client);
             double const elapsed = msSince(start);
             if (message.empty())
                 return false;
@@ -347,8 +279,7 @@ struct Bench {
     dvrSharedObject<dvrDevice> camera;
     int ruleId = -1;
     dvr::testing::TempFolder folder;
-    web_testing::Endpoint endpoint;
-    web_testing::RawClient client{endpoint.port(), 30};
+    page_testing::PageClient browser;
     std::unique_ptr<BenchSettings> page;
     bool opened = false;
 };
@@ -388,7 +319,8 @@ int main(int argc, char** argv)
     }
     std::printf("camera settings: %u settings; rule: 32 nodes\n", bench.camera->getSettingSet()->getCount());
     Figures camera;
-    if (!bench.measure(R"({"messagetype":"menu","command":"go","submenu":"networkCameras","id":"frontdoor"})",
+    if (!bench.measure(R"({"messagetype":"menu","command":"go","submenu":"networkCameras","id":")" +
+                           bench.camera->getName().getUTF8() + "\"}",
                        "id=\"settingrow-", 20, rounds, camera)) {
         std::fprintf(stderr, "the camera's settings window did not open\n");
         return 1;
