@@ -7,7 +7,7 @@
 // system login. Two windows are opened by the browser's menu message, round after round:
 // - a camera's full settings window: the settings editor over every setting of a generic RTSP camera
 //   (the camera page of the device windows holds this same editor below its picture and buttons);
-// - the rule window of a rule with 32 nodes (16 conditions of six kinds, 16 actions of three kinds).
+// - the rule window of a rule with 32 nodes (16 conditions of five kinds, 16 actions of three kinds).
 // Each round times, on the browser's side, the writing of the menu message up to the arrival of the
 // page's "openpage" message carrying the rendered window (so it holds the editors' construction, the
 // window XML, the main stylesheet, the JSON and the frame). Then the window's XML as the page
@@ -127,7 +127,7 @@ dvrCommand ruleLine(std::string const& rule, int type, int boolean, int value, i
     return command;
 }
 
-// A rule of 32 nodes: schedules, motion, video loss, timers, settings and area motion as conditions,
+// A rule of 32 nodes: schedules, motion, video loss, timers and area motion as conditions,
 // bookmarks, event texts and global settings as actions. Its id; -1 when a node was refused.
 int addBigRule(dvrRuleSet& rules, std::string const& camera)
 {
