@@ -89,6 +89,7 @@ std::string readOpenPage(web_testing::RawClient& client)
 class BenchSettings : public page_testing::TestablePage<WebSettings> {
 public:
     using TestablePage::TestablePage;
+    ~BenchSettings() override { end(); }
 
 protected:
     bool processMessage(Json::Value const& message) override

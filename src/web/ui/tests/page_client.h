@@ -105,6 +105,9 @@ void runOnPageThread(WebPage& page, std::function<void()> const& function);
 template <typename Kind> class TestablePage : public Kind {
 public:
     using Kind::Kind;
+    // Ends the page thread while the page is still whole: the kind's own destructor would end it
+    // only after this part is gone, while the thread may still be calling into it.
+    ~TestablePage() override { this->end(); }
 
     void onPageThread(std::function<void()> const& function) { runOnPageThread(*this, function); }
     // The main window's id, asked on the page thread; "none" without one.
