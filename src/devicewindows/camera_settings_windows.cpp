@@ -5,20 +5,6 @@
 
 #include <algorithm>
 
-NetworkCameraSettingsWindow::NetworkCameraSettingsWindow(dvrSharedObject<dvrCamera> const& camera)
-    : Window(dvr::US("camerasettings")), m_camera(camera)
-{
-    addContent(camera ? camera->getLabel() : usa_(dvr::US("Cameras")), dvr::US("camerasettings"));
-    addText(usa_(dvr::US("The settings of this camera cannot be edited here yet.")), dvr::UString());
-}
-
-NetworkCameraSettingsWindow::~NetworkCameraSettingsWindow() = default;
-
-dvrSharedObject<dvrCamera> NetworkCameraSettingsWindow::camera() const
-{
-    return m_camera.get();
-}
-
 MultiCameraWindow::MultiCameraWindow() : Window(dvr::US("multicamera"))
 {
     addContent(usa_(dvr::US("Cameras")), dvr::US("multicamera"));

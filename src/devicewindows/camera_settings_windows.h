@@ -1,9 +1,11 @@
-// The camera and connection windows: NetworkCameraSettingsWindow (one camera), MultiCameraWindow
-// (settings shared by several cameras), NetworkCamerasSettingsWindow (the cameras with the camera
-// search) and NetworkConnectionsSettingsWindow (the connections to other recorders).
+// The camera and connection windows: MultiCameraWindow (settings shared by several cameras),
+// NetworkCamerasSettingsWindow (the cameras with the camera search) and
+// NetworkConnectionsSettingsWindow (the connections to other recorders). The window of one camera is
+// NetworkCameraSettingsWindow (devicewindows/network_camera_settings_window.h).
 //
 // FIXME: least forms: each window carries its id and title with one line saying what it is for (the
-// multi-camera window also keeps its cameras); the device windows give them their settings.
+// multi-camera window also keeps its cameras); the multi-camera, camera search and network
+// connections windows give them their settings.
 #pragma once
 
 #include "runtime/shared_object.h"
@@ -18,19 +20,6 @@ class dvrCamera;
 
 // Each is made by the settings page or its menu on the page's thread and owned by the page that opens
 // it; none states a right.
-
-// Holds the camera weakly: a camera removed meanwhile leaves the window with nothing.
-class NetworkCameraSettingsWindow : public Window {
-public:
-    explicit NetworkCameraSettingsWindow(dvrSharedObject<dvrCamera> const& camera);
-    ~NetworkCameraSettingsWindow() override;
-
-    // The camera; empty once it is gone.
-    dvrSharedObject<dvrCamera> camera() const;
-
-private:
-    dvrWeakSharedObject<dvrCamera> const m_camera;
-};
 
 // Holds its cameras weakly, in the order they were added.
 class MultiCameraWindow : public Window {

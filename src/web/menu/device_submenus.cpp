@@ -8,6 +8,7 @@
 #include "devices/type_registry.h"
 #include "devicewindows/add_device_windows.h"
 #include "devicewindows/camera_settings_windows.h"
+#include "devicewindows/network_camera_settings_window.h"
 #include "devicewindows/device_settings_window.h"
 #include "editors/analytic_settings_window.h"
 #include "objects/core_services.h"

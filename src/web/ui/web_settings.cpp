@@ -10,6 +10,7 @@
 #include "devices/peripheral_factory.h"
 #include "devices/type_registry.h"
 #include "devicewindows/camera_settings_windows.h"
+#include "devicewindows/network_camera_settings_window.h"
 #include "devicewindows/device_settings_window.h"
 #include "editors/analytic_settings_window.h"
 #include "editors/rule_settings_window.h"

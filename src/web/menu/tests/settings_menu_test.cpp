@@ -5,6 +5,7 @@
 #include "devices/counter.h"
 #include "devices/internal_button.h"
 #include "devicewindows/camera_settings_windows.h"
+#include "devicewindows/network_camera_settings_window.h"
 #include "devicewindows/device_settings_window.h"
 #include "editors/rule_settings_window.h"
 #include "rules/rule_set.h"
@@ -233,9 +234,9 @@ SUITE(SettingsMenu)
             {"groups", "", "", {}},
             {"networkConnections", "", "networkconnections", {}},
             {"networkConnections", "00000000-0000-0000-0000-000000000004", "devicesettings", {}},
-            {"00000000-0000-0000-0000-000000000004", "00000000-0000-0000-0000-000000000005", "camerasettings", {}},
+            {"00000000-0000-0000-0000-000000000004", "00000000-0000-0000-0000-000000000005", "networkcamerasettings", {}},
             {"networkCameras", "", "networkcameras", {}},
-            {"networkCameras", "front", "camerasettings", {}},
+            {"networkCameras", "front", "networkcamerasettings", {}},
             {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000008", "analyzersettings", {}},
             {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000013", "", {}},
             {"devices", "io1", "devicesettings", {}},

@@ -124,7 +124,7 @@ SUITE(WebSettings)
         Json::Value selection = next("menu", "select");
         CHECK_EQUAL("networkCameras", selection["menu"].asString());
         CHECK_EQUAL(1u, selection["ids"].size());
-        CHECK_EQUAL("camerasettings", page->mainId());
+        CHECK_EQUAL("networkcamerasettings", page->mainId());
         // "select" turns the single camera's window into a multi-camera window holding both.
         menuMessage(R"("command":"select","submenu":"networkCameras","id":"dome")");
         CHECK(!next("command", "openpage").isNull());
