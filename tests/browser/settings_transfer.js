@@ -1,6 +1,7 @@
-// The system settings window in headless Chromium: logs in through the recorder's login page at
-// http://127.0.0.1:<port>/, opens "System" from the settings menu and does one of these, printing
-// one JSON line of what the page showed:
+// The system settings window and a camera's settings window in headless Chromium: logs in through
+// the recorder's login page at http://127.0.0.1:<port>/, opens "System" from the settings menu (or
+// a camera from its cameras submenu) and does one of these, printing one JSON line of what the page
+// showed:
 //   edit <port> <login> <password> <name>=<value>...: types each value into the field of the global
 //     setting <name>, as a user would (a click, the keys, Tab), and waits until the server rebuilt
 //     its row; prints {"shown": {name: value}} read back from the rebuilt fields.
@@ -12,6 +13,12 @@
 //     everything" and marks and unmarks "Users"), chooses the file in the file input and submits;
 //     prints {"closed", "error", "disabledBefore", "disabledAfter"}: whether the dialog closed, its
 //     error text, and which category choices were disabled before and after the marks.
+//   cameraedit <port> <login> <password> <camera> <name>=<value>...: clicks the camera (its object
+//     name) in the cameras submenu and types each value into the field of the camera's setting
+//     <name> as edit does; prints {"shown": {name: value}, "title"}, the title the camera's window
+//     shows once the last rebuilt row is there.
+//   camerashow <port> <login> <password> <camera> <name>...: opens the camera's window as cameraedit
+//     does and prints {"shown": {name: value}, "title"}.
 // Exit 1 on any failure; every wait is bounded.
 'use strict';
 const fs = require('fs');
@@ -35,19 +42,39 @@ async function openSystem(page) {
     await page.waitForSelector('#page [data-window="globalsettings"]');
 }
 
-function field(name) {
+// A camera's window, opened from its entry in the cameras submenu.
+async function openCamera(page, camera) {
+    await page.waitForSelector('#menu .settings-menu > [data-submenu="networkCameras"]');
+    await page.waitForSelector('#page [data-window]');
+    await page.click('#menu [data-submenu="networkCameras"] [data-item="' + camera + '"] .menu-title');
+    // The picture stays an empty block until the camera sends one.
+    await page.waitForSelector('#page [data-window="networkcamerasettings"] [data-element="camerapanel"]',
+        { state: 'attached' });
+}
+
+function globalField(name) {
     return '#page [data-window="globalsettings"] [name="option-global' + name + '"]';
 }
 
-async function shown(page, names) {
+function cameraField(camera) {
+    return (name) => '#page [data-window="networkcamerasettings"] [name="option-' + camera + name + '"]';
+}
+
+async function shown(page, names, field = globalField) {
     const values = {};
     for (const name of names)
         values[name] = await page.inputValue(field(name));
     return { shown: values };
 }
 
+async function cameraShown(page, camera, names) {
+    const result = await shown(page, names, cameraField(camera));
+    result.title = (await page.textContent('#page [data-window="networkcamerasettings"] .content-title')).trim();
+    return result;
+}
+
 // The server answers a change by rebuilding the setting's row: the old field leaves the page.
-async function edit(page, pairs) {
+async function edit(page, pairs, field = globalField) {
     const names = [];
     for (const pair of pairs) {
         const split = pair.indexOf('=');
@@ -63,7 +90,19 @@ async function edit(page, pairs) {
         await page.keyboard.press('Tab');
         await page.waitForFunction((node) => !node.isConnected, old, { timeout: 10000 });
     }
-    return shown(page, names);
+    return shown(page, names, field);
+}
+
+async function cameraEdit(page, camera, pairs) {
+    await edit(page, pairs, cameraField(camera));
+    // A new name retitles the window once the page ran the work the rename posted.
+    const renamed = pairs.find((pair) => pair.startsWith('name='));
+    if (renamed)
+        await page.waitForFunction((name) => {
+            const title = document.querySelector('#page [data-window="networkcamerasettings"] .content-title');
+            return title && title.textContent.trim() === name;
+        }, renamed.substring('name='.length), { timeout: 10000 }).catch(() => {});
+    return cameraShown(page, camera, pairs.map((pair) => pair.substring(0, pair.indexOf('='))));
 }
 
 async function exportSettings(page) {
@@ -138,6 +177,11 @@ async function run(mode, port, login, password, rest) {
         const page = await (await browser.newContext({ acceptDownloads: true })).newPage();
         page.setDefaultTimeout(20000);
         await logIn(page, 'http://127.0.0.1:' + port, login, password);
+        if (mode === 'cameraedit' || mode === 'camerashow') {
+            await openCamera(page, rest[0]);
+            return mode === 'cameraedit' ? await cameraEdit(page, rest[0], rest.slice(1))
+                : await cameraShown(page, rest[0], rest.slice(1));
+        }
         await openSystem(page);
         switch (mode) {
         case 'edit': return await edit(page, rest);

@@ -1,9 +1,10 @@
-// The system settings window in Debian's Chromium against the daemon on loopback, with "requireauth"
-// on, through real restarts: a setting typed into the window reaches dvr.conf and shows again after
-// the next start; the export downloads the settings text under the local time; a users-only import
-// replaces only the accounts when the daemon shuts down and keeps the settings before it in
-// "dvr-preimport.conf"; an import with no category marked is refused and changes nothing.
-// The browser side is tests/browser/settings_transfer.js; the daemon runs as the user "vorelt".
+// The system settings window and a camera's settings window in Debian's Chromium against the daemon
+// on loopback, with "requireauth" on, through real restarts: a setting typed into either window
+// reaches dvr.conf and shows again after the next start; the export downloads the settings text
+// under the local time; a users-only import replaces only the accounts when the daemon shuts down
+// and keeps the settings before it in "dvr-preimport.conf"; an import with no category marked is
+// refused and changes nothing. The browser side is tests/browser/settings_transfer.js; the daemon
+// runs as the user "vorelt".
 #include "daemon_process.h"
 #include "protocol_session.h"
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -141,6 +143,17 @@ bool contains(std::string const& text, std::string const& part)
     return text.find(part) != std::string::npos;
 }
 
+// The lines of the text that hold the part, each with its line feed.
+std::string linesWith(std::string const& text, std::string const& part)
+{
+    std::string found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (contains(line, part))
+            found += line + "\n";
+    return found;
+}
+
 // Replaces the first occurrence of the part; false when there is none.
 bool replaceOnce(std::string& text, std::string const& part, std::string const& replacement)
 {
@@ -207,6 +220,34 @@ SUITE(DaemonBrowserSettingsTransfer)
         Json::Value const shown = browse(recorder, "show", "recordername email_smtpserverport");
         CHECK_EQUAL("Lobby 7", shown["shown"]["recordername"].asString());
         CHECK_EQUAL("2526", shown["shown"]["email_smtpserverport"].asString());
+        CHECK(recorder.stop());
+    }
+
+    // The camera opened from the cameras submenu: its name and a number typed into its settings editor.
+    TEST(ACameraSettingTypedInItsWindowReachesDvrConfAndShowsAfterARestart)
+    {
+        Recorder recorder;
+        REQUIRE CHECK(recorder.start());
+        Json::Value const edited = browse(recorder, "cameraedit", s_camera + " 'name=Side gate' rtsp_port=8554");
+        CHECK_EQUAL("Side gate", edited["shown"]["name"].asString());
+        CHECK_EQUAL("8554", edited["shown"]["rtsp_port"].asString());
+        CHECK_EQUAL("Side gate", edited["title"].asString());
+        for (std::string const line : {" name string Side gate\n", " rtsp_port int 8554\n"}) {
+            bool const saved = eventuallyHolds(recorder.settingsFile(), "set camera " + s_camera + line, 30s);
+            CHECK(saved);
+            if (!saved)
+                UnitTest::CurrentTest::Results()->OnTestFailure(
+                    *UnitTest::CurrentTest::Details(),
+                    ("the camera's lines:\n" + linesWith(dvr::e2e::readFile(recorder.settingsFile()), s_camera))
+                        .c_str());
+        }
+        REQUIRE CHECK(recorder.stop());
+
+        REQUIRE CHECK(recorder.start());
+        Json::Value const shown = browse(recorder, "camerashow", s_camera + " name rtsp_port");
+        CHECK_EQUAL("Side gate", shown["shown"]["name"].asString());
+        CHECK_EQUAL("8554", shown["shown"]["rtsp_port"].asString());
+        CHECK_EQUAL("Side gate", shown["title"].asString());
         CHECK(recorder.stop());
     }
 
