@@ -218,6 +218,16 @@ SUITE(NetworkCameraSettingsWindow)
         }
     }
 
+    TEST_FIXTURE(WindowFixture, ACameraWithADomeShowsThePtzIcon)
+    {
+        dvrSharedObject<dvrCamera> const dome(new RemoteCamera(nullptr));
+        dvrSettingSet& settings = *dome->getSettingSet();
+        if (!settings.has(dvr::US("dometype")))
+            settings.addHidden(dvr::US("dometype"), DVR_VALUE_STRING);
+        settings.setSn(dvr::US("dometype"), dvr::US("pelcod"));
+        CHECK_EQUAL("/images/ptz.png", open(dome, {}).content()->icon().getUTF8());
+    }
+
     TEST_FIXTURE(WindowFixture, TheMaskChoicePicksThePaintedMask)
     {
         open(ipCamera, everyRight);
