@@ -15,8 +15,9 @@
 # "area: public | private | test") that scripts/check-layering.py checks the includes against: a
 # header may include only its area's PUBLIC areas, a .cpp file also its PRIVATE ones.
 #
-# The dev, asan and tsan presets build in unity batches (CMAKE_UNITY_BUILD): a few .cpp files of one
-# target, tests included, compiled as one, so the shared headers are parsed once per batch. A file
+# The dev, asan and tsan presets build in unity batches (CMAKE_UNITY_BUILD): up to 16 .cpp files of
+# one target, tests included, compiled as one, so the shared headers are parsed once per batch (16
+# rather than CMake's 8 takes about a fifth off a cold sanitizer build). A file
 # whose anonymous-namespace helpers clash with a neighbour's (same name) is kept out of the batches
 # with the source property SKIP_UNITY_BUILD_INCLUSION in its area's CMakeLists.txt, with a comment
 # naming the file it clashes with. The release preset builds every file on its own, so a file that

@@ -14,6 +14,7 @@
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "protocol/response_frame.h"
+#include "text/message_text.h"
 #include "tools/command.h"
 #include "tools/parameter_string.h"
 #include "tools/string_conversion.h"
@@ -59,11 +60,6 @@ private:
     bool const m_redirect;
     bool const m_receiving;
 };
-
-bool hasLineBreak(UString const& text)
-{
-    return text.getUTF8().find_first_of("\r\n") != std::string::npos;
-}
 
 // A whole unsigned decimal number of at most 32 bits; nothing for any other text.
 std::optional<std::uint32_t> wholeNumber(std::string_view text)
@@ -540,7 +536,7 @@ void dvrCamera_client::handleCommand(dvrCommand const& command)
         return;
     UString const remote = remoteName();
     for (UString const* word : {&remote, &name, &command.param[3], &value})
-        if (hasLineBreak(*word))
+        if (dvr::hasNewline(*word))
             return;
     send(US("console set camera ") + remote + US(" ") + name + US(" ") + command.param[3] + US(" ") + value);
 }
@@ -550,11 +546,11 @@ bool dvrCamera_client::doDomeCommand(dvrCommand const& command)
     if (!*s_redirect)
         return true;
     UString const remote = remoteName();
-    if (hasLineBreak(remote))
+    if (dvr::hasNewline(remote))
         return true;
     UString line = UString::format(US("console dome %s"), remote);
     for (unsigned i = 1; i <= 6 && !command.param[i].empty(); ++i) {
-        if (hasLineBreak(command.param[i]))
+        if (dvr::hasNewline(command.param[i]))
             return true;
         line = line + US(" ") + command.param[i];
     }
@@ -566,14 +562,14 @@ void dvrCamera_client::setFramerate(int fps)
 {
     getSettingSet()->setIn(US("framerate"), fps);
     UString const remote = remoteName();
-    if (*s_redirect && !hasLineBreak(remote))
+    if (*s_redirect && !dvr::hasNewline(remote))
         send(UString::format(US("console set camera %s framerate int %d"), remote, fps));
 }
 
 void dvrCamera_client::startUserRecord(int seconds)
 {
     UString const remote = remoteName();
-    if (!hasLineBreak(remote))
+    if (!dvr::hasNewline(remote))
         send(UString::format(US("console userrecord %s %d"), remote, seconds));
 }
 

@@ -8,6 +8,7 @@
 #include "objects/object_type_registry.h"
 #include "objects/response_handler.h"
 #include "objects/setting_set.h"
+#include "text/message_text.h"
 #include "tools/command.h"
 #include "tools/string_conversion.h"
 
@@ -16,11 +17,6 @@
 namespace {
 
 dvrObject::Registrar<dvrCounter_client> const s_proxyRegistrar(dvr::US("internalcounter_client"));
-
-bool hasLineBreak(dvr::UString const& text)
-{
-    return text.getUTF8().find_first_of("\r\n") != std::string::npos;
-}
 
 // Sets the calling thread's s_redirect for its scope and puts the previous value back.
 class RedirectScope {
@@ -159,7 +155,7 @@ void dvrCounter_client::handleCommand(dvrCommand const& command)
     dvr::UString const& value = command.param[4];
     dvr::UString original;
     // One protocol line, or nothing.
-    if (!m_link.remoteId(original) || hasLineBreak(name) || hasLineBreak(type) || hasLineBreak(value))
+    if (!m_link.remoteId(original) || dvr::hasNewline(name) || dvr::hasNewline(type) || dvr::hasNewline(value))
         return;
     std::lock_guard<std::recursive_mutex> const lock(m_link.mutex());
     if (dvrDevice_client* const device = m_link.device())

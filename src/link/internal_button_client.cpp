@@ -6,6 +6,7 @@
 #include "objects/object_type_registry.h"
 #include "objects/response_handler.h"
 #include "objects/setting_set.h"
+#include "text/message_text.h"
 #include "tools/command.h"
 #include "tools/string_conversion.h"
 
@@ -14,12 +15,6 @@
 namespace {
 
 dvrObject::Registrar<dvrInternalButton_client> const s_proxyRegistrar(dvr::US("internalbutton_client"));
-
-bool hasLineBreak(dvr::UString const& text)
-{
-    std::string const& bytes = text.getUTF8();
-    return bytes.find_first_of("\r\n") != std::string::npos;
-}
 
 // Sets the calling thread's s_redirect for its scope and puts the previous value back.
 class RedirectScope {
@@ -155,7 +150,7 @@ void dvrInternalButton_client::handleCommand(dvrCommand const& command)
         return;
     dvr::UString original;
     // One protocol line, or nothing.
-    if (!m_link.remoteId(original) || hasLineBreak(name) || hasLineBreak(type) || hasLineBreak(value))
+    if (!m_link.remoteId(original) || dvr::hasNewline(name) || dvr::hasNewline(type) || dvr::hasNewline(value))
         return;
     std::lock_guard<std::recursive_mutex> const lock(m_link.mutex());
     if (dvrDevice_client* const device = m_link.device())

@@ -32,7 +32,7 @@ constexpr auto waitSlice = std::chrono::milliseconds(250);
 constexpr auto busyPause = std::chrono::milliseconds(16);
 constexpr int connectPauseLimitMs = 128;
 
-bool aborted(dvrAbortChecker* abort)
+bool abortRequested(dvrAbortChecker* abort)
 {
     return abort != nullptr && abort->checkForAbort();
 }
@@ -164,7 +164,7 @@ bool dvrNetwork_bsdsockets::doWaitForData(int timeoutMs)
 
 int dvrNetwork_bsdsockets::doSendData(void const* data, unsigned length, dvrAbortChecker* abort)
 {
-    if (aborted(abort))
+    if (abortRequested(abort))
         return -1;
     dvrReadOnlyMutexLocker lock(m_socketLock);
     if (m_socket < 0) {
@@ -180,14 +180,14 @@ int dvrNetwork_bsdsockets::doSendData(void const* data, unsigned length, dvrAbor
         if (count > 0) {
             dvrNetwork::totalSent() += count;
             sent += static_cast<unsigned>(count);
-            if (aborted(abort))
+            if (abortRequested(abort))
                 return -1;
             continue;
         }
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             // A peer that stopped reading fills the send buffer: wait for it, but give up when the
             // caller aborts or another thread closes the connection.
-            if (aborted(abort) || m_closeRequested)
+            if (abortRequested(abort) || m_closeRequested)
                 return -1;
             // Wakes as soon as the peer made room, at the latest after the pause.
             pollNow(m_socket, POLLOUT, static_cast<int>(busyPause.count()));
@@ -213,7 +213,7 @@ int dvrNetwork_bsdsockets::doReceiveData(void* buffer, unsigned length, dvrAbort
     auto* bytes = static_cast<char*>(buffer);
     unsigned received = 0;
     for (;;) {
-        if (aborted(abort))
+        if (abortRequested(abort))
             return 0;
         if (m_socket < 0 || m_closeRequested)
             return -1;
@@ -318,7 +318,7 @@ bool dvrNetworkClient_bsdsockets::connectEntry(dvrnet::ResolvedAddress const& en
         return true;
     *errorOut = errno;
     int pauseMs = 1;
-    while ((*errorOut == EINPROGRESS || *errorOut == EAGAIN) && !aborted(abort)) {
+    while ((*errorOut == EINPROGRESS || *errorOut == EAGAIN) && !abortRequested(abort)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         if (pauseMs < connectPauseLimitMs)
             pauseMs *= 2;

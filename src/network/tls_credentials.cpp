@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char const* certificateBegin = "-----BEGIN CERTIFICATE-----";
-constexpr char const* certificateEnd = "-----END CERTIFICATE-----";
+constexpr char const* pemCertificateEnd = "-----END CERTIFICATE-----";
 
 // Every complete certificate block of the text, in file order.
 std::vector<std::string> certificateBlocks(std::string const& text)
@@ -27,10 +27,10 @@ std::vector<std::string> certificateBlocks(std::string const& text)
         std::size_t const begin = text.find(certificateBegin, from);
         if (begin == std::string::npos)
             break;
-        std::size_t const end = text.find(certificateEnd, begin);
+        std::size_t const end = text.find(pemCertificateEnd, begin);
         if (end == std::string::npos)
             break;
-        from = end + std::char_traits<char>::length(certificateEnd);
+        from = end + std::char_traits<char>::length(pemCertificateEnd);
         blocks.push_back(text.substr(begin, from - begin));
     }
     return blocks;

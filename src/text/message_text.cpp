@@ -51,6 +51,11 @@ UString stripNewlines(UString const& text)
     return text.replaceAllCopy("\n", "").replaceAllCopy("\r", "");
 }
 
+bool hasNewline(UString const& text)
+{
+    return text.getUTF8().find_first_of("\r\n") != std::string::npos;
+}
+
 wxString quotewx(wxString const& text)
 {
     return translatedMark("`") + text + translatedMark("'");

@@ -32,6 +32,9 @@ namespace dvr {
 // The text without any carriage return or line feed, so that it stays on one line.
 UString stripNewlines(UString const& text);
 
+// Whether the text holds a carriage return or a line feed (and so would not stay one line).
+bool hasNewline(UString const& text);
+
 // The text between the translated opening mark (the key "`") and closing mark (the key "'"); without a
 // translation the keys themselves are the marks.
 wxString quotewx(wxString const& text);

@@ -61,7 +61,7 @@ protected:
     dvrIPAddress doGetLocalAddress() const override { return {}; }
 };
 
-class FlagAbort : public dvrAbortChecker {
+class FlagAbortChecker : public dvrAbortChecker {
 public:
     bool checkForAbort() override { return stop; }
     bool stop = false;
@@ -139,7 +139,7 @@ SUITE(Network)
         CHECK(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(10));
         CHECK_EQUAL(-1, idle.receiveLine(buffer, sizeof(buffer), nullptr, 0));
 
-        FlagAbort abort;
+        FlagAbortChecker abort;
         abort.stop = true;
         ScriptedConnection waiting("AB\n");
         CHECK_EQUAL(-1, waiting.receiveLine(buffer, sizeof(buffer), &abort, -1));

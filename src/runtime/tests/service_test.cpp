@@ -13,16 +13,16 @@
 namespace {
 
 // A service whose absence fails, answering 0 when none is installed.
-class Counter {
+class CountingService {
 public:
     static constexpr char serviceName[] = "test counter";
     static constexpr dvr::ServiceAbsence absence = dvr::ServiceAbsence::Fails;
-    static Counter& standIn();
+    static CountingService& standIn();
 
     virtual int value() = 0;
 
 protected:
-    ~Counter() = default;
+    ~CountingService() = default;
 };
 
 // A service a program may lack, answering -1 when none is installed.
@@ -47,9 +47,9 @@ private:
     int const m_value;
 };
 
-Counter& Counter::standIn()
+CountingService& CountingService::standIn()
 {
-    static Fixed<Counter> s_standIn(0);
+    static Fixed<CountingService> s_standIn(0);
     return s_standIn;
 }
 
@@ -65,35 +65,35 @@ SUITE(Service)
 {
     TEST(InstallingGivesBackThePreviousAndScopesPutItBack)
     {
-        Fixed<Counter> one(1);
-        Fixed<Counter> two(2);
-        CHECK(dvr::installService<Counter>(&one) == nullptr);
-        CHECK(dvr::installService<Counter>(&two) == &one);
-        CHECK_EQUAL(2, dvr::service<Counter>().value());
+        Fixed<CountingService> one(1);
+        Fixed<CountingService> two(2);
+        CHECK(dvr::installService<CountingService>(&one) == nullptr);
+        CHECK(dvr::installService<CountingService>(&two) == &one);
+        CHECK_EQUAL(2, dvr::service<CountingService>().value());
         {
-            Fixed<Counter> three(3);
-            dvr::ScopedService<Counter> const scoped(&three);
+            Fixed<CountingService> three(3);
+            dvr::ScopedService<CountingService> const scoped(&three);
             CHECK(scoped.previous() == &two);
-            CHECK_EQUAL(3, dvr::service<Counter>().value());
+            CHECK_EQUAL(3, dvr::service<CountingService>().value());
             {
-                dvr::ScopedService<Counter> const none(nullptr);
-                CHECK(dvr::installedService<Counter>() == nullptr);
+                dvr::ScopedService<CountingService> const none(nullptr);
+                CHECK(dvr::installedService<CountingService>() == nullptr);
             }
-            CHECK_EQUAL(3, dvr::service<Counter>().value());
+            CHECK_EQUAL(3, dvr::service<CountingService>().value());
         }
-        CHECK_EQUAL(2, dvr::service<Counter>().value());
+        CHECK_EQUAL(2, dvr::service<CountingService>().value());
         {
-            dvr::Installed<Counter, Fixed<Counter>> const four(4);
-            CHECK(dvr::installedService<Counter>() == &four);
+            dvr::Installed<CountingService, Fixed<CountingService>> const four(4);
+            CHECK(dvr::installedService<CountingService>() == &four);
         }
-        CHECK_EQUAL(2, dvr::service<Counter>().value());
-        CHECK(dvr::installService<Counter>(nullptr) == &two);
+        CHECK_EQUAL(2, dvr::service<CountingService>().value());
+        CHECK(dvr::installService<CountingService>(nullptr) == &two);
     }
 
     TEST(AMissingServiceAssertsUnlessAProgramMayLackIt)
     {
         dvr::testing::ExpectAsserts const asserts;
-        CHECK_EQUAL(0, dvr::service<Counter>().value());
+        CHECK_EQUAL(0, dvr::service<CountingService>().value());
         REQUIRE CHECK_EQUAL(1u, asserts.count());
         CHECK(asserts.asserts()[0].find("\"test counter\" is called but not installed") != std::string::npos);
 
@@ -101,8 +101,8 @@ SUITE(Service)
         CHECK_EQUAL(1u, asserts.count());
 
         // The stand-in installed on purpose: a program that chose to do without.
-        dvr::ScopedService<Counter> const without(&Counter::standIn());
-        CHECK_EQUAL(0, dvr::service<Counter>().value());
+        dvr::ScopedService<CountingService> const without(&CountingService::standIn());
+        CHECK_EQUAL(0, dvr::service<CountingService>().value());
         CHECK_EQUAL(1u, asserts.count());
     }
 
@@ -110,16 +110,16 @@ SUITE(Service)
     {
         std::vector<std::string> const before = dvr::missingServices();
         {
-            dvr::ServiceRegistration const counter = dvr::ServiceRegistration::of<Counter>();
-            dvr::ServiceRegistration const twice = dvr::ServiceRegistration::of<Counter>();
+            dvr::ServiceRegistration const counter = dvr::ServiceRegistration::of<CountingService>();
+            dvr::ServiceRegistration const twice = dvr::ServiceRegistration::of<CountingService>();
             dvr::ServiceRegistration const optional = dvr::ServiceRegistration::of<Optional>();
             std::vector<std::string> expected = before;
             expected.push_back("test counter");
             std::sort(expected.begin(), expected.end());
             CHECK(dvr::missingServices() == expected);
 
-            Fixed<Counter> one(1);
-            dvr::ScopedService<Counter> const installed(&one);
+            Fixed<CountingService> one(1);
+            dvr::ScopedService<CountingService> const installed(&one);
             CHECK(dvr::missingServices() == before);
         }
         CHECK(dvr::missingServices() == before);

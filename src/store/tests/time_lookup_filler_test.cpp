@@ -52,14 +52,13 @@
 #include <vector>
 
 using store_fixture::IndexFolder;
-using store_fixture::U;
 
 namespace {
 
 // Restores the process-wide layout flag a test changes.
-struct LayoutFlag {
+struct FillerLayoutFlag {
     bool const saved = dvrTimeLookupLayout::s_separateTimeLookupTables.load();
-    ~LayoutFlag() { set(saved); }
+    ~FillerLayoutFlag() { set(saved); }
     static void set(bool separate)
     {
         dvrMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex, nullptr, false);
@@ -144,7 +143,7 @@ struct FillerFixture {
     }
     std::size_t count(std::string const& sql) const { return index.rows(sql).size(); }
 
-    LayoutFlag flag;
+    FillerLayoutFlag flag;
     IndexFolder index;
     ProgressSettings progress;
     dvr::ScopedService<dvr::StoreSettings> const installed{&progress};
@@ -237,12 +236,12 @@ struct MainStoreWorld {
     MainStoreWorld()
     {
         dvr::InstallationLayout layout = previousLayout;
-        layout.stateRoot = U(folder.path().string());
+        layout.stateRoot = store_fixture::U(folder.path().string());
         dvr::setInstallationLayout(layout);
-        capture = getPathWithParams(dvrPathWithParams::DefaultCaptureFolder, 1, U("a"), {}, {}).getUTF8();
+        capture = getPathWithParams(dvrPathWithParams::DefaultCaptureFolder, 1, store_fixture::U("a"), {}, {}).getUTF8();
         std::filesystem::create_directories(capture);
-        index = U(capture + "/index.db");
-        auto const db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, U(SQLITE3_DATABASE_TYPE), index);
+        index = store_fixture::U(capture + "/index.db");
+        auto const db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, store_fixture::U(SQLITE3_DATABASE_TYPE), index);
         if (db && dvrIndexSchema::createTables(*db))
             dvrIndexSchema::updateIndexDatabase(*db);
         dvr::RecordingIndexPath::instance().set(index);
@@ -254,13 +253,13 @@ struct MainStoreWorld {
     }
     dvrSharedObject<dvrDB_sql> open() const
     {
-        return dvrDB_sql::doCreate(dvrDBPurpose::Index, U(SQLITE3_DATABASE_TYPE), index, false, false);
+        return dvrDB_sql::doCreate(dvrDBPurpose::Index, store_fixture::U(SQLITE3_DATABASE_TYPE), index, false, false);
     }
     // The single table's rows of stream 5.
     std::size_t rowsOfTimeLookup() const
     {
         auto const db = open();
-        dvrDBCustomQuery query{U("SELECT * FROM main.TimeLookup WHERE camera=5")};
+        dvrDBCustomQuery query{store_fixture::U("SELECT * FROM main.TimeLookup WHERE camera=5")};
         return db && db->executeQuery(query) ? query.getRows().size() : 0;
     }
     // The time-lookup rows as Debian's own Python reads them from the files ("level|camera|time_s|
@@ -467,7 +466,7 @@ SUITE(TimeLookupRows)
             std::string const table = separate ? "timelookup1.TimeLookup1" : "main.TimeLookup";
             REQUIRE CHECK(fixture.index.run("CREATE TABLE main.Writes (n INTEGER)"));
             auto const db = fixture.index.open();
-            dvrDBCustomQuery trigger{U("CREATE TEMP TRIGGER counted AFTER INSERT ON " + table +
+            dvrDBCustomQuery trigger{store_fixture::U("CREATE TEMP TRIGGER counted AFTER INSERT ON " + table +
                                        " BEGIN INSERT INTO Writes VALUES (1); END")};
             REQUIRE CHECK(db->executeQuery(trigger));
             dvr::TimeLookupFillerTask again(db, separate);
@@ -613,7 +612,7 @@ SUITE(TimeLookupRows)
                           {7300, 0, dvrImageHeader::KEY}};
         for (bool const separate : {false, true}) {
             char const* const layout = separate ? "per level" : "single table";
-            LayoutFlag const flag;
+            FillerLayoutFlag const flag;
             ProgressSettings progress;
             dvr::ScopedService<dvr::StoreSettings> const installed{&progress};
             MainStoreWorld world;
@@ -660,12 +659,12 @@ SUITE(TimeLookupRows)
 
     TEST(TheStartCheckFindsThePerLevelTablesInTheirOwnFiles)
     {
-        LayoutFlag const flag;
+        FillerLayoutFlag const flag;
         ProgressSettings progress;
         dvr::ScopedService<dvr::StoreSettings> const installed{&progress};
         MainStoreWorld world;
         dvr::TimeLookupFillerTask(world.open(), true).execute();
-        LayoutFlag::set(false);
+        FillerLayoutFlag::set(false);
         REQUIRE CHECK(checkDatabaseCondition(true));
         CHECK(dvrTimeLookupLayout::s_separateTimeLookupTables.load());
         // No single table is made beside them for the indexer to write into meanwhile.
@@ -677,7 +676,7 @@ SUITE(TimeLookupRows)
 
     TEST(FillerWaitsWhileTheStoresWriterHasFramesQueued)
     {
-        LayoutFlag const flag;
+        FillerLayoutFlag const flag;
         ProgressSettings progress;
         dvr::ScopedService<dvr::StoreSettings> const installed{&progress};
         MainStoreWorld world;
@@ -698,7 +697,7 @@ SUITE(TimeLookupRows)
         CHECK(!store->waitUntilIdle(0));
         auto const db = world.open();
         dvrDBCustomQuery datum{
-            U("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
+            store_fixture::U("INSERT INTO Datum (time_ms, bytes, flags, conditions, codec, camera, phys_partition, "
               "phys_fn, phys_offset, motion_mask) VALUES (100000, 1, 1, 0, 'H264', 5, 'a', 1, 0, 3)")};
         REQUIRE CHECK(db->executeQuery(datum));
 
