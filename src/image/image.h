@@ -127,6 +127,10 @@ public:
     // set up. Scaling contexts are kept per thread and reused for pictures of the same geometry.
     dvrImage transform(unsigned width, unsigned height, bool keepAspect, std::optional<dvr::PixelFormat> format,
                        bool flipH, bool flipV, bool allowPadding) const;
+    // The size transform gives with keepAspect: width x height shrunk to the picture's proportions
+    // (each side truncated), an odd height of a subsampled target format raised by 1. Either side may
+    // come out 0 for a box far narrower than the picture.
+    math::Size_template<unsigned> fittedSize(unsigned width, unsigned height, dvr::PixelFormat format) const;
     // This picture scaled to width x height (its aspect not kept) in format, a packed RGB or grey
     // format, straight into the caller's rows at target, linesize bytes apart: halved first and
     // scaled as transform does. False, with nothing written, for another format, a zero size or

@@ -133,12 +133,9 @@ dvrImage dvrImage::transform(unsigned width, unsigned height, bool keepAspect, s
     unsigned const sw = getWidth();
     unsigned const sh = getHeight();
     if (keepAspect) {
-        float const s = std::min(static_cast<float>(width) / static_cast<float>(sw),
-                                 static_cast<float>(height) / static_cast<float>(sh));
-        width = static_cast<unsigned>(static_cast<float>(sw) * s);
-        height = static_cast<unsigned>(static_cast<float>(sh) * s);
-        if (!isPackedRGB(target) && height % 2 != 0)
-            ++height;
+        math::Size_template<unsigned> const fitted = fittedSize(width, height, target);
+        width = fitted.GetWidth();
+        height = fitted.GetHeight();
     }
     if (sw == width && sh == height && target == getPixelFormat() && !flipH && !flipV &&
         (allowPadding || (!hasPadding() && continuousPlanes())))
@@ -154,6 +151,21 @@ dvrImage dvrImage::transform(unsigned width, unsigned height, bool keepAspect, s
     if (flipH && result.isOk())
         return mirror(result, data()->memory().getRecycler());
     return result;
+}
+
+math::Size_template<unsigned> dvrImage::fittedSize(unsigned width, unsigned height, dvr::PixelFormat format) const
+{
+    unsigned const sw = getWidth();
+    unsigned const sh = getHeight();
+    if (sw == 0 || sh == 0)
+        return {0, 0};
+    float const s = std::min(static_cast<float>(width) / static_cast<float>(sw),
+                             static_cast<float>(height) / static_cast<float>(sh));
+    unsigned const fittedWidth = static_cast<unsigned>(static_cast<float>(sw) * s);
+    unsigned fittedHeight = static_cast<unsigned>(static_cast<float>(sh) * s);
+    if (!isPackedRGB(format) && fittedHeight % 2 != 0)
+        ++fittedHeight;
+    return {fittedWidth, fittedHeight};
 }
 
 bool dvrImage::scaleTo(std::uint8_t* target, int linesize, unsigned width, unsigned height,

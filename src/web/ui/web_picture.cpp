@@ -3,6 +3,7 @@
 
 #include "codecs/codec_jpeg.h"
 #include "image/image.h"
+#include "image/image_settings.h"
 #include "runtime/dynamic_buffer.h"
 
 #include <turbojpeg.h>
@@ -11,6 +12,14 @@
 #include <optional>
 
 namespace dvr {
+
+namespace {
+
+// The "scalealgorithm" value of area averaging (libswscale's flag), the only one this encoder's own
+// reduction stands in for.
+constexpr int kAreaAveraging = 32;
+
+} // namespace
 
 WebPictureEncoder::WebPictureEncoder(int quality)
     : m_quality(std::clamp(quality, 0, 100)), m_turbo(tjInitCompress()), m_codec(std::make_unique<dvrCodec_jpeg>(1))
@@ -29,6 +38,8 @@ std::string WebPictureEncoder::encode(dvrImage const& picture, int width, int he
 {
     if (!picture.isOk() || width <= 0 || height <= 0)
         return {};
+    if (std::string jpeg = encodeReduced(picture, unsigned(width), unsigned(height)); !jpeg.empty())
+        return jpeg;
     dvrImage const scaled =
         picture.transform(unsigned(width), unsigned(height), true, std::nullopt, false, false, true);
     if (!scaled.isOk())
@@ -45,11 +56,47 @@ std::string WebPictureEncoder::encode(dvrImage const& picture, int width, int he
     return std::string(reinterpret_cast<char const*>(output.getBuffer()), output.getSize());
 }
 
+std::string WebPictureEncoder::encodeReduced(dvrImage const& picture, unsigned width, unsigned height)
+{
+    if (picture.getPixelFormat() != YUV420P || m_turbo == nullptr || scaleAlgorithm() != kAreaAveraging)
+        return {};
+    math::Size_template<unsigned> const fitted = picture.fittedSize(width, height, YUV420P);
+    unsigned const tileWidth = fitted.GetWidth();
+    unsigned const tileHeight = fitted.GetHeight();
+    if (tileWidth == 0 || tileHeight == 0)
+        return {};
+    // Exact halving (cached with the picture) first, as the general scaling does with "usehalfres":
+    // it reads the large picture once in long runs, and the averaging then works on a quarter of it.
+    dvrImage const source = useHalfRes() ? picture.halveUntilMin(tileWidth, tileHeight) : picture;
+    if (source.getWidth() == tileWidth && source.getHeight() == tileHeight)
+        return compressPlanes(source);
+    auto const half = [](unsigned side) { return (side + 1) / 2; };
+    if (!m_lumaScaler.set(source.getWidth(), source.getHeight(), tileWidth, tileHeight) ||
+        !m_chromaScaler.set(half(source.getWidth()), half(source.getHeight()), half(tileWidth), half(tileHeight)))
+        return {};
+    int const strides[3] = {int(tileWidth), int(half(tileWidth)), int(half(tileWidth))};
+    std::size_t const lumaBytes = std::size_t{tileWidth} * tileHeight;
+    std::size_t const chromaBytes = std::size_t{half(tileWidth)} * half(tileHeight);
+    m_tile.resize(lumaBytes + 2 * chromaBytes);
+    std::uint8_t* const planes[3] = {m_tile.data(), m_tile.data() + lumaBytes, m_tile.data() + lumaBytes + chromaBytes};
+    m_lumaScaler.scale(source.getPlane(0), source.getLinesize(0), planes[0], strides[0]);
+    m_chromaScaler.scale(source.getPlane(1), source.getLinesize(1), planes[1], strides[1]);
+    m_chromaScaler.scale(source.getPlane(2), source.getLinesize(2), planes[2], strides[2]);
+    unsigned char const* const from[3] = {planes[0], planes[1], planes[2]};
+    return compressPlanes(from, strides, tileWidth, tileHeight);
+}
+
 std::string WebPictureEncoder::compressPlanes(dvrImage const& picture)
 {
     int const strides[3] = {picture.getLinesize(0), picture.getLinesize(1), picture.getLinesize(2)};
-    unsigned char const* planes[3] = {picture.getPlane(0), picture.getPlane(1), picture.getPlane(2)};
-    unsigned long const worst = tjBufSize(int(picture.getWidth()), int(picture.getHeight()), TJSAMP_420);
+    unsigned char const* const planes[3] = {picture.getPlane(0), picture.getPlane(1), picture.getPlane(2)};
+    return compressPlanes(planes, strides, picture.getWidth(), picture.getHeight());
+}
+
+std::string WebPictureEncoder::compressPlanes(unsigned char const* const planes[3], int const strides[3],
+                                              unsigned width, unsigned height)
+{
+    unsigned long const worst = tjBufSize(int(width), int(height), TJSAMP_420);
     if (worst == static_cast<unsigned long>(-1))
         return {};
     if (worst > m_outputCapacity) {
@@ -62,8 +109,9 @@ std::string WebPictureEncoder::compressPlanes(dvrImage const& picture)
     }
     unsigned char* out = m_output;
     unsigned long size = m_outputCapacity;
-    if (tjCompressFromYUVPlanes(static_cast<tjhandle>(m_turbo), planes, int(picture.getWidth()), strides,
-                                int(picture.getHeight()), TJSAMP_420, &out, &size, m_quality, TJFLAG_NOREALLOC) != 0)
+    unsigned char const* from[3] = {planes[0], planes[1], planes[2]};
+    if (tjCompressFromYUVPlanes(static_cast<tjhandle>(m_turbo), from, int(width), strides, int(height), TJSAMP_420,
+                                &out, &size, m_quality, TJFLAG_NOREALLOC) != 0)
         return {};
     return std::string(reinterpret_cast<char const*>(out), size);
 }

@@ -1,8 +1,12 @@
 // dvr::WebPictureEncoder: pictures scaled to fit the size a browser asked for and compressed as JPEG.
 #pragma once
 
+#include "image/area_scaler.h"
+
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class dvrCodec_jpeg;
 class dvrImage;
@@ -10,8 +14,12 @@ class dvrImage;
 namespace dvr {
 
 // One encoder for the pictures of one send, at one quality (0 to 100). Pictures in the decoders'
-// planar 4:2:0 form are compressed straight from their planes by libjpeg-turbo; any other form goes
-// through the JPEG codec, which converts it. Owned by its caller and used on one thread.
+// planar 4:2:0 form are halved exactly while both sides stay at least twice the tile's ("usehalfres",
+// as the general scaling does), reduced by area averaging from their planes into planes the encoder
+// keeps, and compressed from those by libjpeg-turbo, without converting their colours. Enlarged
+// pictures, pictures still more than four times the tile's size, other forms and another
+// "scalealgorithm" than area averaging go through the picture's general scaling and, unless planar
+// 4:2:0, the JPEG codec, which converts them. Owned by its caller and used on one thread.
 class WebPictureEncoder {
 public:
     explicit WebPictureEncoder(int quality);
@@ -26,7 +34,11 @@ public:
     std::string encode(dvrImage const& picture, int width, int height);
 
 private:
+    // The planar 4:2:0 picture reduced to fit and compressed; empty when this path does not apply.
+    std::string encodeReduced(dvrImage const& picture, unsigned width, unsigned height);
     std::string compressPlanes(dvrImage const& picture);
+    std::string compressPlanes(unsigned char const* const planes[3], int const strides[3], unsigned width,
+                               unsigned height);
 
     int const m_quality;
     void* m_turbo = nullptr; // the libjpeg-turbo compressor; null when it could not be made
@@ -35,6 +47,10 @@ private:
     unsigned char* m_output = nullptr;
     unsigned long m_outputCapacity = 0; // bytes
     std::unique_ptr<dvrCodec_jpeg> m_codec;
+    dvrAreaScaler m_lumaScaler;
+    dvrAreaScaler m_chromaScaler;
+    // The reduced picture's three planes, one after the other, kept between pictures.
+    std::vector<std::uint8_t> m_tile;
 };
 
 } // namespace dvr

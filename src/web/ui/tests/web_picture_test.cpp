@@ -8,9 +8,12 @@
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTest++.h>
+#include <turbojpeg.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,10 +34,79 @@ dvrImage planar(unsigned width, unsigned height)
     return picture;
 }
 
+// A planar 4:2:0 picture of four quadrants of different colours, the right quarter's columns and
+// the bottom rows with an odd count of pixels when width or height is odd.
+std::uint8_t const s_colours[4][3] = {{60, 90, 200}, {200, 160, 60}, {120, 200, 120}, {30, 128, 128}};
+
+dvrImage quadrants(unsigned width, unsigned height)
+{
+    dvrImage picture(width, height, dvr::PixelFormat::YUV420P, std::nullopt, 32);
+    for (unsigned plane = 0; plane < 3; ++plane) {
+        unsigned const scale = plane == 0 ? 1 : 2;
+        auto* const bytes = const_cast<std::uint8_t*>(picture.getPlane(plane));
+        for (unsigned y = 0; y < (height + scale - 1) / scale; ++y)
+            for (unsigned x = 0; x < (width + scale - 1) / scale; ++x) {
+                unsigned const quadrant = (x * scale < width / 2 ? 0 : 1) + (y * scale < height / 2 ? 0 : 2);
+                bytes[y * unsigned(picture.getLinesize(plane)) + x] = s_colours[quadrant][plane];
+            }
+    }
+    return picture;
+}
+
 } // namespace
 
 SUITE(WebPicture)
 {
+    TEST(AReducedPictureKeepsItsColoursInTheirPlaces)
+    {
+        // Each quadrant's centre in the decoded planes against the quadrant's own values: a plane
+        // scaled with another's geometry, read with the wrong line size or put in another plane's
+        // place shows here.
+        struct Case {
+            char const* name;
+            unsigned width, height;
+            int tileWidth, tileHeight;
+        } const cases[] = {
+            {"a camera's picture to the live tile", 800, 600, 320, 240},
+            {"a large picture, halved twice first", 1920, 1080, 320, 240},
+            {"odd sizes", 641, 481, 199, 150},
+        };
+        dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const pictureSettings;
+        tjhandle const turbo = tjInitDecompress();
+        for (Case const& c : cases) {
+            dvr::WebPictureEncoder encoder(90);
+            std::string const jpeg = encoder.encode(quadrants(c.width, c.height), c.tileWidth, c.tileHeight);
+            auto const* const bytes = reinterpret_cast<unsigned char const*>(jpeg.data());
+            int width = 0;
+            int height = 0;
+            int subsampling = -1;
+            int colourspace = -1;
+            REQUIRE CHECK_CASE(c.name, tjDecompressHeader3(turbo, bytes, jpeg.size(), &width, &height, &subsampling,
+                                                           &colourspace) == 0);
+            CHECK_CASE_EQUAL(c.name, int(TJSAMP_420), subsampling);
+            std::vector<std::uint8_t> planes[3];
+            unsigned char* to[3] = {};
+            int strides[3] = {};
+            for (int plane = 0; plane < 3; ++plane) {
+                strides[plane] = tjPlaneWidth(plane, width, TJSAMP_420);
+                planes[plane].resize(std::size_t(strides[plane]) * std::size_t(tjPlaneHeight(plane, height, TJSAMP_420)));
+                to[plane] = planes[plane].data();
+            }
+            REQUIRE CHECK_CASE(c.name, tjDecompressToYUVPlanes(turbo, bytes, jpeg.size(), to, width, strides, height, 0) == 0);
+            for (unsigned quadrant = 0; quadrant < 4; ++quadrant)
+                for (int plane = 0; plane < 3; ++plane) {
+                    int const scale = plane == 0 ? 1 : 2;
+                    int const x = ((quadrant % 2 == 0 ? width / 4 : 3 * width / 4)) / scale;
+                    int const y = ((quadrant < 2 ? height / 4 : 3 * height / 4)) / scale;
+                    int const got = planes[plane][std::size_t(y) * std::size_t(strides[plane]) + std::size_t(x)];
+                    CHECK_CASE(c.name + std::string(", quadrant ") + std::to_string(quadrant) + ", plane " +
+                                   std::to_string(plane) + ": " + std::to_string(got),
+                               std::abs(got - int(s_colours[quadrant][plane])) <= 3);
+                }
+        }
+        tjDestroy(turbo);
+    }
+
     TEST(PicturesFitTheAskedSizeAndNoSizeGivesNoPicture)
     {
         struct Case {

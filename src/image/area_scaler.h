@@ -1,0 +1,61 @@
+// dvrAreaScaler: one 8-bit picture plane reduced by area averaging in one pass, without libswscale.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Reduces planes of one source size to one target size, each target pixel the mean of the source
+// area it covers (the box filter libswscale calls "area"), in one pass over the source: rows are
+// combined eight target rows at a time and the columns of those rows then combined in registers, so
+// a 4:2:0 picture is scaled straight from its planes. It only reduces: a target side larger than the
+// source's, or a source side more than s_largestRatio times the target's, is refused (halve such a
+// picture first). Weights are fixed point (rows in 1/256, columns in 1/32768) and every plane of a
+// uniform value keeps that value; elsewhere a result may differ from the exact mean by 1.
+//
+// Owned by one user and used on one thread; it keeps its weight tables and its work rows (about
+// 48 bytes per source column) from one picture to the next. Sizes in pixels, line sizes in bytes.
+class dvrAreaScaler {
+public:
+    static constexpr unsigned s_largestRatio = 4;
+
+    // Chooses the geometry, keeping the tables when it is the last one. False, with nothing to
+    // scale with afterwards, when a side is 0, a target side is larger than the source's or a source
+    // side more than s_largestRatio times the target's.
+    bool set(unsigned sourceWidth, unsigned sourceHeight, unsigned targetWidth, unsigned targetHeight);
+    bool isSet() const { return m_targetWidth != 0; }
+
+    // One plane of the source size, rows sourceLinesize bytes apart, into the target's rows,
+    // targetLinesize bytes apart; only the target's visible bytes are written and only the source's
+    // visible bytes read. Nothing happens before a successful set.
+    void scale(std::uint8_t const* source, int sourceLinesize, std::uint8_t* target, int targetLinesize);
+
+private:
+    // The source pixels each target pixel of one axis averages: its first source pixel and `count`
+    // weights from there (trailing ones 0), summing to the axis's unit.
+    struct Taps {
+        unsigned count = 0;
+        std::vector<std::uint32_t> first;   // one per target pixel
+        std::vector<std::uint16_t> weights; // count per target pixel
+    };
+    static Taps taps(unsigned source, unsigned target, unsigned unit);
+
+    void combineRows(std::uint8_t const* source, int sourceLinesize, unsigned firstRow);
+    void transposeRows();
+    void combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow) const;
+    template <unsigned Count>
+    void combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow) const;
+
+    unsigned m_sourceWidth = 0;
+    unsigned m_sourceHeight = 0;
+    unsigned m_targetWidth = 0;
+    unsigned m_targetHeight = 0;
+    unsigned m_paddedWidth = 0; // the source width rounded up to 8
+    Taps m_rowTaps;             // in 1/256
+    Taps m_columnTaps;          // in 1/32768
+    // The column weights, each repeated 8 times (one per row of a band of eight target rows).
+    std::vector<std::uint16_t> m_columnWeights;
+    // The band's eight target rows combined from the source rows, m_paddedWidth sums each in 1/256
+    // units, and the same turned: for each source column (and count zero columns after), its 8 sums.
+    std::vector<std::uint16_t> m_rows;
+    std::vector<std::uint16_t> m_columns;
+};
