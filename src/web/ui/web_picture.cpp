@@ -2,6 +2,7 @@
 #include "web/ui/web_picture.h"
 
 #include "codecs/codec_jpeg.h"
+#include "image/halve_buf.h"
 #include "image/image.h"
 #include "image/image_settings.h"
 #include "runtime/dynamic_buffer.h"
@@ -65,25 +66,57 @@ std::string WebPictureEncoder::encodeReduced(dvrImage const& picture, unsigned w
     unsigned const tileHeight = fitted.GetHeight();
     if (tileWidth == 0 || tileHeight == 0)
         return {};
-    // Exact halving (cached with the picture) first, as the general scaling does with "usehalfres":
-    // it reads the large picture once in long runs, and the averaging then works on a quarter of it.
-    dvrImage const source = useHalfRes() ? picture.halveUntilMin(tileWidth, tileHeight) : picture;
-    if (source.getWidth() == tileWidth && source.getHeight() == tileHeight)
-        return compressPlanes(source);
+    Planes source{{picture.getPlane(0), picture.getPlane(1), picture.getPlane(2)},
+                  {picture.getLinesize(0), picture.getLinesize(1), picture.getLinesize(2)},
+                  picture.getWidth(),
+                  picture.getHeight()};
+    if (useHalfRes())
+        source = halveUntil(source, tileWidth, tileHeight);
+    if (source.width == tileWidth && source.height == tileHeight)
+        return compressPlanes(source.planes, source.strides, tileWidth, tileHeight);
     auto const half = [](unsigned side) { return (side + 1) / 2; };
-    if (!m_lumaScaler.set(source.getWidth(), source.getHeight(), tileWidth, tileHeight) ||
-        !m_chromaScaler.set(half(source.getWidth()), half(source.getHeight()), half(tileWidth), half(tileHeight)))
+    if (!m_lumaScaler.set(source.width, source.height, tileWidth, tileHeight) ||
+        !m_chromaScaler.set(half(source.width), half(source.height), half(tileWidth), half(tileHeight)))
         return {};
     int const strides[3] = {int(tileWidth), int(half(tileWidth)), int(half(tileWidth))};
     std::size_t const lumaBytes = std::size_t{tileWidth} * tileHeight;
     std::size_t const chromaBytes = std::size_t{half(tileWidth)} * half(tileHeight);
     m_tile.resize(lumaBytes + 2 * chromaBytes);
     std::uint8_t* const planes[3] = {m_tile.data(), m_tile.data() + lumaBytes, m_tile.data() + lumaBytes + chromaBytes};
-    m_lumaScaler.scale(source.getPlane(0), source.getLinesize(0), planes[0], strides[0]);
-    m_chromaScaler.scale(source.getPlane(1), source.getLinesize(1), planes[1], strides[1]);
-    m_chromaScaler.scale(source.getPlane(2), source.getLinesize(2), planes[2], strides[2]);
+    m_lumaScaler.scale(source.planes[0], source.strides[0], planes[0], strides[0]);
+    m_chromaScaler.scale(source.planes[1], source.strides[1], planes[1], strides[1]);
+    m_chromaScaler.scale(source.planes[2], source.strides[2], planes[2], strides[2]);
     unsigned char const* const from[3] = {planes[0], planes[1], planes[2]};
     return compressPlanes(from, strides, tileWidth, tileHeight);
+}
+
+WebPictureEncoder::Planes WebPictureEncoder::halveUntil(Planes source, unsigned width, unsigned height)
+{
+    for (unsigned step = 0; source.width >= 2 * width && source.height >= 2 * height && source.width % 4 == 0 &&
+                            source.height % 4 == 0;
+         ++step) {
+        // Line sizes in multiples of 32, as the halving's vector form wants them, and room for the
+        // bytes it writes past a row's end.
+        unsigned const halfWidth = source.width / 2;
+        unsigned const halfHeight = source.height / 2;
+        int const lumaStride = int((halfWidth + 31) / 32 * 32);
+        int const chromaStride = int((halfWidth / 2 + 31) / 32 * 32);
+        std::size_t const lumaBytes = std::size_t(lumaStride) * halfHeight;
+        std::size_t const chromaBytes = std::size_t(chromaStride) * (halfHeight / 2);
+        std::vector<std::uint8_t>& into = m_halves[step % 2];
+        into.resize(lumaBytes + 2 * chromaBytes + 32);
+        Planes half{{into.data(), into.data() + lumaBytes, into.data() + lumaBytes + chromaBytes},
+                    {lumaStride, chromaStride, chromaStride},
+                    halfWidth,
+                    halfHeight};
+        for (unsigned plane = 0; plane < 3; ++plane) {
+            unsigned const scale = plane == 0 ? 1 : 2;
+            halveBuf(source.planes[plane], const_cast<std::uint8_t*>(half.planes[plane]), source.width / scale,
+                     source.height / scale, source.strides[plane], half.strides[plane], 1, 1);
+        }
+        source = half;
+    }
+    return source;
 }
 
 std::string WebPictureEncoder::compressPlanes(dvrImage const& picture)

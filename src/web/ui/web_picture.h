@@ -13,10 +13,11 @@ class dvrImage;
 
 namespace dvr {
 
-// One encoder for the pictures of one send, at one quality (0 to 100). Pictures in the decoders'
+// One encoder for the pictures of a page, at one quality (0 to 100). Pictures in the decoders'
 // planar 4:2:0 form are halved exactly while both sides stay at least twice the tile's ("usehalfres",
-// as the general scaling does), reduced by area averaging from their planes into planes the encoder
-// keeps, and compressed from those by libjpeg-turbo, without converting their colours. Enlarged
+// as the general scaling does, but into the encoder's own planes rather than the picture's cached
+// halving: no picture memory per send), reduced by area averaging into planes the encoder keeps, and
+// compressed from those by libjpeg-turbo, without converting their colours. Enlarged
 // pictures, pictures still more than four times the tile's size, other forms and another
 // "scalealgorithm" than area averaging go through the picture's general scaling and, unless planar
 // 4:2:0, the JPEG codec, which converts them. Owned by its caller and used on one thread.
@@ -33,9 +34,22 @@ public:
     // cannot be set up or the compression produced nothing.
     std::string encode(dvrImage const& picture, int width, int height);
 
+    int quality() const { return m_quality; }
+
 private:
+    // The three planes of a 4:2:0 picture, sizes in pixels of the luma plane, line sizes in bytes.
+    struct Planes {
+        std::uint8_t const* planes[3];
+        int strides[3];
+        unsigned width;
+        unsigned height;
+    };
+
     // The planar 4:2:0 picture reduced to fit and compressed; empty when this path does not apply.
     std::string encodeReduced(dvrImage const& picture, unsigned width, unsigned height);
+    // source halved exactly into the encoder's own planes while both sides stay at least twice the
+    // size's and multiples of 4; source itself when it is not halved.
+    Planes halveUntil(Planes source, unsigned width, unsigned height);
     std::string compressPlanes(dvrImage const& picture);
     std::string compressPlanes(unsigned char const* const planes[3], int const strides[3], unsigned width,
                                unsigned height);
@@ -49,8 +63,10 @@ private:
     std::unique_ptr<dvrCodec_jpeg> m_codec;
     dvrAreaScaler m_lumaScaler;
     dvrAreaScaler m_chromaScaler;
-    // The reduced picture's three planes, one after the other, kept between pictures.
+    // The reduced picture's three planes, one after the other, and the halved pictures' (two, for
+    // halving a halving), kept between pictures.
     std::vector<std::uint8_t> m_tile;
+    std::vector<std::uint8_t> m_halves[2];
 };
 
 } // namespace dvr

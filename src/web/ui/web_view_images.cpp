@@ -90,7 +90,11 @@ void WebViewImages::sendPictures()
 {
     if (g_core == nullptr)
         return;
-    dvr::WebPictureEncoder encoder(m_quality);
+    // The encoder keeps its planes and output buffer from one send to the next; a new quality makes
+    // a new one.
+    if (!m_encoder || m_encoder->quality() != std::clamp(m_quality, 0, 100))
+        m_encoder = std::make_unique<dvr::WebPictureEncoder>(m_quality);
+    dvr::WebPictureEncoder& encoder = *m_encoder;
     bool const live = m_view->getPlaybackState() == dvrView::s_liveState;
     dvrSharedObject<dvrView::CameraList const> const shown = m_view->getCameras();
     for (dvrView::Camera const& shownCamera : *shown) {

@@ -10,9 +10,14 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class dvrView;
+
+namespace dvr {
+class WebPictureEncoder;
+}
 
 // Shares the view of the view page that started it (WebView::listenImages) and keeps sending that
 // view's pictures, also after the view page went. Every interval (5000 ms at first) and at once when
@@ -63,4 +68,5 @@ private:
     std::int32_t m_quality = 50;
     std::int32_t m_width = s_defaultSize;
     std::int32_t m_height = s_defaultSize;
+    std::unique_ptr<dvr::WebPictureEncoder> m_encoder; // at m_quality; page thread
 };
