@@ -1,15 +1,18 @@
 // The picture path of the live view's picture page for 16 cameras at a 100 ms interval: each round
-// every camera's new 800 x 600 picture (the size the page asks its playback cameras for) is scaled to
-// the browser's 320 x 240 tile and compressed as JPEG, as the page does before it frames it, beside
-// libjpeg-turbo compressing the same pictures already at 320 x 240, measured in the same run.
+// every camera's new 800 x 600 planar 4:2:0 picture (the size the page asks its playback cameras
+// for) is reduced to the browser's 320 x 240 tile and compressed as JPEG by one encoder, as the page
+// does before it frames it, beside libjpeg-turbo compressing the same pictures already at 320 x 240
+// from their 4:2:0 planes, the form that costs it least, measured in the same run (the baseline's
+// own scaling, the general one with its halving, is timed apart and not part of the ratio).
 //
 // Usage: bench_live_pictures [rounds]   (default 50 rounds, 5 s of pictures)
 // Prints per camera and round the processor time of the page's path and of the baseline (ms), their
 // ratio (goal: at most 1.5), and p50 and p99 of the time from a picture's capture to its JPEG being
 // ready to send (goal: p99 within the 100 ms interval plus 50 ms), the cameras' pictures all captured
-// at the start of a round and compressed one after another as the page does. The WebSocket leg to a
-// browser is not part of it. Figures of the sanitizer builds are not comparable: libjpeg-turbo runs
-// uninstrumented there; use the release preset.
+// at the start of a round (16 x 720 KB, mostly out of the cache by the time the page reads them, as
+// a camera's decoded picture is) and compressed one after another as the page does. The WebSocket
+// leg to a browser is bench_live_socket's. Figures of the sanitizer builds are not comparable:
+// libjpeg-turbo runs uninstrumented there; use the release preset.
 #include "cpu_time.h"
 
 #include "image/image.h"
