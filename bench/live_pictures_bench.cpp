@@ -10,7 +10,8 @@
 // ratio (goal: at most 1.5), and p50 and p99 of the time from a picture's capture to its JPEG being
 // ready to send (goal: p99 within the 100 ms interval plus 50 ms), the cameras' pictures all captured
 // at the start of a round (16 x 720 KB, mostly out of the cache by the time the page reads them, as
-// a camera's decoded picture is) and compressed one after another as the page does. The WebSocket
+// a camera's decoded picture is) and compressed one after another as the page does; and the page's
+// path again on each picture made just before it, still in the cache. The WebSocket
 // leg to a browser is bench_live_socket's. Figures of the sanitizer builds are not comparable:
 // libjpeg-turbo runs uninstrumented there; use the release preset.
 #include "cpu_time.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
 
     double pageCpu = 0;
     double scaleCpu = 0;
+    double freshCpu = 0;
     double baselineCpu = 0;
     std::size_t pageBytes = 0;
     std::size_t baselineBytes = 0;
@@ -101,6 +103,14 @@ int main(int argc, char** argv)
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - captured[camera]).count());
         }
         pageCpu += bench::threadCpuMs() - pageStart;
+        // The same path on a picture made just before, still in the cache: the part of the path's
+        // time that is not spent waiting for a decoded picture's memory.
+        for (int camera = 0; camera < kCameras; ++camera) {
+            dvrImage const fresh = picture(camera, round);
+            double const freshStart = bench::threadCpuMs();
+            static_cast<void>(encoder.encode(fresh, kTileWidth, kTileHeight));
+            freshCpu += bench::threadCpuMs() - freshStart;
+        }
 
         // The baseline: libjpeg-turbo compressing the same pictures at the tile size (scaled apart,
         // and the scaling timed on its own).
@@ -136,6 +146,9 @@ int main(int argc, char** argv)
                 baselineBytes / std::size_t(rounds * kCameras));
     std::printf("  scaling alone (with halving)   %8.3f ms CPU per camera and round\n", scaleCpu / (rounds * kCameras));
     std::printf("  ratio %.2f (goal <= 1.5)\n", perBaseline > 0 ? perPicture / perBaseline : 0.0);
+    double const perFresh = freshCpu / (rounds * kCameras);
+    std::printf("  page path on a picture in the cache %8.3f ms CPU, ratio %.2f\n", perFresh,
+                perBaseline > 0 ? perFresh / perBaseline : 0.0);
     std::printf("  capture to JPEG ready: p50 %.2f ms, p99 %.2f ms (goal p99 <= %lld ms)\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.99), static_cast<long long>(kInterval.count() + 50));
     return 0;

@@ -2,6 +2,8 @@
 // combined from the source rows, turned, combined across columns and turned back.
 #include "image/area_scaler.h"
 
+#include "image/area_scaler_avx2.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -9,15 +11,11 @@
 
 namespace {
 
-constexpr unsigned kBand = 8;            // target rows combined together, one per 16-bit lane
+constexpr unsigned kBand = 8;            // target rows of a band in the 128-bit form, one per 16-bit lane
+constexpr unsigned kWideBand = 16;       // in the AVX2 form
 constexpr unsigned kRowUnit = 256;       // row weights: 8-bit samples times them stay below 65536
 constexpr unsigned kColumnUnit = 32768;  // column weights: the high half of a product keeps 1/128 units
 constexpr unsigned kResultShift = 7;     // 1/256 units times 1/32768 weights, high half: 1/128 units
-
-unsigned roundUp8(unsigned value)
-{
-    return (value + 7) / 8 * 8;
-}
 
 // Turns eight rows of eight 16-bit values into eight columns, in place: afterwards v[i] holds
 // element i of each former row, in row order.
@@ -89,6 +87,8 @@ void combineRow(std::uint8_t const* const rows[], std::uint16_t const weights[],
 
 } // namespace
 
+dvrAreaScaler::dvrAreaScaler(bool wide) : m_lanes(wide && __builtin_cpu_supports("avx2") ? kWideBand : kBand) {}
+
 dvrAreaScaler::Taps dvrAreaScaler::taps(unsigned source, unsigned target, unsigned unit)
 {
     // Positions in 1/target source pixels: target pixel i covers [i * source, (i + 1) * source),
@@ -137,16 +137,16 @@ bool dvrAreaScaler::set(unsigned sourceWidth, unsigned sourceHeight, unsigned ta
         return false;
     m_sourceWidth = sourceWidth;
     m_sourceHeight = sourceHeight;
-    m_paddedWidth = roundUp8(sourceWidth);
+    m_paddedWidth = (sourceWidth + m_lanes - 1) / m_lanes * m_lanes;
     m_rowTaps = taps(sourceHeight, targetHeight, kRowUnit);
     m_columnTaps = taps(sourceWidth, targetWidth, kColumnUnit);
-    m_columnWeights.resize(m_columnTaps.weights.size() * kBand);
+    m_columnWeights.resize(m_columnTaps.weights.size() * m_lanes);
     for (std::size_t i = 0; i < m_columnTaps.weights.size(); ++i)
-        std::fill_n(&m_columnWeights[i * kBand], kBand, m_columnTaps.weights[i]);
+        std::fill_n(&m_columnWeights[i * m_lanes], m_lanes, m_columnTaps.weights[i]);
     // Columns past the source's last stay 0 in the rows, and so in the turned columns, which the
     // trailing zero weights multiply.
-    m_rows.assign(std::size_t{m_paddedWidth} * kBand, 0);
-    m_columns.assign(std::size_t{m_paddedWidth + m_columnTaps.count} * kBand, 0);
+    m_rows.assign(std::size_t{m_paddedWidth} * m_lanes, 0);
+    m_columns.assign(std::size_t{m_paddedWidth + m_columnTaps.count} * m_lanes, 0);
     m_targetWidth = targetWidth;
     m_targetHeight = targetHeight;
     return true;
@@ -156,8 +156,16 @@ void dvrAreaScaler::scale(std::uint8_t const* source, int sourceLinesize, std::u
 {
     if (!isSet() || source == nullptr || target == nullptr)
         return;
-    for (unsigned firstRow = 0; firstRow < m_targetHeight; firstRow += kBand) {
+    for (unsigned firstRow = 0; firstRow < m_targetHeight; firstRow += m_lanes) {
         combineRows(source, sourceLinesize, firstRow);
+        if (m_lanes == kWideBand) {
+            dvr::area_avx2::transposeRows(m_rows.data(), m_paddedWidth, m_columns.data());
+            dvr::area_avx2::combineColumns(m_columns.data(), m_columnTaps.first.data(), m_columnWeights.data(),
+                                           m_columnTaps.count, m_targetWidth,
+                                           target + std::ptrdiff_t{firstRow} * targetLinesize, targetLinesize,
+                                           std::min(m_lanes, m_targetHeight - firstRow));
+            continue;
+        }
         transposeRows();
         combineColumns(target, targetLinesize, firstRow);
     }
@@ -166,7 +174,7 @@ void dvrAreaScaler::scale(std::uint8_t const* source, int sourceLinesize, std::u
 // The band's eight target rows as weighted sums of their source rows, into m_rows.
 void dvrAreaScaler::combineRows(std::uint8_t const* source, int sourceLinesize, unsigned firstRow)
 {
-    for (unsigned r = 0; r < kBand && firstRow + r < m_targetHeight; ++r) {
+    for (unsigned r = 0; r < m_lanes && firstRow + r < m_targetHeight; ++r) {
         unsigned const row = firstRow + r;
         std::uint8_t const* rows[s_largestRatio + 1] = {};
         std::uint16_t weights[s_largestRatio + 1] = {};
@@ -180,6 +188,10 @@ void dvrAreaScaler::combineRows(std::uint8_t const* source, int sourceLinesize, 
             ++count;
         }
         std::uint16_t* const out = &m_rows[std::size_t{r} * m_paddedWidth];
+        if (m_lanes == kWideBand) {
+            dvr::area_avx2::combineRow(rows, weights, count, m_sourceWidth, out);
+            continue;
+        }
         switch (count) {
         case 1:
             combineRow<1>(rows, weights, m_sourceWidth, out);

@@ -114,7 +114,10 @@ void halveBuf_SSE2(unsigned char const* src, unsigned char* dst, unsigned width,
 void halveBuf(unsigned char const* src, unsigned char* dst, unsigned width, unsigned height, int srcLinesize,
               int dstLinesize, unsigned step, unsigned component)
 {
-    if (isMultiple(src, 16) && srcLinesize % 16 == 0 && dstLinesize >= static_cast<int>((width + 15) / 16 * 8) &&
+    static bool const avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && step == 1 && component >= 1)
+        halveBuf_AVX2(src, dst, width, height, srcLinesize, dstLinesize);
+    else if (isMultiple(src, 16) && srcLinesize % 16 == 0 && dstLinesize >= static_cast<int>((width + 15) / 16 * 8) &&
         step == 1 && component >= 1)
         halveBuf_SSE2(src, dst, width, height, srcLinesize, dstLinesize);
     else if (isMultiple(src, 8) && isMultiple(dst, 8) && width % 8 == 0 && srcLinesize % 4 == 0 && step == 1 &&

@@ -16,6 +16,10 @@ void halveBuf(unsigned char const* src, unsigned char* dst, unsigned width, unsi
 // writes up to 7 bytes past each visible output row.
 void halveBuf_SSE2(unsigned char const* src, unsigned char* dst, unsigned width, unsigned height, int srcLinesize,
                    int dstLinesize);
+// One-byte pixels, 32 source bytes of two rows at a time, the rest of a row byte by byte; any
+// alignment, only visible bytes read and written. Only where the processor has AVX2.
+void halveBuf_AVX2(unsigned char const* src, unsigned char* dst, unsigned width, unsigned height, int srcLinesize,
+                   int dstLinesize);
 // One-byte pixels, one 32-bit word of two rows into one 16-bit word. src and dst multiples of 8,
 // width a multiple of 8, srcLinesize a multiple of 4.
 void halveBuf_word(unsigned char const* src, unsigned char* dst, unsigned width, unsigned height, int srcLinesize,

@@ -63,17 +63,24 @@ SUITE(AreaScaler)
             {"to one pixel", 4, 3, 4, 1, 1},
             {"one column", 9, 40, 9, 3, 11},
             {"rows only", 10, 33, 10, 10, 9},
+            {"more rows than a band, fewer than two", 90, 70, 96, 30, 20},
         };
         for (Case const& c : cases) {
             Plane source(c.sourceWidth, c.sourceHeight, c.linesize);
             for (unsigned y = 0; y < c.sourceHeight; ++y)
                 for (unsigned x = 0; x < c.sourceWidth; ++x)
                     source.at(x, y) = std::uint8_t((x * 7 + y * 13 + (x * y) % 29) * 37 % 256);
-            // Target rows with padding that must stay untouched.
+            // Target rows with padding that must stay untouched; the 128-bit form's bytes are the
+            // AVX2 form's (where the processor has it).
             Plane target(c.targetWidth, c.targetHeight, int(c.targetWidth + 5));
+            Plane narrow = target;
             dvrAreaScaler scaler;
+            dvrAreaScaler narrowScaler(false);
             REQUIRE CHECK_CASE(c.name, scaler.set(c.sourceWidth, c.sourceHeight, c.targetWidth, c.targetHeight));
+            REQUIRE CHECK_CASE(c.name, narrowScaler.set(c.sourceWidth, c.sourceHeight, c.targetWidth, c.targetHeight));
             scaler.scale(source.bytes.data(), source.linesize, target.bytes.data(), target.linesize);
+            narrowScaler.scale(source.bytes.data(), source.linesize, narrow.bytes.data(), narrow.linesize);
+            CHECK_CASE(c.name, target.bytes == narrow.bytes);
             double worst = 0;
             bool paddingKept = true;
             for (unsigned y = 0; y < c.targetHeight; ++y) {

@@ -32,7 +32,7 @@ dvrImage patterned(unsigned width, unsigned height, dvr::PixelFormat format, int
 
 SUITE(Halving)
 {
-    TEST(TheThreeVariantsGiveIdenticalBytes)
+    TEST(TheVariantsGiveIdenticalBytes)
     {
         std::mt19937 random(12);
         alignas(16) unsigned char source[32 * 32];
@@ -52,6 +52,17 @@ SUITE(Halving)
         halveBuf_byte(source, bytes, 32, 32, 32, 16, 1, 1);
         halveBuf_word(source, words, 32, 32, 32, 16);
         halveBuf_SSE2(source, vectors, 32, 32, 32, 16);
+        // The AVX2 form where the processor has it; also on the same bytes as 16 rows of 64 with a
+        // width of 62, a whole block of 32 and a rest of 30, against the byte form.
+        bool const avx2 = __builtin_cpu_supports("avx2");
+        alignas(16) unsigned char wide[256] = {};
+        alignas(16) unsigned char wideRest[256] = {};
+        alignas(16) unsigned char byteRest[256] = {};
+        if (avx2) {
+            halveBuf_AVX2(source, wide, 32, 32, 32, 16);
+            halveBuf_AVX2(source, wideRest, 62, 16, 64, 32);
+            halveBuf_byte(source, byteRest, 62, 16, 64, 32, 1, 1);
+        }
         for (unsigned i = 0; i < 256; ++i) {
             unsigned const x = i % 16;
             unsigned const y = i / 16;
@@ -61,6 +72,10 @@ SUITE(Halving)
             CHECK_CASE_EQUAL(i, mean, bytes[i]);
             CHECK_CASE_EQUAL(i, mean, words[i]);
             CHECK_CASE_EQUAL(i, mean, vectors[i]);
+            if (avx2) {
+                CHECK_CASE_EQUAL(i, mean, wide[i]);
+                CHECK_CASE_EQUAL(i, unsigned(byteRest[i]), unsigned(wideRest[i]));
+            }
         }
         CHECK_EQUAL(1, bytes[0]);
         CHECK_EQUAL(2, bytes[1]);
