@@ -347,7 +347,8 @@ struct ClientFigures {
 // Opens the view page and its picture page, asks for the cameras in binary at the interval and
 // tile size, waits for a picture of every camera, then reads pictures until `end`.
 bool readPictures(int port, std::chrono::seconds duration, Clock::time_point& windowStart,
-                  std::atomic<bool>& windowOpen, ClientFigures& figures)
+                  std::atomic<bool>& windowOpen, std::atomic<bool>& windowClosed, std::atomic<bool>& measured,
+                  ClientFigures& figures)
 {
     bench::WebSocketClient view(port, "/webview");
     if (!view.open()) {
@@ -456,6 +457,12 @@ bool readPictures(int port, std::chrono::seconds duration, Clock::time_point& wi
     }
     figures.cpuMs = bench::threadCpuMs() - cpuStart;
     tjDestroy(turbo);
+    // The server's threads are measured while the pages are still open.
+    if (timing) {
+        windowClosed = true;
+        while (!measured)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return timing;
 }
 
@@ -552,12 +559,15 @@ int main(int argc, char** argv)
         ClientFigures figures;
         std::atomic<bool> done{false};
         std::atomic<bool> windowOpen{false};
+        std::atomic<bool> windowClosed{false};
+        std::atomic<bool> measured{false};
         bool read = false;
         Clock::time_point windowStart = Clock::now();
         std::atomic<long> clientTid{0};
         std::thread client([&] {
             clientTid = long(::gettid());
-            read = readPictures(server.server.port(), std::chrono::seconds(seconds), windowStart, windowOpen, figures);
+            read = readPictures(server.server.port(), std::chrono::seconds(seconds), windowStart, windowOpen,
+                                windowClosed, measured, figures);
             done = true;
         });
         // The window starts when the client has a picture of every camera; the process's time is
@@ -570,17 +580,16 @@ int main(int argc, char** argv)
         double const mainWindowStart = bench::threadCpuMs();
         Baseline baseline;
         baseline.start(cameras);
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // The busiest thread of the window that is neither the client, the cameras', the baseline's
-        // nor this one: the picture page's.
-        std::map<long, double> const threadsEnd = threadTimes();
-        client.join();
+        while (!done && !windowClosed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         baseline.stop();
+        std::map<long, double> const threadsEnd = threadTimes();
         double const processMs = processCpuMs() - processStart;
         double const cameraMs = cameras.cpuMs() - cameraStart;
         double const mainMs = bench::threadCpuMs() - mainWindowStart;
         double const windowSeconds = std::chrono::duration<double>(Clock::now() - windowStart).count();
+        measured = true;
+        client.join();
         cameras.stop();
         if (!read || figures.latencies.empty()) {
             std::fprintf(stderr, "the client got no pictures\n");
