@@ -134,8 +134,9 @@ dvrImage background(int camera)
         unsigned const lines = plane == 0 ? kHeight : kHeight / 2;
         for (unsigned y = 0; y < lines; ++y)
             for (unsigned x = 0; x < width; ++x)
-                bytes[y * stride + x] = plane == 0 ? std::uint8_t((x * 3 + y * 2 + (x / 16) * (y / 16) * 7 + camera * 17) & 0xff)
-                                                   : std::uint8_t(112 + ((x / 8 + y / 8 + camera) & 31));
+                bytes[y * stride + x] =
+                    plane == 0 ? std::uint8_t((x * 3 + y * 2 + (x / 16) * (y / 16) * 7 + camera * 17) & 0xff)
+                               : std::uint8_t(112 + ((x / 8 + y / 8 + camera) & 31));
     }
     return image;
 }
@@ -500,8 +501,8 @@ private:
         auto next = Clock::now();
         while (!m_stop) {
             for (int camera = 0; camera < kCameras; ++camera) {
-                dvrImage const tile = cameras.current(camera).transform(kTileWidth, kTileHeight, true, dvr::YUV420P,
-                                                                        false, false, false);
+                dvrImage const tile =
+                    cameras.current(camera).transform(kTileWidth, kTileHeight, true, dvr::YUV420P, false, false, false);
                 if (!tile.isOk())
                     continue;
                 int const strides[3] = {tile.getLinesize(0), tile.getLinesize(1), tile.getLinesize(2)};
@@ -632,8 +633,9 @@ int main(int argc, char** argv)
             for (std::size_t i = 0; i < busiest.size() && i < 6; ++i)
                 std::printf(" %.0f", busiest[i]);
             std::printf("\n");
-            std::printf("  libjpeg-turbo at the tile size  %8.3f ms CPU per camera and picture, %zu bytes (%d pictures)\n",
-                        baselineMs, baselineBytes, baseline.pictures());
+            std::printf(
+                "  libjpeg-turbo at the tile size  %8.3f ms CPU per camera and picture, %zu bytes (%d pictures)\n",
+                baselineMs, baselineBytes, baseline.pictures());
             std::printf("  ratio %.2f (goal <= 1.5); not counted, per picture: the cameras' capture %.3f ms, the "
                         "client %.3f ms, the baseline's thread %.3f ms\n",
                         baselineMs > 0 ? perPicture / baselineMs : 0.0, cameraMs / sent, figures.cpuMs / sent,

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr unsigned kBand = 8;            // target rows of a band in the 128-bit form, one per 16-bit lane
-constexpr unsigned kWideBand = 16;       // in the AVX2 form
-constexpr unsigned kRowUnit = 256;       // row weights: 8-bit samples times them stay below 65536
-constexpr unsigned kColumnUnit = 32768;  // column weights: the high half of a product keeps 1/128 units
-constexpr unsigned kResultShift = 7;     // 1/256 units times 1/32768 weights, high half: 1/128 units
+constexpr unsigned kBand = 8;           // target rows of a band in the 128-bit form, one per 16-bit lane
+constexpr unsigned kWideBand = 16;      // in the AVX2 form
+constexpr unsigned kRowUnit = 256;      // row weights: 8-bit samples times them stay below 65536
+constexpr unsigned kColumnUnit = 32768; // column weights: the high half of a product keeps 1/128 units
+constexpr unsigned kResultShift = 7;    // 1/256 units times 1/32768 weights, high half: 1/128 units
 
 // Turns eight rows of eight 16-bit values into eight columns, in place: afterwards v[i] holds
 // element i of each former row, in row order.
@@ -87,7 +87,9 @@ void combineRow(std::uint8_t const* const rows[], std::uint16_t const weights[],
 
 } // namespace
 
-dvrAreaScaler::dvrAreaScaler(bool wide) : m_lanes(wide && __builtin_cpu_supports("avx2") ? kWideBand : kBand) {}
+dvrAreaScaler::dvrAreaScaler(bool wide) : m_lanes(wide && __builtin_cpu_supports("avx2") ? kWideBand : kBand)
+{
+}
 
 dvrAreaScaler::Taps dvrAreaScaler::taps(unsigned source, unsigned target, unsigned unit)
 {
@@ -273,8 +275,8 @@ void dvrAreaScaler::combineColumns(std::uint8_t* target, int targetLinesize, uns
         transpose8x8(lanes);
         for (unsigned r = 0; r < rows; r += 2) {
             // Two rows to one register of bytes: the first row in its low half.
-            __m128i const bytes = _mm_packus_epi16(_mm_srli_epi16(lanes[r], kResultShift),
-                                                   _mm_srli_epi16(lanes[r + 1], kResultShift));
+            __m128i const bytes =
+                _mm_packus_epi16(_mm_srli_epi16(lanes[r], kResultShift), _mm_srli_epi16(lanes[r + 1], kResultShift));
             std::uint8_t* const out = target + std::ptrdiff_t{firstRow + r} * targetLinesize + x;
             if (columns == 8) {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);

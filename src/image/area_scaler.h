@@ -47,10 +47,9 @@ private:
     void combineRows(std::uint8_t const* source, int sourceLinesize, unsigned firstRow);
     void transposeRows();
     void combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow) const;
-    template <unsigned Count>
-    void combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow) const;
+    template <unsigned Count> void combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow) const;
 
-    unsigned const m_lanes;     // target rows per band: 8, or 16 with AVX2
+    unsigned const m_lanes; // target rows per band: 8, or 16 with AVX2
     unsigned m_sourceWidth = 0;
     unsigned m_sourceHeight = 0;
     unsigned m_targetWidth = 0;

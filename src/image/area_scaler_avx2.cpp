@@ -65,9 +65,10 @@ void combineRowOf(std::uint8_t const* const rows[], std::uint16_t const weights[
         __m256i sum = _mm256_mullo_epi16(
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(rows[0] + x))), lanes[0]);
         for (unsigned k = 1; k < Count; ++k)
-            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(
-                                                               reinterpret_cast<__m128i const*>(rows[k] + x))),
-                                                           lanes[k]));
+            sum = _mm256_add_epi16(
+                sum,
+                _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(rows[k] + x))),
+                                   lanes[k]));
         store(out + x, sum);
     }
     for (; x < width; ++x) {

@@ -17,7 +17,10 @@ namespace {
 // A plane of width x height visible bytes in rows linesize apart, the padding filled with 0xEE so
 // that a read of it shows in the results.
 struct Plane {
-    Plane(unsigned w, unsigned h, int stride) : width(w), height(h), linesize(stride), bytes(std::size_t(stride) * h, 0xEE) {}
+    Plane(unsigned w, unsigned h, int stride)
+        : width(w), height(h), linesize(stride), bytes(std::size_t(stride) * h, 0xEE)
+    {
+    }
     std::uint8_t& at(unsigned x, unsigned y) { return bytes[std::size_t(y) * linesize + x]; }
     std::uint8_t at(unsigned x, unsigned y) const { return bytes[std::size_t(y) * linesize + x]; }
     unsigned width;
@@ -85,7 +88,8 @@ SUITE(AreaScaler)
             bool paddingKept = true;
             for (unsigned y = 0; y < c.targetHeight; ++y) {
                 for (unsigned x = 0; x < c.targetWidth; ++x)
-                    worst = std::max(worst, std::fabs(target.at(x, y) - exactMean(source, c.targetWidth, c.targetHeight, x, y)));
+                    worst = std::max(
+                        worst, std::fabs(target.at(x, y) - exactMean(source, c.targetWidth, c.targetHeight, x, y)));
                 for (unsigned x = c.targetWidth; x < unsigned(target.linesize); ++x)
                     paddingKept = paddingKept && target.at(x, y) == 0xEE;
             }
@@ -104,7 +108,8 @@ SUITE(AreaScaler)
                 Plane target(tw, th, int(tw));
                 REQUIRE CHECK(scaler.set(sw, sh, tw, th));
                 scaler.scale(source.bytes.data(), source.linesize, target.bytes.data(), target.linesize);
-                CHECK_EQUAL(std::size_t(tw) * th, std::size_t(std::count(target.bytes.begin(), target.bytes.end(), value)));
+                CHECK_EQUAL(std::size_t(tw) * th,
+                            std::size_t(std::count(target.bytes.begin(), target.bytes.end(), value)));
             }
         }
     }

@@ -92,8 +92,8 @@ std::string WebPictureEncoder::encodeReduced(dvrImage const& picture, unsigned w
 
 WebPictureEncoder::Planes WebPictureEncoder::halveUntil(Planes source, unsigned width, unsigned height)
 {
-    for (unsigned step = 0; source.width >= 2 * width && source.height >= 2 * height && source.width % 4 == 0 &&
-                            source.height % 4 == 0;
+    for (unsigned step = 0;
+         source.width >= 2 * width && source.height >= 2 * height && source.width % 4 == 0 && source.height % 4 == 0;
          ++step) {
         // Line sizes in multiples of 32, as the halving's vector form wants them, and room for the
         // bytes it writes past a row's end.

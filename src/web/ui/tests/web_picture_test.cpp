@@ -89,10 +89,12 @@ SUITE(WebPicture)
             int strides[3] = {};
             for (int plane = 0; plane < 3; ++plane) {
                 strides[plane] = tjPlaneWidth(plane, width, TJSAMP_420);
-                planes[plane].resize(std::size_t(strides[plane]) * std::size_t(tjPlaneHeight(plane, height, TJSAMP_420)));
+                planes[plane].resize(std::size_t(strides[plane]) *
+                                     std::size_t(tjPlaneHeight(plane, height, TJSAMP_420)));
                 to[plane] = planes[plane].data();
             }
-            REQUIRE CHECK_CASE(c.name, tjDecompressToYUVPlanes(turbo, bytes, jpeg.size(), to, width, strides, height, 0) == 0);
+            REQUIRE CHECK_CASE(c.name,
+                               tjDecompressToYUVPlanes(turbo, bytes, jpeg.size(), to, width, strides, height, 0) == 0);
             for (unsigned quadrant = 0; quadrant < 4; ++quadrant)
                 for (int plane = 0; plane < 3; ++plane) {
                     int const scale = plane == 0 ? 1 : 2;
