@@ -5,8 +5,8 @@
 //
 // A settings page runs on its own page thread over a loopback WebSocket, as for a browser, with a
 // system login. Two windows are opened by the browser's menu message, round after round:
-// - a camera's full settings window: the settings editor over every setting of a generic RTSP camera
-//   (the camera page of the device windows holds this same editor below its picture and buttons);
+// - a camera's settings window, opened from the cameras submenu: the live picture, the mask choice,
+//   the camera's buttons and the settings editor over every setting of a generic RTSP camera;
 // - the rule window of a rule with 32 nodes (16 conditions of five kinds, 16 actions of three kinds).
 // Each round times, on the browser's side, the writing of the menu message up to the arrival of the
 // page's "openpage" message carrying the rendered window (so it holds the editors' construction, the
@@ -19,7 +19,6 @@
 #include "devices/device.h"
 #include "devices/tests/camera_fixture.h"
 #include "devices/type_registry.h"
-#include "editors/settings_window.h"
 #include "objects/setting_set.h"
 #include "rules/rule.h"
 #include "rules/rule_set.h"
@@ -28,14 +27,12 @@
 #include "testing/temp_folder.h"
 #include "tools/command.h"
 #include "tools/installation_layout.h"
-#include "users/directory.h"
 #include "users/passwords.h"
 #include "web/menu/tests/menu_fixture.h"
 #include "web/ui/tests/page_client.h"
 #include "web/ui/web_settings.h"
 #include "xml/xml_element.h"
 
-#include <json/json.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <wx/init.h>
@@ -85,26 +82,8 @@ std::string readOpenPage(web_testing::RawClient& client)
     return {};
 }
 
-// The settings page, whose camera entry opens the settings editor of the whole camera.
-class BenchSettings : public page_testing::TestablePage<WebSettings> {
-public:
-    using TestablePage::TestablePage;
-    ~BenchSettings() override { end(); }
-
-protected:
-    bool processMessage(Json::Value const& message) override
-    {
-        if (message.isObject() && message["messagetype"] == "menu" && message["command"] == "go" &&
-            message["submenu"] == "networkCameras" && message["id"].isString())
-            for (dvrSharedObject<dvrObject> const& camera : dvr::directory().cameras())
-                if (camera && camera->getName().getUTF8() == message["id"].asString()) {
-                    open(new SettingsWindow(camera->getSettingSet(), dvr::UString(), camera->getLabel(),
-                                            dvr::US("camerasettings")));
-                    return true;
-                }
-        return WebSettings::processMessage(message);
-    }
-};
+// The settings page as the daemon serves it: both windows open through its own menu.
+using BenchSettings = page_testing::TestablePage<WebSettings>;
 
 // The web files of the source tree, and capture folders in a temporary folder.
 struct Layout {
@@ -198,8 +177,13 @@ struct Figures {
     std::vector<double> xsltproc;
     std::size_t xmlBytes = 0;
     std::size_t messageBytes = 0;
-    std::string marker;
-    std::size_t markers = 0; // how often the window's XML holds the marker
+    std::string shown; // how often the window's XML holds each expected marker
+};
+
+// A text the window's XML must hold at least `least` times, such as the id of one of its rows.
+struct Expected {
+    char const* marker;
+    std::size_t least;
 };
 
 struct Bench {
@@ -225,9 +209,9 @@ struct Bench {
     }
 
     // Opens the window with the menu message, rounds times, then runs xsltproc on its XML as often.
-    // False when the window did not open, its XML holds the marker fewer than markers times (the
-    // window is not the one meant), or xsltproc failed.
-    bool measure(std::string const& menuMessage, char const* marker, std::size_t markers, int rounds, Figures& figures)
+    // False when the window did not open, its XML holds an expected marker fewer times than asked
+    // (the window is not the one meant), or xsltproc failed.
+    bool measure(std::string const& menuMessage, std::vector<Expected> const& expected, int rounds, Figures& figures)
     {
         std::string const frame = page_testing::textFrame(menuMessage);
         std::string message;
@@ -248,14 +232,16 @@ struct Bench {
                 xml = XMLElement::toString(XMLElement::toDoc(main->toXml()), true).getUTF8();
         });
         figures.xmlBytes = xml.size();
-        std::size_t found = 0;
-        for (std::size_t at = xml.find(marker); at != std::string::npos; at = xml.find(marker, at + 1))
-            ++found;
-        figures.marker = marker;
-        figures.markers = found;
-        if (found < markers) {
-            std::fprintf(stderr, "the window shows %zu of %zu \"%s\"\n", found, markers, marker);
-            return false;
+        for (Expected const& wanted : expected) {
+            std::string const marker = wanted.marker;
+            std::size_t found = 0;
+            for (std::size_t at = xml.find(marker); at != std::string::npos; at = xml.find(marker, at + 1))
+                ++found;
+            figures.shown += (figures.shown.empty() ? "" : ", ") + std::to_string(found) + " '" + marker + "'";
+            if (found < wanted.least) {
+                std::fprintf(stderr, "the window shows %zu of %zu '%s'\n", found, wanted.least, wanted.marker);
+                return false;
+            }
         }
         std::string const document = (folder.path() / "window.xml").string();
         std::ofstream(document, std::ios::binary) << xml;
@@ -294,8 +280,8 @@ void report(char const* name, Figures const& figures)
                 "1.50: %s) | 200 ms goal: %s\n",
                 name, page50, percentile(figures.page, 0.9), tool50, percentile(figures.xsltproc, 0.9), ratio,
                 ratio <= 1.5 ? "met" : "MISSED", page50 < 200 ? "met" : "MISSED");
-    std::printf("%-28s  window XML %zu bytes with %zu '%s', openpage message %zu bytes, %zu rounds\n", "",
-                figures.xmlBytes, figures.markers, figures.marker.c_str(), figures.messageBytes, figures.page.size());
+    std::printf("%-28s  window XML %zu bytes with %s, openpage message %zu bytes, %zu rounds\n", "", figures.xmlBytes,
+                figures.shown.c_str(), figures.messageBytes, figures.page.size());
 }
 
 } // namespace
@@ -322,7 +308,14 @@ int main(int argc, char** argv)
     Figures camera;
     if (!bench.measure(R"({"messagetype":"menu","command":"go","submenu":"networkCameras","id":")" +
                            bench.camera->getName().getUTF8() + "\"}",
-                       "id=\"settingrow-", 20, rounds, camera)) {
+                       {{"id=\"networkcamerasettings\"", 1},
+                        {"id=\"camerapanel\"", 1},
+                        {"id=\"motionmaskrow\"", 1},
+                        {"id=\"buttonrow\"", 1},
+                        {"id=\"replace\"", 1},
+                        {"id=\"remove\"", 1},
+                        {"id=\"settingrow-", 20}},
+                       rounds, camera)) {
         std::fprintf(stderr, "the camera's settings window did not open\n");
         return 1;
     }
@@ -330,7 +323,7 @@ int main(int argc, char** argv)
     Figures rule;
     if (!bench.measure(R"({"messagetype":"menu","command":"go","submenu":"rules","id":")" +
                            std::to_string(bench.ruleId) + "\"}",
-                       "id=\"rulenode-", 16, rounds, rule)) {
+                       {{"id=\"rulenode-", 16}}, rounds, rule)) {
         std::fprintf(stderr, "the rule window did not open\n");
         return 1;
     }
