@@ -2,6 +2,7 @@
 // process backs the recording up into a folder of the build tree's test output (checked with the
 // store's own check), opens that folder as a backup device, and exports clips of one and of four
 // cameras from the backup camera's recordings, read back with ffprobe and ffmpeg.
+#include "daemon_home.h"
 #include "daemon_process.h"
 
 #include "backup/backup_task.h"
@@ -149,26 +150,16 @@ SUITE(DaemonBackup)
         std::filesystem::remove_all(output);
         std::filesystem::create_directories(output);
 
-        dvr::testing::TempFolder home;
-        std::filesystem::path const folder = home.path() / ".vorelt";
-        std::filesystem::create_directories(folder);
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        std::filesystem::create_directories(captureRoot / "a");
-        std::filesystem::path const index = captureRoot / "a" / "index.db";
-        std::string const uuid = "c0000000-0000-4000-8000-000000000042";
-        std::string const set = "set device " + uuid + " ";
-        std::ofstream(folder / "dvr.conf")
-            << "set global global usenewrecordingspacesettings int 1\n"
-               "set global global recordingspaceid0 string a\n"
-               "set global global recordingspacesize0 int 1\n"
-               "set global global recordingspaceisdb0 int 1\n"
-               "adddevice rtsp " +
-                   uuid + "\n" + set + "name string Gate\n" + set + "host string 127.0.0.1\n" + set + "rtsp_port int " +
-                   std::to_string(source.port()) + "\n" + set + "rtsp_path string h264\n" + set + "user string demo\n" +
-                   set + "password string demo\n" + set + "transprot int 0\n";
+        dvr::e2e::DaemonHome home;
+        std::filesystem::path const captureRoot = home.captureRoot();
+        std::filesystem::path const index = home.index();
+        REQUIRE CHECK(home.writeSettings(dvr::e2e::recordingSpaceLines() +
+                                         dvr::e2e::localRtspCameraLines({.id = "c0000000-0000-4000-8000-000000000042",
+                                                                         .port = source.port(),
+                                                                         .user = "demo",
+                                                                         .password = "demo"})));
         {
-            DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-                                 DaemonProcess::Options::inHome(home.path()));
+            DaemonProcess daemon(home.arguments(), home.options());
             REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
             auto const deadline = std::chrono::steady_clock::now() + 90s;
             while (rowsOf(captureRoot, index).size() < 120 && std::chrono::steady_clock::now() < deadline)

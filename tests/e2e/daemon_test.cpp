@@ -1,5 +1,6 @@
 // The daemon as an outsider sees it: started with its options, refused where it must refuse, run
 // with its folders and settings file, stopped by a signal.
+#include "daemon_home.h"
 #include "daemon_process.h"
 
 #include "testing/eventually.h"
@@ -219,24 +220,16 @@ SUITE(Daemon)
     // text as the rule wrote it and the console line's name as its link.
     TEST(ATextEventRuleOfTheSettingsFileGivesItsRowInTheRecordingIndex)
     {
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        std::filesystem::create_directories(captureRoot / "a");
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "set global global usenewrecordingspacesettings int 1\n"
-               "set global global recordingspaceid0 string a\n"
-               "set global global recordingspacesize0 int 1\n"
-               "set global global recordingspaceisdb0 int 1\n"
-               "# Rules\n"
-               "addrule Door\n"
-               "addrulenode Door 4 0 0 0 " + std::string(168, 'A') + "\n"
-               "addrulenode Door 30 0 0 0 event text 0 0 ff0000 Door_open\n";
+        dvr::e2e::DaemonHome home;
+        REQUIRE CHECK(home.writeSettings(
+            dvr::e2e::recordingSpaceLines() + "# Rules\n"
+            "addrule Door\n"
+            "addrulenode Door 4 0 0 0 " + std::string(168, 'A') + "\n"
+            "addrulenode Door 30 0 0 0 event text 0 0 ff0000 Door_open\n"));
         long const before = static_cast<long>(std::time(nullptr));
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        DaemonProcess daemon(home.arguments(), home.options());
         startAndWait(daemon);
-        std::filesystem::path const index = captureRoot / "a" / "index.db";
+        std::filesystem::path const index = home.index();
         // The rows as "time|type|data|extradata"; empty while the index cannot be read.
         auto const textRows = [&index] {
             std::vector<std::string> rows;
@@ -324,25 +317,18 @@ SUITE(Daemon)
 
     TEST(TheMainStoreIsMadeUnderTheCaptureRootOfTheCommandLine)
     {
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
-        // One recording space "a" of 1 GiB that holds the index.
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf") << "set global global usenewrecordingspacesettings int 1\n"
-                                                               "set global global recordingspaceid0 string a\n"
-                                                               "set global global recordingspacesize0 int 1\n"
-                                                               "set global global recordingspaceisdb0 int 1\n";
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        // The space's folder, as the storage settings make it.
-        std::filesystem::create_directories(captureRoot / "a");
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string() + "/"},
-                             DaemonProcess::Options::inHome(home.path()));
+        // The home holds the space's folder, as the storage settings make it.
+        dvr::e2e::DaemonHome home;
+        REQUIRE CHECK(home.writeSettings(dvr::e2e::recordingSpaceLines()));
+        std::filesystem::path const captureRoot = home.captureRoot();
+        // The capture root given with a final "/".
+        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string() + "/"}, home.options());
         startAndWait(daemon);
         CHECK(std::filesystem::is_regular_file(captureRoot / "a" / "index.db"));
         CHECK(std::filesystem::is_regular_file(captureRoot / "a" / "event.db"));
         CHECK_EQUAL(1, stop(daemon));
         CHECK(dvr::e2e::readFile(daemon.logFile()).find("No filesystem found") == std::string::npos);
-        CHECK(dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf").find("recordingspaceid0 string a") !=
-              std::string::npos);
+        CHECK(dvr::e2e::readFile(home.settingsFile()).find("recordingspaceid0 string a") != std::string::npos);
     }
 
     TEST(DashDDetachesAndTheDetachedDaemonRunsUntilStopped)

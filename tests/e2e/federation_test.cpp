@@ -6,6 +6,7 @@
 // A's camera and reads its live frames, its index through the rights authorizer and its recorded
 // frames. Recorder C links to B and reaches A by the same forwarding. When A stops, B's link is reported
 // offline; when A is back, the same link logs in again and is offered once more.
+#include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
 
@@ -59,11 +60,6 @@ std::string const alicePassword = "Op3n-Sesame";
 std::string const bobPassword = "B0b-Key7";
 std::string const carolPassword = "Car0l!";
 std::string const cameraPassword = "pa:ss@w/rd";
-// One recording space "a" of 1 GiB that holds the index.
-std::string const recordingSpaceLines = "set global global usenewrecordingspacesettings int 1\n"
-                                        "set global global recordingspaceid0 string a\n"
-                                        "set global global recordingspacesize0 int 1\n"
-                                        "set global global recordingspaceisdb0 int 1\n";
 
 // A key pair of the kind a recorder keeps in "client.pem" (an elliptic-curve key, signed with
 // EMSA1(SHA-256) in IEEE 1363 form, as the recorder signs with any key that is not RSA).
@@ -384,23 +380,14 @@ SUITE(DaemonFederation)
         REQUIRE CHECK(portA > 0 && portB > 0 && portC > 0 && portA != portB && portB != portC && portA != portC);
 
         // Recorder A: its administrator alice and the camera, recorded into one space.
-        dvr::testing::TempFolder homeA;
-        std::filesystem::create_directories(homeA.path() / ".vorelt");
-        std::filesystem::path const captureA = homeA.path() / "capture";
-        std::filesystem::create_directories(captureA / "a");
+        dvr::e2e::DaemonHome homeA;
         std::string const camera = "c0000000-0000-4000-8000-0000000000a2";
-        std::ofstream(homeA.path() / ".vorelt" / "dvr.conf")
-            << "adduser alice " + alicePassword + "\n" + recordingSpaceLines +
-                   serverLines("c0000000-0000-4000-8000-0000000000a1", portA, false) +
-                   deviceLines("rtsp", camera,
-                               {{"name", "string Gate"},
-                                {"host", "string 127.0.0.1"},
-                                {"rtsp_port", "int " + std::to_string(source.port())},
-                                {"rtsp_path", "string h264"},
-                                {"user", "string admin"},
-                                {"password", "string " + cameraPassword},
-                                {"transprot", "int 0"}});
-        std::vector<std::string> const argumentsA = {"--disable-watchdog", "--captureroot=" + captureA.string()};
+        REQUIRE CHECK(homeA.writeSettings(
+            "adduser alice " + alicePassword + "\n" + dvr::e2e::recordingSpaceLines() +
+            serverLines("c0000000-0000-4000-8000-0000000000a1", portA, false) +
+            dvr::e2e::localRtspCameraLines(
+                {.id = camera, .port = source.port(), .user = "admin", .password = cameraPassword})));
+        std::vector<std::string> const argumentsA = homeA.arguments();
         auto daemonA = std::make_unique<DaemonProcess>(argumentsA, optionsIn(homeA.path()));
         REQUIRE CHECK(daemonA->started());
         REQUIRE CHECK(daemonA->waitForFile(daemonA->logFile(), startedLine, 120s));

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -26,50 +25,38 @@ LiveRecorder::LiveRecorder()
     m_protocolPort = freeLoopbackPort();
     if (m_source->port() <= 0 || m_port <= 0 || m_protocolPort <= 0 || m_port == m_protocolPort)
         return;
-    std::filesystem::create_directories(m_home.path() / ".vorelt");
-    std::filesystem::path const captureRoot = m_home.path() / "capture";
-    std::filesystem::create_directories(captureRoot / "a");
     std::string const http = "c0000000-0000-4000-8000-000000000061";
     std::string const server = "c0000000-0000-4000-8000-000000000062";
     std::string const cameraId = camera;
     std::string const watchers = "c0000000-0000-4000-8000-000000000064";
     std::string const blind = "c0000000-0000-4000-8000-000000000065";
     // The accounts are of groups already, so no group is made for each at the start.
-    std::ofstream(m_home.path() / ".vorelt" / "dvr.conf")
-        << "set global global converteduserstogroups int 1\n"
-           "adduser admin Adm1n-Pass\n"
-           "addgroup " + watchers + "\n"
-           "set group " + watchers + " c_remote int 1\n"
-           "set group " + watchers + " c_live int 1\n"
-           "set group " + watchers + " c_rec int 1\n"
-           "set group " + watchers + " permitallcameras int 1\n"
-           "addgroup " + blind + "\n"
-           "set group " + blind + " c_remote int 1\n"
-           "set group " + blind + " permitallcameras int 1\n"
-           "adduser watch Watch-Pass1\n"
-           "set user watch group string " + watchers + "\n"
-           "adduser peek Peek-Pass1\n"
-           "set user peek group string " + blind + "\n"
-           "set global global usenewrecordingspacesettings int 1\n"
-           "set global global recordingspaceid0 string a\n"
-           "set global global recordingspacesize0 int 1\n"
-           "set global global recordingspaceisdb0 int 1\n"
-           "adddevice httpserver " + http + "\n"
-           "set device " + http + " protocols int 1\n"
-           "set device " + http + " requireauth int 1\n"
-           "set device " + http + " port int " + std::to_string(m_port) + "\n"
-           "adddevice server " + server + "\n"
-           "set device " + server + " port int " + std::to_string(m_protocolPort) + "\n"
-           "set device " + server + " broadcastonlan int 0\n"
-           "adddevice rtsp " + cameraId + "\n"
-           "set device " + cameraId + " name string Gate\n"
-           "set device " + cameraId + " host string 127.0.0.1\n"
-           "set device " + cameraId + " rtsp_port int " + std::to_string(m_source->port()) + "\n"
-           "set device " + cameraId + " rtsp_path string h264\n"
-           "set device " + cameraId + " transprot int 0\n";
-    m_daemon = std::make_unique<DaemonProcess>(
-        std::vector<std::string>{"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-        DaemonProcess::Options::inHome(m_home.path()));
+    bool const written = m_home.writeSettings(
+        "set global global converteduserstogroups int 1\n"
+        "adduser admin Adm1n-Pass\n"
+        "addgroup " + watchers + "\n"
+        "set group " + watchers + " c_remote int 1\n"
+        "set group " + watchers + " c_live int 1\n"
+        "set group " + watchers + " c_rec int 1\n"
+        "set group " + watchers + " permitallcameras int 1\n"
+        "addgroup " + blind + "\n"
+        "set group " + blind + " c_remote int 1\n"
+        "set group " + blind + " permitallcameras int 1\n"
+        "adduser watch Watch-Pass1\n"
+        "set user watch group string " + watchers + "\n"
+        "adduser peek Peek-Pass1\n"
+        "set user peek group string " + blind + "\n" + recordingSpaceLines() +
+        "adddevice httpserver " + http + "\n"
+        "set device " + http + " protocols int 1\n"
+        "set device " + http + " requireauth int 1\n"
+        "set device " + http + " port int " + std::to_string(m_port) + "\n"
+        "adddevice server " + server + "\n"
+        "set device " + server + " port int " + std::to_string(m_protocolPort) + "\n"
+        "set device " + server + " broadcastonlan int 0\n" +
+        localRtspCameraLines({.id = cameraId, .port = m_source->port()}));
+    if (!written)
+        return;
+    m_daemon = std::make_unique<DaemonProcess>(m_home.arguments(), m_home.options());
     if (!m_daemon->started() || !m_daemon->waitForFile(m_daemon->logFile(), startedLine, 120s) ||
         !waitForListener(m_port, 30s))
         return;

@@ -4,10 +4,10 @@
 // video) and "peek" (may only log in from the web).
 #pragma once
 
+#include "daemon_home.h"
 #include "daemon_process.h"
 
 #include "network/tests/local_rtsp_source.h"
-#include "testing/temp_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -32,7 +32,7 @@ public:
     int port() const { return m_port; }
     DaemonProcess& daemon() { return *m_daemon; }
     // The user log beside the recording index.
-    std::filesystem::path userLog() const { return m_home.path() / "capture" / "a" / "logs.db"; }
+    std::filesystem::path userLog() const { return m_home.captureRoot() / "a" / "logs.db"; }
     // Runs "event plate ..." and then "event text ..." with the text on the daemon's console, as the
     // administrator over the protocol's console line; true when both were sent.
     bool postTextEvent(std::string const& text);
@@ -46,7 +46,7 @@ public:
 private:
     std::string m_skipReason;
     std::unique_ptr<testing::LocalRtspSource> m_source;
-    testing::TempFolder m_home;
+    DaemonHome m_home;
     int m_port = 0;
     int m_protocolPort = 0;
     std::unique_ptr<DaemonProcess> m_daemon;

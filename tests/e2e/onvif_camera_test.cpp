@@ -1,6 +1,7 @@
 // The daemon records an ONVIF camera added with only its host, port, user and password: the cameras
 // tests' fake ONVIF camera (python3 on loopback) answers the discovery, its stream address points at
 // the local GStreamer RTSP source, and the store's check reads what was recorded back.
+#include "daemon_home.h"
 #include "daemon_process.h"
 
 #include "store/store_check.h"
@@ -54,28 +55,20 @@ SUITE(DaemonOnvifCamera)
         dvr::testing::LocalHttpServer fake(fakeOnvifCamera, {std::to_string(source.port()), "admin", password, "0"});
         REQUIRE CHECK(fake.port() > 0);
 
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        std::filesystem::create_directories(captureRoot / "a");
+        dvr::e2e::DaemonHome home;
+        std::filesystem::path const captureRoot = home.captureRoot();
         std::string const uuid = "c0000000-0000-4000-8000-000000000051";
         std::string const set = "set device " + uuid + " ";
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "set global global usenewrecordingspacesettings int 1\n"
-               "set global global recordingspaceid0 string a\n"
-               "set global global recordingspacesize0 int 1\n"
-               "set global global recordingspaceisdb0 int 1\n"
-               "adddevice onvif " + uuid + "\n" +
-                   set + "name string Door\n" + set + "host string 127.0.0.1\n" + set + "port int " +
-                   std::to_string(fake.port()) + "\n" + set + "user string admin\n" + set + "password string " + password +
-                   "\n";
+        REQUIRE CHECK(home.writeSettings(dvr::e2e::recordingSpaceLines() + "adddevice onvif " + uuid + "\n" + set +
+                                         "name string Door\n" + set + "host string 127.0.0.1\n" + set + "port int " +
+                                         std::to_string(fake.port()) + "\n" + set + "user string admin\n" + set +
+                                         "password string " + password + "\n"));
 
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         // Two seconds of video at 15 frames/s.
-        std::filesystem::path const index = captureRoot / "a" / "index.db";
+        std::filesystem::path const index = home.index();
         auto const deadline = std::chrono::steady_clock::now() + 75s;
         while (h264Rows(captureRoot, index) < 30 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(500ms);
@@ -90,7 +83,7 @@ SUITE(DaemonOnvifCamera)
         CHECK(requests.find("/onvif/media_service GetProfiles digest") != std::string::npos);
         CHECK(requests.find("GetStreamUri digest") != std::string::npos);
         CHECK(streamUris.find("prof_main") != std::string::npos);
-        std::string const saved = dvr::e2e::readFile(home.path() / ".vorelt" / "dvr.conf");
+        std::string const saved = dvr::e2e::readFile(home.settingsFile());
         std::string const camera = "set camera " + uuid + " ";
         CHECK(saved.find(camera + "onvif_token string prof_main\n") != std::string::npos);
         CHECK(saved.find(camera + "rtsp_path string h264\n") != std::string::npos);

@@ -2,6 +2,7 @@
 // runs with a gap between them, and this process opens the capture folder as a store in a folder and
 // plays it with the view's own buffer filler, seek thread and gap search over the index files: a seek
 // to a past second, speeds 2 and -1, frame steps, the jump over the gap, and the turn to live at the end.
+#include "daemon_home.h"
 #include "daemon_process.h"
 
 #include "database/tests/database_rights_fake.h"
@@ -125,27 +126,17 @@ SUITE(DaemonPlayback)
         }
         REQUIRE CHECK(source.port() > 0);
 
-        dvr::testing::TempFolder home;
-        std::filesystem::path const folder = home.path() / ".vorelt";
-        std::filesystem::create_directories(folder);
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        std::filesystem::create_directories(captureRoot / "a");
-        std::filesystem::path const index = captureRoot / "a" / "index.db";
-        std::string const uuid = "c0000000-0000-4000-8000-000000000041";
-        std::string const set = "set device " + uuid + " ";
-        std::ofstream(folder / "dvr.conf")
-            << "set global global usenewrecordingspacesettings int 1\n"
-               "set global global recordingspaceid0 string a\n"
-               "set global global recordingspacesize0 int 1\n"
-               "set global global recordingspaceisdb0 int 1\n"
-               "adddevice rtsp " +
-                   uuid + "\n" + set + "name string Gate\n" + set + "host string 127.0.0.1\n" + set + "rtsp_port int " +
-                   std::to_string(source.port()) + "\n" + set + "rtsp_path string h264\n" + set + "user string demo\n" +
-                   set + "password string demo\n" + set + "transprot int 0\n";
+        dvr::e2e::DaemonHome home;
+        std::filesystem::path const captureRoot = home.captureRoot();
+        std::filesystem::path const index = home.index();
+        REQUIRE CHECK(home.writeSettings(dvr::e2e::recordingSpaceLines() +
+                                         dvr::e2e::localRtspCameraLines({.id = "c0000000-0000-4000-8000-000000000041",
+                                                                         .port = source.port(),
+                                                                         .user = "demo",
+                                                                         .password = "demo"})));
         // Two runs of at least 4 s of video each; the second starts at least 3 s after the first ended.
         auto record = [&](std::size_t rows) {
-            DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-                                 DaemonProcess::Options::inHome(home.path()));
+            DaemonProcess daemon(home.arguments(), home.options());
             REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
             auto const deadline = std::chrono::steady_clock::now() + 90s;
             while (videoRows(captureRoot, index).size() < rows && std::chrono::steady_clock::now() < deadline)

@@ -3,6 +3,7 @@
 // writes them. What a connection may do before login and in the clear, the password login over TLS,
 // the camera list without secrets, live frames passed through, and lines over the bounds, which close
 // only their own connection while the daemon serves the others.
+#include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
 
@@ -83,33 +84,20 @@ SUITE(DaemonProtocol)
         int const port = dvr::e2e::freeLoopbackPort();
         REQUIRE CHECK(port > 0);
 
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        std::filesystem::create_directories(captureRoot / "a");
-        std::filesystem::path const settingsFile = home.path() / ".vorelt" / "dvr.conf";
+        dvr::e2e::DaemonHome home;
+        std::filesystem::path const settingsFile = home.settingsFile();
         // The first account is the administrator; the server answers on the port, without LAN discovery.
         std::string const server = "c0000000-0000-4000-8000-000000000031";
         std::string const camera = "c0000000-0000-4000-8000-000000000032";
-        std::ofstream(settingsFile) << "adduser alice " + userPassword + "\n"
-                                       "set global global usenewrecordingspacesettings int 1\n"
-                                       "set global global recordingspaceid0 string a\n"
-                                       "set global global recordingspacesize0 int 1\n"
-                                       "set global global recordingspaceisdb0 int 1\n"
-                                       "adddevice server " + server + "\n"
-                                       "set device " + server + " port int " + std::to_string(port) + "\n"
-                                       "set device " + server + " broadcastonlan int 0\n"
-                                       "adddevice rtsp " + camera + "\n"
-                                       "set device " + camera + " name string Gate\n"
-                                       "set device " + camera + " host string 127.0.0.1\n"
-                                       "set device " + camera + " rtsp_port int " + std::to_string(source.port()) + "\n"
-                                       "set device " + camera + " rtsp_path string h264\n"
-                                       "set device " + camera + " user string admin\n"
-                                       "set device " + camera + " password string " + cameraPassword + "\n"
-                                       "set device " + camera + " transprot int 0\n";
+        REQUIRE CHECK(home.writeSettings(
+            "adduser alice " + userPassword + "\n" + dvr::e2e::recordingSpaceLines() + "adddevice server " + server +
+            "\n"
+            "set device " + server + " port int " + std::to_string(port) + "\n"
+            "set device " + server + " broadcastonlan int 0\n" +
+            dvr::e2e::localRtspCameraLines(
+                {.id = camera, .port = source.port(), .user = "admin", .password = cameraPassword})));
 
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));

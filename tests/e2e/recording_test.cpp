@@ -2,6 +2,7 @@
 // local GStreamer source (a moving picture in H.264 with mu-law audio), behind a Digest login, recorded
 // by motion detection, the camera's default, into a recording space. After the daemon stopped, the
 // store's check reads the index rows back against the page files' frame records.
+#include "daemon_home.h"
 #include "daemon_process.h"
 
 #include "store/store_check.h"
@@ -34,16 +35,6 @@ std::vector<dvr::StoreRow> readIndex(std::filesystem::path const& root, std::fil
     return dvr::StoreCheck(root, index).readRows().value_or(std::vector<dvr::StoreRow>());
 }
 
-// The console lines that add a generic RTSP camera on the local source, as the README shows them.
-std::string cameraLines(std::string const& uuid, std::string const& name, int port, std::string const& user,
-                        std::string const& password)
-{
-    std::string const set = "set device " + uuid + " ";
-    return "adddevice rtsp " + uuid + "\n" + set + "name string " + name + "\n" + set + "host string 127.0.0.1\n" +
-           set + "rtsp_port int " + std::to_string(port) + "\n" + set + "rtsp_path string h264\n" + set +
-           "user string " + user + "\n" + set + "password string " + password + "\n" + set + "transprot int 0\n";
-}
-
 // The number of video rows of the index per device number of the camera column.
 std::map<std::int64_t, std::size_t> videoRowsByDevice(std::filesystem::path const& root,
                                                       std::filesystem::path const& index)
@@ -69,34 +60,21 @@ SUITE(DaemonRecording)
         }
         REQUIRE CHECK(source.port() > 0);
 
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        std::filesystem::create_directories(captureRoot / "a");
+        dvr::e2e::DaemonHome home;
+        std::filesystem::path const captureRoot = home.captureRoot();
         // One recording space "a" of 1 GiB that holds the index, and the camera as a user adds it, its
         // audio switched on.
         std::string const uuid = "c0000000-0000-4000-8000-000000000021";
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "set global global usenewrecordingspacesettings int 1\n"
-               "set global global recordingspaceid0 string a\n"
-               "set global global recordingspacesize0 int 1\n"
-               "set global global recordingspaceisdb0 int 1\n"
-               "adddevice rtsp " + uuid + "\n"
-               "set device " + uuid + " name string Gate\n"
-               "set device " + uuid + " host string 127.0.0.1\n"
-               "set device " + uuid + " rtsp_port int " + std::to_string(source.port()) + "\n"
-               "set device " + uuid + " rtsp_path string h264\n"
-               "set device " + uuid + " user string admin\n"
-               "set device " + uuid + " password string " + password + "\n"
-               "set device " + uuid + " transprot int 0\n"
-               "set device " + uuid + " setupaudio int 1\n";
+        REQUIRE CHECK(home.writeSettings(
+            dvr::e2e::recordingSpaceLines() +
+            dvr::e2e::localRtspCameraLines({.id = uuid, .port = source.port(), .user = "admin", .password = password}) +
+            "set device " + uuid + " setupaudio int 1\n"));
 
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         // Two seconds of video at 15 frames/s, and some audio.
-        std::filesystem::path const index = captureRoot / "a" / "index.db";
+        std::filesystem::path const index = home.index();
         auto counts = [&] {
             std::pair<std::size_t, std::size_t> videoAndAudio;
             for (dvr::StoreRow const& row : readIndex(captureRoot, index))
@@ -151,21 +129,17 @@ SUITE(DaemonRecording)
         }
         REQUIRE CHECK(first.port() > 0 && second.port() > 0);
 
-        dvr::testing::TempFolder home;
+        dvr::e2e::DaemonHome home;
         std::filesystem::path const folder = home.path() / ".vorelt";
-        std::filesystem::create_directories(folder);
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        std::filesystem::create_directories(captureRoot / "a");
-        std::filesystem::path const index = captureRoot / "a" / "index.db";
-        std::ofstream(folder / "dvr.conf") << "set global global usenewrecordingspacesettings int 1\n"
-                                              "set global global recordingspaceid0 string a\n"
-                                              "set global global recordingspacesize0 int 1\n"
-                                              "set global global recordingspaceisdb0 int 1\n" +
-                                                  cameraLines("c0000000-0000-4000-8000-000000000031", "Gate",
-                                                              first.port(), "demo", "demo");
+        std::filesystem::path const captureRoot = home.captureRoot();
+        std::filesystem::path const index = home.index();
+        REQUIRE CHECK(home.writeSettings(dvr::e2e::recordingSpaceLines() +
+                                         dvr::e2e::localRtspCameraLines({.id = "c0000000-0000-4000-8000-000000000031",
+                                                                         .port = first.port(),
+                                                                         .user = "demo",
+                                                                         .password = "demo"})));
         auto runUntil = [&](auto const& done) {
-            DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-                                 DaemonProcess::Options::inHome(home.path()));
+            DaemonProcess daemon(home.arguments(), home.options());
             REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
             auto const deadline = std::chrono::steady_clock::now() + 90s;
             while (!done() && std::chrono::steady_clock::now() < deadline)
@@ -183,7 +157,9 @@ SUITE(DaemonRecording)
         // file written again with sha1sum, the daemon started again.
         std::string const uuid = "c0000000-0000-4000-8000-000000000032";
         std::ofstream(folder / "dvr.conf", std::ios::app)
-            << cameraLines(uuid, "Yard", second.port(), "demo", "demo") + "set device " + uuid +
+            << dvr::e2e::localRtspCameraLines(
+                   {.id = uuid, .port = second.port(), .name = "Yard", .user = "demo", .password = "demo"}) +
+                   "set device " + uuid +
                    " hassuccessfullyreceivedaframeinthepast int 1\n";
         REQUIRE CHECK(dvr::e2e::runShell("cd '" + folder.string() + "' && sha1sum dvr.conf > .dvr.conf.SHA1SUM"));
         // The second camera's device is the one other than the first's.

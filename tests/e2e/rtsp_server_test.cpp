@@ -3,6 +3,7 @@
 // logins of the recorder's users (a user without the camera's right gets nothing); a player killed
 // mid-stream leaves the others served. A bare client seeks an own view of the recording to a clock
 // time and plays it at twice the speed, read back from the time stamped into the pictures.
+#include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
 #include "rtsp_raw_client.h"
@@ -234,52 +235,39 @@ SUITE(DaemonRtspServer)
         REQUIRE CHECK(source.port() > 0);
         int const port = dvr::e2e::freeLoopbackPort();
         REQUIRE CHECK(port > 0);
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        std::filesystem::create_directories(captureRoot / "a");
+        dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000041";
         std::string const camera = "c0000000-0000-4000-8000-000000000042";
         std::string const guests = "0a000000-0000-4000-8000-000000000001";
         std::string const viewers = "0a000000-0000-4000-8000-000000000002";
         std::string const bob = "0b000000-0000-4000-8000-000000000001";
         std::string const carol = "0b000000-0000-4000-8000-000000000002";
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "adduser alice " + viewerPassword + "\n"
-               // Bob's group may watch live and recorded video but no camera; Carol's every camera.
-               // Groups and accounts are named by their ids, as the daemon saves them.
-               "set global global converteduserstogroups int 1\n"
-               "addgroup " + guests + "\n"
-               "set group " + guests + " permitallcameras int 0\n"
-               "set group " + guests + " c_live int 1\n"
-               "set group " + guests + " c_rec int 1\n"
-               "set group " + guests + " c_remote int 1\n"
-               "adduser " + bob + " " + viewerPassword + "\n"
-               "set user " + bob + " loginname string bob\n"
-               "set user " + bob + " group string " + guests + "\n"
-               "addgroup " + viewers + "\n"
-               "set group " + viewers + " permitallcameras int 1\n"
-               "set group " + viewers + " c_live int 1\n"
-               "set group " + viewers + " c_rec int 1\n"
-               "set group " + viewers + " c_remote int 1\n"
-               "adduser " + carol + " " + viewerPassword + "\n"
-               "set user " + carol + " loginname string carol\n"
-               "set user " + carol + " group string " + viewers + "\n"
-               "set global global usenewrecordingspacesettings int 1\n"
-               "set global global recordingspaceid0 string a\n"
-               "set global global recordingspacesize0 int 1\n"
-               "set global global recordingspaceisdb0 int 1\n"
-               "adddevice rtspserver " + server + "\n"
-               "set device " + server + " port int " + std::to_string(port) + "\n"
-               "set device " + server + " requireauth int 1\n"
-               "adddevice rtsp " + camera + "\n"
-               "set device " + camera + " name string Gate\n"
-               "set device " + camera + " host string 127.0.0.1\n"
-               "set device " + camera + " rtsp_port int " + std::to_string(source.port()) + "\n"
-               "set device " + camera + " rtsp_path string h264\n"
-               "set device " + camera + " transprot int 0\n";
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        REQUIRE CHECK(home.writeSettings(
+            "adduser alice " + viewerPassword + "\n"
+            // Bob's group may watch live and recorded video but no camera; Carol's every camera.
+            // Groups and accounts are named by their ids, as the daemon saves them.
+            "set global global converteduserstogroups int 1\n"
+            "addgroup " + guests + "\n"
+            "set group " + guests + " permitallcameras int 0\n"
+            "set group " + guests + " c_live int 1\n"
+            "set group " + guests + " c_rec int 1\n"
+            "set group " + guests + " c_remote int 1\n"
+            "adduser " + bob + " " + viewerPassword + "\n"
+            "set user " + bob + " loginname string bob\n"
+            "set user " + bob + " group string " + guests + "\n"
+            "addgroup " + viewers + "\n"
+            "set group " + viewers + " permitallcameras int 1\n"
+            "set group " + viewers + " c_live int 1\n"
+            "set group " + viewers + " c_rec int 1\n"
+            "set group " + viewers + " c_remote int 1\n"
+            "adduser " + carol + " " + viewerPassword + "\n"
+            "set user " + carol + " loginname string carol\n"
+            "set user " + carol + " group string " + viewers + "\n" + dvr::e2e::recordingSpaceLines() +
+            "adddevice rtspserver " + server + "\n"
+            "set device " + server + " port int " + std::to_string(port) + "\n"
+            "set device " + server + " requireauth int 1\n" +
+            dvr::e2e::localRtspCameraLines({.id = camera, .port = source.port()})));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));
@@ -399,35 +387,23 @@ SUITE(DaemonRtspServer)
         REQUIRE CHECK(source.port() > 0);
         int const port = dvr::e2e::freeLoopbackPort();
         REQUIRE CHECK(port > 0);
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
-        std::filesystem::path const captureRoot = home.path() / "capture";
-        std::filesystem::create_directories(captureRoot / "a");
+        dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000043";
         std::string const camera = "c0000000-0000-4000-8000-000000000044";
         // Logins off, so the bare client needs none.
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "set global global usenewrecordingspacesettings int 1\n"
-               "set global global recordingspaceid0 string a\n"
-               "set global global recordingspacesize0 int 1\n"
-               "set global global recordingspaceisdb0 int 1\n"
-               "adddevice rtspserver " + server + "\n"
-               "set device " + server + " port int " + std::to_string(port) + "\n"
-               "set device " + server + " requireauth int 0\n"
-               "adddevice rtsp " + camera + "\n"
-               "set device " + camera + " name string Gate\n"
-               "set device " + camera + " host string 127.0.0.1\n"
-               "set device " + camera + " rtsp_port int " + std::to_string(source.port()) + "\n"
-               "set device " + camera + " rtsp_path string h264\n"
-               "set device " + camera + " transprot int 0\n";
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + captureRoot.string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        REQUIRE CHECK(home.writeSettings(dvr::e2e::recordingSpaceLines() + "adddevice rtspserver " + server +
+                                         "\n"
+                                         "set device " + server + " port int " + std::to_string(port) + "\n"
+                                         "set device " + server + " requireauth int 0\n" +
+                                         dvr::e2e::localRtspCameraLines({.id = camera, .port = source.port()})));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));
 
         // Half a minute of recording in the index.
-        std::filesystem::path const index = captureRoot / "a" / "index.db";
+        std::filesystem::path const captureRoot = home.captureRoot();
+        std::filesystem::path const index = home.index();
         std::int64_t firstMs = 0;
         std::int64_t lastMs = 0;
         auto const deadline = std::chrono::steady_clock::now() + 150s;

@@ -2,6 +2,7 @@
 // administrator and a user who may only log in from the web and watch live each log in through the
 // login window, get the cookies "hash" (32 hexadecimal digits) and "user" (the account's UUID) and
 // are sent on by their rights: the administrator to "/", the other to "/multiplexer".
+#include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
 
@@ -50,29 +51,27 @@ SUITE(DaemonBrowserLogin)
     {
         int const port = dvr::e2e::freeLoopbackPort();
         REQUIRE CHECK(port > 0);
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
+        dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000061";
         std::string const admin = "c0000000-0000-4000-8000-0000000000a1";
         std::string const viewer = "c0000000-0000-4000-8000-0000000000b1";
         std::string const group = "c0000000-0000-4000-8000-0000000000c1";
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            // Users made here keep the group given them: no conversion of old per-user rights.
-            << "set global global converteduserstogroups int 1\n"
-               "adduser " + admin + " Op3n-Sesame\n"
-               "set user " + admin + " loginname string alice\n"
-               "addgroup " + group + "\n"
-               "set group " + group + " c_remote int 1\n"
-               "set group " + group + " c_live int 1\n"
-               "adduser " + viewer + " W4tch-Only\n"
-               "set user " + viewer + " loginname string bob\n"
-               "set user " + viewer + " group string " + group + "\n"
-               "adddevice httpserver " + server + "\n"
-               "set device " + server + " protocols int 1\n"
-               "set device " + server + " requireauth int 1\n"
-               "set device " + server + " port int " + std::to_string(port) + "\n";
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + (home.path() / "capture").string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        // Users made here keep the group given them: no conversion of old per-user rights.
+        REQUIRE CHECK(home.writeSettings(
+            "set global global converteduserstogroups int 1\n"
+            "adduser " + admin + " Op3n-Sesame\n"
+            "set user " + admin + " loginname string alice\n"
+            "addgroup " + group + "\n"
+            "set group " + group + " c_remote int 1\n"
+            "set group " + group + " c_live int 1\n"
+            "adduser " + viewer + " W4tch-Only\n"
+            "set user " + viewer + " loginname string bob\n"
+            "set user " + viewer + " group string " + group + "\n"
+            "adddevice httpserver " + server + "\n"
+            "set device " + server + " protocols int 1\n"
+            "set device " + server + " requireauth int 1\n"
+            "set device " + server + " port int " + std::to_string(port) + "\n"));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));

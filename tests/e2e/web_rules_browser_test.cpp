@@ -10,6 +10,7 @@
 //   condition shows the camera's picture, each mouse stroke on its grid (one painting, one erasing)
 //   sends the 1584-cell mask, the condition's line in the settings file holds the last area, and
 //   after a restart the dialog shows that area again.
+#include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
 
@@ -50,31 +51,28 @@ public:
         m_port = dvr::e2e::freeLoopbackPort();
         if (m_port <= 0)
             return;
-        std::filesystem::create_directories(m_home.path() / ".vorelt");
         // Users made here keep the group given them: no conversion of old per-user rights.
-        std::ofstream(settingsFile()) << "set global global converteduserstogroups int 1\n"
-                                         "adduser " + admin + " Op3n-Sesame\n"
-                                         "set user " + admin + " loginname string alice\n"
-                                         "addgroup " + ruleMakers + "\n"
-                                         "set group " + ruleMakers + " c_remote int 1\n"
-                                         "set group " + ruleMakers + " c_setup int 1\n"
-                                         "set group " + ruleMakers + " c_rules int 1\n"
-                                         "adduser " + ruleMaker + " Ru1e-Maker\n"
-                                         "set user " + ruleMaker + " loginname string carol\n"
-                                         "set user " + ruleMaker + " group string " + ruleMakers + "\n"
-                                         "adddevice httpserver " + httpServer + "\n"
-                                         "set device " + httpServer + " protocols int 1\n"
-                                         "set device " + httpServer + " requireauth int 1\n"
-                                         "set device " + httpServer + " port int " + std::to_string(m_port) + "\n" +
-                                         more;
+        CHECK(m_home.writeSettings("set global global converteduserstogroups int 1\n"
+                                   "adduser " + admin + " Op3n-Sesame\n"
+                                   "set user " + admin + " loginname string alice\n"
+                                   "addgroup " + ruleMakers + "\n"
+                                   "set group " + ruleMakers + " c_remote int 1\n"
+                                   "set group " + ruleMakers + " c_setup int 1\n"
+                                   "set group " + ruleMakers + " c_rules int 1\n"
+                                   "adduser " + ruleMaker + " Ru1e-Maker\n"
+                                   "set user " + ruleMaker + " loginname string carol\n"
+                                   "set user " + ruleMaker + " group string " + ruleMakers + "\n"
+                                   "adddevice httpserver " + httpServer + "\n"
+                                   "set device " + httpServer + " protocols int 1\n"
+                                   "set device " + httpServer + " requireauth int 1\n"
+                                   "set device " + httpServer + " port int " + std::to_string(m_port) + "\n" +
+                                   more));
     }
 
     // Starts the daemon (again) in the home; true when its web server listens.
     bool start()
     {
-        m_daemon = std::make_unique<DaemonProcess>(
-            std::vector<std::string>{"--disable-watchdog", "--captureroot=" + (m_home.path() / "capture").string()},
-            DaemonProcess::Options::inHome(m_home.path()));
+        m_daemon = std::make_unique<DaemonProcess>(m_home.arguments(), m_home.options());
         return m_port > 0 && m_daemon->started() && m_daemon->waitForFile(m_daemon->logFile(), startedLine, 120s) &&
                waitForListener(m_port, 30s);
     }
@@ -90,13 +88,13 @@ public:
     // Waits until the settings file holds the text; the daemon saves a while after each change.
     bool waitForSettings(std::string const& text) { return m_daemon->waitForFile(settingsFile(), text, 90s); }
 
-    std::filesystem::path settingsFile() const { return m_home.path() / ".vorelt" / "dvr.conf"; }
+    std::filesystem::path settingsFile() const { return m_home.settingsFile(); }
     std::filesystem::path bookmarks() const { return m_home.path() / ".vorelt" / "Bookmarks"; }
     int port() const { return m_port; }
     DaemonProcess& daemon() { return *m_daemon; }
 
 private:
-    dvr::testing::TempFolder m_home;
+    dvr::e2e::DaemonHome m_home;
     int m_port = 0;
     std::unique_ptr<DaemonProcess> m_daemon;
 };
@@ -213,12 +211,7 @@ SUITE(DaemonBrowserMotionArea)
             return;
         }
         REQUIRE CHECK(source.port() > 0);
-        RulesRecorder recorder("adddevice rtsp " + camera + "\n"
-                               "set device " + camera + " name string Gate\n"
-                               "set device " + camera + " host string 127.0.0.1\n"
-                               "set device " + camera + " rtsp_port int " + std::to_string(source.port()) + "\n"
-                               "set device " + camera + " rtsp_path string h264\n"
-                               "set device " + camera + " transprot int 0\n"
+        RulesRecorder recorder(dvr::e2e::localRtspCameraLines({.id = camera, .port = source.port()}) +
                                "addrule Gate_motion\n");
         REQUIRE CHECK(recorder.start());
         Json::Value const painted = runBrowser(

@@ -2,6 +2,7 @@
 // HEAD, gzip, keep-alive and Basic, openssl s_client over HTTPS, the secrets file kept out of the
 // settings dump, a taken port logged with its setting, bad heads that end only their connection, the
 // built-in pictures and a camera's live picture as JPEG.
+#include "daemon_home.h"
 #include "daemon_process.h"
 #include "network/tests/local_rtsp_source.h"
 #include "protocol_session.h"
@@ -97,17 +98,15 @@ SUITE(DaemonWebServer)
         int const port = dvr::e2e::freeLoopbackPort();
         int const sslPort = dvr::e2e::freeLoopbackPort();
         REQUIRE CHECK(port > 0 && sslPort > 0 && port != sslPort);
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
+        dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000051";
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "adduser alice Op3n-Sesame\n"
-               "adddevice httpserver " + server + "\n"
-               "set device " + server + " protocols int 3\n"
-               "set device " + server + " port int " + std::to_string(port) + "\n"
-               "set device " + server + " sslport int " + std::to_string(sslPort) + "\n";
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + (home.path() / "capture").string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        REQUIRE CHECK(home.writeSettings(
+            "adduser alice Op3n-Sesame\n"
+            "adddevice httpserver " + server + "\n"
+            "set device " + server + " protocols int 3\n"
+            "set device " + server + " port int " + std::to_string(port) + "\n"
+            "set device " + server + " sslport int " + std::to_string(sslPort) + "\n"));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));
@@ -166,22 +165,17 @@ SUITE(DaemonWebServer)
         REQUIRE CHECK(source.port() > 0);
         int const port = dvr::e2e::freeLoopbackPort();
         REQUIRE CHECK(port > 0);
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
+        dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000053";
         std::string const camera = "c0000000-0000-4000-8000-000000000054";
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "adduser alice Op3n-Sesame\n"
-               "adddevice httpserver " + server + "\n"
-               "set device " + server + " protocols int 1\n"
-               "set device " + server + " port int " + std::to_string(port) + "\n"
-               "adddevice rtsp " + camera + "\n"
-               "set device " + camera + " host string 127.0.0.1\n"
-               "set device " + camera + " rtsp_port int " + std::to_string(source.port()) + "\n"
-               "set device " + camera + " rtsp_path string h264\n"
-               "set device " + camera + " transprot int 0\n";
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + (home.path() / "capture").string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        // The camera keeps no name of its own.
+        REQUIRE CHECK(home.writeSettings(
+            "adduser alice Op3n-Sesame\n"
+            "adddevice httpserver " + server + "\n"
+            "set device " + server + " protocols int 1\n"
+            "set device " + server + " port int " + std::to_string(port) + "\n" +
+            dvr::e2e::localRtspCameraLines({.id = camera, .port = source.port(), .name = ""})));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));
@@ -217,16 +211,14 @@ SUITE(DaemonWebServer)
         TakenPort taken;
         REQUIRE CHECK(taken.port() > 0);
         int const port = dvr::e2e::freeLoopbackPort();
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
+        dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000052";
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf")
-            << "adddevice httpserver " + server + "\n"
-               "set device " + server + " protocols int 3\n"
-               "set device " + server + " port int " + std::to_string(port) + "\n"
-               "set device " + server + " sslport int " + std::to_string(taken.port()) + "\n";
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + (home.path() / "capture").string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        REQUIRE CHECK(home.writeSettings("adddevice httpserver " + server + "\n"
+                                         "set device " + server + " protocols int 3\n"
+                                         "set device " + server + " port int " + std::to_string(port) + "\n"
+                                         "set device " + server + " sslport int " + std::to_string(taken.port()) +
+                                         "\n"));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         CHECK(daemon.waitForFile(daemon.logFile(),

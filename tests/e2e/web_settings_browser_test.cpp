@@ -1,6 +1,7 @@
 // The settings page in Debian's Chromium against the daemon on loopback, with "requireauth" on: an
 // administrator logs in, the page's WebSocket brings the settings menu and the first settings window,
 // and a click on the users heading opens the users window, which the menu then marks as selected.
+#include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
 
@@ -22,30 +23,17 @@ SUITE(DaemonBrowserSettings)
     {
         int const port = dvr::e2e::freeLoopbackPort();
         REQUIRE CHECK(port > 0);
-        dvr::testing::TempFolder home;
-        std::filesystem::create_directories(home.path() / ".vorelt");
+        dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000071";
         std::string const admin = "c0000000-0000-4000-8000-0000000000a7";
-        std::ofstream(home.path() / ".vorelt" / "dvr.conf") << "set global global converteduserstogroups int 1\n"
-                                                               "adduser " +
-                                                                   admin +
-                                                                   " Op3n-Sesame\n"
-                                                                   "set user " +
-                                                                   admin +
-                                                                   " loginname string alice\n"
-                                                                   "adddevice httpserver " +
-                                                                   server +
-                                                                   "\n"
-                                                                   "set device " +
-                                                                   server +
-                                                                   " protocols int 1\n"
-                                                                   "set device " +
-                                                                   server +
-                                                                   " requireauth int 1\n"
-                                                                   "set device " +
-                                                                   server + " port int " + std::to_string(port) + "\n";
-        DaemonProcess daemon({"--disable-watchdog", "--captureroot=" + (home.path() / "capture").string()},
-                             DaemonProcess::Options::inHome(home.path()));
+        REQUIRE CHECK(home.writeSettings("set global global converteduserstogroups int 1\n"
+                                         "adduser " + admin + " Op3n-Sesame\n"
+                                         "set user " + admin + " loginname string alice\n"
+                                         "adddevice httpserver " + server + "\n"
+                                         "set device " + server + " protocols int 1\n"
+                                         "set device " + server + " requireauth int 1\n"
+                                         "set device " + server + " port int " + std::to_string(port) + "\n"));
+        DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));

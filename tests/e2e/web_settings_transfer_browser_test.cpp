@@ -5,6 +5,7 @@
 // and keeps the settings before it in "dvr-preimport.conf"; an import with no category marked is
 // refused and changes nothing. The browser side is tests/browser/settings_transfer.js; the daemon
 // runs as the user "vorelt".
+#include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
 
@@ -37,7 +38,6 @@ class Recorder {
 public:
     Recorder() : m_port(dvr::e2e::freeLoopbackPort())
     {
-        std::filesystem::create_directories(m_home.path() / ".vorelt");
         std::string const device = "set device " + s_server + " ";
         std::string const camera = "set device " + s_camera + " ";
         std::string text;
@@ -49,19 +49,17 @@ public:
               "adddevice rtsp " + s_camera, camera + "name string Gate", camera + "host string 127.0.0.1",
               camera + "rtsp_port int 1"})
             text += line + "\n";
-        std::ofstream(settingsFile()) << text;
+        CHECK(m_home.writeSettings(text));
     }
 
     int port() const { return m_port; }
-    std::filesystem::path settingsFile() const { return m_home.path() / ".vorelt" / "dvr.conf"; }
+    std::filesystem::path settingsFile() const { return m_home.settingsFile(); }
     std::filesystem::path preImportFile() const { return m_home.path() / ".vorelt" / "dvr-preimport.conf"; }
 
     // Starts the daemon and waits until its web server listens; false (with a failure) when not.
     bool start()
     {
-        m_daemon = std::make_unique<DaemonProcess>(
-            std::vector<std::string>{"--disable-watchdog", "--captureroot=" + (m_home.path() / "capture").string()},
-            DaemonProcess::Options::inHome(m_home.path()));
+        m_daemon = std::make_unique<DaemonProcess>(m_home.arguments(), m_home.options());
         bool const up = m_port > 0 && m_daemon->started() &&
                         m_daemon->waitForFile(m_daemon->logFile(), dvr::e2e::startedLine, 120s) &&
                         dvr::e2e::waitForListener(m_port, 30s);
@@ -90,7 +88,7 @@ public:
     }
 
 private:
-    dvr::testing::TempFolder m_home;
+    dvr::e2e::DaemonHome m_home;
     int m_port;
     std::unique_ptr<DaemonProcess> m_daemon;
 };
