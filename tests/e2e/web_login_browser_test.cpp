@@ -10,7 +10,6 @@
 #include <json/json.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 using namespace std::chrono_literals;
