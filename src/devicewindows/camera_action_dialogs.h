@@ -7,11 +7,10 @@
 // analyser kinds and the list of internal buttons, and the changes themselves.
 #pragma once
 
+#include "devices/camera.h"
 #include "runtime/shared_object.h"
 #include "runtime/weak_shared_object.h"
 #include "window/window.h"
-
-class dvrCamera;
 
 // Each is made by the camera settings window on the page's thread and handed to its page, which owns
 // it; none states a right (the settings window offers them to a login holding "c_camadjust").
