@@ -16,6 +16,7 @@ constexpr unsigned kWideBand = 16;      // in the AVX2 form
 constexpr unsigned kRowUnit = 256;      // row weights: 8-bit samples times them stay below 65536
 constexpr unsigned kColumnUnit = 32768; // column weights: the high half of a product keeps 1/128 units
 constexpr unsigned kResultShift = 7;    // 1/256 units times 1/32768 weights, high half: 1/128 units
+static_assert(kResultShift == 7, "range stretches take their values in 1/128 units");
 
 // Turns eight rows of eight 16-bit values into eight columns, in place: afterwards v[i] holds
 // element i of each former row, in row order.
@@ -154,7 +155,8 @@ bool dvrAreaScaler::set(unsigned sourceWidth, unsigned sourceHeight, unsigned ta
     return true;
 }
 
-void dvrAreaScaler::scale(std::uint8_t const* source, int sourceLinesize, std::uint8_t* target, int targetLinesize)
+void dvrAreaScaler::scale(std::uint8_t const* source, int sourceLinesize, std::uint8_t* target, int targetLinesize,
+                          dvr::RangeStretch const& levels)
 {
     if (!isSet() || source == nullptr || target == nullptr)
         return;
@@ -165,11 +167,11 @@ void dvrAreaScaler::scale(std::uint8_t const* source, int sourceLinesize, std::u
             dvr::area_avx2::combineColumns(m_columns.data(), m_columnTaps.first.data(), m_columnWeights.data(),
                                            m_columnTaps.count, m_targetWidth,
                                            target + std::ptrdiff_t{firstRow} * targetLinesize, targetLinesize,
-                                           std::min(m_lanes, m_targetHeight - firstRow));
+                                           std::min(m_lanes, m_targetHeight - firstRow), levels);
             continue;
         }
         transposeRows();
-        combineColumns(target, targetLinesize, firstRow);
+        combineColumns(target, targetLinesize, firstRow, levels);
     }
 }
 
@@ -228,35 +230,45 @@ void dvrAreaScaler::transposeRows()
 }
 
 // Each target column of the band as the weighted sum of its source columns' eight lanes, eight
-// target columns at a time, turned back into the band's rows, rounded and written as bytes to the
-// target's visible columns of the band's rows that exist.
-void dvrAreaScaler::combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow) const
+// target columns at a time, turned back into the band's rows, rounded, mapped through levels and
+// written as bytes to the target's visible columns of the band's rows that exist.
+void dvrAreaScaler::combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow,
+                                   dvr::RangeStretch const& levels) const
 {
     switch (m_columnTaps.count) {
     case 1:
-        combineColumns<1>(target, targetLinesize, firstRow);
+        combineColumns<1>(target, targetLinesize, firstRow, levels);
         break;
     case 2:
-        combineColumns<2>(target, targetLinesize, firstRow);
+        combineColumns<2>(target, targetLinesize, firstRow, levels);
         break;
     case 3:
-        combineColumns<3>(target, targetLinesize, firstRow);
+        combineColumns<3>(target, targetLinesize, firstRow, levels);
         break;
     case 4:
-        combineColumns<4>(target, targetLinesize, firstRow);
+        combineColumns<4>(target, targetLinesize, firstRow, levels);
         break;
     default:
-        combineColumns<5>(target, targetLinesize, firstRow);
+        combineColumns<5>(target, targetLinesize, firstRow, levels);
         break;
     }
 }
 
 template <unsigned Count>
-void dvrAreaScaler::combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow) const
+void dvrAreaScaler::combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow,
+                                   dvr::RangeStretch const& levels) const
 {
     unsigned const rows = std::min(kBand, m_targetHeight - firstRow);
     // Half the unit of the results, so that the shift after the sums rounds.
     __m128i const half = _mm_set1_epi16(1 << (kResultShift - 1));
+    __m128i const offsets = _mm_set1_epi16(levels.offset);
+    __m128i const factors = _mm_set1_epi16(levels.factor);
+    __m128i const biases = _mm_set1_epi16(levels.bias);
+    // A band row's sums in 1/128 units (at most 32704) to results below 256 or clamped by the packing.
+    auto const map = [&](__m128i sums) {
+        __m128i const product = _mm_mulhi_epi16(_mm_sub_epi16(sums, offsets), factors);
+        return _mm_srai_epi16(_mm_add_epi16(product, biases), dvr::RangeStretch::s_shift);
+    };
     for (unsigned x = 0; x < m_targetWidth; x += 8) {
         unsigned const columns = std::min(8u, m_targetWidth - x);
         __m128i lanes[8];
@@ -275,8 +287,7 @@ void dvrAreaScaler::combineColumns(std::uint8_t* target, int targetLinesize, uns
         transpose8x8(lanes);
         for (unsigned r = 0; r < rows; r += 2) {
             // Two rows to one register of bytes: the first row in its low half.
-            __m128i const bytes =
-                _mm_packus_epi16(_mm_srli_epi16(lanes[r], kResultShift), _mm_srli_epi16(lanes[r + 1], kResultShift));
+            __m128i const bytes = _mm_packus_epi16(map(lanes[r]), map(lanes[r + 1]));
             std::uint8_t* const out = target + std::ptrdiff_t{firstRow + r} * targetLinesize + x;
             if (columns == 8) {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);

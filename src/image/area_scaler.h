@@ -1,6 +1,8 @@
 // dvrAreaScaler: one 8-bit picture plane reduced by area averaging in one pass, without libswscale.
 #pragma once
 
+#include "image/range_stretch.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +13,9 @@
 // a 4:2:0 picture is scaled straight from its planes. It only reduces: a target side larger than the
 // source's, or a source side more than s_largestRatio times the target's, is refused (halve such a
 // picture first). Weights are fixed point (rows in 1/256, columns in 1/32768) and every plane of a
-// uniform value keeps that value; elsewhere a result may differ from the exact mean by 1.
+// uniform value keeps that value; elsewhere a result may differ from the exact mean by 1. The means
+// can be written through a range stretch (the studio range of a decoded camera picture mapped onto
+// the full range) at no extra pass.
 //
 // Owned by one user and used on one thread; it keeps its weight tables and its work rows (about
 // 48 bytes per source column, twice that with AVX2) from one picture to the next. Sizes in pixels, line sizes in bytes.
@@ -31,8 +35,10 @@ public:
 
     // One plane of the source size, rows sourceLinesize bytes apart, into the target's rows,
     // targetLinesize bytes apart; only the target's visible bytes are written and only the source's
-    // visible bytes read. Nothing happens before a successful set.
-    void scale(std::uint8_t const* source, int sourceLinesize, std::uint8_t* target, int targetLinesize);
+    // visible bytes read, each mean mapped through levels as it is written (a uniform plane gives
+    // levels.applyToByte of its value). Nothing happens before a successful set.
+    void scale(std::uint8_t const* source, int sourceLinesize, std::uint8_t* target, int targetLinesize,
+               dvr::RangeStretch const& levels = dvr::RangeStretch::none());
 
 private:
     // The source pixels each target pixel of one axis averages: its first source pixel and `count`
@@ -46,8 +52,11 @@ private:
 
     void combineRows(std::uint8_t const* source, int sourceLinesize, unsigned firstRow);
     void transposeRows();
-    void combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow) const;
-    template <unsigned Count> void combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow) const;
+    void combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow,
+                        dvr::RangeStretch const& levels) const;
+    template <unsigned Count>
+    void combineColumns(std::uint8_t* target, int targetLinesize, unsigned firstRow,
+                        dvr::RangeStretch const& levels) const;
 
     unsigned const m_lanes; // target rows per band: 8, or 16 with AVX2
     unsigned m_sourceWidth = 0;

@@ -12,7 +12,7 @@ namespace dvr::area_avx2 {
 namespace {
 
 constexpr unsigned kLanes = 16;
-constexpr unsigned kResultShift = 7; // results in 1/128 units, as the narrow form's
+constexpr unsigned kResultShift = 7; // results in 1/128 units, as the narrow form's and the stretches'
 
 __m256i load(std::uint16_t const* at)
 {
@@ -81,10 +81,19 @@ void combineRowOf(std::uint8_t const* const rows[], std::uint16_t const weights[
 
 template <unsigned Count>
 void combineColumnsOf(std::uint16_t const* columns, std::uint32_t const* first, std::uint16_t const* weights,
-                      unsigned targetWidth, std::uint8_t* target, int targetLinesize, unsigned rows)
+                      unsigned targetWidth, std::uint8_t* target, int targetLinesize, unsigned rows,
+                      RangeStretch const& levels)
 {
     // Half the unit of the results, so that the shift after the sums rounds.
     __m256i const half = _mm256_set1_epi16(1 << (kResultShift - 1));
+    __m256i const offsets = _mm256_set1_epi16(levels.offset);
+    __m256i const factors = _mm256_set1_epi16(levels.factor);
+    __m256i const biases = _mm256_set1_epi16(levels.bias);
+    // Sums in 1/128 units to results below 256 or clamped by the packing, as RangeStretch::apply.
+    auto const map = [&](__m256i sums) {
+        __m256i const product = _mm256_mulhi_epi16(_mm256_sub_epi16(sums, offsets), factors);
+        return _mm256_srai_epi16(_mm256_add_epi16(product, biases), RangeStretch::s_shift);
+    };
     for (unsigned x = 0; x < targetWidth; x += 8) {
         unsigned const count = std::min(8u, targetWidth - x);
         __m256i lanes[8];
@@ -104,8 +113,7 @@ void combineColumnsOf(std::uint16_t const* columns, std::uint32_t const* first, 
         transpose8x8(lanes);
         for (unsigned r = 0; r < 8; r += 2) {
             // Per half, two rows' bytes: row r (and r + 8) then row r + 1 (and r + 9).
-            __m256i const bytes = _mm256_packus_epi16(_mm256_srli_epi16(lanes[r], kResultShift),
-                                                      _mm256_srli_epi16(lanes[r + 1], kResultShift));
+            __m256i const bytes = _mm256_packus_epi16(map(lanes[r]), map(lanes[r + 1]));
             __m128i const low = _mm256_castsi256_si128(bytes);
             __m128i const high = _mm256_extracti128_si256(bytes, 1);
             if (count == 8 && rows == kLanes) {
@@ -180,23 +188,24 @@ void transposeRows(std::uint16_t const* rows, unsigned paddedWidth, std::uint16_
 }
 
 void combineColumns(std::uint16_t const* columns, std::uint32_t const* first, std::uint16_t const* weights,
-                    unsigned count, unsigned targetWidth, std::uint8_t* target, int targetLinesize, unsigned rows)
+                    unsigned count, unsigned targetWidth, std::uint8_t* target, int targetLinesize, unsigned rows,
+                    RangeStretch const& levels)
 {
     switch (count) {
     case 1:
-        combineColumnsOf<1>(columns, first, weights, targetWidth, target, targetLinesize, rows);
+        combineColumnsOf<1>(columns, first, weights, targetWidth, target, targetLinesize, rows, levels);
         break;
     case 2:
-        combineColumnsOf<2>(columns, first, weights, targetWidth, target, targetLinesize, rows);
+        combineColumnsOf<2>(columns, first, weights, targetWidth, target, targetLinesize, rows, levels);
         break;
     case 3:
-        combineColumnsOf<3>(columns, first, weights, targetWidth, target, targetLinesize, rows);
+        combineColumnsOf<3>(columns, first, weights, targetWidth, target, targetLinesize, rows, levels);
         break;
     case 4:
-        combineColumnsOf<4>(columns, first, weights, targetWidth, target, targetLinesize, rows);
+        combineColumnsOf<4>(columns, first, weights, targetWidth, target, targetLinesize, rows, levels);
         break;
     default:
-        combineColumnsOf<5>(columns, first, weights, targetWidth, target, targetLinesize, rows);
+        combineColumnsOf<5>(columns, first, weights, targetWidth, target, targetLinesize, rows, levels);
         break;
     }
 }

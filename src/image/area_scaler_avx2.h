@@ -1,6 +1,8 @@
 // The area scaler's three steps in 256-bit form, for processors with AVX2, on bands of 16 target rows.
 #pragma once
 
+#include "image/range_stretch.h"
+
 #include <cstdint>
 
 // Compiled for AVX2 alone (area_scaler_avx2.cpp): call only where the processor has it. The layouts
@@ -17,8 +19,10 @@ void combineRow(std::uint8_t const* const rows[], std::uint16_t const weights[],
 void transposeRows(std::uint16_t const* rows, unsigned paddedWidth, std::uint16_t* columns);
 
 // Each of targetWidth target columns of the band as the weighted sum of count source columns from
-// first[x], rounded and written as bytes to the first `rows` (1 to 16) rows of the band at target.
+// first[x], rounded, mapped through levels and written as bytes to the first `rows` (1 to 16) rows
+// of the band at target.
 void combineColumns(std::uint16_t const* columns, std::uint32_t const* first, std::uint16_t const* weights,
-                    unsigned count, unsigned targetWidth, std::uint8_t* target, int targetLinesize, unsigned rows);
+                    unsigned count, unsigned targetWidth, std::uint8_t* target, int targetLinesize, unsigned rows,
+                    RangeStretch const& levels);
 
 } // namespace dvr::area_avx2

@@ -114,6 +114,98 @@ SUITE(AreaScaler)
         }
     }
 
+    TEST(RangeStretchesMapStudioLevelsOntoTheFullRange)
+    {
+        // Every byte against the exact map, clamped, and the same bytes from the plane pass (mapped
+        // in place).
+        struct Case {
+            char const* name;
+            dvr::RangeStretch levels;
+            double (*exact)(double);
+        } const cases[] = {
+            {"none", dvr::RangeStretch::none(), [](double v) { return v; }},
+            {"studio luma", dvr::RangeStretch::studioLuma(), [](double v) { return (v - 16) * 255 / 219; }},
+            {"studio chroma", dvr::RangeStretch::studioChroma(), [](double v) { return (v - 128) * 255 / 224 + 128; }},
+        };
+        for (Case const& c : cases) {
+            double worst = 0;
+            for (unsigned value = 0; value < 256; ++value) {
+                double const exact = std::clamp(c.exact(value), 0.0, 255.0);
+                worst = std::max(worst, std::fabs(c.levels.applyToByte(std::uint8_t(value)) - exact));
+            }
+            // 259 visible bytes: sixteen vectors and a tail of three.
+            Plane plane(259, 2, 263);
+            for (std::size_t i = 0; i < plane.bytes.size(); ++i)
+                plane.bytes[i] = std::uint8_t(i * 7);
+            CHECK_CASE(c.name + std::string(": worst difference ") + std::to_string(worst),
+                       worst <= (c.exact(1) == 1 ? 0.0 : 1.0));
+            Plane const original = plane;
+            c.levels.applyToPlane(plane.bytes.data(), plane.linesize, plane.bytes.data(), plane.linesize, 259, 2);
+            // Bytes past the visible ones of each row stay as they were.
+            bool same = true;
+            for (unsigned y = 0; y < 2; ++y)
+                for (unsigned x = 0; x < unsigned(plane.linesize); ++x)
+                    same = same &&
+                           plane.at(x, y) == (x < 259 ? c.levels.applyToByte(original.at(x, y)) : original.at(x, y));
+            CHECK_CASE(c.name, same);
+        }
+        dvr::RangeStretch const luma = dvr::RangeStretch::studioLuma();
+        dvr::RangeStretch const chroma = dvr::RangeStretch::studioChroma();
+        CHECK_EQUAL(0, int(luma.applyToByte(16)));
+        CHECK_EQUAL(255, int(luma.applyToByte(235)));
+        CHECK_EQUAL(128, int(chroma.applyToByte(128)));
+        CHECK_EQUAL(255, int(chroma.applyToByte(240)));
+    }
+
+    TEST(AStretchedScaleIsTheStretchOfTheMeansWithinOne)
+    {
+        // Both forms, a band and a half of rows and a tail of columns: a lane mapped with another
+        // lane's or plane's values, or a result left unmapped, shows here.
+        struct Case {
+            char const* name;
+            dvr::RangeStretch levels;
+        } const cases[] = {
+            {"studio luma", dvr::RangeStretch::studioLuma()},
+            {"studio chroma", dvr::RangeStretch::studioChroma()},
+        };
+        Plane source(203, 61, 208);
+        for (unsigned y = 0; y < source.height; ++y)
+            for (unsigned x = 0; x < source.width; ++x)
+                source.at(x, y) = std::uint8_t((x * 5 + y * 11) % 256);
+        for (bool const wide : {true, false})
+            for (Case const& c : cases) {
+                std::string const name = c.name + std::string(wide ? ", wide" : ", narrow");
+                dvrAreaScaler scaler(wide);
+                REQUIRE CHECK_CASE(name, scaler.set(source.width, source.height, 83, 25));
+                Plane plain(83, 25, 83);
+                Plane stretched(83, 25, 83);
+                scaler.scale(source.bytes.data(), source.linesize, plain.bytes.data(), plain.linesize);
+                scaler.scale(source.bytes.data(), source.linesize, stretched.bytes.data(), stretched.linesize,
+                             c.levels);
+                int worst = 0;
+                for (unsigned y = 0; y < 25; ++y)
+                    for (unsigned x = 0; x < 83; ++x)
+                        worst = std::max(worst,
+                                         std::abs(int(stretched.at(x, y)) - int(c.levels.applyToByte(plain.at(x, y)))));
+                CHECK_CASE(name + ": worst difference " + std::to_string(worst), worst <= 1);
+                // A uniform plane stays uniform, black and white at the ends of the full range.
+                for (std::uint8_t const value : {std::uint8_t(0), std::uint8_t(16), std::uint8_t(100),
+                                                 std::uint8_t(235), std::uint8_t(240), std::uint8_t(255)}) {
+                    Plane flat(source.width, source.height, source.linesize);
+                    std::fill(flat.bytes.begin(), flat.bytes.end(), value);
+                    scaler.scale(flat.bytes.data(), flat.linesize, stretched.bytes.data(), stretched.linesize,
+                                 c.levels);
+                    std::uint8_t const first = stretched.bytes[0];
+                    std::string const what = name + ", uniform " + std::to_string(value) + ": " + std::to_string(first);
+                    CHECK_CASE(what, std::all_of(stretched.bytes.begin(), stretched.bytes.end(),
+                                                 [first](std::uint8_t byte) { return byte == first; }));
+                    CHECK_CASE(what, std::abs(int(first) - int(c.levels.applyToByte(value))) <= 1);
+                    if (c.levels.offset == dvr::RangeStretch::studioLuma().offset && (value <= 16 || value >= 235))
+                        CHECK_CASE_EQUAL(what, value <= 16 ? 0 : 255, int(first));
+                }
+            }
+    }
+
     TEST(EnlargingNoSizeAndMoreThanFourTimesAreRefused)
     {
         struct Case {

@@ -5,6 +5,7 @@
 #include "image/halve_buf.h"
 #include "image/image.h"
 #include "image/image_settings.h"
+#include "image/range_stretch.h"
 #include "runtime/dynamic_buffer.h"
 
 #include <turbojpeg.h>
@@ -19,6 +20,13 @@ namespace {
 // The "scalealgorithm" value of area averaging (libswscale's flag), the only one this encoder's own
 // reduction stands in for.
 constexpr int kAreaAveraging = 32;
+
+// Planar 4:2:0 pictures hold studio-range levels (the decoders' full-range variants share their
+// layout and carry no mark; every converter of the picture type reads them so), JPEG full range.
+dvr::RangeStretch levelsOf(unsigned plane)
+{
+    return plane == 0 ? dvr::RangeStretch::studioLuma() : dvr::RangeStretch::studioChroma();
+}
 
 } // namespace
 
@@ -46,7 +54,11 @@ std::string WebPictureEncoder::encode(dvrImage const& picture, int width, int he
     if (!scaled.isOk())
         return {};
     if (scaled.getPixelFormat() == YUV420P && m_turbo != nullptr) {
-        std::string jpeg = compressPlanes(scaled);
+        std::string jpeg =
+            compressStretched(Planes{{scaled.getPlane(0), scaled.getPlane(1), scaled.getPlane(2)},
+                                     {scaled.getLinesize(0), scaled.getLinesize(1), scaled.getLinesize(2)},
+                                     scaled.getWidth(),
+                                     scaled.getHeight()});
         if (!jpeg.empty())
             return jpeg;
     }
@@ -73,21 +85,16 @@ std::string WebPictureEncoder::encodeReduced(dvrImage const& picture, unsigned w
     if (useHalfRes())
         source = halveUntil(source, tileWidth, tileHeight);
     if (source.width == tileWidth && source.height == tileHeight)
-        return compressPlanes(source.planes, source.strides, tileWidth, tileHeight);
+        return compressStretched(source);
     auto const half = [](unsigned side) { return (side + 1) / 2; };
     if (!m_lumaScaler.set(source.width, source.height, tileWidth, tileHeight) ||
         !m_chromaScaler.set(half(source.width), half(source.height), half(tileWidth), half(tileHeight)))
         return {};
-    int const strides[3] = {int(tileWidth), int(half(tileWidth)), int(half(tileWidth))};
-    std::size_t const lumaBytes = std::size_t{tileWidth} * tileHeight;
-    std::size_t const chromaBytes = std::size_t{half(tileWidth)} * half(tileHeight);
-    m_tile.resize(lumaBytes + 2 * chromaBytes);
-    std::uint8_t* const planes[3] = {m_tile.data(), m_tile.data() + lumaBytes, m_tile.data() + lumaBytes + chromaBytes};
-    m_lumaScaler.scale(source.planes[0], source.strides[0], planes[0], strides[0]);
-    m_chromaScaler.scale(source.planes[1], source.strides[1], planes[1], strides[1]);
-    m_chromaScaler.scale(source.planes[2], source.strides[2], planes[2], strides[2]);
-    unsigned char const* const from[3] = {planes[0], planes[1], planes[2]};
-    return compressPlanes(from, strides, tileWidth, tileHeight);
+    Tile const tile = sizeTile(tileWidth, tileHeight);
+    m_lumaScaler.scale(source.planes[0], source.strides[0], tile.planes[0], tile.strides[0], levelsOf(0));
+    m_chromaScaler.scale(source.planes[1], source.strides[1], tile.planes[1], tile.strides[1], levelsOf(1));
+    m_chromaScaler.scale(source.planes[2], source.strides[2], tile.planes[2], tile.strides[2], levelsOf(2));
+    return compressTile(tile, tileWidth, tileHeight);
 }
 
 WebPictureEncoder::Planes WebPictureEncoder::halveUntil(Planes source, unsigned width, unsigned height)
@@ -119,11 +126,40 @@ WebPictureEncoder::Planes WebPictureEncoder::halveUntil(Planes source, unsigned 
     return source;
 }
 
-std::string WebPictureEncoder::compressPlanes(dvrImage const& picture)
+std::string WebPictureEncoder::compressStretched(Planes source)
 {
-    int const strides[3] = {picture.getLinesize(0), picture.getLinesize(1), picture.getLinesize(2)};
-    unsigned char const* const planes[3] = {picture.getPlane(0), picture.getPlane(1), picture.getPlane(2)};
-    return compressPlanes(planes, strides, picture.getWidth(), picture.getHeight());
+    Tile const tile = sizeTile(source.width, source.height);
+    unsigned const chromaWidth = (source.width + 1) / 2;
+    unsigned const chromaHeight = (source.height + 1) / 2;
+    for (unsigned plane = 0; plane < 3; ++plane)
+        levelsOf(plane).applyToPlane(source.planes[plane], source.strides[plane], tile.planes[plane],
+                                     tile.strides[plane], plane == 0 ? source.width : chromaWidth,
+                                     plane == 0 ? source.height : chromaHeight);
+    return compressTile(tile, source.width, source.height);
+}
+
+WebPictureEncoder::Tile WebPictureEncoder::sizeTile(unsigned width, unsigned height)
+{
+    unsigned const chromaWidth = (width + 1) / 2;
+    int const lumaStride = int(width + width % 2);
+    std::size_t const lumaBytes = std::size_t(lumaStride) * height;
+    std::size_t const chromaBytes = std::size_t{chromaWidth} * ((height + 1) / 2);
+    m_tile.resize(lumaBytes + 2 * chromaBytes);
+    return Tile{{m_tile.data(), m_tile.data() + lumaBytes, m_tile.data() + lumaBytes + chromaBytes},
+                {lumaStride, int(chromaWidth), int(chromaWidth)}};
+}
+
+std::string WebPictureEncoder::compressTile(Tile const& tile, unsigned width, unsigned height)
+{
+    // libjpeg-turbo reads luma rows of an odd width one byte further, to the chroma's pairs of
+    // columns: that byte repeats the row's last, as it would be without the odd column.
+    if (width % 2 == 1)
+        for (unsigned y = 0; y < height; ++y) {
+            std::uint8_t* const row = tile.planes[0] + std::ptrdiff_t{tile.strides[0]} * y;
+            row[width] = row[width - 1];
+        }
+    unsigned char const* const from[3] = {tile.planes[0], tile.planes[1], tile.planes[2]};
+    return compressPlanes(from, tile.strides, width, height);
 }
 
 std::string WebPictureEncoder::compressPlanes(unsigned char const* const planes[3], int const strides[3],

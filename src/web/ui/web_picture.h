@@ -17,10 +17,14 @@ namespace dvr {
 // planar 4:2:0 form are halved exactly while both sides stay at least twice the tile's ("usehalfres",
 // as the general scaling does, but into the encoder's own planes rather than the picture's cached
 // halving: no picture memory per send), reduced by area averaging into planes the encoder keeps, and
-// compressed from those by libjpeg-turbo, without converting their colours. Enlarged
-// pictures, pictures still more than four times the tile's size, other forms and another
-// "scalealgorithm" than area averaging go through the picture's general scaling and, unless planar
-// 4:2:0, the JPEG codec, which converts them. Owned by its caller and used on one thread.
+// compressed from those by libjpeg-turbo, without converting their colours. Their studio-range
+// levels (luma 16 to 235, chroma 16 to 240, as decoders give them and as the picture type's
+// converters read them) are stretched to the full range JPEG holds as the reduced planes are written,
+// or in a pass over the planes when nothing is reduced. Enlarged pictures, pictures still more than
+// four times the tile's size, other forms and another "scalealgorithm" than area averaging go
+// through the picture's general scaling and then, if planar 4:2:0, the same stretch into the
+// encoder's planes, otherwise the JPEG codec, which converts them through RGB. Owned by its caller
+// and used on one thread.
 class WebPictureEncoder {
 public:
     explicit WebPictureEncoder(int quality);
@@ -45,12 +49,25 @@ private:
         unsigned height;
     };
 
+    // The encoder's own planes of a 4:2:0 tile: a luma line size of the width rounded up to even,
+    // chroma rows unpadded, one plane after the other in m_tile.
+    struct Tile {
+        std::uint8_t* planes[3];
+        int strides[3];
+    };
+
     // The planar 4:2:0 picture reduced to fit and compressed; empty when this path does not apply.
     std::string encodeReduced(dvrImage const& picture, unsigned width, unsigned height);
     // source halved exactly into the encoder's own planes while both sides stay at least twice the
     // size's and multiples of 4; source itself when it is not halved.
     Planes halveUntil(Planes source, unsigned width, unsigned height);
-    std::string compressPlanes(dvrImage const& picture);
+    // The planes of a 4:2:0 source stretched from studio to full range into the encoder's tile
+    // planes (source must lie elsewhere) and compressed; empty when the compression fails.
+    std::string compressStretched(Planes source);
+    // m_tile sized for a width x height tile (pixels), its planes' contents left as they were.
+    Tile sizeTile(unsigned width, unsigned height);
+    // The tile's planes, written for width x height, compressed; empty when the compression fails.
+    std::string compressTile(Tile const& tile, unsigned width, unsigned height);
     std::string compressPlanes(unsigned char const* const planes[3], int const strides[3], unsigned width,
                                unsigned height);
 

@@ -10,6 +10,8 @@
 #include <UnitTest++/UnitTest++.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,6 +53,54 @@ dvrImage quadrants(unsigned width, unsigned height)
             }
     }
     return picture;
+}
+
+// A studio-range plane value as the full-range JPEG holds it: luma 16..235 and chroma 16..240 around
+// 128 onto 0..255.
+int fullRange(int plane, int value)
+{
+    double const full = plane == 0 ? (value - 16) * 255.0 / 219 : (value - 128) * 255.0 / 224 + 128;
+    return std::clamp(int(std::lround(full)), 0, 255);
+}
+
+dvrImage uniform(unsigned width, unsigned height, std::uint8_t const (&levels)[3])
+{
+    dvrImage picture(width, height, dvr::PixelFormat::YUV420P, std::nullopt, 32);
+    for (unsigned plane = 0; plane < 3; ++plane)
+        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), levels[plane],
+                    std::size_t(picture.getPlaneSize(plane)));
+    return picture;
+}
+
+dvrImage uniformRgb(unsigned width, unsigned height, std::uint8_t const (&rgb)[3])
+{
+    dvrImage picture(width, height, dvr::PixelFormat::RGB24, std::nullopt, 1);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            std::memcpy(const_cast<std::uint8_t*>(picture.getPlane(0)) + y * picture.getLinesize(0) + 3 * x, rgb, 3);
+    return picture;
+}
+
+// The largest difference of any decoded pixel's channel from rgb; 999 when the JPEG does not decode.
+int largestDifference(std::string const& jpeg, std::uint8_t const (&rgb)[3])
+{
+    tjhandle const turbo = tjInitDecompress();
+    auto const* const bytes = reinterpret_cast<unsigned char const*>(jpeg.data());
+    int width = 0;
+    int height = 0;
+    int subsampling = -1;
+    int colourspace = -1;
+    int largest = 999;
+    if (tjDecompressHeader3(turbo, bytes, jpeg.size(), &width, &height, &subsampling, &colourspace) == 0) {
+        std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 3);
+        if (tjDecompress2(turbo, bytes, jpeg.size(), pixels.data(), width, 0, height, TJPF_RGB, 0) == 0) {
+            largest = 0;
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                largest = std::max(largest, std::abs(int(pixels[i]) - int(rgb[i % 3])));
+        }
+    }
+    tjDestroy(turbo);
+    return largest;
 }
 
 } // namespace
@@ -103,10 +153,58 @@ SUITE(WebPicture)
                     int const got = planes[plane][std::size_t(y) * std::size_t(strides[plane]) + std::size_t(x)];
                     CHECK_CASE(c.name + std::string(", quadrant ") + std::to_string(quadrant) + ", plane " +
                                    std::to_string(plane) + ": " + std::to_string(got),
-                               std::abs(got - int(s_colours[quadrant][plane])) <= 3);
+                               std::abs(got - fullRange(plane, s_colours[quadrant][plane])) <= 3);
                 }
         }
         tjDestroy(turbo);
+    }
+
+    TEST(StudioRangePicturesDecodeToFullRangeColoursOnEveryPath)
+    {
+        // BT.601 studio levels and the RGB a browser should show for them, over every pixel: without
+        // the stretch black decodes as 16 and white as 235; an odd tile width shows in its last
+        // column when the compressor's read past it finds another plane's bytes.
+        struct Colour {
+            char const* name;
+            std::uint8_t yuv[3];
+            std::uint8_t rgb[3];
+        } const colours[] = {
+            {"black", {16, 128, 128}, {0, 0, 0}},
+            {"white", {235, 128, 128}, {255, 255, 255}},
+            {"mid grey", {126, 128, 128}, {128, 128, 128}},
+            {"below black", {4, 128, 128}, {0, 0, 0}},
+            {"above white", {250, 128, 128}, {255, 255, 255}},
+            {"red", {81, 90, 240}, {254, 0, 0}},
+            {"green", {145, 54, 34}, {0, 255, 1}},
+            {"blue", {41, 240, 110}, {0, 0, 255}},
+            {"a dull blue", {100, 150, 110}, {69, 104, 142}},
+            {"a dark red", {60, 100, 170}, {118, 28, 0}},
+        };
+        struct Path {
+            char const* name;
+            unsigned width, height;
+            int tileWidth, tileHeight;
+        } const paths[] = {
+            {"reduced by area averaging", 800, 600, 320, 240},       {"odd sizes, reduced", 641, 481, 199, 150},
+            {"halved to the tile's size", 640, 480, 320, 240},       {"already at the tile's size", 318, 240, 318, 240},
+            {"enlarged by the general scaling", 160, 120, 320, 240},
+        };
+        dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const pictureSettings;
+        dvr::WebPictureEncoder encoder(90);
+        for (Path const& path : paths)
+            for (Colour const& colour : colours) {
+                int const difference = largestDifference(
+                    encoder.encode(uniform(path.width, path.height, colour.yuv), path.tileWidth, path.tileHeight),
+                    colour.rgb);
+                CHECK_CASE(std::string(path.name) + ", " + colour.name + ": " + std::to_string(difference),
+                           difference <= 3);
+            }
+        // RGB pictures are full range already: their colours stay as they are.
+        for (Colour const& colour : colours) {
+            int const difference =
+                largestDifference(encoder.encode(uniformRgb(640, 480, colour.rgb), 320, 240), colour.rgb);
+            CHECK_CASE(std::string("RGB ") + colour.name + ": " + std::to_string(difference), difference <= 3);
+        }
     }
 
     TEST(PicturesFitTheAskedSizeAndNoSizeGivesNoPicture)
