@@ -3,7 +3,10 @@
 // for) is reduced to the browser's 320 x 240 tile and compressed as JPEG by one encoder, as the page
 // does before it frames it, beside libjpeg-turbo compressing the same pictures already at 320 x 240
 // from their 4:2:0 planes, the form that costs it least, measured in the same run (the baseline's
-// own scaling, the general one with its halving, is timed apart and not part of the ratio).
+// own scaling, the general one with its halving, is timed apart and not part of the ratio). The
+// page's path stretches the pictures' studio-range levels to the full range JPEG holds; the
+// baseline compresses the same full-range content, its tile stretched with its scaling (timed apart
+// with it, outside the ratio), so that both compress pictures of the same contrast.
 //
 // Usage: bench_live_pictures [rounds]   (default 50 rounds, 5 s of pictures)
 // Prints per camera and round the processor time of the page's path and of the baseline (ms), their
@@ -18,6 +21,7 @@
 
 #include "image/image.h"
 #include "image/image_settings.h"
+#include "image/range_stretch.h"
 #include "image/tests/picture_settings.h"
 #include "runtime/service.h"
 #include "web/ui/web_picture.h"
@@ -73,6 +77,7 @@ int main(int argc, char** argv)
     dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const settings;
     dvr::WebPictureEncoder encoder(kQuality);
     tjhandle const turbo = tjInitCompress();
+    std::vector<std::uint8_t> stretched;
 
     double pageCpu = 0;
     double scaleCpu = 0;
@@ -118,9 +123,17 @@ int main(int argc, char** argv)
             double const scaleStart = bench::threadCpuMs();
             dvrImage const tile =
                 baselinePictures[camera].transform(kTileWidth, kTileHeight, true, dvr::YUV420P, false, false, false);
-            scaleCpu += bench::threadCpuMs() - scaleStart;
             int const strides[3] = {tile.getLinesize(0), tile.getLinesize(1), tile.getLinesize(2)};
-            unsigned char const* planes[3] = {tile.getPlane(0), tile.getPlane(1), tile.getPlane(2)};
+            stretched.resize(std::size_t(tile.getPlaneSize(0) + tile.getPlaneSize(1) + tile.getPlaneSize(2)));
+            unsigned char* const into[3] = {stretched.data(), stretched.data() + tile.getPlaneSize(0),
+                                            stretched.data() + tile.getPlaneSize(0) + tile.getPlaneSize(1)};
+            for (unsigned plane = 0; plane < 3; ++plane)
+                (plane == 0 ? dvr::RangeStretch::studioLuma() : dvr::RangeStretch::studioChroma())
+                    .applyToPlane(tile.getPlane(plane), strides[plane], into[plane], strides[plane],
+                                  plane == 0 ? tile.getWidth() : (tile.getWidth() + 1) / 2,
+                                  unsigned(tile.getPlaneHeight(plane)));
+            scaleCpu += bench::threadCpuMs() - scaleStart;
+            unsigned char const* planes[3] = {into[0], into[1], into[2]};
             unsigned char* out = nullptr;
             unsigned long size = 0;
             double const start = bench::threadCpuMs();
@@ -144,7 +157,8 @@ int main(int argc, char** argv)
                 pageBytes / std::size_t(rounds * kCameras));
     std::printf("  libjpeg-turbo at the tile size %8.3f ms CPU per camera and round, %6zu bytes\n", perBaseline,
                 baselineBytes / std::size_t(rounds * kCameras));
-    std::printf("  scaling alone (with halving)   %8.3f ms CPU per camera and round\n", scaleCpu / (rounds * kCameras));
+    std::printf("  scaling alone (halving, stretch) %6.3f ms CPU per camera and round\n",
+                scaleCpu / (rounds * kCameras));
     std::printf("  ratio %.2f (goal <= 1.5)\n", perBaseline > 0 ? perPicture / perBaseline : 0.0);
     double const perFresh = freshCpu / (rounds * kCameras);
     std::printf("  page path on a picture in the cache %8.3f ms CPU, ratio %.2f\n", perFresh,

@@ -4,7 +4,9 @@
 // every JPEG with libjpeg-turbo. Beside it, in the same window, a thread of its own has
 // libjpeg-turbo compress the same cameras' pictures at the same size every interval, from the form
 // that costs it least (their 4:2:0 planes, scaled apart and untimed): the baseline of the server's
-// processor time.
+// processor time. The server's path stretches the pictures' studio-range levels to the full range
+// JPEG holds; the baseline's tiles are stretched too, untimed with their scaling, so that both
+// compress pictures of the same contrast.
 //
 // Usage: bench_live_socket [seconds]   (default 10 s of pictures after the first of every camera)
 //
@@ -23,6 +25,7 @@
 
 #include "core/tests/core_device_fixture.h"
 #include "image/image.h"
+#include "image/range_stretch.h"
 #include "image/tests/picture_settings.h"
 #include "records/frame_link.h"
 #include "records/record_frame_caches.h"
@@ -468,9 +471,9 @@ bool readPictures(int port, std::chrono::seconds duration, Clock::time_point& wi
 }
 
 // The baseline, run beside the server through the timed window on a thread of its own: every
-// interval it takes each camera's newest picture, scales it to the tile size (untimed; the general
-// scaling with its cached halving) and has libjpeg-turbo compress the tile from its 4:2:0 planes, the
-// form that costs it least (timed).
+// interval it takes each camera's newest picture, scales it to the tile size and stretches its levels
+// to the full range (untimed; the general scaling with its cached halving) and has libjpeg-turbo
+// compress the tile from its 4:2:0 planes, the form that costs it least (timed).
 class Baseline {
 public:
     void start(SyntheticCameras& cameras)
@@ -506,7 +509,15 @@ private:
                 if (!tile.isOk())
                     continue;
                 int const strides[3] = {tile.getLinesize(0), tile.getLinesize(1), tile.getLinesize(2)};
-                unsigned char const* planes[3] = {tile.getPlane(0), tile.getPlane(1), tile.getPlane(2)};
+                m_stretched.resize(std::size_t(tile.getPlaneSize(0) + tile.getPlaneSize(1) + tile.getPlaneSize(2)));
+                unsigned char* const into[3] = {m_stretched.data(), m_stretched.data() + tile.getPlaneSize(0),
+                                                m_stretched.data() + tile.getPlaneSize(0) + tile.getPlaneSize(1)};
+                for (unsigned plane = 0; plane < 3; ++plane)
+                    (plane == 0 ? dvr::RangeStretch::studioLuma() : dvr::RangeStretch::studioChroma())
+                        .applyToPlane(tile.getPlane(plane), strides[plane], into[plane], strides[plane],
+                                      plane == 0 ? tile.getWidth() : (tile.getWidth() + 1) / 2,
+                                      unsigned(tile.getPlaneHeight(plane)));
+                unsigned char const* planes[3] = {into[0], into[1], into[2]};
                 unsigned char* out = nullptr;
                 unsigned long size = 0;
                 double const start = bench::threadCpuMs();
@@ -531,6 +542,7 @@ private:
     int m_pictures = 0;
     std::size_t m_bytes = 0;
     double m_threadMs = 0;
+    std::vector<std::uint8_t> m_stretched; // the tile's planes at full range
     std::thread m_thread;
 };
 
