@@ -9,25 +9,15 @@
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { chromium } = require(path.join(__dirname, 'node_modules', 'playwright-core'));
+const os = require('os');
+const { launchOrSkip, logIn } = require('./browser_common');
 
 let failures = 0;
 function report(check, ok, why) {
     if (!ok)
         ++failures;
     console.log((ok ? 'OK ' : 'FAIL ') + check + (ok ? '' : ': ' + why));
-}
-
-async function logIn(page, base, login, password) {
-    await page.goto(base + '/', { timeout: 20000 });
-    await page.waitForSelector('input[name="loginname"]');
-    await page.fill('input[name="loginname"]', login);
-    await page.fill('input[name="password"]', password);
-    const landed = page.waitForEvent('framenavigated', { timeout: 20000 });
-    await page.click('button[data-controltype="submit"]');
-    await landed;
 }
 
 // The number of pictures the tile of the camera showed so far, and its picture's address.
@@ -130,14 +120,7 @@ async function noRights(browser, base, login, password) {
 
 async function main() {
     const [mode, port, login, password, camera] = process.argv.slice(2);
-    let browser;
-    try {
-        browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true,
-                                          args: ['--no-sandbox', '--disable-gpu'], timeout: 20000 });
-    } catch (error) {
-        console.error('the browser cannot start: ' + error.message);
-        process.exit(77);
-    }
+    const browser = await launchOrSkip();
     try {
         const base = 'http://127.0.0.1:' + port;
         if (mode === 'watch')

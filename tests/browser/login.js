@@ -4,18 +4,7 @@
 // With "--probe" it only starts and closes the browser. Exit 77 when the browser cannot start, 1 on
 // any other failure; every wait is bounded.
 'use strict';
-const path = require('path');
-const { chromium } = require(path.join(__dirname, 'node_modules', 'playwright-core'));
-
-async function launch() {
-    return chromium.launch({
-        executablePath: '/usr/bin/chromium',
-        headless: true,
-        // The pages are the recorder's own, on loopback; the sandbox cannot start as root.
-        args: ['--no-sandbox', '--disable-gpu'],
-        timeout: 20000,
-    });
-}
+const { launch, runBounded } = require('./browser_common');
 
 async function logIn(port, login, password) {
     const browser = await launch();
@@ -66,14 +55,7 @@ async function main() {
         return;
     }
     const [port, login, password] = args;
-    console.log(JSON.stringify(await logIn(port, login, password)));
+    return logIn(port, login, password);
 }
 
-const limit = setTimeout(() => {
-    console.error('timed out');
-    process.exit(1);
-}, 60000);
-main().then(() => clearTimeout(limit), (error) => {
-    console.error(error.message);
-    process.exit(1);
-});
+runBounded(60000, main);

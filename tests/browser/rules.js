@@ -18,26 +18,12 @@
 //     them the grid shows painted]}.
 // Exit 77 when the browser cannot start, 1 on any failure; every wait is bounded.
 'use strict';
-const path = require('path');
-const { chromium } = require(path.join(__dirname, 'node_modules', 'playwright-core'));
+const { launchOrSkip, logIn: submitLogin, typeInto, runBounded } = require('./browser_common');
 
+// Logs in and waits for the settings page's rules submenu.
 async function logIn(page, base, login, password) {
-    await page.goto(base + '/', { timeout: 20000 });
-    await page.waitForSelector('input[name="loginname"]');
-    await page.fill('input[name="loginname"]', login);
-    await page.fill('input[name="password"]', password);
-    const landed = page.waitForEvent('framenavigated', { timeout: 20000 });
-    await page.click('button[data-controltype="submit"]');
-    await landed;
+    await submitLogin(page, base, login, password);
     await page.waitForSelector('#menu [data-submenu="rules"]');
-}
-
-// Replaces the text of an input as a user does: select it all, type, leave the field (the change).
-async function typeInto(page, selector, text) {
-    await page.click(selector, { clickCount: 3 });
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type(text);
-    await page.keyboard.press('Tab');
 }
 
 async function waitForValue(page, selector, value) {
@@ -226,16 +212,7 @@ async function shown(page, base, login, password, title) {
 
 async function main() {
     const [mode, port, login, password, ...rest] = process.argv.slice(2);
-    let browser;
-    try {
-        browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true,
-                                          // The pages are the recorder's own, on loopback; the sandbox
-                                          // cannot start as root.
-                                          args: ['--no-sandbox', '--disable-gpu'], timeout: 20000 });
-    } catch (error) {
-        console.error('the browser cannot start: ' + error.message);
-        process.exit(77);
-    }
+    const browser = await launchOrSkip();
     try {
         const page = await (await browser.newContext()).newPage();
         page.setDefaultTimeout(20000);
@@ -243,17 +220,10 @@ async function main() {
         const runs = { build: build, refused: refused, brush: brush, shown: shown };
         if (!runs[mode])
             throw new Error('unknown mode ' + mode);
-        console.log(JSON.stringify(await runs[mode](page, base, login, password, ...rest)));
+        return await runs[mode](page, base, login, password, ...rest);
     } finally {
         await browser.close();
     }
 }
 
-const limit = setTimeout(() => {
-    console.error('timed out');
-    process.exit(1);
-}, 170000);
-main().then(() => clearTimeout(limit), (error) => {
-    console.error(error.message);
-    process.exit(1);
-});
+runBounded(170000, main);

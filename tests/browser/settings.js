@@ -4,17 +4,10 @@
 // top-level submenus, the window shown first, the window the click opened and the submenu the menu
 // then marks as selected. Exit 1 on any failure; every wait is bounded.
 'use strict';
-const path = require('path');
-const { chromium } = require(path.join(__dirname, 'node_modules', 'playwright-core'));
+const { launch, runBounded } = require('./browser_common');
 
 async function settings(port, login, password) {
-    const browser = await chromium.launch({
-        executablePath: '/usr/bin/chromium',
-        headless: true,
-        // The pages are the recorder's own, on loopback; the sandbox cannot start as root.
-        args: ['--no-sandbox', '--disable-gpu'],
-        timeout: 20000,
-    });
+    const browser = await launch();
     try {
         const page = await (await browser.newContext()).newPage();
         page.setDefaultTimeout(20000);
@@ -41,15 +34,5 @@ async function settings(port, login, password) {
     }
 }
 
-const limit = setTimeout(() => {
-    console.error('timed out');
-    process.exit(1);
-}, 80000);
 const [port, login, password] = process.argv.slice(2);
-settings(port, login, password).then((result) => {
-    clearTimeout(limit);
-    console.log(JSON.stringify(result));
-}, (error) => {
-    console.error(error.message);
-    process.exit(1);
-});
+runBounded(80000, () => settings(port, login, password));

@@ -23,17 +23,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { chromium } = require(path.join(__dirname, 'node_modules', 'playwright-core'));
-
-async function logIn(page, base, login, password) {
-    await page.goto(base + '/', { timeout: 20000 });
-    await page.waitForSelector('input[name="loginname"]');
-    await page.fill('input[name="loginname"]', login);
-    await page.fill('input[name="password"]', password);
-    const landed = page.waitForEvent('framenavigated', { timeout: 20000 });
-    await page.click('button[data-controltype="submit"]');
-    await landed;
-}
+const { launch, logIn, runBounded } = require('./browser_common');
 
 async function openSystem(page) {
     await page.waitForSelector('#menu .settings-menu > [data-submenu="settings"]');
@@ -166,13 +156,7 @@ async function importSettings(page, file, categories) {
 }
 
 async function run(mode, port, login, password, rest) {
-    const browser = await chromium.launch({
-        executablePath: '/usr/bin/chromium',
-        headless: true,
-        // The pages are the recorder's own, on loopback; the sandbox cannot start as root.
-        args: ['--no-sandbox', '--disable-gpu'],
-        timeout: 20000,
-    });
+    const browser = await launch();
     try {
         const page = await (await browser.newContext({ acceptDownloads: true })).newPage();
         page.setDefaultTimeout(20000);
@@ -195,15 +179,5 @@ async function run(mode, port, login, password, rest) {
     }
 }
 
-const limit = setTimeout(() => {
-    console.error('timed out');
-    process.exit(1);
-}, 80000);
 const [mode, port, login, password, ...rest] = process.argv.slice(2);
-run(mode, port, login, password, rest).then((result) => {
-    clearTimeout(limit);
-    console.log(JSON.stringify(result));
-}, (error) => {
-    console.error(error.message);
-    process.exit(1);
-});
+runBounded(80000, () => run(mode, port, login, password, rest));
