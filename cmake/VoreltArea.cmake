@@ -6,7 +6,9 @@
 #       PRIVATE dep::wx                 # what only its .cpp files use
 #       [WHOLE])                        # linked whole: it holds static registration objects
 #
-#   vorelt_area_tests(text SOURCES tests/ustring_test.cpp [DEPENDS ...] [LABELS slow])
+#   vorelt_area_tests(text SOURCES tests/ustring_test.cpp [DEPENDS ...] [LABELS slow]
+#       [SHARDS 4]                      # run as 4 tests side by side (text.1 ... text.4), each a share
+#       [OWN_NAMESPACES [LOCKS ...]])   # through scripts/own-namespaces.sh; the locks where it cannot
 #
 # Dependencies are other areas by folder name ("protocol/server") or imported targets ("dep::wx").
 # The library of area "a/b" is the target vorelt_a_b. PUBLIC names what the area's headers include
@@ -89,7 +91,7 @@ function(vorelt_area area)
 endfunction()
 
 function(vorelt_area_tests area)
-    cmake_parse_arguments(T "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "OWN_NAMESPACES" "SHARDS" "SOURCES;DEPENDS;LABELS;LOCKS" ${ARGN})
     _vorelt_area_id("${area}" id)
     if(NOT T_SOURCES)
         return()
@@ -114,12 +116,36 @@ function(vorelt_area_tests area)
     # and half as costly at -O0, while the code under test keeps its preset's optimisation (-O1 with
     # the sanitizers) and the sanitizers check both alike.
     target_compile_options(${exe} PRIVATE $<$<CONFIG:Debug>:-O0>)
-    add_test(NAME ${area} COMMAND ${exe})
-    set_tests_properties(${area} PROPERTIES
-        ENVIRONMENT "${VORELT_TEST_ENVIRONMENT}"
-        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-        LABELS "unit;${T_LABELS}"
-        TIMEOUT 900)
+    set(command ${exe})
+    if(T_OWN_NAMESPACES)
+        set(command "${VORELT_OWN_NAMESPACES_RUNNER}" $<TARGET_FILE:${exe}>)
+    endif()
+    # A long test program runs as several tests, each a share of its tests (test_main.cpp), so that
+    # its waits overlap.
+    set(names ${area})
+    if(T_SHARDS GREATER 1)
+        set(names "")
+        foreach(k RANGE 1 ${T_SHARDS})
+            list(APPEND names ${area}.${k})
+        endforeach()
+    endif()
+    set(k 0)
+    foreach(name IN LISTS names)
+        math(EXPR k "${k} + 1")
+        set(environment ${VORELT_TEST_ENVIRONMENT})
+        if(T_SHARDS GREATER 1)
+            list(APPEND environment "VORELT_TEST_SHARD=${k}/${T_SHARDS}")
+        endif()
+        add_test(NAME ${name} COMMAND ${command})
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "${environment}"
+            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+            LABELS "unit;${T_LABELS}"
+            TIMEOUT 900)
+        if(T_OWN_NAMESPACES AND T_LOCKS)
+            vorelt_test_locks(${name} ${T_LOCKS})
+        endif()
+    endforeach()
     set_property(GLOBAL APPEND PROPERTY VORELT_TEST_DEPS_${id} ${extra_AREAS})
     # Areas whose tests carry the label "tsan" also run under the thread sanitizer: the target
     # vorelt_tsan_tests builds just those, for scripts/test.sh.

@@ -71,3 +71,25 @@ set(VORELT_TEST_ENVIRONMENT
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan-suppressions.txt")
+
+# Tests that start daemons, the local RTSP source or peers on fixed ports run through
+# scripts/own-namespaces.sh, which gives each run a /dev/shm and a loopback network of its own where
+# it can (as root: checked here once). There they run side by side; elsewhere vorelt_test_locks gives
+# them resource locks that keep the runs sharing a lock apart.
+set(VORELT_OWN_NAMESPACES_RUNNER "${PROJECT_SOURCE_DIR}/scripts/own-namespaces.sh")
+execute_process(COMMAND "${VORELT_OWN_NAMESPACES_RUNNER}" --check RESULT_VARIABLE _vorelt_own_namespaces
+                OUTPUT_QUIET ERROR_QUIET)
+if(_vorelt_own_namespaces EQUAL 0)
+    set(VORELT_OWN_NAMESPACES ON)
+else()
+    set(VORELT_OWN_NAMESPACES OFF)
+    message(STATUS "No namespaces of their own for the tests here (not root?): tests that share a peer or port run one at a time")
+endif()
+
+# vorelt_test_locks(test lock ...): the resource locks a test run through the namespace runner needs
+# where that cannot give it namespaces of its own.
+function(vorelt_test_locks test)
+    if(NOT VORELT_OWN_NAMESPACES)
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${ARGN}")
+    endif()
+endfunction()

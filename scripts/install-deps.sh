@@ -20,6 +20,9 @@ packages=(
     # run time and tests (ffmpeg and ffprobe: the decode benchmark's baseline, and reading written clips)
     ffmpeg
     locales tzdata coreutils util-linux passwd procps
+    # the tests' own namespaces (scripts/own-namespaces.sh) bring their loopback up, and the
+    # multicast tests route through it
+    iproute2
     # the crash loop kills the daemon at chosen renames
     strace
     # the recording benchmark's profile that splits the daemon's CPU into decoding and the rest

@@ -3,6 +3,8 @@
 // Usage: <tests> [name ...]   runs the tests or suites with these names, or all tests without names.
 // With VORELT_TEST_TIMES=<seconds> set, each test that took at least that long is listed with its time
 // on standard error, to find where a test run spends its time.
+// With VORELT_TEST_SHARD=<k>/<n> set (1 <= k <= n), only every n-th of the selected tests runs,
+// starting with the k-th: n runs with k = 1..n run each test once, side by side.
 #include "testing/assert_capture.h"
 #include "testing/locale.h"
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -31,6 +34,29 @@ private:
     float const m_listFrom; // s; negative: list none
 };
 
+// The shard of VORELT_TEST_SHARD ("k/n"), counted from 0; none when unset. A malformed value ends
+// the run, so that a typo never runs all tests in every shard or none in any.
+struct Shard {
+    unsigned index = 0;
+    unsigned count = 1;
+};
+
+std::optional<Shard> shardFromEnvironment(bool& malformed)
+{
+    malformed = false;
+    char const* const text = std::getenv("VORELT_TEST_SHARD");
+    if (text == nullptr || *text == '\0')
+        return std::nullopt;
+    unsigned k = 0;
+    unsigned n = 0;
+    char end = 0;
+    if (std::sscanf(text, "%u/%u%c", &k, &n, &end) != 2 || n == 0 || k == 0 || k > n) {
+        malformed = true;
+        return std::nullopt;
+    }
+    return Shard{k - 1, n};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,15 +74,22 @@ int main(int argc, char** argv)
 
     char const* const listTimes = std::getenv("VORELT_TEST_TIMES");
     TimingReporter reporter(listTimes != nullptr ? std::strtof(listTimes, nullptr) : -1.0f);
+    bool malformedShard = false;
+    std::optional<Shard> const shard = shardFromEnvironment(malformedShard);
+    if (malformedShard) {
+        std::fprintf(stderr, "VORELT_TEST_SHARD must be k/n with 1 <= k <= n\n");
+        return 2;
+    }
     UnitTest::TestRunner runner(reporter);
-    auto selected = [argc, argv](UnitTest::Test const* test) {
-        if (argc < 2)
-            return true;
-        for (int i = 1; i < argc; ++i)
-            if (std::strcmp(argv[i], test->m_details.testName) == 0 ||
-                std::strcmp(argv[i], test->m_details.suiteName) == 0)
-                return true;
-        return false;
+    unsigned position = 0; // among the tests the names select, in the framework's order
+    auto selected = [argc, argv, &shard, &position](UnitTest::Test const* test) {
+        bool named = argc < 2;
+        for (int i = 1; i < argc && !named; ++i)
+            named = std::strcmp(argv[i], test->m_details.testName) == 0 ||
+                    std::strcmp(argv[i], test->m_details.suiteName) == 0;
+        if (!named)
+            return false;
+        return !shard || position++ % shard->count == shard->index;
     };
     return runner.RunTestsIf(UnitTest::Test::GetTestList(), nullptr, selected, 0);
 }

@@ -11,4 +11,4 @@ fi
 timeout 60 node "$here/login.js" --probe || exit 77
 program="$1"
 shift
-exec "$(dirname "$here")/../scripts/own-shm.sh" "$program" "$@"
+exec "$(dirname "$here")/../scripts/own-namespaces.sh" "$program" "$@"
