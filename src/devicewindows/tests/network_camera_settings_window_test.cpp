@@ -5,15 +5,14 @@
 
 #include "core/tests/core_device_fixture.h"
 #include "devicewindows/camera_action_dialogs.h"
+#include "editors/tests/editors_fixture.h"
 #include "editors/window_setting_set.h"
 #include "testing/case_check.h"
-#include "window/window_call_queue.h"
 #include "window/window_camera_panel.h"
 #include "window/window_containers.h"
 #include "window/window_element_events.h"
 #include "window/window_events.h"
 #include "window/window_inputs.h"
-#include "window/window_request_events.h"
 #include "window/window_select.h"
 #include "windows/confirm_dialog.h"
 
@@ -99,17 +98,15 @@ struct WindowFixture : private core_fixture::CoreServicesInstalled {
         close();
         core.held = rights;
         window = std::make_unique<NetworkCameraSettingsWindow>(camera);
-        window->setCallSink(&queue);
-        window->Bind(wxEventTypeTag<wxEvent>(KEVT_OPEN_DIALOG_REQUESTED), &WindowFixture::onDialog, this);
-        window->Bind(wxEventTypeTag<wxEvent>(KEVT_NOTICE_REQUESTED), &WindowFixture::onNotice, this);
+        page.present(*window);
         return *window;
     }
     void close()
     {
         if (window)
-            window->setCallSink(nullptr);
+            page.withdraw(*window);
         window.reset();
-        dialogs.clear();
+        page.dialogs.clear();
     }
     template <typename T> T* element(char const* id) const
     {
@@ -124,23 +121,13 @@ struct WindowFixture : private core_fixture::CoreServicesInstalled {
         event.setValue(UString::fromUTF8(value));
         target->ProcessEvent(event);
     }
-    void onDialog(wxEvent& event)
-    {
-        if (auto* const request = dynamic_cast<KWindowDialogRequestEvent*>(&event))
-            dialogs.emplace_back(request->dialog());
-    }
-    void onNotice(wxEvent& event)
-    {
-        auto const& notice = static_cast<KWindowEvent&>(event);
-        notices.push_back((notice.negative() != 0 ? "-" : "+") + notice.firstText().getUTF8());
-    }
     // Clicks "remove" and answers the question with yes.
     void removeAndConfirm()
     {
         raise("remove", KEVT_CLICKED);
-        REQUIRE CHECK_EQUAL(1u, dialogs.size());
-        KWindowEvent confirmed(KEVT_CONFIRMED, dialogs.back().get());
-        dialogs.back()->ProcessEvent(confirmed);
+        REQUIRE CHECK_EQUAL(1u, page.dialogs.size());
+        KWindowEvent confirmed(KEVT_CONFIRMED, page.dialogs.back().get());
+        page.dialogs.back()->ProcessEvent(confirmed);
     }
 
     DeviceTypeList const& types = windowTypes();
@@ -150,10 +137,8 @@ struct WindowFixture : private core_fixture::CoreServicesInstalled {
     dvrCore* const previous;
     dvrSharedObject<dvrCamera> boardCamera;
     dvrSharedObject<dvrCamera> ipCamera;
-    WindowCallQueue queue;
+    editors_fixture::Page page;
     std::unique_ptr<NetworkCameraSettingsWindow> window;
-    std::vector<std::unique_ptr<Window>> dialogs;
-    std::vector<std::string> notices;
 };
 
 } // namespace
@@ -255,10 +240,10 @@ SUITE(NetworkCameraSettingsWindow)
         raise("replace", KEVT_CLICKED);
         raise("addanalyzerbutton", KEVT_CLICKED);
         raise("linkinternalbuttonsbutton", KEVT_CLICKED);
-        REQUIRE CHECK_EQUAL(3u, dialogs.size());
-        auto const* const replace = dynamic_cast<ReplaceCameraDialog const*>(dialogs[0].get());
-        auto const* const analyzer = dynamic_cast<AddAnalyzerDialog const*>(dialogs[1].get());
-        auto const* const buttons = dynamic_cast<KSelectButtonsDialog const*>(dialogs[2].get());
+        REQUIRE CHECK_EQUAL(3u, page.dialogs.size());
+        auto const* const replace = dynamic_cast<ReplaceCameraDialog const*>(page.dialogs[0].get());
+        auto const* const analyzer = dynamic_cast<AddAnalyzerDialog const*>(page.dialogs[1].get());
+        auto const* const buttons = dynamic_cast<KSelectButtonsDialog const*>(page.dialogs[2].get());
         REQUIRE CHECK(replace != nullptr && analyzer != nullptr && buttons != nullptr);
         CHECK(replace->camera() == ipCamera && replace->isDialog());
         CHECK(analyzer->camera() == ipCamera && analyzer->isDialog());
@@ -277,12 +262,12 @@ SUITE(NetworkCameraSettingsWindow)
         std::thread([this] {
             ipCamera->getSettingSet()->setSn(dvr::US("stream"), dvr::US("rtsp://127.0.0.1/other"));
         }).join();
-        queue.runPending();
+        page.queue.runPending();
         CHECK(titles.empty());
 
         std::thread([this] { ipCamera->getSettingSet()->setSn(dvr::US("name"), dvr::US("Back door")); }).join();
         CHECK_EQUAL("Front door", w.content()->title().getUTF8());
-        queue.runPending();
+        page.queue.runPending();
         CHECK(titles == std::vector<std::string>{"Back door"});
     }
 
@@ -290,18 +275,18 @@ SUITE(NetworkCameraSettingsWindow)
     {
         NetworkCameraSettingsWindow& w = open(ipCamera, everyRight);
         raise("remove", KEVT_CLICKED);
-        REQUIRE CHECK_EQUAL(1u, dialogs.size());
-        auto const* const question = dynamic_cast<ConfirmDialog const*>(dialogs[0].get());
+        REQUIRE CHECK_EQUAL(1u, page.dialogs.size());
+        auto const* const question = dynamic_cast<ConfirmDialog const*>(page.dialogs[0].get());
         REQUIRE CHECK(question != nullptr);
         CHECK_EQUAL("confirmcameraremove", question->id().getUTF8());
         CHECK_EQUAL("Remove camera Front door?", question->title().getUTF8());
         CHECK(core.devices().getCamera(ipCamera->getName()));
 
         core.held = {"c_camadjust"};
-        KWindowEvent confirmed(KEVT_CONFIRMED, dialogs[0].get());
-        dialogs[0]->ProcessEvent(confirmed);
+        KWindowEvent confirmed(KEVT_CONFIRMED, page.dialogs[0].get());
+        page.dialogs[0]->ProcessEvent(confirmed);
         CHECK(core.devices().getCamera(ipCamera->getName()));
-        CHECK(notices.empty());
+        CHECK(page.notices.empty());
         CHECK(!w.isCloseRequested());
     }
 
@@ -318,11 +303,11 @@ SUITE(NetworkCameraSettingsWindow)
         for (Case const& c : cases) {
             UString const name = c.camera->getName();
             NetworkCameraSettingsWindow& w = open(c.camera, everyRight);
-            notices.clear();
+            page.notices.clear();
             removeAndConfirm();
             CHECK_CASE(c.name, !core.devices().getCamera(name));
-            REQUIRE CHECK_CASE_EQUAL(c.name, 1u, notices.size());
-            CHECK_CASE_EQUAL(c.name, c.notice, notices[0]);
+            REQUIRE CHECK_CASE_EQUAL(c.name, 1u, page.notices.size());
+            CHECK_CASE_EQUAL(c.name, c.notice, page.notices[0]);
             CHECK_CASE(c.name, w.isCloseRequested());
         }
     }
@@ -333,7 +318,7 @@ SUITE(NetworkCameraSettingsWindow)
         dvrSharedObject<dvrCamera> const stray(new RemoteCamera(nullptr));
         NetworkCameraSettingsWindow& w = open(stray, everyRight);
         removeAndConfirm();
-        CHECK(notices == std::vector<std::string>{"-Failed to remove Branch camera."});
+        CHECK(page.notices == std::vector<std::string>{"-Failed to remove Branch camera."});
         CHECK(!w.isCloseRequested());
     }
 }

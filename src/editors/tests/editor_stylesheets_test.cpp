@@ -80,11 +80,9 @@ SUITE(EditorStylesheets)
         rule->getNodeById(action)->setActionType(DVR_RULE_ACTION_BOOKMARK);
         editors_fixture::Page page;
         RuleSettingsWindow window(rule.operator->());
-        window.setCallSink(&page.queue);
-        window.setDeletionList(&page.deletions);
+        page.present(window);
         std::string const html = render(window);
-        window.setCallSink(nullptr);
-        window.setDeletionList(nullptr);
+        page.withdraw(window);
         CHECK(html.find("<form") == std::string::npos);
         std::string const c = std::to_string(condition);
         std::string const a = std::to_string(action);

@@ -23,24 +23,37 @@
 
 namespace editors_fixture {
 
-// The page's part for one window made on the calling thread, which acts as the page's thread:
-// queued calls run and discarded elements go in settle(); dialogs the window asks for are kept in
-// dialogs, the notices it asks to show in notices ("+" or "-" before the text); close requests are
-// counted by the windows themselves.
+// The page's part for the windows made on the calling thread, which acts as the page's thread: its
+// own window and any other it is asked to present. Queued calls run and discarded elements go in
+// settle(); dialogs the windows ask for are kept in dialogs, the notices they ask to show in notices
+// ("+" or "-" before the text); close requests are counted by the windows themselves.
 class Page : public wxEvtHandler {
 public:
-    Page()
-    {
-        window.setCallSink(&queue);
-        window.setDeletionList(&deletions);
-        window.Bind(wxEventTypeTag<wxEvent>(KEVT_OPEN_DIALOG_REQUESTED), &Page::onDialog, this);
-        window.Bind(wxEventTypeTag<wxEvent>(KEVT_NOTICE_REQUESTED), &Page::onNotice, this);
-    }
+    Page() { present(window); }
     ~Page() override
     {
-        window.setCallSink(nullptr);
-        window.setDeletionList(nullptr);
+        withdraw(window);
         deletions.deleteAll();
+    }
+    Page(Page const&) = delete;
+    Page& operator=(Page const&) = delete;
+
+    // Hands the window's queued calls, discarded elements, dialogs and notices to this page. A
+    // presented window is withdrawn or destroyed before the page.
+    void present(Window& presented)
+    {
+        presented.setCallSink(&queue);
+        presented.setDeletionList(&deletions);
+        presented.Bind(wxEventTypeTag<wxEvent>(KEVT_OPEN_DIALOG_REQUESTED), &Page::onDialog, this);
+        presented.Bind(wxEventTypeTag<wxEvent>(KEVT_NOTICE_REQUESTED), &Page::onNotice, this);
+    }
+    // Undoes present(); what the window discarded until now stays here until the next settle().
+    void withdraw(Window& presented)
+    {
+        presented.setCallSink(nullptr);
+        presented.setDeletionList(nullptr);
+        presented.Unbind(wxEventTypeTag<wxEvent>(KEVT_OPEN_DIALOG_REQUESTED), &Page::onDialog, this);
+        presented.Unbind(wxEventTypeTag<wxEvent>(KEVT_NOTICE_REQUESTED), &Page::onNotice, this);
     }
 
     // Runs the posted work and deletes what the editors discarded, as a page does after a message.

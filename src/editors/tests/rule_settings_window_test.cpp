@@ -9,7 +9,6 @@
 #include "testing/case_check.h"
 #include "window/window_containers.h"
 #include "window/window_inputs.h"
-#include "window/window_request_events.h"
 #include "window/window_select.h"
 #include "window/window_text_input.h"
 #include "windows/confirm_dialog.h"
@@ -37,27 +36,15 @@ struct RuleWindowFixture : rules_fixture::RulesFixture, editors_fixture::RuleEdi
     }
     ~RuleWindowFixture()
     {
-        if (window) {
-            window->setCallSink(nullptr);
-            window->setDeletionList(nullptr);
-        }
-        window.reset();
-        deletions.deleteAll();
+        if (window)
+            page.withdraw(*window);
     }
 
     RuleSettingsWindow& open()
     {
         window = std::make_unique<RuleSettingsWindow>(rule.operator->());
-        window->setCallSink(&queue);
-        window->setDeletionList(&deletions);
-        window->Bind(wxEventTypeTag<wxEvent>(KEVT_OPEN_DIALOG_REQUESTED), &RuleWindowFixture::onDialog, this);
-        window->Bind(wxEventTypeTag<wxEvent>(KEVT_NOTICE_REQUESTED), &RuleWindowFixture::onNotice, this);
+        page.present(*window);
         return *window;
-    }
-    void settle()
-    {
-        queue.runPending();
-        deletions.deleteAll();
     }
     // The rule's lines in the settings file, one per entry, without the rule's name.
     std::vector<std::string> lines() const
@@ -76,24 +63,9 @@ struct RuleWindowFixture : rules_fixture::RulesFixture, editors_fixture::RuleEdi
     int nodeId(unsigned index) const { return rule->getNode(index)->getId(); }
     WindowElement* element(std::string const& id) const { return window->element(dvr::UString::fromUTF8(id)); }
 
-    void onDialog(wxEvent& event)
-    {
-        if (auto* const request = dynamic_cast<KWindowDialogRequestEvent*>(&event))
-            dialogs.emplace_back(request->dialog());
-    }
-    void onNotice(wxEvent& event)
-    {
-        auto const& notice = static_cast<KWindowEvent&>(event);
-        notices.push_back((notice.negative() != 0 ? "-" : "+") + notice.firstText().getUTF8());
-    }
-
     dvrSharedObject<dvrRule> rule;
     int condition = 0;
-    WindowCallQueue queue;
-    WindowDeletionList deletions;
     std::unique_ptr<RuleSettingsWindow> window;
-    std::vector<std::unique_ptr<Window>> dialogs;
-    std::vector<std::string> notices;
 };
 
 } // namespace
@@ -134,7 +106,7 @@ SUITE(RuleSettingsWindow)
         CHECK(starts(lines()[1], "addrulenode 4 0 0 0 "));
 
         find<WindowButton>(w, "addaction")->click({});
-        settle();
+        page.settle();
         int const action = nodeId(1);
         CHECK_EQUAL("addrulenode 30 1 0 0 (nothing)", lines().at(2));
         std::string const area = "action-" + std::to_string(action);
@@ -152,26 +124,26 @@ SUITE(RuleSettingsWindow)
             CHECK(choice.id.getUTF8() != "actiontypechoice-" + std::to_string(action) + ":11");
         }
         selects[0]->change(dvr::UString::fromUTF8("actiontypechoice-" + std::to_string(action) + ":8"));
-        settle();
+        page.settle();
         CHECK_EQUAL(DVR_RULE_ACTION_BOOKMARK, rule->getNodeById(action)->getActionType());
         CHECK(lines().at(2).find("bookmark") != std::string::npos);
         CHECK(element("ruleaction-" + std::to_string(action)) != nullptr);
 
         element("usereleaseaction-" + std::to_string(action))->change(u("true"));
-        settle();
+        page.settle();
         CHECK(rule->getNodeById(action)->isReleaseActionEnabled());
         CHECK(element("rulereleaseaction-" + std::to_string(action)) != nullptr);
 
         // "Some of the conditions are met" joins every node, actions included, with Or.
         element("someconditionsmet")->change(u("true"));
-        settle();
+        page.settle();
         CHECK(starts(lines().at(1), "addrulenode 4 1 0 0 "));
         CHECK_EQUAL(dvrRuleNode::Or, rule->getNodeById(action)->getBoolean());
         CHECK(find<WindowRadioButton>(w, "someconditionsmet") != nullptr);
 
         // A new condition joins with And and stands before the action.
         dynamic_cast<WindowContent*>(element("ruleconditions"))->submit({{u("conditiontype"), u("4")}}, {});
-        settle();
+        page.settle();
         std::vector<std::string> const after = lines();
         REQUIRE CHECK_EQUAL(4u, after.size());
         CHECK(starts(after[2], "addrulenode 4 0 0 0 "));
@@ -179,7 +151,7 @@ SUITE(RuleSettingsWindow)
 
         // Blanks become underscores; the input then shows the stored name.
         find<WindowTextInput>(w, "rulename")->change(u("main door"));
-        settle();
+        page.settle();
         CHECK_EQUAL("main_door", rule->getName().getUTF8());
         CHECK_EQUAL("main_door", find<WindowTextInput>(w, "rulename")->value().getUTF8());
         find<WindowTextInput>(w, "rulename")->change(u("back door"));
@@ -187,7 +159,7 @@ SUITE(RuleSettingsWindow)
         CHECK_EQUAL("main_door", rule->getName().getUTF8());
 
         element("removeaction-" + std::to_string(action))->click({});
-        settle();
+        page.settle();
         CHECK_EQUAL(3u, lines().size());
         CHECK(element(area) == nullptr);
     }
@@ -196,7 +168,7 @@ SUITE(RuleSettingsWindow)
     {
         RuleSettingsWindow& w = open();
         find<WindowButton>(w, "addaction")->click({});
-        settle();
+        page.settle();
         int const action = nodeId(1);
         std::vector<std::string> const before = lines();
         (void)w;
@@ -208,14 +180,14 @@ SUITE(RuleSettingsWindow)
                                       "actiontypechoice-" + id + ":10", "actiontypechoice-" + id + ":11",
                                       "actiontypechoice-" + id + ":99"}) {
             select->change(dvr::UString::fromUTF8(bad));
-            settle();
+            page.settle();
             CHECK_CASE(bad, lines() == before);
         }
         // A kind the select never offers, or no number, adds the empty condition.
         for (char const* type : {"53", "x", ""}) {
             unsigned const count = rule->getNodeCount();
             dynamic_cast<WindowContent*>(element("ruleconditions"))->submit({{u("conditiontype"), u(type)}}, {});
-            settle();
+            page.settle();
             CHECK_CASE(type, rule->getNodeCount() == count + 1);
             CHECK_CASE(type, rule->getNode(count - 1)->getType() != static_cast<dvrRuleType>(53));
         }
@@ -225,38 +197,38 @@ SUITE(RuleSettingsWindow)
     {
         RuleSettingsWindow& w = open();
         find<WindowButton>(w, "removerulebutton")->click({});
-        REQUIRE CHECK_EQUAL(1u, dialogs.size());
-        auto* const confirm = dynamic_cast<ConfirmDialog*>(dialogs[0].get());
+        REQUIRE CHECK_EQUAL(1u, page.dialogs.size());
+        auto* const confirm = dynamic_cast<ConfirmDialog*>(page.dialogs[0].get());
         REQUIRE CHECK(confirm != nullptr);
         CHECK_EQUAL("confirmruleremove", confirm->id().getUTF8());
         CHECK_EQUAL("Remove rule front_door?", confirm->title().getUTF8());
         CHECK(rules.getRuleByName(u("front_door")));
         confirm->content()->submit({}, {});
         CHECK(!rules.getRuleByName(u("front_door")));
-        CHECK((notices == std::vector<std::string>{"+Rule removed successfully."}));
+        CHECK((page.notices == std::vector<std::string>{"+Rule removed successfully."}));
         CHECK(w.isCloseRequested());
         CHECK(!w.ruleId());
-        settle();
+        page.settle();
         // A second confirmation finds no rule.
         confirm->content()->submit({}, {});
-        CHECK_EQUAL("-Failed to remove rule.", notices.back());
+        CHECK_EQUAL("-Failed to remove rule.", page.notices.back());
     }
 
     TEST_FIXTURE(RuleWindowFixture, ARuleOrNodeGoneElsewhereIsFollowed)
     {
         RuleSettingsWindow& w = open();
         rule->removeNodeById(condition);
-        settle();
+        page.settle();
         CHECK(element("rulenode-" + std::to_string(condition)) == nullptr);
 
         int const id = rule->getId();
         rule = {};
         CHECK(rules.removeRuleById(id));
         CHECK(!w.ruleId());
-        settle();
+        page.settle();
         find<WindowButton>(w, "addaction")->click({});
         find<WindowTextInput>(w, "rulename")->change(u("x"));
-        settle();
+        page.settle();
         CHECK(!w.ruleId());
     }
 
@@ -270,7 +242,7 @@ SUITE(RuleSettingsWindow)
         }).join();
         CHECK_EQUAL("front door", find<WindowTextInput>(w, "rulename")->value().getUTF8());
         CHECK(element("rulenode-" + std::to_string(condition)) != nullptr);
-        settle();
+        page.settle();
         CHECK_EQUAL("side_door", find<WindowTextInput>(w, "rulename")->value().getUTF8());
         CHECK(element("rulenode-" + std::to_string(condition)) == nullptr);
     }
