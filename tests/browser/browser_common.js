@@ -25,16 +25,27 @@ async function launchOrSkip() {
     }
 }
 
-// Opens the recorder's page at base, fills in the login form and submits it; resolves once the page
-// the login leads to has started loading.
-async function logIn(page, base, login, password) {
+// Opens the recorder's page at base, fills in the login form and submits it; resolves with the frame
+// once the page the login leads to has started loading. With explain set, a login that leads nowhere
+// fails saying what the page shows instead: its error text, else the start of its text.
+async function logIn(page, base, login, password, { explain = false } = {}) {
     await page.goto(base + '/', { timeout: 20000 });
     await page.waitForSelector('input[name="loginname"]');
     await page.fill('input[name="loginname"]', login);
     await page.fill('input[name="password"]', password);
     const landed = page.waitForEvent('framenavigated', { timeout: 20000 });
     await page.click('button[data-controltype="submit"]');
-    return landed;
+    if (!explain)
+        return landed;
+    try {
+        return await landed;
+    } catch (error) {
+        const shown = await page.evaluate(() => {
+            const text = document.querySelector('[data-element="errorText"]');
+            return text ? text.textContent : document.body.innerText.slice(0, 500);
+        });
+        throw new Error('no page followed the login; the page shows: ' + shown);
+    }
 }
 
 // Replaces the text of an input as a user does: select it all, type, leave the field (the change).

@@ -4,31 +4,16 @@
 // With "--probe" it only starts and closes the browser. Exit 77 when the browser cannot start, 1 on
 // any other failure; every wait is bounded.
 'use strict';
-const { launch, runBounded } = require('./browser_common');
+const { launch, logIn, runBounded } = require('./browser_common');
 
-async function logIn(port, login, password) {
+async function cookiesAfterLogIn(port, login, password) {
     const browser = await launch();
     try {
         const context = await browser.newContext();
         const page = await context.newPage();
         page.setDefaultTimeout(20000);
         const base = 'http://127.0.0.1:' + port;
-        await page.goto(base + '/', { timeout: 20000 });
-        await page.waitForSelector('input[name="loginname"]');
-        await page.fill('input[name="loginname"]', login);
-        await page.fill('input[name="password"]', password);
-        const landed = page.waitForEvent('framenavigated', { timeout: 20000 });
-        await page.click('button[data-controltype="submit"]');
-        let frame;
-        try {
-            frame = await landed;
-        } catch (error) {
-            const shown = await page.evaluate(() => {
-                const text = document.querySelector('[data-element="errorText"]');
-                return text ? text.textContent : document.body.innerText.slice(0, 500);
-            });
-            throw new Error('no page followed the login; the page shows: ' + shown);
-        }
+        const frame = await logIn(page, base, login, password, { explain: true });
         const cookies = {};
         for (const cookie of await context.cookies(base))
             cookies[cookie.name] = cookie.value;
@@ -55,7 +40,7 @@ async function main() {
         return;
     }
     const [port, login, password] = args;
-    return logIn(port, login, password);
+    return cookiesAfterLogIn(port, login, password);
 }
 
 runBounded(60000, main);
