@@ -18,10 +18,10 @@
 // leg to a browser is bench_live_socket's. Figures of the sanitizer builds are not comparable:
 // libjpeg-turbo runs uninstrumented there; use the release preset.
 #include "cpu_time.h"
+#include "live_view_pictures.h"
 
 #include "image/image.h"
 #include "image/image_settings.h"
-#include "image/range_stretch.h"
 #include "image/tests/picture_settings.h"
 #include "runtime/service.h"
 #include "web/ui/web_picture.h"
@@ -32,33 +32,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kCameras = 16;
-constexpr unsigned kWidth = 800;
-constexpr unsigned kHeight = 600;
-constexpr int kTileWidth = 320;
-constexpr int kTileHeight = 240;
-constexpr int kQuality = 50;
+using namespace bench::live;
+
 constexpr auto kInterval = std::chrono::milliseconds(100);
 
 // A decoded-looking picture of the camera with a pattern that moves each round.
 dvrImage picture(int camera, int round)
 {
-    dvrImage image(kWidth, kHeight, dvr::YUV420P, std::nullopt, 32);
-    for (unsigned plane = 0; plane < 3; ++plane) {
-        auto* const bytes = const_cast<std::uint8_t*>(image.getPlane(plane));
-        int const lines = plane == 0 ? int(kHeight) : int(kHeight / 2);
-        for (int y = 0; y < lines; ++y)
-            for (int x = 0; x < image.getLinesize(plane); ++x)
-                bytes[y * image.getLinesize(plane) + x] = std::uint8_t((x + y + round * 5 + camera * 17) & 0xff);
-    }
-    return image;
+    return makePicture(std::nullopt, [camera, round](unsigned, unsigned x, unsigned y) {
+        return std::uint8_t((int(x + y) + round * 5 + camera * 17) & 0xff);
+    });
 }
 
 double percentile(std::vector<double> values, double p)
@@ -77,7 +66,7 @@ int main(int argc, char** argv)
     dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> const settings;
     dvr::WebPictureEncoder encoder(kQuality);
     tjhandle const turbo = tjInitCompress();
-    std::vector<std::uint8_t> stretched;
+    FullRangeTile tile;
 
     double pageCpu = 0;
     double scaleCpu = 0;
@@ -121,28 +110,10 @@ int main(int argc, char** argv)
         // and the scaling timed on its own).
         for (int camera = 0; camera < kCameras; ++camera) {
             double const scaleStart = bench::threadCpuMs();
-            dvrImage const tile =
-                baselinePictures[camera].transform(kTileWidth, kTileHeight, true, dvr::YUV420P, false, false, false);
-            int const strides[3] = {tile.getLinesize(0), tile.getLinesize(1), tile.getLinesize(2)};
-            stretched.resize(std::size_t(tile.getPlaneSize(0) + tile.getPlaneSize(1) + tile.getPlaneSize(2)));
-            unsigned char* const into[3] = {stretched.data(), stretched.data() + tile.getPlaneSize(0),
-                                            stretched.data() + tile.getPlaneSize(0) + tile.getPlaneSize(1)};
-            for (unsigned plane = 0; plane < 3; ++plane)
-                (plane == 0 ? dvr::RangeStretch::studioLuma() : dvr::RangeStretch::studioChroma())
-                    .applyToPlane(tile.getPlane(plane), strides[plane], into[plane], strides[plane],
-                                  plane == 0 ? tile.getWidth() : (tile.getWidth() + 1) / 2,
-                                  unsigned(tile.getPlaneHeight(plane)));
+            bool const made = tile.make(baselinePictures[camera]);
             scaleCpu += bench::threadCpuMs() - scaleStart;
-            unsigned char const* planes[3] = {into[0], into[1], into[2]};
-            unsigned char* out = nullptr;
-            unsigned long size = 0;
-            double const start = bench::threadCpuMs();
-            if (tjCompressFromYUVPlanes(turbo, planes, int(tile.getWidth()), strides, int(tile.getHeight()), TJSAMP_420,
-                                        &out, &size, kQuality, 0) != 0)
-                std::fprintf(stderr, "baseline compression failed: %s\n", tjGetErrorStr2(turbo));
-            baselineCpu += bench::threadCpuMs() - start;
-            baselineBytes += size;
-            tjFree(out);
+            if (made)
+                baselineCpu += tile.compress(turbo, baselineBytes);
         }
         next += kInterval;
         std::this_thread::sleep_until(next);

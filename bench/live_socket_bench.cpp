@@ -21,11 +21,11 @@
 // compression time per picture has the goal of at most 1.5. The busiest server thread, the picture
 // page's, is shown apart. Figures of the sanitizer builds are not comparable; use the release preset.
 #include "cpu_time.h"
+#include "live_view_pictures.h"
 #include "web_socket_client.h"
 
 #include "core/tests/core_device_fixture.h"
 #include "image/image.h"
-#include "image/range_stretch.h"
 #include "image/tests/picture_settings.h"
 #include "records/frame_link.h"
 #include "records/record_frame_caches.h"
@@ -61,14 +61,9 @@
 
 namespace {
 
+using namespace bench::live;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCameras = 16;
-constexpr unsigned kWidth = 800;
-constexpr unsigned kHeight = 600;
-constexpr int kTileWidth = 320;
-constexpr int kTileHeight = 240;
-constexpr int kQuality = 50;
 constexpr int kIntervalMs = 100;
 constexpr auto kFramePeriod = std::chrono::milliseconds(40);
 // The frame number's blocks: 16 bits, most significant first, each a square of kBlock pixels in
@@ -129,19 +124,10 @@ std::string cameraName(int camera)
 // Camera `camera`'s background: a texture of its own, made once.
 dvrImage background(int camera)
 {
-    dvrImage image(kWidth, kHeight, dvr::YUV420P, std::nullopt, 32);
-    for (unsigned plane = 0; plane < 3; ++plane) {
-        auto* const bytes = const_cast<std::uint8_t*>(image.getPlane(plane));
-        int const stride = image.getLinesize(plane);
-        unsigned const width = plane == 0 ? kWidth : kWidth / 2;
-        unsigned const lines = plane == 0 ? kHeight : kHeight / 2;
-        for (unsigned y = 0; y < lines; ++y)
-            for (unsigned x = 0; x < width; ++x)
-                bytes[y * stride + x] =
-                    plane == 0 ? std::uint8_t((x * 3 + y * 2 + (x / 16) * (y / 16) * 7 + camera * 17) & 0xff)
-                               : std::uint8_t(112 + ((x / 8 + y / 8 + camera) & 31));
-    }
-    return image;
+    return makePicture(std::nullopt, [camera](unsigned plane, unsigned x, unsigned y) {
+        return plane == 0 ? std::uint8_t((x * 3 + y * 2 + (x / 16) * (y / 16) * 7 + unsigned(camera) * 17) & 0xff)
+                          : std::uint8_t(112 + ((x / 8 + y / 8 + unsigned(camera)) & 31));
+    });
 }
 
 // A camera's picture of frame `frame`: its background with the frame number's blocks drawn over it
@@ -504,30 +490,10 @@ private:
         auto next = Clock::now();
         while (!m_stop) {
             for (int camera = 0; camera < kCameras; ++camera) {
-                dvrImage const tile =
-                    cameras.current(camera).transform(kTileWidth, kTileHeight, true, dvr::YUV420P, false, false, false);
-                if (!tile.isOk())
+                if (!m_tile.make(cameras.current(camera)))
                     continue;
-                int const strides[3] = {tile.getLinesize(0), tile.getLinesize(1), tile.getLinesize(2)};
-                m_stretched.resize(std::size_t(tile.getPlaneSize(0) + tile.getPlaneSize(1) + tile.getPlaneSize(2)));
-                unsigned char* const into[3] = {m_stretched.data(), m_stretched.data() + tile.getPlaneSize(0),
-                                                m_stretched.data() + tile.getPlaneSize(0) + tile.getPlaneSize(1)};
-                for (unsigned plane = 0; plane < 3; ++plane)
-                    (plane == 0 ? dvr::RangeStretch::studioLuma() : dvr::RangeStretch::studioChroma())
-                        .applyToPlane(tile.getPlane(plane), strides[plane], into[plane], strides[plane],
-                                      plane == 0 ? tile.getWidth() : (tile.getWidth() + 1) / 2,
-                                      unsigned(tile.getPlaneHeight(plane)));
-                unsigned char const* planes[3] = {into[0], into[1], into[2]};
-                unsigned char* out = nullptr;
-                unsigned long size = 0;
-                double const start = bench::threadCpuMs();
-                if (tjCompressFromYUVPlanes(turbo, planes, int(tile.getWidth()), strides, int(tile.getHeight()),
-                                            TJSAMP_420, &out, &size, kQuality, 0) != 0)
-                    std::fprintf(stderr, "baseline compression failed: %s\n", tjGetErrorStr2(turbo));
-                m_compressMs += bench::threadCpuMs() - start;
-                m_bytes += size;
+                m_compressMs += m_tile.compress(turbo, m_bytes);
                 ++m_pictures;
-                tjFree(out);
             }
             next += std::chrono::milliseconds(kIntervalMs);
             std::this_thread::sleep_until(next);
@@ -542,7 +508,7 @@ private:
     int m_pictures = 0;
     std::size_t m_bytes = 0;
     double m_threadMs = 0;
-    std::vector<std::uint8_t> m_stretched; // the tile's planes at full range
+    FullRangeTile m_tile;
     std::thread m_thread;
 };
 
