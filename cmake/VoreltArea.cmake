@@ -113,8 +113,9 @@ function(vorelt_area_tests area)
     # each test fixture (external linkage) built on a helper class of an anonymous namespace.
     target_compile_options(${exe} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
     # Debug builds compile the test files unoptimised: they are most of the build's compile time,
-    # and half as costly at -O0, while the code under test keeps its preset's optimisation (-O1 with
-    # the sanitizers) and the sanitizers check both alike.
+    # and half as costly at -O0, while the code under test keeps its preset's optimisation (-Og with
+    # the sanitizers: about two thirds of -O1's compile time, the tests as fast within a few per
+    # cent) and the sanitizers check both alike.
     target_compile_options(${exe} PRIVATE $<$<CONFIG:Debug>:-O0>)
     set(command ${exe})
     if(T_OWN_NAMESPACES)
