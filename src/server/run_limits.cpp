@@ -3,6 +3,8 @@
 
 #include "server/server_request.h"
 
+#include <utility>
+
 bool dvrServerRunLimits::tryStart(dvrServerRequest const& request)
 {
     dvr::RunLimit const limit = request.runLimit();
@@ -11,20 +13,27 @@ bool dvrServerRunLimits::tryStart(dvrServerRequest const& request)
     std::lock_guard lock(counterLock);
     switch (limit) {
     case dvr::RunLimit::Sql: {
-        int& running = runningSqlByKey[request.sqlQueryKey()];
-        if (running >= maxSqlPerKey)
+        std::string const key = request.sqlQueryKey();
+        int& running = runningSqlByKey[key];
+        if (running >= maxSqlPerKey) {
+            heldBackSql.insert(key);
             return false;
+        }
         ++running;
         return true;
     }
     case dvr::RunLimit::ReadFrames:
-        if (runningReadframes >= maxReadFrames)
+        if (runningReadframes >= maxReadFrames) {
+            heldBackReadframes = true;
             return false;
+        }
         ++runningReadframes;
         return true;
     case dvr::RunLimit::MinuteList:
-        if (runningMinutelist >= maxMinuteLists)
+        if (runningMinutelist >= maxMinuteLists) {
+            heldBackMinutelist = true;
             return false;
+        }
         ++runningMinutelist;
         return true;
     case dvr::RunLimit::None:
@@ -33,23 +42,26 @@ bool dvrServerRunLimits::tryStart(dvrServerRequest const& request)
     return true;
 }
 
-void dvrServerRunLimits::stop(dvrServerRequest const& request)
+bool dvrServerRunLimits::stop(dvrServerRequest const& request)
 {
     dvr::RunLimit const limit = request.runLimit();
     if (limit == dvr::RunLimit::None)
-        return;
+        return false;
     std::lock_guard lock(counterLock);
     switch (limit) {
-    case dvr::RunLimit::Sql:
-        --runningSqlByKey[request.sqlQueryKey()];
-        break;
+    case dvr::RunLimit::Sql: {
+        std::string const key = request.sqlQueryKey();
+        --runningSqlByKey[key];
+        return heldBackSql.erase(key) > 0;
+    }
     case dvr::RunLimit::ReadFrames:
         --runningReadframes;
-        break;
+        return std::exchange(heldBackReadframes, false);
     case dvr::RunLimit::MinuteList:
         --runningMinutelist;
-        break;
+        return std::exchange(heldBackMinutelist, false);
     case dvr::RunLimit::None:
         break;
     }
+    return false;
 }

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 class dvrServerRequest;
@@ -20,14 +21,21 @@ public:
     static constexpr int maxMinuteLists = 1;
 
     // Raises the count of the request's limit class when it is below its limit; false when the run
-    // must wait. A request of no limit class always starts.
+    // must wait (the class then remembers that a run is held back). A request of no limit class
+    // always starts.
     bool tryStart(dvrServerRequest const& request);
-    // Lowers the count that tryStart raised for the request.
-    void stop(dvrServerRequest const& request);
+    // Lowers the count that tryStart raised for the request. True when a run of the same class was
+    // held back since its last stop: the connection loop must look again, as that run may start now
+    // (the mark is cleared).
+    bool stop(dvrServerRequest const& request);
 
 private:
     std::mutex counterLock;
     std::map<std::string, int> runningSqlByKey; // guarded by counterLock
     int runningReadframes = 0;                  // guarded by counterLock
     int runningMinutelist = 0;                  // guarded by counterLock
+    // A run was held back by its limit: by SQL query key, and for frame reads and minute lists.
+    std::set<std::string> heldBackSql; // guarded by counterLock
+    bool heldBackReadframes = false;   // guarded by counterLock
+    bool heldBackMinutelist = false;   // guarded by counterLock
 };

@@ -5,6 +5,7 @@
 #include "tools/abort_checker.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -132,6 +133,9 @@ public:
     bool finished = false;
     // The last readiness check answered Unknown: the connection paces the request's runs.
     bool polled = false;
+    // While polled: the real time before which the connection does not run it again (connection
+    // thread only). Pacing is by the real clock, the one the loop's pauses run on.
+    std::chrono::steady_clock::time_point nextPolledRun{};
     std::atomic<bool> hasResponse{false};
     // A run of a repeating request that leaves an empty reply to be sent sends a response of length 0
     // when this is set; otherwise an empty reply is sent only for a request that runs once. Set by the

@@ -63,5 +63,8 @@ void dvrServerRequestTask::execute()
     } catch (...) {
         wxLogError("[SERVER] Request \"%s\" failed.", wxString::FromUTF8(current->name()));
     }
-    thread->runLimits.stop(*current);
+    // A run its limit held back may start now: the loop would otherwise look only once this
+    // response has been sent.
+    if (thread->runLimits.stop(*current))
+        thread->wakeUp();
 }

@@ -201,8 +201,9 @@ struct dvrServerThread::NextPass {
 // end of the connection and a new frame in a camera ring that a live request watches wake it
 // (wakeUp); a request repeating at a positive interval wakes it at its due time. A request repeating
 // without a pause is run only when it has something new (dvrServerRequest::readiness); one that
-// cannot tell is run at most once per millisecond, as is every request while one of its runs waits for
-// the scheduler to take it.
+// cannot tell is run at most once per millisecond. While such a request waits, or a run waits for the
+// scheduler to take it, the loop pauses for 1 ms at most: any wake-up ends the pause, so the other
+// requests are not held behind the paced ones.
 void dvrServerThread::Entry()
 {
     SetThreadName("virtual void* dvrServerThread::Entry()");
@@ -231,7 +232,9 @@ void dvrServerThread::Entry()
 void dvrServerThread::waitForWork(NextPass const& next)
 {
     if (next.poll) {
-        std::this_thread::sleep_for(pollPause);
+        // A wake-up (a new request, a run's end) ends the pause early: only the paced requests
+        // wait for it (processRequestIfDue).
+        waker.wait(pollPause.count(), quitFlag);
         return;
     }
     std::optional<std::int64_t> waitMs;
@@ -256,11 +259,20 @@ void dvrServerThread::processRequestIfDue(dvrSharedObject<dvrServerRequest>& req
         return;
     }
     if (request->interval == 0) {
+        // One that cannot tell whether it has something new runs at most once per pause, however
+        // often other work wakes the loop.
+        auto const realNow = std::chrono::steady_clock::now();
+        if (request->polled && realNow < request->nextPolledRun) {
+            next.poll = true;
+            return;
+        }
         dvrServerRequest::Readiness const readiness = request->readiness();
         request->polled = readiness == dvrServerRequest::Readiness::Unknown;
         next.poll = next.poll || request->polled;
         if (readiness == dvrServerRequest::Readiness::Idle)
             return;
+        if (request->polled)
+            request->nextPolledRun = realNow + pollPause;
     }
     // Held back until the sender has written enough; its progress wakes the loop (sendDone).
     if (next.sendBacklog)

@@ -209,6 +209,34 @@ TEST_FIXTURE(ServerFixture, RepeatingRequestsRunUntilDeleted)
     CHECK_EQUAL(runs, log.echoRuns.load());
 }
 
+// A repeating request that cannot tell whether it has something new keeps its pace of one run per
+// millisecond while every request of a stream of others wakes the connection, and each of those is
+// answered in turn.
+TEST_FIXTURE(ServerFixture, PacedRequestsKeepTheirPaceWhileOthersWakeTheConnection)
+{
+    std::atomic<int> probes{0};
+    servertest::ScopedRequestKind const probe{"probe", [&probes](servertest::FunctionRequest&) { ++probes; }};
+    REQUIRE CHECK(start());
+    ProtocolClient client(port());
+    REQUIRE CHECK(client.login());
+    client.request(2, 0, "probe");
+    REQUIRE CHECK(eventually([&] { return probes.load() > 0; }));
+    auto const started = std::chrono::steady_clock::now();
+    int const before = probes.load();
+    for (std::uint32_t id = 10; id < 410; ++id) {
+        client.request(id, -1, "echo x");
+        std::optional<Response> const answer = client.readResponse();
+        REQUIRE CHECK(answer.has_value());
+        CHECK_EQUAL(id, answer->id);
+    }
+    int const runs = probes.load() - before;
+    double const elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    // One run per millisecond at most, and the one under way when the clock started.
+    CHECK(runs <= elapsedMs + 2);
+    CHECK(runs > 0);
+}
+
 // The server reads ahead of the line it handles: a request text and the next line that came in the
 // same write as the "request" line are each taken from what was read ahead, whole and in order.
 TEST_FIXTURE(ServerFixture, ALineARequestTextAndTheNextLineInOneWrite)

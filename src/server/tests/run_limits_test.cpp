@@ -1,5 +1,6 @@
 // Tests of the concurrency limits of a connection's runs: which request kinds count against which
-// limit, and how many runs of each limit class (and SQL query key) may be in progress at a time.
+// limit, how many runs of each limit class (and SQL query key) may be in progress at a time, and
+// whether the end of a run tells that another was held back.
 #include "server/run_limits.h"
 #include "server/server_request.h"
 
@@ -63,9 +64,12 @@ TEST(EachLimitClassAdmitsItsCountOfRunsUntilOneEnds)
         for (int i = 0; i < c.admitted; ++i)
             CHECK_CASE(c.text, limits.tryStart(*request));
         CHECK_CASE(c.text, !limits.tryStart(*request));
-        limits.stop(*request);
+        // The end of a run tells that one was held back meanwhile (the loop must look again), once.
+        CHECK_CASE(c.text, limits.stop(*request));
         CHECK_CASE(c.text, limits.tryStart(*request));
         CHECK_CASE(c.text, !limits.tryStart(*request));
+        CHECK_CASE(c.text, limits.stop(*request));
+        CHECK_CASE(c.text, !limits.stop(*request));
     }
 
     // The classes are counted apart, SQL runs per query key, and unlimited kinds are never held back.
@@ -81,6 +85,11 @@ TEST(EachLimitClassAdmitsItsCountOfRunsUntilOneEnds)
     CHECK(limits.tryStart(*frames));
     for (int i = 0; i < 20; ++i)
         CHECK(limits.tryStart(*ping));
+    // Only the key that held a run back reports it.
+    CHECK(!limits.stop(*other));
+    CHECK(!limits.stop(*frames));
+    CHECK(!limits.stop(*ping));
+    CHECK(limits.stop(*first));
 }
 
 } // namespace
