@@ -162,6 +162,28 @@ bool dvrNetwork_bsdsockets::doWaitForData(int timeoutMs)
     }
 }
 
+bool dvrNetwork_bsdsockets::doWaitForDataOrWake(int timeoutMs, int wakeFd)
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    if (m_socket < 0 || m_closeRequested)
+        return false;
+    // In slices as doWaitForData; the socket's readiness (a hang-up or error included) or the wake
+    // descriptor's ends the wait.
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        auto const left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        int const slice = static_cast<int>(std::clamp<long long>(left.count(), 0, waitSlice.count()));
+        pollfd entries[2] = {{m_socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        int const result = ::poll(entries, wakeFd >= 0 ? 2 : 1, slice);
+        if (result < 0 && errno != EINTR)
+            return false;
+        if (result > 0)
+            return entries[0].revents != 0;
+        if (slice == 0 || slice >= left.count() || m_closeRequested)
+            return false;
+    }
+}
+
 int dvrNetwork_bsdsockets::doSendData(void const* data, unsigned length, dvrAbortChecker* abort)
 {
     if (abortRequested(abort))
