@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <thread>
 #include <set>
 
@@ -214,22 +215,23 @@ TEST_FIXTURE(ServerFixture, RepeatingRequestsRunUntilDeleted)
 // answered in turn.
 TEST_FIXTURE(ServerFixture, PacedRequestsKeepTheirPaceWhileOthersWakeTheConnection)
 {
-    std::atomic<int> probes{0};
-    servertest::ScopedRequestKind const probe{"probe", [&probes](servertest::FunctionRequest&) { ++probes; }};
+    // Shared with the runs, which may outlive this test's frame until the connection has ended.
+    auto const probes = std::make_shared<std::atomic<int>>(0);
+    servertest::ScopedRequestKind const probe{"probe", [probes](servertest::FunctionRequest&) { ++*probes; }};
     REQUIRE CHECK(start());
     ProtocolClient client(port());
     REQUIRE CHECK(client.login());
     client.request(2, 0, "probe");
-    REQUIRE CHECK(eventually([&] { return probes.load() > 0; }));
+    REQUIRE CHECK(eventually([&] { return probes->load() > 0; }));
     auto const started = std::chrono::steady_clock::now();
-    int const before = probes.load();
+    int const before = probes->load();
     for (std::uint32_t id = 10; id < 410; ++id) {
         client.request(id, -1, "echo x");
         std::optional<Response> const answer = client.readResponse();
         REQUIRE CHECK(answer.has_value());
         CHECK_EQUAL(id, answer->id);
     }
-    int const runs = probes.load() - before;
+    int const runs = probes->load() - before;
     double const elapsedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     // One run per millisecond at most, and the one under way when the clock started.
