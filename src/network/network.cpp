@@ -49,6 +49,18 @@ int dvrNetwork::sendData(void const* data, unsigned length, dvrAbortChecker* abo
     return doSendData(data, length, abort);
 }
 
+int dvrNetwork::sendAvailable(void const* data, unsigned length)
+{
+    if (m_filter)
+        return m_filter->send(static_cast<unsigned char const*>(data), length);
+    return doSendAvailable(data, length);
+}
+
+int dvrNetwork::doSendAvailable(void const* data, unsigned length)
+{
+    return doSendData(data, length, nullptr);
+}
+
 int dvrNetwork::sendText(char const* text, dvrAbortChecker* abort)
 {
     return sendData(text, static_cast<unsigned>(std::strlen(text)), abort);

@@ -210,6 +210,31 @@ int dvrNetwork_bsdsockets::doSendData(void const* data, unsigned length, dvrAbor
     return static_cast<int>(sent);
 }
 
+int dvrNetwork_bsdsockets::doSendAvailable(void const* data, unsigned length)
+{
+    dvrReadOnlyMutexLocker lock(m_socketLock);
+    if (m_socket < 0 || m_closeRequested)
+        return -1;
+    auto const* bytes = static_cast<char const*>(data);
+    unsigned sent = 0;
+    while (sent < length) {
+        ssize_t const count = ::send(m_socket, bytes + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count > 0) {
+            dvrNetwork::totalSent() += count;
+            sent += static_cast<unsigned>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        lock.unlock();
+        dvrNetwork::disconnect();
+        return -1;
+    }
+    return static_cast<int>(sent);
+}
+
 int dvrNetwork_bsdsockets::doReceiveData(void* buffer, unsigned length, dvrAbortChecker* abort, bool returnEarly,
                                          dvrIPAddress* sender)
 {

@@ -143,6 +143,12 @@ std::optional<dvrConnectionRuns::ProcessedTask> dvrConnectionRuns::firstToSend()
     return sendQueue.begin()->second;
 }
 
+bool dvrConnectionRuns::sendQueueEmpty()
+{
+    std::lock_guard lock(taskLock);
+    return sendQueue.empty();
+}
+
 bool dvrConnectionRuns::sendDone()
 {
     std::lock_guard lock(taskLock);

@@ -73,6 +73,8 @@ public:
     // The sender takes the smallest-key entry of the send queue and, once it is written (or dropped),
     // hands it back; false when the queue was empty. Sender thread.
     std::optional<ProcessedTask> firstToSend();
+    // Whether no response waits for the sender.
+    bool sendQueueEmpty();
     bool sendDone();
 
 private:

@@ -29,12 +29,43 @@ void dvrConnectionSocket::disconnect()
         socket->disconnect();
 }
 
+std::unique_lock<std::recursive_mutex> dvrConnectionSocket::holdSending()
+{
+    std::unique_lock lock(sendLock);
+    sendTail();
+    return lock;
+}
+
+bool dvrConnectionSocket::sendWithoutWaiting(dvrNetwork& socket, std::string_view bytes)
+{
+    int const sent = socket.sendAvailable(bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (sent < 0)
+        return false;
+    if (static_cast<std::size_t>(sent) < bytes.size()) {
+        tail.assign(bytes.substr(static_cast<std::size_t>(sent)));
+        tailWaiting.store(true);
+    }
+    return true;
+}
+
+void dvrConnectionSocket::sendTail()
+{
+    if (!tailWaiting.load())
+        return;
+    // On a failed write the socket is closed and the rest of the frame is of no use.
+    if (dvrSharedObject<dvrNetwork> const socket = get())
+        socket->sendData(tail.data(), static_cast<unsigned>(tail.size()), nullptr);
+    tail.clear();
+    tail.shrink_to_fit();
+    tailWaiting.store(false);
+}
+
 bool dvrConnectionSocket::sendReply(std::string const& text)
 {
     dvrSharedObject<dvrNetwork> const socket = get();
     if (!socket)
         return false;
-    std::lock_guard lock(sendLock);
+    auto const sending = holdSending();
     return socket->sendText(text, nullptr) > 0;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class dvrIPAddress;
 class dvrNetwork;
@@ -19,6 +20,10 @@ class dvrNetwork;
 // whole response frames and reply lines, so that frames never interleave (recursive: a command
 // handler holds it around sendReply); activityLock guards the activity time. Lock order: sendLock →
 // networkLock, sendLock → activityLock.
+//
+// A frame written without waiting (sendWithoutWaiting) may leave a tail the socket had no room for;
+// it is kept here, and whoever takes sendLock next writes it first, waiting as any write does, so
+// that no other bytes come between a frame's parts.
 class dvrConnectionSocket {
 public:
     // A socket that arrives encrypted (handed over by a role switch) counts as encrypted. nowMs is
@@ -31,8 +36,15 @@ public:
     dvrSharedObject<dvrNetwork> take();
     // Closes the socket when there is one.
     void disconnect();
-    // Holds sendLock for the caller's writes.
-    std::unique_lock<std::recursive_mutex> holdSending() { return std::unique_lock(sendLock); }
+    // Holds sendLock for the caller's writes, after writing the tail a write without waiting left.
+    std::unique_lock<std::recursive_mutex> holdSending();
+    // sendLock when no other thread holds it, without writing a tail; an unlocked lock otherwise.
+    std::unique_lock<std::recursive_mutex> trySending() { return std::unique_lock(sendLock, std::try_to_lock); }
+    // Under sendLock, with no tail left: writes as much of the bytes as the socket takes now and keeps
+    // the rest as the tail (at most these bytes). False when the socket failed.
+    bool sendWithoutWaiting(dvrNetwork& socket, std::string_view bytes);
+    // Whether a tail waits to be written. Any thread.
+    bool hasTail() const { return tailWaiting.load(); }
     // Sends a reply line under sendLock; false when there is no socket or it refused the line.
     bool sendReply(std::string const& text);
 
@@ -49,7 +61,12 @@ public:
     void touchActivity();
 
 private:
+    // Writes the tail, waiting for room; sendLock is held.
+    void sendTail();
+
     std::recursive_mutex sendLock;
+    std::string tail;                    // guarded by sendLock
+    std::atomic<bool> tailWaiting{false}; // tail is not empty; written under sendLock
     mutable std::mutex networkLock;
     dvrSharedObject<dvrNetwork> network; // guarded by networkLock
     std::atomic<bool> encrypted{false};

@@ -28,9 +28,10 @@ enum class RunLimit : std::uint8_t { None, Sql, ReadFrames, MinuteList };
 // response the last run left. Made by create on the connection's receiver thread and kept in the
 // connection's request list; its runs happen on scheduler workers, one at a time.
 //
-// Threads: the connection thread reads and writes the scheduling fields (dueTime, running,
-// finished, polled); process runs on a worker; the sender reads the response after the run has ended. The
-// abort flag may be set from any thread. Times are ms of the monotonic clock (serverNowMs).
+// Threads: the connection thread (the holder of the connection's loop turn: its loop, or the writer of
+// a watched camera ring) reads and writes the scheduling fields (dueTime, running, finished, polled);
+// process runs on a worker; the sender reads the response after the run has ended. The abort flag
+// may be set from any thread. Times are ms of the monotonic clock (serverNowMs).
 class dvrServerRequest : public dvrAbortChecker {
 public:
     using Creator = std::function<dvrServerRequest*(dvrServerThread* connection, std::string const& text)>;

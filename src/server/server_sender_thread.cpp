@@ -68,6 +68,10 @@ void dvrServerSenderThread::Entry()
     }
     try {
         while (!checkForAbort() && !m_connection.quitRequested()) {
+            // Taking the send lock writes the rest of a frame that went out without waiting.
+            if (m_connection.socket.hasTail()) {
+                auto const sending = m_connection.socket.holdSending();
+            }
             bool const sentRows = m_connection.sql.send(m_sqlBuffer, this, m_connection.socket) > 0;
             bool sent = false;
             {
@@ -99,6 +103,32 @@ void dvrServerSenderThread::sendNowOrWake()
     }
     while (!checkForAbort() && !m_connection.quitRequested() && sendNext()) {
     }
+}
+
+bool dvrServerSenderThread::sendWithoutWaiting(dvrServerRequest& request)
+{
+    std::unique_lock turn(m_sendTurn, std::try_to_lock);
+    if (!turn.owns_lock() || !m_connection.runs.sendQueueEmpty())
+        return false;
+    dvrSharedObject<dvrNetwork> const network = m_connection.getNetwork();
+    if (!network || !network->isSocketGood()) {
+        m_connection.setQuit();
+        return true;
+    }
+    std::string_view const payload = request.response();
+    std::string const header = dvr::protocol::responseHeader(request.id, payload.size());
+    std::string_view const framed = request.framedResponse(header);
+    auto const sending = m_connection.socket.trySending();
+    if (!sending.owns_lock() || m_connection.socket.hasTail() || framed.empty())
+        return false;
+    m_connection.touchActivity();
+    if (!m_connection.socket.sendWithoutWaiting(*network, framed))
+        m_connection.setQuit();
+    else if (m_connection.socket.hasTail())
+        wakeUp();
+    if (m_statistics)
+        m_statistics->add(request.name(), payload.size());
+    return true;
 }
 
 bool dvrServerSenderThread::sendNext()

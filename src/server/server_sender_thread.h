@@ -11,11 +11,13 @@
 #include <string>
 #include <thread>
 
+class dvrServerRequest;
 class dvrServerThread;
 
 // Takes the finished requests of its connection in send order and writes each as a "response" frame:
 // the line "response <id> <bytes>\r\n" and exactly that many bytes, under the connection's send lock,
-// in one write when the reply left room for the line in front of it.
+// in one write when the reply left room for the line in front of it. A tail that a write without
+// waiting left on the socket is written first.
 // On every pass it also writes the connection's SQL streams. Idle, it waits for wakeUp at most
 // 1000 ms (20 ms while a SQL stream is open). A failed write ends the connection (its quit flag).
 // Owned by its connection, which starts it first and stops it last. When the global setting
@@ -37,6 +39,11 @@ public:
     // wakes the sender thread when one is, so that a response queued behind its write is not left
     // waiting. The connection thread, after the runs it made itself.
     void sendNowOrWake();
+    // Writes the request's response frame now, as far as the socket takes it without waiting (the
+    // rest is this thread's to write, see dvrConnectionSocket), when no response is queued or being
+    // written and the socket is free; false, writing nothing, otherwise. A socket gone ends the
+    // connection and counts as written. The holder of the connection's loop turn.
+    bool sendWithoutWaiting(dvrServerRequest& request);
     // Asked to stop.
     bool checkForAbort() override;
 

@@ -8,6 +8,7 @@
 #include "runtime/task_scheduler.h"
 #include "runtime/thread_name.h"
 #include "server/key_auth_manager.h"
+#include "server/live_fanout.h"
 #include "server/send_order.h"
 #include "server/server_lists.h"
 #include "server/server_receiver_thread.h"
@@ -36,7 +37,8 @@ dvr::UString nextConnectionName()
 constexpr auto pollPause = std::chrono::milliseconds(1);
 constexpr std::int64_t loopIdleWaitMs = 1000;
 
-// The connection whose loop is running a request itself on this thread (runOnConnection), if any.
+// The connection whose loop turn this thread holds while it runs requests itself and writes their
+// responses (runOnConnection), if any.
 thread_local dvrServerThread const* runningOnConnection = nullptr;
 
 } // namespace
@@ -91,6 +93,15 @@ void dvrServerThread::stop()
     // The tasks forget the connection, each after its run in progress has returned.
     notify(DVR_NOTIFY_DESTROYED);
     waker.stopWatching();
+    // After this no ring writer visits the connection; the last holder of a writer joins its thread.
+    std::vector<std::shared_ptr<dvrLiveFanout>> watched;
+    {
+        std::lock_guard lock(fanoutLock);
+        watched.swap(fanouts);
+    }
+    for (std::shared_ptr<dvrLiveFanout> const& writer : watched)
+        writer->unsubscribe(*this);
+    watched.clear();
     receiverThread->stop();
     senderThread->stop();
     socket.take();
@@ -178,12 +189,6 @@ void dvrServerThread::setQuit()
     wakeUp();
 }
 
-void dvrServerThread::sendDone()
-{
-    if (runs.sendDone())
-        wakeUp();
-}
-
 // What one pass of the loop leaves for the next: how long it may sleep.
 struct dvrServerThread::NextPass {
     // A request whose runs are paced, or a task the loop must look at again: 1 ms.
@@ -196,6 +201,89 @@ struct dvrServerThread::NextPass {
     // ended: no run starts in this pass.
     bool sendBacklog = false;
 };
+
+void dvrServerThread::sendDone()
+{
+    // The holder of the loop turn that wrote it clears it up in the same pass.
+    if (runs.sendDone() && runningOnConnection != this)
+        wakeUp();
+}
+
+void dvrServerThread::watchFrames(dvr::Signal<>& newFrames)
+{
+    std::shared_ptr<dvrLiveFanout> const writer = dvrLiveFanout::forFrames(newFrames);
+    {
+        std::lock_guard lock(fanoutLock);
+        // Once stopped, the connection holds no writer any more.
+        if (stopRequested.load())
+            return;
+        if (std::find(fanouts.begin(), fanouts.end(), writer) == fanouts.end())
+            fanouts.push_back(writer);
+    }
+    writer->subscribe(*this);
+}
+
+void dvrServerThread::writeLiveFrames()
+{
+    if (quitRequested() || checkForAbort())
+        return;
+    std::unique_lock turn(loopTurn, std::try_to_lock);
+    // A TLS filter writes a frame whole, waiting for the socket: the connection's own threads do it.
+    if (!turn.owns_lock() || isEncrypted()) {
+        wakeUp();
+        return;
+    }
+    liveStreams.clear();
+    requests.forEach([this](dvrSharedObject<dvrServerRequest>& request) {
+        if (!request->running && !request->finished && request->interval == 0 && request->runsOnConnection() &&
+            request->readiness() == dvrServerRequest::Readiness::Ready)
+            liveStreams.push_back(request);
+    });
+    if (liveStreams.empty())
+        return;
+    dvr::LoginState::current() = session.loginState();
+    dvr::LoginState::current().forceAdminMode = false;
+    bool leftToLoop = false;
+    // Each stream runs here outside the request lock, as on the loop, and its frame goes straight to
+    // the socket when nothing is queued before it; otherwise it joins the send queue as a run's
+    // response does.
+    for (dvrSharedObject<dvrServerRequest> const& request : liveStreams) {
+        if (!runLimits.tryStart(*request)) {
+            leftToLoop = true;
+            continue;
+        }
+        request->running = true;
+        request->setAbort(false);
+        try {
+            request->process();
+        } catch (std::exception const& failure) {
+            wxLogError("[SERVER] Request \"%s\" failed: %s", wxString::FromUTF8(request->name()),
+                       wxString::FromUTF8(failure.what()));
+        }
+        runLimits.stop(*request);
+        bool const answered = request->hasResponse.load() && !request->checkForAbort();
+        if (answered && request->responseSize() > 0 && senderThread->sendWithoutWaiting(*request)) {
+            request->running = false;
+            continue;
+        }
+        if (answered && (request->responseSize() > 0 || request->sendsEmptyReplies)) {
+            // The sender writes it in turn and the loop makes the stream ready again (sendDone).
+            dvrSharedObject<dvrServerRequestTask> const task = runs.dispatch(request, *this);
+            task->clearAbort();
+            if (runs.runEnded(task.operator->()) == dvrConnectionRuns::Ended::Queued) {
+                senderThread->wakeUp();
+                continue;
+            }
+            leftToLoop = true;
+            continue;
+        }
+        request->running = false;
+    }
+    liveStreams.clear();
+    if (leftToLoop)
+        wakeUp();
+}
+
 
 // The loop sleeps while it has nothing to do. A new request, the end of a run, a deleted request, the
 // end of the connection and a new frame in a camera ring that a live request watches wake it
@@ -214,12 +302,15 @@ void dvrServerThread::Entry()
     try {
         while (!quitRequested() && !checkForAbort()) {
             NextPass next;
-            requests.removeFinished();
-            next.sendBacklog = runs.backlogged(limits().queuedResponseBytes);
-            requests.forEach(
-                [this, &next](dvrSharedObject<dvrServerRequest>& request) { processRequestIfDue(request, next); });
-            runOnConnection();
-            clearUpFinishedTasks(next);
+            {
+                std::lock_guard turn(loopTurn);
+                requests.removeFinished();
+                next.sendBacklog = runs.backlogged(limits().queuedResponseBytes);
+                requests.forEach(
+                    [this, &next](dvrSharedObject<dvrServerRequest>& request) { processRequestIfDue(request, next); });
+                runOnConnection();
+                clearUpFinishedTasks(next);
+            }
             waitForWork(next);
         }
     } catch (std::exception const& failure) {
@@ -322,9 +413,9 @@ void dvrServerThread::runOnConnection()
         task->notify(DVR_NOTIFY_TASK_DONE, nullptr);
     }
     connectionRuns.clear();
-    runningOnConnection = nullptr;
     if (queuedOnConnection)
         senderThread->sendNowOrWake();
+    runningOnConnection = nullptr;
 }
 
 void dvrServerThread::clearUpFinishedTasks(NextPass& next)

@@ -32,6 +32,7 @@ class dvrBufferedReader;
 class dvrCamera;
 class dvrCamera_server;
 class dvrDevice_server;
+class dvrLiveFanout;
 class dvrServerReceiverThread;
 class dvrServerSenderThread;
 class wxArrayString;
@@ -92,7 +93,18 @@ public:
     // Makes the connection loop look at its requests again at once, now or at every emission of the
     // signal until the connection ends (see dvrConnectionWaker). Any thread.
     void wakeUp() { waker.wakeUp(); }
-    void watchFrames(dvr::Signal<>& newFrames) { waker.watch(newFrames); }
+    // Has the live frames of the ring whose signal this is written from the ring's one writer
+    // (dvrLiveFanout) from its next frame on, until the connection ends; watching a ring twice
+    // counts once. Any thread.
+    void watchFrames(dvr::Signal<>& newFrames);
+    // The pass a ring's writer makes for the connection at a new frame: when the loop is not in a pass
+    // of its own, it runs the live streams that pass frames through and have something new, and
+    // writes each response straight to the socket, without waiting for room, when nothing is queued
+    // before it. Whatever it cannot finish so (the loop busy, an encrypted socket, a run held back by
+    // its limit, a response behind others, the rest of a frame the socket had no room for) goes to the
+    // loop or the sender, which do it as they always did. Never waits for the socket or the loop. The
+    // writer's thread.
+    void writeLiveFrames();
 
     // The ids of every request the connection holds, running, waiting or queued for sending.
     void listActiveRequestIds(std::set<unsigned>& ids);
@@ -243,10 +255,19 @@ private:
     std::string entityTransactionText;
     std::vector<char> requestTextBuffer = std::vector<char>(1024);
 
-    // Connection thread only: the runs of this pass that it makes itself, and whether one of them
+    // Held over every pass of the loop and over a ring writer's pass (writeLiveFrames), which only
+    // tries it: the holder alone reads and writes the requests' scheduling fields and the two below
+    // (what the comments call the connection thread). Taken first, before any other lock.
+    std::mutex loopTurn;
+    // Under loopTurn: the runs of this pass that the holder makes itself, and whether one of them
     // queued a response.
     std::vector<dvrSharedObject<dvrServerRequestTask>> connectionRuns;
     bool queuedOnConnection = false;
+    // Under loopTurn: the streams a ring writer's pass runs (kept for its room).
+    std::vector<dvrSharedObject<dvrServerRequest>> liveStreams;
+    // The writers of the rings the live streams watch; released as the connection stops.
+    std::mutex fanoutLock;
+    std::vector<std::shared_ptr<dvrLiveFanout>> fanouts; // guarded by fanoutLock
 
     std::atomic<bool> finished{false};
     std::atomic<bool> quitFlag{false};

@@ -83,7 +83,7 @@ dvr::ServerRequestAdder const recordingAdder("getrecording", [](dvrServerThread*
 
 dvrServerRequest_getvideorecording::dvrServerRequest_getvideorecording(dvrServerThread* connection,
                                                                        std::string const& text, Mode mode)
-    : dvrServerRequest(connection, text), m_mode(mode)
+    : dvrServerRequest(connection, text), m_mode(mode), m_right(dvr::UString::fromASCII(mode == Mode::Live ? "c_live" : "c_rec"))
 {
     std::string const number = getParam(1);
     char* end = nullptr;
@@ -126,8 +126,7 @@ void dvrServerRequest_getvideorecording::process()
 {
     m_passedThrough = false;
     resetReply();
-    char const* const right = m_mode == Mode::Live ? "c_live" : "c_rec";
-    if (!dvr::loginHasRights(dvr::UString::fromASCII(right))) {
+    if (!dvr::loginHasRights(m_right)) {
         // One answer only; later runs send nothing until the client deletes the request. (The
         // scheduling fields belong to the connection thread, so the run cannot end the request.)
         if (m_denied)
@@ -187,6 +186,9 @@ bool dvrServerRequest_getvideorecording::shouldReencode(dvrCamera& camera) const
 {
     if (dynamic_cast<dvrCamera_compressed*>(&camera) == nullptr)
         return true;
+    // Nothing asks for another picture: the frames pass through whatever the setting says.
+    if (!m_viewWidth && !m_viewHeight && !m_quality)
+        return false;
     if (serverSetting(dvr::US("avoidrecompress")) != 0)
         return false;
     if (!m_viewWidth && !m_viewHeight)

@@ -5,6 +5,7 @@
 #include "runtime/request_handler.h"
 #include "runtime/weak_shared_object.h"
 #include "server/server_request.h"
+#include "text/ustring.h"
 #include "tools/time.h"
 
 #include <cstdint>
@@ -80,6 +81,7 @@ private:
     std::optional<std::uint32_t> option(char const* key) const;
 
     Mode const m_mode;
+    dvr::UString const m_right; // "c_live" or "c_rec"
     int m_cameraNumber = -1;
     std::map<std::string, std::string> m_parameters;
     std::optional<std::uint32_t> m_viewWidth;
