@@ -1,6 +1,7 @@
 // Tests of the live video request on a loopback connection: frames pushed into a camera's frame ring
-// reach the client in order and unchanged, several in one response on request; the picture is encoded
-// again for a small view; the live right and the camera's right are both needed.
+// reach the client in order and unchanged, several in one response on request, and a client that
+// stops reading holds up no other; the picture is encoded again for a small view; the live right and
+// the camera's right are both needed.
 #include "server/video_requests.h"
 #include "server/tests/request_fixture.h"
 #include "server/tests/ring_camera.h"
@@ -141,6 +142,70 @@ TEST_FIXTURE(LiveVideo, LiveRequestsFollowASlowRingUntilDeleted)
         answer = client.readResponse();
         REQUIRE CHECK(answer.has_value());
         CHECK_CASE(name, 6u == answer->id);
+    }
+}
+
+// The frames of one camera reach every client that streams it; a client that stops reading holds
+// up none of the others. Once it reads again it gets whole responses, in order (skipping ahead to a
+// newer keyframe where it fell behind), up to the newest frame, although the socket had no room for
+// the frames that were being written when it stalled. Over plain and encrypted connections, whose
+// frames take different paths to the socket.
+TEST_FIXTURE(LiveVideo, AStalledClientHoldsUpNoOtherAndLaterReadsWholeFrames)
+{
+    liveRights.grant("c_live");
+    servertest::StandInLogin const withoutTls{"keyauth", admin};
+    REQUIRE CHECK(start());
+    // Large frames fill the stalled client's socket after a few; a keyframe every 8.
+    auto payload = [](int number) {
+        std::string bytes(256 * 1024, static_cast<char>('a' + number % 26));
+        std::memcpy(bytes.data(), &number, sizeof number);
+        return bytes;
+    };
+    auto kind = [](int number) { return number % 8 == 0 ? dvrCompressedFrame::IFRAME : dvrCompressedFrame::PFRAME; };
+    int number = 0;
+    for (bool const encrypted : {false, true}) {
+        std::string const name = encrypted ? "TLS" : "plain";
+        push(payload(number), kind(number));
+        int const first = number;
+        ProtocolClient reading(port());
+        ProtocolClient stalled(port());
+        for (ProtocolClient* client : {&reading, &stalled}) {
+            if (encrypted) {
+                REQUIRE CHECK(logIn(*client, "alice", "s3cret"));
+            } else {
+                client->request(1, -1, "keyauth");
+                REQUIRE CHECK_CASE(name, client->readResponse().value_or(Response{}).payload == "ok");
+            }
+            listCameras(*client);
+            client->request(4, 0, "getvideo 0");
+            std::optional<Response> const answer = client->readResponse();
+            REQUIRE CHECK_CASE(name, answer.has_value());
+            CHECK_CASE(name, chunk(payload(first)) == answer->payload);
+        }
+        int const end = first + 64;
+        for (++number; number < end; ++number) {
+            push(payload(number), kind(number));
+            std::optional<Response> const answer = reading.readResponse(std::chrono::seconds(5));
+            REQUIRE CHECK_CASE(name + " " + std::to_string(number), answer.has_value());
+            CHECK_CASE(name + " " + std::to_string(number), chunk(payload(number)) == answer->payload);
+        }
+        int last = first;
+        while (last < end - 1) {
+            std::string const at = name + " after " + std::to_string(last);
+            std::optional<Response> const answer = stalled.readResponse(std::chrono::seconds(5));
+            REQUIRE CHECK_CASE(at, answer.has_value() && answer->id == 4u);
+            std::size_t const lineEnd = answer->payload.find("\r\n");
+            REQUIRE CHECK_CASE(at, lineEnd != std::string::npos && answer->payload.size() > lineEnd + 6);
+            int got = 0;
+            std::memcpy(&got, answer->payload.data() + lineEnd + 2, sizeof got);
+            REQUIRE CHECK_CASE(at, got > last && got < end);
+            // Only a newer keyframe may be skipped to.
+            CHECK_CASE(at, got == last + 1 || kind(got) == dvrCompressedFrame::IFRAME);
+            CHECK_CASE(at, chunk(payload(got)) == answer->payload);
+            last = got;
+        }
+        // The next round starts on a keyframe.
+        number = (number + 7) / 8 * 8;
     }
 }
 
