@@ -225,7 +225,8 @@ void dvrServerThread::watchFrames(dvr::Signal<>& newFrames)
 
 void dvrServerThread::writeLiveFrames()
 {
-    if (quitRequested() || checkForAbort())
+    // A bad socket is found where the frame is written.
+    if (quitRequested())
         return;
     std::unique_lock turn(loopTurn, std::try_to_lock);
     // A TLS filter writes a frame whole, waiting for the socket: the connection's own threads do it.
