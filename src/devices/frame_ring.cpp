@@ -86,6 +86,15 @@ std::optional<dvrCompressedFrame> dvrFrameRing::getLastBuffer(std::int64_t seque
     return frame;
 }
 
+std::optional<dvrFrameRing::SharedFrame> dvrFrameRing::getLastShared(std::int64_t sequence)
+{
+    std::lock_guard<std::mutex> const locker(m_ringMutex);
+    std::optional<std::size_t> const index = choose(sequence);
+    if (!index)
+        return std::nullopt;
+    return SharedFrame{static_cast<dvrCompressedFrame const&>(*m_ring[*index]), m_ring[*index]};
+}
+
 bool dvrFrameRing::hasNext(std::int64_t sequence) const
 {
     std::lock_guard<std::mutex> const locker(m_ringMutex);

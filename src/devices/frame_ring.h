@@ -54,6 +54,14 @@ public:
     // This form unlocks before it returns: the payload is appended to out and the record's data points
     // at the appended bytes inside out.
     std::optional<dvrCompressedFrame> getLastBuffer(std::int64_t sequence, dvrDynamicBuffer<unsigned char>& out);
+    // This form holds on to the frame instead: the record as it stands now (its kind and mask are
+    // written under the lock) and the handle that keeps its payload, which is never written once in
+    // the ring, where the record's data points.
+    struct SharedFrame {
+        dvrCompressedFrame record;
+        dvrCompressedFrameHandle handle;
+    };
+    std::optional<SharedFrame> getLastShared(std::int64_t sequence);
     // Whether getLastBuffer would now give a consumer holding sequence a frame with a payload.
     bool hasNext(std::int64_t sequence) const;
     // Emitted after each add, with no lock of the ring held.

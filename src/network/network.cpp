@@ -49,16 +49,32 @@ int dvrNetwork::sendData(void const* data, unsigned length, dvrAbortChecker* abo
     return doSendData(data, length, abort);
 }
 
-int dvrNetwork::sendAvailable(void const* data, unsigned length)
+int dvrNetwork::sendAvailable(std::span<std::string_view const> pieces)
 {
-    if (m_filter)
-        return m_filter->send(static_cast<unsigned char const*>(data), length);
-    return doSendAvailable(data, length);
+    if (!m_filter)
+        return doSendAvailable(pieces);
+    int sent = 0;
+    for (std::string_view const piece : pieces) {
+        if (piece.empty())
+            continue;
+        if (m_filter->send(reinterpret_cast<unsigned char const*>(piece.data()), static_cast<unsigned>(piece.size())) <= 0)
+            return -1;
+        sent += static_cast<int>(piece.size());
+    }
+    return sent;
 }
 
-int dvrNetwork::doSendAvailable(void const* data, unsigned length)
+int dvrNetwork::doSendAvailable(std::span<std::string_view const> pieces)
 {
-    return doSendData(data, length, nullptr);
+    int sent = 0;
+    for (std::string_view const piece : pieces) {
+        if (piece.empty())
+            continue;
+        if (doSendData(piece.data(), static_cast<unsigned>(piece.size()), nullptr) <= 0)
+            return -1;
+        sent += static_cast<int>(piece.size());
+    }
+    return sent;
 }
 
 int dvrNetwork::sendText(char const* text, dvrAbortChecker* abort)

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace dvr {
 class Statistic;
@@ -80,10 +82,11 @@ public:
     bool checkForAbort() override;
 
     int sendData(void const* data, unsigned length, dvrAbortChecker* abort);
-    // Writes as much of the bytes as the connection takes now, without waiting for room: their count
-    // (from 0 to length), or -1 for a closed or failed connection. A connection that cannot tell how
-    // much it takes (a filter attached, or no non-blocking form) writes them all, waiting as sendData.
-    int sendAvailable(void const* data, unsigned length);
+    // Writes as much of the pieces, one after the other, as the connection takes now, without waiting
+    // for room: the count of bytes written (from 0 to their sum), or -1 for a closed or failed
+    // connection. A connection that cannot tell how much it takes (a filter attached, or no
+    // non-blocking form) writes them all, waiting as sendData.
+    int sendAvailable(std::span<std::string_view const> pieces);
     // The text without its terminating zero byte; the std::string form ends at its first zero byte.
     int sendText(char const* text, dvrAbortChecker* abort);
     int sendText(std::string const& text, dvrAbortChecker* abort);
@@ -131,7 +134,7 @@ protected:
     virtual int doSendData(void const* data, unsigned length, dvrAbortChecker* abort) = 0;
     // The raw bytes the socket takes now (see sendAvailable); this default writes them all with
     // doSendData.
-    virtual int doSendAvailable(void const* data, unsigned length);
+    virtual int doSendAvailable(std::span<std::string_view const> pieces);
     virtual int doReceiveData(void* buffer, unsigned length, dvrAbortChecker* abort, bool returnEarly,
                               dvrIPAddress* sender) = 0;
     virtual bool doIsSocketGood() const = 0;

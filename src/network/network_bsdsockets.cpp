@@ -13,9 +13,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -210,27 +212,49 @@ int dvrNetwork_bsdsockets::doSendData(void const* data, unsigned length, dvrAbor
     return static_cast<int>(sent);
 }
 
-int dvrNetwork_bsdsockets::doSendAvailable(void const* data, unsigned length)
+int dvrNetwork_bsdsockets::doSendAvailable(std::span<std::string_view const> pieces)
 {
     dvrReadOnlyMutexLocker lock(m_socketLock);
     if (m_socket < 0 || m_closeRequested)
         return -1;
-    auto const* bytes = static_cast<char const*>(data);
-    unsigned sent = 0;
-    while (sent < length) {
-        ssize_t const count = ::send(m_socket, bytes + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (count > 0) {
-            dvrNetwork::totalSent() += count;
-            sent += static_cast<unsigned>(count);
+    constexpr std::size_t maxPieces = 8;
+    std::array<iovec, maxPieces> vectors{};
+    std::size_t count = 0;
+    std::size_t total = 0;
+    for (std::string_view const piece : pieces.first(std::min(pieces.size(), maxPieces))) {
+        if (piece.empty())
             continue;
-        }
-        if (count < 0 && errno == EINTR)
+        vectors[count++] = iovec{const_cast<char*>(piece.data()), piece.size()};
+        total += piece.size();
+    }
+    std::size_t sent = 0;
+    std::size_t first = 0;
+    while (sent < total) {
+        msghdr message{};
+        message.msg_iov = vectors.data() + first;
+        message.msg_iovlen = count - first;
+        ssize_t const written = ::sendmsg(m_socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0 && errno == EINTR)
             continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        lock.unlock();
-        dvrNetwork::disconnect();
-        return -1;
+        if (written <= 0) {
+            lock.unlock();
+            dvrNetwork::disconnect();
+            return -1;
+        }
+        dvrNetwork::totalSent() += written;
+        sent += static_cast<std::size_t>(written);
+        // Past the pieces written whole, into the one written in part.
+        auto left = static_cast<std::size_t>(written);
+        while (first < count && left >= vectors[first].iov_len) {
+            left -= vectors[first].iov_len;
+            ++first;
+        }
+        if (first < count) {
+            vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + left;
+            vectors[first].iov_len -= left;
+        }
     }
     return static_cast<int>(sent);
 }

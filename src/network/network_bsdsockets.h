@@ -31,7 +31,7 @@ public:
 protected:
     bool doDisconnect() override;
     int doSendData(void const* data, unsigned length, dvrAbortChecker* abort) override;
-    int doSendAvailable(void const* data, unsigned length) override;
+    int doSendAvailable(std::span<std::string_view const> pieces) override;
     int doReceiveData(void* buffer, unsigned length, dvrAbortChecker* abort, bool returnEarly,
                       dvrIPAddress* sender) override;
     bool doIsSocketGood() const override;

@@ -36,15 +36,21 @@ std::unique_lock<std::recursive_mutex> dvrConnectionSocket::holdSending()
     return lock;
 }
 
-bool dvrConnectionSocket::sendWithoutWaiting(dvrNetwork& socket, std::string_view bytes)
+bool dvrConnectionSocket::sendWithoutWaiting(dvrNetwork& socket, std::span<std::string_view const> pieces)
 {
-    int const sent = socket.sendAvailable(bytes.data(), static_cast<unsigned>(bytes.size()));
-    if (sent < 0)
+    int const written = socket.sendAvailable(pieces);
+    if (written < 0)
         return false;
-    if (static_cast<std::size_t>(sent) < bytes.size()) {
-        tail.assign(bytes.substr(static_cast<std::size_t>(sent)));
-        tailWaiting.store(true);
+    auto skip = static_cast<std::size_t>(written);
+    for (std::string_view const piece : pieces) {
+        if (skip >= piece.size()) {
+            skip -= piece.size();
+            continue;
+        }
+        tail.append(piece.substr(skip));
+        skip = 0;
     }
+    tailWaiting.store(!tail.empty());
     return true;
 }
 

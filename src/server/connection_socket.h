@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,9 +41,9 @@ public:
     std::unique_lock<std::recursive_mutex> holdSending();
     // sendLock when no other thread holds it, without writing a tail; an unlocked lock otherwise.
     std::unique_lock<std::recursive_mutex> trySending() { return std::unique_lock(sendLock, std::try_to_lock); }
-    // Under sendLock, with no tail left: writes as much of the bytes as the socket takes now and keeps
-    // the rest as the tail (at most these bytes). False when the socket failed.
-    bool sendWithoutWaiting(dvrNetwork& socket, std::string_view bytes);
+    // Under sendLock, with no tail left: writes as much of the pieces (in order) as the socket takes
+    // now and keeps the rest as the tail (at most these bytes). False when the socket failed.
+    bool sendWithoutWaiting(dvrNetwork& socket, std::span<std::string_view const> pieces);
     // Whether a tail waits to be written. Any thread.
     bool hasTail() const { return tailWaiting.load(); }
     // Sends a reply line under sendLock; false when there is no socket or it refused the line.

@@ -66,6 +66,20 @@ public:
     // the connection thread runs it itself rather than handing it to the scheduler. Asked on the
     // connection thread right after readiness; false by default.
     virtual bool runsOnConnection() const { return false; }
+    // The writer of a camera's live frames runs a request with shared set: a run may then leave the
+    // bulk of its response where it already lies (a passed-through frame's payload in the camera's
+    // ring) and hand it out here, to be written after the reply (up to two pieces, in order). The
+    // writer then either writes them or calls keepWhole(true), which copies them into the reply, so
+    // that nothing else ever sees a reply with pieces outside it; keepWhole(false) lets them go after
+    // the writing. Without shared (the default) every run keeps its response whole. The holder of the
+    // connection's loop turn, between runs.
+    struct OutsidePieces {
+        std::string_view first;
+        std::string_view second;
+    };
+    virtual void setShared(bool shared) { static_cast<void>(shared); }
+    virtual OutsidePieces outsidePieces() const { return {}; }
+    virtual void keepWhole(bool copyIntoReply) { static_cast<void>(copyIntoReply); }
 
     // The limit class the request's kind declared in the request table (set by create).
     dvr::RunLimit runLimit() const { return m_runLimit; }

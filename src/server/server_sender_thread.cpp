@@ -10,6 +10,7 @@
 
 #include <wx/log.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -115,19 +116,21 @@ bool dvrServerSenderThread::sendWithoutWaiting(dvrServerRequest& request)
         m_connection.setQuit();
         return true;
     }
-    std::string_view const payload = request.response();
-    std::string const header = dvr::protocol::responseHeader(request.id, payload.size());
+    dvrServerRequest::OutsidePieces const outside = request.outsidePieces();
+    std::size_t const size = request.responseSize() + outside.first.size() + outside.second.size();
+    std::string const header = dvr::protocol::responseHeader(request.id, size);
     std::string_view const framed = request.framedResponse(header);
     auto const sending = m_connection.socket.trySending();
     if (!sending.owns_lock() || m_connection.socket.hasTail() || framed.empty())
         return false;
     m_connection.touchActivity();
-    if (!m_connection.socket.sendWithoutWaiting(*network, framed))
+    std::array<std::string_view, 3> const pieces{framed, outside.first, outside.second};
+    if (!m_connection.socket.sendWithoutWaiting(*network, pieces))
         m_connection.setQuit();
     else if (m_connection.socket.hasTail())
         wakeUp();
     if (m_statistics)
-        m_statistics->add(request.name(), payload.size());
+        m_statistics->add(request.name(), size);
     return true;
 }
 

@@ -255,18 +255,23 @@ void dvrServerThread::writeLiveFrames()
         }
         request->running = true;
         request->setAbort(false);
+        request->setShared(true);
         try {
             request->process();
         } catch (std::exception const& failure) {
             wxLogError("[SERVER] Request \"%s\" failed: %s", wxString::FromUTF8(request->name()),
                        wxString::FromUTF8(failure.what()));
         }
+        request->setShared(false);
         runLimits.stop(*request);
         bool const answered = request->hasResponse.load() && !request->checkForAbort();
         if (answered && request->responseSize() > 0 && senderThread->sendWithoutWaiting(*request)) {
+            request->keepWhole(false);
             request->running = false;
             continue;
         }
+        // Anything else sees the response whole.
+        request->keepWhole(answered);
         if (answered && (request->responseSize() > 0 || request->sendsEmptyReplies)) {
             // The sender writes it in turn and the loop makes the stream ready again (sendDone).
             dvrSharedObject<dvrServerRequestTask> const task = runs.dispatch(request, *this);

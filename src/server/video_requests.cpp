@@ -6,6 +6,7 @@
 #include "devices/camera.h"
 #include "devices/camera_compressed.h"
 #include "devices/camera_compressed_recorder.h"
+#include "devices/frame_ring.h"
 #include "image/image.h"
 #include "image/image_settings.h"
 #include "image/motion_buffer.h"
@@ -60,13 +61,13 @@ int serverSetting(dvr::UString const& name)
 }
 
 // Whether the calling thread's login may watch the camera: the right to the camera, and for a camera
-// of a legacy access group a user that the group allows.
-bool mayWatch(dvrCamera const& camera)
+// of a legacy access group (groupKey names the setting) a user that the group allows.
+bool mayWatch(dvrCamera const& camera, dvr::UString const& groupKey)
 {
     if (!dvr::loginHasCamRights(camera.getName()))
         return false;
     dvrSettingSet const& settings = *camera.getSettingSet();
-    if (!settings.has(dvr::US("group")) || settings.getI(dvr::US("group")) == 0)
+    if (!settings.has(groupKey) || settings.getI(groupKey) == 0)
         return true;
     dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(dvr::LoginState::current());
     return user && user->hasRights(camera);
@@ -125,6 +126,7 @@ std::string dvrServerRequest_getvideorecording::createHeader(char const* codec, 
 void dvrServerRequest_getvideorecording::process()
 {
     m_passedThrough = false;
+    keepWhole(false);
     resetReply();
     if (!dvr::loginHasRights(m_right)) {
         // One answer only; later runs send nothing until the client deletes the request. (The
@@ -152,10 +154,10 @@ void dvrServerRequest_getvideorecording::processLiveRec()
     if (m_mode == Mode::Recording) {
         dvrSharedObject<dvrCamera_server> const live = connection()->getServerCam(index, false);
         dvrSharedObject<dvrCamera> const recorded = live ? live->getLocalCam() : dvrSharedObject<dvrCamera>();
-        if (!recorded || !mayWatch(*recorded))
+        if (!recorded || !mayWatch(*recorded, m_groupKey))
             return;
     }
-    if (!camera || (m_mode == Mode::Live && !mayWatch(*camera)))
+    if (!camera || (m_mode == Mode::Live && !mayWatch(*camera, m_groupKey)))
         return;
     if (m_resolutionCamera != camera.operator->())
         refreshStreamRequests(camera.operator->());
@@ -215,6 +217,21 @@ void dvrServerRequest_getvideorecording::passThrough(dvrCamera& camera)
     // Room for the response line, so that the sender writes the frames in one call.
     if (responseSize() == 0)
         leaveGap(dvr::protocol::maxResponseHeaderBytes);
+    if (m_shared && !m_multipleFrames) {
+        std::optional<dvrFrameRing::SharedFrame> const shared = recorder.frameRing().getLastShared(m_lastFrameNumber);
+        if (!shared || !shared->handle || shared->record.size == 0 || shared->record.data == nullptr ||
+            shared->record.sequence == m_lastFrameNumber)
+            return;
+        dvrCompressedFrame const& frame = shared->record;
+        m_lastFrameNumber = frame.sequence;
+        appendReply(createHeader(dvrCodec::getIdentifier(frame.codec), frame.width, frame.height,
+                                 std::size_t{frame.size} + motionBytes));
+        m_outsideFrame = shared->handle;
+        m_outsidePayload = std::string_view(reinterpret_cast<char const*>(frame.data), frame.size);
+        std::memcpy(m_outsideMask.data(), frame.motion.data(), motionBytes);
+        hasResponse = true;
+        return;
+    }
     for (;;) {
         std::unique_lock<std::mutex> ringLock;
         std::optional<dvrCompressedFrame> const frame = recorder.getLastBuffer(m_lastFrameNumber, ringLock);
@@ -232,6 +249,26 @@ void dvrServerRequest_getvideorecording::passThrough(dvrCamera& camera)
         if (!m_multipleFrames || checkForAbort())
             return;
     }
+}
+
+dvrServerRequest::OutsidePieces dvrServerRequest_getvideorecording::outsidePieces() const
+{
+    if (!m_outsideFrame)
+        return {};
+    return {m_outsidePayload, std::string_view(reinterpret_cast<char const*>(m_outsideMask.data()), motionBytes)};
+}
+
+void dvrServerRequest_getvideorecording::keepWhole(bool copyIntoReply)
+{
+    if (!m_outsideFrame)
+        return;
+    if (copyIntoReply) {
+        char* const chunk = growReplyForOverwrite(m_outsidePayload.size() + motionBytes);
+        std::memcpy(chunk, m_outsidePayload.data(), m_outsidePayload.size());
+        std::memcpy(chunk + m_outsidePayload.size(), m_outsideMask.data(), motionBytes);
+    }
+    m_outsideFrame = dvrCompressedFrameHandle();
+    m_outsidePayload = {};
 }
 
 void dvrServerRequest_getvideorecording::reencode(dvrCamera& camera)

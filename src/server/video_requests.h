@@ -2,13 +2,16 @@
 // recorded video that the connection's playback view shows for a camera.
 #pragma once
 
+#include "devices/compressed_frame.h"
 #include "runtime/request_handler.h"
 #include "runtime/weak_shared_object.h"
 #include "server/server_request.h"
 #include "text/ustring.h"
 #include "tools/time.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +62,11 @@ public:
     // waits, so the connection thread makes it (a run that turns to encoding again makes that one
     // encoding there too).
     bool runsOnConnection() const override { return m_passedThrough; }
+    // Shared: a run that passes one frame through (without "multipleframes") leaves the frame's
+    // payload in the ring and its mask aside, holding the frame until keepWhole.
+    void setShared(bool shared) override { m_shared = shared; }
+    OutsidePieces outsidePieces() const override;
+    void keepWhole(bool copyIntoReply) override;
 
     // Whether to encode again rather than pass the camera's frames through (see the class comment):
     // always for a camera without compressed frames; never with "avoidrecompress"; else when the view
@@ -82,6 +90,7 @@ private:
 
     Mode const m_mode;
     dvr::UString const m_right; // "c_live" or "c_rec"
+    dvr::UString const m_groupKey = dvr::UString::fromASCII("group");
     int m_cameraNumber = -1;
     std::map<std::string, std::string> m_parameters;
     std::optional<std::uint32_t> m_viewWidth;
@@ -104,6 +113,11 @@ private:
     // looks at. Written by runs, read between them.
     dvrWeakSharedObject<dvrCamera> m_ringCamera;
     bool m_passedThrough = false;
+    // The frame a shared run left outside the reply, and its mask.
+    bool m_shared = false;
+    dvrCompressedFrameHandle m_outsideFrame;
+    std::string_view m_outsidePayload;
+    std::array<unsigned char, 198> m_outsideMask{};
     dvrCamera* m_resolutionCamera = nullptr;
     dvr::RequestHandle m_resolutionRequest;
     dvr::RequestHandle m_captureRequest; // keeps the camera capturing while the stream lives
