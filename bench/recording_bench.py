@@ -6,7 +6,7 @@
 #   bench/recording_bench.py [--streams 1,16,64] [--modes record,motion] [--seconds 30] [--rounds 2]
 #                            [--clients voreltd,ffmpeg,ffmpeg-keys] [--daemon-cpus 2-5] [--source-cpus 6-7]
 #                            [--settle 5] [--data DIR] [--daemon FILE] [--perf] [--no-split] [--keep]
-#                            [--gopindex]
+#                            [--gopindex] [--memory]
 #
 # Build the daemon first: cmake --preset release && cmake --build --preset release --target voreltd
 # vorelt_resource_files. Run as root (the daemon runs as the user "vorelt", each phase with a fresh
@@ -88,6 +88,52 @@ def proc_field(pid, name, field):
 def load_average():
     with open("/proc/loadavg") as source:
         return float(source.read().split()[0])
+
+
+ARENA_SIZE = 64 * 1024 * 1024
+
+
+def memory_breakdown(pid):
+    """The resident KiB of the process by kind of mapping, from /proc/PID/smaps: "heap" (the main
+    allocator arena, [heap]), "arenas" (the other threads' allocator arenas: anonymous mappings that
+    start on a 64 MiB boundary, glibc's arena size), "stacks" (anonymous 8 MiB mappings), "large"
+    (other anonymous mappings: allocations over the allocator's mmap threshold, e.g. decoder pictures),
+    "shared" (/dev/shm, memfd) and "files" (mapped files: code and data of the program and its
+    libraries). Also "large_count", the number of large mappings of at least 1 MiB. Empty when the
+    file cannot be read."""
+    kinds = {"heap": 0, "arenas": 0, "stacks": 0, "large": 0, "shared": 0, "files": 0, "large_count": 0}
+    try:
+        with open("/proc/%d/smaps" % pid) as source:
+            lines = source.read().splitlines()
+    except OSError:
+        return {}
+    kind = None
+    size = 0
+    for line in lines:
+        fields = line.split()
+        if fields and "-" in fields[0] and len(fields) >= 5 and not fields[0].endswith(":"):
+            start, end = (int(value, 16) for value in fields[0].split("-"))
+            name = fields[5] if len(fields) > 5 else ""
+            size = (end - start) // 1024
+            if name == "[heap]":
+                kind = "heap"
+            elif name.startswith("/dev/shm") or name.startswith("/memfd:"):
+                kind = "shared"
+            elif name.startswith("/"):
+                kind = "files"
+            elif name:
+                kind = "files" if name in ("[vdso]", "[vvar]") else "stacks"
+            elif start % ARENA_SIZE == 0:
+                kind = "arenas"
+            elif size in (8192, 8196):
+                kind = "stacks"
+            else:
+                kind = "large"
+                if size >= 1024:
+                    kinds["large_count"] += 1
+        elif fields and fields[0] == "Rss:" and kind is not None:
+            kinds[kind] += int(fields[1])
+    return kinds
 
 
 def taskset(cpus):
@@ -370,6 +416,11 @@ def run_phase(folder, clip, client_type, mode, streams, args):
             profiler.send_signal(signal.SIGINT)
             profiler.wait()
         after, source_after = Sample(pids), Sample(source_pids)
+        if args.memory:
+            breakdown = memory_breakdown(pids[0])
+            log("  resident MiB: " + ", ".join(
+                "%s %s" % (kind, value if kind == "large_count" else "%.1f" % (value / 1024))
+                for kind, value in breakdown.items()) + ", threads %d" % proc_field(pids[0], "status", "Threads"))
         sent_after = sum(sent for _, sent, _ in source.counts())
         load = load_average()
     finally:
@@ -526,6 +577,8 @@ def main():
     parser.add_argument("--perf", action="store_true", help="perf record -g the daemon in each window into --data")
     parser.add_argument("--no-split", dest="split", action="store_false",
                         help="no perf profile of the daemon to split its CPU into decoding and the rest")
+    parser.add_argument("--memory", action="store_true",
+                        help="log the first client's resident memory by kind of mapping at the end of each window")
     parser.add_argument("--keep", action="store_true", help="keep each phase's folder (homes, recordings, logs)")
     parser.add_argument("--gopindex", action="store_true",
                         help="the daemon's image group recording: each group of pictures is written at once "

@@ -27,6 +27,8 @@ packages=(
     strace
     # the recording benchmark's profile that splits the daemon's CPU into decoding and the rest
     linux-perf
+    # the heap profile of the recording benchmark's daemon (bench/heaptrack-daemon.sh)
+    heaptrack
     # the local RTSP source of the RTSP client's interop tests, run by Debian's python3: the RTSP
     # server library, test sources, H.264 (x264), MPEG-4 (libav) and JPEG encoders, RTP payloaders
     python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-rtsp-server-1.0
