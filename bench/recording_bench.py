@@ -33,6 +33,8 @@
 # (index rows of the daemon, frames written or decoded by ffmpeg), "lost" the difference summed over
 # the streams, with the worst stream in brackets. CPU is given in percent of one core per stream.
 # Disk is the client's bytes written per second (/proc/PID/io) beside the streams' payload rate.
+# --memory logs the resident memory of the first client process by kind of mapping (/proc/PID/smaps)
+# at the end of each window; bench/heaptrack-daemon.sh given as --daemon traces its allocations.
 import argparse
 import os
 import pwd
