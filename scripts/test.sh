@@ -21,8 +21,11 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan
 cmake --preset tsan >/dev/null
 tsan_log=build/tsan/build-while-testing.log
-setsid nice -n 19 cmake --build --preset tsan --target vorelt_tsan_tests >"$tsan_log" 2>&1 &
+# Job control on for it: its own process group, killed if the tests fail, in this session (see .ci/run).
+set -m
+nice -n 19 cmake --build --preset tsan --target vorelt_tsan_tests >"$tsan_log" 2>&1 &
 tsan_build=$!
+set +m
 trap 'kill -- -"$tsan_build" 2>/dev/null || true' EXIT
 ctest --preset asan --parallel "$test_jobs" "$@"
 if ! wait "$tsan_build"; then
