@@ -95,7 +95,8 @@ def check(source_dir, flags, prelude, header):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="a configured build folder (compile_commands.json)")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    # As many as the processors this process may run on (a pinned run has fewer than the machine).
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)) or 2)
     parser.add_argument("headers", nargs="*", help="headers to check (default: every project header)")
     options = parser.parse_args()
 
