@@ -11,7 +11,6 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -24,11 +23,6 @@ constexpr unsigned lineBufferSize = 4096;
 constexpr auto answerWatch = std::chrono::milliseconds(20);
 // Meanwhile the socket is waited on in slices of this length, between which queued work is taken up.
 constexpr int answerSliceMs = 1;
-// A payload is read in pieces of at most this many bytes, between which queued requests are written;
-// while none has arrived, the socket and the requests' doorbell are waited on for at most this long
-// before the next look at the stop request.
-constexpr unsigned payloadPieceBytes = 64 * 1024;
-constexpr int payloadWaitMs = 5;
 // Without answers, the longest pause spent waiting for new work.
 constexpr auto workPause = std::chrono::milliseconds(10);
 
@@ -231,16 +225,8 @@ void dvrClientThread::waitForAnswerOrWork(dvrNetwork& network)
         m_device->m_requests.waitForWork(workPause);
         return;
     }
-    dvr::LinkRequests& requests = m_device->m_requests;
-    if (requests.doorbell() >= 0) {
-        // New work rings the doorbell: the wait ends at the first answer byte or the first request.
-        network.waitForDataOrWake(static_cast<int>(workPause.count()), requests.doorbell());
-        requests.clearDoorbell();
-        requests.waitForWork(std::chrono::milliseconds(0));
-        return;
-    }
     for (int slice = 0; slice < workPause.count() / answerSliceMs; ++slice) {
-        if (network.waitForData(answerSliceMs) || requests.waitForWork(std::chrono::milliseconds(0)))
+        if (network.waitForData(answerSliceMs) || m_device->m_requests.waitForWork(std::chrono::milliseconds(0)))
             return;
     }
 }
@@ -298,53 +284,6 @@ void dvrClientThread::writeQueuedRequests()
         write(dvrDevice_client::deletionLine(id));
 }
 
-unsigned dvrClientThread::receivePayload(unsigned char* destination, unsigned length)
-{
-    dvr::LinkRequests& requests = m_device->m_requests;
-    unsigned count = 0;
-    while (count < length) {
-        // A payload cut short is not handed on in part: the handler sees an empty answer.
-        dvrSharedObject<dvrNetwork> const network = getNetwork();
-        if (!network || checkForAbort())
-            return 0;
-        m_throttler.waitAndTransfer(this);
-        int const read =
-            network->receiveData(destination + count, std::min(length - count, payloadPieceBytes), this, true);
-        if (read < 0)
-            return 0;
-        m_throttler.setTransferredAmount(static_cast<unsigned>(read));
-        count += static_cast<unsigned>(read);
-        if (count == length)
-            break;
-        // Requests queued meanwhile go out now, so the server has the next ones before this answer is
-        // over. Queued commands keep their place before them: while one waits, the requests wait for
-        // the next pass.
-        if (!hasQueuedCommands())
-            writeQueuedRequests();
-        if (read > 0)
-            continue;
-        // Nothing has arrived: wait for the next bytes or the next request, whichever comes first.
-        if (requests.doorbell() >= 0) {
-            network->waitForDataOrWake(payloadWaitMs, requests.doorbell());
-            requests.clearDoorbell();
-        } else {
-            network->waitForData(1);
-        }
-    }
-    return count;
-}
-
-bool dvrClientThread::hasQueuedCommands()
-{
-    {
-        std::lock_guard lock(m_textLock);
-        if (!m_textSlot.empty() && !(m_textSlot == m_lastText))
-            return true;
-    }
-    std::lock_guard lock(m_commandLock);
-    return !m_commands.empty() || !m_keyedCommands.empty();
-}
-
 bool dvrClientThread::readOne(std::string& lineBuffer)
 {
     dvrSharedObject<dvrNetwork> const network = getNetwork();
@@ -386,7 +325,11 @@ void dvrClientThread::deliver(std::uint32_t id, std::uint32_t length, std::strin
             lineBuffer.resize(std::size_t{length} + 1);
             destination = lineBuffer.data();
         }
-        count = receivePayload(static_cast<unsigned char*>(destination), length);
+        m_throttler.waitAndTransfer(this);
+        dvrSharedObject<dvrNetwork> const network = getNetwork();
+        int const read = network ? network->receiveData(destination, length, this) : -1;
+        count = read > 0 ? static_cast<unsigned>(read) : 0;
+        m_throttler.setTransferredAmount(count);
     }
     if (buffer != nullptr)
         static_cast<unsigned char*>(buffer)[count] = 0;

@@ -48,15 +48,11 @@ private:
 // Each pass opens or ends the device's frame-cache feed as its readers want it, writes the text
 // slot, the queued commands, the keyed commands, the request frames and the request deletions of the
 // device's queues, and then reads one line when one is waiting. Else it waits up to 10 ms for the
-// device's wake-up; within 20 ms of the last line read it waits on the socket and the wake-up's
-// doorbell together (without a doorbell, on the socket in 1 ms slices between which it looks for the
-// wake-up), so that the next answer of a run is read as it lands and a new request goes out at once. A
+// device's wake-up; within 20 ms of the last line read it waits on the socket as well, in 1 ms slices
+// between which it looks for the wake-up, so that the next answer of a run is read as it lands. A
 // "response <id> <length>" line is followed by exactly that many payload bytes, which go to the
 // handler of the request (a request answered once leaves the table first); payloads of unknown ids
-// are read and dropped so the stream stays in step. A payload is read as it arrives, in pieces of
-// at most 64 KiB, and the request frames queued meanwhile are written between them (unless commands
-// wait, which keep their place before them), so the server holds the next requests while an answer is
-// still arriving; answers are still read one after the other, in the order the server sends them. Every line counts as a sign of life of the link.
+// are read and dropped so the stream stays in step. Every line counts as a sign of life of the link.
 //
 // Threads: queueCmd, setTextCmd and disconnect from any thread; no lock is held while writing to the
 // network, and every unit goes out whole under the device's write lock.
@@ -113,11 +109,6 @@ private:
     // Reads one line and, for a response header, its payload. False when the read failed.
     bool readOne(std::string& lineBuffer);
     void deliver(std::uint32_t id, std::uint32_t length, std::string& lineBuffer);
-    // Reads a payload of length bytes into destination, writing the requests queued meanwhile between
-    // its pieces; length, or 0 when the read failed or was aborted.
-    unsigned receivePayload(unsigned char* destination, unsigned length);
-    // Commands or a new text wait to be written.
-    bool hasQueuedCommands();
     // Writes one unit whole; false when it could not be sent.
     bool write(std::string const& bytes);
 

@@ -3,9 +3,6 @@
 
 #include <wx/debug.h>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <utility>
 
 namespace dvr {
@@ -137,14 +134,6 @@ void LinkRequests::clearActive()
     m_previousActiveIds.clear();
 }
 
-LinkRequests::LinkRequests() : m_doorbell(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-
-LinkRequests::~LinkRequests()
-{
-    if (m_doorbell >= 0)
-        ::close(m_doorbell);
-}
-
 void LinkRequests::wakeUp()
 {
     {
@@ -152,19 +141,6 @@ void LinkRequests::wakeUp()
         ++m_wakeCount;
     }
     m_wake.notify_one();
-    if (m_doorbell >= 0) {
-        std::uint64_t const one = 1;
-        // A full counter still leaves the descriptor readable: a failed write loses nothing.
-        [[maybe_unused]] ssize_t const written = ::write(m_doorbell, &one, sizeof(one));
-    }
-}
-
-void LinkRequests::clearDoorbell()
-{
-    if (m_doorbell < 0)
-        return;
-    std::uint64_t count = 0;
-    [[maybe_unused]] ssize_t const read = ::read(m_doorbell, &count, sizeof(count));
 }
 
 bool LinkRequests::waitForWork(std::chrono::milliseconds limit)

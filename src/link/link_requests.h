@@ -41,8 +41,7 @@ struct LinkRequest {
 // link's connection mutex comes before all three, the link's write lock may be taken under the table's.
 class LinkRequests {
 public:
-    LinkRequests();
-    ~LinkRequests();
+    LinkRequests() = default;
     LinkRequests(LinkRequests const&) = delete;
     LinkRequests& operator=(LinkRequests const&) = delete;
 
@@ -85,11 +84,6 @@ public:
     void wakeUp();
     // Waits up to limit for a wake-up and consumes it; false when none came.
     bool waitForWork(std::chrono::milliseconds limit);
-    // A descriptor that turns readable at every wake-up, for the client thread to wait on beside its
-    // socket (-1 when none could be made; the thread then looks for work between socket waits). Its
-    // readiness is cleared by clearDoorbell, not by waitForWork.
-    int doorbell() const { return m_doorbell; }
-    void clearDoorbell();
 
 private:
     mutable std::recursive_mutex m_mutex; // guards the four below
@@ -105,7 +99,6 @@ private:
     std::mutex m_wakeLock; // guards m_wakeCount
     std::condition_variable m_wake;
     unsigned m_wakeCount = 0;
-    int const m_doorbell; // an eventfd, or -1
 };
 
 } // namespace dvr

@@ -175,18 +175,6 @@ bool dvrNetwork::waitForData(int timeoutMs)
     return doWaitForData(timeoutMs);
 }
 
-bool dvrNetwork::waitForDataOrWake(int timeoutMs, int wakeFd)
-{
-    if (m_filter && m_filter->hasData())
-        return true;
-    return doWaitForDataOrWake(timeoutMs, wakeFd);
-}
-
-bool dvrNetwork::doWaitForDataOrWake(int timeoutMs, int)
-{
-    return doWaitForData(timeoutMs);
-}
-
 bool dvrNetwork::doWaitForData(int timeoutMs)
 {
     if (doHasData())

@@ -108,9 +108,6 @@ public:
     // when the time ran out or the connection is gone. With a filter attached, raw bytes that do not
     // yet complete a filter record count as waiting too, so a caller loops on receiveData.
     bool waitForData(int timeoutMs);
-    // waitForData that also ends as soon as the descriptor wakeFd (an eventfd or a pipe's reading
-    // end, owned by the caller) turns readable; it is not read here. True when bytes wait.
-    bool waitForDataOrWake(int timeoutMs, int wakeFd);
     bool isSocketGood() const;
     bool disconnect();
 
@@ -141,9 +138,6 @@ protected:
     virtual bool doHasData() = 0;
     // Raw bytes readable within timeoutMs; this default tests once and then sleeps out the time.
     virtual bool doWaitForData(int timeoutMs);
-    // Raw bytes readable within timeoutMs, ending early when wakeFd is readable; this default
-    // ignores wakeFd and waits as doWaitForData does.
-    virtual bool doWaitForDataOrWake(int timeoutMs, int wakeFd);
     // Copies up to length raw bytes that can be read now without taking them, so that a line is read
     // in one piece without reading past its end. Their count; 0 when none wait or the connection
     // cannot look ahead (this default), in which case lines are read byte by byte.

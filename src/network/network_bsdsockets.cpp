@@ -147,27 +147,17 @@ bool dvrNetwork_bsdsockets::doHasData()
 
 bool dvrNetwork_bsdsockets::doWaitForData(int timeoutMs)
 {
-    return doWaitForDataOrWake(timeoutMs, -1);
-}
-
-bool dvrNetwork_bsdsockets::doWaitForDataOrWake(int timeoutMs, int wakeFd)
-{
     dvrReadOnlyMutexLocker lock(m_socketLock);
     if (m_socket < 0 || m_closeRequested)
         return false;
-    // Waits in slices, so that a disconnect from another thread ends the wait at the slice's end; the
-    // socket's readiness (a hang-up or error included) or the wake descriptor's (when there is one)
-    // ends it at once.
+    // Waits in slices; a disconnect from another thread ends the slice at once.
     auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
         auto const left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         int const slice = static_cast<int>(std::clamp<long long>(left.count(), 0, waitSlice.count()));
-        pollfd entries[2] = {{m_socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        int const result = ::poll(entries, wakeFd >= 0 ? 2 : 1, slice);
-        if (result < 0 && errno != EINTR)
-            return false;
-        if (result > 0)
-            return entries[0].revents != 0;
+        int const state = readable(slice);
+        if (state != 0)
+            return state == 1;
         // A slice that covered the rest of the wait has used it up: no further test is needed.
         if (slice == 0 || slice >= left.count() || m_closeRequested)
             return false;

@@ -37,7 +37,6 @@ protected:
     bool doIsSocketGood() const override;
     bool doHasData() override;
     bool doWaitForData(int timeoutMs) override;
-    bool doWaitForDataOrWake(int timeoutMs, int wakeFd) override;
     unsigned doPeekData(void* buffer, unsigned length) override;
     dvrIPAddress doGetRemoteAddress() const override;
     dvrIPAddress doGetLocalAddress() const override;

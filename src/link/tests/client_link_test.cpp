@@ -19,7 +19,6 @@
 
 #include <wx/log.h>
 
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -323,45 +322,6 @@ SUITE(ClientLink)
         CHECK_EQUAL("delrequest 4 0", readLine());
         CHECK(link.sendMessage(US("console ping")));
         CHECK_EQUAL("console ping", readLine());
-    }
-
-    // A request made while an answer is still arriving goes out before that answer is over (the peer
-    // sends the rest only once it has the request), and the answers reach their handler whole and in
-    // the order they were sent.
-    TEST_FIXTURE(ScriptedPeer, RequestsGoOutWhileAnAnswerIsArriving)
-    {
-        // Tells when the link has read an answer's header and is about to take its payload.
-        class WatchedLog : public AnswerLog {
-        public:
-            void* getBuffer(unsigned length, unsigned id) override
-            {
-                asked = true;
-                return AnswerLog::getBuffer(length, id);
-            }
-            std::atomic<bool> asked{false};
-        };
-        readRequest();
-        readRequest();
-        dvrSharedObject<WatchedLog> const log(new WatchedLog);
-        std::uint32_t const first = link.processRequest(log, US("first"), -1, true);
-        CHECK_EQUAL("first", readRequest());
-        std::string payload(300000, '\0');
-        for (std::size_t i = 0; i < payload.size(); ++i)
-            payload[i] = static_cast<char>('a' + i * 7 % 26);
-        send("response " + std::to_string(first) + " " + std::to_string(payload.size()) + "\r\n" +
-             payload.substr(0, 100000));
-        REQUIRE CHECK(eventually([&] { return log->asked.load(); }));
-        std::uint32_t const second = link.processRequest(log, US("second"), -1, true);
-        CHECK_EQUAL("second", readRequest());
-        CHECK(log->taken().empty());
-        send(payload.substr(100000));
-        send("response " + std::to_string(second) + " 3\r\nend");
-        CHECK(eventually([&] { return log->taken().size() == 2; }));
-        std::vector<std::string> const taken = log->taken();
-        REQUIRE CHECK_EQUAL(2u, taken.size());
-        CHECK(taken[0] == payload);
-        CHECK_EQUAL("end", taken[1]);
-        CHECK(log->terminated);
     }
 
     // Closing for good sends "quit" and empties the table.
