@@ -290,7 +290,6 @@ void dvrServerThread::writeLiveFrames()
         wakeUp();
 }
 
-
 // The loop sleeps while it has nothing to do. A new request, the end of a run, a deleted request, the
 // end of the connection and a new frame in a camera ring that a live request watches wake it
 // (wakeUp); a request repeating at a positive interval wakes it at its due time. A request repeating
