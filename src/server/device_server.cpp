@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,12 +87,13 @@ void dvrDevice_server::addSettings()
     settings.setSn(dvr::US("server_tls_fingerprint"),
                    fingerprint.empty() ? tr("Unknown") : dvr::UString::fromUTF8(fingerprint));
 
-    settings.add(dvr::US("maxconns"), tr("Maximum number of connections"), dvr::UString(),
-                 {DVR_NUMBER, DVR_VALUE_INT}, {1, 999}, 0x400);
+    settings.add(dvr::US("maxconns"), tr("Maximum number of connections"), dvr::UString(), {DVR_NUMBER, DVR_VALUE_INT},
+                 {1, 999}, 0x400);
     settings.setIn(dvr::US("maxconns"), 999);
     settings.add(dvr::US("maxprelogin"), tr("Maximum number of connections waiting for login"),
-                 tr("New connections are refused while this many connections have not logged in yet. A "
-                    "connection that has not logged in within 30 seconds is closed."),
+                 tr("When this many connections have not logged in yet, a new connection closes the one of them "
+                    "that has been quiet longest; one address may hold half of them. A connection that has not "
+                    "logged in within 30 seconds is closed."),
                  {DVR_NUMBER, DVR_VALUE_INT}, {1, 999}, 0);
     settings.setIn(dvr::US("maxprelogin"), 64);
     settings.add(dvr::US("dropinactive"),
@@ -161,6 +163,7 @@ void dvrDevice_server::stopCapture()
     m_accepter.reset();
     {
         std::lock_guard lock(m_connectionLock);
+        m_waiting.closeAll();
         while (!m_connections.empty()) {
             closeConnection(m_connections.begin());
             serverThreadCount() = static_cast<long long>(m_connections.size());
@@ -219,49 +222,122 @@ void dvrDevice_server::handleCommand(dvrCommand const& command)
     }
 }
 
+bool dvrDevice_server::acceptClient(dvrSharedObject<dvrNetwork>& connection)
+{
+    return admit(connection, true);
+}
+
 bool dvrDevice_server::attachClient(dvrSharedObject<dvrNetwork>& connection)
+{
+    return admit(connection, false);
+}
+
+bool dvrDevice_server::admit(dvrSharedObject<dvrNetwork>& connection, bool waitForBytes)
 {
     std::lock_guard lock(m_connectionLock);
     int const maxconns = getSettingSet()->getI(dvr::US("maxconns"));
     std::size_t const limit = maxconns > 0 ? static_cast<std::size_t>(maxconns) : 0;
     bool const drop = getSettingSet()->getB(dvr::US("dropinactive"));
-    if (m_connections.size() >= limit && (!drop || limit == 0)) {
+    int const maxprelogin = getSettingSet()->getI(dvr::US("maxprelogin"));
+    std::size_t const maxBeforeLogin = maxprelogin > 0 ? static_cast<std::size_t>(maxprelogin) : 1;
+    std::string const host =
+        connection->isSocketGood() ? connection->getRemoteAddress().getHost().getUTF8() : std::string("unknown");
+
+    bool changed = dropUnloggedConnections();
+    // Room among the connections without login: first within the newcomer's address, then in total.
+    bool evicted = makeRoomBeforeLogin(&host, preloginBoundOfOneAddress(maxBeforeLogin));
+    if (makeRoomBeforeLogin(nullptr, maxBeforeLogin))
+        evicted = true;
+    auto total = [this] { return m_connections.size() + m_waiting.size(); };
+    if (limit > 0 && total() >= limit && makeRoomBeforeLogin(nullptr, 1))
+        evicted = true;
+    changed = changed || evicted;
+    if (total() >= limit && (!drop || limit == 0)) {
+        if (changed)
+            refreshConnectionStatus();
         wxLogWarning("Connection limit reached, dropping incoming connection");
         connection->disconnect();
         return false;
     }
-    int const maxprelogin = getSettingSet()->getI(dvr::US("maxprelogin"));
-    std::size_t const maxBeforeLogin = maxprelogin > 0 ? static_cast<std::size_t>(maxprelogin) : 1;
-    auto withoutLogin = [this] {
-        return static_cast<std::size_t>(std::count_if(
-            m_connections.begin(), m_connections.end(),
-            [](std::unique_ptr<dvrServerThread> const& thread) { return thread->IsAlive() && !thread->hasUser(); }));
-    };
-    if (withoutLogin() >= maxBeforeLogin && dropUnloggedConnections())
-        refreshConnectionStatus();
-    if (withoutLogin() >= maxBeforeLogin) {
-        // Once per full house, not once per refused connection: a flood would fill the log.
-        if (!m_refusingUnlogged) {
-            wxLogWarning("[SERVER] Too many connections waiting for login, dropping incoming connections");
-            m_refusingUnlogged = true;
+    if (evicted) {
+        // Once per full house, not once per connection: a flood would fill the log.
+        if (!m_evictingUnlogged) {
+            wxLogWarning("[SERVER] Too many connections waiting for login: closing the longest quiet ones to "
+                         "make room");
+            m_evictingUnlogged = true;
         }
-        connection->disconnect();
-        return false;
+    } else {
+        m_evictingUnlogged = false;
     }
-    m_refusingUnlogged = false;
-    std::size_t const count = m_connections.size();
-    if (count >= limit) {
-        dropMostIdle(count - limit + 1);
-        refreshConnectionStatus();
+    if (total() >= limit)
+        dropMostIdle(total() - limit + 1);
+    if (waitForBytes) {
+        m_waiting.add(connection, host, dvr::serverNowMs());
+    } else {
+        auto thread = std::make_unique<dvrServerThread>(this, connection);
+        if (!thread->start()) {
+            wxLogError("Failed to create dvrServerThread");
+            refreshConnectionStatus();
+            return false;
+        }
+        m_connections.push_back(std::move(thread));
     }
-    auto thread = std::make_unique<dvrServerThread>(this, connection);
-    if (!thread->start()) {
-        wxLogError("Failed to create dvrServerThread");
-        return false;
-    }
-    m_connections.push_back(std::move(thread));
     refreshConnectionStatus();
     return true;
+}
+
+void dvrDevice_server::startWaitingConnections()
+{
+    std::lock_guard lock(m_connectionLock);
+    std::vector<dvrWaitingConnections::Waiting> ready = m_waiting.takeReady();
+    for (dvrWaitingConnections::Waiting& waiting : ready) {
+        auto thread = std::make_unique<dvrServerThread>(this, waiting.network, waiting.acceptedMs);
+        if (!thread->start()) {
+            wxLogError("Failed to create dvrServerThread");
+            continue;
+        }
+        m_connections.push_back(std::move(thread));
+    }
+    // The hung-up ones left the list too.
+    refreshConnectionStatus();
+}
+
+void dvrDevice_server::waitingDescriptors(std::vector<int>& out) const
+{
+    std::lock_guard lock(m_connectionLock);
+    m_waiting.descriptors(out);
+}
+
+std::size_t dvrDevice_server::preloginBoundOfOneAddress(std::size_t maxBeforeLogin)
+{
+    return std::max<std::size_t>(1, maxBeforeLogin / preloginShareOfOneAddress);
+}
+
+bool dvrDevice_server::makeRoomBeforeLogin(std::string const* host, std::size_t bound)
+{
+    std::size_t waiting = host != nullptr ? m_waiting.countFrom(*host) : m_waiting.size();
+    auto quietest = m_connections.end();
+    for (auto entry = m_connections.begin(); entry != m_connections.end(); ++entry) {
+        dvrServerThread const& thread = **entry;
+        if (!thread.IsAlive() || thread.hasUser() || (host != nullptr && thread.peerHost() != *host))
+            continue;
+        ++waiting;
+        // By the time of their last activity; among equals the one earlier in the list, accepted first.
+        if (quietest == m_connections.end() || thread.getActivityTime() < (*quietest)->getActivityTime())
+            quietest = entry;
+    }
+    if (waiting < bound)
+        return false;
+    // One makes room for the newcomer (a lowered bound is met by the connections' own time-out):
+    // first the one accepted first of those that never sent anything (a client on its way to a login
+    // sends at once), then the quietest that did.
+    if (m_waiting.closeOldest(host, true))
+        return true;
+    if (quietest != m_connections.end()) {
+        closeConnection(quietest);
+        return true;
+    }
+    return m_waiting.closeOldest(host);
 }
 
 void dvrDevice_server::dropMostIdle(std::size_t count)
@@ -289,6 +365,11 @@ bool dvrDevice_server::dropUnloggedConnections()
 {
     std::int64_t const now = dvr::serverNowMs();
     bool dropped = false;
+    if (std::size_t const silent = m_waiting.closeAcceptedBefore(now - loginWaitMs); silent > 0) {
+        wxLogMessage("[SERVER] Closed %zu connections that sent nothing within %d seconds", silent,
+                     static_cast<int>(loginWaitMs / 1000));
+        dropped = true;
+    }
     for (auto entry = m_connections.begin(); entry != m_connections.end();) {
         auto const next = std::next(entry);
         if ((*entry)->waitedForLoginSince(now - loginWaitMs)) {
@@ -306,6 +387,10 @@ void dvrDevice_server::removeEndedConnections(bool all)
 {
     std::lock_guard lock(m_connectionLock);
     bool changed = !all && dropUnloggedConnections();
+    if (all && m_waiting.size() > 0) {
+        m_waiting.closeAll();
+        changed = true;
+    }
     for (auto entry = m_connections.begin(); entry != m_connections.end();) {
         auto const next = std::next(entry);
         if (all || !(*entry)->IsAlive()) {
@@ -335,9 +420,16 @@ void dvrDevice_server::refreshConnectionStatus()
         if (address)
             list += address->getHost();
     }
+    std::vector<std::string> waitingHosts;
+    m_waiting.hosts(waitingHosts);
+    for (std::string const& host : waitingHosts) {
+        if (!list.empty())
+            list += dvr::US("\n");
+        list += dvr::UString::fromUTF8(host);
+    }
     // The list before the count: whoever sees a new count finds the list of the same connections.
     getSettingSet()->setSn(dvr::US("connectionlist"), list);
-    getSettingSet()->setIn(dvr::US("connectioncount"), static_cast<int>(m_connections.size()));
+    getSettingSet()->setIn(dvr::US("connectioncount"), static_cast<int>(m_connections.size() + m_waiting.size()));
 }
 
 int dvrDevice_server::listeningPort() const
@@ -373,5 +465,5 @@ void dvrDevice_server::setDiscoveryPorts(int listenPort, int answerPort)
 std::size_t dvrDevice_server::connectionCount() const
 {
     std::lock_guard lock(m_connectionLock);
-    return m_connections.size();
+    return m_connections.size() + m_waiting.size();
 }

@@ -5,6 +5,7 @@
 #include "devices/device.h"
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
+#include "server/waiting_connections.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class dvrNetwork;
 class dvrServerAccepterThread;
@@ -20,7 +22,7 @@ class dvrServerThread;
 namespace dvr {
 class LoginThrottle;
 class Statistic;
-}
+} // namespace dvr
 
 // The device of type "server" ("Local server"): while it captures, its accepter listens on the port
 // of "port" (9191 by default) and every admitted connection is served by a dvrServerThread.
@@ -32,11 +34,15 @@ class Statistic;
 // "avoidrecompress", "allowconnectionforwarding", and the status values "connectioncount",
 // "connectionlist" and the button "disconnectall", which only the device writes.
 //
-// Admission bounds the connections that have not logged in yet: while "maxprelogin" of them (64 by
-// default) are open, a new connection is refused, whatever "maxconns" allows. A connection that has
-// gone loginWaitMs without a user since it was accepted (or since its user logged out) is closed, by
-// the accepter's pass and, when the bound is reached, by the admission first, so connections that
-// never log in cannot keep anyone else out for longer than that.
+// Admission bounds the connections that have not logged in yet: "maxprelogin" of them (64 by default)
+// in total, and half of that from one address. A new connection beyond either bound closes the
+// connection without login that has been quiet longest (first those that never sent anything, then by
+// the time of the last line received or response started): of
+// its own address for the address's bound, of all for the total, and of all before it is refused for
+// "maxconns". So a flood of connections that never log in churns its own connections, never those of
+// other addresses, and someone who connects and logs in promptly gets in. A connection that has gone
+// loginWaitMs without a user since it was accepted (or since its user logged out) is closed, by the
+// accepter's pass and by the admission.
 //
 // Threads: any thread may send "set" commands; admission runs on the accepter thread. The connection
 // lock guards the list and the status settings; the accepter's lock comes before it. Connections are
@@ -54,9 +60,18 @@ public:
     int numCameraInputs() const override { return 0; }
     void handleCommand(dvrCommand const& command) override;
 
-    // Admits the connection (true: its connection thread runs) or closes it (false). Called by the
-    // accepter with its lock held.
+    // Admits a connection just accepted (true: it waits for its first bytes without a thread) or
+    // closes it (false). Called by the accepter with its lock held.
+    bool acceptClient(dvrSharedObject<dvrNetwork>& connection);
+    // Admits a connection handed over from elsewhere, which may already be encrypted (true: its
+    // connection threads run) or closes it (false).
     bool attachClient(dvrSharedObject<dvrNetwork>& connection);
+    // The accepter's pass: the admitted connections that have sent something get their connection
+    // threads; those that hung up without a byte are closed.
+    void startWaitingConnections();
+    // The descriptors of the admitted connections that have sent nothing yet, for the accepter to
+    // wait on. Accepter thread.
+    void waitingDescriptors(std::vector<int>& out) const;
     // The accepter's pass: removes every connection when all is true, else those whose loop ended.
     void removeEndedConnections(bool all);
 
@@ -81,6 +96,10 @@ public:
 
     // How long a connection may stay without a login, in ms of the server clock (serverNowMs).
     static constexpr std::int64_t loginWaitMs = 30000;
+    // One address may hold at most this share of "maxprelogin" (at least one connection).
+    static constexpr std::size_t preloginShareOfOneAddress = 2;
+    // The connections without login one address may hold for the total bound.
+    static std::size_t preloginBoundOfOneAddress(std::size_t maxBeforeLogin);
 
     // The counts of failed password logins that make further attempts wait, shared by the
     // connections of this device. Any thread.
@@ -93,6 +112,8 @@ protected:
 
 private:
     void addSettings();
+    // The admission of both kinds; waitForBytes puts the connection among the silent ones.
+    bool admit(dvrSharedObject<dvrNetwork>& connection, bool waitForBytes);
     // Stops and destroys the connection; connection lock held.
     void closeConnection(std::list<std::unique_ptr<dvrServerThread>>::iterator entry);
     // Writes the count and list of connections; connection lock held.
@@ -101,6 +122,9 @@ private:
     // Closes the connections that waited too long for a login; connection lock held. True when one
     // was closed.
     bool dropUnloggedConnections();
+    // When bound or more connections without login are open (from host, or from any address when
+    // host is null), closes the one quiet longest; connection lock held. True when one was closed.
+    bool makeRoomBeforeLogin(std::string const* host, std::size_t bound);
 
     std::unique_ptr<dvrServerAccepterThread> m_accepter;
     std::unique_ptr<KeyAuthManager> m_keyAuth;
@@ -109,9 +133,12 @@ private:
     std::atomic<int> m_encryptionPolicy{0};
     mutable std::mutex m_connectionLock;
     std::list<std::unique_ptr<dvrServerThread>> m_connections; // guarded by m_connectionLock
-    // A connection was refused for the bound on connections without login, and none admitted since:
-    // further refusals go unlogged. Guarded by m_connectionLock.
-    bool m_refusingUnlogged = false;
+    // Admitted and silent so far; guarded by m_connectionLock, changed on the accepter's thread only
+    // (or once it has ended).
+    dvrWaitingConnections m_waiting;
+    // A connection without login was closed to make room for a new one, and none admitted since
+    // without that: further closings go unlogged. Guarded by m_connectionLock.
+    bool m_evictingUnlogged = false;
     dvr::RequestHandle m_captureRequest;
     mutable std::mutex m_optionsLock;
     std::string m_bindHost;           // guarded by m_optionsLock

@@ -15,11 +15,14 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <poll.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <system_error>
+#include <vector>
 
 dvrServerAccepterThread::dvrServerAccepterThread(dvrDevice_server* server) : m_server(server)
 {
@@ -95,11 +98,39 @@ void dvrServerAccepterThread::Entry()
         } catch (std::exception const& failure) {
             wxLogError("[SERVER] Accepter pass failed: %s", wxString::FromUTF8(failure.what()));
         }
-        std::unique_lock lock(m_stopLock);
-        if (m_wakeUp.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_stop; }))
+        if (!waitForConnectionOrStop())
             break;
     }
     services.watchdogRemove(this);
+}
+
+bool dvrServerAccepterThread::waitForConnectionOrStop()
+{
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(passIntervalMs);
+    for (;;) {
+        {
+            std::unique_lock lock(m_stopLock);
+            if (m_stop)
+                return false;
+        }
+        bool listening = false;
+        {
+            // Short slices under the lock, so that stop, which drops the socket under it, waits at
+            // most one of them.
+            std::lock_guard lock(m_lock);
+            if (m_socket) {
+                listening = true;
+                if (waitForActivity())
+                    return true;
+            }
+        }
+        if (!listening) {
+            std::unique_lock lock(m_stopLock);
+            return !m_wakeUp.wait_until(lock, end, [this] { return m_stop; });
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return true;
+    }
 }
 
 void dvrServerAccepterThread::runPass()
@@ -116,15 +147,30 @@ void dvrServerAccepterThread::runPass()
                 if (accepted == nullptr)
                     break;
                 dvrSharedObject<dvrNetwork> connection(accepted);
-                m_server->attachClient(connection);
+                m_server->acceptClient(connection);
             }
         }
     }
+    m_server->startWaitingConnections();
     dvrSettingSet* const settings = m_server->getSettingSet();
     bool const disconnectAll = settings->getB(dvr::US("disconnectall"));
     if (disconnectAll)
         settings->setB(dvr::US("disconnectall"), 0);
     m_server->removeEndedConnections(disconnectAll);
+}
+
+bool dvrServerAccepterThread::waitForActivity()
+{
+    // The admitted connections that have sent nothing yet change only on this thread, so their
+    // descriptors stay open for the wait.
+    std::vector<int> descriptors{m_socket->getSocketFD()};
+    m_server->waitingDescriptors(descriptors);
+    std::vector<pollfd> polled;
+    polled.reserve(descriptors.size());
+    for (int fd : descriptors)
+        polled.push_back(pollfd{fd, POLLIN, 0});
+    int const result = ::poll(polled.data(), polled.size(), waitSliceMs);
+    return result != 0;
 }
 
 wxString dvrServerAccepterThread::recorderName()

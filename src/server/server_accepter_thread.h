@@ -18,9 +18,10 @@ class dvrNetworkServer_bsdsockets;
 class wxString;
 
 // Owned by its server device from a successful start to the next stop. Every pass (one per 500 ms,
-// cut short by stop) it answers at most one discovery query, accepts the connections waiting in the
-// listen backlog (at most maxAcceptsPerPass) and hands each to the device's admission (with its lock
-// held), consumes the "disconnectall" button, and lets the device remove the connections that ended.
+// or at once when a connection waits in the backlog or a silent one sends, cut short by stop) it answers at most one
+// discovery query, accepts the connections waiting in the listen backlog (at most maxAcceptsPerPass) and hands each to
+// the device's admission (with its lock held), consumes the "disconnectall" button, and lets the device remove the
+// connections that ended.
 //
 // Threads: init, stop, setBroadcasting and the destructor on the device's threads; the loop on its
 // own. The lock guards the listening socket, the broadcaster and the port; it comes before the
@@ -32,6 +33,9 @@ public:
     // The most connections one pass accepts: many clients connecting at once are all admitted within
     // a pass or two instead of one every 500 ms.
     static constexpr int maxAcceptsPerPass = 256;
+    // The longest time between passes, and the slice of the wait for a connection (ms).
+    static constexpr int passIntervalMs = 500;
+    static constexpr int waitSliceMs = 20;
 
     explicit dvrServerAccepterThread(dvrDevice_server* server);
     // Stops the thread when it runs.
@@ -64,6 +68,12 @@ public:
 private:
     void Entry();
     void runPass();
+    // Waits until a connection waits to be accepted or passIntervalMs have passed (true), or stop
+    // was asked (false).
+    bool waitForConnectionOrStop();
+    // Waits one slice for a connection in the backlog or bytes from an admitted one that has sent
+    // nothing yet; true when one came (or the wait failed). m_lock held, the socket open.
+    bool waitForActivity();
     static wxString recorderName();
 
     dvrDevice_server* const m_server;

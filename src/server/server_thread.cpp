@@ -45,8 +45,9 @@ thread_local dvrServerThread const* runningOnConnection = nullptr;
 
 // ---- the connection ----
 
-dvrServerThread::dvrServerThread(dvrDevice_server* server_, dvrSharedObject<dvrNetwork> const& network_)
-    : connectionName(nextConnectionName()), socket(network_, dvr::serverNowMs()),
+dvrServerThread::dvrServerThread(dvrDevice_server* server_, dvrSharedObject<dvrNetwork> const& network_,
+                                 std::optional<std::int64_t> acceptedMs)
+    : connectionName(nextConnectionName()), socket(network_, acceptedMs.value_or(dvr::serverNowMs())),
       session(connectionName, socket.activityTime()), server(server_)
 {
     senderThread = std::make_unique<dvrServerSenderThread>(*this);

@@ -11,8 +11,8 @@
 #include "server/connection_runs.h"
 #include "server/connection_session.h"
 #include "server/connection_socket.h"
-#include "server/connection_transfer.h"
 #include "server/connection_sql_streams.h"
+#include "server/connection_transfer.h"
 #include "server/connection_view.h"
 #include "server/connection_waker.h"
 #include "server/run_limits.h"
@@ -57,7 +57,9 @@ public:
 
     // Builds the record and starts the sender and then the receiver; the connection loop starts with
     // start. server may be null (no device: policy 0, no TLS credentials).
-    dvrServerThread(dvrDevice_server* server, dvrSharedObject<dvrNetwork> const& network);
+    // acceptedMs: when the socket was accepted (serverNowMs; none: now), from which its login wait counts.
+    dvrServerThread(dvrDevice_server* server, dvrSharedObject<dvrNetwork> const& network,
+                    std::optional<std::int64_t> acceptedMs = std::nullopt);
     // Stops the threads when stop was not called, then releases the connection's state.
     ~dvrServerThread() override;
     dvrServerThread(dvrServerThread const&) = delete;
@@ -70,8 +72,8 @@ public:
     // sender to end and for every running request. Owner's thread; calling it again does nothing.
     void stop();
 
-    bool IsAlive() const;                // true while the loop has not ended
-    bool checkForAbort() override;       // the stop request, an empty network or a bad socket
+    bool IsAlive() const;          // true while the loop has not ended
+    bool checkForAbort() override; // the stop request, an empty network or a bad socket
 
     // Dispatches one command line (see the command table in server_commands.cpp); the result is
     // above 0 to keep the connection. Receiver thread.
@@ -237,13 +239,13 @@ private:
     dvr::UString const connectionName;
     dvrConnectionSocket socket; // the socket, its send lock and the activity time
     // Declared before the requests and the view, so that the login state outlives them.
-    dvrConnectionSession session;       // the login, the key challenge, the client's own settings
-    dvrConnectionRequests requests;     // the requests held, in arrival order
-    dvrConnectionView view{requests};   // the playback view, its playback cameras, the camera list
-    dvrServerRunLimits runLimits;       // the runs in progress per limit class
-    dvrConnectionWaker waker;           // the loop's wake-up mark and the watched frame signals
-    dvrConnectionSqlStreams sql;        // the SQL result streams the sender writes
-    dvrConnectionRuns runs;             // the task pool, the runs in progress and the send queue
+    dvrConnectionSession session;     // the login, the key challenge, the client's own settings
+    dvrConnectionRequests requests;   // the requests held, in arrival order
+    dvrConnectionView view{requests}; // the playback view, its playback cameras, the camera list
+    dvrServerRunLimits runLimits;     // the runs in progress per limit class
+    dvrConnectionWaker waker;         // the loop's wake-up mark and the watched frame signals
+    dvrConnectionSqlStreams sql;      // the SQL result streams the sender writes
+    dvrConnectionRuns runs;           // the task pool, the runs in progress and the send queue
     dvrDevice_server* const server;
 
     // Receiver thread only: its read-ahead buffer while it runs (a handler that reads on past its

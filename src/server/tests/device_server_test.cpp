@@ -8,16 +8,26 @@
 #include "testing/eventually.h"
 #include "tools/steady_clock.h"
 
+#include "devices/type_registry.h"
 #include "network/lan_search_settings.h"
 #include "network/search_proof.h"
 #include "network/tests/udp_loopback.h"
 #include "objects/local_host.h"
-#include "devices/type_registry.h"
 #include "runtime/statistic.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <thread>
 
 using dvr::testing::eventually;
 
@@ -83,43 +93,113 @@ TEST_FIXTURE(ServerFixture, TheMostIdleConnectionMakesRoomWhenAllowed)
     CHECK(logged(captured, "Connection limit reached. Dropping connection from incoming_connection_"));
 }
 
+// A newcomer beyond the bound closes the quietest connection without login instead of being refused.
 TEST_FIXTURE(ServerFixture, ConnectionsWaitingForLoginAreBounded)
 {
+    dvr::testing::LogCapture captured;
     settings().setI(dvr::US("maxprelogin"), 1);
     REQUIRE CHECK(start());
     ProtocolClient waiting(port());
     REQUIRE CHECK(eventually([&] { return server.connectionCount() == 1; }));
-    ProtocolClient refused(port());
-    CHECK(refused.closed());
-    // Once the first has logged in, another may wait for its login.
-    REQUIRE CHECK(waiting.login());
+    ProtocolClient newcomer(port());
+    CHECK(waiting.closed());
+    // Once the newcomer has logged in, another may wait for its login beside it.
+    REQUIRE CHECK(newcomer.login());
     ProtocolClient next(port());
     CHECK(next.login());
+    newcomer.sendLine("ping");
+    CHECK(newcomer.readLine().has_value());
+    CHECK_EQUAL(1u, loggedCount(captured, "Too many connections waiting for login"));
 }
 
-// Connections that never log in are closed after the login time-out, so a crowd of them keeps an
-// administrator out no longer than that; the refusals meanwhile are logged once, not per connection.
+// A connection from source (a loopback address) to the server's port; -1 when it cannot be made.
+int connectFrom(char const* source, int port)
+{
+    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &address.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Connections that never log in take turns in their address's share of the bound: they neither
+// keep the connections of other addresses out nor close them, and an administrator from their own
+// address gets in at once, without waiting for their login time-out.
 TEST_FIXTURE(RequestFixture, IdleConnectionsWithoutLoginDoNotKeepAnAdministratorOut)
 {
-    dvr::ManualSteadyClock clock;
     wxLog::FlushActive(); // what earlier tests' threads logged goes to the earlier target
     dvr::testing::LogCapture captured;
     REQUIRE CHECK(start());
-    std::vector<std::unique_ptr<ProtocolClient>> idle;
+    std::size_t const share = dvrDevice_server::preloginBoundOfOneAddress(64);
+    std::vector<int> held;
     for (int i = 0; i < 300; ++i) {
-        idle.push_back(std::make_unique<ProtocolClient>(port()));
-        REQUIRE CHECK(idle.back()->connected());
+        held.push_back(connectFrom("127.0.0.2", port()));
+        REQUIRE CHECK(held.back() >= 0);
     }
-    REQUIRE CHECK(eventually([&] { return server.connectionCount() == 64; }));
-    ProtocolClient early(port());
-    CHECK(early.closed());
-    CHECK_EQUAL(1u, loggedCount(captured, "Too many connections waiting for login"));
-
-    clock.advance(std::chrono::milliseconds(dvrDevice_server::loginWaitMs));
-    REQUIRE CHECK(eventually([&] { return server.connectionCount() == 0; }));
+    REQUIRE CHECK(eventually([&] { return server.connectionCount() == share; }));
+    std::vector<std::unique_ptr<ProtocolClient>> others;
+    for (std::size_t i = 0; i < share - 1; ++i)
+        others.push_back(std::make_unique<ProtocolClient>(port()));
+    REQUIRE CHECK(eventually([&] { return server.connectionCount() == 2 * share - 1; }));
     ProtocolClient administrator(port());
     CHECK(logIn(administrator, "alice", "s3cret"));
-    CHECK(idle.front()->closed());
+    // The flood from the other address closed none of these.
+    for (auto& other : others)
+        CHECK(!other->closed(std::chrono::milliseconds(20)));
+    CHECK_EQUAL(1u, loggedCount(captured, "Too many connections waiting for login"));
+    for (int fd : held)
+        ::close(fd);
+}
+
+// A client that opens connections as fast as the server takes them, from the administrator's own
+// address, and never logs in: the administrator still logs in, each of several times.
+TEST_FIXTURE(RequestFixture, AFloodOfConnectionsWithoutLoginLetsAnAdministratorIn)
+{
+    REQUIRE CHECK(start());
+    std::atomic<bool> stop{false};
+    std::atomic<int> opened{0};
+    std::thread flood([&] {
+        std::deque<int> open;
+        while (!stop.load()) {
+            int const fd = connectFrom("127.0.0.1", port());
+            if (fd >= 0) {
+                open.push_back(fd);
+                opened.fetch_add(1);
+            }
+            if (open.size() > 200) {
+                ::close(open.front());
+                open.pop_front();
+            }
+        }
+        for (int fd : open)
+            ::close(fd);
+    });
+    REQUIRE CHECK(eventually([&] { return opened.load() > 500; }));
+    std::vector<double> seconds;
+    for (int round = 0; round < 5; ++round) {
+        auto const started = std::chrono::steady_clock::now();
+        ProtocolClient administrator(port());
+        bool const in = logIn(administrator, "alice", "s3cret");
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        CHECK_CASE(std::to_string(round), in);
+    }
+    stop.store(true);
+    flood.join();
+    std::printf("logins during the flood of %d connections took", opened.load());
+    for (double value : seconds)
+        std::printf(" %.3f", value);
+    std::printf(" s\n");
 }
 
 // The one policy without encryption would leave no way to log in: passwords go only over encrypted
