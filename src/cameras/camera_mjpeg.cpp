@@ -133,8 +133,9 @@ int dvrCamera_mjpeg::takePicture()
     if (result.consumed == 0) {
         bool overLimit = false;
         if (m_cutter.dropIncomplete(overLimit) && overLimit)
-            wxLogWarning("Camera %s: dropped an MJPEG picture without end marker after %u bytes", getName().getWX(),
-                         length);
+            inputLog().warn("unended", "Camera " + getName().getUTF8() +
+                                           ": dropped an MJPEG picture without end marker after " +
+                                           std::to_string(length) + " bytes");
         return result.captureResult;
     }
     m_cutter.consume(std::min(result.consumed, length));
@@ -149,7 +150,8 @@ dvrPacketResult dvrCamera_mjpeg::processPacket(unsigned char* data, std::uint32_
     if (pictureLength == 0)
         return {false, 2, 0};
     if (pictureLength > m_cutter.maxPicture()) {
-        wxLogWarning("Camera %s: dropped an MJPEG picture of %u bytes", getName().getWX(), pictureLength);
+        inputLog().warn("oversized", "Camera " + getName().getUTF8() + ": dropped an MJPEG picture of " +
+                                         std::to_string(pictureLength) + " bytes");
         return {false, 2, pictureLength};
     }
 
@@ -169,7 +171,8 @@ dvrPacketResult dvrCamera_mjpeg::processPacket(unsigned char* data, std::uint32_
 
 int dvrCamera_mjpeg::decodeFrame(dvrCompressedFrame const& frame)
 {
-    bool const wanted = viewers().getNeededResolution() != dvrResolutionRequest() || viewers().motionDetectionRequested();
+    bool const wanted =
+        viewers().getNeededResolution() != dvrResolutionRequest() || viewers().motionDetectionRequested();
     if (!wanted)
         return 1;
     dvrMutexLocker locker;

@@ -21,8 +21,7 @@ struct FileFormatRow {
 };
 
 FileFormatRow const kFileFormats[] = {
-    {"AUTO", "mp4"}, {"MP4", "mp4"}, {"AVI", "avi"}, {"MOV", "mov"},
-    {"MKV", "mkv"},  {"WebM", "webm"}, {"Ogg", "ogg"},
+    {"AUTO", "mp4"}, {"MP4", "mp4"}, {"AVI", "avi"}, {"MOV", "mov"}, {"MKV", "mkv"}, {"WebM", "webm"}, {"Ogg", "ogg"},
 };
 
 bool isKnownFileFormat(dvrCodec::FileFormat format)
@@ -32,15 +31,25 @@ bool isKnownFileFormat(dvrCodec::FileFormat format)
 
 } // namespace
 
-char const* const dvrCodec::s_ids[12] = {"MPG4", "MPG2", "MPG1", "MJPG", "H263",   "H264",
+char const* const dvrCodec::s_ids[12] = {"MPG4", "MPG2", "MPG1", "MJPG",   "H263", "H264",
                                          "MP44", "HYUV", "VP8",  "THEORA", "MxPG", "PNG"};
 
-dvrCodec::dvrCodec(long role, Type type)
-    : m_type(type), m_role(role), m_keyframeDistance(type == MJPG ? 1 : 0)
+dvrCodec::dvrCodec(long role, Type type) : m_type(type), m_role(role), m_keyframeDistance(type == MJPG ? 1 : 0)
 {
 }
 
 dvrCodec::~dvrCodec() = default;
+
+void dvrCodec::setInputLog(std::string name, dvrLogThrottle* throttle)
+{
+    m_inputLogName = std::move(name);
+    m_inputThrottle = throttle != nullptr ? throttle : &m_ownThrottle;
+}
+
+void dvrCodec::warnAboutInput(std::string const& kind, std::string const& text)
+{
+    m_inputThrottle->warn(kind, m_inputLogName.empty() ? text : m_inputLogName + ": " + text);
+}
 
 std::unique_ptr<dvrCodec> dvrCodec::create(long role, Type type)
 {
@@ -139,8 +148,8 @@ bool dvrCodec::Resolution::isValid() const
 std::vector<dvrCodec::Resolution> dvrCodec::getResolutions()
 {
     return {{352, 240, "352x240 (NTSC)"}, {352, 288, "352x288 (PAL)"}, {704, 480, "704x480 (NTSC)"},
-            {704, 576, "704x576 (PAL)"},  {1280, 720, "1280x720"},      {1280, 1024, "1280x1024"},
-            {1360, 768, "1360x768"},      {1600, 1200, "1600x1200"},    {1920, 1080, "1920x1080"},
+            {704, 576, "704x576 (PAL)"},  {1280, 720, "1280x720"},     {1280, 1024, "1280x1024"},
+            {1360, 768, "1360x768"},      {1600, 1200, "1600x1200"},   {1920, 1080, "1920x1080"},
             {3840, 2160, "3840x2160"}};
 }
 

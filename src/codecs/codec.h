@@ -6,6 +6,7 @@
 #include "basics/type_name.h"
 #include "image/image.h"
 #include "tools/geometry.h"
+#include "tools/log_throttle.h"
 #include "tools/time.h"
 
 #include <cstdint>
@@ -56,9 +57,7 @@ public:
     static constexpr long DECODER = 2;
 
     struct Resolution {
-        explicit Resolution(math::Size_template<int> const& size) : width(size.GetWidth()), height(size.GetHeight())
-        {
-        }
+        explicit Resolution(math::Size_template<int> const& size) : width(size.GetWidth()), height(size.GetHeight()) {}
         Resolution(int w, int h, std::string l) : width(w), height(h), label(std::move(l)) {}
         bool operator==(math::Size_template<int> const& size) const
         {
@@ -149,6 +148,11 @@ public:
     int getFrameRate() const { return m_frameRate; }
     // Why the last initMuxing failed; empty when it did not say.
     std::string getError() const { return m_error; }
+    // Where the warnings about undecodable input go: their lines start with name (a camera's, for a
+    // decoder of its frames; empty: none), at most one of a kind a minute by throttle, which the
+    // owner keeps beyond this codec's life (null: the codec's own). A source of garbage makes a
+    // decoder fail on every frame, and a camera may renew its decoder each time.
+    void setInputLog(std::string name, dvrLogThrottle* throttle);
 
     // Container formats: extension and identifier are empty for UNKNOWN_FILE_FORMAT and any value
     // outside the table; getFileFormat compares identifiers without regard to case.
@@ -169,9 +173,15 @@ protected:
 
     std::string m_error;
 
+    // A warning about the input, by the throttle setInputLog named.
+    void warnAboutInput(std::string const& kind, std::string const& text);
+
 private:
     Type const m_type;
     long const m_role;
+    dvrLogThrottle m_ownThrottle;
+    dvrLogThrottle* m_inputThrottle = &m_ownThrottle;
+    std::string m_inputLogName;
     std::int32_t m_quality = 80;
     std::int32_t m_keyframeDistance = 0;
     std::int32_t m_frameRate = 25;

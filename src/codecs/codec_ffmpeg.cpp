@@ -31,11 +31,11 @@ struct CodecRow {
 };
 
 CodecRow const kCodecIds[] = {
-    {dvrCodec::MPEG4, AV_CODEC_ID_MPEG4},    {dvrCodec::MPEG2, AV_CODEC_ID_MPEG2VIDEO},
+    {dvrCodec::MPEG4, AV_CODEC_ID_MPEG4},      {dvrCodec::MPEG2, AV_CODEC_ID_MPEG2VIDEO},
     {dvrCodec::MPEG1, AV_CODEC_ID_MPEG1VIDEO}, {dvrCodec::MJPG, AV_CODEC_ID_MJPEG},
-    {dvrCodec::H263, AV_CODEC_ID_H263},      {dvrCodec::H264, AV_CODEC_ID_H264},
-    {dvrCodec::HYUV, AV_CODEC_ID_FFVHUFF},   {dvrCodec::VP8, AV_CODEC_ID_VP8},
-    {dvrCodec::THEORA, AV_CODEC_ID_THEORA},  {dvrCodec::MXPG, AV_CODEC_ID_MXPEG},
+    {dvrCodec::H263, AV_CODEC_ID_H263},        {dvrCodec::H264, AV_CODEC_ID_H264},
+    {dvrCodec::HYUV, AV_CODEC_ID_FFVHUFF},     {dvrCodec::VP8, AV_CODEC_ID_VP8},
+    {dvrCodec::THEORA, AV_CODEC_ID_THEORA},    {dvrCodec::MXPG, AV_CODEC_ID_MXPEG},
     {dvrCodec::PNG, AV_CODEC_ID_PNG},
 };
 
@@ -340,8 +340,8 @@ bool dvrCodec_ffmpeg::init(unsigned width, unsigned height)
             opened = avcodec_find_decoder(AV_CODEC_ID_THEORA) != nullptr;
             m_awaitingHeaders = opened;
         } else {
-            opened = openDecoder(m_codecId == AV_CODEC_ID_FFVHUFF ? huffyuvStreamHeader()
-                                                                  : std::vector<unsigned char>());
+            opened =
+                openDecoder(m_codecId == AV_CODEC_ID_FFVHUFF ? huffyuvStreamHeader() : std::vector<unsigned char>());
         }
         if (!opened) {
             wxLogError("Codec open failed.");
@@ -383,7 +383,7 @@ bool dvrCodec_ffmpeg::decode(unsigned char const* data, unsigned length, dvrImag
     try {
         return decodeFrame(data, length, picture, captureTime, consumed, keyframe);
     } catch (std::bad_alloc const&) {
-        wxLogWarning("No memory to decode a frame of %u bytes.", length);
+        warnAboutInput("memory", "No memory to decode a frame of " + std::to_string(length) + " bytes.");
         av_frame_unref(m_decodedFrame);
         return false;
     }
@@ -433,7 +433,7 @@ bool dvrCodec_ffmpeg::decodeFrame(unsigned char const* data, unsigned length, dv
     m_packet->data = nullptr;
     m_packet->size = 0;
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        wxLogWarning("Frame decoding failed: %s", ffmpegErrorText(sent));
+        warnAboutInput("decoding", "Frame decoding failed: " + ffmpegErrorText(sent));
         av_frame_unref(m_decodedFrame);
         return false;
     }
@@ -443,7 +443,7 @@ bool dvrCodec_ffmpeg::decodeFrame(unsigned char const* data, unsigned length, dv
         int const result = avcodec_receive_frame(m_decoder, m_decodedFrame);
         if (result < 0) {
             if (result != AVERROR(EAGAIN))
-                wxLogWarning("Frame decoding failed: %s", ffmpegErrorText(result));
+                warnAboutInput("decoding", "Frame decoding failed: " + ffmpegErrorText(result));
             return false;
         }
     }
@@ -508,8 +508,8 @@ int dvrCodec_ffmpeg::dvr_get_buffer(AVCodecContext* context, AVFrame* frame, int
             offset += present ? sizes[plane] : 0;
         }
         frame->extended_data = frame->data;
-        frame->buf[0] = av_buffer_create(start, total, &dvrCodec_ffmpeg::dvr_release_buffer, codec,
-                                         AV_BUFFER_FLAG_READONLY);
+        frame->buf[0] =
+            av_buffer_create(start, total, &dvrCodec_ffmpeg::dvr_release_buffer, codec, AV_BUFFER_FLAG_READONLY);
         if (frame->buf[0] == nullptr)
             return AVERROR(ENOMEM);
         BufHandle& record = codec->m_frameBuffers[start];
@@ -553,14 +553,15 @@ dvrImage dvrCodec_ffmpeg::sharedPictureOf(AVFrame const& frame, std::optional<dv
 dvrImage dvrCodec_ffmpeg::pictureOf(AVFrame const& frame, std::optional<dvrTime> captureTime)
 {
     if (frame.width <= 0 || frame.height <= 0 || frame.width > kMaxDimension || frame.height > kMaxDimension) {
-        wxLogWarning("Decoded frame of %dx%d refused.", frame.width, frame.height);
+        warnAboutInput("size", "Decoded frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                                   " refused.");
         return dvrImage();
     }
     if (dvrImage shared = sharedPictureOf(frame, captureTime); shared.isOk())
         return shared;
     FrameLayout const layout = layoutOf(frame.format);
     if (layout.format == dvr::PIXFMT_NONE) {
-        wxLogWarning("Decoded frame in pixel format %d refused.", frame.format);
+        warnAboutInput("format", "Decoded frame in pixel format " + std::to_string(frame.format) + " refused.");
         return dvrImage();
     }
     dvrImage result(unsigned(frame.width), unsigned(frame.height), layout.format, captureTime, 32);
@@ -568,9 +569,9 @@ dvrImage dvrCodec_ffmpeg::pictureOf(AVFrame const& frame, std::optional<dvrTime>
         return dvrImage();
     if (layout.convert) {
         int const target = dvr::toFfmpegFormat(layout.format);
-        m_converter = sws_getCachedContext(m_converter, frame.width, frame.height, AVPixelFormat(frame.format),
-                                           frame.width, frame.height, AVPixelFormat(target), SWS_POINT, nullptr,
-                                           nullptr, nullptr);
+        m_converter =
+            sws_getCachedContext(m_converter, frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
+                                 frame.height, AVPixelFormat(target), SWS_POINT, nullptr, nullptr, nullptr);
         if (m_converter == nullptr)
             return dvrImage();
         std::uint8_t* planes[4] = {};
@@ -658,9 +659,9 @@ bool dvrCodec_ffmpeg::convertForEncoder(dvrImage const& picture)
     int const height = int(picture.getHeight());
     // Chroma from every pixel's colour rather than from pairs averaged first: the same colours within
     // the rounding, in half the time through libswscale's vector input code.
-    m_encodeConverter = sws_getCachedContext(m_encodeConverter, width, height, AVPixelFormat(dvr::toFfmpegFormat(from)),
-                                             width, height, m_encoder->pix_fmt,
-                                             dvr::scaleAlgorithm() | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+    m_encodeConverter =
+        sws_getCachedContext(m_encodeConverter, width, height, AVPixelFormat(dvr::toFfmpegFormat(from)), width, height,
+                             m_encoder->pix_fmt, dvr::scaleAlgorithm() | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
     if (m_encodeConverter == nullptr)
         return false;
     av_frame_unref(m_encodeFrame);
@@ -672,7 +673,8 @@ bool dvrCodec_ffmpeg::convertForEncoder(dvrImage const& picture)
         return false;
     std::uint8_t const* const planes[4] = {picture.getPlane(0), nullptr, nullptr, nullptr};
     int const linesizes[4] = {picture.getLinesize(0), 0, 0, 0};
-    if (sws_scale(m_encodeConverter, planes, linesizes, 0, height, m_encodeFrame->data, m_encodeFrame->linesize) != height) {
+    if (sws_scale(m_encodeConverter, planes, linesizes, 0, height, m_encodeFrame->data, m_encodeFrame->linesize) !=
+        height) {
         av_frame_unref(m_encodeFrame);
         return false;
     }

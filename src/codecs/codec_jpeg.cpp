@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <memory>
 #include <new>
 
@@ -20,14 +20,15 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr manager;
     std::jmp_buf returnPoint;
+    char message[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void dvr_error_exit(j_common_ptr info)
 {
-    char message[JMSG_LENGTH_MAX] = {};
-    (*info->err->format_message)(info, message);
-    wxLogWarning("libjpeg: %s", message);
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->returnPoint, 1);
+    // The caller logs the reason where it lands: a stream of bad pictures gives one line a minute.
+    ErrorManager* const errors = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->returnPoint, 1);
 }
 
 // Writes after the output's current content and grows it whenever libjpeg fills the room.
@@ -50,7 +51,9 @@ void giveRoom(Destination& destination, unsigned used)
     destination.manager.free_in_buffer = output.getCapacity() - destination.start - used;
 }
 
-void initDestination(j_compress_ptr) {}
+void initDestination(j_compress_ptr)
+{
+}
 
 boolean emptyOutputBuffer(j_compress_ptr info)
 {
@@ -71,11 +74,15 @@ boolean emptyOutputBuffer(j_compress_ptr info)
     return TRUE;
 }
 
-void termDestination(j_compress_ptr) {}
+void termDestination(j_compress_ptr)
+{
+}
 
 unsigned char const kEndOfImage[2] = {0xFF, 0xD9};
 
-void initSource(j_decompress_ptr) {}
+void initSource(j_decompress_ptr)
+{
+}
 
 // Once the input is used up an end-of-image marker follows, so a frame cut off early ends cleanly.
 boolean fillInputBuffer(j_decompress_ptr info)
@@ -94,7 +101,9 @@ void skipInputData(j_decompress_ptr info, long count)
     info->src->bytes_in_buffer -= skip;
 }
 
-void termSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr)
+{
+}
 
 } // namespace
 
@@ -126,7 +135,7 @@ bool dvrCodec_jpeg::encode(dvrImage const& source, dvrDynamicBuffer<unsigned cha
     errors.manager.error_exit = dvr_error_exit;
     Destination destination{};
     if (setjmp(errors.returnPoint) != 0) {
-        wxLogWarning("JPEG compression failed.");
+        wxLogWarning("JPEG compression failed. libjpeg: %s", errors.message);
         jpeg_destroy_compress(&info);
         // A failed growth leaves the output without its block.
         output.setSize(std::min(formerSize, output.getCapacity()));
@@ -153,8 +162,7 @@ bool dvrCodec_jpeg::encode(dvrImage const& source, dvrDynamicBuffer<unsigned cha
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
-    unsigned const written =
-        unsigned(destination.manager.next_output_byte - (output.getBuffer() + destination.start));
+    unsigned const written = unsigned(destination.manager.next_output_byte - (output.getBuffer() + destination.start));
     jpeg_destroy_compress(&info);
     output.setSize(formerSize + written);
     if (keyframe != nullptr)
@@ -180,7 +188,7 @@ bool dvrCodec_jpeg::decode(unsigned char const* data, unsigned length, dvrImage&
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = dvr_error_exit;
     if (setjmp(errors.returnPoint) != 0) {
-        wxLogWarning("Corrupt jpeg stream. Aborting frame.");
+        warnAboutInput("corrupt", std::string("Corrupt jpeg stream. Aborting frame. libjpeg: ") + errors.message);
         jpeg_destroy_decompress(&info);
         delete buffer;
         return false;
@@ -197,7 +205,8 @@ bool dvrCodec_jpeg::decode(unsigned char const* data, unsigned length, dvrImage&
     jpeg_read_header(&info, TRUE);
     // The header's size decides the picture's memory: refused before any of it is taken.
     if (info.image_width > unsigned(kMaxDimension) || info.image_height > unsigned(kMaxDimension)) {
-        wxLogWarning("JPEG picture of %ux%u refused.", unsigned(info.image_width), unsigned(info.image_height));
+        warnAboutInput("size", "JPEG picture of " + std::to_string(info.image_width) + "x" +
+                                   std::to_string(info.image_height) + " refused.");
         jpeg_destroy_decompress(&info);
         return false;
     }

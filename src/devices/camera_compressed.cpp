@@ -109,6 +109,7 @@ dvrCodec* dvrCamera_compressed::initDecoderIfNecessary(dvrCodec::Type type, unsi
     }
     m_decoder = dvrCodec::create(dvrCodec::DECODER, type);
     if (m_decoder != nullptr) {
+        m_decoder->setInputLog("Camera " + getName().getUTF8(), &m_inputLog);
         m_decoderWidth = width;
         m_decoderHeight = height;
         m_decoder->init(width, height);

@@ -6,6 +6,7 @@
 #include "devices/camera.h"
 #include "objects/setting_cache.h"
 #include "runtime/mutex.h"
+#include "tools/log_throttle.h"
 
 #include <atomic>
 #include <memory>
@@ -53,11 +54,17 @@ protected:
     bool doInit() override;
     // The decoder's four-character identifier ("H264") read under the decoder lock; empty without one.
     std::string getDecoderIdentifier() const override;
+    // For warnings about what the camera sends, which it can repeat with every frame. Any thread.
+    dvrLogThrottle& inputLog() { return m_inputLog; }
 
 private:
     void declareDecodingSettings();
 
     mutable dvrMutex m_decoderMutex{true};
+    // The warnings about what the camera sends (its decoders' among them, kept across renewed
+    // decoders): one line of a kind a minute however many frames fail. Before the decoder, which it
+    // outlives.
+    dvrLogThrottle m_inputLog;
     std::unique_ptr<dvrCodec> m_decoder; // guarded by m_decoderMutex
     unsigned m_decoderWidth = 0;         // guarded by m_decoderMutex
     unsigned m_decoderHeight = 0;        // guarded by m_decoderMutex

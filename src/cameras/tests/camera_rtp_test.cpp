@@ -19,17 +19,22 @@
 #include "store/tests/index_fixture.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
+#include "testing/log_capture.h"
+#include "tools/log_throttle.h"
+#include "tools/steady_clock.h"
 #include "tools/clock.h"
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -442,5 +447,90 @@ SUITE(RTPCamera)
         CHECK(eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 0; }, std::chrono::seconds(10)));
         // The session is given up within the silence limit and not reopened while the source is gone.
         CHECK(eventually([&] { return !camera.isRTSPOpen(); }, std::chrono::seconds(10)));
+    }
+}
+
+namespace {
+
+// A camera that answers the handshake of one H.264 stream over interleaved TCP and then sends
+// whatever the test pushes.
+std::string handshakeOnly(dvr::testing::RtspRequest const& request)
+{
+    using dvr::testing::rtspReply;
+    if (request.method == "DESCRIBE")
+        return rtspReply(request, "200 OK", "Content-Type: application/sdp\r\n",
+                         "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=Hostile\r\nt=0 0\r\nm=video 0 RTP/AVP 96\r\n"
+                         "a=rtpmap:96 H264/90000\r\na=control:track1\r\n");
+    if (request.method == "SETUP")
+        return rtspReply(request, "200 OK", "Session: 77\r\nTransport: " + request.header("Transport") + "\r\n");
+    return rtspReply(request, "200 OK");
+}
+
+// One interleaved RTP packet on channel 0 with the marker set: a whole access unit.
+std::string interleavedPacket(std::uint16_t sequence, std::uint32_t rtpTime, std::string const& payload)
+{
+    std::string rtp("\x80\xe0", 2);
+    rtp += static_cast<char>(sequence >> 8);
+    rtp += static_cast<char>(sequence & 0xff);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        rtp += static_cast<char>(rtpTime >> shift);
+    rtp += std::string("\x12\x34\x56\x78", 4) + payload;
+    std::string frame = "$";
+    frame += '\0';
+    frame += static_cast<char>(rtp.size() >> 8);
+    frame += static_cast<char>(rtp.size() & 0xff);
+    return frame + rtp;
+}
+
+std::size_t linesWith(dvr::testing::LogCapture const& captured, std::string const& text)
+{
+    wxLog::FlushActive();
+    std::vector<dvr::testing::LogCapture::Message> const messages = captured.messages();
+    return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(), [&](auto const& message) {
+        return message.text.find(text) != std::string::npos;
+    }));
+}
+
+} // namespace
+
+SUITE(RTPCameraHostile)
+{
+    // A camera that sends an undecodable picture (an IDR unit of noise) as every frame: its decoding
+    // failures make one line, naming the camera, however often its decoder is renewed (the next comes
+    // a minute later with the count left out).
+    TEST(UndecodablePicturesMakeOneLineAMinute)
+    {
+        Services services;
+        wxLog::FlushActive();
+        dvr::testing::LogCapture captured;
+        dvr::testing::RtspScriptServer server(handshakeOnly);
+        auto const owned = std::make_unique<TestCamera>(server.url(), RTSP_TRANSPORT_TCP);
+        TestCamera& camera = *owned;
+        camera.init();
+        dvr::RequestHandle const recording = camera.viewers().requestRecording();
+        dvr::RequestHandle const capture = camera.requestCapture();
+        dvr::RequestHandle const viewer = camera.viewers().requestResolution(320, 240);
+        REQUIRE CHECK(eventually([&] { return server.requests().size() >= 4; }));
+        std::uint32_t seed = 1;
+        auto noise = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<char>(seed >> 16);
+        };
+        std::uint32_t rtpTime = 0;
+        auto sendGarbage = [&](int pictures) {
+            for (int i = 0; i < pictures; ++i) {
+                std::string payload(1, '\x65');
+                for (int b = 0; b < 300; ++b)
+                    payload += noise();
+                rtpTime += 3000;
+                server.push(interleavedPacket(static_cast<std::uint16_t>(i), rtpTime, payload));
+            }
+        };
+        std::string const failure = "Frame decoding failed";
+        sendGarbage(40);
+        REQUIRE CHECK(eventually([&] { return camera.getStatus().framesReceived.get() >= 40; }));
+        CHECK_EQUAL(1u, linesWith(captured, failure));
+        CHECK_EQUAL(1u, linesWith(captured, "Camera " + camera.getName().getUTF8() + ": " + failure));
+
     }
 }

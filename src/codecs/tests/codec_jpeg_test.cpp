@@ -190,6 +190,8 @@ SUITE(JpegCodec)
                                                  nullptr, nullptr));
             }
         }
-        CHECK(log.contains("JPEG picture of 20000x20000 refused."));
+        // The first refusal of a decoder is logged; the ones after it within the minute are left out.
+        CHECK(log.contains("JPEG picture of 16385x8 refused."));
+        CHECK(!log.contains("JPEG picture of 20000x20000 refused."));
     }
 }
