@@ -93,7 +93,7 @@ bool expandOnce(std::string const& text, std::string const& dir, std::string& ou
 } // namespace
 
 WebNetwork::WebNetwork(dvrSharedObject<dvrNetwork> connection, dvrAbortChecker* abortChecker)
-    : m_connection(std::move(connection)), m_abortChecker(abortChecker)
+    : m_connection(std::move(connection)), m_abortChecker(abortChecker), m_connectedMs(dvrSteadyClock::nowMs())
 {
 }
 
@@ -122,7 +122,8 @@ bool WebNetwork::receiveRequest(unsigned maxHeadBytes)
     request = http::HttpRequest();
     m_bodyTooLarge = false;
     unsigned headBytes = 0;
-    std::int64_t const deadline = dvrSteadyClock::nowMs() + sc_headDeadlineMs;
+    // The first head's time runs from the connection: a client that connects and waits gains nothing.
+    std::int64_t const deadline = (m_requestSeen ? dvrSteadyClock::nowMs() : m_connectedMs) + sc_headDeadlineMs;
     char line[sc_lineBuffer];
     while (m_connection->isSocketGood()) {
         int const timeout = m_requestSeen ? sc_laterLineTimeoutMs : sc_firstLineTimeoutMs;

@@ -55,7 +55,7 @@ public:
 
     // Reads the next request into `request`: each line within the idle time (5000 ms before the first
     // request of the connection, 400 ms after), the lines of one head at most maxHeadBytes in all and
-    // within sc_headDeadlineMs, every line UTF-8 and accepted by the parser; a head without a request
+    // within sc_headDeadlineMs (the first head's counted from the connection), every line UTF-8 and accepted by the parser; a head without a request
     // line is dropped and reading goes on. A POST body of 1 to 999,999 bytes is read with the same
     // idle time per wait. False at once once a request asked to close the connection, and for a
     // time-out, an abort, a closed socket or a refused head. A POST announcing a larger body keeps an
@@ -114,6 +114,7 @@ private:
     dvrSharedObject<dvrNetwork> m_connection;
     dvrAbortChecker* const m_abortChecker;
     bool m_requestSeen = false;
+    std::int64_t const m_connectedMs; // dvrSteadyClock ms when this object took the connection
     bool m_closeRequested = false;
     bool m_bodyTooLarge = false;
 };

@@ -36,11 +36,10 @@ SUITE(ConnectionLimits)
         dvr::ManualSteadyClock clock;
         REQUIRE CHECK(start());
         web_testing::RawClient slow(server.port());
-        // The second request's line waits behind the first, so its head starts when the first is answered.
-        slow.write("GET /favicon.ico HTTP/1.1\r\n\r\nGET /favicon.ico HTTP/1.1\r\n");
-        CHECK_EQUAL(200, webserver_fixture::readAnswer(slow).status);
+        // The first head's time counts from the connection, which the server holds once it counts it.
+        REQUIRE CHECK(eventually("the connection is open", [this] { return server.openConnectionCount() == 1; }));
         clock.advance(std::chrono::milliseconds(dvr::WebNetwork::sc_headDeadlineMs + 1));
-        slow.write("Host: x\r\n\r\n");
+        slow.write("GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n");
         CHECK(slow.endsWithoutBytes());
         CHECK_EQUAL(200, ask("GET /favicon.ico HTTP/1.1\r\n\r\n").status);
     }
