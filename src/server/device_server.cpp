@@ -331,13 +331,14 @@ bool dvrDevice_server::makeRoomBeforeLogin(std::string const* host, std::size_t 
     // One makes room for the newcomer (a lowered bound is met by the connections' own time-out):
     // first the one accepted first of those that never sent anything (a client on its way to a login
     // sends at once), then the quietest that did.
-    if (m_waiting.closeOldest(host, true))
+    std::int64_t const now = dvr::serverNowMs();
+    if (m_waiting.closeLeastLikely(host, now, false))
         return true;
     if (quietest != m_connections.end()) {
         closeConnection(quietest);
         return true;
     }
-    return m_waiting.closeOldest(host);
+    return m_waiting.closeLeastLikely(host, now, true);
 }
 
 void dvrDevice_server::dropMostIdle(std::size_t count)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "devices/device.h"
+#include "network/waiting_connections.h"
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
-#include "server/waiting_connections.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,14 +35,16 @@ class Statistic;
 // "connectionlist" and the button "disconnectall", which only the device writes.
 //
 // Admission bounds the connections that have not logged in yet: "maxprelogin" of them (64 by default)
-// in total, and half of that from one address. A new connection beyond either bound closes the
-// connection without login that has been quiet longest (first those that never sent anything, then by
-// the time of the last line received or response started): of
-// its own address for the address's bound, of all for the total, and of all before it is refused for
-// "maxconns". So a flood of connections that never log in churns its own connections, never those of
-// other addresses, and someone who connects and logs in promptly gets in. A connection that has gone
-// loginWaitMs without a user since it was accepted (or since its user logged out) is closed, by the
-// accepter's pass and by the admission.
+// in total, and half of that from one address. A connection that has sent nothing waits without
+// threads among the silent ones (dvrWaitingConnections) and gets its connection threads with its first
+// bytes. A new connection beyond either bound closes one without login: first a silent one (see
+// dvrWaitingConnections::closeLeastLikely), then the one with threads quiet longest (by the time of the
+// last line received or response started), then one whose first bytes wait; of its own address for the
+// address's bound, of all for the total, and of all before it is refused for "maxconns". So a flood
+// of connections that never log in churns its own connections, never those of other addresses, and
+// someone who connects and logs in promptly gets in. A connection that has gone loginWaitMs without a
+// user since it was accepted (or since its user logged out) is closed, by the accepter's pass and by
+// the admission.
 //
 // Threads: any thread may send "set" commands; admission runs on the accepter thread. The connection
 // lock guards the list and the status settings; the accepter's lock comes before it. Connections are

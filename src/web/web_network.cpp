@@ -92,8 +92,10 @@ bool expandOnce(std::string const& text, std::string const& dir, std::string& ou
 
 } // namespace
 
-WebNetwork::WebNetwork(dvrSharedObject<dvrNetwork> connection, dvrAbortChecker* abortChecker)
-    : m_connection(std::move(connection)), m_abortChecker(abortChecker), m_connectedMs(dvrSteadyClock::nowMs())
+WebNetwork::WebNetwork(dvrSharedObject<dvrNetwork> connection, dvrAbortChecker* abortChecker,
+                       std::optional<std::int64_t> connectedMs)
+    : m_connection(std::move(connection)), m_abortChecker(abortChecker),
+      m_connectedMs(connectedMs.value_or(dvrSteadyClock::nowMs()))
 {
 }
 
@@ -121,12 +123,14 @@ bool WebNetwork::receiveRequest(unsigned maxHeadBytes)
         return false;
     request = http::HttpRequest();
     m_bodyTooLarge = false;
+    if (m_readingSinceMs.load() == 0)
+        m_readingSinceMs.store(std::max<std::int64_t>(1, dvrSteadyClock::nowMs()));
     unsigned headBytes = 0;
     // The first head's time runs from the connection: a client that connects and waits gains nothing.
-    std::int64_t const deadline = (m_requestSeen ? dvrSteadyClock::nowMs() : m_connectedMs) + sc_headDeadlineMs;
+    std::int64_t const deadline = (m_requestSeen.load() ? dvrSteadyClock::nowMs() : m_connectedMs) + sc_headDeadlineMs;
     char line[sc_lineBuffer];
     while (m_connection->isSocketGood()) {
-        int const timeout = m_requestSeen ? sc_laterLineTimeoutMs : sc_firstLineTimeoutMs;
+        int const timeout = m_requestSeen.load() ? sc_laterLineTimeoutMs : sc_firstLineTimeoutMs;
         int const read = m_connection->receiveLine(line, sizeof line, m_abortChecker, timeout);
         if (read <= 0)
             return false;
@@ -169,7 +173,7 @@ bool WebNetwork::receiveRequest(unsigned maxHeadBytes)
         if (request.connection == http::CloseConnection ||
             (request.version == http::HTTP1_0 && request.connection != http::KeepAliveConnection))
             m_closeRequested = true;
-        m_requestSeen = true;
+        m_requestSeen.store(true);
         return true;
     }
     return false;
@@ -352,8 +356,9 @@ bool WebNetwork::sendImage(dvrImage const& image, int quality, unsigned width, u
             unsigned const value = wanted == 0 ? own : wanted;
             return value < 32 || value > 3000 ? 32u : value;
         };
-        picture = image.transform(side(width, image.getWidth()), side(height, image.getHeight()), false, std::nullopt,
-                                  false, false, false)
+        picture = image
+                      .transform(side(width, image.getWidth()), side(height, image.getHeight()), false, std::nullopt,
+                                 false, false, false)
                       .convert(dvr::RGB24);
     }
     dvrCodec_jpeg encoder(dvrCodec::ENCODER);

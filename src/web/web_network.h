@@ -6,7 +6,9 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class dvrAbortChecker;
@@ -30,38 +32,49 @@ namespace dvr {
 // the network.
 class WebNetwork {
 public:
-    static constexpr unsigned sc_lineBuffer = 2048;         // a longer line arrives in pieces
-    static constexpr int sc_firstLineTimeoutMs = 5000;     // idle time of a line before the first request
-    static constexpr int sc_laterLineTimeoutMs = 400;      // and after it
+    static constexpr unsigned sc_lineBuffer = 2048;          // a longer line arrives in pieces
+    static constexpr int sc_firstLineTimeoutMs = 5000;       // idle time of a line before the first request
+    static constexpr int sc_laterLineTimeoutMs = 400;        // and after it
     static constexpr std::int64_t sc_headDeadlineMs = 30000; // a whole head, however it trickles in
-    static constexpr unsigned sc_maxHeadBytes = 8000;      // what the connection task passes
+    static constexpr unsigned sc_maxHeadBytes = 8000;        // what the connection task passes
     static constexpr std::int32_t sc_maxBodyBytes = 999999;
     static constexpr std::int64_t sc_streamFrom = 1000000; // files from this size are streamed
     static constexpr unsigned sc_streamChunk = 100000;
-    static constexpr int sc_cachedMaxAge = 31536000;       // s, scripts, style sheets, PNG pictures
-    static constexpr int sc_maxIncludeDepth = 8;           // nested stylesheet includes
+    static constexpr int sc_cachedMaxAge = 31536000; // s, scripts, style sheets, PNG pictures
+    static constexpr int sc_maxIncludeDepth = 8;     // nested stylesheet includes
 
     // connection: the accepted connection, may be empty. abortChecker: the task's own, borrowed.
-    WebNetwork(dvrSharedObject<dvrNetwork> connection, dvrAbortChecker* abortChecker);
+    // connectedMs: when the connection was accepted (dvrSteadyClock ms; none: now), from which the first
+    // head's deadline counts.
+    WebNetwork(dvrSharedObject<dvrNetwork> connection, dvrAbortChecker* abortChecker,
+               std::optional<std::int64_t> connectedMs = std::nullopt);
     // Disconnects a connection still held.
     ~WebNetwork();
     WebNetwork(WebNetwork const&) = delete;
     WebNetwork& operator=(WebNetwork const&) = delete;
 
     bool isValid() const;
+    // Whether a whole request head has arrived on the connection; any thread.
+    bool headSeen() const { return m_requestSeen.load(); }
+    std::int64_t connectedMs() const { return m_connectedMs; }
+    // When reading the first request began (dvrSteadyClock ms), none before; any thread.
+    std::optional<std::int64_t> readingSinceMs() const
+    {
+        std::int64_t const since = m_readingSinceMs.load();
+        return since != 0 ? std::optional(since) : std::nullopt;
+    }
     dvrSharedObject<dvrNetwork> const& connection() const { return m_connection; }
     // The connection, forgotten here: the caller answers on it from now on.
     dvrSharedObject<dvrNetwork> takeConnection();
 
     // Reads the next request into `request`: each line within the idle time (5000 ms before the first
     // request of the connection, 400 ms after), the lines of one head at most maxHeadBytes in all and
-    // within sc_headDeadlineMs (the first head's counted from the connection), every line UTF-8 and accepted by the parser; a head without a request
-    // line is dropped and reading goes on. A POST body of 1 to 999,999 bytes is read with the same
-    // idle time per wait. False at once once a request asked to close the connection, and for a
-    // time-out, an abort, a closed socket or a refused head. A POST announcing a larger body keeps an
-    // empty body, and its bytes are never read as a next request: bodyTooLarge() tells, and the
-    // connection is closed after the answer. A refused head (too long, too slow, not UTF-8, malformed)
-    // is logged with the peer's address.
+    // within sc_headDeadlineMs (the first head's counted from the connection), every line UTF-8 and accepted by the
+    // parser; a head without a request line is dropped and reading goes on. A POST body of 1 to 999,999 bytes is read
+    // with the same idle time per wait. False at once once a request asked to close the connection, and for a time-out,
+    // an abort, a closed socket or a refused head. A POST announcing a larger body keeps an empty body, and its bytes
+    // are never read as a next request: bodyTooLarge() tells, and the connection is closed after the answer. A refused
+    // head (too long, too slow, not UTF-8, malformed) is logged with the peer's address.
     bool receiveRequest(unsigned maxHeadBytes);
     // The POST last read announced a body of 1,000,000 bytes or more (the answer is 413).
     bool bodyTooLarge() const { return m_bodyTooLarge; }
@@ -113,8 +126,9 @@ private:
 
     dvrSharedObject<dvrNetwork> m_connection;
     dvrAbortChecker* const m_abortChecker;
-    bool m_requestSeen = false;
-    std::int64_t const m_connectedMs; // dvrSteadyClock ms when this object took the connection
+    std::atomic<bool> m_requestSeen{false};        // written by the reading thread only
+    std::int64_t const m_connectedMs;              // dvrSteadyClock ms when the connection was accepted
+    std::atomic<std::int64_t> m_readingSinceMs{0}; // written by the reading thread only; 0: not yet
     bool m_closeRequested = false;
     bool m_bodyTooLarge = false;
 };

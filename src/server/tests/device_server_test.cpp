@@ -16,12 +16,10 @@
 #include "runtime/statistic.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
+#include "testing/loopback_connect.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -112,27 +110,6 @@ TEST_FIXTURE(ServerFixture, ConnectionsWaitingForLoginAreBounded)
     CHECK_EQUAL(1u, loggedCount(captured, "Too many connections waiting for login"));
 }
 
-// A connection from source (a loopback address) to the server's port; -1 when it cannot be made.
-int connectFrom(char const* source, int port)
-{
-    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &address.sin_addr);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Connections that never log in take turns in their address's share of the bound: they neither
 // keep the connections of other addresses out nor close them, and an administrator from their own
 // address gets in at once, without waiting for their login time-out.
@@ -144,7 +121,7 @@ TEST_FIXTURE(RequestFixture, IdleConnectionsWithoutLoginDoNotKeepAnAdministrator
     std::size_t const share = dvrDevice_server::preloginBoundOfOneAddress(64);
     std::vector<int> held;
     for (int i = 0; i < 300; ++i) {
-        held.push_back(connectFrom("127.0.0.2", port()));
+        held.push_back(dvr::testing::connectFrom("127.0.0.2", port()));
         REQUIRE CHECK(held.back() >= 0);
     }
     REQUIRE CHECK(eventually([&] { return server.connectionCount() == share; }));
@@ -172,7 +149,7 @@ TEST_FIXTURE(RequestFixture, AFloodOfConnectionsWithoutLoginLetsAnAdministratorI
     std::thread flood([&] {
         std::deque<int> open;
         while (!stop.load()) {
-            int const fd = connectFrom("127.0.0.1", port());
+            int const fd = dvr::testing::connectFrom("127.0.0.1", port());
             if (fd >= 0) {
                 open.push_back(fd);
                 opened.fetch_add(1);

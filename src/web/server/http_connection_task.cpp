@@ -23,8 +23,9 @@
 
 #include <cstdlib>
 
-dvrHTTPConnectionTask::dvrHTTPConnectionTask(dvrDevice_httpServer* server, dvrSharedObject<dvrNetwork> connection)
-    : dvr::Task(0), dvr::WebNetwork(std::move(connection), this), m_server(server)
+dvrHTTPConnectionTask::dvrHTTPConnectionTask(dvrDevice_httpServer* server, dvrSharedObject<dvrNetwork> connection,
+                                             std::optional<std::int64_t> acceptedMs)
+    : dvr::Task(0), dvr::WebNetwork(std::move(connection), this, acceptedMs), m_server(server)
 {
 }
 

@@ -10,6 +10,7 @@
 #include "web/web_network.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 class dvrCamera;
@@ -23,14 +24,13 @@ class dvrUser;
 // plain one through the router, until the connection ends, a read fails or times out, or abort is
 // called (from the accepter's thread). A WebSocket upgrade ends the serving: after the login gate the
 // connection goes to the page session of its path.
-class dvrHTTPConnectionTask : public dvr::Task,
-                              public dvr::WebNetwork,
-                              public dvr::Abortable,
-                              public dvrAbortChecker {
+class dvrHTTPConnectionTask : public dvr::Task, public dvr::WebNetwork, public dvr::Abortable, public dvrAbortChecker {
 public:
     static constexpr unsigned sc_maxHeadBytes = 8000;
 
-    dvrHTTPConnectionTask(dvrDevice_httpServer* server, dvrSharedObject<dvrNetwork> connection);
+    // acceptedMs: when the connection was accepted (dvrSteadyClock ms; none: now).
+    dvrHTTPConnectionTask(dvrDevice_httpServer* server, dvrSharedObject<dvrNetwork> connection,
+                          std::optional<std::int64_t> acceptedMs = std::nullopt);
     ~dvrHTTPConnectionTask() override;
 
     void execute() override;

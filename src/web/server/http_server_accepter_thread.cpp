@@ -1,4 +1,5 @@
-// The web server's accepter: one connection per poll, at most 50 open tasks, TLS on HTTPS ports.
+// The web server's accepter: connections held without a task until they send, the bounds before a
+// request head, at most 50 open tasks, TLS on HTTPS ports.
 #include "web/server/http_server_accepter_thread.h"
 
 #include "network/network_bsdsockets.h"
@@ -6,11 +7,15 @@
 #include "objects/core_services.h"
 #include "runtime/task_scheduler.h"
 #include "runtime/thread_name.h"
+#include "tools/steady_clock.h"
 #include "web/server/device_http_server.h"
 #include "web/server/http_connection_task.h"
 #include "web/server/web_server_services.h"
+#include "web/web_network.h"
 
 #include <wx/log.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,10 +63,37 @@ void dvrHTTPServerAccepterThread::wakeUpAndDelete()
         m_thread.join();
 }
 
+namespace {
+
+// A task that has been reading its first head for sc_slowHeadMs without getting it whole: one of an
+// encrypted connection (a plain one starts with its head whole), in a slow handshake or sending
+// slowly. One still waiting for a worker, or reading only since a moment, has not had its chance.
+bool readsItsFirstHead(dvrHTTPConnectionTask& task, std::int64_t nowMs)
+{
+    std::optional<std::int64_t> const since = task.readingSinceMs();
+    return since && nowMs - *since >= dvrHTTPServerAccepterThread::sc_slowHeadMs && !task.headSeen() &&
+           !task.checkForAbort();
+}
+
+// Whether task a has been reading its first head longer than b.
+bool readsLonger(dvrHTTPConnectionTask const& a, dvrHTTPConnectionTask const& b)
+{
+    return a.readingSinceMs().value_or(0) < b.readingSinceMs().value_or(0);
+}
+
+} // namespace
+
 std::size_t dvrHTTPServerAccepterThread::openTaskCount() const
 {
     std::lock_guard lock(m_taskLock);
-    return m_openTasks.size();
+    return m_openTasks.size() + m_heldCount.load();
+}
+
+std::size_t dvrHTTPServerAccepterThread::liveTaskCount() const
+{
+    std::lock_guard lock(m_taskLock);
+    return static_cast<std::size_t>(std::count_if(m_openTasks.begin(), m_openTasks.end(),
+                                                  [](OpenTask const& open) { return !open.task->checkForAbort(); }));
 }
 
 void dvrHTTPServerAccepterThread::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag)
@@ -69,8 +101,8 @@ void dvrHTTPServerAccepterThread::receiveNotify(dvrNotifier* notifier, dvrNotify
     if (flag != DVR_NOTIFY_TASK_DONE)
         return;
     std::lock_guard lock(m_taskLock);
-    auto const found = std::find_if(m_openTasks.begin(), m_openTasks.end(), [notifier](dvrHTTPConnectionTask* task) {
-        return static_cast<dvrNotifier*>(static_cast<dvr::Task*>(task)) == notifier;
+    auto const found = std::find_if(m_openTasks.begin(), m_openTasks.end(), [notifier](OpenTask const& open) {
+        return static_cast<dvrNotifier*>(static_cast<dvr::Task*>(open.task)) == notifier;
     });
     if (found != m_openTasks.end())
         m_openTasks.erase(found);
@@ -82,21 +114,24 @@ void dvrHTTPServerAccepterThread::Entry()
     dvr::WebServerServices& services = dvr::webServerServices();
     services.watchdogAdd(this, sc_watchdogSeconds, "dvrHTTPServerAccepterThread");
     while (!m_stop.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(sc_pollMs));
+        waitForActivity();
         services.watchdogReport(this);
         if (m_stop.load())
             break;
         try {
-            acceptOne();
+            acceptWaiting();
+            startReady();
             m_server->reapPages(false);
         } catch (std::exception const& failure) {
             wxLogError("[HTTP] Accepter pass failed: %s", wxString::FromUTF8(failure.what()));
         }
     }
+    m_held.closeAll();
+    m_heldCount.store(0);
     {
         std::lock_guard lock(m_taskLock);
-        for (dvrHTTPConnectionTask* task : m_openTasks)
-            task->abort();
+        for (OpenTask const& open : m_openTasks)
+            open.task->abort();
     }
     // Each finishing task leaves the list through its task-done notice.
     while (openTaskCount() > 0)
@@ -105,18 +140,104 @@ void dvrHTTPServerAccepterThread::Entry()
     m_socket.reset();
 }
 
-void dvrHTTPServerAccepterThread::acceptOne()
+void dvrHTTPServerAccepterThread::waitForActivity()
+{
+    std::vector<int> descriptors;
+    if (m_port >= 0)
+        descriptors.push_back(m_socket->getSocketFD());
+    m_held.descriptors(descriptors);
+    std::vector<pollfd> polled;
+    polled.reserve(descriptors.size());
+    for (int fd : descriptors)
+        polled.push_back(pollfd{fd, POLLIN, 0});
+    if (polled.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(sc_pollMs));
+        return;
+    }
+    // A failed poll (a signal) only makes the pass come early.
+    static_cast<void>(::poll(polled.data(), polled.size(), sc_pollMs));
+}
+
+void dvrHTTPServerAccepterThread::acceptWaiting()
 {
     if (m_port < 0)
         return;
-    dvrNetwork* const accepted = m_socket->accept();
-    if (accepted == nullptr)
-        return;
-    dvrSharedObject<dvrNetwork> connection(accepted);
-    if (openTaskCount() >= sc_maxOpenTasks) {
-        connection->disconnect();
-        return;
+    std::int64_t const now = dvrSteadyClock::nowMs();
+    m_held.closeAcceptedBefore(now - dvr::WebNetwork::sc_headDeadlineMs);
+    for (int taken = 0; taken < sc_maxAcceptsPerPass; ++taken) {
+        dvrNetwork* const accepted = m_socket->accept();
+        if (accepted == nullptr)
+            break;
+        dvrSharedObject<dvrNetwork> connection(accepted);
+        std::string host =
+            connection->isSocketGood() ? connection->getRemoteAddress().getHost().getUTF8() : std::string("unknown");
+        makeRoomBeforeHead(&host, sc_maxBeforeHeadPerAddress);
+        makeRoomBeforeHead(nullptr, sc_maxBeforeHead);
+        m_held.add(std::move(connection), std::move(host), now);
     }
+    m_heldCount.store(m_held.size());
+}
+
+bool dvrHTTPServerAccepterThread::makeRoomBeforeHead(std::string const* host, std::size_t bound)
+{
+    std::int64_t const now = dvrSteadyClock::nowMs();
+    std::size_t count = host != nullptr ? m_held.countFrom(*host) : m_held.size();
+    std::lock_guard lock(m_taskLock);
+    OpenTask const* slowest = nullptr;
+    for (OpenTask const& open : m_openTasks) {
+        if (!readsItsFirstHead(*open.task, now) || (host != nullptr && open.host != *host))
+            continue;
+        ++count;
+        if (slowest == nullptr || readsLonger(*open.task, *slowest->task))
+            slowest = &open;
+    }
+    if (count < bound)
+        return false;
+    if (m_held.closeLeastLikely(host, now, false))
+        return true;
+    if (slowest != nullptr) {
+        slowest->task->abort();
+        return true;
+    }
+    return m_held.closeLeastLikely(host, now, true);
+}
+
+void dvrHTTPServerAccepterThread::startReady()
+{
+    // A plain request is held until its head has arrived whole (or is too long to be one, which its
+    // task then refuses); an encrypted one from its first bytes, which the handshake reads.
+    std::int64_t const now = dvrSteadyClock::nowMs();
+    std::vector<dvrWaitingConnections::Waiting> ready =
+        m_https ? m_held.takeReady()
+                : m_held.takeReady({"\r\n\r\n", "\n\n"}, dvrHTTPConnectionTask::sc_maxHeadBytes + 1);
+    m_heldCount.store(m_held.size());
+    for (dvrWaitingConnections::Waiting& waiting : ready) {
+        if (liveTaskCount() >= sc_maxOpenTasks) {
+            // Every task busy: one still reading its first head gives way, else the newcomer is closed.
+            OpenTask const* slowest = nullptr;
+            {
+                std::lock_guard lock(m_taskLock);
+                for (OpenTask const& open : m_openTasks) {
+                    if (!readsItsFirstHead(*open.task, now))
+                        continue;
+                    if (slowest == nullptr || readsLonger(*open.task, *slowest->task))
+                        slowest = &open;
+                }
+                if (slowest != nullptr)
+                    slowest->task->abort();
+            }
+            if (slowest == nullptr) {
+                waiting.network->disconnect();
+                continue;
+            }
+        }
+        startTask(std::move(waiting.network), std::move(waiting.host), waiting.acceptedMs);
+    }
+}
+
+void dvrHTTPServerAccepterThread::startTask(dvrSharedObject<dvrNetwork> connection, std::string host,
+                                            std::int64_t acceptedMs)
+{
     if (m_https) {
         Filter_botan::Options options;
         options.credentialsFile = m_credentialsFile;
@@ -129,11 +250,11 @@ void dvrHTTPServerAccepterThread::acceptOne()
         connection->disconnect();
         return;
     }
-    auto* const task = new dvrHTTPConnectionTask(m_server, connection);
+    auto* const task = new dvrHTTPConnectionTask(m_server, connection, acceptedMs);
     dvrSharedObject<dvr::Task> handle(static_cast<dvr::Task*>(task));
     task->addObserver(this, DVR_NOTIFY_TASK_DONE);
     std::lock_guard lock(m_taskLock);
-    m_openTasks.push_back(task);
+    m_openTasks.push_back(OpenTask{task, std::move(host)});
     if (!scheduler->pushTask(handle)) {
         m_openTasks.pop_back();
         task->removeObserver(this, DVR_NOTIFY_TASK_DONE);

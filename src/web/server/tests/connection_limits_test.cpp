@@ -1,15 +1,28 @@
-// The accepter's limits and the connection task's serving: 50 connections held and the 51st closed
-// without a byte, a head cut at its deadline, stops with open connections, and the WebSocket paths.
+// The accepter's limits and the connection task's serving: connections that send nothing or send
+// their heads slowly within their bounds, a head cut at its deadline, stops with open connections, and
+// the WebSocket paths.
+#include "testing/case_check.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "testing/loopback_connect.h"
 #include "tools/steady_clock.h"
-#include "web/web_network.h"
+#include "web/server/http_server_accepter_thread.h"
 #include "web/server/tests/web_server_fixture.h"
+#include "web/web_network.h"
 
 #include <UnitTest++/UnitTest++.h>
 #include <wx/log.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 using dvr::testing::eventually;
@@ -17,18 +30,69 @@ using webserver_fixture::ServerFixture;
 
 SUITE(ConnectionLimits)
 {
-    TEST_FIXTURE(ServerFixture, TheFiftyFirstConnectionIsClosedWithoutAByte)
+    // Connections that send nothing are held without a task; those of one address beyond its share
+    // close the ones held longest, and a request from elsewhere is answered at once.
+    TEST_FIXTURE(ServerFixture, HeldConnectionsThatSendNothingTakeTurnsInTheirShare)
     {
         REQUIRE CHECK(start());
-        std::vector<std::unique_ptr<web_testing::RawClient>> held;
-        for (int i = 0; i < 50; ++i)
-            held.push_back(std::make_unique<web_testing::RawClient>(server.port()));
-        REQUIRE CHECK(eventually("50 open connections", [this] { return server.openConnectionCount() == 50; }));
-        web_testing::RawClient refused(server.port());
-        CHECK(refused.endsWithoutBytes());
-        held.clear();
-        REQUIRE CHECK(eventually("the held connections ended", [this] { return server.openConnectionCount() == 0; }));
+        std::vector<int> held;
+        for (int i = 0; i < 300; ++i) {
+            held.push_back(dvr::testing::connectFrom("127.0.0.2", server.port()));
+            REQUIRE CHECK(held.back() >= 0);
+        }
+        std::size_t const share = dvrHTTPServerAccepterThread::sc_maxBeforeHeadPerAddress;
+        REQUIRE CHECK(eventually("the address's share held", [&] { return server.openConnectionCount() == share; }));
         CHECK_EQUAL(200, ask("GET /favicon.ico HTTP/1.1\r\n\r\n").status);
+        // The first were closed to make room.
+        char byte = 0;
+        CHECK_EQUAL(0, static_cast<int>(::recv(held.front(), &byte, 1, 0)));
+        for (int fd : held)
+            ::close(fd);
+        REQUIRE CHECK(eventually("the held connections ended", [this] { return server.openConnectionCount() == 0; }));
+    }
+
+    // A client that opens connections from the requester's own address as fast as the server takes
+    // them, each sending the first byte of a head and no more: requests are still answered, each of
+    // several times, while no more than the bounds' tasks run.
+    TEST_FIXTURE(ServerFixture, AFloodOfSlowHeadsLetsARequestThrough)
+    {
+        REQUIRE CHECK(start());
+        std::atomic<bool> stop{false};
+        std::atomic<int> opened{0};
+        int const port = server.port();
+        std::thread flood([&] {
+            std::deque<int> open;
+            while (!stop.load()) {
+                int const fd = dvr::testing::connectFrom("127.0.0.1", port);
+                if (fd >= 0) {
+                    static_cast<void>(::send(fd, "G", 1, MSG_NOSIGNAL));
+                    open.push_back(fd);
+                    opened.fetch_add(1);
+                }
+                if (open.size() > 200) {
+                    ::close(open.front());
+                    open.pop_front();
+                }
+            }
+            for (int fd : open)
+                ::close(fd);
+        });
+        REQUIRE CHECK(eventually("the flood runs", [&] { return opened.load() > 500; }));
+        std::vector<double> seconds;
+        for (int round = 0; round < 5; ++round) {
+            auto const started = std::chrono::steady_clock::now();
+            int const status = ask("GET /favicon.ico HTTP/1.1\r\n\r\n").status;
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            CHECK_CASE_EQUAL(std::to_string(round), 200, status);
+            CHECK(server.openConnectionCount() <=
+                  dvrHTTPServerAccepterThread::sc_maxBeforeHead + dvrHTTPServerAccepterThread::sc_maxOpenTasks);
+        }
+        stop.store(true);
+        flood.join();
+        std::printf("requests during the flood of %d connections took", opened.load());
+        for (double value : seconds)
+            std::printf(" %.3f", value);
+        std::printf(" s\n");
     }
 
     TEST_FIXTURE(ServerFixture, AHeadIsCutAtItsDeadlineAndTheServerRunsOn)
@@ -109,7 +173,8 @@ SUITE(ConnectionLimits)
             wanted = probe.port();
         }
         dvrCommand port(dvr::US("set"));
-        port << dvr::US("device") << dvr::US("x") << dvr::US("port") << dvr::US("int") << dvr::UString::fromUTF8(std::to_string(wanted));
+        port << dvr::US("device") << dvr::US("x") << dvr::US("port") << dvr::US("int")
+             << dvr::UString::fromUTF8(std::to_string(wanted));
         server.handleCommand(port);
         CHECK_EQUAL(before, server.port());
         dvrCommand restart(dvr::US("set"));

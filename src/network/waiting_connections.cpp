@@ -1,10 +1,11 @@
 // The accepted connections that have sent nothing yet.
-#include "server/waiting_connections.h"
+#include "network/waiting_connections.h"
 
 #include "network/network.h"
 #include "network/network_bsdsockets.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -18,14 +19,14 @@ int descriptorOf(dvrNetwork& network)
     return socket != nullptr ? socket->getSocketFD() : -1;
 }
 
-// No byte waits on the socket and the peer has not hung up.
-bool isSilent(dvrNetwork& network)
+// The bytes waiting to be read on the socket; 0 when it cannot tell.
+std::size_t bytesWaiting(dvrNetwork& network)
 {
     int const fd = descriptorOf(network);
-    if (fd < 0)
-        return true;
-    char byte = 0;
-    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    int bytes = 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &bytes) != 0 || bytes < 0)
+        return 0;
+    return static_cast<std::size_t>(bytes);
 }
 
 bool isFrom(dvrWaitingConnections::Waiting const& waiting, std::string const* host)
@@ -37,7 +38,7 @@ bool isFrom(dvrWaitingConnections::Waiting const& waiting, std::string const* ho
 
 void dvrWaitingConnections::add(dvrSharedObject<dvrNetwork> network, std::string host, std::int64_t acceptedMs)
 {
-    m_waiting.push_back(Waiting{std::move(network), std::move(host), acceptedMs});
+    m_waiting.push_back(Waiting{std::move(network), std::move(host), acceptedMs, false});
 }
 
 std::size_t dvrWaitingConnections::countFrom(std::string const& host) const
@@ -46,25 +47,35 @@ std::size_t dvrWaitingConnections::countFrom(std::string const& host) const
                                                   [&](Waiting const& waiting) { return waiting.host == host; }));
 }
 
-bool dvrWaitingConnections::oldest(std::string const* host, std::int64_t& acceptedMs) const
+void dvrWaitingConnections::close(std::list<Waiting>::iterator entry)
 {
-    auto const found =
-        std::find_if(m_waiting.begin(), m_waiting.end(), [&](Waiting const& waiting) { return isFrom(waiting, host); });
-    if (found == m_waiting.end())
-        return false;
-    acceptedMs = found->acceptedMs;
-    return true;
+    entry->network->disconnect();
+    m_waiting.erase(entry);
 }
 
-bool dvrWaitingConnections::closeOldest(std::string const* host, bool silentOnly)
+bool dvrWaitingConnections::closeLeastLikely(std::string const* host, std::int64_t nowMs, bool ready)
 {
-    auto const found = std::find_if(m_waiting.begin(), m_waiting.end(), [&](Waiting const& waiting) {
-        return isFrom(waiting, host) && (!silentOnly || isSilent(*waiting.network));
-    });
-    if (found == m_waiting.end())
+    // Ranked by (class, bytes waiting); the first of equals in accept order.
+    enum Class { SilentPastGrace, Partial, SilentYoung, Ready };
+    auto least = m_waiting.end();
+    std::pair<Class, std::size_t> leastRank{};
+    for (auto entry = m_waiting.begin(); entry != m_waiting.end(); ++entry) {
+        if (!isFrom(*entry, host))
+            continue;
+        std::size_t const bytes = bytesWaiting(*entry->network);
+        Class const kind = bytes == 0 ? (nowMs - entry->acceptedMs >= silentGraceMs ? SilentPastGrace : SilentYoung)
+                                      : (entry->partial ? Partial : Ready);
+        if (kind == Ready && !ready)
+            continue;
+        std::pair<Class, std::size_t> const rank{kind, bytes};
+        if (least == m_waiting.end() || rank < leastRank) {
+            least = entry;
+            leastRank = rank;
+        }
+    }
+    if (least == m_waiting.end())
         return false;
-    found->network->disconnect();
-    m_waiting.erase(found);
+    close(least);
     return true;
 }
 
@@ -94,12 +105,13 @@ void dvrWaitingConnections::descriptors(std::vector<int>& out) const
 {
     for (Waiting const& waiting : m_waiting) {
         int const fd = descriptorOf(*waiting.network);
-        if (fd >= 0)
+        if (fd >= 0 && !waiting.partial)
             out.push_back(fd);
     }
 }
 
-std::vector<dvrWaitingConnections::Waiting> dvrWaitingConnections::takeReady()
+std::vector<dvrWaitingConnections::Waiting> dvrWaitingConnections::takeReady(std::vector<std::string> const& endMarks,
+                                                                             std::size_t peekLimit)
 {
     std::vector<pollfd> polled;
     polled.reserve(m_waiting.size());
@@ -121,11 +133,21 @@ std::vector<dvrWaitingConnections::Waiting> dvrWaitingConnections::takeReady()
         if (state.fd < 0 || (state.revents & (POLLERR | POLLNVAL)) != 0) {
             keep = false;
         } else if ((state.revents & (POLLIN | POLLHUP)) != 0) {
-            char byte = 0;
-            ssize_t const peeked = ::recv(state.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            std::string bytes(endMarks.empty() ? 1 : std::max<std::size_t>(peekLimit, 1), '\0');
+            ssize_t const peeked = ::recv(state.fd, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
             if (peeked > 0) {
-                ready.push_back(std::move(*entry));
-                entry = m_waiting.erase(entry);
+                bytes.resize(static_cast<std::size_t>(peeked));
+                bool const whole = endMarks.empty() || bytes.size() >= peekLimit ||
+                                   std::any_of(endMarks.begin(), endMarks.end(), [&](std::string const& mark) {
+                                       return bytes.find(mark) != std::string::npos;
+                                   });
+                if (whole) {
+                    ready.push_back(std::move(*entry));
+                    entry = m_waiting.erase(entry);
+                } else {
+                    entry->partial = true;
+                    ++entry;
+                }
                 continue;
             }
             // Hung up without a byte, or failed: nothing to serve.
