@@ -3,6 +3,7 @@
 // logins, beside clients that send what no client should.
 #include "rtsp/rtp_sink.h"
 #include "rtsp/server.h"
+#include "rtsp/tests/rtsp_test_client.h"
 
 #include "testing/case_check.h"
 #include "testing/eventually.h"
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -98,12 +101,16 @@ private:
     timeval m_start{};
 };
 
+// Streams' sources made so far, by every H264Subsession.
+std::atomic<int> sourcesMade{0};
+
 class H264Subsession : public rtsp::OnDemandSubsession {
 public:
     H264Subsession(rtsp::Environment& env, Frames const& frames) : rtsp::OnDemandSubsession(env), m_frames(frames) {}
     rtsp::FrameSource* createNewStreamSource(unsigned, unsigned& bitrate) override
     {
         bitrate = 2000;
+        ++sourcesMade;
         return new LoopSource(envir(), m_frames);
     }
     rtsp::RtpSink* createNewRTPSink(unsigned char payloadType, rtsp::FrameSource*) override
@@ -124,16 +131,17 @@ private:
 // A server with the stream "cam" on its own loop thread, for one test.
 class ServerOnThread {
 public:
-    explicit ServerOnThread(bool withLogin = false, unsigned reclamation = 65)
+    explicit ServerOnThread(bool withLogin = false, unsigned reclamation = 65, rtsp::Limits const& limits = {})
     {
         if (withLogin) {
             m_auth = std::make_unique<rtsp::AuthenticationDatabase>();
             m_auth->addUserRecord("viewer", "s3cret");
+            m_auth->addUserRecord("other", "s3cret");
         }
         std::uint16_t port = 0;
         int const socket = rtsp::Server::setUpOurSocket(m_env, port, "127.0.0.1");
         m_port = port;
-        m_server = std::make_unique<rtsp::Server>(m_env, socket, port, m_auth.get(), reclamation);
+        m_server = std::make_unique<rtsp::Server>(m_env, socket, port, m_auth.get(), reclamation, limits);
         auto* session = rtsp::MediaSession::createNew(m_env, "cam", "test camera", "test");
         session->addSubsession(new H264Subsession(m_env, h264Frames()));
         m_server->addServerMediaSession(session);
@@ -150,8 +158,18 @@ public:
     // Read on the loop thread.
     std::size_t sessions()
     {
+        return onLoop([this] { return m_server->clientSessionCount(); });
+    }
+    std::size_t connections()
+    {
+        return onLoop([this] { return m_server->clientConnectionCount(); });
+    }
+
+private:
+    std::size_t onLoop(std::function<std::size_t()> const& read)
+    {
         std::atomic<std::size_t> count{static_cast<std::size_t>(-1)};
-        auto const trigger = m_scheduler.createEventTrigger([&] { count = m_server->clientSessionCount(); });
+        auto const trigger = m_scheduler.createEventTrigger([&] { count = read(); });
         m_scheduler.triggerEvent(trigger);
         dvr::testing::eventually([&] { return count.load() != static_cast<std::size_t>(-1); });
         m_scheduler.deleteEventTrigger(trigger);
@@ -186,6 +204,45 @@ protected:
         ++frames;
         afterGetting(this);
     }
+};
+
+// The Authorization header line answering the challenge of a 401 answer with the user's password.
+std::string digestLine(std::string const& challenge, std::string const& method, std::string const& url,
+                       std::string const& user, std::string const& password)
+{
+    std::size_t const at = challenge.find("nonce=\"");
+    std::string const nonce = at == std::string::npos ? std::string() : challenge.substr(at + 7, challenge.find('"', at + 7) - at - 7);
+    using rtsp::AuthenticationDatabase;
+    std::string const ha1 = AuthenticationDatabase::md5Hex(user + ":" + rtsp::defaultRealm + ":" + password);
+    std::string const response = AuthenticationDatabase::md5Hex(ha1 + ":" + nonce + ":" + AuthenticationDatabase::md5Hex(method + ":" + url));
+    return "Authorization: Digest username=\"" + user + "\", realm=\"" + rtsp::defaultRealm + "\", nonce=\"" + nonce +
+           "\", uri=\"" + url + "\", response=\"" + response + "\"\r\n";
+}
+
+// A connection of a login: its first request fetches the challenge, every later one answers it.
+class LoggedIn {
+public:
+    LoggedIn(ServerOnThread& server, std::string user) : m_client(server.port()), m_user(std::move(user))
+    {
+        m_challenge = m_client.request("DESCRIBE " + server.url() + " RTSP/1.0\r\nCSeq: 2\r\n\r\n");
+    }
+    // The method on the URL with the header lines (each ended by CR LF) and the login's answer.
+    std::string request(std::string const& method, std::string const& url, std::string const& headers = {})
+    {
+        return m_client.request(method + " " + url + " RTSP/1.0\r\nCSeq: " + std::to_string(++m_sequence) + "\r\n" +
+                                digestLine(m_challenge, method, url, m_user, "s3cret") + headers + "\r\n");
+    }
+    std::string setupUdp(std::string const& url)
+    {
+        return request("SETUP", url, "Transport: RTP/AVP;unicast;client_port=40200-40201\r\n");
+    }
+    rtsp_test::Client& client() { return m_client; }
+
+private:
+    rtsp_test::Client m_client;
+    std::string const m_user;
+    std::string m_challenge;
+    unsigned m_sequence = 10;
 };
 
 // A raw client: sends text, reads what comes within the time.
@@ -368,16 +425,138 @@ SUITE(RtspServer)
     TEST(SilentSessionsAreReclaimed)
     {
         ServerOnThread server(false, 3);
-        std::string const setup = exchange(server.port(),
-                                           "SETUP " + server.url() + "/track1 RTSP/1.0\r\nCSeq: 1\r\n"
-                                           "Transport: RTP/AVP;unicast;client_port=40000-40001\r\n\r\n",
-                                           200);
+        rtsp_test::Client client(server.port());
+        std::string const setup = client.request("SETUP " + server.url() + "/track1 RTSP/1.0\r\nCSeq: 1\r\n"
+                                                 "Transport: RTP/AVP;unicast;client_port=40000-40001\r\n\r\n");
         CHECK(setup.find("RTSP/1.0 200 OK") == 0);
         CHECK(setup.find("server_port=") != std::string::npos);
         CHECK(setup.find(";timeout=3") != std::string::npos);
         CHECK_EQUAL(1u, server.sessions());
+        // The connection stays open; the session goes for want of a sign of life.
         CHECK(dvr::testing::eventually([&] { return server.sessions() == 0; }, std::chrono::seconds(10)));
     }
+
+    TEST(ASessionIsReachedOnlyFromTheConnectionAndLoginThatSetItUp)
+    {
+        ServerOnThread server(true);
+        LoggedIn owner(server, "viewer");
+        std::string const setup = owner.setupUdp(server.url() + "/track1");
+        REQUIRE CHECK(setup.find("RTSP/1.0 200 OK") == 0);
+        std::string const id = rtsp_test::sessionOf(setup);
+        REQUIRE CHECK(!id.empty());
+        // Another connection of the same login, another login, and the owner's connection under
+        // another login: for them the session does not exist.
+        LoggedIn sameLogin(server, "viewer");
+        LoggedIn otherLogin(server, "other");
+        for (char const* method : {"PLAY", "PAUSE", "TEARDOWN", "GET_PARAMETER", "SETUP"}) {
+            std::string const headers = "Session: " + id + "\r\n" +
+                                        (std::string(method) == "SETUP" ? "Transport: RTP/AVP/TCP;interleaved=2-3\r\n" : "");
+            CHECK_CASE_EQUAL(method, true, sameLogin.request(method, server.url(), headers).find("RTSP/1.0 454") == 0);
+            CHECK_CASE_EQUAL(method, true, otherLogin.request(method, server.url(), headers).find("RTSP/1.0 454") == 0);
+        }
+        rtsp_test::Client& connection = owner.client();
+        std::string const challenge = connection.request("DESCRIBE " + server.url() + " RTSP/1.0\r\nCSeq: 30\r\n\r\n");
+        std::string const asOther = connection.request("TEARDOWN " + server.url() + " RTSP/1.0\r\nCSeq: 31\r\n" +
+                                                       digestLine(challenge, "TEARDOWN", server.url(), "other", "s3cret") +
+                                                       "Session: " + id + "\r\n\r\n");
+        CHECK(asOther.find("RTSP/1.0 454") == 0);
+        CHECK_EQUAL(1u, server.sessions());
+        // The owner still has it; a UDP session ends when its connection closes.
+        LoggedIn again(server, "viewer");
+        CHECK(again.request("GET_PARAMETER", server.url(), "Session: " + id + "\r\n").find("RTSP/1.0 454") == 0);
+        {
+            LoggedIn second(server, "viewer");
+            REQUIRE CHECK(second.setupUdp(server.url() + "/track1").find("RTSP/1.0 200 OK") == 0);
+            CHECK_EQUAL(2u, server.sessions());
+        }
+        CHECK(dvr::testing::eventually([&] { return server.sessions() == 1; }));
+    }
+
+    TEST(SessionsAreCappedPerConnectionAndPerLoginAndARefusedSetupStartsNothing)
+    {
+        rtsp::Limits limits;
+        limits.sessionsPerConnection = 2;
+        limits.sessionsPerLogin = 3;
+        ServerOnThread server(true, 65, limits);
+        std::string const track = server.url() + "/track1";
+        LoggedIn first(server, "viewer");
+        CHECK(first.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
+        CHECK(first.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
+        int const made = sourcesMade.load();
+        CHECK(first.setupUdp(track).find("RTSP/1.0 453") == 0);
+        LoggedIn second(server, "viewer");
+        CHECK(second.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
+        CHECK(second.setupUdp(track).find("RTSP/1.0 453") == 0);
+        CHECK_EQUAL(made + 1, sourcesMade.load());
+        // Another login has sessions of its own.
+        LoggedIn other(server, "other");
+        CHECK(other.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
+        CHECK_EQUAL(4u, server.sessions());
+        // A transport the server cannot serve is refused before a stream is looked up or made.
+        int const before = sourcesMade.load();
+        CHECK(other.request("SETUP", track, "Transport: RTP/AVP;unicast\r\n").find("RTSP/1.0 461") == 0);
+        CHECK_EQUAL(before, sourcesMade.load());
+    }
+
+    // Clients that connect and never log in, from one address as fast as they can, while a client
+    // logs in: it is answered within 2 s each time, and the server holds no more than its caps.
+    TEST(AFloodBeforeLoginNeverKeepsOutAClientThatLogsInPromptly)
+    {
+        rtsp::Limits limits;
+        limits.connectionsBeforeLogin = 12;
+        limits.connectionsBeforeLoginPerAddress = 8;
+        ServerOnThread server(true, 65, limits);
+        std::atomic<bool> flooding{true};
+        std::atomic<int> opened{0};
+        std::thread flood([&] {
+            std::vector<std::unique_ptr<rtsp_test::Client>> held;
+            while (flooding) {
+                held.push_back(std::make_unique<rtsp_test::Client>(server.port()));
+                // Half of them send the start of a head and nothing more.
+                if (held.size() % 2 == 0)
+                    held.back()->send("DESCRIBE rtsp://127.0.0.1/cam RTSP/1.0\r\nCSeq: 1\r\n");
+                ++opened;
+                if (held.size() > 200)
+                    held.erase(held.begin());
+            }
+        });
+        CHECK(dvr::testing::eventually([&] { return opened.load() > 100; }));
+        for (int round = 0; round < 5; ++round) {
+            auto const started = std::chrono::steady_clock::now();
+            LoggedIn admin(server, "viewer");
+            std::string const described = admin.request("DESCRIBE", server.url());
+            auto const took = std::chrono::steady_clock::now() - started;
+            CHECK_CASE_EQUAL(round, true, described.find("RTSP/1.0 200 OK") == 0);
+            CHECK_CASE_EQUAL(round, true, took < std::chrono::seconds(2));
+            CHECK_CASE_EQUAL(round, true, server.connections() <= limits.connectionsBeforeLogin + 1);
+        }
+        flooding = false;
+        flood.join();
+    }
+
+    TEST(ConnectionsWithoutALoginOrASessionAreClosedAtTheirDeadlines)
+    {
+        rtsp::Limits limits;
+        limits.loginDeadlineMicros = 300'000;
+        limits.idleDeadlineMicros = 600'000;
+        ServerOnThread server(true, 65, limits);
+        rtsp_test::Client silent(server.port());
+        // A client that keeps sending requests without logging in is cut at the same deadline.
+        rtsp_test::Client chatty(server.port());
+        LoggedIn idle(server, "viewer");
+        CHECK(idle.request("OPTIONS", "*").find("RTSP/1.0 200 OK") == 0);
+        LoggedIn playing(server, "viewer");
+        REQUIRE CHECK(playing.setupUdp(server.url() + "/track1").find("RTSP/1.0 200 OK") == 0);
+        CHECK(dvr::testing::eventually("the chatty client's cut", [&] {
+            return chatty.request("OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n") == "<closed>";
+        }));
+        CHECK(silent.closedByServer());
+        CHECK(idle.client().closedByServer());
+        // The connection with a session stays.
+        CHECK(playing.request("GET_PARAMETER", server.url()).find("RTSP/1.0 200 OK") == 0);
+        CHECK_EQUAL(1u, server.sessions());
+    }
+
     // A frame's duration counts from when the sink asked for it: a source that takes 25 ms per frame
     // of 40 ms still gives 25 frames a second, not 1000 / 65 (the time it spends is not added).
     TEST(TheNextFrameIsAskedForADurationAfterThePreviousAsk)

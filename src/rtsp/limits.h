@@ -1,0 +1,36 @@
+// What one client of an RTSP server may cost: connections before and after their login, their
+// deadlines, and the sessions of a connection and of a login. Chosen once here; a server is made with
+// these unless a test asks for smaller ones.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rtsp {
+
+struct Limits {
+    // Every connection at once; when full, a new connection evicts the oldest one that has not
+    // logged in, or is closed itself when every connection has.
+    std::size_t connections = 256;
+    // Connections that have not logged in yet, in all and from one address; when either is full the
+    // oldest such connection (first those that have not sent a whole request) makes room.
+    std::size_t connectionsBeforeLogin = 64;
+    std::size_t connectionsBeforeLoginPerAddress = 16;
+    // From its accept to the first request that passed the login check (or, without logins, to its
+    // first whole request), in microseconds.
+    std::int64_t loginDeadlineMicros = 10'000'000;
+    // A logged-in connection without a session is closed this long after its last request.
+    std::int64_t idleDeadlineMicros = 60'000'000;
+    // Sessions set up on one connection, and by one login (without logins: from one address).
+    std::size_t sessionsPerConnection = 4;
+    std::size_t sessionsPerLogin = 32;
+    // Streams whose lookup builds a view of their own (its playback cameras decode on threads of
+    // their own): at most this many at once, and per login; further SETUPs of such streams get 453.
+    // Applied by the owner's lookup.
+    std::size_t ownViews = 16;
+    std::size_t ownViewsPerLogin = 4;
+    // New connections taken per pass of the loop, so that a flood cannot keep it from its other work.
+    std::size_t acceptsPerPass = 32;
+};
+
+} // namespace rtsp
