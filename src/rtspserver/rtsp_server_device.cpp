@@ -17,6 +17,7 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -165,10 +166,12 @@ bool RTSPServerDevice::startCapture()
         m_auth = std::make_unique<RTSPAuthenticationDatabase>();
     m_server = std::make_unique<DynamicRTSPServer>(*this, *m_env, socket, port, m_auth.get(), reclamationSeconds);
     try {
+        m_env->reaper().start();
         m_server->start();
     } catch (std::system_error const&) {
         m_server.reset();
         m_auth.reset();
+        m_env->reaper().stop();
         dvrDevice::stopCapture();
         return false;
     }
@@ -183,6 +186,8 @@ void RTSPServerDevice::stopCapture()
     m_server->stop();
     m_server.reset();
     m_auth.reset();
+    // The views of the sessions that ended with the server are let go last.
+    m_env->reaper().stop();
     dvrDevice::stopCapture();
 }
 
@@ -236,8 +241,8 @@ void RTSPServerDevice::refreshCameraAddresses()
 // ---- the server ----
 
 DynamicRTSPServer::DynamicRTSPServer(RTSPServerDevice& device, RTSPUsageEnvironment& env, int socket, std::uint16_t port,
-                                     rtsp::AuthenticationDatabase* auth, unsigned reclamation)
-    : rtsp::Server(env, socket, port, auth, reclamation), m_device(device), m_env(env)
+                                     rtsp::AuthenticationDatabase* auth, unsigned reclamation, rtsp::Limits const& limits)
+    : rtsp::Server(env, socket, port, auth, reclamation, limits), m_device(device), m_env(env)
 {
 }
 
@@ -298,6 +303,18 @@ void DynamicRTSPServer::removeClientSession(unsigned sessionId)
     m_clientSessions.erase(sessionId);
     m_sessions.erase(sessionId);
     m_videoSubsessions.erase(sessionId);
+    m_ownViews.erase(sessionId);
+}
+
+bool DynamicRTSPServer::roomForOwnView()
+{
+    std::string const& login = currentLoginKey();
+    std::size_t const ofLogin = static_cast<std::size_t>(
+        std::count_if(m_ownViews.begin(), m_ownViews.end(), [&](auto const& entry) { return entry.second == login; }));
+    if (m_ownViews.size() < limits().ownViews && ofLogin < limits().ownViewsPerLogin)
+        return true;
+    refuseLookupWith(453);
+    return false;
 }
 
 VideoViewMediaSubsession* DynamicRTSPServer::videoSubsession(unsigned sessionId) const

@@ -5,6 +5,7 @@
 
 #include "devices/device.h"
 #include "rtsp/server.h"
+#include "rtspserver/view_reaper.h"
 #include "runtime/notifier.h"
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
@@ -31,14 +32,17 @@ public:
     void singleStep() override;
 };
 
-// The environment with the device's settings, which stream parts read.
+// The environment with the device's settings, which stream parts read, and the reaper that takes
+// the views and playback cameras of ended streams off the event loop.
 class RTSPUsageEnvironment : public rtsp::Environment {
 public:
     RTSPUsageEnvironment(rtsp::Scheduler& scheduler, dvrSettingSet* settings) : rtsp::Environment(scheduler), m_settings(settings) {}
     dvrSettingSet* settings() const { return m_settings; }
+    ViewReaper& reaper() { return m_reaper; }
 
 private:
     dvrSettingSet* const m_settings;
+    ViewReaper m_reaper;
 };
 
 // Logins of the recorder's users: a user's Digest hash is made from the stored password at every
@@ -96,7 +100,7 @@ private:
 class DynamicRTSPServer : public rtsp::Server, public dvrNotifier {
 public:
     DynamicRTSPServer(RTSPServerDevice& device, RTSPUsageEnvironment& env, int socket, std::uint16_t port,
-                      rtsp::AuthenticationDatabase* auth, unsigned reclamationSeconds);
+                      rtsp::AuthenticationDatabase* auth, unsigned reclamationSeconds, rtsp::Limits const& limits = {});
     ~DynamicRTSPServer() override;
 
     // Runs the event loop on its own thread until stop.
@@ -111,6 +115,8 @@ public:
     // the observers of the notices, on the server thread.
     class VideoViewMediaSubsession* videoSubsession(unsigned sessionId) const;
     ClientSession* clientSession(unsigned sessionId) const;
+    // Client sessions that have a view of their own (the streams whose playback cameras run threads).
+    std::size_t ownViewCount() const { return m_ownViews.size(); }
 
 protected:
     bool specialClientUserAccessCheck(int socket, sockaddr_in const& address, std::string const& urlSuffix,
@@ -122,6 +128,9 @@ private:
     friend class ClientSessionRTSP;
     rtsp::MediaSession* liveBranch(struct LookupContext const& context);
     rtsp::MediaSession* renderedBranch(struct LookupContext const& context, dvrSharedObject<dvrView> const& published);
+    // Whether a stream that needs a view of its own may have one more: refused (453) when the server
+    // or the login runs its most already.
+    bool roomForOwnView();
 
     RTSPServerDevice& m_device;
     RTSPUsageEnvironment& m_env;
@@ -130,6 +139,7 @@ private:
     std::map<unsigned, ClientSession*> m_clientSessions;
     std::map<unsigned, rtsp::MediaSession*> m_sessions;
     std::map<unsigned, class VideoViewMediaSubsession*> m_videoSubsessions;
+    std::map<unsigned, std::string> m_ownViews; // session id to its login
 };
 
 // The connection: DESCRIBE looks its stream up under the session prefix "0000000000".

@@ -40,6 +40,13 @@ std::vector<dvrSharedObject<dvrCamera>> resolveCameras(rtspserver::StreamName co
     return cameras;
 }
 
+// Whether the request's login may see the camera at all, live or recorded.
+bool mayWatch(dvrCamera const& camera)
+{
+    dvrSharedObject<dvrUser> const& user = authenticatedRTSPUser();
+    return user && user->hasRights(camera) && (user->canDo(dvr::US("c_live")) || user->canDo(dvr::US("c_rec")));
+}
+
 } // namespace
 
 rtsp::MediaSession* DynamicRTSPServer::lookupServerMediaSession(std::string const& streamName, bool)
@@ -56,6 +63,10 @@ rtsp::MediaSession* DynamicRTSPServer::lookupServerMediaSession(std::string cons
     bool const isView = context.name.form == rtspserver::StreamName::Form::View;
     dvrSharedObject<dvrView> const published = isView ? m_device.view(context.name.viewName) : dvrSharedObject<dvrView>();
     context.cameras = resolveCameras(context.name);
+    // With logins on, cameras the login may not watch are no part of the stream; a stream left
+    // without any is refused here, before anything is built for it.
+    if (authDatabase() != nullptr)
+        std::erase_if(context.cameras, [](dvrSharedObject<dvrCamera> const& camera) { return !mayWatch(*camera); });
     if (context.cameras.empty() && !published)
         return nullptr;
     if (!published && rtspserver::wantsLive(context.name))
@@ -69,25 +80,37 @@ rtsp::MediaSession* DynamicRTSPServer::renderedBranch(LookupContext const& conte
     int const fps = settings != nullptr ? settings->getI(dvr::US("fps")) : 25;
     int const quality = settings != nullptr ? settings->getI(dvr::US("quality")) : 50;
     dvr::UString const colour = settings != nullptr ? settings->getS(dvr::US("timestampcolor")) : dvr::US("disabled");
-    rtspserver::RenderOptions const options = rtspserver::renderOptions(context.name, fps, quality, colour, dvrTime::now());
+    rtspserver::RenderOptions options = rtspserver::renderOptions(context.name, fps, quality, colour, dvrTime::now());
+    dvrImage const ownPicture = context.cameras.size() == 1 ? context.cameras.front()->getImage() : dvrImage();
+    rtspserver::boundSize(options, ownPicture.isOk() ? static_cast<int>(ownPicture.getWidth()) : 0,
+                          ownPicture.isOk() ? static_cast<int>(ownPicture.getHeight()) : 0);
+    unsigned const id = context.name.sessionId;
+    bool const ownView = !published;
+    // A session's own view starts threads of its playback cameras: only streamed sessions get one,
+    // from a bounded number. The DESCRIBE's session only describes the stream and has no view.
+    if (ownView && id != 0 && !roomForOwnView())
+        return nullptr;
     std::string const product = getProductName().getUTF8();
     rtsp::MediaSession* const session = rtsp::MediaSession::createNew(m_env, context.name.ownName, product, product);
     session->deleteWhenUnreferenced(true);
     dvrSharedObject<dvrUser> const user = authenticatedRTSPUser();
     dvrSharedObject<dvrView> view = published;
-    bool const ownView = !published;
     if (ownView) {
-        // The stream's playback cameras are made under its own user; the server thread's login is
-        // back as it was after the lookup.
-        dvrThreadUserSetter const asUser(user);
-        view = dvrSharedObject<dvrView>(new dvrView);
         bool audio = false;
-        for (dvrSharedObject<dvrCamera> const& camera : context.cameras) {
-            dvrSharedObject<dvrCamera_viewer> const playback(
-                new dvrCamera_viewer(camera->getRecordSource(), dvrCameraID(camera->getDeviceID(), camera->getChannel()),
-                                     dvrCameraID(camera->getRecordDeviceID(), camera->getRecordChannel())));
-            view->addCamera(playback);
+        for (dvrSharedObject<dvrCamera> const& camera : context.cameras)
             audio = audio || camera->getSettingSet()->getI(dvr::US("setupaudio")) != 0;
+        if (id != 0) {
+            // The stream's playback cameras are made under its own user; the server thread's login is
+            // back as it was after the lookup.
+            dvrThreadUserSetter const asUser(user);
+            view = dvrSharedObject<dvrView>(new dvrView);
+            for (dvrSharedObject<dvrCamera> const& camera : context.cameras) {
+                dvrSharedObject<dvrCamera_viewer> const playback(new dvrCamera_viewer(
+                    camera->getRecordSource(), dvrCameraID(camera->getDeviceID(), camera->getChannel()),
+                    dvrCameraID(camera->getRecordDeviceID(), camera->getRecordChannel())));
+                view->addCamera(playback);
+            }
+            m_ownViews[id] = currentLoginKey();
         }
         if (audio) {
             session->addSubsession(new AudioViewMediaSubsession(m_env, user, view, options.start, true, 0));
@@ -101,7 +124,7 @@ rtsp::MediaSession* DynamicRTSPServer::renderedBranch(LookupContext const& conte
     video->setStreamId(options.streamId.getUTF8());
     video->setCamera(options.camera);
     session->addSubsession(video);
-    if (unsigned const id = context.name.sessionId; id != 0) {
+    if (id != 0) {
         m_videoSubsessions[id] = video;
         m_sessions[id] = session;
         ClientSessionRTSP::SessionIdNotify notice(id);

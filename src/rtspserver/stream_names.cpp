@@ -6,6 +6,7 @@
 
 #include <wx/datetime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -106,6 +107,11 @@ RenderOptions renderOptions(StreamName const& name, int fps, int quality, dvr::U
         options.height = std::atoi(name.get("height").getUTF8().c_str());
         options.width -= options.width % 2;
         options.height -= options.height % 2;
+        // A picture needs two pixels each way: anything less is no size at all.
+        if (options.width < 2 || options.height < 2) {
+            options.width = -1;
+            options.height = -1;
+        }
     }
     if (name.has("quality"))
         options.quality = std::atoi(name.get("quality").getUTF8().c_str());
@@ -135,6 +141,19 @@ RenderOptions renderOptions(StreamName const& name, int fps, int quality, dvr::U
     if (name.has("camera"))
         options.camera = name.get("camera");
     return options;
+}
+
+void boundSize(RenderOptions& options, int ownWidth, int ownHeight)
+{
+    if (options.width < 2 || options.height < 2)
+        return;
+    auto bound = [](int side, int own) {
+        int const limit = own >= 2 ? std::min(own, maxRenderedSide) : maxRenderedSide;
+        side = std::min(side, limit);
+        return std::max(2, side - side % 2);
+    };
+    options.width = bound(options.width, ownWidth);
+    options.height = bound(options.height, ownHeight);
 }
 
 bool wantsLive(StreamName const& name)

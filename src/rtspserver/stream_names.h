@@ -52,10 +52,18 @@ struct RenderOptions {
 // other value unchanged).
 dvr::UString timeStampColour(dvr::UString const& choice);
 
+// The longest side a rendered picture may have when the camera's own size is not known.
+inline constexpr int maxRenderedSide = 4096;
+
 // Defaults from the device's "fps", "quality" and "timestampcolor", now as start, then the
-// parameters "fps", "width" with "height" (odd values lowered by one), "quality", "showTime",
+// parameters "fps", "width" with "height" (odd values lowered by one; either below 2 counts as no
+// size given: -1 and -1), "quality", "showTime",
 // "timeColor", "time" (ISO 8601, else whole seconds since 1970), "streamId" and "camera".
 RenderOptions renderOptions(StreamName const& name, int fps, int quality, dvr::UString const& timestampColour, dvrTime now);
+
+// A given size no larger than the camera's own (ownWidth, ownHeight; 0 when not known) and never
+// above maxRenderedSide on either side; each side stays even and at least 2. No size stays none.
+void boundSize(RenderOptions& options, int ownWidth, int ownHeight);
 
 // Whether a live pass-through is asked ("live" is "true" in any case), and the keyframes-only
 // choice: the device's, replaced by the "onlyIframes" parameter (exactly "true" turns it on).

@@ -77,6 +77,14 @@ ViewFramedSource::ViewFramedSource(RTSPUsageEnvironment& env, dvrSharedObject<dv
 ViewFramedSource::~ViewFramedSource()
 {
     envir().taskScheduler().unscheduleDelayedTask(m_retry);
+    // The requests end here; the cameras and the view, whose last handles join threads, go to the
+    // reaper.
+    for (ViewAndHandles& entry : m_requests) {
+        entry.handles.clear();
+        m_rtspEnv.reaper().release(entry.camera);
+    }
+    m_requests.clear();
+    m_rtspEnv.reaper().release(m_view);
 }
 
 void ViewFramedSource::setPlaybackState(int state)
@@ -354,6 +362,11 @@ ViewMediaSubsession::ViewMediaSubsession(RTSPUsageEnvironment& env, dvrSharedObj
     : rtsp::OnDemandSubsession(env), m_rtspEnv(env), m_user(user), m_view(std::move(view)), m_startTime(startTime),
       m_ownView(ownView)
 {
+}
+
+ViewMediaSubsession::~ViewMediaSubsession()
+{
+    m_rtspEnv.reaper().release(m_view);
 }
 
 std::string ViewMediaSubsession::rangeSDPLine() const

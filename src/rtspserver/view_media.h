@@ -46,7 +46,7 @@ protected:
     // Whether the server asks for logins ("requireauth"), and the stream's user (empty when gone).
     bool requireAuth() const;
     dvrSharedObject<dvrUser> user() const;
-    dvrSharedObject<dvrView> const m_view;
+    dvrSharedObject<dvrView> m_view; // let go through the environment's reaper
 
 private:
     struct ViewAndHandles {
@@ -120,6 +120,8 @@ class ViewMediaSubsession : public rtsp::OnDemandSubsession {
 public:
     ViewMediaSubsession(RTSPUsageEnvironment& env, dvrSharedObject<dvrUser> const& user, dvrSharedObject<dvrView> view,
                         dvrTime const& startTime, bool ownView);
+    // Hands the view to the environment's reaper: its last handle joins threads.
+    ~ViewMediaSubsession() override;
 
     std::string rangeSDPLine() const override;
     void seekStreamSource(rtsp::FrameSource* source, std::string& absStart, std::string& absEnd) override;
@@ -139,7 +141,7 @@ public:
 protected:
     RTSPUsageEnvironment& m_rtspEnv;
     dvrWeakSharedObject<dvrUser> m_user;
-    dvrSharedObject<dvrView> const m_view;
+    dvrSharedObject<dvrView> m_view; // null for the session of a DESCRIBE
     dvrTime const m_startTime;
     bool const m_ownView;
 

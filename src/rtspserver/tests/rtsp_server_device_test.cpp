@@ -2,6 +2,9 @@
 #include "rtspserver/rtsp_server_device.h"
 #include "rtspserver/stream_names.h"
 #include "rtspserver/view_media.h"
+#include "rtspserver/view_reaper.h"
+
+#include "rtsp/tests/rtsp_test_client.h"
 
 #include "playback/view.h"
 #include "testing/eventually.h"
@@ -18,6 +21,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using rtspserver::StreamName;
 
@@ -88,6 +94,33 @@ SUITE(RtspStreamNames)
         CHECK(rtspserver::renderOptions(name("time=1500000000"), 25, 50, dvr::US("white"), now).start == dvrTime(1'500'000'000, 0));
         CHECK(rtspserver::renderOptions(name("time=yesterday"), 25, 50, dvr::US("white"), now).start == now);
         CHECK(rtspserver::renderOptions(name("amp;fps=7&amp;quality=9"), 25, 50, dvr::US("white"), now).quality == 9);
+    }
+
+    // Sizes below 2 are no size (the view's own); larger ones are bounded by the camera's own size,
+    // or 4096 a side when it is not known, and stay even.
+    TEST(RenderedSizesAreNeverBelowTwoNorAboveTheCamerasOwn)
+    {
+        struct Case {
+            char const* parameters;
+            int ownWidth;
+            int ownHeight;
+            int width;
+            int height;
+        } const cases[] = {
+            {"width=0&height=0", 640, 480, -1, -1},     {"width=1&height=1", 640, 480, -1, -1},
+            {"width=-2&height=-2", 640, 480, -1, -1},   {"width=320&height=0", 640, 480, -1, -1},
+            {"width=2&height=2", 640, 480, 2, 2},       {"width=320&height=240", 640, 480, 320, 240},
+            {"width=8000&height=8000", 640, 480, 640, 480}, {"width=8000&height=8000", 0, 0, 4096, 4096},
+            {"width=8000&height=200", 1281, 721, 1280, 200}, {"width=abc&height=100", 640, 480, -1, -1},
+        };
+        for (auto const& c : cases) {
+            rtspserver::RenderOptions options = rtspserver::renderOptions(
+                rtspserver::parseStreamName(std::string("0000000000/cam?") + c.parameters), 25, 50, dvr::US("disabled"),
+                dvrTime(1'700'000'000, 0));
+            rtspserver::boundSize(options, c.ownWidth, c.ownHeight);
+            CHECK_CASE_EQUAL(c.parameters, c.width, options.width);
+            CHECK_CASE_EQUAL(c.parameters, c.height, options.height);
+        }
     }
 }
 
@@ -170,14 +203,15 @@ SUITE(RtspViewStreams)
         // An unpublished name is no stream.
         CHECK(exchange(device.port(), "DESCRIBE rtsp://127.0.0.1/view/none RTSP/1.0\r\nCSeq: 2\r\n\r\n").find("RTSP/1.0 404") == 0);
 
-        std::string const setup = exchange(device.port(), "SETUP " + url + "/track1 RTSP/1.0\r\nCSeq: 3\r\n"
-                                                          "Transport: RTP/AVP;unicast;client_port=40100-40101\r\n\r\n");
+        // The session is played from the connection that set it up.
+        rtsp_test::Client client(device.port());
+        std::string const setup = client.request("SETUP " + url + "/track1 RTSP/1.0\r\nCSeq: 3\r\n"
+                                                 "Transport: RTP/AVP;unicast;client_port=40100-40101\r\n\r\n");
         REQUIRE CHECK(setup.find("RTSP/1.0 200 OK") == 0);
-        std::size_t const at = setup.find("Session: ");
-        REQUIRE CHECK(at != std::string::npos);
-        std::string const session = setup.substr(at + 9, 8);
-        std::string const play = exchange(device.port(), "PLAY " + url + " RTSP/1.0\r\nCSeq: 4\r\nSession: " + session +
-                                                             "\r\nRange: clock=20240101T120000.500Z-\r\nScale: 2\r\n\r\n");
+        std::string const session = rtsp_test::sessionOf(setup);
+        REQUIRE CHECK(!session.empty());
+        std::string const play = client.request("PLAY " + url + " RTSP/1.0\r\nCSeq: 4\r\nSession: " + session +
+                                                "\r\nRange: clock=20240101T120000.500Z-\r\nScale: 2\r\n\r\n");
         CHECK(play.find("RTSP/1.0 200 OK") == 0);
         CHECK(play.find("Range: clock=20240101T120000.500Z-") != std::string::npos);
         CHECK(play.find("Scale: 2.000000") != std::string::npos);
@@ -199,5 +233,46 @@ SUITE(RtspViewStreams)
             std::optional<std::int64_t> const parsed = ViewMediaSubsession::parseClockTime(c.text);
             CHECK_CASE_EQUAL(c.text, c.seconds, parsed ? static_cast<long long>(*parsed) : -2LL);
         }
+    }
+}
+
+namespace {
+
+// An object whose destruction waits until the test lets it go, as a view joining its threads does.
+struct SlowToEnd {
+    std::atomic<bool>& mayEnd;
+    std::atomic<bool>& ended;
+    ~SlowToEnd()
+    {
+        while (!mayEnd)
+            std::this_thread::yield();
+        ended = true;
+    }
+};
+
+} // namespace
+
+SUITE(RtspViewReaper)
+{
+    // The thread that lets go of a stream's view (the event loop) never waits for its end; a reaper
+    // that stops ends what it holds first. Without the reaper running, the handle goes at once.
+    TEST(ALastHandleIsDroppedOnTheReapersThreadNotTheCallers)
+    {
+        std::atomic<bool> mayEnd{false};
+        std::atomic<bool> ended{false};
+        ViewReaper reaper;
+        reaper.start();
+        dvrSharedObject<SlowToEnd> handle(new SlowToEnd{mayEnd, ended});
+        reaper.release(handle);
+        CHECK(!handle);
+        CHECK(!ended);
+        mayEnd = true;
+        reaper.stop();
+        CHECK(ended);
+
+        std::atomic<bool> inline_{false};
+        dvrSharedObject<SlowToEnd> stopped(new SlowToEnd{mayEnd, inline_});
+        reaper.release(stopped);
+        CHECK(inline_);
     }
 }
