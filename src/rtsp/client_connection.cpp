@@ -243,6 +243,19 @@ void Server::ClientConnection::sendResponse(Request const& request, int code, st
     writeBytes(text);
 }
 
+bool Server::ClientConnection::logIn(Request const& request, std::string const& key)
+{
+    if (m_loggedIn && m_loginKey == key)
+        return true;
+    if (m_server.loggedInConnections(key) >= m_server.m_limits.connectionsPerLogin) {
+        sendResponse(request, 403);
+        return false;
+    }
+    m_loggedIn = true;
+    m_loginKey = key;
+    return true;
+}
+
 bool Server::ClientConnection::authenticationOK(Request const& request)
 {
     AuthenticationDatabase* const auth = m_server.m_auth;
@@ -251,16 +264,11 @@ bool Server::ClientConnection::authenticationOK(Request const& request)
             sendResponse(request, 403);
             return false;
         }
-        m_loggedIn = true;
-        m_loginKey = "address:" + clientAddressText();
-        return true;
+        return logIn(request, "address:" + clientAddressText());
     }
     if (std::optional<std::string> const user = digestUser(*auth, m_nonce, request);
-        user && m_server.specialClientUserAccessCheck(m_socket, m_address, request.urlSuffix, *user)) {
-        m_loggedIn = true;
-        m_loginKey = "user:" + *user;
-        return true;
-    }
+        user && m_server.specialClientUserAccessCheck(m_socket, m_address, request.urlSuffix, *user))
+        return logIn(request, "user:" + *user);
     m_nonce = newNonce();
     sendResponse(request, 401, "WWW-Authenticate: Digest realm=\"" + auth->realm() + "\", nonce=\"" + m_nonce + "\"\r\n");
     return false;

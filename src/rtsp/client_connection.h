@@ -51,6 +51,9 @@ private:
     void handleRequest(Request const& request);
     // True when the request may go on; otherwise the 401 (or 403) is sent.
     bool authenticationOK(Request const& request);
+    // The connection counts as logged in under the key from now on, unless the key holds its most
+    // connections already (then the 403 is sent).
+    bool logIn(Request const& request, std::string const& key);
     // Closes a connection past its login or idle deadline; otherwise waits for the next one.
     void checkDeadline();
     void scheduleDeadline(std::int64_t micros);

@@ -16,6 +16,9 @@ struct Limits {
     // oldest such connection (first those that have not sent a whole request) makes room.
     std::size_t connectionsBeforeLogin = 64;
     std::size_t connectionsBeforeLoginPerAddress = 16;
+    // Logged-in connections of one login (without logins: of one address); a further connection's
+    // login is refused (403) and the connection stays one that has not logged in.
+    std::size_t connectionsPerLogin = 32;
     // From its accept to the first request that passed the login check (or, without logins, to its
     // first whole request), in microseconds.
     std::int64_t loginDeadlineMicros = 10'000'000;

@@ -238,6 +238,13 @@ void Server::closeConnection(ClientConnection* connection)
     m_env.taskScheduler().scheduleDelayedTask(0, [this, connection] { m_connections.erase(connection); });
 }
 
+std::size_t Server::loggedInConnections(std::string const& key) const
+{
+    return static_cast<std::size_t>(std::count_if(m_connections.begin(), m_connections.end(), [&](auto const& entry) {
+        return !entry.first->m_closing && entry.first->m_loggedIn && entry.first->m_loginKey == key;
+    }));
+}
+
 Server::ClientSession* Server::openSession(ClientConnection& connection)
 {
     std::size_t& ofLogin = m_sessionsPerLogin[connection.m_loginKey];

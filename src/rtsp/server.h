@@ -95,6 +95,8 @@ private:
     // one: one line a minute says how many.
     void noteQuietClose();
     void closeConnection(ClientConnection* connection);
+    // Open connections logged in under the key.
+    std::size_t loggedInConnections(std::string const& key) const;
     // A new session of the connection's login; null when the connection or the login holds its most
     // sessions already.
     ClientSession* openSession(ClientConnection& connection);

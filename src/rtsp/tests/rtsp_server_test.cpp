@@ -472,11 +472,12 @@ SUITE(RtspServer)
         CHECK(dvr::testing::eventually([&] { return server.sessions() == 1; }));
     }
 
-    TEST(SessionsAreCappedPerConnectionAndPerLoginAndARefusedSetupStartsNothing)
+    TEST(SessionsAndConnectionsAreCappedPerLoginAndARefusedSetupStartsNothing)
     {
         rtsp::Limits limits;
         limits.sessionsPerConnection = 2;
         limits.sessionsPerLogin = 3;
+        limits.connectionsPerLogin = 2;
         ServerOnThread server(true, 65, limits);
         std::string const track = server.url() + "/track1";
         LoggedIn first(server, "viewer");
@@ -488,6 +489,9 @@ SUITE(RtspServer)
         CHECK(second.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
         CHECK(second.setupUdp(track).find("RTSP/1.0 453") == 0);
         CHECK_EQUAL(made + 1, sourcesMade.load());
+        // A third connection of the login is not let in.
+        LoggedIn third(server, "viewer");
+        CHECK(third.request("DESCRIBE", server.url()).find("RTSP/1.0 403") == 0);
         // Another login has sessions of its own.
         LoggedIn other(server, "other");
         CHECK(other.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
