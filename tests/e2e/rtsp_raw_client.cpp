@@ -163,4 +163,29 @@ std::string RawRtspClient::header(std::string const& response, std::string const
     return value;
 }
 
+std::string rtspLoginLines(std::string const& password)
+{
+    std::string const guests = "0a000000-0000-4000-8000-000000000001";
+    std::string const viewers = "0a000000-0000-4000-8000-000000000002";
+    std::string const bob = "0b000000-0000-4000-8000-000000000001";
+    std::string const carol = "0b000000-0000-4000-8000-000000000002";
+    std::string lines = "adduser alice " + password + "\nset global global converteduserstogroups int 1\n";
+    struct Login {
+        std::string const& group;
+        int allCameras;
+        std::string const& user;
+        char const* name;
+    } const logins[] = {{guests, 0, bob, "bob"}, {viewers, 1, carol, "carol"}};
+    for (Login const& login : logins) {
+        lines += "addgroup " + login.group + "\n";
+        lines += "set group " + login.group + " permitallcameras int " + std::to_string(login.allCameras) + "\n";
+        for (char const* right : {"c_live", "c_rec", "c_remote"})
+            lines += "set group " + login.group + " " + right + " int 1\n";
+        lines += "adduser " + login.user + " " + password + "\n";
+        lines += "set user " + login.user + " loginname string " + login.name + "\n";
+        lines += "set user " + login.user + " group string " + login.group + "\n";
+    }
+    return lines;
+}
+
 } // namespace dvr::e2e

@@ -49,4 +49,9 @@ private:
     std::string m_input;
 };
 
+// The settings lines of the RTSP server tests' logins, all with the password: "alice" an
+// administrator; "bob" in a group that may watch live and recorded video but no camera; "carol" in a
+// group with every camera. Groups and accounts are named by their ids, as the daemon saves them.
+std::string rtspLoginLines(std::string const& password);
+
 } // namespace dvr::e2e

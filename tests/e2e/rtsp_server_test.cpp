@@ -238,31 +238,8 @@ SUITE(DaemonRtspServer)
         dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000041";
         std::string const camera = "c0000000-0000-4000-8000-000000000042";
-        std::string const guests = "0a000000-0000-4000-8000-000000000001";
-        std::string const viewers = "0a000000-0000-4000-8000-000000000002";
-        std::string const bob = "0b000000-0000-4000-8000-000000000001";
-        std::string const carol = "0b000000-0000-4000-8000-000000000002";
         REQUIRE CHECK(home.writeSettings(
-            "adduser alice " + viewerPassword + "\n"
-            // Bob's group may watch live and recorded video but no camera; Carol's every camera.
-            // Groups and accounts are named by their ids, as the daemon saves them.
-            "set global global converteduserstogroups int 1\n"
-            "addgroup " + guests + "\n"
-            "set group " + guests + " permitallcameras int 0\n"
-            "set group " + guests + " c_live int 1\n"
-            "set group " + guests + " c_rec int 1\n"
-            "set group " + guests + " c_remote int 1\n"
-            "adduser " + bob + " " + viewerPassword + "\n"
-            "set user " + bob + " loginname string bob\n"
-            "set user " + bob + " group string " + guests + "\n"
-            "addgroup " + viewers + "\n"
-            "set group " + viewers + " permitallcameras int 1\n"
-            "set group " + viewers + " c_live int 1\n"
-            "set group " + viewers + " c_rec int 1\n"
-            "set group " + viewers + " c_remote int 1\n"
-            "adduser " + carol + " " + viewerPassword + "\n"
-            "set user " + carol + " loginname string carol\n"
-            "set user " + carol + " group string " + viewers + "\n" + dvr::e2e::recordingSpaceLines() +
+            dvr::e2e::rtspLoginLines(viewerPassword) + dvr::e2e::recordingSpaceLines() +
             "adddevice rtspserver " + server + "\n"
             "set device " + server + " port int " + std::to_string(port) + "\n"
             "set device " + server + " requireauth int 1\n" +
