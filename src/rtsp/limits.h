@@ -24,9 +24,11 @@ struct Limits {
     std::int64_t loginDeadlineMicros = 10'000'000;
     // A logged-in connection without a session is closed this long after its last request.
     std::int64_t idleDeadlineMicros = 60'000'000;
-    // Sessions set up on one connection, and by one login (without logins: from one address).
+    // Sessions set up on one connection, by one login (without logins: from one address), and in
+    // all (each UDP track holds two sockets of the daemon's).
     std::size_t sessionsPerConnection = 4;
     std::size_t sessionsPerLogin = 32;
+    std::size_t sessions = 128;
     // Streams whose lookup builds a view of their own (its playback cameras decode on threads of
     // their own): at most this many at once, and per login; further SETUPs of such streams get 453.
     // Applied by the owner's lookup.

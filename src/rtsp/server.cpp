@@ -248,7 +248,8 @@ std::size_t Server::loggedInConnections(std::string const& key) const
 Server::ClientSession* Server::openSession(ClientConnection& connection)
 {
     std::size_t& ofLogin = m_sessionsPerLogin[connection.m_loginKey];
-    if (connection.m_sessions >= m_limits.sessionsPerConnection || ofLogin >= m_limits.sessionsPerLogin) {
+    if (connection.m_sessions >= m_limits.sessionsPerConnection || ofLogin >= m_limits.sessionsPerLogin ||
+        m_sessions.size() >= m_limits.sessions) {
         if (ofLogin == 0)
             m_sessionsPerLogin.erase(connection.m_loginKey);
         return nullptr;

@@ -97,8 +97,8 @@ private:
     void closeConnection(ClientConnection* connection);
     // Open connections logged in under the key.
     std::size_t loggedInConnections(std::string const& key) const;
-    // A new session of the connection's login; null when the connection or the login holds its most
-    // sessions already.
+    // A new session of the connection's login; null when the connection, the login or the server
+    // holds its most sessions already.
     ClientSession* openSession(ClientConnection& connection);
     // The session with the id when the connection and its current login set it up; null otherwise.
     ClientSession* sessionOf(ClientConnection const& connection, unsigned id) const;

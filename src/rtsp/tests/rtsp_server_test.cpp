@@ -478,10 +478,12 @@ SUITE(RtspServer)
         limits.sessionsPerConnection = 2;
         limits.sessionsPerLogin = 3;
         limits.connectionsPerLogin = 2;
+        limits.sessions = 5;
         ServerOnThread server(true, 65, limits);
         std::string const track = server.url() + "/track1";
         LoggedIn first(server, "viewer");
-        CHECK(first.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
+        std::string const firstSession = rtsp_test::sessionOf(first.setupUdp(track));
+        CHECK(!firstSession.empty());
         CHECK(first.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
         int const made = sourcesMade.load();
         CHECK(first.setupUdp(track).find("RTSP/1.0 453") == 0);
@@ -496,9 +498,14 @@ SUITE(RtspServer)
         LoggedIn other(server, "other");
         CHECK(other.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
         CHECK_EQUAL(4u, server.sessions());
+        // The server's own cap counts every login's sessions.
+        LoggedIn last(server, "other");
+        CHECK(last.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
+        CHECK(last.setupUdp(track).find("RTSP/1.0 453") == 0);
         // A transport the server cannot serve is refused before a stream is looked up or made.
         int const before = sourcesMade.load();
-        CHECK(other.request("SETUP", track, "Transport: RTP/AVP;unicast\r\n").find("RTSP/1.0 461") == 0);
+        CHECK(first.request("SETUP", track, "Session: " + firstSession + "\r\nTransport: RTP/AVP;unicast\r\n")
+                  .find("RTSP/1.0 461") == 0);
         CHECK_EQUAL(before, sourcesMade.load());
     }
 
