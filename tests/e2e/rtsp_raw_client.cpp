@@ -1,6 +1,8 @@
 // The bare RTSP client: text requests, response framing by Content-Length, interleaved RTP frames.
 #include "rtsp_raw_client.h"
 
+#include "daemon_home.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 
 namespace dvr::e2e {
 
@@ -186,6 +189,25 @@ std::string rtspLoginLines(std::string const& password)
         lines += "set user " + login.user + " group string " + login.group + "\n";
     }
     return lines;
+}
+
+std::string rtspServerWithLoginsLines(std::string const& password, std::string const& server, int port,
+                                      std::string const& camera, int sourcePort)
+{
+    return rtspLoginLines(password) + recordingSpaceLines() + "adddevice rtspserver " + server + "\nset device " + server +
+           " port int " + std::to_string(port) + "\nset device " + server + " requireauth int 1\n" +
+           localRtspCameraLines({.id = camera, .port = sourcePort});
+}
+
+std::string probeUntilCodec(std::string const& url, std::string const& codec, int tries)
+{
+    std::string probed;
+    for (int attempt = 0; attempt < tries && probed.find(codec) == std::string::npos; ++attempt) {
+        probed = shellOutput("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name -of csv=p=0 \"" + url + "\"", 90);
+        if (probed.find(codec) == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return probed;
 }
 
 } // namespace dvr::e2e

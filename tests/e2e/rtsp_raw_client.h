@@ -54,4 +54,13 @@ private:
 // group with every camera. Groups and accounts are named by their ids, as the daemon saves them.
 std::string rtspLoginLines(std::string const& password);
 
+// Those logins, the recording space, an RTSP server device on the port asking for logins and a
+// camera on the local RTSP source's port.
+std::string rtspServerWithLoginsLines(std::string const& password, std::string const& server, int port,
+                                      std::string const& camera, int sourcePort);
+
+// The codec names ffprobe reads from the stream at the URL (over TCP), asked once a second until
+// the codec is among them or the tries are spent.
+std::string probeUntilCodec(std::string const& url, std::string const& codec, int tries);
+
 } // namespace dvr::e2e

@@ -40,6 +40,10 @@ namespace {
 
 std::string const password = "Op3n-Sesame";
 
+// Threads the daemon may start and end of its own while a flood runs (a camera's reconnection, the
+// store's work); a flood that cost threads would cost hundreds.
+constexpr long threadSlack = 8;
+
 // Threads and resident memory (KiB) of a process, from /proc/<pid>/status.
 struct Usage {
     long threads = 0;
@@ -171,12 +175,7 @@ SUITE(DaemonRtspServerLoad)
         dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000051";
         std::string const camera = "c0000000-0000-4000-8000-000000000052";
-        REQUIRE CHECK(home.writeSettings(
-            dvr::e2e::rtspLoginLines(password) + dvr::e2e::recordingSpaceLines() +
-            "adddevice rtspserver " + server + "\n"
-            "set device " + server + " port int " + std::to_string(port) + "\n"
-            "set device " + server + " requireauth int 1\n" +
-            dvr::e2e::localRtspCameraLines({.id = camera, .port = source.port()})));
+        REQUIRE CHECK(home.writeSettings(dvr::e2e::rtspServerWithLoginsLines(password, server, port, camera, source.port())));
         DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), dvr::e2e::startedLine, 120s));
@@ -186,14 +185,7 @@ SUITE(DaemonRtspServerLoad)
             return "rtsp://" + user + ":" + password + "@127.0.0.1:" + std::to_string(port) + "/" + camera + "?" + parameters;
         };
         // The camera streams before the floods begin.
-        std::string probed;
-        for (int attempt = 0; attempt < 60 && probed.find("h264") == std::string::npos; ++attempt) {
-            probed = dvr::e2e::shellOutput("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name -of csv=p=0 \"" +
-                                               asUser("carol", "live=true") + "\"",
-                                           60);
-            if (probed.find("h264") == std::string::npos)
-                std::this_thread::sleep_for(1s);
-        }
+        std::string const probed = dvr::e2e::probeUntilCodec(asUser("carol", "live=true"), "h264", 60);
         REQUIRE CHECK_EQUAL("h264\n", probed);
 
         // Rendered sizes: below 2 is no size (the camera's own), 8000 is bounded by the camera's own
@@ -244,7 +236,7 @@ SUITE(DaemonRtspServerLoad)
             CHECK_EQUAL(300, refused);
             Usage const during = usageOf(daemon.pid());
             report("during 300 refused SETUPs", during);
-            CHECK(during.threads <= before.threads + 4);
+            CHECK(during.threads <= before.threads + threadSlack);
         }
 
         // A login with every camera: rendered streams with a view of their own are few per login;
@@ -266,12 +258,12 @@ SUITE(DaemonRtspServerLoad)
             CHECK_EQUAL(76, refused);
             Usage const during = usageOf(daemon.pid());
             report("during 80 SETUPs of one login", during);
-            CHECK(during.threads <= before.threads + 4 * 8);
+            CHECK(during.threads <= before.threads + 4 * 4 + threadSlack);
             CHECK(during.rssKiB <= before.rssKiB + 150 * 1024);
         }
         // Their sessions ended with their connections; the views' threads are gone soon after.
         CHECK(dvr::testing::eventually("the streams' threads to end",
-                                       [&] { return usageOf(daemon.pid()).threads <= before.threads + 4; }, 60s));
+                                       [&] { return usageOf(daemon.pid()).threads <= before.threads + threadSlack; }, 60s));
         report("after the SETUP floods", usageOf(daemon.pid()));
 
         // Connections that never log in, from one address as fast as a client can open them, while
@@ -294,7 +286,7 @@ SUITE(DaemonRtspServerLoad)
             std::printf("RTSP server load: %ld connections opened, slowest administrator login %ld ms\n", flood.opened(),
                         slowest);
             report("during the connection flood", during);
-            CHECK(during.threads <= before.threads + 4);
+            CHECK(during.threads <= before.threads + threadSlack);
             CHECK(during.rssKiB <= before.rssKiB + 150 * 1024);
 
             // SIGTERM while the flood goes on and a login holds sessions over UDP.

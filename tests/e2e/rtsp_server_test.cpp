@@ -238,12 +238,7 @@ SUITE(DaemonRtspServer)
         dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000041";
         std::string const camera = "c0000000-0000-4000-8000-000000000042";
-        REQUIRE CHECK(home.writeSettings(
-            dvr::e2e::rtspLoginLines(viewerPassword) + dvr::e2e::recordingSpaceLines() +
-            "adddevice rtspserver " + server + "\n"
-            "set device " + server + " port int " + std::to_string(port) + "\n"
-            "set device " + server + " requireauth int 1\n" +
-            dvr::e2e::localRtspCameraLines({.id = camera, .port = source.port()})));
+        REQUIRE CHECK(home.writeSettings(dvr::e2e::rtspServerWithLoginsLines(viewerPassword, server, port, camera, source.port())));
         DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
@@ -260,12 +255,7 @@ SUITE(DaemonRtspServer)
             &status);
         CHECK(status != 0);
         // The camera's frames reach the ring once it streams; then the stream is its own H.264.
-        std::string probed;
-        for (int attempt = 0; attempt < 30 && probed.find("h264") == std::string::npos; ++attempt) {
-            probed = runPlayer("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name -of csv=p=0 \"" + withLogin + "\"", &status);
-            if (probed.find("h264") == std::string::npos)
-                std::this_thread::sleep_for(1s);
-        }
+        std::string const probed = dvr::e2e::probeUntilCodec(withLogin, "h264", 30);
         CHECK_EQUAL("h264\n", probed);
         // With logins asked for, a user logged in without the camera's right gets no stream, live or
         // rendered, where a user of a group with every camera gets both.
