@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -205,6 +206,15 @@ protected:
         afterGetting(this);
     }
 };
+
+// The process's open file descriptors.
+std::size_t openFiles()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] auto const& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
 
 // The Authorization header line answering the challenge of a 401 answer with the user's password.
 std::string digestLine(std::string const& challenge, std::string const& method, std::string const& url,
@@ -486,10 +496,15 @@ SUITE(RtspServer)
         CHECK(!firstSession.empty());
         CHECK(first.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
         int const made = sourcesMade.load();
+        std::size_t const files = openFiles();
         CHECK(first.setupUdp(track).find("RTSP/1.0 453") == 0);
+        CHECK_EQUAL(files, openFiles());
         LoggedIn second(server, "viewer");
         CHECK(second.setupUdp(track).find("RTSP/1.0 200 OK") == 0);
+        std::size_t const filesThen = openFiles();
         CHECK(second.setupUdp(track).find("RTSP/1.0 453") == 0);
+        CHECK_EQUAL(filesThen, openFiles());
+        // Neither refused SETUP made a source or bound a socket.
         CHECK_EQUAL(made + 1, sourcesMade.load());
         // A third connection of the login is not let in.
         LoggedIn third(server, "viewer");
