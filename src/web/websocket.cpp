@@ -4,6 +4,7 @@
 
 #include "network/http_response.h"
 #include "network/network.h"
+#include "web/same_origin.h"
 #include "text/string_tools.h"
 #include "websocket/websocket_extension.h"
 
@@ -17,22 +18,6 @@
 namespace {
 
 constexpr std::uint32_t sc_maxControlPayload = 125;
-
-std::string lowerAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return text;
-}
-
-// The host and optional port of an origin such as "https://Host:8443"; the whole text without "://".
-std::string authorityOf(std::string const& origin)
-{
-    std::size_t const scheme = origin.find("://");
-    std::string rest = scheme == std::string::npos ? origin : origin.substr(scheme + 3);
-    std::size_t const slash = rest.find('/');
-    return slash == std::string::npos ? rest : rest.substr(0, slash);
-}
 
 } // namespace
 
@@ -177,8 +162,7 @@ bool WebSocket::requestOk(http::HttpRequest const* request) const
     if (request->upgrade != http::WebSocketUpgrade || request->connection != http::UpgradeConnection ||
         request->version != http::HTTP1_1 || request->webSocket.version != Version13 || request->path.empty())
         return false;
-    if (!request->origin.empty() &&
-        lowerAscii(authorityOf(request->origin.getUTF8())) != lowerAscii(request->host.getUTF8()))
+    if (!request->origin.empty() && !dvr::originNamesHost(request->origin.getUTF8(), request->host.getUTF8()))
         return false;
     return true;
 }

@@ -410,8 +410,25 @@ void dvrDevice_httpServer::releaseCacheFile(dvr::UString const& name)
     if (--kept->second > 0)
         return;
     m_cacheFiles.erase(kept);
+    m_clips.erase(name);
     if (boost::optional<dvr::UString> const path = tryGetPathWithParams(dvrPathWithParams::CacheFile, 1, name))
         wxRemoveFile(path->getWX());
+}
+
+void dvrDevice_httpServer::addClip(dvr::UString const& name, ClipOwnership ownership)
+{
+    std::lock_guard lock(m_cacheLock);
+    ++m_cacheFiles[name];
+    m_clips[name] = std::move(ownership);
+}
+
+std::optional<dvrDevice_httpServer::ClipOwnership> dvrDevice_httpServer::clipOwnership(dvr::UString const& name) const
+{
+    std::lock_guard lock(m_cacheLock);
+    auto const found = m_clips.find(name);
+    if (found == m_clips.end())
+        return std::nullopt;
+    return found->second;
 }
 
 bool dvrDevice_httpServer::receiveMessage(dvr::UString const& text) const

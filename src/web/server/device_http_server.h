@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,18 @@ public:
     void keepCacheFile(dvr::UString const& name);
     void releaseCacheFile(dvr::UString const& name);
 
+    // Who may download a clip exported into the cache folder: its maker (the user's object name;
+    // empty when a page without a user made it) and the cameras in it (object names).
+    struct ClipOwnership {
+        dvr::UString maker;
+        std::vector<dvr::UString> cameras;
+    };
+    // Registers a finished clip and keeps its file for the page that made it (as keepCacheFile); the
+    // registration goes with the file's last use. Only registered clips are ever downloaded.
+    void addClip(dvr::UString const& name, ClipOwnership ownership);
+    // The registration of a clip still kept; none for any other name.
+    std::optional<ClipOwnership> clipOwnership(dvr::UString const& name) const;
+
     // Hands a custom message to the message source; false while custom messages are disabled.
     bool receiveMessage(dvr::UString const& text) const;
     bool messageSourceEnabled() const;
@@ -144,7 +157,8 @@ private:
     std::vector<dvr::WebPageSession*> m_webSettings;           // guarded by m_pageLock; not owned here
 
     mutable std::mutex m_cacheLock;
-    std::map<dvr::UString, int> m_cacheFiles; // guarded by m_cacheLock
+    std::map<dvr::UString, int> m_cacheFiles;        // guarded by m_cacheLock
+    std::map<dvr::UString, ClipOwnership> m_clips;   // guarded by m_cacheLock
 
     mutable std::mutex m_stateLock;
     std::shared_ptr<dvr::AdministrationSession> const m_administration;

@@ -15,6 +15,7 @@
 #include "web/server/device_http_server.h"
 #include "web/server/request_router.h"
 #include "web/server/web_authentication.h"
+#include "web/server/web_gate.h"
 #include "web/server/web_page_factory.h"
 #include "web/server/web_page_session.h"
 #include "web/server/web_server_services.h"
@@ -69,21 +70,32 @@ dvrSharedObject<dvrUser> dvrHTTPConnectionTask::hasValidAuthentication(http::Htt
 
 void dvrHTTPConnectionTask::upgradeToWebSocket()
 {
+    dvr::UString const& path = request.path;
+    dvr::WebRoad const road = path == dvr::US("/websettings") ? dvr::WebRoad::Settings : dvr::WebRoad::Viewing;
+    bool const hasAccounts = !dvr::directory().users().empty();
+    bool const required = m_server->requireAuthentication();
+    dvrSharedObject<dvrUser> user;
+    if (hasAccounts && (required || road == dvr::WebRoad::Settings))
+        user = hasValidAuthentication(&request);
+    dvr::UString const peer = connection() ? connection()->getRemoteAddress().getHost() : dvr::UString();
     dvr::LoginState state;
-    state.forceAdminMode = true;
-    if (m_server->requireAuthentication()) {
-        state.forceAdminMode = false;
-        dvrSharedObject<dvrUser> const user = hasValidAuthentication(&request);
-        if (!user) {
-            // Whatever the path: the login page, under a login of nobody.
-            startPage(dvr::WebPageFactory::Kind::Login, dvr::LoginState());
-            return;
-        }
+    switch (dvr::webGate(hasAccounts, peer, required, road, static_cast<bool>(user))) {
+    case dvr::GateAnswer::Refuse:
+        sendResponse(dvr::emptyResponse(http::Forbidden));
+        return;
+    case dvr::GateAnswer::Login:
+        // Whatever the path: the login page, under a login of nobody.
+        startPage(dvr::WebPageFactory::Kind::Login, dvr::LoginState());
+        return;
+    case dvr::GateAnswer::AsSystem:
+        state.forceAdminMode = true;
+        break;
+    case dvr::GateAnswer::AsUser:
         state.user.setVal(dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(user)));
+        break;
     }
     // The page's thread works under this login; the worker's own goes back when the task ends.
     dvr::LoginState::current() = state;
-    dvr::UString const& path = request.path;
     if (path == dvr::US("/webnotifications")) {
         startPage(dvr::WebPageFactory::Kind::Notifications, state);
     } else if (path == dvr::US("/webview")) {

@@ -3,6 +3,7 @@
 
 #include "basics/url_encoding.h"
 #include "network/network.h"
+#include "objects/core_services.h"
 #include "resources/resources.h"
 #include "runtime/login_state.h"
 #include "text/digest.h"
@@ -12,14 +13,18 @@
 #include "users/directory.h"
 #include "users/thread_user_setter.h"
 #include "users/user.h"
+#include "web/same_origin.h"
 #include "web/server/administration_relay.h"
 #include "web/server/device_http_server.h"
 #include "web/server/diagnostic_routes.h"
 #include "web/server/http_connection_task.h"
 #include "web/server/web_authentication.h"
+#include "web/server/web_gate.h"
 #include "web/server/web_server_services.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 
 namespace dvr {
@@ -87,6 +92,25 @@ private:
     dvrThreadUserSetter m_setter;
 };
 
+constexpr auto sc_methodNotAllowed = static_cast<http::HttpStatusCode>(405);
+constexpr char const* sc_customMessageParameter = dvrDevice_httpServer::sc_customMessageParameter;
+
+// The value of a field of a form body ("application/x-www-form-urlencoded": "+" for a blank); none
+// when the body has no such field or is not text.
+std::optional<UString> formParameter(http::HttpRequest const& request, char const* name)
+{
+    std::string body = request.content;
+    if (body.empty() || std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return std::nullopt;
+    std::replace(body.begin(), body.end(), '+', ' ');
+    UString path;
+    http::ParameterMap const fields = http::parseParameters(UString::fromUTF8("?" + body), path);
+    auto const found = fields.find(UString::fromUTF8(name));
+    if (found == fields.end())
+        return std::nullopt;
+    return found->second;
+}
+
 } // namespace
 
 http::HttpResponse emptyResponse(http::HttpStatusCode status)
@@ -100,12 +124,6 @@ UString loginRedirectLocation(UString const& path, std::map<UString, UString> co
 {
     std::string const target = path.getUTF8() + http::HttpRequest::toGETparametersString(parameters).getUTF8();
     return UString::fromUTF8("/?redirectUrl=" + urlEncode(target.c_str()));
-}
-
-bool isLoopbackHost(UString const& host)
-{
-    std::string const text = host.getUTF8();
-    return startsWith(text, "127.") || text == "::1" || startsWith(text, "::ffff:127.") || text == "localhost";
 }
 
 bool RequestRouter::sendEmpty(http::HttpStatusCode status)
@@ -170,15 +188,20 @@ bool RequestRouter::passGate(bool& visitorAnswered, bool& answerResult)
     dvrDevice_httpServer& server = *m_task.server();
     http::HttpRequest const& request = m_task.request;
     m_godMode = directory().users().empty();
-    m_loopback = m_task.connection() && isLoopbackHost(m_task.connection()->getRemoteAddress().getHost());
-    // Without any account nobody can log in: the recorder is open to its own host only.
-    if (m_godMode)
-        return m_loopback;
-    if (!server.requireAuthentication())
+    UString const peer = m_task.connection() ? m_task.connection()->getRemoteAddress().getHost() : UString();
+    m_loopback = isLoopbackHost(peer);
+    bool const required = server.requireAuthentication();
+    if (required)
+        m_user = dvrHTTPConnectionTask::hasValidAuthentication(&request);
+    switch (webGate(!m_godMode, peer, required, WebRoad::Viewing, static_cast<bool>(m_user))) {
+    case GateAnswer::AsUser:
+    case GateAnswer::AsSystem:
         return true;
-    m_user = dvrHTTPConnectionTask::hasValidAuthentication(&request);
-    if (m_user)
-        return true;
+    case GateAnswer::Refuse:
+        return false;
+    case GateAnswer::Login:
+        break;
+    }
     visitorAnswered = true;
     if (request.path.getUTF8().size() < 2) {
         http::HttpResponse response(http::Ok, createPage(US("main.html")), http::TextHtmlUtf8,
@@ -210,7 +233,7 @@ bool RequestRouter::routeAfterGate(std::string const& path)
     dvrDevice_httpServer& server = *m_task.server();
     http::HttpRequest const& request = m_task.request;
     if (startsWith(path, "/webvideoclip/"))
-        return sendCachedClip(m_task);
+        return cachedClip();
     if (startsWith(path, "/gallery/"))
         return sendGalleryFile(m_task);
     if (startsWith(path, "/webmin") || startsWith(path, "/unauthenticated") ||
@@ -337,6 +360,9 @@ bool RequestRouter::administrationTool()
 {
     if (!maySeeSettings())
         return sendEmpty(http::Forbidden);
+    // The tool changes the system through its forms: only its own pages, relayed here, may post them.
+    if (m_task.request.method == http::POST && !comesFromOwnPages(m_task.request))
+        return sendEmpty(http::Forbidden);
     std::map<UString, UString> const cookies = m_task.server()->webminCookies();
     if (cookies.empty() || !m_task.connection())
         return sendEmpty(http::ServiceUnavailable);
@@ -358,12 +384,50 @@ bool RequestRouter::administrationTool()
                       *m_task.connection(), US("/webmin"));
 }
 
+bool RequestRouter::cachedClip()
+{
+    std::optional<dvrDevice_httpServer::ClipOwnership> const clip =
+        m_task.server()->clipOwnership(baseName(m_task.request.path));
+    dvrSharedObject<dvrUser> const user = m_user ? m_user : dvrHTTPConnectionTask::hasValidAuthentication(&m_task.request);
+    // A clip the login may not have is answered as if there were none.
+    if (!clip || !mayDownload(*clip, user))
+        return sendEmpty(http::NotFound);
+    return sendCachedClip(m_task);
+}
+
+bool RequestRouter::mayDownload(dvrDevice_httpServer::ClipOwnership const& clip, dvrSharedObject<dvrUser> const& user)
+{
+    if (!user) {
+        // A clip of a page without a user, to a request the gate let through as the system.
+        bool const open = m_godMode ? m_loopback : !m_task.server()->requireAuthentication();
+        return clip.maker.empty() && open;
+    }
+    if (user->getName() != clip.maker && !user->isAdmin())
+        return false;
+    if (!user->canDo(US("c_live")) && !user->canDo(US("c_rec")))
+        return false;
+    RequestLogin const login(user, false);
+    return std::all_of(clip.cameras.begin(), clip.cameras.end(),
+                       [](UString const& camera) { return loginHasCamRights(camera); });
+}
+
 bool RequestRouter::customMessage()
 {
-    auto const body = m_task.request.getParameters.find(US(dvrDevice_httpServer::sc_customMessageParameter));
-    if (body == m_task.request.getParameters.end())
+    http::HttpRequest const& request = m_task.request;
+    // A message can set rules off: a link or a picture on another site's page must not send one.
+    if (request.method != http::POST)
+        return sendEmpty(sc_methodNotAllowed);
+    if (!comesFromOwnPages(request))
+        return sendEmpty(http::Forbidden);
+    std::optional<UString> text = formParameter(request, sc_customMessageParameter);
+    if (!text) {
+        auto const inQuery = request.getParameters.find(US(dvrDevice_httpServer::sc_customMessageParameter));
+        if (inQuery != request.getParameters.end())
+            text = inQuery->second;
+    }
+    if (!text)
         return sendEmpty(http::BadRequest);
-    return sendEmpty(m_task.server()->receiveMessage(body->second) ? http::Ok : http::Forbidden);
+    return sendEmpty(m_task.server()->receiveMessage(*text) ? http::Ok : http::Forbidden);
 }
 
 } // namespace dvr

@@ -5,6 +5,8 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 #include "users/user.h"
+#include "web/server/device_http_server.h"
+#include "web/server/web_gate.h"
 
 #include <string>
 
@@ -17,8 +19,6 @@ http::HttpResponse emptyResponse(http::HttpStatusCode status);
 // The location a visitor without a login is sent to: "/?redirectUrl=" and the percent-encoded path
 // with its query text ("/live?a=1&b=" gives "/?redirectUrl=%2flive%3fa%3d1%26b").
 UString loginRedirectLocation(UString const& path, std::map<UString, UString> const& parameters);
-// Whether a peer address text is the loopback host.
-bool isLoopbackHost(UString const& host);
 
 // Made for one request on the connection task's worker and used once. The routes, in order (the first
 // whose test holds answers; tests look at the path only, never at the method):
@@ -55,6 +55,10 @@ private:
     bool sendPage(char const* name);
     bool administrationTool();
     bool customMessage();
+    // An exported clip, for its maker or an administrator with the live or the recordings right and
+    // the right to see every camera in it; 404 for anyone else, as for a name that does not exist.
+    bool cachedClip();
+    bool mayDownload(dvrDevice_httpServer::ClipOwnership const& clip, dvrSharedObject<dvrUser> const& user);
     // The login gate; true when the request may go on. visitorAnswered tells when it answered.
     bool passGate(bool& visitorAnswered, bool& answerResult);
     // Whether the dumps and the administration tool are open to this request.

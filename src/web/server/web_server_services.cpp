@@ -30,22 +30,6 @@ public:
 NoWebServerServices s_standIn;
 ServiceRegistration const s_registration = ServiceRegistration::of<WebServerServices>();
 
-// count characters drawn evenly from alphabet with the system's random source; empty when it fails.
-std::string randomText(std::string const& alphabet, std::size_t count)
-{
-    std::string text;
-    while (text.size() < count) {
-        unsigned char byte = 0;
-        if (::getrandom(&byte, 1, 0) != 1)
-            return std::string();
-        // Rejection keeps every character equally likely.
-        unsigned const limit = 256 - 256 % static_cast<unsigned>(alphabet.size());
-        if (byte < limit)
-            text += alphabet[byte % alphabet.size()];
-    }
-    return text;
-}
-
 bool allOf(std::string const& text, std::size_t size, int (*test)(int))
 {
     return text.size() == size &&
@@ -68,6 +52,22 @@ bool valid(WebSecrets const& secrets)
 }
 
 } // namespace
+
+std::string randomText(std::string const& alphabet, std::size_t count)
+{
+    std::string text;
+    while (text.size() < count) {
+        unsigned char byte = 0;
+        if (::getrandom(&byte, 1, 0) != 1)
+            return std::string();
+        // Rejection keeps every character equally likely.
+        unsigned const limit = 256 - 256 % static_cast<unsigned>(alphabet.size());
+        if (byte < limit)
+            text += alphabet[byte % alphabet.size()];
+    }
+    return text;
+}
+
 
 WebServerServices& WebServerServices::standIn()
 {

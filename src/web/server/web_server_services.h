@@ -55,6 +55,9 @@ inline WebServerServices& webServerServices()
     return service<WebServerServices>();
 }
 
+// count characters drawn evenly from alphabet with the system's random source; empty when it fails.
+std::string randomText(std::string const& alphabet, std::size_t count);
+
 // The secrets kept in the file at path: read when it holds two valid values, otherwise made anew
 // from the system's random source and written there owner-only (0600) first. Values that cannot be
 // written are still used for this process, with an error logged (without the values).

@@ -1,6 +1,8 @@
 // Unique file names for the live view's exported clips.
 #include "web/ui/clip_file.h"
 
+#include "web/server/web_server_services.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,10 @@ namespace dvr {
 
 namespace {
 
-constexpr int s_maxSuffix = 999;
+// 32 hexadecimal digits: 128 random bits, so that nobody finds a clip by guessing its name.
+constexpr std::size_t s_secretDigits = 32;
+// A name taken already (all but impossible) is drawn anew this often.
+constexpr int s_attempts = 4;
 
 bool makeFolder(std::string const& folder)
 {
@@ -38,8 +43,11 @@ std::optional<UString> reserveClipFile(UString const& folder, dvrTime const& beg
     char stem[32] = "invalid";
     if (localtime_r(&seconds, &local) != nullptr)
         std::strftime(stem, sizeof stem, "%Y-%m-%d_%H%M", &local);
-    for (int suffix = 1; suffix <= s_maxSuffix; ++suffix) {
-        std::string const name = std::string(stem) + (suffix == 1 ? "" : "_" + std::to_string(suffix)) + ".mp4";
+    for (int attempt = 0; attempt < s_attempts; ++attempt) {
+        std::string const secret = randomText("0123456789abcdef", s_secretDigits);
+        if (secret.empty())
+            return std::nullopt;
+        std::string const name = std::string(stem) + "_" + secret + ".mp4";
         int const fd = ::open((base + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);

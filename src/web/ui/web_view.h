@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,6 +129,8 @@ private:
     std::atomic<bool> m_errors{false};
     std::mutex m_clipFilesMutex;
     std::vector<dvr::UString> m_clipFiles; // guarded by m_clipFilesMutex
+    // The cameras (object names) of each export running, for the finished clip's registration.
+    std::map<dvr::MultiClipTask const*, std::vector<dvr::UString>> m_clipCameras; // guarded by m_clipFilesMutex
     std::vector<dvr::UString> m_activeCameras;
     std::int32_t m_rtspPort = 0;
     std::mutex m_rtspMutex;

@@ -2,6 +2,7 @@
 // and the user log of the recordings played.
 #include "web/ui/web_view.h"
 
+#include "backup/live_camera.h"
 #include "backup/multi_clip_task.h"
 #include "cameras/playback_camera.h"
 #include "core/console.h"
@@ -18,6 +19,7 @@
 #include "runtime/task_scheduler.h"
 #include "tools/command.h"
 #include "tools/path.h"
+#include "users/user.h"
 #include "web/server/device_http_server.h"
 #include "web/ui/clip_file.h"
 #include "web/ui/web_view_commands.h"
@@ -56,7 +58,10 @@ void WebView::createClip(Json::Value const& arg)
         return;
     int const begin = dvr::toInt(arg["begin"]);
     int const end = dvr::toInt(arg["end"]);
-    if (begin <= 0 || end <= 0 || begin > end) {
+    // A clip lasts at most as long as the exporter allows: a longer range would plan frames beyond
+    // any memory before the first is written.
+    if (begin <= 0 || end <= 0 || begin > end ||
+        !dvr::MultiClipTask::areValidForClip({Interval(dvrTime(begin, 0), dvrTime(end, 0))})) {
         sendNotice(dvr::translatedWebText("Cannot start clip creation: Invalid time range."));
         return;
     }
@@ -98,6 +103,17 @@ void WebView::onVideoConfigSubmitted(wxEvent& event)
         return;
     }
     // The page keeps the finished clip in the server's cache; the dialog runs the export.
+    {
+        std::vector<dvr::UString> names;
+        for (dvrSharedObject<dvrCamera_viewer> const& viewer : *config->cameras())
+            if (viewer)
+                if (dvrSharedObject<dvrCamera> const camera =
+                        dvr::findLiveCamera(dvrCameraID(viewer->getDeviceID(), viewer->getChannel())))
+                    if (dvr::loginHasCamRights(camera->getName()))
+                        names.push_back(camera->getName());
+        std::lock_guard lock(m_clipFilesMutex);
+        m_clipCameras[task.get()] = std::move(names);
+    }
     task->addObserver(this, DVR_NOTIFY_TASK_DONE);
     open(new KClipProgressDialog(task.release()));
 }
@@ -105,12 +121,25 @@ void WebView::onVideoConfigSubmitted(wxEvent& event)
 void WebView::clipFinished(dvr::MultiClipTask const& task)
 {
     dvrDevice_httpServer* const host = server();
-    if (task.getProgressMax() == 0 || task.getProgress() != task.getProgressMax() || host == nullptr)
+    if (task.getProgressMax() == 0 || task.getProgress() != task.getProgressMax() || host == nullptr) {
+        std::lock_guard lock(m_clipFilesMutex);
+        m_clipCameras.erase(&task);
         return;
+    }
     dvr::UString const name = dvr::UString::fromWX(wxFileName(task.getFileName()).GetFullName());
+    // The clip is this page's login's: only it (or an administrator) downloads it, and only while it
+    // may see every camera in it.
+    dvrDevice_httpServer::ClipOwnership ownership;
+    if (dvrSharedObject<dvrUser> const maker = dvrUser::getLoggedIn(login()))
+        ownership.maker = maker->getName();
     std::lock_guard lock(m_clipFilesMutex);
+    auto const cameras = m_clipCameras.find(&task);
+    if (cameras != m_clipCameras.end()) {
+        ownership.cameras = std::move(cameras->second);
+        m_clipCameras.erase(cameras);
+    }
     m_clipFiles.push_back(name);
-    host->keepCacheFile(name);
+    host->addClip(name, std::move(ownership));
 }
 
 void WebView::releaseClipFiles()

@@ -1,9 +1,11 @@
 // The router's routes by path with their statuses, head lines and bodies, on a server listening on
 // loopback, for visitors and for logged-in users with and without the settings right.
+#include "rules/message_source.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "text/digest.h"
+#include "users/group.h"
 #include "tools/path.h"
 #include "tools/tests/layout_scope.h"
 #include "web/server/diagnostic_routes.h"
@@ -13,6 +15,9 @@
 #include <UnitTest++/UnitTest++.h>
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <fstream>
 
 using webserver_fixture::Answer;
@@ -23,6 +28,14 @@ namespace {
 std::string get(std::string const& target, std::string const& extra = std::string())
 {
     return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n" + extra + "\r\n";
+}
+
+// A form post with its body and extra head lines.
+std::string post(std::string const& target, std::string const& body, std::string const& extra)
+{
+    return "POST " + target + " HTTP/1.1\r\nHost: localhost\r\n" + extra +
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
 }
 
 struct RouteCase {
@@ -44,6 +57,54 @@ void checkCases(ServerFixture& fixture, std::vector<RouteCase> const& cases)
             CHECK_CASE_EQUAL(route.name, *route.body, answer.body);
     }
 }
+
+// The cache folder of a temporary configuration folder, for the tests' clips.
+class ClipCache {
+public:
+    ClipCache()
+    {
+        dvr::InstallationLayout layout = dvr::installationLayout();
+        layout.userConfigParent = dvr::UString::fromUTF8(m_config.path().string());
+        m_scope.emplace(layout);
+        std::filesystem::create_directories(path("x.mp4").parent_path());
+    }
+    std::filesystem::path path(char const* name) const
+    {
+        return std::filesystem::path(
+            tryGetPathWithParams(dvrPathWithParams::CacheFile, 1, dvr::UString::fromUTF8(name))->getUTF8());
+    }
+    void write(char const* name) const { std::ofstream(path(name)) << "clip bytes"; }
+    bool exists(char const* name) const { return std::filesystem::exists(path(name)); }
+
+private:
+    dvr::testing::TempFolder m_config;
+    std::optional<dvr::testing::LayoutScope> m_scope;
+};
+
+// The fixture's rights, with one camera hidden from one user (changeable while the server runs).
+class HiddenCamera : public webserver_fixture::LoginRights {
+public:
+    HiddenCamera(dvr::TaskScheduler* scheduler, dvr::UString camera, dvrSharedObject<dvrUser> const& from)
+        : LoginRights(scheduler), m_camera(std::move(camera)), m_from(from)
+    {
+    }
+    bool hasCamRights(dvr::UString const& camera) override
+    {
+        dvrSharedObject<dvrUser> const user = dvrUser::getLoggedIn(dvr::LoginState::current());
+        std::lock_guard lock(m_lock);
+        return !(camera == m_camera && user && m_from && user->getName() == m_from->getName());
+    }
+    void setHiddenFrom(dvrSharedObject<dvrUser> const& from)
+    {
+        std::lock_guard lock(m_lock);
+        m_from = from;
+    }
+
+private:
+    dvr::UString const m_camera;
+    std::mutex m_lock;
+    dvrSharedObject<dvrUser> m_from;
+};
 
 } // namespace
 
@@ -101,8 +162,8 @@ SUITE(RequestRouter)
             {"tool without c_setup", get("/webmin", bob), 403, {}, std::string()},
             {"tool not logged in", get("/webmin/index.cgi", alice), 503, {}, std::string()},
             {"cgi path", get("/status.cgi", bob), 403, {}, std::string()},
-            {"message without body", get("/custommessage", bob), 400, {}, std::string()},
-            {"messages disabled", get("/custommessage?body=hi", bob), 403, {}, std::string()},
+            {"message without body", post("/custommessage", "", bob), 400, {}, std::string()},
+            {"messages disabled", post("/custommessage?body=hi", "", bob), 403, {}, std::string()},
             {"anything else", get("/nothing", bob), 404, {}, std::string()},
         });
     }
@@ -140,9 +201,16 @@ SUITE(RequestRouter)
         Answer const refused = webserver_fixture::askFrom(other, server.port(), get("/filesystemdump"));
         CHECK_EQUAL(403, refused.status);
         CHECK_EQUAL(200, webserver_fixture::askFrom(other, server.port(), get("/favicon.ico")).status);
+        // A WebSocket upgrade is no way around it.
+        std::string const upgrade = "GET /websettings HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
+                                    "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+        CHECK_EQUAL(403, webserver_fixture::askFrom(other, server.port(), upgrade).status);
     }
 
-    TEST_FIXTURE(ServerFixture, CustomMessagesReachTheRulesWhileEnabled)
+    // A message sets rules off, so only a post from this server's own pages or from a tool that is
+    // no browser page passes; a link or a form on another site's page gets nothing through.
+    TEST_FIXTURE(ServerFixture, CustomMessagesArePostsThatNoOtherSiteCanForge)
     {
         REQUIRE CHECK(start());
         dvrCommand command(dvr::US("set"));
@@ -150,10 +218,48 @@ SUITE(RequestRouter)
             command << dvr::UString::fromUTF8(part);
         server.handleCommand(command);
         CHECK(server.messageSourceEnabled());
-        CHECK_EQUAL(200, ask(get("/custommessage?body=hi", cookies(plain))).status);
+        std::vector<dvr::UString> received;
+        std::mutex lock;
+        struct Collector : dvr::MessageSlot {
+            std::function<void(dvr::UString const&)> take;
+            void receiveSignal(dvr::MessageSource const*, dvr::UString const& text) override { take(text); }
+        } collector;
+        collector.take = [&](dvr::UString const& text) {
+            std::lock_guard guard(lock);
+            received.push_back(text);
+        };
+        dvrSharedObject<dvr::MessageSignal> const source = dvr::MessageSource::getSource(server.getName());
+        REQUIRE CHECK(source);
+        source->connect(collector);
+        std::string const bob = cookies(plain);
+        checkCases(*this, {
+            {"a link", get("/custommessage?body=forged", bob), 405, {}, std::string()},
+            {"another site's form", post("/custommessage", "body=forged", bob + "Origin: http://evil.example\r\n"),
+             403, {}, std::string()},
+            {"another site's page without Origin",
+             post("/custommessage", "body=forged", bob + "Referer: http://evil.example/localhost/\r\n"), 403, {},
+             std::string()},
+            {"an opaque origin", post("/custommessage", "body=forged", bob + "Origin: null\r\n"), 403, {},
+             std::string()},
+            {"own page", post("/custommessage", "body=open+the%20gate", bob + "Origin: http://LOCALHOST\r\n"), 200,
+             {}, std::string()},
+            {"a tool", post("/custommessage?body=from%20a%20tool", "", bob), 200, {}, std::string()},
+            {"own page's Referer", post("/custommessage", "body=x", bob + "Referer: http://localhost/live?a\r\n"), 200,
+             {}, std::string()},
+            {"no body field", post("/custommessage", "other=x", bob), 400, {}, std::string()},
+        });
+        {
+            std::lock_guard guard(lock);
+            CHECK_EQUAL(3u, received.size());
+            if (received.size() == 3) {
+                CHECK_EQUAL("open the gate", received[0].getUTF8());
+                CHECK_EQUAL("from a tool", received[1].getUTF8());
+            }
+        }
         command.param[4] = dvr::US("0");
         server.handleCommand(command);
-        CHECK_EQUAL(403, ask(get("/custommessage?body=hi", cookies(plain))).status);
+        collector.disconnectAll(dvr::WaitMode::Wait);
+        CHECK_EQUAL(403, ask(post("/custommessage?body=hi", "", bob)).status);
     }
 
     TEST_FIXTURE(ServerFixture, TheMainBundleIsNotModifiedWithoutABody)
@@ -198,50 +304,81 @@ SUITE(RequestRouter)
         CHECK_EQUAL(200, ask(get("/favicon.ico")).status);
     }
 
-    // A generated clip in the cache folder is served while a page keeps it; its last release (a page's
-    // or a download's) deletes it, and releases of names nobody kept delete nothing.
+    // A registered clip in the cache folder is served while a page keeps it; its last release (a
+    // page's or a download's) deletes it, and releases of names nobody kept delete nothing.
     TEST_FIXTURE(ServerFixture, CachedClipsLiveWhileKeptAndGoWithTheirLastUse)
     {
-        dvr::testing::TempFolder config;
-        dvr::InstallationLayout layout = dvr::installationLayout();
-        layout.userConfigParent = dvr::UString::fromUTF8(config.path().string());
-        dvr::testing::LayoutScope const scope(layout);
-        auto cachePath = [](char const* name) {
-            return std::filesystem::path(
-                tryGetPathWithParams(dvrPathWithParams::CacheFile, 1, dvr::UString::fromUTF8(name))->getUTF8());
-        };
-        std::filesystem::create_directories(cachePath("clip.mp4").parent_path());
+        ClipCache const cache;
         for (char const* name : {"clip.mp4", "other.mp4", "third.mp4"})
-            std::ofstream(cachePath(name)) << "clip bytes";
+            cache.write(name);
         REQUIRE CHECK(start());
-        std::string const bob = cookies(plain);
+        std::string const alice = cookies(admin);
 
+        server.addClip(dvr::US("clip.mp4"), {admin->getName(), {}});
         server.keepCacheFile(dvr::US("clip.mp4"));
-        server.keepCacheFile(dvr::US("clip.mp4"));
-        Answer const served = ask(get("/webvideoclip/clip.mp4", bob));
+        Answer const served = ask(get("/webvideoclip/clip.mp4", alice));
         CHECK_EQUAL(200, served.status);
         CHECK_EQUAL("clip bytes", served.body);
-        CHECK(std::filesystem::exists(cachePath("clip.mp4")));
+        CHECK(cache.exists("clip.mp4"));
         server.releaseCacheFile(dvr::US("clip.mp4"));
-        CHECK(std::filesystem::exists(cachePath("clip.mp4")));
+        CHECK(cache.exists("clip.mp4"));
         server.releaseCacheFile(dvr::US("clip.mp4"));
         // The download holds it too until just after its answer's last byte: whichever of the two
         // lets go last deletes it.
-        CHECK(dvr::testing::eventually("the released clip deleted",
-                                       [&] { return !std::filesystem::exists(cachePath("clip.mp4")); }));
-        CHECK_EQUAL(404, ask(get("/webvideoclip/clip.mp4", bob)).status);
+        CHECK(dvr::testing::eventually("the released clip deleted", [&] { return !cache.exists("clip.mp4"); }));
+        CHECK_EQUAL(404, ask(get("/webvideoclip/clip.mp4", alice)).status);
 
-        // A file only its download kept goes with the download; one released without a use stays.
-        CHECK_EQUAL(200, ask(get("/webvideoclip/other.mp4", bob)).status);
-        // The server lets go of it just after the answer's last byte.
-        CHECK(dvr::testing::eventually("the downloaded clip deleted",
-                                       [&] { return !std::filesystem::exists(cachePath("other.mp4")); }));
+        // A file in the cache that no page registered is never served.
+        CHECK_EQUAL(404, ask(get("/webvideoclip/other.mp4", alice)).status);
+        CHECK(cache.exists("other.mp4"));
         server.releaseCacheFile(dvr::US("third.mp4"));
-        CHECK(std::filesystem::exists(cachePath("third.mp4")));
+        CHECK(cache.exists("third.mp4"));
         // ... and does not unbalance the count of a later use.
         server.keepCacheFile(dvr::US("third.mp4"));
         server.releaseCacheFile(dvr::US("third.mp4"));
-        CHECK(!std::filesystem::exists(cachePath("third.mp4")));
+        CHECK(!cache.exists("third.mp4"));
+    }
+
+    // A clip is its maker's: another login gets the answer of a name that does not exist; an
+    // administrator may have it; and the maker only while it may see the clip's cameras and holds
+    // the live or the recordings right.
+    TEST_FIXTURE(ServerFixture, AClipIsDownloadedOnlyByItsMakerOrAnAdministrator)
+    {
+        ClipCache const cache;
+        cache.write("bobs.mp4");
+        cache.write("anonymous.mp4");
+        std::shared_ptr<dvrGroup> const viewers = environment.groupManager->createGroup(dvr::US("viewers"));
+        for (char const* right : {"c_live"}) {
+            dvrCommand command(dvr::US("set"));
+            command << dvr::US("group") << viewers->getName() << dvr::UString::fromUTF8(right) << dvr::US("int")
+                    << dvr::US("1");
+            viewers->handleCommand(command);
+        }
+        dvrSharedObject<dvrUser> const carol =
+            environment.userManager->addUser(dvr::US("carol"), dvr::US("pa55word"), boost::none);
+        viewers->addMember(plain);
+        viewers->addMember(carol);
+        dvr::Installed<dvr::CoreServices, HiddenCamera> hidden{owner.scheduler, dvr::US("back"), carol};
+        REQUIRE CHECK(start());
+        server.addClip(dvr::US("bobs.mp4"), {plain->getName(), {dvr::US("front")}});
+        server.addClip(dvr::US("anonymous.mp4"), {dvr::UString(), {dvr::US("front")}});
+        checkCases(*this, {
+            {"the maker", get("/webvideoclip/bobs.mp4", cookies(plain)), 200, {}, std::string("clip bytes")},
+            {"an administrator", get("/webvideoclip/bobs.mp4", cookies(admin)), 200, {}, std::string("clip bytes")},
+            {"another user", get("/webvideoclip/bobs.mp4", cookies(carol)), 404, {}, std::string()},
+            {"a visitor", get("/webvideoclip/bobs.mp4"), 302, {}, std::nullopt},
+            {"an anonymous page's clip to a user", get("/webvideoclip/anonymous.mp4", cookies(plain)), 404, {},
+             std::string()},
+        });
+        // The maker's right to see a camera in it went: the clip went with it.
+        server.addClip(dvr::US("bobs.mp4"), {plain->getName(), {dvr::US("front"), dvr::US("back")}});
+        hidden.setHiddenFrom(plain);
+        CHECK_EQUAL(404, ask(get("/webvideoclip/bobs.mp4", cookies(plain))).status);
+        CHECK_EQUAL(200, ask(get("/webvideoclip/bobs.mp4", cookies(admin))).status);
+        // Without live and recordings rights even the maker gets nothing.
+        hidden.setHiddenFrom(dvrSharedObject<dvrUser>());
+        viewers->removeMember(plain);
+        CHECK_EQUAL(404, ask(get("/webvideoclip/bobs.mp4", cookies(plain))).status);
     }
 
     TEST(AQrTextTooLongForTheLargestCodeGivesNoPicture)
@@ -255,9 +392,5 @@ SUITE(RequestRouter)
         std::map<dvr::UString, dvr::UString> parameters{{dvr::US("a"), dvr::US("1")}, {dvr::US("b"), dvr::UString()}};
         CHECK_EQUAL("/?redirectUrl=%2flive%3fa%3d1%26b", dvr::loginRedirectLocation(dvr::US("/live"), parameters).getUTF8());
         CHECK_EQUAL("/?redirectUrl=%2flive", dvr::loginRedirectLocation(dvr::US("/live"), {}).getUTF8());
-        for (auto const& [host, loopback] : std::vector<std::pair<char const*, bool>>{
-                 {"127.0.0.1", true}, {"127.8.0.2", true}, {"::1", true}, {"::ffff:127.0.0.1", true},
-                 {"10.0.0.1", false}, {"::ffff:10.0.0.1", false}, {"1127.0.0.1", false}, {"", false}})
-            CHECK_CASE(host, dvr::isLoopbackHost(dvr::UString::fromUTF8(host)) == loopback);
     }
 }

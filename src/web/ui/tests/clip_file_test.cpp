@@ -8,11 +8,14 @@
 
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 
 SUITE(ClipFile)
 {
-    TEST(ClipsOfTheSameMinuteGetNumberedNamesAndAReleasedNameIsFreeAgain)
+    // The name is what a download asks for: beside the minute it carries 128 random bits, so that
+    // knowing when another user's clip began does not find it.
+    TEST(ClipNamesCarryTheMinuteAndUnguessableBits)
     {
         dvr::testing::TimeZoneScope const zone("UTC");
         dvr::testing::TempFolder const temp;
@@ -21,16 +24,17 @@ SUITE(ClipFile)
         dvrTime const begin(1457013930, 0);
         std::optional<dvr::UString> const first = dvr::reserveClipFile(folder, begin);
         std::optional<dvr::UString> const second = dvr::reserveClipFile(folder, begin);
-        std::optional<dvr::UString> const third = dvr::reserveClipFile(folder, dvrTime(1457013959, 0));
-        CHECK(first && *first == dvr::US("2016-03-03_1405.mp4"));
-        CHECK(second && *second == dvr::US("2016-03-03_1405_2.mp4"));
-        CHECK(third && *third == dvr::US("2016-03-03_1405_3.mp4"));
+        REQUIRE CHECK(first && second);
+        std::regex const form("2016-03-03_1405_[0-9a-f]{32}\\.mp4");
+        CHECK(std::regex_match(first->getUTF8(), form));
+        CHECK(std::regex_match(second->getUTF8(), form));
+        CHECK(*first != *second);
         struct stat info{};
-        CHECK_EQUAL(0, ::stat((folder.getUTF8() + "/2016-03-03_1405_2.mp4").c_str(), &info));
+        CHECK_EQUAL(0, ::stat((folder.getUTF8() + "/" + second->getUTF8()).c_str(), &info));
+        CHECK_EQUAL(0600u, info.st_mode & 0777u);
 
         dvr::releaseClipFile(folder, *second);
-        std::optional<dvr::UString> const again = dvr::reserveClipFile(folder, begin);
-        CHECK(again && *again == dvr::US("2016-03-03_1405_2.mp4"));
+        CHECK(::stat((folder.getUTF8() + "/" + second->getUTF8()).c_str(), &info) != 0);
     }
 
     TEST(AFolderThatCannotBeMadeGivesNoName)
