@@ -437,6 +437,7 @@ void MultiClipTask::execute()
     }
 
     bool timedOut = false;
+    bool writeFailed = false;
     {
         Run run;
         run.view->setPlaybackState(0);
@@ -494,7 +495,10 @@ void MultiClipTask::execute()
             dvrImage const frame = composeClipFrame(pictures, *m_currentTimestamp, label, composition);
             if (!frame.isOk())
                 continue;
-            m_codec->mux(onAboutToAddFrame(frame, m_currentTimestamp->time));
+            if (m_codec->mux(onAboutToAddFrame(frame, m_currentTimestamp->time)) < 0) {
+                writeFailed = true;
+                break;
+            }
             m_progress.fetch_add(1);
             notify(DVR_NOTIFY_CHANGED);
         }
@@ -502,7 +506,14 @@ void MultiClipTask::execute()
         m_viewerRequests.clear();
     }
 
-    m_codec->finishMuxing(true);
+    if (!m_codec->finishMuxing(!writeFailed))
+        writeFailed = true;
+    if (writeFailed) {
+        // A clip cut short by a failed write (a full disk) is no clip: nothing of it stays.
+        wxLogError(wxGetTranslation("Clip creation failed: the clip could not be written to %s."), m_fileName);
+        removeFile();
+        return;
+    }
     if (checkForAbort() || timedOut) {
         if (timedOut)
             wxLogError(wxGetTranslation("Clip creation stopped: the recordings did not load within %d s."),

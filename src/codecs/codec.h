@@ -122,7 +122,9 @@ public:
     // even when the encoder held the picture back and appended nothing. False leaves no usable output.
     virtual bool encode(dvrImage const& picture, dvrDynamicBuffer<unsigned char>& output, bool* keyframe) = 0;
 
-    // Clip writing; only the libavcodec codec writes clips (codec_ffmpeg.h), the others refuse.
+    // Clip writing; only the libavcodec codec writes clips (codec_ffmpeg.h), the others refuse. mux
+    // gives the bytes written (-1 once any write into the clip failed, such as on a full disk), and
+    // finishMuxing false when any write of the clip failed: the file is then no clip.
     virtual bool initMuxing(FileFormat format, math::Size_template<int>& size, int audioStreams, int sampleRate,
                             std::string const& fileName);
     virtual int mux(dvrImage const& picture);

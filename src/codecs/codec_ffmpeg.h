@@ -144,6 +144,8 @@ private:
     AVFormatContext* m_output = nullptr;
     AVStream* m_videoStream = nullptr;
     bool m_customOutput = false;
+    // A write into the clip failed (a full disk, a vanished file): the clip is no clip.
+    bool m_writeFailed = false;
     std::int32_t m_muxedFrames = 0;
     std::vector<std::shared_ptr<AudioStream>> m_audioStreams;
 };

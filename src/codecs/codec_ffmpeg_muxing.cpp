@@ -206,6 +206,7 @@ void dvrCodec_ffmpeg::cleanMuxing()
     m_videoStream = nullptr;
     avcodec_free_context(&m_encoder);
     m_muxedFrames = 0;
+    m_writeFailed = false;
 }
 
 int dvrCodec_ffmpeg::writeVideoPackets(Packets& packets)
@@ -219,9 +220,10 @@ int dvrCodec_ffmpeg::writeVideoPackets(Packets& packets)
         if (packet->duration == 0)
             packet->duration = 1;
         av_packet_rescale_ts(packet, m_encoder->time_base, m_videoStream->time_base);
-        av_interleaved_write_frame(m_output, packet);
+        if (av_interleaved_write_frame(m_output, packet) < 0)
+            m_writeFailed = true;
     }
-    return bytes;
+    return m_writeFailed ? -1 : bytes;
 }
 
 int dvrCodec_ffmpeg::mux(dvrImage const& picture)
@@ -242,9 +244,10 @@ bool dvrCodec_ffmpeg::writeAudioPackets(AudioStream& stream, Packets& packets)
             continue;
         packet->stream_index = stream.stream->index;
         av_packet_rescale_ts(packet, stream.encoder->time_base, stream.stream->time_base);
-        av_interleaved_write_frame(m_output, packet);
+        if (av_interleaved_write_frame(m_output, packet) < 0)
+            m_writeFailed = true;
     }
-    return true;
+    return !m_writeFailed;
 }
 
 // One frame of samples: from the queue (completed with silence when it holds fewer), or all silence.
@@ -369,10 +372,17 @@ bool dvrCodec_ffmpeg::finishMuxing(bool writeTrailer)
     writeVideoPackets(packets);
     for (std::size_t i = 0; i < m_audioStreams.size(); ++i)
         mux(nullptr, 0, 0, audio::AudioClip::Encoding::PCM6, std::nullopt, int(i));
-    if (writeTrailer)
-        av_write_trailer(m_output);
+    if (writeTrailer && av_write_trailer(m_output) < 0)
+        m_writeFailed = true;
+    // Bytes still buffered reach the file only now: a full disk may show here first.
+    if (m_output->pb != nullptr && !m_customOutput) {
+        avio_flush(m_output->pb);
+        if (m_output->pb->error < 0)
+            m_writeFailed = true;
+    }
+    bool const written = !m_writeFailed;
     cleanMuxing();
-    return true;
+    return written;
 }
 
 unsigned char const* const* dvrCodec_ffmpeg::AudioStream::Converter::convert(

@@ -34,8 +34,11 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <sys/resource.h>
+
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -413,6 +416,31 @@ std::string probe(std::filesystem::path const& clip)
                clip.string() + "'");
 }
 
+// While alive, files of this process grow to at most the limit (bytes): a write beyond it fails as
+// on a full disk (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(FileSizeLimit const&) = delete;
+    FileSizeLimit& operator=(FileSizeLimit const&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
 } // namespace
 
 SUITE(ClipRun)
@@ -452,6 +480,25 @@ SUITE(ClipRun)
             if (probed.find("nb_read_frames=50") == std::string::npos)
                 std::printf("ffprobe: %s\n", probed.c_str());
         }
+    }
+
+    // A clip that cannot be written whole (here a file size limit stands for a full disk) is
+    // reported as failed, never as created, and leaves no file behind.
+    TEST_FIXTURE(ClipServices, AClipThatCannotBeWrittenFailsAndLeavesNoFile)
+    {
+        source.record({3, 0}, jpegFrames(0, 2'000, 90));
+        std::filesystem::path const clip = output.file("full.mp4");
+        MultiClipTask task(cameras({{3, 0}}), at(0), at(2'000), false, std::nullopt);
+        REQUIRE CHECK(task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(clip.string()),
+                                MultiClipTask::Size(640, 360), 100, false, 25));
+        dvr::testing::LogCapture log;
+        {
+            FileSizeLimit const full(4096);
+            task.execute();
+        }
+        CHECK(log.contains("Clip creation failed"));
+        CHECK(!log.contains("Clip created"));
+        CHECK(!std::filesystem::exists(clip));
     }
 
     // With audio: the camera's recorded mu-law audio becomes the clip's one audio stream beside its
