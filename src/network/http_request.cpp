@@ -138,6 +138,8 @@ void HttpRequest::applyHeader(std::string const& name, dvr::UString const& value
             upgrade = WebSocketUpgrade;
     } else if (name == "origin") {
         origin = value;
+    } else if (name == "accept") {
+        accept = value;
     } else if (name == "if-none-match") {
         ifNoneMatch = dvr::UString::fromUTF8(removeAll(value.getUTF8(), "\""));
     } else if (name.starts_with("sec-websocket-")) {

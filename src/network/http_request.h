@@ -87,6 +87,7 @@ public:
     Upgrade upgrade = UnknownUpgrade;
     SecWebSocketRequest webSocket;
     dvr::UString origin;
+    dvr::UString accept; // the Accept header as sent; empty without one
     dvr::UString ifNoneMatch;
 
 private:

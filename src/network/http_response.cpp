@@ -157,6 +157,8 @@ void HttpResponse::appendEntityLines(std::string& text) const
                 " realm=" + quoted(wwwAuthenticate.realm);
         if (wwwAuthenticate.scheme == HttpAuthorization::Digest)
             text += ",nonce=" + quoted(wwwAuthenticate.nonce) + ",opaque=" + quoted(wwwAuthenticate.opaque);
+        if (wwwAuthenticate.scheme == HttpAuthorization::Digest && wwwAuthenticate.stale)
+            text += ",stale=true";
         text += "\r\n";
     }
     if (!location.empty())

@@ -75,6 +75,9 @@ struct WWWAuthenticate {
     dvr::UString realm;
     dvr::UString nonce;
     dvr::UString opaque;
+    // Digest: the nonce answered was ours but expired; the client may retry with the new one
+    // without asking for the password again.
+    bool stale = false;
 };
 
 // A plain, copyable value type; no shared state, any thread. Header values are written without any

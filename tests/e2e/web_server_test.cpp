@@ -119,7 +119,8 @@ SUITE(DaemonWebServer)
         CHECK(contains(head, "HTTP/1.1 200"));
         CHECK(contains(head, "Content-Length: "));
         CHECK_EQUAL("302 " + base + "/?redirectUrl=%2flive%3fa%3d1",
-                    run("curl -s -o /dev/null -w '%{http_code} %{redirect_url}' '" + base + "/live?a=1'"));
+                    run("curl -s -o /dev/null -H 'Accept: text/html' -w '%{http_code} %{redirect_url}' '" + base +
+                        "/live?a=1'"));
         std::string const statistics = run("curl -s -i --compressed -u alice:Op3n-Sesame " + base + "/statistics");
         CHECK(contains(statistics, "HTTP/1.1 200"));
         CHECK(contains(statistics, "<table>"));
@@ -128,7 +129,6 @@ SUITE(DaemonWebServer)
         CHECK(contains(qr, "<svg"));
         std::string const twice = run("curl -s -v " + base + "/favicon.ico " + base + "/favicon.ico -o /dev/null -o /dev/null");
         CHECK(contains(twice, "Re-using existing connection"));
-        CHECK(contains(run("curl -s -i -u alice:wrong " + base + "/statistics"), "HTTP/1.1 302"));
 
         std::string const tls =
             run("sh -c \"printf 'GET /favicon.ico HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet -connect 127.0.0.1:" +
@@ -145,6 +145,17 @@ SUITE(DaemonWebServer)
         CHECK(contains(dump, "::DATASTART::"));
         std::string const key = secrets.substr(secrets.find('=') + 1, 12);
         CHECK(!contains(dump, key));
+
+        // curl's Digest login answers the server's challenge.
+        CHECK_EQUAL("200", run("curl -s -o /dev/null -w '%{http_code}' --digest -u alice:Op3n-Sesame " + base +
+                               "/statistics"));
+        // A wrong password gets the challenge again and is logged with the user and the address, never
+        // with the password.
+        std::string const wrong = run("curl -s -i -u alice:Wr0ng-Guess " + base + "/statistics");
+        CHECK(contains(wrong, "HTTP/1.1 401"));
+        CHECK(contains(wrong, "WWW-Authenticate: Digest realm="));
+        CHECK(daemon.waitForFile(daemon.logFile(), "Failed login of user \"alice\" from 127.0.0.1.", 30s));
+        CHECK(!contains(readWhole(daemon.logFile()), "Wr0ng-Guess"));
 
         CHECK(closedWithoutAnswer(port, "GARBAGE\r\n\r\n"));
         CHECK(closedWithoutAnswer(port, "GET / HTTP/1.1\r\n" + std::string(9000, 'a') + "\r\n\r\n"));

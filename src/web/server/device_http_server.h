@@ -6,6 +6,7 @@
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
+#include "users/login_throttle.h"
 #include "web/server/web_server_services.h"
 
 #include <map>
@@ -122,6 +123,10 @@ public:
     // The registration of a clip still kept; none for any other name.
     std::optional<ClipOwnership> clipOwnership(dvr::UString const& name) const;
 
+    // The counts of failed web password logins (the login page, Basic, Digest) that make further
+    // attempts from the same address or for the same name wait.
+    dvr::LoginThrottle& loginThrottle() { return m_loginThrottle; }
+
     // Hands a custom message to the message source; false while custom messages are disabled.
     bool receiveMessage(dvr::UString const& text) const;
     bool messageSourceEnabled() const;
@@ -155,6 +160,8 @@ private:
     std::vector<std::unique_ptr<dvr::WebPageSession>> m_pages; // guarded by m_pageLock
     std::vector<dvr::WebPageSession*> m_webViews;              // guarded by m_pageLock; not owned here
     std::vector<dvr::WebPageSession*> m_webSettings;           // guarded by m_pageLock; not owned here
+
+    dvr::LoginThrottle m_loginThrottle;
 
     mutable std::mutex m_cacheLock;
     std::map<dvr::UString, int> m_cacheFiles;        // guarded by m_cacheLock

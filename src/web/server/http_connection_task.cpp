@@ -9,6 +9,7 @@
 #include "runtime/login_state.h"
 #include "text/file_reading.h"
 #include "tools/path.h"
+#include "tools/steady_clock.h"
 #include "tools/time.h"
 #include "users/directory.h"
 #include "users/user.h"
@@ -61,11 +62,17 @@ bool dvrHTTPConnectionTask::handleRequest()
     return dvr::RequestRouter(*this).route();
 }
 
-dvrSharedObject<dvrUser> dvrHTTPConnectionTask::hasValidAuthentication(http::HttpRequest const* request)
+dvr::WebProof dvrHTTPConnectionTask::authenticate()
 {
-    if (request == nullptr)
-        return {};
-    return dvr::checkWebAuthentication(*request, dvrTime::now().secs(), dvr::webServerServices().secrets());
+    std::string const address = connection() ? connection()->getRemoteAddress().getHost().getUTF8() : std::string();
+    dvr::PasswordAttempts const attempts{&m_server->loginThrottle(), address, dvrSteadyClock::nowMs()};
+    dvr::WebProof const proof =
+        dvr::checkWebProof(request, dvrTime::now().secs(), dvr::webServerServices().secrets(), attempts);
+    if (proof.failedName)
+        dvr::logFailedWebLogin(*proof.failedName, address);
+    // Attempts refused unchecked are not logged: they cost nothing, and a client that keeps trying
+    // would fill the log.
+    return proof;
 }
 
 void dvrHTTPConnectionTask::upgradeToWebSocket()
@@ -76,7 +83,7 @@ void dvrHTTPConnectionTask::upgradeToWebSocket()
     bool const required = m_server->requireAuthentication();
     dvrSharedObject<dvrUser> user;
     if (hasAccounts && (required || road == dvr::WebRoad::Settings))
-        user = hasValidAuthentication(&request);
+        user = authenticate().user;
     dvr::UString const peer = connection() ? connection()->getRemoteAddress().getHost() : dvr::UString();
     dvr::LoginState state;
     switch (dvr::webGate(hasAccounts, peer, required, road, static_cast<bool>(user))) {

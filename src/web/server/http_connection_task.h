@@ -6,6 +6,7 @@
 #include "runtime/task.h"
 #include "text/ustring.h"
 #include "tools/abort_checker.h"
+#include "web/server/web_authentication.h"
 #include "web/server/web_page_factory.h"
 #include "web/web_network.h"
 
@@ -39,8 +40,10 @@ public:
 
     // Answers the request last read (see request_router.h); true when the answer was written.
     bool handleRequest();
-    // The user that the request proves now, or an empty handle.
-    static dvrSharedObject<dvrUser> hasValidAuthentication(http::HttpRequest const* request);
+    // What the request last read proves now. Password attempts count in the server's throttle under
+    // the peer's address; each failed one is logged (user and address) and written to the user
+    // action log. Call it once per request.
+    dvr::WebProof authenticate();
 
     // The n-th (from 0) enabled camera that the thread's login may see; empty for a negative n or one
     // past the end.

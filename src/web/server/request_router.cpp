@@ -126,6 +126,34 @@ UString loginRedirectLocation(UString const& path, std::map<UString, UString> co
     return UString::fromUTF8("/?redirectUrl=" + urlEncode(target.c_str()));
 }
 
+WebProof const& RequestRouter::proof()
+{
+    if (!m_proof)
+        m_proof = m_task.authenticate();
+    return *m_proof;
+}
+
+bool wantsChallenge(http::HttpRequest const& request)
+{
+    if (request.authorization.scheme == http::HttpAuthorization::Basic ||
+        request.authorization.scheme == http::HttpAuthorization::Digest)
+        return true;
+    std::string const accept = request.accept.getUTF8();
+    return !accept.empty() && accept.find("text/html") == std::string::npos;
+}
+
+http::HttpResponse digestChallenge(bool stale)
+{
+    http::HttpResponse response = emptyResponse(http::Unauthorized);
+    std::int64_t const now = dvrTime::now().secs();
+    response.wwwAuthenticate.scheme = http::HttpAuthorization::Digest;
+    response.wwwAuthenticate.realm = webServerRealm();
+    response.wwwAuthenticate.nonce = calculateNonce(now, webServerServices().secrets().digestKey);
+    response.wwwAuthenticate.opaque = challengeOpaque(now);
+    response.wwwAuthenticate.stale = stale;
+    return response;
+}
+
 bool RequestRouter::sendEmpty(http::HttpStatusCode status)
 {
     return m_task.sendResponse(emptyResponse(status));
@@ -192,7 +220,7 @@ bool RequestRouter::passGate(bool& visitorAnswered, bool& answerResult)
     m_loopback = isLoopbackHost(peer);
     bool const required = server.requireAuthentication();
     if (required)
-        m_user = dvrHTTPConnectionTask::hasValidAuthentication(&request);
+        m_user = proof().user;
     switch (webGate(!m_godMode, peer, required, WebRoad::Viewing, static_cast<bool>(m_user))) {
     case GateAnswer::AsUser:
     case GateAnswer::AsSystem:
@@ -203,6 +231,10 @@ bool RequestRouter::passGate(bool& visitorAnswered, bool& answerResult)
         break;
     }
     visitorAnswered = true;
+    if (wantsChallenge(request)) {
+        answerResult = m_task.sendResponse(digestChallenge(proof().staleNonce));
+        return false;
+    }
     if (request.path.getUTF8().size() < 2) {
         http::HttpResponse response(http::Ok, createPage(US("main.html")), http::TextHtmlUtf8,
                                     http::UnknownContentDisposition);
@@ -222,9 +254,7 @@ bool RequestRouter::maySeeSettings()
 {
     if (m_godMode)
         return m_loopback;
-    dvrSharedObject<dvrUser> user = m_user;
-    if (!user)
-        user = dvrHTTPConnectionTask::hasValidAuthentication(&m_task.request);
+    dvrSharedObject<dvrUser> const user = m_user ? m_user : proof().user;
     return user && user->canDo(US("c_setup"));
 }
 
@@ -253,8 +283,7 @@ bool RequestRouter::routeAfterGate(std::string const& path)
         if (!maySeeSettings())
             return sendSettingsDenied(m_task);
         // The dump is made under the proven user's own rights, never under the system flag.
-        RequestLogin const login(m_user ? m_user : dvrHTTPConnectionTask::hasValidAuthentication(&request),
-                                 m_godMode && m_loopback);
+        RequestLogin const login(m_user ? m_user : proof().user, m_godMode && m_loopback);
         return startsWith(path, "/settingdump") ? sendSettingsDump(m_task) : sendFileSystemDump(m_task);
     }
     if (startsWith(path, "/live")) {
@@ -388,7 +417,7 @@ bool RequestRouter::cachedClip()
 {
     std::optional<dvrDevice_httpServer::ClipOwnership> const clip =
         m_task.server()->clipOwnership(baseName(m_task.request.path));
-    dvrSharedObject<dvrUser> const user = m_user ? m_user : dvrHTTPConnectionTask::hasValidAuthentication(&m_task.request);
+    dvrSharedObject<dvrUser> const user = m_user ? m_user : proof().user;
     // A clip the login may not have is answered as if there were none.
     if (!clip || !mayDownload(*clip, user))
         return sendEmpty(http::NotFound);

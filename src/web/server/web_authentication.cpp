@@ -1,4 +1,5 @@
-// Login cookies, HTTP Basic and HTTP Digest with the nonces this server makes.
+// Login sessions, HTTP Basic and HTTP Digest with the nonces this server makes, and the count of
+// password attempts.
 #include "web/server/web_authentication.h"
 
 #include "network/http_request.h"
@@ -7,8 +8,13 @@
 #include "tools/brand.h"
 #include "users/abstract_user_manager.h"
 #include "users/directory.h"
+#include "users/login_throttle.h"
 #include "users/passwords.h"
 #include "users/user.h"
+#include "users/user_log.h"
+#include "web/server/web_sessions.h"
+
+#include <wx/log.h>
 
 #include <cctype>
 #include <vector>
@@ -33,61 +39,90 @@ std::optional<std::int64_t> nonceTime(std::string const& decoded)
     return value;
 }
 
-dvrSharedObject<dvrUser> checkDigest(http::HttpRequest const& request, std::int64_t nowSeconds,
-                                     WebSecrets const& secrets)
+// The password attempt of a login name: admitted by the throttle (counted as a failure until it
+// succeeds), or refused unchecked.
+bool admitAttempt(UString const& name, PasswordAttempts const& attempts, WebProof& proof)
+{
+    if (attempts.throttle == nullptr || attempts.throttle->admit(name, attempts.address, attempts.nowMs))
+        return true;
+    proof.throttledName = name;
+    return false;
+}
+
+void attemptSucceeded(UString const& name, PasswordAttempts const& attempts)
+{
+    if (attempts.throttle != nullptr)
+        attempts.throttle->recordSuccess(name, attempts.address);
+}
+
+void checkDigest(http::HttpRequest const& request, std::int64_t nowSeconds, WebSecrets const& secrets,
+                 PasswordAttempts const& attempts, WebProof& proof)
 {
     http::HttpAuthorization const& authorization = request.authorization;
     std::string const nonce = authorization.nonce.getUTF8();
     if (secrets.digestKey.empty() || nonce.empty() || nonce.size() > 256)
-        return {};
+        return;
     std::vector<char> decoded(nonce.size() + 1, '\0');
     unsigned length = 0;
     if (!base64decode(nonce.c_str(), decoded.data(), static_cast<unsigned>(decoded.size()), &length))
-        return {};
+        return;
     std::optional<std::int64_t> const issued = nonceTime(std::string(decoded.data(), length));
-    if (!issued || nowSeconds - *issued > sc_nonceLifetimeSeconds)
-        return {};
-    if (!constantTimeEquals(calculateNonce(*issued, secrets.digestKey).getUTF8(), nonce))
-        return {};
+    if (!issued || !constantTimeEquals(calculateNonce(*issued, secrets.digestKey).getUTF8(), nonce))
+        return;
+    if (nowSeconds - *issued > sc_nonceLifetimeSeconds) {
+        proof.staleNonce = true;
+        return;
+    }
     // The proof must be for this server and for this request, so that a response seen elsewhere
     // cannot be replayed against another realm or another page.
     if (authorization.realm != webServerRealm())
-        return {};
+        return;
     UString uriPath;
     http::ParameterMap const uriParameters = http::parseParameters(authorization.uri, uriPath);
     if (uriPath != request.path || uriParameters != request.getParameters)
-        return {};
+        return;
     dvrAbstractUserManager* const users = directory().userManager();
-    if (users == nullptr)
-        return {};
+    if (users == nullptr || !admitAttempt(authorization.username, attempts, proof))
+        return;
     dvrSharedObject<dvrUser> const user = users->getUserByLoginName(authorization.username);
-    if (!user)
+    UString const expected =
+        user ? http::HttpAuthorization::calculateResponse(
+                   authorization.username, authorization.realm, authorization.uri, authorization.nonce,
+                   authorization.cnonce, authorization.nc, request.method, authorization.algorithm, authorization.qop,
+                   decryptPassword(user->getPassword()))
+             : UString();
+    if (expected.empty() || !constantTimeEquals(expected.getUTF8(), authorization.response.getUTF8()) ||
+        !user->canDo(US("c_remote"))) {
+        proof.failedName = authorization.username;
+        return;
+    }
+    attemptSucceeded(authorization.username, attempts);
+    proof.user = user;
+}
+
+dvrSharedObject<dvrUser> checkBasic(http::HttpRequest const& request, PasswordAttempts const& attempts, WebProof& proof)
+{
+    http::HttpAuthorization const& authorization = request.authorization;
+    dvrAbstractUserManager* const users = directory().userManager();
+    if (users == nullptr || !admitAttempt(authorization.username, attempts, proof))
         return {};
-    UString const expected = http::HttpAuthorization::calculateResponse(
-        authorization.username, authorization.realm, authorization.uri, authorization.nonce, authorization.cnonce,
-        authorization.nc, request.method, authorization.algorithm, authorization.qop,
-        decryptPassword(user->getPassword()));
-    if (expected.empty() || !constantTimeEquals(expected.getUTF8(), authorization.response.getUTF8()))
+    dvrAbstractUserManager::ErrorCode code = dvrAbstractUserManager::LOGIN_OK;
+    dvrSharedObject<dvrUser> const user = users->getUserByLoginName(authorization.username, authorization.password, code);
+    if (!user || !user->canDo(US("c_remote"))) {
+        proof.failedName = authorization.username;
         return {};
+    }
+    attemptSucceeded(authorization.username, attempts);
     return user;
 }
 
-dvrSharedObject<dvrUser> checkCookies(http::HttpRequest const& request, WebSecrets const& secrets)
+dvrSharedObject<dvrUser> checkCookies(http::HttpRequest const& request, std::int64_t nowSeconds)
 {
     auto const id = request.cookies.find(US("user"));
     auto const hash = request.cookies.find(US("hash"));
-    if (secrets.cookieSalt.empty() || id == request.cookies.end() || hash == request.cookies.end())
+    if (id == request.cookies.end() || hash == request.cookies.end())
         return {};
-    dvrAbstractUserManager* const users = directory().userManager();
-    if (users == nullptr)
-        return {};
-    dvrSharedObject<dvrUser> const user = users->getUserById(id->second);
-    if (!user)
-        return {};
-    if (!constantTimeEquals(loginCookieHash(id->second, secrets.cookieSalt, user->getPassword()),
-                            hash->second.getUTF8()))
-        return {};
-    return user;
+    return WebSessions::instance().check(id->second, hash->second.getUTF8(), nowSeconds);
 }
 
 } // namespace
@@ -119,27 +154,36 @@ UString challengeOpaque(std::int64_t seconds)
     return UString::fromUTF8(MD5(std::to_string(seconds).c_str()));
 }
 
-std::string loginCookieHash(UString const& id, std::string const& salt, UString const& storedPassword)
+WebProof checkWebProof(http::HttpRequest const& request, std::int64_t nowSeconds, WebSecrets const& secrets,
+                       PasswordAttempts const& attempts)
 {
-    return MD5((id.getUTF8() + salt + storedPassword.getUTF8()).c_str());
+    WebProof proof;
+    http::HttpAuthorization const& authorization = request.authorization;
+    if (authorization.scheme == http::HttpAuthorization::Digest) {
+        checkDigest(request, nowSeconds, secrets, attempts, proof);
+        return proof;
+    }
+    if (authorization.scheme == http::HttpAuthorization::Basic)
+        proof.user = checkBasic(request, attempts, proof);
+    if (!proof.user)
+        proof.user = checkCookies(request, nowSeconds);
+    return proof;
 }
 
 dvrSharedObject<dvrUser> checkWebAuthentication(http::HttpRequest const& request, std::int64_t nowSeconds,
                                                 WebSecrets const& secrets)
 {
-    http::HttpAuthorization const& authorization = request.authorization;
-    if (authorization.scheme == http::HttpAuthorization::Digest)
-        return checkDigest(request, nowSeconds, secrets);
-    if (authorization.scheme == http::HttpAuthorization::Basic) {
-        if (dvrAbstractUserManager* const users = directory().userManager()) {
-            dvrAbstractUserManager::ErrorCode code = dvrAbstractUserManager::LOGIN_OK;
-            dvrSharedObject<dvrUser> const user =
-                users->getUserByLoginName(authorization.username, authorization.password, code);
-            if (user && user->canDo(US("c_remote")))
-                return user;
-        }
-    }
-    return checkCookies(request, secrets);
+    return checkWebProof(request, nowSeconds, secrets).user;
+}
+
+void logFailedWebLogin(UString const& loginName, std::string const& address)
+{
+    wxLogWarning("[HTTP] Failed login of user \"%s\" from %s.", loginName.getWX(), wxString::FromUTF8(address));
+    dvrAbstractUserManager* const users = directory().userManager();
+    if (users == nullptr)
+        return;
+    if (dvrSharedObject<dvrUser> const account = users->getUserByLoginName(loginName))
+        logUserAction(ActionLoginFailed, SourceWeb, account);
 }
 
 } // namespace dvr

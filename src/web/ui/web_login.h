@@ -7,6 +7,7 @@
 #include "text/ustring.h"
 #include "web/ui/web_page.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,9 +22,9 @@ public:
     WebLogin(http::HttpRequest const* request, dvrSharedObject<dvrNetwork> connection, dvrDevice_httpServer* server);
     ~WebLogin() override;
 
-    // The login cookies of the user, in the order they are sent: "hash" (the lower-case hexadecimal
-    // MD5 of the user's object name, the installation's cookie salt and the stored password) and
-    // "user" (the object name: the UUID, not the login name).
+    // The login cookies of a new login session of the user, in the order they are sent: "hash" (the
+    // session's token, dvr::WebSessions) and "user" (the object name: the UUID, not the login name).
+    // None for no user, or when no session could be opened.
     static std::vector<std::pair<dvr::UString, dvr::UString>> loginCookies(dvrSharedObject<dvrUser> const& user);
 
     // Where a user goes after logging in: the asked-for address when it is a path on this server
@@ -35,9 +36,16 @@ public:
 
 protected:
     void onReady() override;
+    // A submission of the login window is a password attempt: refused unchecked while failures
+    // before it from the peer's address or for its name make it wait (the server's throttle);
+    // otherwise checked by the window, and a failure is logged and written to the user action log.
+    void onMessage(Json::Value const& message) override;
 
 private:
     void onLoginSuccessful(wxEvent& event);
 
     dvr::UString m_redirectUrl;
+    std::string m_peerAddress;
+    // Set by the success of the submission being handled. Page thread.
+    bool m_loggedIn = false;
 };

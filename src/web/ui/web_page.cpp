@@ -2,6 +2,7 @@
 // changed rights, and the handling of the browser's messages.
 #include "web/ui/web_page.h"
 
+
 #include "network/network.h"
 #include "objects/core_services.h"
 #include "objects/setting.h"
@@ -11,6 +12,7 @@
 #include "users/user.h"
 #include "users/user_log.h"
 #include "web/server/device_http_server.h"
+#include "web/server/web_sessions.h"
 #include "web/ui/http_xml.h"
 #include "web/ui/web_cookie_command_message.h"
 #include "web/ui/web_notification_message.h"
@@ -74,6 +76,9 @@ WebPage::WebPage(dvr::LoginState const& login, http::HttpRequest const* request,
                  dvrDevice_httpServer* server)
     : WebConnection(login, request, std::move(connection), server), m_rightsWatch(login)
 {
+    if (request != nullptr)
+        if (auto const token = request->cookies.find(dvr::US("hash")); token != request->cookies.end())
+            m_sessionToken = token->second.getUTF8();
     WebStylesheets::load();
     Bind(tag(KEVT_CLOSE_REQUESTED), &WebPage::onCloseRequested, this);
     Bind(tag(KEVT_HIDE_REQUESTED), &WebPage::onHideRequested, this);
@@ -239,6 +244,10 @@ void WebPage::openFrame(dvr::UString const& url)
 
 void WebPage::logout()
 {
+    // The session ends on the server too: the cookies the browser deletes now prove nothing even
+    // where a copy of them was kept.
+    if (!m_sessionToken.empty())
+        dvr::WebSessions::instance().close(m_sessionToken);
     sendCommand(WebCommandMessage::Logout);
 }
 

@@ -16,6 +16,7 @@
 #include <wx/event.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class WebReply;
@@ -148,6 +149,8 @@ private:
     };
     using OwnedWindow = std::unique_ptr<Window, WindowDeleter>;
 
+    // The login session the upgrade request's cookie named (empty: none), which a logout ends.
+    std::string m_sessionToken;
     OwnedWindow m_mainWindow;
     std::vector<OwnedWindow> m_dialogs;
     // Elements taken out of windows while the page handles one message, event or tick.

@@ -48,14 +48,28 @@ SUITE(RealClients)
         CHECK(contains(head, "Content-Length: 7"));
         CHECK(!contains(head, "dvr.ico"));
 
+        // A visitor asking for a page is sent to the login page; a tool gets the Digest challenge.
         CHECK_EQUAL("302 " + base + "/?redirectUrl=%2flive%3fa%3d1",
-                    run("curl -s -o /dev/null -w '%{http_code} %{redirect_url}' '" + base + "/live?a=1'"));
+                    run("curl -s -o /dev/null -H 'Accept: text/html' -w '%{http_code} %{redirect_url}' '" + base +
+                        "/live?a=1'"));
+        CHECK_EQUAL("401", run("curl -s -o /dev/null -w '%{http_code}' '" + base + "/live?a=1'"));
 
         std::string const gzip = run("curl -s -D - --compressed -u alice:s3cret '" + base + "/qr/?text=abc'");
         CHECK(contains(gzip, "Content-Encoding: gzip"));
         CHECK(contains(gzip, "<svg"));
-        // A user without the remote right gets no Basic login.
-        CHECK(contains(run("curl -s -i -u bob:hunter2 " + base + "/statistics"), "HTTP/1.1 302"));
+        // curl's Digest login answers the challenge.
+        CHECK_EQUAL("200", run("curl -s -o /dev/null -w '%{http_code}' --digest -u alice:s3cret '" + base +
+                               "/statistics?x=1'"));
+        // A user without the remote right gets no Basic login but the Digest challenge, and no Digest
+        // login either; nor does a wrong password.
+        setRight(*remote, "c_remote", false);
+        std::string const refused = run("curl -s -i -u bob:hunter2 " + base + "/statistics");
+        CHECK(contains(refused, "HTTP/1.1 401"));
+        CHECK(contains(refused, "WWW-Authenticate: Digest realm="));
+        CHECK_EQUAL("401", run("curl -s -o /dev/null -w '%{http_code}' --digest -u bob:hunter2 " + base +
+                               "/statistics"));
+        CHECK_EQUAL("401", run("curl -s -o /dev/null -w '%{http_code}' --digest -u alice:wrong " + base +
+                               "/statistics"));
 
         std::string const both = run("curl -s -v " + base + "/favicon.ico " + base + "/images/x.png");
         CHECK(contains(both, "dvr.ico"));

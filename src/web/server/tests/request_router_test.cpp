@@ -347,17 +347,10 @@ SUITE(RequestRouter)
         ClipCache const cache;
         cache.write("bobs.mp4");
         cache.write("anonymous.mp4");
-        std::shared_ptr<dvrGroup> const viewers = environment.groupManager->createGroup(dvr::US("viewers"));
-        for (char const* right : {"c_live"}) {
-            dvrCommand command(dvr::US("set"));
-            command << dvr::US("group") << viewers->getName() << dvr::UString::fromUTF8(right) << dvr::US("int")
-                    << dvr::US("1");
-            viewers->handleCommand(command);
-        }
+        setRight(*remote, "c_live", true);
         dvrSharedObject<dvrUser> const carol =
             environment.userManager->addUser(dvr::US("carol"), dvr::US("pa55word"), boost::none);
-        viewers->addMember(plain);
-        viewers->addMember(carol);
+        remote->addMember(carol);
         dvr::Installed<dvr::CoreServices, HiddenCamera> hidden{owner.scheduler, dvr::US("back"), carol};
         REQUIRE CHECK(start());
         server.addClip(dvr::US("bobs.mp4"), {plain->getName(), {dvr::US("front")}});
@@ -377,7 +370,7 @@ SUITE(RequestRouter)
         CHECK_EQUAL(200, ask(get("/webvideoclip/bobs.mp4", cookies(admin))).status);
         // Without live and recordings rights even the maker gets nothing.
         hidden.setHiddenFrom(dvrSharedObject<dvrUser>());
-        viewers->removeMember(plain);
+        setRight(*remote, "c_live", false);
         CHECK_EQUAL(404, ask(get("/webvideoclip/bobs.mp4", cookies(plain))).status);
     }
 

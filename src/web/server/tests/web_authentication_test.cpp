@@ -6,7 +6,9 @@
 #include "text/digest.h"
 #include "tools/base64.h"
 #include "web/server/tests/web_server_fixture.h"
+#include "users/login_throttle.h"
 #include "web/server/web_authentication.h"
+#include "web/server/web_sessions.h"
 
 #include <UnitTest++/UnitTest++.h>
 
@@ -94,8 +96,9 @@ SUITE(WebAuthentication)
         };
         std::vector<Case> const cases = {
             {"fresh", [](DigestRequest&) {}, sc_now, true},
-            {"999999 s old", [](DigestRequest&) {}, sc_now - 10 + 999999, true},
-            {"1000001 s old", [](DigestRequest&) {}, sc_now - 10 + 1000001, false},
+            {"299 s old", [](DigestRequest&) {}, sc_now - 10 + 299, true},
+            {"301 s old", [](DigestRequest&) {}, sc_now - 10 + 301, false},
+            {"a remote user", [](DigestRequest& d) { d.user = "bob"; d.password = "hunter2"; }, sc_now, true},
             {"another key", [](DigestRequest& d) { d.nonce = dvr::calculateNonce(sc_now, "zzzzzzzzzzzz").getUTF8(); },
              sc_now, false},
             {"one character changed", [](DigestRequest& d) { d.nonce[3] = d.nonce[3] == 'A' ? 'B' : 'A'; }, sc_now,
@@ -116,8 +119,68 @@ SUITE(WebAuthentication)
             CHECK_CASE(digest.name, proved == digest.proves);
             // No replay list: the same header proves again.
             if (digest.proves)
-                CHECK_CASE(digest.name, dvr::checkWebAuthentication(built, digest.now, sc_secrets) == admin);
+                CHECK_CASE(digest.name, dvr::checkWebAuthentication(built, digest.now, sc_secrets));
         }
+    }
+
+    // Digest meets the checks of every other web login: the right "c_remote", and an expired nonce
+    // of ours is told apart (stale) from one that was never ours, so a client retries without
+    // asking for the password again.
+    TEST_FIXTURE(ServerFixture, DigestNeedsTheRemoteRightAndTellsAStaleNonce)
+    {
+        DigestRequest bob;
+        bob.user = "bob";
+        bob.password = "hunter2";
+        CHECK(dvr::checkWebAuthentication(bob.build(), sc_now, sc_secrets) == plain);
+        setRight(*remote, "c_remote", false);
+        dvr::WebProof const refused = dvr::checkWebProof(bob.build(), sc_now, sc_secrets);
+        CHECK(!refused.user);
+        CHECK(refused.failedName && *refused.failedName == dvr::US("bob"));
+        CHECK(!refused.staleNonce);
+
+        DigestRequest alice;
+        dvr::WebProof const stale = dvr::checkWebProof(alice.build(), sc_now + 3600, sc_secrets);
+        CHECK(!stale.user && stale.staleNonce && !stale.failedName);
+        alice.nonce = dvr::calculateNonce(sc_now - 3600, "zzzzzzzzzzzz").getUTF8();
+        CHECK(!dvr::checkWebProof(alice.build(), sc_now, sc_secrets).staleNonce);
+    }
+
+    // Failed passwords make the next attempts from that address, or for that name, wait: one then is
+    // refused unchecked even when its password is right. Only checked passwords count.
+    TEST_FIXTURE(ServerFixture, PasswordAttemptsAreThrottledByAddressAndName)
+    {
+        auto basic = [](char const* user, char const* password) {
+            http::HttpRequest request;
+            request.authorization.set(dvr::UString::fromUTF8("Basic " + dvr::generateAuthString(user, password)));
+            return request;
+        };
+        dvr::LoginThrottle throttle;
+        std::int64_t nowMs = 1000000;
+        dvr::PasswordAttempts const attacker{&throttle, "192.0.2.9", nowMs};
+        dvr::WebProof const wrong = dvr::checkWebProof(basic("alice", "guess"), sc_now, sc_secrets, attacker);
+        CHECK(!wrong.user && wrong.failedName && *wrong.failedName == dvr::US("alice"));
+        // Right away: refused unchecked, from that address for another name, and for that name from
+        // another address.
+        dvr::WebProof const early = dvr::checkWebProof(basic("alice", "s3cret"), sc_now, sc_secrets, attacker);
+        CHECK(!early.user && early.throttledName && !early.failedName);
+        CHECK(!dvr::checkWebProof(basic("bob", "hunter2"), sc_now, sc_secrets, attacker).user);
+        dvr::PasswordAttempts const other{&throttle, "192.0.2.10", nowMs};
+        CHECK(dvr::checkWebProof(basic("alice", "s3cret"), sc_now, sc_secrets, other).throttledName);
+        CHECK(dvr::checkWebProof(basic("bob", "hunter2"), sc_now, sc_secrets, other).user == plain);
+        // Once the wait is over the right password passes and clears the count.
+        dvr::PasswordAttempts const later{&throttle, "192.0.2.9", nowMs + dvr::LoginThrottle::firstWaitMs};
+        CHECK(dvr::checkWebProof(basic("alice", "s3cret"), sc_now, sc_secrets, later).user == admin);
+        CHECK(dvr::checkWebProof(basic("alice", "s3cret"), sc_now, sc_secrets, later).user == admin);
+        // A Digest answer to an expired nonce checks no password and counts nothing.
+        DigestRequest digest;
+        digest.password = "guess";
+        for (int i = 0; i < 3; ++i)
+            CHECK(dvr::checkWebProof(digest.build(), sc_now + 3600, sc_secrets, later).staleNonce);
+        CHECK(dvr::checkWebProof(basic("alice", "s3cret"), sc_now, sc_secrets, later).user == admin);
+        // A wrong Digest response over a fresh nonce counts as a failure like a wrong Basic password.
+        CHECK(dvr::checkWebProof(digest.build(), sc_now, sc_secrets, later).failedName);
+        digest.password = "s3cret";
+        CHECK(dvr::checkWebProof(digest.build(), sc_now, sc_secrets, later).throttledName);
     }
 
     TEST_FIXTURE(ServerFixture, AFailedDigestIgnoresValidCookies)
@@ -126,38 +189,89 @@ SUITE(WebAuthentication)
         digest.password = "guess";
         http::HttpRequest request = digest.build();
         request.cookies[dvr::US("user")] = admin->getName();
-        request.cookies[dvr::US("hash")] =
-            dvr::UString::fromUTF8(dvr::loginCookieHash(admin->getName(), sc_secrets.cookieSalt, admin->getPassword()));
+        request.cookies[dvr::US("hash")] = dvr::UString::fromUTF8(dvr::WebSessions::instance().open(admin, sc_now));
         CHECK(!dvr::checkWebAuthentication(request, sc_now, sc_secrets));
     }
 
-    TEST_FIXTURE(ServerFixture, BasicNeedsTheRemoteRightAndCookiesMustMatchExactly)
+    TEST_FIXTURE(ServerFixture, BasicNeedsTheRemoteRightAndCookiesNameAnOpenSession)
     {
         auto basic = [](char const* user, char const* password) {
             http::HttpRequest request;
-            request.authorization.set(dvr::UString::fromUTF8(
-                "Basic " + dvr::generateAuthString(user, password)));
+            request.authorization.set(dvr::UString::fromUTF8("Basic " + dvr::generateAuthString(user, password)));
             return request;
         };
-        auto withCookies = [this](http::HttpRequest request, dvrSharedObject<dvrUser> const& user, bool upper = false) {
-            std::string hash = dvr::loginCookieHash(user->getName(), sc_secrets.cookieSalt, user->getPassword());
-            if (upper)
-                for (char& c : hash)
-                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            request.cookies[dvr::US("user")] = user->getName();
-            request.cookies[dvr::US("hash")] = dvr::UString::fromUTF8(hash);
+        auto withSession = [](http::HttpRequest request, dvr::UString const& id, std::string const& token) {
+            request.cookies[dvr::US("user")] = id;
+            request.cookies[dvr::US("hash")] = dvr::UString::fromUTF8(token);
             return request;
         };
+        dvrSharedObject<dvrUser> const carol =
+            environment.userManager->addUser(dvr::US("carol"), dvr::US("pa55word"), boost::none);
+        std::string const bobs = dvr::WebSessions::instance().open(plain, sc_now);
+        CHECK_EQUAL(32u, bobs.size());
+        CHECK(bobs != dvr::WebSessions::instance().open(plain, sc_now));
         CHECK(dvr::checkWebAuthentication(basic("alice", "s3cret"), sc_now, sc_secrets) == admin);
-        CHECK(!dvr::checkWebAuthentication(basic("bob", "hunter2"), sc_now, sc_secrets));
-        CHECK(dvr::checkWebAuthentication(withCookies(basic("bob", "hunter2"), plain), sc_now, sc_secrets) == plain);
-        CHECK(dvr::checkWebAuthentication(withCookies(basic("alice", "wrong"), plain), sc_now, sc_secrets) == plain);
-        CHECK(!dvr::checkWebAuthentication(withCookies(http::HttpRequest(), plain, true), sc_now, sc_secrets));
+        CHECK(dvr::checkWebAuthentication(basic("bob", "hunter2"), sc_now, sc_secrets) == plain);
+        CHECK(!dvr::checkWebAuthentication(basic("carol", "pa55word"), sc_now, sc_secrets));
+        CHECK(dvr::checkWebAuthentication(withSession(basic("alice", "wrong"), plain->getName(), bobs), sc_now,
+                                          sc_secrets) == plain);
+        std::string upper = bobs;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        CHECK(!dvr::checkWebAuthentication(withSession({}, plain->getName(), upper), sc_now, sc_secrets));
+        CHECK(!dvr::checkWebAuthentication(withSession({}, admin->getName(), bobs), sc_now, sc_secrets));
+        CHECK(!dvr::checkWebAuthentication(withSession({}, plain->getName(), std::string(32, '0')), sc_now, sc_secrets));
         CHECK(!dvr::checkWebAuthentication(http::HttpRequest(), sc_now, sc_secrets));
-        CHECK(!dvr::checkWebAuthentication(withCookies(http::HttpRequest(), plain), sc_now, dvr::WebSecrets{}));
-        http::HttpRequest const before = withCookies(http::HttpRequest(), plain);
+        CHECK(dvr::checkWebAuthentication(withSession({}, plain->getName(), bobs), sc_now, sc_secrets) == plain);
+        // A session without a use for longer than the idle time is gone.
+        std::string const idle = dvr::WebSessions::instance().open(plain, sc_now);
+        CHECK(!dvr::checkWebAuthentication(withSession({}, plain->getName(), idle),
+                                           sc_now + dvr::WebSessions::idleSeconds + 1, sc_secrets));
+    }
+
+    // What ends a user's sessions: a logout ends its own; a password change, a revoked web right and
+    // the user's removal end all of them, and they stay ended when the change is taken back.
+    TEST_FIXTURE(ServerFixture, SessionsEndWithALogoutAPasswordChangeARevokedRightOrTheUser)
+    {
+        dvr::WebSessions& sessions = dvr::WebSessions::instance();
+        auto proves = [&](dvrSharedObject<dvrUser> const& user, std::string const& token) {
+            http::HttpRequest request;
+            request.cookies[dvr::US("user")] = user->getName();
+            request.cookies[dvr::US("hash")] = dvr::UString::fromUTF8(token);
+            return dvr::checkWebAuthentication(request, sc_now, sc_secrets) == user;
+        };
+        std::string const loggedOut = sessions.open(plain, sc_now);
+        std::string const other = sessions.open(plain, sc_now);
+        sessions.close(loggedOut);
+        CHECK(!proves(plain, loggedOut));
+        CHECK(proves(plain, other));
+
+        std::string const beforeChange = sessions.open(plain, sc_now);
+        dvr::UString const stored = plain->getPassword();
         plain->setPassword(dvr::US("changed"));
-        CHECK(!dvr::checkWebAuthentication(before, sc_now, sc_secrets));
+        std::string const afterChange = sessions.open(plain, sc_now);
+        CHECK(!proves(plain, beforeChange));
+        CHECK(!proves(plain, other));
+        CHECK(proves(plain, afterChange));
+        plain->getSettingSet()->setSn(dvr::US("pass"), stored);
+        CHECK(!proves(plain, beforeChange));
+
+        std::string const beforeRevoke = sessions.open(plain, sc_now);
+        setRight(*remote, "c_remote", false);
+        CHECK(!proves(plain, beforeRevoke));
+        setRight(*remote, "c_remote", true);
+        CHECK(!proves(plain, beforeRevoke));
+
+        std::string const beforeRemoval = sessions.open(admin, sc_now);
+        CHECK(proves(admin, beforeRemoval));
+        std::string const bobsLast = sessions.open(plain, sc_now);
+        {
+            dvr::LoginState::SystemScope const system;
+            dvr::UString error;
+            REQUIRE CHECK(environment.userManager->delUser(plain->getName(), error));
+        }
+        CHECK(!proves(plain, bobsLast));
+        CHECK(proves(admin, beforeRemoval));
     }
 
     TEST(SecretsAreMadeOnceOwnerOnly)

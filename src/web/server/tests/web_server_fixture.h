@@ -6,10 +6,14 @@
 #include "objects/setting_set.h"
 #include "resources/resources.h"
 #include "runtime/task_scheduler.h"
+#include "tools/time.h"
+#include "users/group.h"
+#include "users/group_manager.h"
 #include "users/tests/users_fixture.h"
 #include "web/server/device_http_server.h"
 #include "web/server/web_authentication.h"
 #include "web/server/web_server_services.h"
+#include "web/server/web_sessions.h"
 #include "web/tests/loopback_peer.h"
 
 #include <arpa/inet.h>
@@ -164,16 +168,31 @@ struct ServerFixture {
         server.setBindHost(dvr::US("127.0.0.1"));
         server.getSettingSet()->setIn(dvr::US("port"), 0);
         admin->makeAdmin();
+        setRight(*remote, "c_remote", true);
+        remote->addMember(plain);
     }
-    ~ServerFixture() { server.deinit(); }
+    ~ServerFixture()
+    {
+        server.deinit();
+        dvr::WebSessions::instance().clear();
+    }
+
+    // Sets one right of a group as the console does.
+    static void setRight(dvrGroup& group, char const* right, bool on)
+    {
+        dvrCommand command(dvr::US("set"));
+        command << dvr::US("group") << group.getName() << dvr::UString::fromASCII(right) << dvr::US("int")
+                << dvr::US(on ? "1" : "0");
+        group.handleCommand(command);
+    }
 
     bool start() { return server.init() && server.port() > 0; }
 
-    // The login cookies of a user.
-    std::string cookies(dvrSharedObject<dvrUser> const& user) const
+    // The login cookies of a new session of the user.
+    static std::string cookies(dvrSharedObject<dvrUser> const& user)
     {
         return "Cookie: user=" + user->getName().getUTF8() +
-               "; hash=" + dvr::loginCookieHash(user->getName(), "Salt0123456789ab", user->getPassword()) + "\r\n";
+               "; hash=" + dvr::WebSessions::instance().open(user, dvrTime::now().secs()) + "\r\n";
     }
     // One request on a fresh connection and its answer.
     Answer ask(std::string const& request, bool head = false)
@@ -189,6 +208,8 @@ struct ServerFixture {
     dvr::Installed<dvr::WebServerServices, FakeWebServices> web;
     dvrSharedObject<dvrUser> admin = environment.userManager->addUser(dvr::US("alice"), dvr::US("s3cret"), boost::none);
     dvrSharedObject<dvrUser> plain = environment.userManager->addUser(dvr::US("bob"), dvr::US("hunter2"), boost::none);
+    // Bob's group: remote access (the right every web login needs) and nothing else.
+    std::shared_ptr<dvrGroup> remote = environment.groupManager->createGroup(dvr::US("remote users"));
     dvrDevice_httpServer server{nullptr};
 };
 

@@ -11,9 +11,14 @@
 #include "web/ui/web_ui_page_factory.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
+#include "testing/log_capture.h"
+#include "tools/steady_clock.h"
+
+#include <wx/log.h>
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <regex>
 #include <string>
 
 using dvr::testing::eventually;
@@ -44,9 +49,7 @@ struct RightsFixture : webserver_fixture::ServerFixture, page_testing::PageClien
     {
         group->handleCommand(groupLine("c_live", "1"));
         group->addMember(plain);
-        dvr::LoginState login;
-        login.user.setVal(dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(plain)));
-        page = open<LivePage>("/webview", login, &server);
+        page = open<LivePage>("/webview", loginOf(plain), &server);
         opened = opened && !readCommand(client, "settitle").isNull();
     }
     dvrCommand groupLine(char const* right, char const* value) const
@@ -57,9 +60,18 @@ struct RightsFixture : webserver_fixture::ServerFixture, page_testing::PageClien
         return command;
     }
 
+    static dvr::LoginState loginOf(dvrSharedObject<dvrUser> const& user)
+    {
+        dvr::LoginState login;
+        login.user.setVal(dvrWeakSharedObject<dvr::LoginUser>(dvrSharedObject<dvr::LoginUser>(user)));
+        return login;
+    }
+
     std::shared_ptr<dvrGroup> group = environment.groupManager->createGroup(dvr::US("Viewers"));
     std::unique_ptr<LivePage> page;
 };
+
+struct LogoutFixture : webserver_fixture::ServerFixture, page_testing::PageClient {};
 
 // Logs in through the page at path with the cookie header given and returns the cookies and
 // the redirect as "name=value;...;-> target".
@@ -85,6 +97,8 @@ std::string logIn(LoginFixture& fixture, std::string const& cookies, char const*
         if (message["type"] == "window" && message["message"]["element"] == "errorText" &&
             message["message"]["text"].asString() != " ")
             return seen + "error";
+        if (message["type"] == "notification")
+            return seen + "notice: " + message["message"]["text"].asString();
     }
     return seen + "closed";
 }
@@ -97,19 +111,61 @@ SUITE(WebLogin)
     {
         REQUIRE CHECK(start());
         std::string const id = admin->getName().getUTF8();
-        std::string const hash = dvr::loginCookieHash(admin->getName(), "Salt0123456789ab", admin->getPassword());
-        CHECK(hash.size() == 32 && hash.find_first_not_of("0123456789abcdef") == std::string::npos);
-        CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /", logIn(*this, "", "alice", "s3cret"));
-        CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /live",
-                    logIn(*this, "Cookie: redirectUrl=%2Flive\r\n", "alice", "s3cret"));
-        CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /",
-                    logIn(*this, "Cookie: redirectUrl=%2F%2Fevil.example\r\n", "alice", "s3cret"));
-        CHECK_EQUAL("error", logIn(*this, "", "alice", "wrong"));
+        std::regex const given("hash=[0-9a-f]{32};user=" + id + ";-> (.*)");
+        auto target = [&](std::string const& result) {
+            std::smatch match;
+            return std::regex_match(result, match, given) ? match[1].str() : "no cookies: " + result;
+        };
+        CHECK_EQUAL("/", target(logIn(*this, "", "alice", "s3cret")));
+        CHECK_EQUAL("/live", target(logIn(*this, "Cookie: redirectUrl=%2Flive\r\n", "alice", "s3cret")));
+        CHECK_EQUAL("/", target(logIn(*this, "Cookie: redirectUrl=%2F%2Fevil.example\r\n", "alice", "s3cret")));
         // Cookies that do not prove the user get the login page all the same.
-        CHECK_EQUAL("hash=" + hash + ";user=" + id + ";-> /",
-                    logIn(*this, "Cookie: user=" + id + "; hash=" + std::string(32, '0') + "\r\n", "alice", "s3cret"));
-        // The cookies the page handed out are accepted by the server's own check.
-        CHECK_EQUAL(200, ask("GET /favicon.ico HTTP/1.1\r\n" + cookies(admin) + "\r\n").status);
+        CHECK_EQUAL("/", target(logIn(*this, "Cookie: user=" + id + "; hash=" + std::string(32, '0') + "\r\n",
+                                      "alice", "s3cret")));
+        // Every login is a session of its own.
+        CHECK(logIn(*this, "", "alice", "s3cret") != logIn(*this, "", "alice", "s3cret"));
+    }
+
+    // A failed login is logged with its name and address and makes the next attempt from that
+    // address wait: one made at once is refused unchecked, even with the right password.
+    TEST_FIXTURE(LoginFixture, FailedLoginsAreLoggedAndSlowTheNext)
+    {
+        REQUIRE CHECK(start());
+        // The throttle's clock stands still: the next attempt comes "at once", however long it takes.
+        dvr::ManualSteadyClock const clock;
+        dvr::testing::LogCapture const log;
+        CHECK_EQUAL("error", logIn(*this, "", "alice", "wrong"));
+        // Lines of the page thread reach the target through this thread.
+        CHECK(eventually("the failure logged", [&] {
+            wxLog::FlushActive();
+            return log.contains("Failed login of user \"alice\" from 127.0.0.1.");
+        }));
+        CHECK(!log.contains("wrong"));
+        std::string const refused = logIn(*this, "", "alice", "s3cret");
+        CHECK_EQUAL("notice: Too many failed logins. Please try again later.", refused);
+        server.loginThrottle().clear();
+        CHECK(logIn(*this, "", "alice", "s3cret").find("-> /") != std::string::npos);
+    }
+
+    // A logout ends the session on the server: the cookies it had no longer prove anyone, while the
+    // user's other sessions go on.
+    TEST_FIXTURE(LogoutFixture, ALogoutEndsTheSessionOfItsCookies)
+    {
+        REQUIRE CHECK(start());
+        std::string const mine = cookies(admin);
+        std::string const other = cookies(admin);
+        std::string const settings = "GET /settings/ HTTP/1.1\r\nHost: localhost\r\n";
+        CHECK_EQUAL(200, ask(settings + mine + "\r\n").status);
+        http::HttpRequest request;
+        dvrSharedObject<dvrNetwork> const connection =
+            page_testing::acceptUpgrade(endpoint, client, "/webview", request, mine);
+        LivePage page(RightsFixture::loginOf(admin), &request, connection, &server);
+        REQUIRE CHECK(page.start());
+        REQUIRE CHECK(client.head().find(" 101 ") != std::string::npos);
+        client.write(textFrame(R"({"messagetype":"systemmenu","id":"logout"})"));
+        CHECK(!readCommand(client, "logout").isNull());
+        CHECK_EQUAL(302, ask(settings + mine + "\r\n").status);
+        CHECK_EQUAL(200, ask(settings + other + "\r\n").status);
     }
 
     TEST_FIXTURE(LoginFixture, SwitchingAuthenticationOnReloadsAndClosesThePage)
@@ -199,16 +255,13 @@ SUITE(WebLogin)
                                  .getUTF8());
     }
 
-    TEST_FIXTURE(LoginFixture, TheHashFollowsThePasswordNotTheLoginName)
+    TEST_FIXTURE(LoginFixture, TheCookiesNameTheUserByIdAndASessionOfItsOwn)
     {
         auto const cookies = WebLogin::loginCookies(plain);
         REQUIRE CHECK_EQUAL(2u, cookies.size());
         CHECK_EQUAL("hash", cookies[0].first.getUTF8());
         CHECK_EQUAL("user", cookies[1].first.getUTF8());
         CHECK(cookies[1].second == plain->getName());
-        plain->getSettingSet()->setSn(dvr::US("loginname"), dvr::US("robert"));
-        CHECK(WebLogin::loginCookies(plain) == cookies);
-        plain->setPassword(dvr::US("other"));
         CHECK(WebLogin::loginCookies(plain)[0].second != cookies[0].second);
         CHECK(WebLogin::loginCookies({}).empty());
     }
