@@ -8,6 +8,7 @@
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "tools/brand.h"
+#include "users/directory.h"
 #include "users/global_state.h"
 #include "users/user.h"
 #include "users/user_log.h"
@@ -249,6 +250,11 @@ void WebPage::logout()
     if (!m_sessionToken.empty())
         dvr::WebSessions::instance().close(m_sessionToken);
     sendCommand(WebCommandMessage::Logout);
+}
+
+bool WebPage::isOpenViewer() const
+{
+    return login().forceAdminMode && !dvrUser::getLoggedIn(login()) && !dvr::directory().users().empty();
 }
 
 void WebPage::refreshPage()
@@ -575,6 +581,10 @@ void WebPage::handleWindowReply(WebReply* base)
 
 void WebPage::handleSystemMenu(dvr::UString const& item)
 {
+    if (isOpenViewer() && (item == "log" || item == "gallery" || item == "systemerrors" || item == "restart")) {
+        open(new NoRightsDialog(Window::AccessRights{item == "restart" ? Window::Quit : Window::Setup}));
+        return;
+    }
     if (item == "feedback") {
         open(new FeedbackWindow());
     } else if (item == "info") {

@@ -78,6 +78,11 @@ public:
     void openFrame(dvr::UString const& url);
     void logout();
     void refreshPage();
+    // Whether the page runs under the system flag only because viewing is open without a login (the
+    // server requires none while accounts exist): it shows what viewing shows, but opens nothing
+    // that changes the recorder or shows more than viewing (the logs, the gallery, the system
+    // errors, a restart, a clip export, camera steering).
+    bool isOpenViewer() const;
     void sendSystemMenu();
     void positiveNotice(dvr::UString const& text);
     void negativeNotice(dvr::UString const& text);

@@ -13,6 +13,7 @@
 #include "web/ui/web_view_documents.h"
 #include "web/ui/web_view_images.h"
 #include "web/ui/web_view_player.h"
+#include "windows/error_dialogs.h"
 
 #include <cmath>
 #include <limits>
@@ -189,12 +190,14 @@ void WebView::processCommand(dvr::UString const& what, Json::Value const& messag
         }
         return;
     }
-    if (what == dvr::US("createclip")) {
-        createClip(arg1);
-        return;
-    }
-    if (what == dvr::US("ptz")) {
-        ptz(arg1);
+    if (what == dvr::US("createclip") || what == dvr::US("ptz")) {
+        // Open viewing shows; exporting and steering need a login with the rights.
+        if (isOpenViewer())
+            open(new NoRightsDialog(Window::AccessRights{what == dvr::US("ptz") ? Window::Live : Window::Recordings}));
+        else if (what == dvr::US("ptz"))
+            ptz(arg1);
+        else
+            createClip(arg1);
         return;
     }
     if (what == dvr::US("play"))

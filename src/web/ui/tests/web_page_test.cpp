@@ -6,7 +6,9 @@
 #include "page_client.h"
 
 #include "objects/tests/core_services_fake.h"
+#include "testing/case_check.h"
 #include "testing/eventually.h"
+#include "users/tests/users_fixture.h"
 #include "window/window_containers.h"
 #include "window/window_events.h"
 #include "window/window_inputs.h"
@@ -117,10 +119,44 @@ struct InteractiveFixture : page_testing::PageClient {
     std::unique_ptr<TestPage> page;
 };
 
+// A page under the system flag, while the recorder has an account: viewing that is open without a
+// login, not the recorder's own host before its first account.
+struct OpenViewerFixture : page_testing::PageClient {
+    OpenViewerFixture()
+    {
+        environment.userManager->addUser(dvr::US("alice"), dvr::US("s3cret"), boost::none);
+        dvr::LoginState system;
+        system.forceAdminMode = true;
+        page = open<TestPage>("/webview", system);
+    }
+    users_fixture::Environment environment;
+    dvr::Installed<dvr::CoreServices, objects_fixture::CoreServicesFake> core;
+    std::unique_ptr<TestPage> page;
+};
+
 } // namespace
 
 SUITE(WebPage)
 {
+    // Open viewing views: the windows that change the recorder or show more than viewing are
+    // refused, though the page runs under the system flag.
+    TEST_FIXTURE(OpenViewerFixture, OpenViewingOpensNothingThatChangesTheRecorder)
+    {
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!readCommand(client, "openpage").isNull());
+        for (char const* item : {"restart", "log", "gallery", "systemerrors"}) {
+            client.write(textFrame(std::string(R"({"messagetype":"systemmenu","id":")") + item + "\"}"));
+            Json::Value const dialog = readMessage(client);
+            CHECK_CASE_EQUAL(item, "opendialog", dialog["message"]["command"].asString());
+            CHECK_CASE(item, page->hasDialog("errorDialog"));
+            CHECK_CASE(item, !page->hasDialog(item));
+            page->onPageThread([this] { page->deleteDialog(dvr::US("errorDialog")); });
+        }
+        // Redirects to viewing pages still go.
+        client.write(textFrame(R"({"messagetype":"systemmenu","id":"live"})"));
+        CHECK_EQUAL("redirect", readMessage(client)["message"]["command"].asString());
+    }
+
     TEST_FIXTURE(InteractiveFixture, OpeningSendsTheLostDialogTheTitleAndTheMainWindow)
     {
         REQUIRE CHECK(opened);
