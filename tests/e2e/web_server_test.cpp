@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +80,27 @@ bool closedWithoutAnswer(int port, std::string const& bytes)
     }
     ::close(fd);
     return closed;
+}
+
+// The status code of the first answer to the raw bytes on a fresh loopback connection; 0 without one.
+int statusOf(int port, std::string const& bytes)
+{
+    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    timeval const limit{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string line;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        static_cast<void>(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+        char c;
+        while (line.size() < 64 && line.find('\n') == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
+            line += c;
+    }
+    ::close(fd);
+    return line.size() > 12 ? std::atoi(line.c_str() + 9) : 0;
 }
 
 std::string readWhole(std::filesystem::path const& file)
@@ -161,6 +183,34 @@ SUITE(DaemonWebServer)
         CHECK(closedWithoutAnswer(port, "GET / HTTP/1.1\r\n" + std::string(9000, 'a') + "\r\n\r\n"));
         CHECK(closedWithoutAnswer(sslPort, "GET / HTTP/1.1\r\n\r\n"));
         CHECK(contains(run("curl -s -i " + base + "/favicon.ico"), "HTTP/1.1 200"));
+        CHECK(!daemon.ended());
+        daemon.signal(SIGTERM);
+        CHECK(daemon.wait(60s).has_value());
+    }
+
+    // Before its first account the recorder serves its own host the settings page, where that account
+    // is made, over HTTP and WebSocket alike (peers of other hosts are refused: the web server's own
+    // tests show that with a peer address of this machine's other than loopback).
+    TEST(WithoutAccountsTheOwnHostGetsTheSettingsPage)
+    {
+        int const port = dvr::e2e::freeLoopbackPort();
+        REQUIRE CHECK(port > 0);
+        dvr::e2e::DaemonHome home;
+        std::string const server = "c0000000-0000-4000-8000-000000000055";
+        REQUIRE CHECK(home.writeSettings("adddevice httpserver " + server + "\n"
+                                         "set device " + server + " protocols int 1\n"
+                                         "set device " + server + " port int " + std::to_string(port) + "\n"));
+        DaemonProcess daemon(home.arguments(), home.options());
+        REQUIRE CHECK(daemon.started());
+        REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+        REQUIRE CHECK(waitForListener(port, 30s));
+        std::string const upgrade = "GET /websettings HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+        CHECK_EQUAL(101, statusOf(port, upgrade + "\r\n"));
+        CHECK_EQUAL(200, statusOf(port, "GET /settings/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        // A page of another site gets no settings page of it.
+        CHECK(statusOf(port, upgrade + "Origin: http://evil.example\r\n\r\n") != 101);
         CHECK(!daemon.ended());
         daemon.signal(SIGTERM);
         CHECK(daemon.wait(60s).has_value());
