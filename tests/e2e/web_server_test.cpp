@@ -62,8 +62,9 @@ private:
     int m_port = -1;
 };
 
-// Raw bytes to the port; true when the server closed without answering them.
-bool closedWithoutAnswer(int port, std::string const& bytes)
+// A loopback connection to the port with the raw bytes sent on it, whose reads wait at most 20 s;
+// -1 when it cannot connect. The caller closes it.
+int sendTo(int port, std::string const& bytes)
 {
     int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -72,34 +73,35 @@ bool closedWithoutAnswer(int port, std::string const& bytes)
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     timeval const limit{20, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    bool closed = false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        static_cast<void>(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
-        char c;
-        closed = ::recv(fd, &c, 1, 0) == 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
     }
-    ::close(fd);
+    static_cast<void>(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+    return fd;
+}
+
+// Raw bytes to the port; true when the server closed without answering them.
+bool closedWithoutAnswer(int port, std::string const& bytes)
+{
+    int const fd = sendTo(port, bytes);
+    char c;
+    bool const closed = fd >= 0 && ::recv(fd, &c, 1, 0) == 0;
+    if (fd >= 0)
+        ::close(fd);
     return closed;
 }
 
 // The status code of the first answer to the raw bytes on a fresh loopback connection; 0 without one.
 int statusOf(int port, std::string const& bytes)
 {
-    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    timeval const limit{20, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    int const fd = sendTo(port, bytes);
     std::string line;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        static_cast<void>(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
-        char c;
-        while (line.size() < 64 && line.find('\n') == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
-            line += c;
-    }
-    ::close(fd);
+    char c;
+    while (fd >= 0 && line.size() < 64 && line.find('\n') == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
+        line += c;
+    if (fd >= 0)
+        ::close(fd);
     return line.size() > 12 ? std::atoi(line.c_str() + 9) : 0;
 }
 
