@@ -1,6 +1,7 @@
 // The point-of-sale observation requests.
 #include "server/pos_observers.h"
 
+#include "objects/core_services.h"
 #include "pos/pos_abstract_manager.h"
 #include "pos/pos_abstract_server.h"
 #include "pos/pos_device.h"
@@ -87,7 +88,9 @@ void dvrServerRequest_observepos::process()
         std::lock_guard lock(m_lock);
         message = std::move(m_pending);
     }
-    if (!message)
+    // Receipts carry card ids and operator names: asked at each run, so a revoked right stops the
+    // stream at once; the message taken meanwhile is dropped, never kept for a later run.
+    if (!message || !dvr::loginHasRights(dvr::US("c_pos")))
         return;
     appendReply(message->toString().getUTF8());
     appendReply(std::string_view("", 1));
@@ -133,6 +136,6 @@ void dvrServerRequest_observeposmanager::process()
         std::lock_guard lock(m_lock);
         changed = std::exchange(m_changed, false);
     }
-    if (changed)
+    if (changed && dvr::loginHasRights(dvr::US("c_pos")))
         appendReply(std::string_view("!", 2));
 }

@@ -20,7 +20,9 @@ class wxEvent;
 // actions only from feeds of the full-receipt dialect.
 //
 // A version other than "2.0", a server word that names no feed device or a register the feed's
-// manager does not hold leave the request silent: every run answers an empty reply.
+// manager does not hold leave the request silent: every run answers an empty reply. Receipts carry
+// card ids and operator names, so only a login with the point-of-sale right ("c_pos") is answered,
+// asked at each run: a run without it answers an empty reply and drops the message it took.
 //
 // Threads: made on the connection's receiver thread; messages arrive on the thread that dispatches the
 // manager's events, which copies the message out of the event and then hands it over under m_lock;
@@ -52,7 +54,8 @@ private:
 // changed since the last run (one mark for any number of changes), and an empty reply otherwise.
 //
 // Only feed devices of type "gorabposserver" with their local manager are watched; any other server
-// word, or a version other than "2.0", leaves the request silent for ever.
+// word, or a version other than "2.0", leaves the request silent for ever. As for "observepos", a run
+// of a login without "c_pos" answers an empty reply and the mark it took is gone.
 //
 // Threads as for "observepos": the flag is set on the dispatching thread and taken by runs, under
 // m_lock.

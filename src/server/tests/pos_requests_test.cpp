@@ -70,6 +70,26 @@ void deliverQueued()
         wxTheApp->ProcessPendingEvents();
 }
 
+// The rights of the request paths (the checks made before a query runs) are those the test granted
+// to the authorizer; every camera may be seen unless "hide <object name>" was granted.
+class GrantedRights : public objects_fixture::CoreServicesFake {
+public:
+    explicit GrantedRights(servertest::RecordingIndexFixture& granted) : m_granted(granted) {}
+    bool hasRights(dvr::UString const& right) override
+    {
+        std::lock_guard lock(m_granted.rightsLock);
+        return m_granted.rights.count(right.getUTF8()) != 0;
+    }
+    bool hasCamRights(dvr::UString const& objectName) override
+    {
+        std::lock_guard lock(m_granted.rightsLock);
+        return m_granted.rights.count("hide " + objectName.getUTF8()) == 0;
+    }
+
+private:
+    servertest::RecordingIndexFixture& m_granted;
+};
+
 // The feeds of the tests, none listed until listFeeds: "feed" of the full-receipt dialect over its
 // database file, with the registers "1" (cameras "cam-a", one gone, "cam-c"), "" and "2"; "a-plain", a
 // plain-receipt feed with the register "1"; "gate", a device that is no feed.
@@ -118,26 +138,6 @@ struct PosFixture : servertest::SqlFixture {
     dvrSharedObject<POSDevice> plainTill = makeRegister("1");
     dvrSharedObject<POSAbstractManager> plainManager{new PlainManager};
     dvrSharedObject<POSAbstractServer> plainFeed{new PlainFeed(plainManager)};
-};
-
-// The rights of the request paths (the checks made before a query runs) are those the test granted
-// to the authorizer; every camera may be seen unless "hide <object name>" was granted.
-class GrantedRights : public objects_fixture::CoreServicesFake {
-public:
-    explicit GrantedRights(servertest::RecordingIndexFixture& granted) : m_granted(granted) {}
-    bool hasRights(dvr::UString const& right) override
-    {
-        std::lock_guard lock(m_granted.rightsLock);
-        return m_granted.rights.count(right.getUTF8()) != 0;
-    }
-    bool hasCamRights(dvr::UString const& objectName) override
-    {
-        std::lock_guard lock(m_granted.rightsLock);
-        return m_granted.rights.count("hide " + objectName.getUTF8()) == 0;
-    }
-
-private:
-    servertest::RecordingIndexFixture& m_granted;
 };
 
 std::string answerTo(ProtocolClient& client, std::uint32_t id, std::string const& text)
@@ -326,10 +326,42 @@ TEST_FIXTURE(PosFixture, PointOfSaleRequestsNeedALogin)
     server.deinit();
 }
 
+// The observations stream receipts with card ids and operator names: a login without the
+// point-of-sale right gets nothing, asked at each run, and what arrived meanwhile is dropped.
+TEST_FIXTURE(PosFixture, ObservationsNeedThePointOfSaleRight)
+{
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
+    listFeeds();
+    dvrServerRequest_observepos request(nullptr, "observepos 2.0 feed 1");
+    dvrServerRequest_observeposmanager feedRequest(nullptr, "observeposmanager 2.0 feed");
+    REQUIRE CHECK(request.isObserving() && feedRequest.isObserving());
+
+    grantOnly({"c_rec", "c_live", "c_setup", "c_devadjust"});
+    postReceipt(*manager, tillOne, "R-1");
+    manager->setDevices({tillOne, makeRegister("3")});
+    deliverQueued();
+    CHECK_EQUAL("", runRequest(request));
+    CHECK_EQUAL("", runRequest(feedRequest));
+
+    grantOnly({"c_pos"});
+    CHECK_EQUAL("", runRequest(request));
+    CHECK_EQUAL("", runRequest(feedRequest));
+    postReceipt(*manager, tillOne, "R-2");
+    manager->setDevices({tillOne});
+    deliverQueued();
+    POSReceipt expected;
+    expected.setTime(wxDateTime(10, wxDateTime::Feb, 2010, 20, 21, 22));
+    expected.setReceiptId(dvr::US("R-2"));
+    CHECK_EQUAL(expected.toString().getUTF8() + std::string(1, '\0'), runRequest(request));
+    CHECK_EQUAL(std::string("!\0", 2), runRequest(feedRequest));
+}
+
 // Only the newest message of the watched register between two runs is sent, as one JSON line and a
 // NUL; messages of other registers never are.
 TEST_FIXTURE(PosFixture, ObservingARegisterSendsItsNewestMessage)
 {
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
+    grantOnly({"c_pos"});
     listFeeds();
     dvrServerRequest_observepos request(nullptr, "observepos 2.0 feed 1");
     REQUIRE CHECK(request.isObserving());
@@ -361,6 +393,8 @@ TEST_FIXTURE(PosFixture, ObservingARegisterSendsItsNewestMessage)
 
 TEST_FIXTURE(PosFixture, PlainReceiptFeedsPassOnlyReceiptUpdates)
 {
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
+    grantOnly({"c_pos"});
     listFeeds();
     dvrServerRequest_observepos request(nullptr, "observepos 2.0 a-plain 1");
     REQUIRE CHECK(request.isObserving());
@@ -381,6 +415,8 @@ TEST_FIXTURE(PosFixture, PlainReceiptFeedsPassOnlyReceiptUpdates)
 // Words that name no register leave the request silent: nothing is watched and every run is empty.
 TEST_FIXTURE(PosFixture, ObservationRequestsWithoutTheirObjectStaySilent)
 {
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
+    grantOnly({"c_pos"});
     listFeeds();
     char const* const silent[] = {"observepos 1.0 feed 1", "observepos 2.0 gate 1", "observepos 2.0 feed 9",
                                   "observepos 2.0 nothing 1", "observepos"};
@@ -406,6 +442,8 @@ TEST_FIXTURE(PosFixture, ObservationRequestsWithoutTheirObjectStaySilent)
 // Any number of register changes between two runs gives one mark.
 TEST_FIXTURE(PosFixture, ObservingAFeedMarksChangesOfItsRegisters)
 {
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
+    grantOnly({"c_pos"});
     listFeeds();
     dvrServerRequest_observeposmanager request(nullptr, "observeposmanager 2.0 feed");
     REQUIRE CHECK(request.isObserving());
@@ -442,6 +480,8 @@ TEST_FIXTURE(PosFixture, ObservingAFeedMarksChangesOfItsRegisters)
 // thread take each hand-over whole while messages keep arriving.
 TEST_FIXTURE(PosFixture, ObservationsHandOverWholeMessagesAcrossThreads)
 {
+    dvr::Installed<dvr::CoreServices, GrantedRights> requestRights(*this);
+    grantOnly({"c_pos"});
     listFeeds();
     {
         auto gone = std::make_unique<dvrServerRequest_observepos>(nullptr, "observepos 2.0 feed 1");
