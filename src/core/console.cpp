@@ -24,7 +24,8 @@ void logNotEnoughParameters(dvrCommand const& command)
     wxLogWarning(wxGetTranslation("%s: not enough parameters.\n"), command.command.getWX());
 }
 
-// "addrule" and "addrulenode" read into the process-wide rule set; without one the line goes nowhere.
+// "addrule", "addrulenode" and "ruleowner" read into the process-wide rule set; without one the line
+// goes nowhere.
 void createRule(dvrCommand const& command)
 {
     if (dvrRuleSet* const rules = g_ruleset)
@@ -60,7 +61,7 @@ bool mayAddEntity(dvrEntityManager& manager, dvrEntityPath const& path)
 // the login passes `allowed` (when given) and holds `right` (when given).
 //
 // registrable: whether a verb registered under the same word replaces this one. The verbs that are
-// not ("refresh", "set", the entity verbs and "dome") cannot be registered at all.
+// not ("refresh", "set", the entity verbs, "dome" and "ruleowner") cannot be registered at all.
 // entityVerb: the verb is the entity manager's; it runs under the manager's mutex held for reading,
 // and without a manager it is an unknown verb.
 struct BuiltinVerb {
@@ -88,6 +89,17 @@ bool objectAllowed(dvrCore const& core, dvrCommand const& command)
     return core.hasObjectRights(command);
 }
 
+bool settingAllowed(dvrCore const& core, dvrCommand const& command)
+{
+    return core.maySet(command);
+}
+
+// Only the system's own work: the settings file's replay restores what it wrote.
+bool systemOnly(dvrCore const&, dvrCommand const&)
+{
+    return dvr::LoginState::current().forceAdminMode;
+}
+
 // The dispatcher holds the entity manager's mutex and has seen the manager.
 bool entityAddAllowed(dvrCore const&, dvrCommand const& command)
 {
@@ -101,14 +113,17 @@ void runEntityVerb(dvrConsole&, dvrCore&, dvrCommand const& command)
         manager->handleCommand(command);
 }
 
-// Every built-in verb. "touchurl" and "serialwrite" reach outside the recorder, so they need the right
-// to make rules ("c_rules"), which their rule actions (run under the system flag) and windows of users
-// who may make rules have. The verbs that only report something ("event", "userrecord", "bookmark",
-// "pressbutton") are open to every login; "email" sends only under the system flag (its handler
-// checks), "get" checks by kind in its handler.
+// Every built-in verb. "touchurl", "serialwrite" and "email" reach outside the recorder, so they need
+// the right to make rules ("c_rules"), which the logins that store rule actions (which run under the
+// rights of the login that stored them) and windows of users who may make rules have; "email" attaches
+// only pictures of cameras the login may see. "bookmark" marks the recordings, so it needs the right to
+// view them ("c_rec"), and the bookmarks it writes are bounded (dvr::addBookmarkNow). The verbs that
+// only report something ("event", "userrecord", "pressbutton") are open to every login; "set" and
+// "get" check by kind
+// (dvrCore::maySet). "ruleowner" is the settings file's: it restores the owner of a rule's action node.
 constexpr BuiltinVerb s_builtinVerbs[] = {
     {"refresh", 0, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.refresh(c); }, false},
-    {"set", 5, nullptr, &objectAllowed, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.set(c); }, false},
+    {"set", 5, nullptr, &settingAllowed, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.set(c); }, false},
     {"setproperty", 2, nullptr, nullptr, &runEntityVerb, false, true},
     {"addentity", 1, nullptr, &entityAddAllowed, &runEntityVerb, false, true},
     {"removeentity", 1, nullptr, nullptr, &runEntityVerb, false, true},
@@ -132,17 +147,18 @@ constexpr BuiltinVerb s_builtinVerbs[] = {
     {"delusers", 0, "c_users", nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.delUsers(c); }},
     {"addgroup", 1, "c_groups", nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.addGroup(c); }},
     {"delgroup", 1, "c_groups", nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.delGroup(c); }},
-    {"get", 3, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.get(c); }},
+    {"get", 3, nullptr, &settingAllowed, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.get(c); }},
     {"logout", 0, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.logout(c); }},
     {"addrule", 1, "c_rules", nullptr,
      [](dvrConsole&, dvrCore&, dvrCommand const& c) { createRule(c); }},
     {"addrulenode", 1, "c_rules", nullptr,
      [](dvrConsole&, dvrCore&, dvrCommand const& c) { createRule(c); }},
-    {"bookmark", 1, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.bookmark(c); }},
+    {"ruleowner", 2, nullptr, &systemOnly, [](dvrConsole&, dvrCore&, dvrCommand const& c) { createRule(c); }, false},
+    {"bookmark", 1, "c_rec", nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.bookmark(c); }},
     {"touchurl", 1, "c_rules", nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.touchurl(c); }},
     {"serialwrite", 3, "c_rules", nullptr,
      [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.serialWrite(c); }},
-    {"email", 3, nullptr, nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.email(c); }},
+    {"email", 3, "c_rules", nullptr, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.email(c); }},
     {"add", 2, nullptr, &objectAllowed, [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.add(c); }},
     {"addparent", 2, nullptr, &objectAllowed,
      [](dvrConsole&, dvrCore& core, dvrCommand const& c) { core.addParent(c); }},
@@ -279,6 +295,14 @@ bool dvrConsole::mayRun(dvrCommand const& command) const
             return true;
     }
     return loginMayRunVerb(*builtin, *core, command);
+}
+
+std::vector<std::string> dvrConsole::builtinVerbs()
+{
+    std::vector<std::string> verbs;
+    for (BuiltinVerb const& entry : s_builtinVerbs)
+        verbs.emplace_back(entry.verb);
+    return verbs;
 }
 
 void dvrConsole::parseLine(dvr::UString const& line)

@@ -11,7 +11,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 class dvrCore;
 
@@ -24,7 +26,7 @@ using dvrConsoleRegistry = std::map<dvr::UString, std::pair<dvrConsoleHandler, s
 // the verbs other areas register. Verbs are matched byte for byte, case-sensitively.
 //
 // Every built-in verb is a row of one table (console.cpp), and each command runs exactly one
-// handler. "refresh", "set", "setproperty", "addentity", "removeentity" and "dome" always run their
+// handler. "refresh", "set", "setproperty", "addentity", "removeentity", "dome" and "ruleowner" always run their
 // built-in handler and cannot be registered (a registration of them is refused with a warning);
 // the entity verbs are unknown while there is no entity manager. For every other verb a registered
 // handler comes first: it takes the place of a built-in verb of the same word, with the registered
@@ -67,6 +69,9 @@ public:
     // an unknown verb passes, for it runs nothing. The parameter count is not looked at. False
     // without a core.
     bool mayRun(dvrCommand const& command) const;
+
+    // The words of the built-in verbs, in the order of their table.
+    static std::vector<std::string> builtinVerbs();
 
     // Runs each line of the text: lines end at a line feed, and one carriage return right after a
     // line feed is skipped (a carriage return before a line feed stays with its line). The text ends

@@ -138,6 +138,10 @@ public:
     bool hasUserModRights(dvrSharedObject<dvrUser const> const& target, bool prompt) const;
     virtual bool isGodMode() const;
     virtual bool hasObjectRights(dvrCommand const& command) const;
+    // Whether the current login may run the "set" or "get" line as it stands now: the one check of
+    // those verbs (core_objects.cpp), which the console asks before it runs them and set and get ask
+    // again.
+    bool maySet(dvrCommand const& command) const;
     virtual bool deviceIsCamera(dvr::UString const& name) const;
 
     // The login of the calling thread (core_rights.cpp); an empty handle when nobody is logged in.

@@ -82,12 +82,9 @@ bool dvrCore::serialWrite(dvrCommand const& command)
 }
 
 // "email recipients=... subject=... message=... cameras=...": queues a mail with a JPEG picture
-// of each named camera. Only for work the system does itself (the login's system flag); from any
-// other login nothing happens. A parameter that is no parameter-string entry logs "Syntax error:
-// %s" with the command line and sends nothing.
+// of each named camera that the login may see (EmailTask::fromCommand). A parameter that is no
+// parameter-string entry logs "Syntax error: %s" with the command line and sends nothing.
 void dvrCore::email(dvrCommand const& command)
 {
-    if (!dvr::LoginState::current().forceAdminMode)
-        return;
     pushOrDrop(scheduler.get(), std::unique_ptr<dvr::Task>(dvr::EmailTask::fromCommand(command)));
 }

@@ -95,37 +95,49 @@ bool mayChangeListObject(dvrCore const& core, dvrSharedObject<dvrObject> const& 
     return core.hasRights(dvr::US("c_setup"));
 }
 
-// The target of a "set" or "get" line of kind "global", "device", "camera" or "user" that the
-// current login may change, handed the command. False when the kind is another one.
+// Whether the current login may change the user through a "set" line (writing) or read it with a
+// "get" line: the right to change that account, and for a change of the administrator flag an
+// administrator (or the system). An unknown user: the right to change accounts at all.
+bool mayChangeUser(dvrCore const& core, dvrCommand const& command, bool writing)
+{
+    dvrSharedObject<dvrUser const> const found = core.users().getUserById(command.param[1]);
+    if (!found)
+        return core.hasRights(dvr::US("c_users"));
+    if (!core.hasUserModRights(found, false))
+        return false;
+    bool const typed = command.isType(dvr::US("int")) || command.isType(dvr::US("string"));
+    bool const adminChange = writing && typed && command.isIdent(dvr::US("admin")) &&
+                             (atoi(command.param[4]) != 0) != found->isAdmin();
+    return !adminChange || dvrUser::callerIsAdministrator();
+}
+
+// The target of a "set" or "get" line of kind "global", "device", "camera" or "user", handed the
+// command; the caller has checked the rights (dvrCore::maySet). False when the kind is another one.
 bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
 {
     dvr::UString const& kind = command.param[0];
     dvr::UString const& id = command.param[1];
     if (kind == dvr::US("global")) {
-        if (!core.hasRights(dvr::US("c_setup")))
-            return true;
-        if (requiresRights(command, dvr::US("c_recspaces")) && !core.hasRights(dvr::US("c_recspaces")))
-            return true;
         dvr::applicationServices().handleGlobalCommand(command);
         return true;
     }
     if (kind == dvr::US("device")) {
         dvrSharedObject<dvrDevice> const device =
             core.getDeviceContainer() != nullptr ? core.getDeviceContainer()->getDevice(id) : dvrSharedObject<dvrDevice>();
-        if (device && core.hasRights(dvr::US("c_devadjust")))
+        if (device)
             device->handleCommand(command);
         return true;
     }
     if (kind == dvr::US("camera")) {
         dvrSharedObject<dvrCamera> const camera =
             core.getCameraContainer() != nullptr ? core.getCameraContainer()->getCamera(id) : dvrSharedObject<dvrCamera>();
-        if (camera && core.hasCamRights(camera.operator->()) && core.hasRights(dvr::US("c_camadjust")))
+        if (camera)
             camera->handleCommand(command);
         return true;
     }
     if (kind == dvr::US("user")) {
         dvrSharedObject<dvrUser const> const found = core.users().getUserById(id);
-        if (found && core.hasUserModRights(found, false))
+        if (found)
             found.constCast<dvrUser>()->handleCommand(command);
         return true;
     }
@@ -255,36 +267,65 @@ dvrSharedObject<dvrObject> dvrCore::getObject(dvr::UString const& name) const
 }
 
 // "set <kind> <id> <setting> <int|string> <value>": hands the command to the target's handler
-// when the target exists and the calling thread's login may change it: "global" (the
+// when the target exists and the calling thread's login may change it (maySet): "global" (the
 // application's handling of the global settings, dvr::ApplicationServices::handleGlobalCommand;
 // "c_setup", and "c_recspaces" too for recording-space settings), "device"
 // ("c_devadjust"), "camera" ("c_camadjust" and the right to see that camera), "user" (the right to
-// change that account, hasUserModRights), "group" ("c_groups"), the kinds of listed objects (the
+// change that account, hasUserModRights, and an administrator to change the administrator flag;
+// "c_users" for an account that does not exist), "group" ("c_groups"), the kinds of listed objects (the
 // rights of hasObjectRights; the object is found by name whatever its type). Other kinds do
 // nothing.
 void dvrCore::set(dvrCommand const& command)
 {
-    if (dispatchOwnerCommand(*this, command))
+    if (!maySet(command) || dispatchOwnerCommand(*this, command))
         return;
     dvr::UString const& kind = command.param[0];
     if (kind == dvr::US("group")) {
-        std::shared_ptr<dvrGroup> const group = userLookups.getGroup(command.param[1]);
-        if (group && hasRights(dvr::US("c_groups")))
+        if (std::shared_ptr<dvrGroup> const group = userLookups.getGroup(command.param[1]))
             group->handleCommand(command);
         return;
     }
     if (isOneOf(kind, s_listObjectKinds)) {
-        dvrSharedObject<dvrObject> const object = getObject(command.param[1]);
-        if (object && hasObjectRights(command))
+        if (dvrSharedObject<dvrObject> const object = getObject(command.param[1]))
             object->handleCommand(command);
     }
 }
 
 // "get", with three or more parameters: as "set" for the kinds "global", "device", "camera" and
-// "user"; other kinds do nothing.
+// "user", with the same rights; other kinds do nothing.
 void dvrCore::get(dvrCommand const& command) const
 {
-    dispatchOwnerCommand(*this, command);
+    if (maySet(command))
+        dispatchOwnerCommand(*this, command);
+}
+
+// The one check of "set" and "get" lines, asked by the console before the verb runs (and so by rules
+// when they store an action line and again when it runs) and by set and get themselves.
+bool dvrCore::maySet(dvrCommand const& command) const
+{
+    if (dvr::LoginState::current().forceAdminMode)
+        return true;
+    dvr::UString const& kind = command.param[0];
+    bool const writing = command.command == dvr::US("set");
+    if (kind == dvr::US("global"))
+        return hasRights(dvr::US("c_setup")) &&
+               (!requiresRights(command, dvr::US("c_recspaces")) || hasRights(dvr::US("c_recspaces")));
+    if (kind == dvr::US("device"))
+        return hasRights(dvr::US("c_devadjust"));
+    if (kind == dvr::US("camera")) {
+        dvrSharedObject<dvrCamera> const camera = cameraContainer != nullptr ? cameraContainer->getCamera(command.param[1])
+                                                                             : dvrSharedObject<dvrCamera>();
+        return hasRights(dvr::US("c_camadjust")) && (!camera || hasCamRights(camera.operator->()));
+    }
+    if (kind == dvr::US("user"))
+        return mayChangeUser(*this, command, writing);
+    if (!writing)
+        return true;
+    if (kind == dvr::US("group"))
+        return hasRights(dvr::US("c_groups"));
+    if (isOneOf(kind, s_listObjectKinds))
+        return hasObjectRights(command);
+    return true;
 }
 
 // Whether the current login may change configured objects as the command asks: "add" (a new

@@ -8,6 +8,8 @@
 #include <turbojpeg.h>
 #include <wx/log.h>
 
+#include <algorithm>
+
 namespace dvr {
 
 namespace {
@@ -53,6 +55,11 @@ EmailTask* EmailTask::fromCommand(dvrCommand const& command)
     std::vector<UString> cameras;
     if (boost::optional<SerializableStringVector const&> const values = parameters.try_find(US("cameras")))
         cameras.assign(values->begin(), values->end());
+    // The mail is built later on a worker without a login: the pictures are sorted out now.
+    if (dvrCore const* const core = g_core)
+        cameras.erase(std::remove_if(cameras.begin(), cameras.end(),
+                                     [core](UString const& name) { return !core->hasCamRights(name); }),
+                      cameras.end());
     EmailMessage message(generateDefaultEmailHeader(singleValue(parameters, "subject"), recipients),
                          singleValue(parameters, "message"));
     return new EmailTask(std::move(message), std::move(cameras));

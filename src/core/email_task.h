@@ -23,8 +23,10 @@ public:
 
     // The mail of an "email" command: every parameter read as a parameter-string entry into one map
     // ("recipients" joined with ",", "subject" and "message" when they hold exactly one value,
-    // "cameras" the names of the pictures); null, with "Syntax error: %s" and the command line logged
-    // at error level, when a parameter is no such entry.
+    // "cameras" the names of the pictures, kept only for cameras the calling login may see now, by
+    // name or object name: the system and god mode see every name, other logins only cameras that
+    // exist); null, with "Syntax error: %s" and the command line logged at error level, when a
+    // parameter is no such entry.
     static EmailTask* fromCommand(dvrCommand const& command);
 
     void execute() override;

@@ -11,10 +11,15 @@
 #include "devices/digital_io.h"
 #include "devices/internal_button.h"
 #include "objects/entity_manager.h"
+#include "objects/error.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 #include "rules/rule_services.h"
+#include "runtime/login_state.h"
+#include "tools/command.h"
 #include "users/user.h"
+
+#include <wx/log.h>
 
 namespace dvr {
 
@@ -22,8 +27,9 @@ namespace {
 
 class CoreRuleServices final : public RuleServices {
 public:
-    void runLine(UString const& line) override;
+    bool runLineAs(UString const& login, UString const& line) override;
     bool mayRunLine(UString const& line) override;
+    std::optional<UString> storingLogin() override;
     EventSignal* eventSignal() override;
     UString cameraObjectName(UString const& name) override;
     std::optional<int> settingI(UString const& kind, UString const& object, UString const& setting) override;
@@ -41,14 +47,68 @@ public:
     bool keyPressed(int key) override;
 };
 
-void CoreRuleServices::runLine(UString const& line)
+// The refusal of a rule action: one log line and a system error per login, whose details name the
+// line (a stored line holds no plain password: passwords travel scrambled).
+void refuseRuleAction(UString const& login, UString const& line, char const* reason)
 {
-    ::parseLine(line);
+    wxLogError("A rule action did not run: %s (login %s, line \"%s\").", reason, login.getWX(), line.getWX());
+    systemError(UString::fromUTF8("ruleactionrefused-" + login.getUTF8()),
+                UString::fromUTF8(std::string("A rule action did not run: ") + reason + "."), line);
+}
+
+bool CoreRuleServices::runLineAs(UString const& login, UString const& line)
+{
+    dvrCommand const command = parseCommand(line);
+    if (login.empty()) {
+        LoginState::SystemScope const system;
+        getConsole().runCommand(command);
+        return true;
+    }
+    dvrCore* const core = g_core;
+    dvrSharedObject<dvrUser> const user = core != nullptr ? core->users().getUserById(login) : dvrSharedObject<dvrUser>();
+    if (!user) {
+        refuseRuleAction(login, line, "the login that stored it no longer exists");
+        return false;
+    }
+    // The line runs on this thread as the owner alone, without the thread's own flag or login.
+    LoginState owner;
+    dvrUser::setLoggedIn(owner, user);
+    bool permitted = false;
+    {
+        // Put back also when the line throws.
+        struct Restorer {
+            LoginState& current;
+            LoginState const saved{current};
+            ~Restorer() { current = saved; }
+        } const restorer{LoginState::current()};
+        restorer.current = owner;
+        permitted = getConsole().mayRun(command);
+        if (permitted)
+            getConsole().runCommand(command);
+    }
+    if (!permitted)
+        refuseRuleAction(login, line, "the login that stored it lacks the right now");
+    return permitted;
 }
 
 bool CoreRuleServices::mayRunLine(UString const& line)
 {
     return getConsole().mayRun(parseCommand(line));
+}
+
+std::optional<UString> CoreRuleServices::storingLogin()
+{
+    LoginState const& login = LoginState::current();
+    if (login.forceAdminMode)
+        return UString();
+    dvrCore const* const core = g_core;
+    if (core == nullptr)
+        return std::nullopt;
+    if (dvrSharedObject<dvrUser const> const user = core->getCurrentUser())
+        return user->getName();
+    if (core->isGodMode())
+        return UString();
+    return std::nullopt;
 }
 
 EventSignal* CoreRuleServices::eventSignal()

@@ -10,7 +10,10 @@ class RuleServices;
 // g_core: without a core nothing runs, nothing is permitted to a login without the system flag and
 // nothing is found. Stateless; any thread.
 //
-// Connects plate-recognition nodes to the core's event signal; runs a line as the console's parseLine and checks it as the console's mayRun; reads settings of
+// Connects plate-recognition nodes to the core's event signal; runs a rule's line under the rights of
+// the login that stored it (the user account of that object name; the system for an empty one),
+// checked by the console's mayRun at that moment, and checks a line being stored by the same mayRun
+// under the storing login; reads settings of
 // the global settings, cameras, devices and users, digital inputs of I/O devices, software buttons
 // and counters, analytics results of the entity manager, and camera object names.
 // FIXME: video signal loss, motion areas, the connection states of cameras and

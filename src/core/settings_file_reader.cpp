@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -237,6 +238,7 @@ void replaySettings(SettingsFileLines const& lines)
 {
     dvr::LoginState::SystemScope const system;
     dvrCore* const core = g_core;
+    bool ruleLineKept = false;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         dvr::UString const text = lines.text(index);
         dvrCommand const command = parseCommand(text);
@@ -249,11 +251,20 @@ void replaySettings(SettingsFileLines const& lines)
         }
         if (core != nullptr && core->keptSettingsLines().keep(text, command, *core))
             continue;
-        // A rule node the rule set refuses stays in the file rather than going with the next save.
+        // A rule node the rule set refuses stays in the file rather than going with the next save,
+        // and the owner line that follows it stays with it: without it the node would later read as
+        // the system's.
+        bool const ownerOfKeptLine = std::exchange(ruleLineKept, false) && command.command == dvr::US("ruleowner");
+        if (ownerOfKeptLine && core != nullptr) {
+            core->keptSettingsLines().keepRuleLine(text);
+            continue;
+        }
         if (command.command == dvr::US("addrulenode") && command.params > 0) {
             dvrRuleSet* const rules = g_ruleset;
-            if (rules != nullptr && !rules->Create(command) && core != nullptr)
+            if (rules != nullptr && !rules->Create(command) && core != nullptr) {
                 core->keptSettingsLines().keepRuleLine(text);
+                ruleLineKept = true;
+            }
             continue;
         }
         runCommand(command);

@@ -279,6 +279,9 @@ UString dvrRule::getCreateString() const
         text += "addrulenode " + name + " " + std::to_string(node->getType()) + " " +
                 std::to_string(ruleBoolToInt(node->getBoolean())) + " " + std::to_string(node->getValueInt()) + " " +
                 std::to_string(node->getDuration()) + " " + node->getValueString().getUTF8() + "\n";
+        // Lines the system stored are written as files before owners were kept have them.
+        if (UString const owner = node->getOwner(); node->getType() == DVR_RULE_ACTION && !owner.empty())
+            text += "ruleowner " + name + " " + owner.getUTF8() + "\n";
     }
     return UString::fromUTF8(std::move(text));
 }

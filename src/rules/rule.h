@@ -83,7 +83,8 @@ public:
     bool canDependFrom(dvr::UString const& name, unsigned depth) const;
 
     // "addrule %s\n" with the name, then "addrulenode %s %d %d %d %d %s\n" per node: the rule's
-    // name, type, operation, integer value, duration and string value.
+    // name, type, operation, integer value, duration and string value; an action node that a login
+    // owns is followed by "ruleowner %s %s\n", the rule's name and the owner (dvrRuleSet::Create).
     dvr::UString getCreateString() const;
 
 private:

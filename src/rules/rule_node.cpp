@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <ctime>
+#include <optional>
 
 using dvr::UString;
 
@@ -65,15 +66,22 @@ bool holdsLineBreak(UString const& text)
     return text.getUTF8().find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-// Whether the calling login may store these action lines: the system login always; any other only
-// when the console would run both the launch and the release line for it.
-bool mayStoreActionLines(UString const& value)
+// The login to keep with these action lines when the calling login may store them: the system
+// always (empty); any other login only when it can be asked again when the rule fires (a user
+// account, or god mode) and the console would run both the launch and the release line for it now.
+// The check is the one the lines meet again when they run (dvr::RuleServices::runLineAs).
+std::optional<UString> storingLoginFor(UString const& value)
 {
     if (dvr::LoginState::current().forceAdminMode)
-        return true;
-    auto const [launch, release] = splitAt(value.getUTF8(), '|');
+        return UString();
     dvr::RuleServices& services = dvr::ruleServices();
-    return services.mayRunLine(UString::fromUTF8(launch)) && services.mayRunLine(UString::fromUTF8(release));
+    std::optional<UString> login = services.storingLogin();
+    if (!login)
+        return std::nullopt;
+    auto const [launch, release] = splitAt(value.getUTF8(), '|');
+    if (!services.mayRunLine(UString::fromUTF8(launch)) || !services.mayRunLine(UString::fromUTF8(release)))
+        return std::nullopt;
+    return login;
 }
 
 bool isHeldTest(dvrRuleType type)
@@ -169,6 +177,7 @@ dvrRuleNode::dvrRuleNode(dvrRuleNode const& other) : dvrNotifier(), m_id(NEWID()
         m_holdStamp = other.m_holdStamp;
         m_otherRule = other.m_otherRule;
         m_lastTruth = other.m_lastTruth;
+        m_owner = other.m_owner;
     }
     auto& source = const_cast<dvrRuleNode&>(other);
     std::lock_guard const plates(source.m_plateLock);
@@ -279,25 +288,31 @@ void dvrRuleNode::setDuration(int seconds)
 
 bool dvrRuleNode::setValues(int value, UString const& text)
 {
-    if (holdsLineBreak(text) || (getType() == DVR_RULE_ACTION && !mayStoreActionLines(text)))
+    if (holdsLineBreak(text))
+        return false;
+    std::optional<UString> const login = getType() == DVR_RULE_ACTION ? storingLoginFor(text) : UString();
+    if (!login)
         return false;
     {
         std::lock_guard const lock(m_lock);
         m_number = value;
     }
-    storeValueString(text);
+    storeValueString(text, *login);
     return true;
 }
 
 bool dvrRuleNode::setValueString(UString const& text)
 {
-    if (holdsLineBreak(text) || (getType() == DVR_RULE_ACTION && !mayStoreActionLines(text)))
+    if (holdsLineBreak(text))
         return false;
-    storeValueString(text);
+    std::optional<UString> const login = getType() == DVR_RULE_ACTION ? storingLoginFor(text) : UString();
+    if (!login)
+        return false;
+    storeValueString(text, *login);
     return true;
 }
 
-void dvrRuleNode::storeValueString(UString const& text)
+void dvrRuleNode::storeValueString(UString const& text, UString const& login)
 {
     dvrRuleType const type = getType();
     UString value = text;
@@ -316,6 +331,7 @@ void dvrRuleNode::storeValueString(UString const& text)
     {
         std::lock_guard const lock(m_lock);
         m_value = value;
+        m_owner = login;
     }
     deriveActionType();
     dvr::coreServices().pleaseSaveSettings();
@@ -391,7 +407,7 @@ std::map<int, UString> dvrRuleNode::getTypes()
 dvrRuleNode::Settings dvrRuleNode::settings() const
 {
     std::lock_guard const lock(m_lock);
-    return Settings{m_type, m_value, m_number, m_duration};
+    return Settings{m_type, m_value, m_number, m_duration, m_owner};
 }
 
 bool dvrRuleNode::isTrue(unsigned depth)
@@ -646,7 +662,7 @@ bool dvrRuleNode::action(bool launch) const
     auto const [launchLine, releaseLine] = splitAt(s.value.getUTF8(), '|');
     std::string const& line = launch ? launchLine : releaseLine;
     if (!line.empty())
-        dvr::ruleServices().runLine(UString::fromUTF8(line));
+        dvr::ruleServices().runLineAs(s.owner, UString::fromUTF8(line));
     return true;
 }
 
@@ -671,11 +687,13 @@ void dvrRuleNode::deriveActionType()
 
 bool dvrRuleNode::storeActionValue(UString const& text)
 {
-    if (!mayStoreActionLines(text))
+    std::optional<UString> const login = storingLoginFor(text);
+    if (!login)
         return false;
     {
         std::lock_guard const lock(m_lock);
         m_value = text;
+        m_owner = *login;
     }
     dvr::coreServices().pleaseSaveSettings();
     return true;
@@ -707,12 +725,14 @@ bool dvrRuleNode::setActionType(dvrRuleActionType kind)
     auto const [launch, release] = splitAt(value.getUTF8(), '|');
     UString const line = buildActionLine(kind, readActionForm(kind, UString::fromUTF8(launch)));
     UString const built = UString::fromUTF8(line.getUTF8() + (release.empty() ? "" : "|" + release));
-    if (!mayStoreActionLines(built))
+    std::optional<UString> const login = storingLoginFor(built);
+    if (!login)
         return false;
     {
         std::lock_guard const lock(m_lock);
         m_actionType = kind;
         m_value = built;
+        m_owner = *login;
     }
     dvr::coreServices().pleaseSaveSettings();
     return true;
@@ -780,14 +800,27 @@ bool dvrRuleNode::enableReleaseAction()
 
 void dvrRuleNode::disableReleaseAction()
 {
-    {
-        std::lock_guard const lock(m_lock);
-        std::size_t const bar = m_value.getUTF8().find('|');
-        if (bar == std::string::npos)
-            return;
-        m_value = UString::fromUTF8(m_value.getUTF8().substr(0, bar));
-    }
-    dvr::coreServices().pleaseSaveSettings();
+    UString const value = getValueString();
+    std::size_t const bar = value.getUTF8().find('|');
+    if (bar != std::string::npos)
+        storeActionValue(UString::fromUTF8(value.getUTF8().substr(0, bar)));
+}
+
+UString dvrRuleNode::getOwner() const
+{
+    std::lock_guard const lock(m_lock);
+    return m_owner;
+}
+
+bool dvrRuleNode::setOwner(UString const& login)
+{
+    if (!dvr::LoginState::current().forceAdminMode || login.getUTF8().find_first_of(" \r\n") != std::string::npos)
+        return false;
+    std::lock_guard const lock(m_lock);
+    if (m_type != DVR_RULE_ACTION)
+        return false;
+    m_owner = login;
+    return true;
 }
 
 bool dvrRuleNode::isReleaseActionEnabled() const

@@ -89,9 +89,10 @@ public:
     void setBoolean(BooleanOperation operation);
     dvr::UString getValueString() const;
     // Stores the text and requests a settings save; a message node subscribes to the source it names,
-    // a plate node names its camera by UUID. Refused (false, nothing changes) for a text holding a
-    // carriage return, a line feed or a NUL byte, and for an action node whose launch or release line
-    // the calling login may not run (the system login may).
+    // a plate node names its camera by UUID, an action node keeps the storing login as its owner.
+    // Refused (false, nothing changes) for a text holding a carriage return, a line feed or a NUL
+    // byte, and for an action node whose launch or release line the calling login may not run (the
+    // system login may) or whose login could not be asked again (nobody logged in outside god mode).
     bool setValueString(dvr::UString const& text);
     int getValueInt() const;
     // The integer value, then setValueString; false when the text is refused (the integer stays).
@@ -115,9 +116,19 @@ public:
     // The test of a held condition, run when its hold has run out; false for other types.
     bool isReallyTrue();
 
-    // Runs the launch (true) or the release line through the rule services. False only for a node
-    // that is no action; an empty line runs nothing.
+    // Runs the launch (true) or the release line through the rule services, under the rights of the
+    // node's owner at this moment (dvr::RuleServices::runLineAs). False only for a node that is no
+    // action; an empty line runs nothing.
     bool action(bool launch) const;
+
+    // The login kept with the action lines: the one that stored or last changed them (every store of
+    // an action node's lines keeps the storing login, dvr::RuleServices::storingLogin); empty for the
+    // system, which is also the owner of lines read from a settings file that names none.
+    dvr::UString getOwner() const;
+    // For the settings file's replay, which restores the owner written beside the node: only under
+    // the system flag, for an action node and a login without blanks or line breaks; false otherwise
+    // and nothing changes.
+    bool setOwner(dvr::UString const& login);
 
     // The event slot's target: queues plate readings.
     void processEvent(dvrSharedObject<dvr::Event const> const& event);
@@ -149,6 +160,7 @@ private:
         dvr::UString value;
         int number;
         int duration;
+        dvr::UString owner;
     };
 
     Settings settings() const;
@@ -161,7 +173,7 @@ private:
     bool reallyTrue(Settings const& s);
     void report(bool outcome);
     // Stores a checked string value: subscriptions, the plate camera's UUID, the action type, a save.
-    void storeValueString(dvr::UString const& text);
+    void storeValueString(dvr::UString const& text, dvr::UString const& login);
     // Stores an action node's new string value when the login may run its lines; m_lock not held.
     bool storeActionValue(dvr::UString const& text);
     void subscribeToMessages(dvr::UString const& previous, dvr::UString const& text);
@@ -175,6 +187,7 @@ private:
     dvrRuleActionType m_actionType = dvrRuleActionType(-1);   // guarded by m_lock
     BooleanOperation m_boolean = And;                         // guarded by m_lock
     dvr::UString m_value;                                     // guarded by m_lock
+    dvr::UString m_owner;                                     // guarded by m_lock; empty: the system
     int m_number = 0;                                         // guarded by m_lock
     int m_duration = 0;                                       // guarded by m_lock
     std::int64_t m_holdStamp = 0;                             // guarded by m_lock

@@ -7,8 +7,9 @@ namespace {
 
 class RuleServicesStandIn final : public RuleServices {
 public:
-    void runLine(UString const&) override {}
+    bool runLineAs(UString const&, UString const&) override { return false; }
     bool mayRunLine(UString const&) override { return false; }
+    std::optional<UString> storingLogin() override { return std::nullopt; }
     EventSignal* eventSignal() override { return nullptr; }
     UString cameraObjectName(UString const&) override { return UString(); }
     std::optional<int> settingI(UString const&, UString const&, UString const&) override { return std::nullopt; }

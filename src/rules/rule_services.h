@@ -23,11 +23,19 @@ public:
     // Runs nothing, permits nothing and finds nothing.
     static RuleServices& standIn();
 
-    // Runs one console line at once on the calling thread under its login (the console's parseLine).
-    virtual void runLine(UString const& line) = 0;
+    // Runs one console line at once on the calling thread under the rights of the login kept with
+    // it (an answer of storingLogin; empty: the system). The line is checked by mayRunLine under that
+    // login at this moment, and runs only when it passes; a login that no longer exists or that may
+    // not run the line now runs nothing, with one log line and a system error. Whether it ran.
+    virtual bool runLineAs(UString const& login, UString const& line) = 0;
     // Whether the calling thread's login would pass the console's rights checks of the line's verb
-    // (an unknown verb passes: it runs nothing).
+    // (an unknown verb passes: it runs nothing). The one check of action lines, when they are stored
+    // and again when they run.
     virtual bool mayRunLine(UString const& line) = 0;
+    // The login to keep with action lines the calling thread stores now: empty for the system (its
+    // flag, or god mode with nobody logged in), the object name of the logged-in user otherwise. None
+    // when nobody is logged in outside god mode: such lines are not stored.
+    virtual std::optional<UString> storingLogin() = 0;
 
     // The core's event signal, which plate readings travel on; null while there is no core.
     virtual EventSignal* eventSignal() = 0;

@@ -2,8 +2,6 @@
 #include "rules/rule_set.h"
 
 #include "objects/core_services.h"
-#include "rules/rule_services.h"
-#include "runtime/login_state.h"
 #include "tools/command.h"
 
 #include <wx/intl.h>
@@ -11,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 using dvr::UString;
 
@@ -26,17 +25,9 @@ int atoiOf(UString const& text)
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-bool mayStoreNodeText(dvrRuleType type, UString const& text)
+bool breaksTheLine(UString const& text)
 {
-    if (text.getUTF8().find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-        return false;
-    if (type != DVR_RULE_ACTION || dvr::LoginState::current().forceAdminMode)
-        return true;
-    std::string const& value = text.getUTF8();
-    std::size_t const bar = value.find('|');
-    dvr::RuleServices& services = dvr::ruleServices();
-    return services.mayRunLine(UString::fromUTF8(value.substr(0, bar))) &&
-           (bar == std::string::npos || services.mayRunLine(UString::fromUTF8(value.substr(bar + 1))));
+    return text.getUTF8().find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 } // namespace
@@ -49,6 +40,22 @@ dvrRuleSet::~dvrRuleSet()
 
 bool dvrRuleSet::Create(dvrCommand const& command)
 {
+    if (command.command == dvr::US("ruleowner")) {
+        // Only the node the line right before made: a refused node line leaves its owner line idle.
+        dvrRule::NodeHandle node;
+        {
+            std::lock_guard const lock(m_lastCreatedLock);
+            node = std::exchange(m_lastCreated, {}).lock();
+        }
+        dvrSharedObject<dvrRule> const rule = getRuleByName(command.param[0]);
+        if (!node || !rule || !rule->getNodeById(node->getId()))
+            return false;
+        return node->setOwner(command.param[1]);
+    }
+    {
+        std::lock_guard const lock(m_lastCreatedLock);
+        m_lastCreated.reset();
+    }
     if (command.command == dvr::US("addrule")) {
         dvrSharedObject<dvrRule> const rule = getRuleById(addRule(UString()));
         if (!rule)
@@ -63,7 +70,7 @@ bool dvrRuleSet::Create(dvrCommand const& command)
         return false;
     auto const type = static_cast<dvrRuleType>(atoiOf(command.param[1]));
     UString const& text = command.param[5];
-    if (!mayStoreNodeText(type, text))
+    if (breaksTheLine(text))
         return false;
     int const id = rule->addNode(type, 0, ruleIntToBool(atoiOf(command.param[2])), atoiOf(command.param[4]));
     dvrRule::NodeHandle const node = rule->getNodeById(id);
@@ -73,6 +80,8 @@ bool dvrRuleSet::Create(dvrCommand const& command)
         rule->removeNodeById(id);
         return false;
     }
+    std::lock_guard const lock(m_lastCreatedLock);
+    m_lastCreated = node;
     return true;
 }
 

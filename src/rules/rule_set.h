@@ -7,6 +7,7 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -32,7 +33,10 @@ public:
     // that name is valid and free) or "addrulenode" (rule name, type, operation, integer value,
     // duration, string value; numbers read as atoi reads them). False for a node whose rule does not
     // exist, whose string value holds a line break or NUL, or whose action lines the calling login
-    // (other than the system login) may not run; nothing changes then. Other verbs: true, nothing.
+    // (other than the system login) may not run; nothing changes then. An action node keeps the
+    // calling login as its owner. "ruleowner <rule> <login>" gives the node that the command right
+    // before added to that rule its owner (dvrRuleNode::setOwner: the settings file's replay only);
+    // false, nothing changed, after any other command or a refused node. Other verbs: true, nothing.
     bool Create(dvrCommand const& command);
 
     unsigned ruleCount() const;
@@ -72,6 +76,8 @@ private:
     std::recursive_mutex m_namingLock;
     mutable std::shared_mutex m_lock;
     std::vector<dvrSharedObject<dvrRule>> m_rules; // guarded by m_lock
+    std::mutex m_lastCreatedLock;
+    std::weak_ptr<dvrRuleNode> m_lastCreated; // the node the last Create added; guarded by m_lastCreatedLock
 };
 
 // The process-wide rule set: created and destroyed by the start-up; null outside that window.

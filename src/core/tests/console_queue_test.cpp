@@ -53,11 +53,11 @@ SUITE(ConsoleQueue)
         std::thread([&] {
             SystemLogin const system;
             console.parseAndQueue("delusers");
-            console.parseAndQueue("bookmark first");
+            console.parseAndQueue("pressbutton first");
         }).join();
         std::thread([&] {
             console.parseAndQueue("delusers");
-            console.parseAndQueue("bookmark second");
+            console.parseAndQueue("pressbutton second");
         }).join();
         CHECK(core.calls.empty());
 
@@ -66,7 +66,7 @@ SUITE(ConsoleQueue)
         SystemLogin const runner;
         login.dualAuthorized.setVal(true);
         console.runQueue();
-        CHECK_EQUAL("[delusers (system)][bookmark (system)][bookmark]", joined(core.calls));
+        CHECK_EQUAL("[delusers (system)][pressbutton (system)][pressbutton]", joined(core.calls));
         CHECK(login.forceAdminMode);
         CHECK(login.dualAuthorized.getVal());
         login.dualAuthorized.setVal(false);

@@ -12,6 +12,10 @@
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
+#include "users/abstract_user_manager.h"
+#include "users/group.h"
+#include "users/group_manager.h"
+#include "users/user.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -141,17 +145,49 @@ SUITE(CoreActions)
         }
     }
 
-    TEST_FIXTURE(CoreFixture, AMailWithABadParameterIsNotSentAndOnlyTheSystemMails)
+    TEST_FIXTURE(CoreFixture, AMailWithABadParameterIsNotSent)
     {
         dvrCommand const bad = command("email", {"recipients=a%40example.org", "subject=[open", "message=x"});
         dvr::testing::LogCapture log;
         core.email(bad);
-        CHECK(!log.contains("Syntax error"));
-
-        dvr::testing::SystemLogin const system;
-        core.email(bad);
         CHECK(log.contains("Syntax error: email recipients=a%40example.org subject=[open message=x"));
         CHECK(dvr::EmailTask::fromCommand(bad) == nullptr);
+    }
+
+    // A mail of a login (a rule action it stored) carries only pictures of cameras it may see.
+    TEST_FIXTURE(CoreFixture, AMailCarriesOnlyPicturesOfCamerasTheLoginMaySee)
+    {
+        dvrSharedObject<dvrDevice> const board = makeDevice("board");
+        dvrSharedObject<dvrCamera> const yard = makeCamera(board, 0, "yard");
+        dvrSharedObject<dvrCamera> const gate = makeCamera(board, 1, "gate");
+        dvrSharedObject<dvrUser> staff;
+        {
+            dvr::testing::SystemLogin const system;
+            core.getUserManager()->addUser(dvr::US("admin"), dvr::UString(), boost::none);
+            staff = core.getUserManager()->addUser(dvr::US("staff"), dvr::UString(), boost::none);
+            std::shared_ptr<dvrGroup> const group = core.getGroupManager()->createGroup(dvr::US("Staff"));
+            group->handleCommand(command("set", {"group", group->getName().getUTF8(), "permitallcameras", "int", "0"}));
+            group->handleCommand(
+                command("set", {"group", group->getName().getUTF8(), "permittedcameras", "string", gate->getName().getUTF8()}));
+            staff->handleCommand(command("set", {"user", "staff", "group", "string", group->getName().getUTF8()}));
+        }
+        dvrCommand const mail = command("email", {"recipients=a%40example.org", "subject=Alarm", "cameras=[yard][gate][nosuchcamera]"});
+        auto const names = [&mail] {
+            std::unique_ptr<dvr::EmailTask> const task(dvr::EmailTask::fromCommand(mail));
+            std::vector<std::string> shown;
+            for (dvr::UString const& name : task->getCameraNames())
+                shown.push_back(name.getUTF8());
+            return shown;
+        };
+        {
+            dvr::testing::SystemLogin const system;
+            CHECK(names() == (std::vector<std::string>{"yard", "gate", "nosuchcamera"}));
+        }
+        dvr::LoginState::current() = dvr::LoginState();
+        core.loginAs(staff);
+        CHECK(names() == std::vector<std::string>{"gate"});
+        core.logout(command("logout", {}));
+        CHECK(names().empty());
     }
 
     TEST_FIXTURE(CoreFixture, PicturesOfTheNamedCamerasAreAttachedInOrder)

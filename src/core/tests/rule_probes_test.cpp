@@ -21,9 +21,10 @@ SUITE(RuleProbes)
         SystemLogin const user(false);
         dvr::RuleServices& services = dvr::coreRuleServices();
 
-        services.runLine(dvr::US("bookmark Rule_fired"));
-        CHECK(core.calls == std::vector<std::string>{"bookmark"});
-        CHECK(services.mayRunLine(dvr::US("bookmark x")));
+        CHECK(services.runLineAs(dvr::UString(), dvr::US("bookmark Rule_fired")));
+        CHECK(core.calls == std::vector<std::string>{"bookmark (system)"});
+        CHECK(services.mayRunLine(dvr::US("pressbutton x")));
+        CHECK(!services.mayRunLine(dvr::US("bookmark x")));
         CHECK(services.mayRunLine(dvr::US("nosuchverb x")));
         CHECK(!services.mayRunLine(dvr::US("adduser eve")));
         core.granted.insert("c_users");

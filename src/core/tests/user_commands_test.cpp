@@ -201,13 +201,16 @@ SUITE(UserCommands)
             std::vector<std::string> words;
             bool passwordChanges;
             bool admin;
+            bool logged; // a refusal by the account's own handling names the account
         };
+        // The administrator flag is refused by the rights check of "set" itself (the one the console
+        // asks), which logs nothing, as every refused console line.
         Case const cases[] = {
-            {"plain password", {"set", "user", "kim", "pass", "string", "hunter22"}, false, false},
-            {"password as a number", {"set", "user", "kim", "pass", "int", "123456"}, false, false},
-            {"administrator flag as a number", {"set", "user", "kim", "admin", "int", "1"}, false, false},
-            {"administrator flag as text", {"set", "user", "kim", "admin", "string", "1"}, false, false},
-            {"scrambled password", {"set", "user", "kim", "pass", "string", str(stored)}, true, false},
+            {"plain password", {"set", "user", "kim", "pass", "string", "hunter22"}, false, false, true},
+            {"password as a number", {"set", "user", "kim", "pass", "int", "123456"}, false, false, true},
+            {"administrator flag as a number", {"set", "user", "kim", "admin", "int", "1"}, false, false, false},
+            {"administrator flag as text", {"set", "user", "kim", "admin", "string", "1"}, false, false, false},
+            {"scrambled password", {"set", "user", "kim", "pass", "string", str(stored)}, true, false, false},
         };
         dvr::LoginState::current() = dvr::LoginState();
         core->loginAs(core->users().getUserById(dvr::US("keeper")));
@@ -218,7 +221,7 @@ SUITE(UserCommands)
             CHECK_CASE_EQUAL(c.name, c.passwordChanges, kim->getPassword() != before);
             CHECK_CASE_EQUAL(c.name, c.admin, kim->isAdmin());
             CHECK_CASE(c.name, !log.contains("hunter22") && !log.contains("123456") && !log.contains("n3w-pass"));
-            CHECK_CASE(c.name, c.passwordChanges || log.contains("kim"));
+            CHECK_CASE_EQUAL(c.name, c.logged, log.contains("kim"));
         }
         CHECK_EQUAL("n3w-pass", str(decryptPassword(kim->getPassword())));
         CHECK(!kim->getPassword().empty());

@@ -223,6 +223,54 @@ SUITE(RuleSet)
         CHECK_EQUAL(3u, rules.getRuleByName(dvr::US("R"))->getNodeCount());
     }
 
+    // An action node keeps the login that stored it, through the create string and its replay, and
+    // runs under it; only the replay (the system) restores an owner, and only of the node just read.
+    TEST_FIXTURE(RulesFixture, ActionsKeepTheLoginThatStoredThem)
+    {
+        auto const node = [](char const* rule, char const* type, char const* text) {
+            return consoleLine("addrulenode", {rule, type, "0", "0", "0", text});
+        };
+        services.storer = dvr::US("anna");
+        CHECK(rules.Create(consoleLine("addrule", {"R"})));
+        CHECK(rules.Create(node("R", "30", "bookmark a")));
+        CHECK(rules.Create(node("R", "11", "global on")));
+        CHECK(!rules.Create(consoleLine("ruleowner", {"R", "bert"})));
+        {
+            dvr::LoginState::SystemScope const system;
+            CHECK(rules.Create(node("R", "30", "bookmark b")));
+        }
+        std::string const text = "addrule R\n"
+                                 "addrulenode R 30 0 0 0 bookmark a\n"
+                                 "ruleowner R anna\n"
+                                 "addrulenode R 11 0 0 0 global on\n"
+                                 "addrulenode R 30 0 0 0 bookmark b\n";
+        CHECK_EQUAL(text, rules.getCreateString().getUTF8());
+        rules.getRuleByName(dvr::US("R"))->action(true);
+        CHECK(services.takeLines() == (std::vector<std::string>{"anna: bookmark a", "bookmark b"}));
+
+        dvrRuleSet again;
+        {
+            dvr::LoginState::SystemScope const system;
+            CHECK(again.Create(consoleLine("addrule", {"R"})));
+            CHECK(again.Create(node("R", "30", "bookmark a")));
+            CHECK(again.Create(consoleLine("ruleowner", {"R", "anna"})));
+            CHECK(again.Create(node("R", "11", "global on")));
+            CHECK(!again.Create(consoleLine("ruleowner", {"R", "anna"}))); // no action node
+            CHECK(again.Create(node("R", "30", "bookmark b")));
+            // Only the node the line right before made, and only once.
+            CHECK(again.Create(consoleLine("addrule", {"S"})));
+            CHECK(!again.Create(consoleLine("ruleowner", {"R", "bert"})));
+            CHECK(!again.Create(node("Missing", "30", "bookmark c")));
+            CHECK(!again.Create(consoleLine("ruleowner", {"R", "bert"})));
+        }
+        CHECK_EQUAL(text + "addrule S\n", again.getCreateString().getUTF8());
+
+        // A login whose rights could not be asked again stores no action lines.
+        services.storer.reset();
+        CHECK(!rules.Create(node("R", "30", "bookmark c")));
+        CHECK_EQUAL(3u, rules.getRuleByName(dvr::US("R"))->getNodeCount());
+    }
+
     TEST_FIXTURE(RulesFixture, RulesThatReferToRules)
     {
         services.set("global on", 1);

@@ -23,13 +23,21 @@ public:
     std::atomic<int> saves{0};
 };
 
-// Settings are read as "kind object setting" keys; verbs in refusedVerbs fail mayRunLine.
+// Settings are read as "kind object setting" keys; verbs in refusedVerbs fail mayRunLine. Lines run
+// are recorded, those of an owner other than the system as "<owner>: <line>"; storer is the login
+// that stores lines (none: nobody who could store them).
 class FakeRuleServices : public dvr::RuleServices {
 public:
-    void runLine(dvr::UString const& line) override
+    bool runLineAs(dvr::UString const& login, dvr::UString const& line) override
     {
         std::lock_guard const lock(m_lock);
-        lines.push_back(line.getUTF8());
+        lines.push_back((login.empty() ? std::string() : login.getUTF8() + ": ") + line.getUTF8());
+        return true;
+    }
+    std::optional<dvr::UString> storingLogin() override
+    {
+        std::lock_guard const lock(m_lock);
+        return storer;
     }
     bool mayRunLine(dvr::UString const& line) override
     {
@@ -93,6 +101,7 @@ public:
     }
 
     std::set<std::string> refusedVerbs;
+    std::optional<dvr::UString> storer{dvr::UString()}; // guarded by m_lock
     std::map<std::string, std::string> cameras; // name to object name
     std::atomic<bool> inputOn{false};
     std::vector<std::string> permitsUsed;
