@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -228,12 +229,44 @@ void dvrBookmarkCollection::clearBookmarks()
 
 namespace dvr {
 
+std::optional<std::string> bookmarkRefusal(dvrBookmarkCollection const& bookmarks, dvrTime const& t,
+                                           UString const& description)
+{
+    std::string const& text = description.getUTF8();
+    if (text.size() > sc_maxBookmarkBytes)
+        return "its text is longer than " + std::to_string(sc_maxBookmarkBytes) + " bytes";
+    // Each line break (LF, CR LF or CR) starts a line.
+    std::size_t lines = 1;
+    for (std::size_t index = 0; index < text.size(); ++index)
+        if (text[index] == '\n' || (text[index] == '\r' && (index + 1 == text.size() || text[index + 1] != '\n')))
+            ++lines;
+    if (lines > sc_maxBookmarkLines)
+        return "its text has more than " + std::to_string(sc_maxBookmarkLines) + " lines";
+    dvrBookmarkCollection::Map const& all = bookmarks.getBookmarks();
+    // A bookmark that replaces one at the same time adds no file.
+    if (all.count(t) != 0)
+        return std::nullopt;
+    if (all.size() >= bookmark_file::sc_maxFiles)
+        return "the recorder holds " + std::to_string(bookmark_file::sc_maxFiles) + " bookmarks";
+    std::int64_t const day = static_cast<std::int64_t>(t.secs()) - ((static_cast<std::int64_t>(t.secs()) % 86400) + 86400) % 86400;
+    auto const first = all.lower_bound(dvrTime(static_cast<std::int32_t>(day)));
+    auto const end = all.lower_bound(dvrTime(static_cast<std::int32_t>(std::min<std::int64_t>(day + 86400, INT32_MAX))));
+    if (static_cast<std::size_t>(std::distance(first, end)) >= sc_maxBookmarksPerDay)
+        return "the day holds " + std::to_string(sc_maxBookmarksPerDay) + " bookmarks";
+    return std::nullopt;
+}
+
 bool addBookmarkNow(UString const& description)
 {
     std::lock_guard const lock(g_bookmarksMutex);
     if (g_bookmarks == nullptr)
         return false;
-    g_bookmarks->addBookmark(dvrTime::now(), description);
+    dvrTime const now = dvrTime::now();
+    if (std::optional<std::string> const refusal = bookmarkRefusal(*g_bookmarks, now, description)) {
+        wxLogWarning("The bookmark was not added: %s.", UString::fromUTF8(*refusal).getWX());
+        return false;
+    }
+    g_bookmarks->addBookmark(now, description);
     return true;
 }
 

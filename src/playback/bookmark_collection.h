@@ -9,7 +9,9 @@
 
 #include <map>
 #include <mutex>
+#include <cstddef>
 #include <optional>
+#include <string>
 
 // The bookmarks kept in one folder, mirrored in memory in time order, at most one per millisecond.
 // Each bookmark is the file "<seconds>_<milliseconds>.kbookmark" (bookmark_file.h); its time comes from
@@ -86,9 +88,23 @@ extern std::mutex g_bookmarksMutex;
 
 namespace dvr {
 
+// The bounds of the bookmarks the console verb writes (every login and every rule writes through it):
+// a description of at most this many bytes of UTF-8 and lines, at most this many bookmarks of one
+// UTC day (86400 s from midnight) and at most as many bookmarks as the folder reader takes
+// (bookmark_file::sc_maxFiles). Bookmarks have no camera, so no bound per camera applies.
+inline constexpr std::size_t sc_maxBookmarkBytes = 1024;
+inline constexpr std::size_t sc_maxBookmarkLines = 16;
+inline constexpr std::size_t sc_maxBookmarksPerDay = 1000;
+
+// Why a bookmark with this description at t would break the bounds above (a text for the log), none
+// when it keeps them, the collection as it is now; replacing the bookmark at t adds no file. Callers
+// hold g_bookmarksMutex for g_bookmarks.
+std::optional<std::string> bookmarkRefusal(dvrBookmarkCollection const& bookmarks, dvrTime const& t,
+                                           UString const& description);
+
 // The console verb's work: a bookmark at dvrTime::now with description (each "_" becomes a space) in
-// g_bookmarks. False, adding nothing, while there is no collection: before start-up has made it and
-// after quit has deleted it.
+// g_bookmarks. False, adding nothing, while there is no collection (before start-up has made it and
+// after quit has deleted it), and, with a warning, for a bookmark past the bounds above.
 bool addBookmarkNow(UString const& description);
 
 } // namespace dvr

@@ -8,6 +8,7 @@
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
+#include "tools/clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -271,5 +273,66 @@ SUITE(Bookmarks)
         CHECK(collection.find(dvrTime(1, 0)) != nullptr);
         CHECK_EQUAL(1, counter.added);
         CHECK(log.contains("could not be written"));
+    }
+}
+
+// The bookmarks the console verb writes are bounded: their text, its lines, the bookmarks of one day
+// and of the recorder; a refusal is logged and adds nothing.
+SUITE(BookmarkBounds)
+{
+    TEST(TheVerbWritesOnlyBookmarksWithinTheBounds)
+    {
+        TempFolder folder;
+        dvrBookmarkCollection collection(folderText(folder));
+        dvrTime const midnight(1700006400); // a UTC midnight
+        dvr::FixedClock clock(midnight + dvrTime(3600));
+        struct Installed {
+            explicit Installed(dvrBookmarkCollection* collection)
+            {
+                std::lock_guard const lock(g_bookmarksMutex);
+                g_bookmarks = collection;
+            }
+            ~Installed()
+            {
+                std::lock_guard const lock(g_bookmarksMutex);
+                g_bookmarks = nullptr;
+            }
+        } const installed(&collection);
+
+        struct Case {
+            char const* name;
+            std::string text;
+            bool added;
+        } const cases[] = {
+            {"longest text", std::string(dvr::sc_maxBookmarkBytes, 'a'), true},
+            {"one byte too long", std::string(dvr::sc_maxBookmarkBytes + 1, 'a'), false},
+            {"most lines", std::string(dvr::sc_maxBookmarkLines - 1, '\n'), true},
+            {"a line too many", std::string(dvr::sc_maxBookmarkLines, '\n'), false},
+            {"carriage returns count", std::string(dvr::sc_maxBookmarkLines, '\r'), false},
+            {"CR LF is one break", std::string("a\r\n", 3) + std::string(dvr::sc_maxBookmarkLines - 2, '\n'), true},
+        };
+        for (Case const& c : cases) {
+            clock.advance(dvrTime(1));
+            dvr::testing::LogCapture const log;
+            std::size_t const before = collection.getBookmarks().size();
+            CHECK_CASE_EQUAL(c.name, c.added, dvr::addBookmarkNow(dvr::UString::fromUTF8(c.text)));
+            CHECK_CASE_EQUAL(c.name, before + (c.added ? 1 : 0), collection.getBookmarks().size());
+            CHECK_CASE_EQUAL(c.name, !c.added, log.contains("The bookmark was not added"));
+        }
+        CHECK_EQUAL(collection.getBookmarks().size(), filesIn(folder.path()).size());
+
+        // The day fills up; the same moment may still be replaced, the next day starts afresh.
+        while (collection.getBookmarks().size() < dvr::sc_maxBookmarksPerDay) {
+            clock.advance(dvrTime(1));
+            REQUIRE CHECK(dvr::addBookmarkNow(dvr::US("x")));
+        }
+        clock.advance(dvrTime(1));
+        CHECK(!dvr::addBookmarkNow(dvr::US("y")));
+        CHECK(dvr::bookmarkRefusal(collection, clock.get(), dvr::US("y")).has_value());
+        dvrTime const last = collection.getBookmarks().rbegin()->first;
+        CHECK(!dvr::bookmarkRefusal(collection, last, dvr::US("y")).has_value());
+        clock.set(midnight + dvrTime(86400));
+        CHECK(dvr::addBookmarkNow(dvr::US("z")));
+        CHECK_EQUAL(dvr::sc_maxBookmarksPerDay + 1, collection.getBookmarks().size());
     }
 }
