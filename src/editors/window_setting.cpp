@@ -2,8 +2,11 @@
 // edits back into the setting set.
 #include "editors/window_setting.h"
 
+#include "devices/camera.h"
 #include "editors/editor_texts.h"
 #include "editors/option_file_select_dialog.h"
+#include "editors/window_setting_set.h"
+#include "objects/core_services.h"
 #include "objects/object.h"
 #include "objects/setting_set.h"
 #include "text/message_text.h"
@@ -259,7 +262,16 @@ void WindowSetting::buildFingerprint(WindowRow* row, dvrSetting const& setting, 
 
 bool WindowSetting::editable() const
 {
-    return m_set != nullptr && m_setting != nullptr && (m_setting->flags & DVR_SETTING_READONLY) == 0;
+    if (m_set == nullptr || m_setting == nullptr || (m_setting->flags & DVR_SETTING_READONLY) != 0)
+        return false;
+    // Asked when the change arrives, under the login of that moment, not when the row was built: a
+    // row hidden from the login (an administrators' setting, one its dependency switches off) takes
+    // no change, nor does a setting of a camera the login may not see.
+    if (!m_set->isVisible(m_name, WindowSettingSet::userMask()))
+        return false;
+    dvrObject const* const owner = m_set->getObject();
+    return owner == nullptr || dynamic_cast<dvrCamera const*>(owner) == nullptr ||
+           dvr::loginHasCamRights(owner->getName());
 }
 
 void WindowSetting::storeText(dvr::UString const& value)

@@ -62,7 +62,8 @@ private:
     void buildCheckList(dvrSetting const& setting, WindowElement*& marked);
     void buildFingerprint(WindowRow* row, dvrSetting const& setting, WindowElement*& marked);
     template <typename T> void bindTo(WindowElement* element, wxEventType type, void (WindowSetting::*handler)(T&));
-    // Whether an edit may be stored now: the set lives and the setting is not read-only. m_lock held.
+    // Whether an edit may be stored now: the set lives, the setting is not read-only, the current
+    // login sees it (WindowSettingSet::userMask) and may see the camera that owns the set. m_lock held.
     bool editable() const;
     void storeText(dvr::UString const& value);
 

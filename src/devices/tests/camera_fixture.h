@@ -43,10 +43,13 @@ public:
     bool hasRights(dvr::UString const& right) override { return held.count(right.getUTF8()) != 0; }
     bool hasCamRights(dvr::UString const& name) override
     {
+        if (hiddenCameras.count(name.getUTF8()) != 0)
+            return false;
         return seesAllCameras || objects_fixture::CoreServicesFake::hasCamRights(name);
     }
     std::set<std::string> held;
     bool seesAllCameras = false;
+    std::set<std::string> hiddenCameras; // object names of cameras never seen, whatever else holds
 };
 
 // Notes each queued console line as its words joined by blanks, and whether the queuing login had the

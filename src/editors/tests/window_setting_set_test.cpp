@@ -133,6 +133,32 @@ SUITE(WindowSettingSet)
         CHECK(!row(*editor, "admin")->isHidden());
     }
 
+    // A message that names a row hidden from the login changes nothing: the row of an administrators'
+    // setting, one its dependency switches off, one hidden for everyone. The answer is asked when the
+    // change arrives: the same row takes it from an administrator.
+    TEST_FIXTURE(SetFixture, HiddenRowsTakeNoChange)
+    {
+        WindowSettingSet* const editor = addSettingSet(page.window, set.get(), {});
+        auto const send = [&](char const* name, char const* value) {
+            WindowSetting* const found = row(*editor, name);
+            REQUIRE CHECK(found != nullptr);
+            found->element(found->gid())->change(u(value));
+            return set->getS(u(name)).getUTF8();
+        };
+        dvrSharedObject<dvrUser> const staff(new dvrUser(nullptr));
+        dvrUser::setLoggedIn(dvr::LoginState::current(), staff);
+        CHECK_EQUAL("", send("admin", "forged"));
+        CHECK_EQUAL("", send("dependent", "forged"));
+        CHECK_EQUAL("", send("hidden", "forged"));
+        CHECK_EQUAL("typed", send("plain", "typed"));
+
+        dvrSharedObject<dvrUser> const admin(new dvrUser(nullptr));
+        admin->makeAdmin();
+        dvrUser::setLoggedIn(dvr::LoginState::current(), admin);
+        CHECK_EQUAL("kept", send("admin", "kept"));
+        dvrUser::setLoggedIn(dvr::LoginState::current(), dvrSharedObject<dvrUser>());
+    }
+
     TEST_FIXTURE(SetFixture, FlagAndDependencyChangesShowAndHideRowsAndBoxes)
     {
         WindowSettingSet* const editor = addSettingSet(page.window, set.get(), {});

@@ -4,6 +4,7 @@
 #include "devices/camera.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
+#include "objects/core_services.h"
 #include "objects/object.h"
 #include "users/directory.h"
 #include "users/group.h"
@@ -20,9 +21,10 @@ dvrSharedObject<dvrCamera> camera(dvr::UString const& name)
 {
     if (name.empty())
         return {};
+    // A camera the login may not see is answered as one that does not exist, whoever names its id.
     for (dvrSharedObject<dvrObject> const& object : dvr::directory().cameras())
         if (object && object->nameMatches(name))
-            return object.dynamicCast<dvrCamera>();
+            return dvr::loginHasCamRights(object->getName()) ? object.dynamicCast<dvrCamera>() : dvrSharedObject<dvrCamera>();
     return {};
 }
 
@@ -30,7 +32,11 @@ dvrSharedObject<dvrDevice> device(dvr::UString const& name)
 {
     if (name.empty())
         return {};
-    return dvr::directory().device(name).dynamicCast<dvrDevice>();
+    dvrSharedObject<dvrDevice> const found = dvr::directory().device(name).dynamicCast<dvrDevice>();
+    // A network camera is its own device: hidden as the camera is.
+    if (found && found.dynamicCast<dvrCamera>() && !dvr::loginHasCamRights(found->getName()))
+        return {};
+    return found;
 }
 
 dvrSharedObject<dvrObject> object(dvr::UString const& id)

@@ -18,9 +18,10 @@ class dvrUser;
 namespace webmenu {
 
 // The camera whose name or legacy name is the text (dvrObject::nameMatches); empty for an empty
-// text or when none matches.
+// text, when none matches and when the calling login may not see it.
 dvrSharedObject<dvrCamera> camera(dvr::UString const& name);
-// The first device that answers to the text; empty when none does.
+// The first device that answers to the text; empty when none does and when it is a camera the
+// calling login may not see.
 dvrSharedObject<dvrDevice> device(dvr::UString const& name);
 // The object of the core's object list whose name is the id; empty when none.
 dvrSharedObject<dvrObject> object(dvr::UString const& id);

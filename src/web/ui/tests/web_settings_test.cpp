@@ -88,6 +88,11 @@ struct SetupOnlyFixture : SettingsFixture {
     SetupOnlyFixture() : SettingsFixture(false, {"c_setup"}) {}
 };
 
+// A login that may set cameras up and adjust them.
+struct CameraSetupFixture : SettingsFixture {
+    CameraSetupFixture() : SettingsFixture(false, {"c_setup", "c_camsetup", "c_camadjust", "c_devsetup", "c_devadjust"}) {}
+};
+
 } // namespace
 
 SUITE(WebSettings)
@@ -167,6 +172,36 @@ SUITE(WebSettings)
         Json::Value const refused = next("command", "opendialog");
         CHECK(refused["param"].asString().find("errorDialog") != std::string::npos);
         CHECK_EQUAL("users", page->mainId());
+    }
+
+    // A camera the login may not see is answered as one that does not exist when a menu or "select"
+    // message names its id: no window of it opens and no window takes it in.
+    TEST_FIXTURE(CameraSetupFixture, ACameraTheLoginMayNotSeeIsNotReachedByItsId)
+    {
+        std::string const dome = system.deviceList[1]->getName().getUTF8();
+        services.rights.hiddenCameras = {dome};
+        REQUIRE CHECK(opened);
+        REQUIRE CHECK(!next("menu", "select").isNull());
+        for (std::string const& id : {dome, std::string("dome")}) {
+            menuMessage(R"("command":"go","submenu":"networkCameras","id":")" + id + R"(")");
+            menuMessage(R"("command":"go","submenu":"networkConnections","id":")" + id + R"(")");
+        }
+        menuMessage(R"("command":"go","submenu":"networkCameras","id":"front")");
+        Json::Value const opened = next("command", "openpage");
+        CHECK(opened["param"].asString().find("Yard dome") == std::string::npos);
+        Json::Value selection = next("menu", "select");
+        CHECK_EQUAL(1u, selection["ids"].size());
+        CHECK_EQUAL(system.deviceList[0]->getName().getUTF8(), selection["ids"][0].asString());
+        CHECK_EQUAL("networkcamerasettings", page->mainId());
+
+        // The multi-camera window made for "select" holds the shown camera alone.
+        menuMessage(R"("command":"select","submenu":"networkCameras","id":")" + dome + R"(")");
+        CHECK(!next("command", "openpage").isNull());
+        selection = next("menu", "select");
+        selection = next("menu", "select");
+        CHECK_EQUAL("multicamera", page->mainId());
+        CHECK_EQUAL(1u, selection["ids"].size());
+        CHECK_EQUAL(system.deviceList[0]->getName().getUTF8(), selection["ids"][0].asString());
     }
 
     TEST_FIXTURE(SettingsFixture, ARenameResendsTheSubmenusAndOtherSettingsDoNot)
