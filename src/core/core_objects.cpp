@@ -111,6 +111,15 @@ bool mayChangeUser(dvrCore const& core, dvrCommand const& command, bool writing)
     return !adminChange || dvrUser::callerIsAdministrator();
 }
 
+// Whether the line changes a setting of the set that only administrators see (and so only they, the
+// system and god mode may change, whichever road the change takes).
+bool changesAdminSetting(dvrCore const& core, dvrSettingSet const* settings, dvrCommand const& command)
+{
+    if (settings == nullptr || (settings->getFlags(command.param[2]) & DVR_SETTING_ADMIN_ONLY) == 0)
+        return false;
+    return !core.isGodMode() && !dvrUser::callerIsAdministrator();
+}
+
 // The target of a "set" or "get" line of kind "global", "device", "camera" or "user", handed the
 // command; the caller has checked the rights (dvrCore::maySet). False when the kind is another one.
 bool dispatchOwnerCommand(dvrCore const& core, dvrCommand const& command)
@@ -270,7 +279,9 @@ dvrSharedObject<dvrObject> dvrCore::getObject(dvr::UString const& name) const
 // when the target exists and the calling thread's login may change it (maySet): "global" (the
 // application's handling of the global settings, dvr::ApplicationServices::handleGlobalCommand;
 // "c_setup", and "c_recspaces" too for recording-space settings), "device"
-// ("c_devadjust"), "camera" ("c_camadjust" and the right to see that camera), "user" (the right to
+// ("c_devadjust"), "camera" ("c_camadjust" and the right to see that camera; a setting of the
+// global settings, a device or a camera that only administrators see needs an administrator, the
+// system or god mode besides), "user" (the right to
 // change that account, hasUserModRights, and an administrator to change the administrator flag;
 // "c_users" for an account that does not exist), "group" ("c_groups"), the kinds of listed objects (the
 // rights of hasObjectRights; the object is found by name whatever its type). Other kinds do
@@ -309,13 +320,19 @@ bool dvrCore::maySet(dvrCommand const& command) const
     bool const writing = command.command == dvr::US("set");
     if (kind == dvr::US("global"))
         return hasRights(dvr::US("c_setup")) &&
-               (!requiresRights(command, dvr::US("c_recspaces")) || hasRights(dvr::US("c_recspaces")));
-    if (kind == dvr::US("device"))
-        return hasRights(dvr::US("c_devadjust"));
+               (!requiresRights(command, dvr::US("c_recspaces")) || hasRights(dvr::US("c_recspaces"))) &&
+               !(writing && changesAdminSetting(*this, settings, command));
+    if (kind == dvr::US("device")) {
+        dvrSharedObject<dvrDevice> const device = deviceContainer != nullptr ? deviceContainer->getDevice(command.param[1])
+                                                                             : dvrSharedObject<dvrDevice>();
+        return hasRights(dvr::US("c_devadjust")) &&
+               !(writing && device && changesAdminSetting(*this, device->getSettingSet(), command));
+    }
     if (kind == dvr::US("camera")) {
         dvrSharedObject<dvrCamera> const camera = cameraContainer != nullptr ? cameraContainer->getCamera(command.param[1])
                                                                              : dvrSharedObject<dvrCamera>();
-        return hasRights(dvr::US("c_camadjust")) && (!camera || hasCamRights(camera.operator->()));
+        return hasRights(dvr::US("c_camadjust")) && (!camera || hasCamRights(camera.operator->())) &&
+               !(writing && camera && changesAdminSetting(*this, camera->getSettingSet(), command));
     }
     if (kind == dvr::US("user"))
         return mayChangeUser(*this, command, writing);

@@ -41,7 +41,7 @@ public:
     // A free-standing rule when rules is null. The name is taken as it is.
     explicit dvrRule(dvr::UString name, dvrRuleSet* rules = nullptr);
     // The other rule's name with "'" appended, a new id, the same rule set (not added to it) and
-    // copies of its nodes.
+    // copies of its nodes, each with its owner: the copy does what the original does.
     dvrRule(dvrRule const& other);
     dvrRule& operator=(dvrRule const&) = delete;
     ~dvrRule() override;

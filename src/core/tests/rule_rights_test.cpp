@@ -9,6 +9,8 @@
 #include "core/settings_file_reader.h"
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_object_fixture.h"
+#include "objects/setting.h"
+#include "objects/setting_set.h"
 #include "rules/rule.h"
 #include "rules/rule_services.h"
 #include "rules/rule_set.h"
@@ -29,8 +31,6 @@
 
 using dvr::UString;
 using dvr::testing::LogCapture;
-using dvr::testing::OutsideEffects;
-using dvr::testing::StandInCore;
 using dvr::testing::SystemLogin;
 
 namespace {
@@ -79,6 +79,14 @@ struct CoreRules {
     dvr::ScopedService<dvr::RuleServices> const installed{&dvr::coreRuleServices()};
 };
 
+// A real core with its rule services, the rule set of the console's effects and an administrator.
+struct RealCore {
+    dvr::testing::OutsideEffects effects;
+    core_object_fixture::TestCore core;
+    CoreRules const rules;
+    Logins logins{*core.core};
+};
+
 bool storeAction(dvrRuleSet& rules, char const* rule, std::string const& line)
 {
     return rules.Create(parseCommand(UString::fromUTF8(std::string("addrulenode ") + rule + " 30 0 0 0 " + line)));
@@ -105,12 +113,8 @@ SUITE(RuleRights)
     // A login with only the remote and rules rights stores no line that makes it administrator or
     // gives its group more rights, and such a line kept with it (from a settings file) does not run
     // when the rule fires, although the rule pass runs under the system flag.
-    TEST(ALowerLoginDoesNotBecomeAdministratorThroughARule)
+    TEST_FIXTURE(RealCore, ALowerLoginDoesNotBecomeAdministratorThroughARule)
     {
-        OutsideEffects effects;
-        core_object_fixture::TestCore core;
-        CoreRules const rules;
-        Logins logins(*core.core);
         dvrSharedObject<dvrUser> const remote = logins.user("remote", {"c_remote", "c_rules"});
         std::shared_ptr<dvrGroup> const group = remote->getGroup();
         std::string const escalations[] = {
@@ -149,12 +153,8 @@ SUITE(RuleRights)
     // The owner is the login of the moment a line was stored or last changed; the rights asked are
     // those it holds when the rule fires: a revoked right and a removed login stop the action with
     // one log line each. The owner survives the settings file; an old file's line is the system's.
-    TEST(ActionsRunUnderTheRightsTheirOwnerHoldsWhenTheRuleFires)
+    TEST_FIXTURE(RealCore, ActionsRunUnderTheRightsTheirOwnerHoldsWhenTheRuleFires)
     {
-        OutsideEffects effects;
-        core_object_fixture::TestCore core;
-        CoreRules const rules;
-        Logins logins(*core.core);
         dvrSharedObject<dvrUser> const keeper = logins.user("keeper", {"c_rules", "c_groups"});
         std::shared_ptr<dvrGroup> const other = core->getGroupManager()->createGroup(dvr::US("Other"));
         std::string const grant = "set group " + other->getName().getUTF8() + " c_live int ";
@@ -226,48 +226,49 @@ SUITE(RuleRights)
             char const* right; // "" open to all, "(admin)" administrators only, "(system)" the system only
         };
         Case const cases[] = {
+            {"add floorplan f1", "c_setup"},
+            {"addcamera dev 0 cam", "c_camsetup"},
+            {"adddevice modbus io1", "c_devsetup"},
+            {"addentity a", ""},
+            {"addgroup staff", "c_groups"},
+            {"addparent m1 cam1", "c_setup"},
+            {"addrule r2", "c_rules"},
+            {"addrulenode r1 1 2 3 4 text", "c_rules"},
+            {"adduser anna", "c_users"},
+            {"bookmark gate", "c_rec"},
+            {"del m1", "c_setup"},
+            {"delcamera cam", "c_camsetup"},
+            {"delcameras", "c_camsetup"},
+            {"deldevice io1", "c_devsetup"},
+            {"deldevices", "c_devsetup"},
+            {"delgroup staff", "c_groups"},
+            {"deluser anna", "c_users"},
+            {"delusers", "c_users"},
+            {"dome cam1 preset 1", ""},
+            {"email recipients=a subject=b message=c", "c_rules"},
+            {"event text 1341909605 door open", ""},
+            {"get camera cam1 name", "c_camadjust"},
+            {"logout", ""},
+            {"pressbutton b1", ""},
+            {"quit", "c_quit"},
             {"refresh", ""},
-            {"set global 0 retention int 5", "c_setup"},
-            {"set global 0 recordingspace_1_path string /x", "c_recspaces"},
-            {"set device io1 reconnect int 1", "c_devadjust"},
+            {"removeentity a", ""},
+            {"ruleowner r1 admin", "(system)"},
+            {"serialwrite port=a text=b eol=c", "c_rules"},
             {"set camera cam1 name string x", "c_camadjust"},
-            {"set user nobody-here name string x", "c_users"},
-            {"set user SELF admin int 1", "(admin)"},
-            {"set user ADMIN pass string x", "(admin)"},
+            {"set device io1 reconnect int 1", "c_devadjust"},
+            {"set global 0 logretention int 5", "(admin)"},
+            {"set global 0 recordingspace_1_path string /x", "c_recspaces"},
+            {"set global 0 retention int 5", "c_setup"},
             {"set group staff c_setup int 1", "c_groups"},
             {"set object o1 name string x", "c_setup"},
             {"set printer p1 name string x", ""},
+            {"set user ADMIN pass string x", "(admin)"},
+            {"set user SELF admin int 1", "(admin)"},
+            {"set user nobody-here name string x", "c_users"},
             {"setproperty a b", ""},
-            {"addentity a", ""},
-            {"removeentity a", ""},
-            {"dome cam1 preset 1", ""},
-            {"event text 1341909605 door open", ""},
-            {"quit", "c_quit"},
-            {"adddevice modbus io1", "c_devsetup"},
-            {"deldevice io1", "c_devsetup"},
-            {"deldevices", "c_devsetup"},
-            {"userrecord cam1 30", ""},
-            {"addcamera dev 0 cam", "c_camsetup"},
-            {"delcamera cam", "c_camsetup"},
-            {"delcameras", "c_camsetup"},
-            {"adduser anna", "c_users"},
-            {"deluser anna", "c_users"},
-            {"delusers", "c_users"},
-            {"addgroup staff", "c_groups"},
-            {"delgroup staff", "c_groups"},
-            {"get camera cam1 name", "c_camadjust"},
-            {"logout", ""},
-            {"addrule r2", "c_rules"},
-            {"addrulenode r1 1 2 3 4 text", "c_rules"},
-            {"ruleowner r1 admin", "(system)"},
-            {"bookmark gate", "c_rec"},
             {"touchurl http://127.0.0.1/", "c_rules"},
-            {"serialwrite port=a text=b eol=c", "c_rules"},
-            {"email recipients=a subject=b message=c", "c_rules"},
-            {"add floorplan f1", "c_setup"},
-            {"addparent m1 cam1", "c_setup"},
-            {"del m1", "c_setup"},
-            {"pressbutton b1", ""},
+            {"userrecord cam1 30", ""},
         };
         // Every verb of the console's table has its case.
         std::set<std::string> covered;
@@ -276,11 +277,14 @@ SUITE(RuleRights)
         for (std::string const& verb : dvrConsole::builtinVerbs())
             CHECK_CASE(verb, covered.count(verb) == 1);
 
-        OutsideEffects effects;
-        core_fixture::HeapHeld<StandInCore> const heldCore;
-        StandInCore& core = heldCore.object();
+        dvr::testing::OutsideEffects effects;
+        core_fixture::HeapHeld<dvr::testing::StandInCore> const heldCore;
+        dvr::testing::StandInCore& core = heldCore.object();
         CoreRules const rules;
         Logins logins(core);
+        // The activity log's retention: a setting only administrators see.
+        core.getSettings()->add(dvr::US("logretention"), dvr::US("Retention"), UString(), {DVR_NUMBER, DVR_VALUE_INT},
+                                DVR_SETTING_ADMIN_ONLY);
         std::vector<std::string> const everything{"c_setup",     "c_recspaces", "c_devadjust", "c_camadjust",
                                                   "c_users",     "c_groups",    "c_quit",      "c_devsetup",
                                                   "c_camsetup",  "c_rules"};
