@@ -159,6 +159,38 @@ SUITE(WindowSettingSet)
         dvrUser::setLoggedIn(dvr::LoginState::current(), dvrSharedObject<dvrUser>());
     }
 
+    // For every kind of row and every kind of login, the window's two answers agree: a row it shows
+    // takes a change, and a row it hides takes none.
+    TEST_FIXTURE(SetFixture, ARowTakesAChangeExactlyWhenTheLoginSeesIt)
+    {
+        dvrSharedObject<dvrUser> const staff(new dvrUser(nullptr));
+        dvrSharedObject<dvrUser> const admin(new dvrUser(nullptr));
+        admin->makeAdmin();
+        struct Login {
+            char const* name;
+            dvrSharedObject<dvrUser> account;
+            bool system;
+        } const logins[] = {{"nobody", {}, false}, {"staff", staff, false}, {"administrator", admin, false},
+                            {"system", {}, true}};
+        char const* const rows[] = {"loose", "plain", "advanced", "hidden", "admin", "dependent", "inner", "h1"};
+        int n = 0;
+        for (Login const& login : logins) {
+            dvr::LoginState::current() = dvr::LoginState();
+            dvrUser::setLoggedIn(dvr::LoginState::current(), login.account);
+            dvr::LoginState::current().forceAdminMode = login.system;
+            WindowSettingSet* const editor = addSettingSet(page.window, set.get(), {});
+            for (char const* const name : rows) {
+                WindowSetting* const found = row(*editor, name);
+                std::string const label = std::string(name) + " / " + login.name;
+                REQUIRE CHECK(found != nullptr);
+                std::string const value = "v" + std::to_string(++n);
+                found->element(found->gid())->change(dvr::UString::fromUTF8(value));
+                CHECK_CASE_EQUAL(label, !found->isHidden(), set->getS(u(name)).getUTF8() == value);
+            }
+        }
+        dvr::LoginState::current() = dvr::LoginState();
+    }
+
     TEST_FIXTURE(SetFixture, FlagAndDependencyChangesShowAndHideRowsAndBoxes)
     {
         WindowSettingSet* const editor = addSettingSet(page.window, set.get(), {});
