@@ -194,8 +194,10 @@ void NetworkCameraSubmenu::doRefresh(Mutator& children)
 
 void NetworkCameraSubmenu::onClicked(dvr::UString const& id)
 {
-    if (dvrSharedObject<analytics::BaseObject> const analyzer =
-            webmenu::object(id).dynamicCast<analytics::BaseObject>())
+    // Only an analyzer this camera's entry lists: one of another camera is answered as missing.
+    dvrSharedObject<dvrCamera> const camera = m_camera.get();
+    dvrSharedObject<analytics::BaseObject> const analyzer = webmenu::object(id).dynamicCast<analytics::BaseObject>();
+    if (camera && analyzer && webmenu::camera(analyzer->getSettingSet()->getS(dvr::US("analytic_camera"))) == camera)
         requestOpen(new AnalyticSettingsWindow(analyzer));
 }
 

@@ -64,7 +64,7 @@ protected:
 };
 
 // One camera (the PTZ picture unless its "dometype" is "--none--"): the local analytics objects
-// working on it; entry: the object's window.
+// working on it; entry: the object's window, only for an object working on this camera.
 class NetworkCameraSubmenu : public WebSubmenu {
 public:
     NetworkCameraSubmenu(dvrSharedObject<WebMenuItem> const& parent, dvrSharedObject<dvrCamera> const& camera);

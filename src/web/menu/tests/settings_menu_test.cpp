@@ -239,6 +239,8 @@ SUITE(SettingsMenu)
             {"networkCameras", "front", "networkcamerasettings", {}},
             {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000008", "analyzersettings", {}},
             {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000013", "", {}},
+            // An analyzer of another camera, named through this camera's entry.
+            {"00000000-0000-0000-0000-000000000007", "00000000-0000-0000-0000-000000000008", "", {}},
             {"devices", "io1", "devicesettings", {}},
             {"devices", "", "", {}},
             {"buttons", "00000000-0000-0000-0000-000000000013", "buttonsettings", {}},
