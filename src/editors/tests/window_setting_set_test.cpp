@@ -3,6 +3,7 @@
 // button and a set that goes away.
 #include "editors/window_setting_set.h"
 
+#include "devices/tests/camera_fixture.h"
 #include "editors/copy_settings_dialog.h"
 #include "editors/editor_factories.h"
 #include "editors/tests/editors_fixture.h"
@@ -189,6 +190,27 @@ SUITE(WindowSettingSet)
             }
         }
         dvr::LoginState::current() = dvr::LoginState();
+    }
+
+    // A setting of a camera takes a change only while the login may see that camera, asked when the
+    // change arrives: a window left open after the right went changes nothing.
+    TEST(ACameraSettingTakesNoChangeFromALoginThatMayNotSeeTheCamera)
+    {
+        camera_fixture::Services services;
+        services.rights.seesAllCameras = true;
+        dvr::Installed<dvr::Directory, editors_fixture::ListDirectory> directory;
+        editors_fixture::Page page;
+        dvrSharedObject<dvrCamera> const camera(new camera_fixture::PlainCamera);
+        dvrSettingSet& settings = *camera->getSettingSet();
+        settings.add(u("note"), u("Note"), {}, {DVR_TEXT, DVR_VALUE_STRING}, {0, 0}, 0);
+        WindowSettingSet* const editor = addSettingSet(page.window, &settings, {});
+        auto* const row = find<WindowSetting>(*editor, ("settingrow-" + camera->getName().getUTF8() + "note").c_str());
+        REQUIRE CHECK(row != nullptr);
+        row->element(row->gid())->change(u("seen"));
+        CHECK_EQUAL("seen", settings.getS(u("note")).getUTF8());
+        services.rights.hiddenCameras = {camera->getName().getUTF8()};
+        row->element(row->gid())->change(u("forged"));
+        CHECK_EQUAL("seen", settings.getS(u("note")).getUTF8());
     }
 
     TEST_FIXTURE(SetFixture, FlagAndDependencyChangesShowAndHideRowsAndBoxes)
