@@ -5,11 +5,14 @@
 #include "database/db_query.h"
 #include "database/db_sql.h"
 #include "database/db_transaction.h"
+#include "database/time_lookup_layout.h"
 #include "records/page_file_reader.h"
+#include "store/file.h"
 #include "store/file_system.h"
 #include "store/file_thread.h"
 #include "store/index_schema.h"
 #include "store/store_check.h"
+#include "tools/abort_checker.h"
 #include "tools/path.h"
 #include "tools/steady_clock.h"
 
@@ -88,6 +91,43 @@ bool answers(dvrDB_sql& db)
     return true;
 }
 
+// Stops a statement once its time is up.
+class Deadline final : public dvrAbortChecker {
+public:
+    explicit Deadline(std::chrono::steady_clock::duration budget) : m_end(dvrSteadyClock::now() + budget) {}
+    bool checkForAbort() override { return dvrSteadyClock::now() > m_end; }
+
+private:
+    std::chrono::steady_clock::time_point const m_end;
+};
+
+// Whether SQLite's quick check of every page of the database finds nothing wrong. A check that does
+// not end within the budget, or a database that cannot be opened for it, counts as intact: opening
+// and the queries tell about those.
+bool intact(dvr::UString const& path, std::chrono::seconds budget)
+{
+    Deadline deadline(budget);
+    auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE), path, false, false,
+                                  &deadline);
+    if (!db)
+        return true;
+    dvrDBCustomQuery check{text("PRAGMA quick_check(1)")};
+    bool const ran = db->executeQuery(check);
+    if (check.getErrorCode() == dvrDBOperation::DB_INTERRUPT || deadline.checkForAbort()) {
+        wxLogWarning("The check of the recording index %s took longer than %lld s and was left unfinished.",
+                     path.getWX(), static_cast<long long>(budget.count()));
+        return true;
+    }
+    if (!ran)
+        return false; // SQLite finds the file malformed before it can say so row by row
+    std::string const answer =
+        check.getRows().empty() ? std::string() : check.getRows()[0].get(text("quick_check")).getUTF8();
+    if (answer == "ok")
+        return true;
+    wxLogError("The recording index %s is damaged: %s", path.getWX(), wxString::FromUTF8(answer));
+    return false;
+}
+
 bool makeIndex(dvr::UString const& path)
 {
     auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE), path);
@@ -125,25 +165,58 @@ dvrStartRecovery::IndexFile dvrStartRecovery::prepareIndex(dvr::UString const& p
         damaged = !answers(*db);
     }
     if (!damaged)
+        damaged = !intact(path, m_checkBudget);
+    if (!damaged)
         return IndexFile::Healthy;
+    std::optional<std::string> const aside = setAside(file, false);
+    if (!aside)
+        return IndexFile::Unavailable;
+    m_movedTo = text(*aside);
+    wxLogError("The recording index %s was damaged; it was moved to %s and is made anew.", file.c_str(), aside->c_str());
+    return makeIndex(path) ? IndexFile::Replaced : IndexFile::Unavailable;
+}
+
+std::optional<std::string> dvrStartRecovery::setAside(std::string const& file, bool copy)
+{
     // Kept for whoever wants to look into it, readable by its owner only: it may hold what the new
     // index cannot get back.
+    std::error_code error;
     std::string const aside = file + ".damaged-" + std::to_string(dvrTime::now().secs());
     for (char const* suffix : {"", "-wal"}) {
         std::string const from = file + suffix;
         if (!std::filesystem::exists(from, error))
             continue;
-        std::filesystem::rename(from, aside + suffix, error);
+        if (copy)
+            std::filesystem::copy_file(from, aside + suffix, std::filesystem::copy_options::overwrite_existing, error);
+        else
+            std::filesystem::rename(from, aside + suffix, error);
         if (error) {
-            wxLogError("The damaged recording index %s cannot be moved aside: %s", from.c_str(), error.message().c_str());
-            return IndexFile::Unavailable;
+            wxLogError("The damaged recording index %s cannot be %s: %s", from.c_str(),
+                       copy ? "copied aside" : "moved aside", error.message().c_str());
+            return std::nullopt;
         }
         ::chmod((aside + suffix).c_str(), 0600);
     }
-    std::filesystem::remove(file + "-shm", error);
-    m_movedTo = text(aside);
-    wxLogError("The recording index %s was damaged; it was moved to %s and is made anew.", file.c_str(), aside.c_str());
-    return makeIndex(path) ? IndexFile::Replaced : IndexFile::Unavailable;
+    if (!copy)
+        std::filesystem::remove(file + "-shm", error);
+    return aside;
+}
+
+bool dvrStartRecovery::makeTimeLookupTables(dvrDB_sql& db, bool separate)
+{
+    dvrDBTransaction transaction;
+    if (separate) {
+        for (std::int32_t const level : dvrTimeLookupLayout::s_defaultLevels)
+            transaction.add(dvrTimeLookupLayout::createLevelTable(level));
+    } else {
+        transaction.add(text(dvrTimeLookupLayout::sc_createTimeLookupQuery));
+        transaction.add(text(dvrTimeLookupLayout::sc_createSeekNextIndexQuery));
+    }
+    if (db.executeTransaction(transaction))
+        return true;
+    wxLogError("The recording index lacks its time-lookup tables, which cannot be made: %s",
+               transaction.getErrorText().getWX());
+    return false;
 }
 
 dvr::UString dvrStartRecovery::pagePath(dvrFileSystemPointer const& page) const
@@ -238,6 +311,29 @@ dvrStartRecovery::Walk dvrStartRecovery::walkPage(dvr::UString const& path, char
     return walk;
 }
 
+std::optional<std::uint32_t> dvrStartRecovery::indexPage(dvrDB_sql& db, dvrFileSystemPointer const& page,
+                                                         dvrInserterThread::LastSlots& slots, bool sync)
+{
+    dvr::UString const path = pagePath(page);
+    Walk const walk = walkPage(path, page.currentLetter(), page.current.page, 0, anyTime, false);
+    if (sync && !walk.frames.empty() && !dvrFile(path, false).sync())
+        return std::nullopt;
+    dvrDBTransaction transaction;
+    char statement[256];
+    std::snprintf(statement, sizeof statement, "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
+                  int{page.current.page}, page.currentLetter());
+    transaction.add(text(statement));
+    dvrInserterThread::LastSlots const before = slots;
+    dvrInserterThread::createFrameQueries(walk.frames, transaction, m_separate, slots);
+    if (!db.executeTransaction(transaction)) {
+        slots = before;
+        return std::nullopt;
+    }
+    m_indexed += walk.frames.size();
+    ++m_pagesIndexed;
+    return walk.end;
+}
+
 std::optional<dvrFileSystemPointer> dvrStartRecovery::rebuild(dvrDB_sql* db, std::optional<std::int64_t> newestRowMs)
 {
     auto const deadline = dvrSteadyClock::now() + m_budget;
@@ -246,6 +342,8 @@ std::optional<dvrFileSystemPointer> dvrStartRecovery::rebuild(dvrDB_sql* db, std
         return std::nullopt;
     dvrFileSystemPointer resume = pages.front().page;
     dvrInserterThread::LastSlots slots;
+    if (db != nullptr && !makeTimeLookupTables(*db, m_separate))
+        db = nullptr; // every page's transaction would fail: only the position is found
     for (std::size_t i = 0; i < pages.size(); ++i) {
         dvrFileSystemPointer const& page = pages[i].page;
         bool const boundary = newestRowMs && pages[i].firstMs <= *newestRowMs;
@@ -253,27 +351,28 @@ std::optional<dvrFileSystemPointer> dvrStartRecovery::rebuild(dvrDB_sql* db, std
             m_incomplete = db != nullptr;
             break;
         }
-        Walk walk = walkPage(pagePath(page), page.currentLetter(), page.current.page, 0, anyTime, false);
-        if (i == 0)
-            resume.current_pos = walk.end;
-        if (db != nullptr) {
-            dvrDBTransaction transaction;
-            if (boundary) {
+        if (db == nullptr || boundary) {
+            Walk walk = walkPage(pagePath(page), page.currentLetter(), page.current.page, 0, anyTime, false);
+            if (i == 0)
+                resume.current_pos = walk.end;
+            if (db != nullptr) {
                 // The page the index knows: only what came after its newest row.
                 std::erase_if(walk.frames, [&](dvrWrittenFrame const& frame) {
                     return frame.t.toMilliSeconds() <= *newestRowMs;
                 });
-            } else {
-                char statement[256];
-                std::snprintf(statement, sizeof statement, "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
-                              int{page.current.page}, page.currentLetter());
-                transaction.add(text(statement));
+                dvrDBTransaction transaction;
+                dvrInserterThread::createFrameQueries(walk.frames, transaction, m_separate, slots);
+                if (!transaction.empty() && db->executeTransaction(transaction)) {
+                    m_indexed += walk.frames.size();
+                    ++m_pagesIndexed;
+                }
             }
-            dvrInserterThread::createFrameQueries(walk.frames, transaction, m_separate, slots);
-            if (!transaction.empty() && db->executeTransaction(transaction)) {
-                m_indexed += walk.frames.size();
-                ++m_pagesIndexed;
-            }
+        } else if (std::optional<std::uint32_t> const end = indexPage(*db, page, slots, false)) {
+            if (i == 0)
+                resume.current_pos = *end;
+        } else if (i == 0) {
+            resume.current_pos =
+                walkPage(pagePath(page), page.currentLetter(), page.current.page, 0, anyTime, false).end;
         }
         progress("Indexing recordings", i + 1, pages.size());
         if (boundary)

@@ -34,7 +34,8 @@ public:
                      int checkSeconds);
 
     // Makes sure the index file at path can be read: a missing one is made with the index schema; one
-    // that is not an SQLite file, is cut short or lacks the index tables is renamed to
+    // that is not an SQLite file, is cut short, lacks the index tables or fails SQLite's quick check of
+    // its pages (bounded by the row check's time; one that takes longer counts as readable) is renamed to
     // path + ".damaged-<seconds since 1970>" (with its journal), made readable by its owner only, and
     // replaced by a new one.
     IndexFile prepareIndex(dvr::UString const& path);
@@ -75,13 +76,32 @@ public:
     static Walk walkPage(dvr::UString const& path, char letter, std::uint16_t page, std::uint32_t from,
                          std::int64_t minMs, bool continuesGroup);
 
-private:
+    // A page whose file begins with a plausible record, and that record's time (ms since 1970).
     struct PageStart {
         dvrFileSystemPointer page;
         std::int64_t firstMs = 0;
     };
-    // The pages whose file begins with a plausible record, newest first.
+    // The pages whose file begins with a plausible record, newest first, as many as are looked at
+    // before the deadline (incomplete() tells when it passed).
     std::vector<PageStart> surveyPages(std::chrono::steady_clock::time_point deadline);
+    // Indexes the records of the page from its start, after deleting the page's rows, in one
+    // transaction; the time-lookup rows continue from slots. sync: the page file is flushed to the
+    // disk first, since the writer may be adding to it (rows name only flushed records). Where the
+    // records taken end; none when the page could not be indexed (the rows as they were).
+    std::optional<std::uint32_t> indexPage(dvrDB_sql& db, dvrFileSystemPointer const& page,
+                                           dvrInserterThread::LastSlots& slots, bool sync);
+
+    // Makes the time-lookup tables of the layout where the index lacks them (a new index made by the
+    // schema script has none until the schema check adds them); false, logged, when they cannot be
+    // made.
+    static bool makeTimeLookupTables(dvrDB_sql& db, bool separate);
+    // Moves the damaged index at path aside (with its journal) as path + ".damaged-<seconds>", made
+    // readable by its owner only, where no connection is open on it; a copy instead (copy true) where
+    // connections may be open, which a rename would leave on a file that is gone. The name used;
+    // none when nothing could be kept (logged).
+    static std::optional<std::string> setAside(std::string const& file, bool copy);
+
+private:
     std::optional<std::int64_t> firstRecordMs(dvrFileSystemPointer const& page) const;
     dvr::UString pagePath(dvrFileSystemPointer const& page) const;
     void progress(char const* what, std::uint64_t done, std::uint64_t total);

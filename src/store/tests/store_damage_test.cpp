@@ -86,6 +86,39 @@ struct RecordedStore {
     dvr::StoreCheckResult check() const { return dvr::StoreCheck(folder.path(), index()).run(); }
 };
 
+// Overwrites the page of the index that holds the root of table with garbage (page 1, the schema,
+// stays intact): a damage the start's first queries do not meet, but every update that touches the
+// table does. The index is first checkpointed, so that its file holds every page and every open
+// connection reads the pages from the file again. False when the page was not found.
+bool damageTablePage(std::filesystem::path const& index, char const* table)
+{
+    int root = 0;
+    {
+        auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), text(index.string()),
+                                      false, false);
+        if (!db)
+            return false;
+        dvrDBCustomQuery checkpoint{text("PRAGMA wal_checkpoint(TRUNCATE)")};
+        db->executeQuery(checkpoint);
+        dvrDBCustomQuery query{text(std::string("SELECT rootpage FROM sqlite_master WHERE name='") + table + "'")};
+        if (!db->executeQuery(query) || query.getRows().empty())
+            return false;
+        root = std::stoi(query.getRows()[0].get(text("rootpage")).getUTF8());
+    }
+    std::fstream file(index, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char header[18] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    std::size_t pageSize = (std::size_t{header[16]} << 8) | header[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (!file || root < 2 || pageSize < 512)
+        return false;
+    std::vector<char> const garbage(pageSize, '\xa5');
+    file.seekp(static_cast<std::streamoff>(pageSize) * (root - 1));
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    return static_cast<bool>(file.flush());
+}
+
 // The rows of frames first to last of a store recorded without damage.
 std::vector<std::string> expectedRows(int first, int last)
 {
@@ -182,15 +215,19 @@ private:
 
     TEST(AnIndexDeletedCutCorruptedOrBehindIsRebuiltFromThePageFiles)
     {
-        enum class Damage { Deleted, CutShort, Corrupted, Behind };
+        enum class Damage { Deleted, DeletedAndMadeEmpty, CutShort, Corrupted, InnerPage, Behind };
         struct Case {
             char const* name;
             Damage damage;
             bool movedAside;
         } const cases[] = {
             {"deleted", Damage::Deleted, false},
+            // As the recording spaces make a missing index before the store starts: the tables of a
+            // new index without the time-lookup rows, which the schema check adds later.
+            {"deleted and made anew", Damage::DeletedAndMadeEmpty, false},
             {"cut short", Damage::CutShort, true},
             {"first bytes corrupted", Damage::Corrupted, true},
+            {"an inner page damaged", Damage::InnerPage, true},
             {"an older copy", Damage::Behind, false},
         };
         for (Case const& test : cases) {
@@ -205,14 +242,22 @@ private:
                 store.record(0, 10);
             }
             std::filesystem::remove(store.index().string() + "-shm");
-            if (test.damage == Damage::Deleted) {
+            if (test.damage == Damage::Deleted || test.damage == Damage::DeletedAndMadeEmpty) {
                 std::filesystem::remove(store.index());
                 std::filesystem::remove(store.index().string() + "-wal");
+                if (test.damage == Damage::DeletedAndMadeEmpty) {
+                    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex,
+                                                                 UString(SQLITE3_DATABASE_TYPE),
+                                                                 text(store.index().string()));
+                    CHECK_CASE(test.name, db && dvrIndexSchema::createTables(*db));
+                }
             } else if (test.damage == Damage::CutShort) {
                 std::filesystem::resize_file(store.index(), std::filesystem::file_size(store.index()) / 2);
             } else if (test.damage == Damage::Corrupted) {
                 std::fstream file(store.index(), std::ios::in | std::ios::out | std::ios::binary);
                 file.write("not a database!!", 16);
+            } else if (test.damage == Damage::InnerPage) {
+                CHECK_CASE(test.name, damageTablePage(store.index(), "TextEvent"));
             }
             dvr::testing::LogCapture log;
             {
