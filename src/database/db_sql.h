@@ -96,6 +96,13 @@ public:
     // The rows that the last completed INSERT, UPDATE or DELETE on this connection changed.
     virtual int changes() const = 0;
 
+    // Empties the main database of the connection in place, also one whose pages are damaged: no
+    // table, no row is left, and every other connection to the file sees the empty database at its
+    // next statement (the file is neither renamed nor made anew, so no connection is left on a file
+    // that is gone). Attached databases stay as they are. False when the database cannot be emptied
+    // (or the connection cannot do it: a remote one); it is then as it was.
+    virtual bool resetToEmpty() { return false; }
+
 protected:
     // Opens the database: create as for doCreate. False leaves the connection closed.
     virtual bool init(bool create, dvrAbortChecker* abortChecker) = 0;

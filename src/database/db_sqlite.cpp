@@ -471,3 +471,34 @@ int dvrDB_sqlite::changes() const
     dvrReadOnlyMutexLocker const lock(m_mutex);
     return m_db != nullptr ? sqlite3_changes(m_db) : 0;
 }
+
+bool dvrDB_sqlite::resetToEmpty()
+{
+    // Exclusive: no statement of this connection may run while the database goes.
+    dvrMutexLocker const lock(m_mutex);
+    if (m_db == nullptr)
+        return false;
+    dvr::LoginState::SystemScope const system; // past the authorizer: this is the connection's own work
+    if (sqlite3_get_autocommit(m_db) == 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // SQLite's way of emptying a database whatever its pages hold: a VACUUM with the reset switched on.
+    int enabled = 0;
+    if (sqlite3_db_config(m_db, SQLITE_DBCONFIG_RESET_DATABASE, 1, &enabled) != SQLITE_OK || enabled != 1)
+        return false;
+    char* message = nullptr;
+    int result = SQLITE_BUSY;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_busyTotalMs.load());
+    // Readers of other connections may hold the write lock off for a moment.
+    while ((result = sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, &message)) == SQLITE_BUSY &&
+           std::chrono::steady_clock::now() < deadline) {
+        sqlite3_free(message);
+        message = nullptr;
+        std::this_thread::sleep_for(busyRetryPause);
+    }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+    if (result != SQLITE_OK)
+        wxLogError("[DB] The database %s cannot be emptied: %s", m_path.getWX(),
+                   wxString::FromUTF8(message != nullptr ? message : sqlite3_errstr(result)));
+    sqlite3_free(message);
+    return result == SQLITE_OK;
+}

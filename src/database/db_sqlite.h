@@ -42,6 +42,7 @@ public:
     void interrupt() override;
     std::int64_t lastInsertId() const override;
     int changes() const override;
+    bool resetToEmpty() override;
 
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag) override;
 

@@ -145,6 +145,19 @@ dvr::UString dvrFileSystem::indexPath() const
 void dvrFileSystem::initCursorPosition()
 {
     std::lock_guard cursor(m_cursorLock);
+    findCursorPosition();
+    std::lock_guard table(m_tableLock);
+    m_table = m_cursor;
+}
+
+dvrFileSystemPointer dvrFileSystem::partitionTable() const
+{
+    std::lock_guard table(m_tableLock);
+    return m_table;
+}
+
+void dvrFileSystem::findCursorPosition()
+{
     bool const separate = m_folder.empty() && dvrTimeLookupLayout::s_separateTimeLookupTables.load();
     dvrStartRecovery recovery(m_cursor, m_folder, separate, m_options.startScanSeconds, m_options.rowCheckSeconds);
     dvr::UString const path = indexPath();
@@ -456,6 +469,8 @@ void dvrFileSystem::setFileSystemPointer(dvrFileSystemPointer const& pointer)
         m_writer->discardWritten();
     }
     m_cursor = pointer;
+    std::lock_guard table(m_tableLock);
+    m_table = m_cursor;
 }
 
 void dvrFileSystem::applyLayout(dvrFileSystemPointer const& layout)
@@ -476,6 +491,8 @@ void dvrFileSystem::applyLayout(dvrFileSystemPointer const& layout)
         next.current_pos = m_options.fillLimit;
     }
     m_cursor = next;
+    std::lock_guard table(m_tableLock);
+    m_table = m_cursor;
 }
 
 void dvrFileSystem::enqueueSQL(dvr::UString const& statement)

@@ -129,6 +129,12 @@ public:
     // the new table that is recycled first. Waits for a batch being written.
     void applyLayout(dvrFileSystemPointer const& layout);
     dvr::UString const& getFolder() const { return m_folder; }
+    // The partitions and the cursor as the start or the last new table set them (not as the writer
+    // moved the cursor since): what a rebuild of the index goes over. Any thread, without waiting for
+    // the writer.
+    dvrFileSystemPointer partitionTable() const;
+    // The statement that makes the Pointer row, which stores position as where writing goes on.
+    static dvr::UString insertPointerStatement(dvrFileSystemPointer const& position);
     // The index database's file: the core's recording index for the main store, else folder/index.db.
     dvr::UString indexPath() const;
     // A connection to the store's index database; empty when it cannot be opened.
@@ -168,13 +174,14 @@ private:
     // Finds where writing resumes: from the index's stored position, and where the index is missing,
     // damaged or behind the page files from the records in them (see dvrStartRecovery), so that the
     // writer never starts on a recording the index does not account for; then drops rows of the
-    // newest pages whose records are gone. Cursor lock taken.
+    // newest pages whose records are gone. Cursor lock taken; the partition table is noted.
     void initCursorPosition();
+    // initCursorPosition's work. Cursor lock held.
+    void findCursorPosition();
     // The stored position (or the page after the newest row's) with the recovery of what lies behind
     // it; false when the index holds neither. Cursor lock held.
     bool resumeFromIndex(dvrDB_sql& db);
     static std::optional<std::int64_t> newestRowMs(dvrDB_sql& db);
-    static dvr::UString insertPointerStatement(dvrFileSystemPointer const& position);
 
     // Indexes the records that the writer put behind the stored position and whose rows were not
     // committed when it ended without storing the cursor (a crash), and moves the cursor behind them:
@@ -204,6 +211,9 @@ private:
     dvr::UString m_folder;
     mutable std::recursive_mutex m_cursorLock;
     dvrFileSystemPointer m_cursor; // guarded by m_cursorLock
+    // Taken inside the cursor lock, never around another lock.
+    mutable std::mutex m_tableLock;
+    dvrFileSystemPointer m_table; // guarded by m_tableLock
     std::mutex m_batchLock;
 
     std::mutex m_queueLock;

@@ -10,6 +10,7 @@
 #include "runtime/mutex.h"
 #include "store/file_calls.h"
 #include "store/file_system.h"
+#include "store/index_repair.h"
 #include "tools/steady_clock.h"
 
 #include <wx/log.h>
@@ -199,7 +200,9 @@ void dvrInserterThread::entry()
             m_wake = false;
             continue;
         }
-        runCycle(*db);
+        if (runCycle(*db) == CycleOutcome::Malformed)
+            startRepair(*db);
+        repairUntilDue(*db, start + std::chrono::seconds(m_cycleSeconds));
         std::unique_lock lock(m_queueMutex);
         m_wakeCondition.wait_until(lock, start + std::chrono::seconds(m_cycleSeconds),
                                    [&] { return m_wake || m_stop; });
@@ -209,12 +212,14 @@ void dvrInserterThread::entry()
 
 void dvrInserterThread::end()
 {
+    if (m_repair && !m_repair->finished())
+        wxLogError("The recording index was not rebuilt to the end before the stop: %s.", m_repair->summary().c_str());
     std::lock_guard cycle(m_cycleMutex);
     m_ended = true;
     m_cycleDone.notify_all();
 }
 
-bool dvrInserterThread::runCycle(dvrDB_sql& db)
+dvrInserterThread::CycleOutcome dvrInserterThread::runCycle(dvrDB_sql& db)
 {
     std::unique_lock queue(m_queueMutex);
     std::vector<dvrWrittenFrame> frames;
@@ -236,6 +241,12 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     m_retryStatements.clear();
     std::vector<dvrWrittenFrame> retried = std::move(m_retryFrames);
     m_retryFrames.clear();
+    if (m_repair) {
+        // Their records were indexed by a repair's step.
+        auto const covered = [&](dvrWrittenFrame const& frame) { return m_repair->covers(frame); };
+        std::erase_if(retried, covered);
+        std::erase_if(frames, covered);
+    }
     LastSlots const slotsBefore = m_lastSlots;
     dvrDBTransaction transaction;
     for (dvr::UString const& statement : statements)
@@ -250,10 +261,13 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
     appendPlateRetention(transaction);
 
     bool const ok = transaction.empty() || db.executeTransaction(transaction);
+    bool malformed = false;
     if (ok) {
         dvr::resolveSystemError(inserterText("recordingdb"));
         if (!transaction.empty())
             dvr::service<dvr::StoreFileCalls>().indexCommitted(m_store.indexPath().getUTF8().c_str());
+        noteCommitted(statements, retried);
+        noteCommitted({}, frames);
     } else {
         dvr::systemError(inserterText("recordingdb"), inserterText("Database write failed."), transaction.getErrorText());
         int const code = static_cast<int>(transaction.getErrorCode());
@@ -263,7 +277,15 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
             std::_Exit(EXIT_FAILURE);
         }
         m_lastSlots = slotsBefore;
-        bool const transient = code == dvrDBOperation::DB_BUSY || code == dvrDBOperation::DB_LOCKED ||
+        malformed = code == dvrDBOperation::DB_CORRUPT || code == dvrDBOperation::DB_NOTADB;
+        if (malformed) {
+            // The repair that follows indexes every record written so far and stores the position
+            // anew; what was queued besides goes into the rebuilt index.
+            std::erase_if(statements, [](dvr::UString const& statement) {
+                return statement.getUTF8().starts_with("UPDATE Pointer ");
+            });
+        }
+        bool const transient = malformed || code == dvrDBOperation::DB_BUSY || code == dvrDBOperation::DB_LOCKED ||
                                code == dvrDBOperation::DB_FULL || code == dvrDBOperation::DB_IOERR;
         keepForRetry(db, std::move(statements), std::move(retried), std::move(frames), transient);
     }
@@ -276,7 +298,76 @@ bool dvrInserterThread::runCycle(dvrDB_sql& db)
         m_store.frameCacheOwner().endCycle();
     else
         m_store.frameCacheOwner().abandonCycle();
-    return ok;
+    return ok ? CycleOutcome::Committed : malformed ? CycleOutcome::Malformed : CycleOutcome::Failed;
+}
+
+void dvrInserterThread::noteCommitted(std::vector<dvr::UString> const& statements,
+                                      std::vector<dvrWrittenFrame> const& frames)
+{
+    for (dvr::UString const& statement : statements) {
+        int page = -1;
+        char letter = 0;
+        if (!isRecycle(statement) ||
+            std::sscanf(statement.getUTF8().c_str(), "DELETE FROM Datum WHERE phys_fn = %d AND phys_partition='%c'",
+                        &page, &letter) != 2 ||
+            page < 0 || page > 0xFFFF)
+            continue;
+        m_recycledUnwritten.insert({letter, static_cast<std::uint16_t>(page)});
+        if (m_repair)
+            m_repair->recycled(letter, static_cast<std::uint16_t>(page));
+    }
+    for (dvrWrittenFrame const& frame : frames)
+        m_recycledUnwritten.erase({frame.mountpoint, frame.page});
+}
+
+void dvrInserterThread::startRepair(dvrDB_sql& db)
+{
+    dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
+    bool const separate = m_store.getFolder().empty() && dvrTimeLookupLayout::s_separateTimeLookupTables.load();
+    dvr::UString const path = m_store.indexPath();
+    wxLogError("The recording index %s is malformed: it is emptied and rebuilt from the page files while recording "
+               "goes on.",
+               path.getWX());
+    auto const began = dvrSteadyClock::now();
+    auto repair = std::make_unique<dvrIndexRepair>(m_store.partitionTable(), m_store.getFolder(), separate,
+                                                   m_store.getOptions().startScanSeconds, m_recycledUnwritten);
+    if (!repair->begin(db, path)) {
+        wxLogError("The malformed recording index %s cannot be rebuilt: frames are written but not indexed.",
+                   path.getWX());
+        return;
+    }
+    // The time-lookup rows of the slots met so far went with the old index.
+    m_lastSlots.clear();
+    repair->step(db);
+    m_repair = std::move(repair);
+    auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(dvrSteadyClock::now() - began).count();
+    std::string const details =
+        (m_repair->keptCopy().empty() ? std::string() : "The damaged index was copied to " + m_repair->keptCopy() + ". ") +
+        "The newest page was indexed again after " + std::to_string(ms) +
+        " ms; the older pages follow between the index updates.";
+    wxLogError("%s", details.c_str());
+    dvr::systemError(inserterText("recordingindex"),
+                     inserterText("The recording index was damaged and is rebuilt from the page files."),
+                     inserterText(details));
+    if (m_repair->finished())
+        wxLogMessage("The recording index was rebuilt: %s.", m_repair->summary().c_str());
+}
+
+void dvrInserterThread::repairUntilDue(dvrDB_sql& db, std::chrono::steady_clock::time_point due)
+{
+    while (m_repair && !m_repair->finished()) {
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_wake || m_stop || dvrSteadyClock::now() >= due)
+                return;
+        }
+        {
+            dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
+            m_repair->step(db);
+        }
+        if (m_repair->finished())
+            wxLogMessage("The recording index was rebuilt: %s.", m_repair->summary().c_str());
+    }
 }
 
 void dvrInserterThread::keepForRetry(dvrDB_sql& db, std::vector<dvr::UString> statements,

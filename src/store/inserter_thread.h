@@ -6,16 +6,20 @@
 #include "tools/time.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
 class dvrDB_sql;
 class dvrFileSystem;
+class dvrIndexRepair;
 
 // One frame the writer put into a page file, waiting for its rows. Only the first frame of a group
 // (indexed) gets a Datum row; every frame adds to the time-lookup rows. A plain value.
@@ -51,6 +55,14 @@ std::pair<std::int32_t, std::int32_t> getTimelineInterval(dvrTime const& time, s
 // rows still point into it; retried frames that lay on a page recycled meanwhile are dropped with it.
 // While the database cannot be opened, every flush returns false at once, so that the writer never
 // waits for a cycle that cannot run.
+//
+// A transaction that fails because the index is malformed (SQLite's "database disk image is
+// malformed", or no database at all) starts a repair (dvrIndexRepair): the damaged file is copied
+// aside, emptied in place and rebuilt from the page files one page per step, newest first, between
+// the cycles, which go on committing what the writer hands over meanwhile. The failed cycle's frames
+// and statements are kept for the next cycle as after a passing failure (the frames within the
+// bound), and a frame whose record a step took is left out of every cycle after that step, so that
+// each record gets its row once. "recordingindex" is raised when a repair starts.
 //
 // Lock order: queue mutex before cycle mutex; database work holds only the cycle mutex.
 class dvrInserterThread {
@@ -95,9 +107,20 @@ public:
                                    LastSlots& lastSlots);
 
 private:
+    enum class CycleOutcome { Committed, Failed, Malformed };
+
     void entry();
     void end();
-    bool runCycle(dvrDB_sql& db);
+    CycleOutcome runCycle(dvrDB_sql& db);
+    // After a cycle failed on a malformed index: starts its repair (see the class comment). Inserter
+    // thread; no lock held.
+    void startRepair(dvrDB_sql& db);
+    // Between cycles: repair steps until the cycle from start on is due, a flush or a stop asks for
+    // it, or the repair is done. Inserter thread; no lock held.
+    void repairUntilDue(dvrDB_sql& db, std::chrono::steady_clock::time_point due);
+    // What a committed cycle tells the repair and the set of recycled pages: pages whose rows it
+    // deleted, and pages it indexed frames of. Inserter thread.
+    void noteCommitted(std::vector<dvr::UString> const& statements, std::vector<dvrWrittenFrame> const& frames);
     // After a failed transaction: keeps what may be retried (see the class comment). Cycle mutex held.
     // frames: those kept from earlier cycles; fresh: the failed cycle's own.
     void keepForRetry(dvrDB_sql& db, std::vector<dvr::UString> statements, std::vector<dvrWrittenFrame> frames,
@@ -129,4 +152,8 @@ private:
     std::vector<dvr::UString> m_retryStatements;
     std::vector<dvrWrittenFrame> m_retryFrames;
     LastSlots m_lastSlots;               // inserter thread only
+    // The pages whose rows a committed cycle deleted and no committed frame was written into since;
+    // inserter thread only.
+    std::set<std::pair<char, std::uint16_t>> m_recycledUnwritten;
+    std::unique_ptr<dvrIndexRepair> m_repair; // the last repair started; inserter thread only
 };

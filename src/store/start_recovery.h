@@ -41,6 +41,9 @@ public:
     IndexFile prepareIndex(dvr::UString const& path);
     // Where a damaged index was moved; empty otherwise.
     dvr::UString const& movedTo() const { return m_movedTo; }
+    // The store's base folder and the indexing budget, as given.
+    dvr::UString const& folder() const { return m_folder; }
+    std::int64_t budgetSeconds() const { return m_budget.count(); }
 
     // Whether the page after the cursor begins with a record newer than the index's newest row (any
     // record when the index has none): the index is behind the page files, and the writer would

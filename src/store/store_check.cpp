@@ -7,8 +7,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace dvr {
@@ -167,6 +170,53 @@ std::vector<StoreFault> StoreCheck::checkRows(std::vector<StoreRow> const& rows)
             faults.push_back(StoreFault{row, std::move(reason)});
     }
     return faults;
+}
+
+std::vector<StoreRow> StoreCheck::unindexedRecords(std::vector<StoreRow> const& rows) const
+{
+    std::set<std::tuple<std::string, std::int64_t, std::int64_t>> named;
+    for (StoreRow const& row : rows)
+        named.emplace(row.partition, row.page, row.offset);
+    std::vector<StoreRow> missing;
+    std::error_code error;
+    std::vector<std::filesystem::path> pages;
+    for (auto const& space : std::filesystem::directory_iterator(m_root, error)) {
+        std::string const letter = space.path().filename().string();
+        if (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'z')
+            continue;
+        for (auto const& file : std::filesystem::directory_iterator(space.path(), error)) {
+            std::string const name = file.path().filename().string();
+            if (name.starts_with("vlx") && name.ends_with(".tt"))
+                pages.push_back(file.path());
+        }
+    }
+    std::sort(pages.begin(), pages.end());
+    dvrPageFileReader reader;
+    for (std::filesystem::path const& page : pages) {
+        if (!reader.open(page.string()))
+            continue;
+        std::string const letter = page.parent_path().filename().string();
+        std::string const name = page.filename().string();
+        std::int64_t const number = std::strtoll(name.c_str() + 3, nullptr, 10);
+        bool first = true;
+        std::uint64_t offset = 0;
+        while (true) {
+            dvrPageFileReader::Headers const headers = reader.readHeaders(offset);
+            if (!reader.holdsWhole(headers))
+                break;
+            auto const at = static_cast<std::int64_t>(offset);
+            if (first && named.count({letter, number, at}) == 0) {
+                dvrStoredRecord const& record = headers.record;
+                std::string const codec(record.head.codec.data(),
+                                        strnlen(record.head.codec.data(), record.head.codec.size()));
+                missing.push_back(StoreRow{0, record.timeMs, record.head.length, record.head.flags, codec,
+                                           record.extended.getCameraID().toInt64(), letter, number, at});
+            }
+            first = !headers.chainGoesOn();
+            offset = headers.end();
+        }
+    }
+    return missing;
 }
 
 std::string StoreCheck::checkRow(StoreRow const& row) const

@@ -68,6 +68,12 @@ public:
     // The rows that do not name their records, with why, reading each page file once per run of
     // rows on it.
     std::vector<StoreFault> checkRows(std::vector<StoreRow> const& rows) const;
+    // The records that begin a group in the page files under root ("<letter>/vlxNNNN.tt") and that
+    // no row names, each as the row its headers make (id 0): a page's records from its start, as long
+    // as each is whole and plausible. What the writer left of a page's older round behind a newer
+    // one, and a page recycled ahead of the writer, count as well: call it on a store whose ring has
+    // not come round.
+    std::vector<StoreRow> unindexedRecords(std::vector<StoreRow> const& rows) const;
     // Why the row does not name its record; empty when it does.
     std::string checkRow(StoreRow const& row) const;
     // The bytes of the record the row names (headers and payload, as long as the row's header says);

@@ -8,6 +8,7 @@
 #include "store/store_check.h"
 #include "store/tests/queued_frame.h"
 #include "testing/case_check.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "tools/path.h"
@@ -88,8 +89,9 @@ struct RecordedStore {
 
 // Overwrites the page of the index that holds the root of table with garbage (page 1, the schema,
 // stays intact): a damage the start's first queries do not meet, but every update that touches the
-// table does. The index is first checkpointed, so that its file holds every page and every open
-// connection reads the pages from the file again. False when the page was not found.
+// table does. The index is first checkpointed, so that its file holds every page, and its first page
+// is changed afterwards, so that every open connection reads the others from the file again. False
+// when the page was not found.
 bool damageTablePage(std::filesystem::path const& index, char const* table)
 {
     int root = 0;
@@ -116,7 +118,18 @@ bool damageTablePage(std::filesystem::path const& index, char const* table)
     std::vector<char> const garbage(pageSize, '\xa5');
     file.seekp(static_cast<std::streamoff>(pageSize) * (root - 1));
     file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-    return static_cast<bool>(file.flush());
+    if (!file.flush())
+        return false;
+    file.close();
+    // A change of the first page only, which has every open connection read the other pages from
+    // the file again.
+    auto db = dvrDB_sql::doCreate(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), text(index.string()),
+                                  false, false);
+    dvrDBCustomQuery version{text("PRAGMA user_version")};
+    if (!db || !db->executeQuery(version) || version.getRows().empty())
+        return false;
+    dvrDBCustomQuery touch{text("PRAGMA user_version = " + version.getRows()[0].get(text("user_version")).getUTF8())};
+    return db->executeQuery(touch);
 }
 
 // The rows of frames first to last of a store recorded without damage.
@@ -272,6 +285,7 @@ private:
             CHECK_CASE(test.name, store.rows() == expectedRows(0, 10));
             dvr::StoreCheckResult const result = store.check();
             CHECK_CASE((std::string(test.name) + ": " + result.summary()).c_str(), result.ok());
+            CHECK_CASE(test.name, dvr::StoreCheck(store.folder.path(), store.index()).unindexedRecords(result.rows).empty());
             wxLog::FlushActive();
             CHECK_CASE(test.name, log.contains("rebuilt") || log.contains("behind"));
             int aside = 0;
@@ -284,6 +298,52 @@ private:
                 }
             CHECK_CASE(test.name, aside == (test.movedAside ? 1 : 0));
         }
+    }
+
+    TEST(AnIndexMalformedWhileRecordingIsRebuiltFromThePageFilesAndRecordingGoesOn)
+    {
+        // Frames 0 to 9 are recorded and committed; then a page of the index's Datum rows goes bad
+        // under the running store, and frames 10 to 19 follow, each handed to the index at once: the
+        // writer fills pages 2 and 3 and recycles page 0 for frames 16 to 19 while the index is rebuilt.
+        RecordedStore store;
+        dvr::testing::LogCapture log;
+        auto fs = store.open();
+        for (int i = 0; i < 10; ++i)
+            CHECK(fs->pushFile(store.payload.data(), store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
+        CHECK(fs->flushDbQueue());
+        REQUIRE CHECK(damageTablePage(store.index(), "idx_datum_camera_time"));
+        for (int i = 10; i < 20; ++i) {
+            CHECK(fs->pushFile(store.payload.data(), store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
+            CHECK(dvr::testing::eventually("frame " + std::to_string(i) + " written", [&] { return fs->waitUntilIdle(0); }));
+            fs->flushDbQueue();
+        }
+        // Every frame the ring still holds gets its one row, while the store goes on.
+        std::vector<std::string> expected;
+        // Page 1 is recycled ahead once frame 16 goes to page 0.
+        for (int i = 8; i < 20; ++i)
+            expected.push_back(std::to_string((5000 + i) * 1000) + "@" + std::to_string((i / 4) % 4) + ":" +
+                               std::to_string((i % 4) * 1252));
+        CHECK(dvr::testing::eventually("every record indexed", [&] {
+            fs->flushDbQueue();
+            return store.rows() == expected;
+        }));
+        fs->stopFileWrite();
+        CHECK(store.rows() == expected);
+        dvr::StoreCheckResult const result = store.check();
+        CHECK_EQUAL("", result.ok() ? std::string() : result.summary());
+        wxLog::FlushActive();
+        CHECK(log.contains("malformed"));
+        CHECK(log.contains("The recording index was rebuilt"));
+        // The damaged file is kept beside the new one, for its owner only.
+        int copies = 0;
+        for (auto const& entry : std::filesystem::directory_iterator(store.folder.path()))
+            if (entry.path().filename().string().starts_with("index.db.damaged-") &&
+                !entry.path().string().ends_with("-wal")) {
+                ++copies;
+                struct stat status {};
+                CHECK(::stat(entry.path().c_str(), &status) == 0 && (status.st_mode & 0777) == 0600);
+            }
+        CHECK_EQUAL(1, copies);
     }
 
     TEST(RowsWhoseRecordsWereCutZeroedOrDeletedAreDroppedAtStart)
