@@ -7,6 +7,7 @@
 #include "cameras/onvif_profile.h"
 #include "devices/digital_io.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -98,6 +99,13 @@ public:
     void setInputState(int bit, bool active);
     std::vector<OnvifProfile> profilesCopy() const;
     std::vector<dvr::UString> relayTokensCopy() const;
+
+    // The camera's UTC clock minus the recorder's (s) from the texts of the camera's second,
+    // minute, hour, day, month and year, the recorder's clock being recorderSeconds since 1970: 0 when
+    // a text is empty or the month lies outside 1 to 12. Any year counts, since a camera whose clock
+    // is far off (a reset clock in 1969 or 2000, say) accepts only requests stamped with its own
+    // time; the difference is held within an int's range (about 68 years either way).
+    static int clockOffsetOf(std::array<dvr::UString, 6> const& texts, std::int64_t recorderSeconds);
 
     // Discovery and encoder steps, run on the worker thread with it as abort checker (may be null).
     bool getOnvifDateTime(dvrAbortChecker* thread);

@@ -14,6 +14,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,10 @@ using dvr::US;
 using dvr::UString;
 
 namespace {
+
+// A camera clock further off than this (s) is logged: beyond the few minutes within which cameras
+// take a request's time stamp, only the offset lets the camera accept requests.
+constexpr std::int64_t farClockSeconds = 300;
 
 UString onvifDiscoveryText(char const* text)
 {
@@ -57,20 +62,28 @@ bool dvrCamera_onvif::getOnvifDateTime(dvrAbortChecker* thread)
         return false;
     onvifResponse const& reply = request.getResponse();
     UString const base = US("Body/GetSystemDateAndTimeResponse/SystemDateAndTime/UTCDateTime/");
-    UString const texts[] = {
+    std::array<UString, 6> const texts = {
         reply.getStringValue(base + US("Time/Second")), reply.getStringValue(base + US("Time/Minute")),
         reply.getStringValue(base + US("Time/hour")),   reply.getStringValue(base + US("Date/Day")),
         reply.getStringValue(base + US("Date/Month")),  reply.getStringValue(base + US("Date/Year"))};
-    if (std::any_of(std::begin(texts), std::end(texts), [](UString const& text) { return text.empty(); })) {
-        m_clockOffset = 0;
-        return true;
-    }
+    int const offset = clockOffsetOf(texts, dvrTime::now().toMilliSeconds() / 1000);
+    m_clockOffset = offset;
+    if (std::abs(std::int64_t{offset}) > farClockSeconds)
+        wxLogWarning("[ONVIF] The clock of camera %s is %d s off the recorder's; its requests are stamped with its own "
+                     "time.",
+                     getName().getWX(), offset);
+    return true;
+}
+
+int dvrCamera_onvif::clockOffsetOf(std::array<UString, 6> const& texts, std::int64_t recorderSeconds)
+{
+    if (std::any_of(texts.begin(), texts.end(), [](UString const& text) { return text.empty(); }))
+        return 0;
     int const month = onvif::leadingNumber(texts[4]) - 1;
-    int const year = onvif::leadingNumber(texts[5]);
-    if (month < 0 || month > 11 || year < 1970 || year > 9999) {
-        m_clockOffset = 0;
-        return true;
-    }
+    if (month < 0 || month > 11)
+        return 0;
+    // Far enough for any clock an int of seconds can follow, near enough for the calendar sums.
+    int const year = std::clamp(onvif::leadingNumber(texts[5]), -100000, 100000);
     std::tm camera{};
     camera.tm_sec = onvif::leadingNumber(texts[0]) & 0xffff;
     camera.tm_min = onvif::leadingNumber(texts[1]) & 0xffff;
@@ -79,9 +92,7 @@ bool dvrCamera_onvif::getOnvifDateTime(dvrAbortChecker* thread)
     camera.tm_mon = month;
     camera.tm_year = year - 1900;
     std::int64_t const cameraSeconds = ::timegm(&camera);
-    std::int64_t const recorderSeconds = dvrTime::now().toMilliSeconds() / 1000;
-    m_clockOffset = static_cast<int>(std::clamp<std::int64_t>(cameraSeconds - recorderSeconds, INT_MIN, INT_MAX));
-    return true;
+    return static_cast<int>(std::clamp<std::int64_t>(cameraSeconds - recorderSeconds, INT_MIN, INT_MAX));
 }
 
 bool dvrCamera_onvif::getOnvifCapabilities(dvrAbortChecker* thread)

@@ -427,9 +427,11 @@ void dvrONVIFThread::refreshPresets()
         s.setS(onvifSlotSetting("onvifpresettoken", slot), preset.token);
         layout[slot] = preset.token;
     }
-    // Slots of presets the camera no longer lists are emptied.
+    // Every slot left free is emptied: those of presets the camera no longer lists, and names left
+    // in a slot without a token.
     for (unsigned slot = 1; slot <= dvrCamera_onvif::maxPresets; ++slot) {
-        if (layout.count(slot) != 0 || slotTokens[slot].empty())
+        if (layout.count(slot) != 0 ||
+            (slotTokens[slot].empty() && s.getS(onvifSlotSetting("domepresetname", slot)).empty()))
             continue;
         s.setS(onvifSlotSetting("onvifpresettoken", slot), UString());
         s.setS(onvifSlotSetting("domepresetname", slot), UString());

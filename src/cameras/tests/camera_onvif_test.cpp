@@ -30,7 +30,9 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <array>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -209,6 +211,34 @@ SUITE(ONVIFCamera)
                               {"003100", 31},     {"", -1},          {"Input1", -1},    {"AlarmIn_01", -1}};
         for (Case const& c : cases)
             CHECK_CASE_EQUAL(c.name, c.bit, onvif::getInputStatusBit(UString::fromASCII(c.name)));
+    }
+
+    // The camera's clock against the recorder's, here 2026-01-02 03:04:05 UTC (1767323045 s).
+    TEST(CameraClockOffsets)
+    {
+        std::int64_t const now = 1767323045;
+        struct Case {
+            char const* name;
+            std::array<char const*, 6> texts; // second, minute, hour, day, month, year
+            int offset;
+        };
+        Case const cases[] = {
+            {"same time", {"5", "4", "3", "2", "1", "2026"}, 0},
+            {"an hour ahead", {"5", "4", "4", "2", "1", "2026"}, 3600},
+            {"a reset clock in 1969", {"0", "0", "0", "31", "12", "1969"}, static_cast<int>(-86400 - now)},
+            {"a reset clock in 2000", {"0", "0", "0", "1", "1", "2000"}, static_cast<int>(946684800 - now)},
+            {"beyond the offset's range", {"0", "0", "0", "1", "1", "10000"}, INT_MAX},
+            {"far behind it", {"0", "0", "0", "1", "1", "1"}, INT_MIN},
+            {"month 13", {"5", "4", "3", "2", "13", "2026"}, 0},
+            {"month 0", {"5", "4", "3", "2", "0", "2026"}, 0},
+            {"no year", {"5", "4", "3", "2", "1", ""}, 0},
+        };
+        for (Case const& c : cases) {
+            std::array<UString, 6> texts;
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                texts[i] = UString::fromASCII(c.texts[i]);
+            CHECK_CASE_EQUAL(c.name, c.offset, dvrCamera_onvif::clockOffsetOf(texts, now));
+        }
     }
 
     TEST(StreamUriPathAndPort)
@@ -636,11 +666,15 @@ SUITE(ONVIFCamera)
         dome({"preset", "goto", "7"});
         dome({"preset", "store", "3", "Gate"});
         CHECK_EQUAL("p9", s.getS(US("onvifpresettoken3")).getUTF8());
+        s.setS(US("domepresetname5"), US("Stale"));
         worker.refreshPresets();
-        // The camera lists only p1: it takes the lowest free slot and slot 3 is emptied.
+        // The camera lists only p1: it takes the lowest free slot, and slot 3 and the name without a
+        // token in slot 5 are emptied.
         CHECK_EQUAL("p1", s.getS(US("onvifpresettoken1")).getUTF8());
         CHECK_EQUAL("Gate", s.getS(US("domepresetname1")).getUTF8());
         CHECK(s.getS(US("onvifpresettoken3")).empty());
+        CHECK(s.getS(US("domepresetname3")).empty());
+        CHECK_EQUAL("", s.getS(US("domepresetname5")).getUTF8());
         CHECK(!camera->getPresetToken(3));
         dome({"preset", "goto", "1"});
         dome({"preset", "store", "1", "Door"});
