@@ -195,31 +195,49 @@ std::istream& operator>>(std::istream& in, dvrTime& time)
     return in;
 }
 
-// Hours, minutes and seconds of the time part; everything before the first "T" (years, months, weeks,
-// days, a sign) is ignored. Any character other than "H", "M" and "S" goes into the number text,
-// which strtol reads, so "1.5S" is 1 second and a designator without digits sets 0.
+// Days (and weeks, as 7 days) of the date part, then hours, minutes and seconds of the time part
+// after the first "T"; years and months, which have no fixed length, and a sign are ignored. Any
+// character other than a designator goes into the number text, which strtol reads, so "1.5S" is 1
+// second and a designator without digits sets 0.
 dvrTime dvrTime::convertISO8601Duration(dvr::UString const& text)
 {
     std::string const& bytes = text.getUTF8();
     std::size_t const t = bytes.find('T');
-    if (t == std::string::npos)
-        return dvrTime();
+    long days = 0;
     long hours = 0;
     long minutes = 0;
     long seconds = 0;
     std::string number;
-    for (char const c : bytes.substr(t + 1)) {
-        if (c == 'H' || c == 'M' || c == 'S') {
-            long const value = std::strtol(number.c_str(), nullptr, 10);
-            (c == 'H' ? hours : c == 'M' ? minutes : seconds) = value;
-            number.clear();
-        } else {
-            number += c;
+    std::size_t const p = bytes.find('P');
+    if (p != std::string::npos && p < t) {
+        for (char const c : bytes.substr(p + 1, t == std::string::npos ? std::string::npos : t - p - 1)) {
+            if (c == 'Y' || c == 'M' || c == 'W' || c == 'D') {
+                long const value = std::strtol(number.c_str(), nullptr, 10);
+                if (c == 'D')
+                    days = value;
+                else if (c == 'W')
+                    days = value * 7;
+                number.clear();
+            } else {
+                number += c;
+            }
+        }
+        number.clear();
+    }
+    if (t != std::string::npos) {
+        for (char const c : bytes.substr(t + 1)) {
+            if (c == 'H' || c == 'M' || c == 'S') {
+                long const value = std::strtol(number.c_str(), nullptr, 10);
+                (c == 'H' ? hours : c == 'M' ? minutes : seconds) = value;
+                number.clear();
+            } else {
+                number += c;
+            }
         }
     }
     // The sum wraps as 32-bit arithmetic does; computed unsigned so an out-of-range text is no fault.
-    std::uint32_t const total = static_cast<std::uint32_t>(hours) * 3600u + static_cast<std::uint32_t>(minutes) * 60u +
-                                static_cast<std::uint32_t>(seconds);
+    std::uint32_t const total = static_cast<std::uint32_t>(days) * 86400u + static_cast<std::uint32_t>(hours) * 3600u +
+                                static_cast<std::uint32_t>(minutes) * 60u + static_cast<std::uint32_t>(seconds);
     return dvrTime(static_cast<std::int32_t>(total));
 }
 
@@ -240,5 +258,8 @@ dvr::UString dvrTime::toISO8601Duration() const
         text += dvr::UString::format(dvr::US("%02uM"), minutes);
     if (rest != 0)
         text += dvr::UString::format(dvr::US("%02uS"), rest);
+    // "PT" alone is no duration to a reader of XML schema types.
+    if (magnitude == 0)
+        text += dvr::US("0S");
     return text;
 }

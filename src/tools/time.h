@@ -32,8 +32,9 @@ public:
     // The time of a signed millisecond count: seconds floor(ms / 1000), milliseconds in 0..999.
     // A count whose seconds leave the 32-bit range raises an assertion and keeps their low 32 bits.
     static dvrTime convertMillis(std::int64_t ms);
-    // The duration of an ISO 8601 duration text; only its time part after the "T" counts (hours,
-    // minutes and seconds with upper-case designators). Never fails: what cannot be read counts as 0.
+    // The duration of an ISO 8601 duration text: the days (and weeks) of its date part and the hours,
+    // minutes and seconds of its time part after the "T", with upper-case designators; years, months
+    // and a sign are ignored. Never fails: what cannot be read counts as 0.
     static dvrTime convertISO8601Duration(dvr::UString const& text);
 
     std::int32_t secs() const { return m_secs; }
@@ -45,7 +46,7 @@ public:
     // Rounded up to whole seconds.
     std::int32_t ceil() const;
     // "PT" followed by hours, minutes and seconds of the seconds field, each with at least two digits
-    // and left out when 0: "PT01H01M10S"; under one second gives "PT". No day part; milliseconds are
+    // and left out when 0: "PT01H01M10S"; under one second gives "PT0S". No day part; milliseconds are
     // ignored. A negative duration is written as "-" and the text of its magnitude: "-PT01M05S".
     dvr::UString toISO8601Duration() const;
 

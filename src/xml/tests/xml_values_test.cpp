@@ -52,7 +52,7 @@ TEST(XmlValues_TimeValueKindFollowsTheText)
         int seconds; // for relative values
     } const cases[] = {
         {"<t>PT2H11M34S</t>", true, true, false, 7894},
-        {"<t>P1DT10S</t>", true, true, false, 10},
+        {"<t>P1DT10S</t>", true, true, false, 86410},
         {"<t>2001-09-11T08:46:10Z</t>", false, true, true, 0},
         {"<t></t>", false, false, false, 0},
         {"<t>soon</t>", true, false, true, 0},
