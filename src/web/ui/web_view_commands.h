@@ -6,6 +6,9 @@
 
 #include <json/value.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace dvr {
@@ -32,7 +35,8 @@ std::optional<bool> toBool(Json::Value const& value);
 // Decides, on the socket's thread, what becomes of a browser command before it is queued behind the
 // commands in queue (oldest first; the caller holds the queue's lock). A "seekto" drops the oldest
 // queued "seekto" and is queued; a "zoomtimeline", "stepfw" or "stepbw" is added to the oldest queued
-// command of its kind (their "arg1" summed as integers) and not queued itself; anything else is
+// command of its kind (their "arg1" summed as integers, held within an int's range) and not queued
+// itself; anything else is
 // queued. True when message is to be queued.
 template <typename Queue> bool mergeQueuedCommand(Queue& queue, Json::Value const& message);
 
@@ -80,7 +84,10 @@ template <typename Queue> bool mergeQueuedCommand(Queue& queue, Json::Value cons
             continue;
         for (auto& queued : queue)
             if (hasTypeAndWhat(queued, cmd, what)) {
-                queued["arg1"] = toInt(queued["arg1"]) + toInt(message["arg1"]);
+                // Counts come from the browser: their sum stays at the bound of an int.
+                std::int64_t const sum = std::int64_t{toInt(queued["arg1"])} + toInt(message["arg1"]);
+                queued["arg1"] = static_cast<int>(
+                    std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
                 return false;
             }
         return true;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,15 @@ SUITE(WebViewCommands)
         CHECK_EQUAL(1, queue[2]["arg1"].asInt());
         CHECK_EQUAL(1, queue[3]["arg1"].asInt());
         CHECK_EQUAL(3000, queue[4]["arg1"].asInt());
+
+        // Sums a browser drives past an int stay at its bounds.
+        queue.clear();
+        offer(command("zoomtimeline", std::numeric_limits<int>::max()));
+        offer(command("zoomtimeline", 5));
+        offer(command("stepbw", std::numeric_limits<int>::min()));
+        offer(command("stepbw", -1));
+        CHECK_EQUAL(std::numeric_limits<int>::max(), queue[0]["arg1"].asInt());
+        CHECK_EQUAL(std::numeric_limits<int>::min(), queue[1]["arg1"].asInt());
     }
 
     TEST(ZoomStepsOf0Point8StopAtTheBounds)
