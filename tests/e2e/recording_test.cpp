@@ -5,6 +5,7 @@
 #include "daemon_home.h"
 #include "daemon_process.h"
 
+#include "records/page_file_reader.h"
 #include "store/store_check.h"
 #include "tools/image_headers.h"
 
@@ -113,6 +114,21 @@ SUITE(DaemonRecording)
         CHECK(video >= 30u);
         CHECK(keyframes >= 1u);
         CHECK(audio >= 1u);
+        // A camera's compressed frames are stored without picture size (their parameter sets hold it);
+        // audio records carry their sample rate and bits per sample there.
+        dvrPageFileReader reader;
+        for (dvr::StoreRow const& row : rows) {
+            REQUIRE CHECK(reader.open((captureRoot / row.where().substr(0, row.where().find('@'))).string()));
+            dvrPageFileReader::Headers const headers = reader.readHeaders(static_cast<std::uint64_t>(row.offset));
+            REQUIRE CHECK(headers.isRecord());
+            if (row.codec == "H264") {
+                CHECK_EQUAL(0u, headers.record.head.width);
+                CHECK_EQUAL(0u, headers.record.head.height);
+            } else {
+                CHECK_EQUAL(8000u, headers.record.head.width);
+                CHECK(headers.record.head.height == 8u || headers.record.head.height == 16u);
+            }
+        }
         // The password stays out of the log and the output, and the settings file keeps it scrambled.
         CHECK(dvr::e2e::readFile(daemon.logFile()).find("pa:ss") == std::string::npos);
         CHECK(daemon.output().find("pa:ss") == std::string::npos);
