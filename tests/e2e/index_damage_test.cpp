@@ -130,23 +130,41 @@ std::int64_t longestVideoGap(std::filesystem::path const& root)
     return longest;
 }
 
+// The local RTSP source and a home whose settings add it as a camera recorded into space "a".
+struct RecordedCamera {
+    dvr::testing::LocalRtspSource source{"digest", 0, "demo", "demo"};
+    dvr::e2e::DaemonHome home;
+
+    // False, with the reason printed, when the source's programs are missing (the test is skipped);
+    // a failed check when the settings cannot be written.
+    bool ready()
+    {
+        if (!source.missing().empty()) {
+            std::printf("Index damage test skipped: %s\n", source.missing().c_str());
+            return false;
+        }
+        CHECK(source.port() > 0);
+        bool const written = home.writeSettings(
+            dvr::e2e::recordingSpaceLines() +
+            dvr::e2e::localRtspCameraLines({.id = "c0000000-0000-4000-8000-000000000541",
+                                            .port = source.port(),
+                                            .user = "demo",
+                                            .password = "demo"}));
+        CHECK(written);
+        return source.port() > 0 && written;
+    }
+};
+
 } // namespace
 
 SUITE(DaemonIndexDamage)
 {
     TEST(AnIndexDeletedWhileTheDaemonWasStoppedIsRebuiltFromThePageFiles)
     {
-        dvr::testing::LocalRtspSource source("digest", 0, "demo", "demo");
-        if (!source.missing().empty()) {
-            std::printf("Index damage test skipped: %s\n", source.missing().c_str());
+        RecordedCamera recorded;
+        if (!recorded.ready())
             return;
-        }
-        REQUIRE CHECK(source.port() > 0);
-        dvr::e2e::DaemonHome home;
-        REQUIRE CHECK(home.writeSettings(
-            dvr::e2e::recordingSpaceLines() +
-            dvr::e2e::localRtspCameraLines(
-                {.id = "c0000000-0000-4000-8000-000000000541", .port = source.port(), .user = "demo", .password = "demo"})));
+        dvr::e2e::DaemonHome const& home = recorded.home;
         std::size_t before = 0;
         {
             DaemonProcess daemon(home.arguments(), home.options());
@@ -175,17 +193,10 @@ SUITE(DaemonIndexDamage)
 
     TEST(AnIndexDamagedWhileRecordingIsRebuiltAndRecordingGoesOn)
     {
-        dvr::testing::LocalRtspSource source("digest", 0, "demo", "demo");
-        if (!source.missing().empty()) {
-            std::printf("Index damage test skipped: %s\n", source.missing().c_str());
+        RecordedCamera recorded;
+        if (!recorded.ready())
             return;
-        }
-        REQUIRE CHECK(source.port() > 0);
-        dvr::e2e::DaemonHome home;
-        REQUIRE CHECK(home.writeSettings(
-            dvr::e2e::recordingSpaceLines() +
-            dvr::e2e::localRtspCameraLines(
-                {.id = "c0000000-0000-4000-8000-000000000542", .port = source.port(), .user = "demo", .password = "demo"})));
+        dvr::e2e::DaemonHome const& home = recorded.home;
         DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));

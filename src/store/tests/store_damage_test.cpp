@@ -132,6 +132,21 @@ bool damageTablePage(std::filesystem::path const& index, char const* table)
     return db->executeQuery(touch);
 }
 
+// The copies of a damaged index kept in folder (without their journals), each checked to be readable
+// by its owner only.
+int damagedCopies(std::filesystem::path const& folder)
+{
+    int copies = 0;
+    for (auto const& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("index.db.damaged-") &&
+            !entry.path().string().ends_with("-wal")) {
+            ++copies;
+            struct stat status {};
+            CHECK(::stat(entry.path().c_str(), &status) == 0 && (status.st_mode & 0777) == 0600);
+        }
+    return copies;
+}
+
 // The rows of frames first to last of a store recorded without damage.
 std::vector<std::string> expectedRows(int first, int last)
 {
@@ -288,15 +303,7 @@ private:
             CHECK_CASE(test.name, dvr::StoreCheck(store.folder.path(), store.index()).unindexedRecords(result.rows).empty());
             wxLog::FlushActive();
             CHECK_CASE(test.name, log.contains("rebuilt") || log.contains("behind"));
-            int aside = 0;
-            for (auto const& entry : std::filesystem::directory_iterator(store.folder.path()))
-                if (entry.path().filename().string().starts_with("index.db.damaged-") &&
-                    !entry.path().string().ends_with("-wal")) {
-                    ++aside;
-                    struct stat status {};
-                    CHECK_CASE(test.name, ::stat(entry.path().c_str(), &status) == 0 && (status.st_mode & 0777) == 0600);
-                }
-            CHECK_CASE(test.name, aside == (test.movedAside ? 1 : 0));
+            CHECK_CASE(test.name, damagedCopies(store.folder.path()) == (test.movedAside ? 1 : 0));
         }
     }
 
@@ -335,15 +342,7 @@ private:
         CHECK(log.contains("malformed"));
         CHECK(log.contains("The recording index was rebuilt"));
         // The damaged file is kept beside the new one, for its owner only.
-        int copies = 0;
-        for (auto const& entry : std::filesystem::directory_iterator(store.folder.path()))
-            if (entry.path().filename().string().starts_with("index.db.damaged-") &&
-                !entry.path().string().ends_with("-wal")) {
-                ++copies;
-                struct stat status {};
-                CHECK(::stat(entry.path().c_str(), &status) == 0 && (status.st_mode & 0777) == 0600);
-            }
-        CHECK_EQUAL(1, copies);
+        CHECK_EQUAL(1, damagedCopies(store.folder.path()));
     }
 
     TEST(RowsWhoseRecordsWereCutZeroedOrDeletedAreDroppedAtStart)
