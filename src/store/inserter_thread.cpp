@@ -322,20 +322,24 @@ void dvrInserterThread::noteCommitted(std::vector<dvr::UString> const& statement
 
 void dvrInserterThread::startRepair(dvrDB_sql& db)
 {
+    auto const began = dvrSteadyClock::now();
+    if (m_repairFailedAt && began - *m_repairFailedAt < std::chrono::seconds(repairRetrySeconds))
+        return;
     dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
     bool const separate = m_store.getFolder().empty() && dvrTimeLookupLayout::s_separateTimeLookupTables.load();
     dvr::UString const path = m_store.indexPath();
     wxLogError("The recording index %s is malformed: it is emptied and rebuilt from the page files while recording "
                "goes on.",
                path.getWX());
-    auto const began = dvrSteadyClock::now();
     auto repair = std::make_unique<dvrIndexRepair>(m_store.partitionTable(), m_store.getFolder(), separate,
                                                    m_store.getOptions().startScanSeconds, m_recycledUnwritten);
     if (!repair->begin(db, path)) {
-        wxLogError("The malformed recording index %s cannot be rebuilt: frames are written but not indexed.",
+        wxLogError("The malformed recording index %s cannot be rebuilt now: frames are written but not indexed.",
                    path.getWX());
+        m_repairFailedAt = began;
         return;
     }
+    m_repairFailedAt.reset();
     // The time-lookup rows of the slots met so far went with the old index.
     m_lastSlots.clear();
     repair->step(db);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -71,6 +72,8 @@ public:
     // Frames and statements a failed cycle keeps for the next one, at most.
     static constexpr std::size_t maxRetryFrames = 200000;
     static constexpr std::size_t maxRetryStatements = 20000;
+    // Seconds before a repair of a malformed index that could not begin is tried again.
+    static constexpr int repairRetrySeconds = 60;
 
     // The age limit of retention is the store's, read at every cycle.
     dvrInserterThread(dvrFileSystem& store, int cycleSeconds);
@@ -156,4 +159,7 @@ private:
     // inserter thread only.
     std::set<std::pair<char, std::uint16_t>> m_recycledUnwritten;
     std::unique_ptr<dvrIndexRepair> m_repair; // the last repair started; inserter thread only
+    // When a repair last failed to begin (the index could not be emptied or given its tables), so that
+    // it is tried again only after repairRetrySeconds, not at every cycle; inserter thread only.
+    std::optional<std::chrono::steady_clock::time_point> m_repairFailedAt;
 };
