@@ -384,6 +384,8 @@ void dvrInserterThread::keepForRetry(dvrDB_sql& db, std::vector<dvr::UString> st
         if (isRecycle(statement))
             deletes.add(statement);
     bool const deleted = !deletes.empty() && db.executeTransaction(deletes);
+    if (deleted)
+        noteCommitted(deletes.getStatements(), {});
     if (deleted) {
         // Frames kept from earlier cycles that lay on a recycled page went with it. The cycle's own
         // frames were written after the DELETEs it carries were queued.
