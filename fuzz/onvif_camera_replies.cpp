@@ -1,7 +1,9 @@
 // Fuzzes what the ONVIF camera driver reads out of a camera's replies: the input is read as a SOAP
-// reply and looked at as a pull-point message, a stream URI answer, a subscription answer and an
-// encoder options answer. Nothing may crash; an input number is one of the 32 bits, a rebuilt
-// subscription address stays on the configured host, and reading twice gives the same result.
+// reply and looked at as a pull-point message, a stream URI answer, a subscription answer, an
+// encoder options answer and a clock answer. Nothing may crash; an input number is one of the 32
+// bits, a rebuilt subscription address stays on the configured host, the clock of a reply without a
+// valid month is the recorder's, and reading twice gives the same result.
+#include "cameras/camera_onvif.h"
 #include "cameras/onvif_events.h"
 #include "cameras/onvif_exchange.h"
 #include "cameras/onvif_profile.h"
@@ -9,6 +11,7 @@
 #include "fuzz_init.h"
 #include "onvif/onvif_response.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,6 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         bool const found = record.parseFromOnvifResponse(reply, dvr::UString::fromASCII(codec));
         FUZZ_CHECK(found == onvif::hasEncoderOptions(reply, dvr::UString::fromASCII(codec)));
     }
+    dvr::UString const clock = dvr::US("Body/GetSystemDateAndTimeResponse/SystemDateAndTime/UTCDateTime/");
+    std::array<dvr::UString, 6> const texts = {
+        reply.getStringValue(clock + dvr::US("Time/Second")), reply.getStringValue(clock + dvr::US("Time/Minute")),
+        reply.getStringValue(clock + dvr::US("Time/hour")),   reply.getStringValue(clock + dvr::US("Date/Day")),
+        reply.getStringValue(clock + dvr::US("Date/Month")),  reply.getStringValue(clock + dvr::US("Date/Year"))};
+    int const offset = dvrCamera_onvif::clockOffsetOf(texts, 1767323045);
+    FUZZ_CHECK(offset == dvrCamera_onvif::clockOffsetOf(texts, 1767323045));
+    if (texts[4].empty())
+        FUZZ_CHECK(offset == 0);
+
     (void)onvif::getInputStatusBit(reply.getAttribute(
         dvr::US("Body/PullMessagesResponse/NotificationMessage/Message/Message/Source/SimpleItem"), dvr::US("Value")));
     return 0;
