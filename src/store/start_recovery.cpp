@@ -118,8 +118,12 @@ bool intact(dvr::UString const& path, std::chrono::seconds budget)
                      path.getWX(), static_cast<long long>(budget.count()));
         return true;
     }
-    if (!ran)
-        return false; // SQLite finds the file malformed before it can say so row by row
+    if (!ran) {
+        // SQLite may find the file malformed before it can say so row by row; anything else (busy,
+        // out of memory) says nothing about the pages.
+        dvrDBOperation::ErrorCode const code = check.getErrorCode();
+        return code != dvrDBOperation::DB_CORRUPT && code != dvrDBOperation::DB_NOTADB;
+    }
     std::string const answer =
         check.getRows().empty() ? std::string() : check.getRows()[0].get(text("quick_check")).getUTF8();
     if (answer == "ok")
