@@ -346,7 +346,8 @@ void dvrInserterThread::startRepair(dvrDB_sql& db)
     m_repair = std::move(repair);
     auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(dvrSteadyClock::now() - began).count();
     std::string const details =
-        (m_repair->keptCopy().empty() ? std::string() : "The damaged index was copied to " + m_repair->keptCopy() + ". ") +
+        (m_repair->keptCopy().empty() ? std::string()
+                                      : "The damaged index was copied to " + m_repair->keptCopy() + ". ") +
         "The newest page was indexed again after " + std::to_string(ms) +
         " ms; the older pages follow between the index updates.";
     wxLogError("%s", details.c_str());

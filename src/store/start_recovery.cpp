@@ -176,7 +176,8 @@ dvrStartRecovery::IndexFile dvrStartRecovery::prepareIndex(dvr::UString const& p
     if (!aside)
         return IndexFile::Unavailable;
     m_movedTo = text(*aside);
-    wxLogError("The recording index %s was damaged; it was moved to %s and is made anew.", file.c_str(), aside->c_str());
+    wxLogError("The recording index %s was damaged; it was moved to %s and is made anew.", file.c_str(),
+               aside->c_str());
     return makeIndex(path) ? IndexFile::Replaced : IndexFile::Unavailable;
 }
 

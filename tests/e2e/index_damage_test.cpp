@@ -53,7 +53,8 @@ bool waitForVideoRows(std::filesystem::path const& root, std::filesystem::path c
 
 // The store check after the daemon stopped: no broken row, no record without its row. Returns the
 // rows.
-std::vector<dvr::StoreRow> checkEveryRecordIndexed(std::filesystem::path const& root, std::filesystem::path const& index)
+std::vector<dvr::StoreRow> checkEveryRecordIndexed(std::filesystem::path const& root,
+                                                   std::filesystem::path const& index)
 {
     dvr::StoreCheck const check(root, index);
     dvr::StoreCheckResult const result = check.run();
@@ -144,12 +145,12 @@ struct RecordedCamera {
             return false;
         }
         CHECK(source.port() > 0);
-        bool const written = home.writeSettings(
-            dvr::e2e::recordingSpaceLines() +
-            dvr::e2e::localRtspCameraLines({.id = "c0000000-0000-4000-8000-000000000541",
-                                            .port = source.port(),
-                                            .user = "demo",
-                                            .password = "demo"}));
+        bool const written =
+            home.writeSettings(dvr::e2e::recordingSpaceLines() +
+                               dvr::e2e::localRtspCameraLines({.id = "c0000000-0000-4000-8000-000000000541",
+                                                               .port = source.port(),
+                                                               .user = "demo",
+                                                               .password = "demo"}));
         CHECK(written);
         return source.port() > 0 && written;
     }

@@ -274,9 +274,8 @@ private:
                 std::filesystem::remove(store.index());
                 std::filesystem::remove(store.index().string() + "-wal");
                 if (test.damage == Damage::DeletedAndMadeEmpty) {
-                    auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex,
-                                                                 UString(SQLITE3_DATABASE_TYPE),
-                                                                 text(store.index().string()));
+                    auto db = dvrDB_sql::createNewEmptyDatabase(
+                        dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE), text(store.index().string()));
                     CHECK_CASE(test.name, db && dvrIndexSchema::createTables(*db));
                 }
             } else if (test.damage == Damage::CutShort) {
@@ -300,7 +299,8 @@ private:
             CHECK_CASE(test.name, store.rows() == expectedRows(0, 10));
             dvr::StoreCheckResult const result = store.check();
             CHECK_CASE((std::string(test.name) + ": " + result.summary()).c_str(), result.ok());
-            CHECK_CASE(test.name, dvr::StoreCheck(store.folder.path(), store.index()).unindexedRecords(result.rows).empty());
+            CHECK_CASE(test.name,
+                       dvr::StoreCheck(store.folder.path(), store.index()).unindexedRecords(result.rows).empty());
             wxLog::FlushActive();
             CHECK_CASE(test.name, log.contains("rebuilt") || log.contains("behind"));
             CHECK_CASE(test.name, damagedCopies(store.folder.path()) == (test.movedAside ? 1 : 0));
@@ -316,12 +316,15 @@ private:
         dvr::testing::LogCapture log;
         auto fs = store.open();
         for (int i = 0; i < 10; ++i)
-            CHECK(fs->pushFile(store.payload.data(), store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
+            CHECK(fs->pushFile(store.payload.data(),
+                               store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
         CHECK(fs->flushDbQueue());
         REQUIRE CHECK(damageTablePage(store.index(), "idx_datum_camera_time"));
         for (int i = 10; i < 20; ++i) {
-            CHECK(fs->pushFile(store.payload.data(), store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
-            CHECK(dvr::testing::eventually("frame " + std::to_string(i) + " written", [&] { return fs->waitUntilIdle(0); }));
+            CHECK(fs->pushFile(store.payload.data(),
+                               store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
+            CHECK(dvr::testing::eventually("frame " + std::to_string(i) + " written",
+                                           [&] { return fs->waitUntilIdle(0); }));
             fs->flushDbQueue();
         }
         // Every frame the ring still holds gets its one row, while the store goes on.
