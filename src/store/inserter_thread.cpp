@@ -166,12 +166,24 @@ void dvrInserterThread::entry()
     dvrSharedObject<dvrDB_sql> db;
     while (true) {
         auto const start = dvrSteadyClock::now();
+        bool stopping = false;
         {
             std::lock_guard lock(m_queueMutex);
-            if (m_stop && m_pendingFrames.empty() && m_pendingTransaction.empty()) {
-                end();
-                return;
+            stopping = m_stop && m_pendingFrames.empty() && m_pendingTransaction.empty();
+        }
+        if (stopping) {
+            // The writer has ended: what is left of a repair goes on, as long as a start's rebuild may.
+            if (db && m_repair && !m_repair->finished()) {
+                auto const deadline = start + std::chrono::seconds(m_store.getOptions().startScanSeconds);
+                while (!m_repair->finished() && dvrSteadyClock::now() < deadline) {
+                    dvrReadOnlyMutexLocker const layout(dvrTimeLookupLayout::s_separateTimeLookupTablesMutex);
+                    m_repair->step(*db);
+                }
+                if (m_repair->finished())
+                    wxLogMessage("The recording index was rebuilt: %s.", m_repair->summary().c_str());
             }
+            end();
+            return;
         }
         if (!db)
             db = m_store.openIndexDatabase();

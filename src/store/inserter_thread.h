@@ -63,7 +63,8 @@ std::pair<std::int32_t, std::int32_t> getTimelineInterval(dvrTime const& time, s
 // the cycles, which go on committing what the writer hands over meanwhile. The failed cycle's frames
 // and statements are kept for the next cycle as after a passing failure (the frames within the
 // bound), and a frame whose record a step took is left out of every cycle after that step, so that
-// each record gets its row once. "recordingindex" is raised when a repair starts.
+// each record gets its row once. "recordingindex" is raised when a repair starts. A stop lets a repair
+// go on for up to the store's startScanSeconds after the writer has ended.
 //
 // Lock order: queue mutex before cycle mutex; database work holds only the cycle mutex.
 class dvrInserterThread {

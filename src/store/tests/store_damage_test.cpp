@@ -348,6 +348,26 @@ private:
         CHECK_EQUAL(1, damagedCopies(store.folder.path()));
     }
 
+    TEST(AStopDuringTheRepairOfAMalformedIndexFinishesIt)
+    {
+        // Frames 0 to 9 on pages 0 to 2; the store stops right after the update that meets the damage.
+        RecordedStore store;
+        auto fs = store.open();
+        for (int i = 0; i < 10; ++i)
+            CHECK(fs->pushFile(store.payload.data(),
+                               store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
+        CHECK(fs->flushDbQueue());
+        REQUIRE CHECK(damageTablePage(store.index(), "idx_datum_camera_time"));
+        CHECK(fs->pushFile(store.payload.data(),
+                           store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5010, 0))));
+        CHECK(dvr::testing::eventually([&] { return fs->waitUntilIdle(0); }));
+        fs->flushDbQueue();
+        fs->stopFileWrite();
+        CHECK(store.rows() == expectedRows(0, 10));
+        dvr::StoreCheckResult const result = store.check();
+        CHECK_EQUAL("", result.ok() ? std::string() : result.summary());
+    }
+
     TEST(RowsWhoseRecordsWereCutZeroedOrDeletedAreDroppedAtStart)
     {
         enum class Damage { CutShort, Zeroed, Deleted };
