@@ -147,6 +147,21 @@ int damagedCopies(std::filesystem::path const& folder)
     return copies;
 }
 
+// Opens the store, records frames 0 to 9 (pages 0 to 2) and commits their rows, then damages a page
+// of the index that every new row touches (the root of the Datum rows' camera index) under the
+// running store. None when the damage could not be done.
+std::unique_ptr<dvrFileSystem> recordThenDamage(RecordedStore const& store)
+{
+    auto fs = store.open();
+    for (int i = 0; i < 10; ++i)
+        CHECK(fs->pushFile(store.payload.data(),
+                           store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
+    CHECK(fs->flushDbQueue());
+    if (!damageTablePage(store.index(), "idx_datum_camera_time"))
+        return nullptr;
+    return fs;
+}
+
 // The rows of frames first to last of a store recorded without damage.
 std::vector<std::string> expectedRows(int first, int last)
 {
@@ -314,12 +329,8 @@ private:
         // writer fills pages 2 and 3 and recycles page 0 for frames 16 to 19 while the index is rebuilt.
         RecordedStore store;
         dvr::testing::LogCapture log;
-        auto fs = store.open();
-        for (int i = 0; i < 10; ++i)
-            CHECK(fs->pushFile(store.payload.data(),
-                               store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
-        CHECK(fs->flushDbQueue());
-        REQUIRE CHECK(damageTablePage(store.index(), "idx_datum_camera_time"));
+        auto fs = recordThenDamage(store);
+        REQUIRE CHECK(fs != nullptr);
         for (int i = 10; i < 20; ++i) {
             CHECK(fs->pushFile(store.payload.data(),
                                store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
@@ -352,12 +363,8 @@ private:
     {
         // Frames 0 to 9 on pages 0 to 2; the store stops right after the update that meets the damage.
         RecordedStore store;
-        auto fs = store.open();
-        for (int i = 0; i < 10; ++i)
-            CHECK(fs->pushFile(store.payload.data(),
-                               store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5000 + i, 0))));
-        CHECK(fs->flushDbQueue());
-        REQUIRE CHECK(damageTablePage(store.index(), "idx_datum_camera_time"));
+        auto fs = recordThenDamage(store);
+        REQUIRE CHECK(fs != nullptr);
         CHECK(fs->pushFile(store.payload.data(),
                            store_fixture::queuedFrame(1000, dvrImageHeader::KEY, dvrTime(5010, 0))));
         CHECK(dvr::testing::eventually([&] { return fs->waitUntilIdle(0); }));
