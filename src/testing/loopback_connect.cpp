@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <deque>
 
 namespace dvr::testing {
 
@@ -27,6 +28,35 @@ int connectFrom(char const* source, int port)
         return -1;
     }
     return fd;
+}
+
+ConnectionFlood::ConnectionFlood(char const* source, int port, std::string greeting, std::size_t held)
+{
+    std::string const from = source;
+    m_thread = std::thread([this, from, port, greeting, held] {
+        std::deque<int> open;
+        while (!m_stop.load()) {
+            int const fd = connectFrom(from.c_str(), port);
+            if (fd >= 0) {
+                if (!greeting.empty())
+                    static_cast<void>(::send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL));
+                open.push_back(fd);
+                m_opened.fetch_add(1);
+            }
+            if (open.size() > held) {
+                ::close(open.front());
+                open.pop_front();
+            }
+        }
+        for (int fd : open)
+            ::close(fd);
+    });
+}
+
+ConnectionFlood::~ConnectionFlood()
+{
+    m_stop.store(true);
+    m_thread.join();
 }
 
 } // namespace dvr::testing

@@ -20,9 +20,9 @@
 #include "testing/case_check.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "tools/clock.h"
 #include "tools/log_throttle.h"
 #include "tools/steady_clock.h"
-#include "tools/clock.h"
 #include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -49,30 +49,47 @@ using dvr::US;
 using rtsp_source_fixture::NoCameraSettings;
 using rtsp_source_fixture::NoGlobals;
 
-// A hostile camera: it answers the handshake of each connection over interleaved TCP, then after PLAY
-// sends one good H.264 keyframe and garbage in place of the next interleaved frame.
-std::string hostileCamera(dvr::testing::RtspRequest const& request)
+// A camera that answers the handshake of one H.264 stream over interleaved TCP and then sends
+// whatever the test pushes.
+std::string handshakeOnly(dvr::testing::RtspRequest const& request)
 {
     using dvr::testing::rtspReply;
-    if (request.method == "OPTIONS")
-        return rtspReply(request, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n");
     if (request.method == "DESCRIBE")
         return rtspReply(request, "200 OK", "Content-Type: application/sdp\r\n",
                          "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=Hostile\r\nt=0 0\r\nm=video 0 RTP/AVP 96\r\n"
                          "a=rtpmap:96 H264/90000\r\na=control:track1\r\n");
     if (request.method == "SETUP")
         return rtspReply(request, "200 OK", "Session: 77\r\nTransport: " + request.header("Transport") + "\r\n");
-    if (request.method != "PLAY")
-        return rtspReply(request, "200 OK");
-    // One interleaved RTP packet on channel 0 holding a whole IDR unit (marker set), then bytes that are
-    // no interleaved frame.
-    std::string const rtp =
-        std::string("\x80\xe0\x00\x01\x00\x00\x03\xe8\x12\x34\x56\x78", 12) + std::string("\x65\x88\x84\x00\x33", 5);
+    return rtspReply(request, "200 OK");
+}
+
+// One interleaved RTP packet on channel 0 with the marker set: a whole access unit.
+std::string interleavedPacket(std::uint16_t sequence, std::uint32_t rtpTime, std::string const& payload)
+{
+    std::string rtp("\x80\xe0", 2);
+    rtp += static_cast<char>(sequence >> 8);
+    rtp += static_cast<char>(sequence & 0xff);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        rtp += static_cast<char>(rtpTime >> shift);
+    rtp += std::string("\x12\x34\x56\x78", 4) + payload;
     std::string frame = "$";
     frame += '\0';
     frame += static_cast<char>(rtp.size() >> 8);
     frame += static_cast<char>(rtp.size() & 0xff);
-    return rtspReply(request, "200 OK") + frame + rtp + "GARBAGE!";
+    return frame + rtp;
+}
+
+// A hostile camera: it answers the handshake of each connection over interleaved TCP, then after PLAY
+// sends one good H.264 keyframe and garbage in place of the next interleaved frame.
+std::string hostileCamera(dvr::testing::RtspRequest const& request)
+{
+    if (request.method == "OPTIONS")
+        return dvr::testing::rtspReply(request, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n");
+    if (request.method != "PLAY")
+        return handshakeOnly(request);
+    // One interleaved RTP packet on channel 0 holding a whole IDR unit (marker set), then bytes that are
+    // no interleaved frame.
+    return handshakeOnly(request) + interleavedPacket(1, 1000, std::string("\x65\x88\x84\x00\x33", 5)) + "GARBAGE!";
 }
 
 // Global settings holding "avoidautoconnections" = 1.
@@ -279,7 +296,8 @@ SUITE(RTPCamera)
             bool own;
         };
         for (Case const c : {Case{0, 0, true}, Case{1, 0, false}, Case{1, 1, true}, Case{0, 1, false}}) {
-            std::string const name = "streamtoview " + std::to_string(c.streamToView) + " swap " + std::to_string(c.swap);
+            std::string const name =
+                "streamtoview " + std::to_string(c.streamToView) + " swap " + std::to_string(c.swap);
             camera.getSettingSet()->setIn(US("streamtoview"), c.streamToView);
             camera.getSettingSet()->setIn(US("swapstreams"), c.swap);
             CHECK_CASE_EQUAL(name, c.own, camera.getImage().isOk());
@@ -332,7 +350,8 @@ SUITE(RTPCamera)
         camera.init();
         dvr::RequestHandle const capture = camera.requestCapture();
         dvr::UString const failed = dvr::UString::fromWX(wxGetTranslation("Could not open stream."));
-        CHECK(eventually([&] { return camera.getSettingSet()->getS(US("connectionstatus")) == failed; }, std::chrono::seconds(10)));
+        CHECK(eventually([&] { return camera.getSettingSet()->getS(US("connectionstatus")) == failed; },
+                         std::chrono::seconds(10)));
         CHECK(!camera.isRTSPOpen());
         CHECK_EQUAL(3, camera.getStatus().streamState.get());
     }
@@ -389,7 +408,8 @@ SUITE(RTPCamera)
                               {"/mjpeg", RTSP_TRANSPORT_TCP, dvrCodec::MJPG, 3},
                               {"/mpeg4", RTSP_TRANSPORT_UDP, dvrCodec::MPEG4, 4}};
         for (Case const& c : cases) {
-            std::string const name = std::string(c.path) + (c.transport == RTSP_TRANSPORT_UDP ? " over UDP" : " over TCP");
+            std::string const name =
+                std::string(c.path) + (c.transport == RTSP_TRANSPORT_UDP ? " over UDP" : " over TCP");
             auto const owned = std::make_unique<TestCamera>(source.url(c.path), c.transport);
             TestCamera& camera = *owned;
             camera.selectChannel(c.channel);
@@ -397,9 +417,11 @@ SUITE(RTPCamera)
             dvr::RequestHandle const recording = camera.viewers().requestRecording();
             dvr::RequestHandle const capture = camera.requestCapture();
             dvr::RequestHandle const viewer = camera.viewers().requestResolution(320, 240);
-            bool const arrived = eventually([&] { return camera.getStatus().framesReceived.get() >= 3; }, std::chrono::seconds(20));
+            bool const arrived =
+                eventually([&] { return camera.getStatus().framesReceived.get() >= 3; }, std::chrono::seconds(20));
             REQUIRE CHECK_CASE(name, arrived);
-            CHECK_CASE(name, eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, std::chrono::seconds(5)));
+            CHECK_CASE(name, eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; },
+                                        std::chrono::seconds(5)));
             CHECK_CASE_EQUAL(name, 1, camera.getSettingSet()->getI(US("hassuccessfullyreceivedaframeinthepast")));
             CHECK_CASE(name, camera.isRTSPOpen());
 
@@ -410,7 +432,8 @@ SUITE(RTPCamera)
             std::unique_ptr<dvrCodec> const decoder = dvrCodec::create(dvrCodec::DECODER, c.codec);
             REQUIRE CHECK_CASE(name, decoder != nullptr && decoder->init(320, 240));
             dvrImage picture;
-            CHECK_CASE(name, decoder->decode(frames[0]->data, frames[0]->size, picture, std::nullopt, nullptr, nullptr));
+            CHECK_CASE(name,
+                       decoder->decode(frames[0]->data, frames[0]->size, picture, std::nullopt, nullptr, nullptr));
             CHECK_CASE_EQUAL(name, 320u, picture.getWidth());
             CHECK_CASE_EQUAL(name, 240u, picture.getHeight());
             // The capture step decodes the viewer's live picture.
@@ -418,7 +441,8 @@ SUITE(RTPCamera)
             CHECK_CASE_EQUAL(name, 320u, camera.getImage().getWidth());
             CHECK_CASE_EQUAL(name, 240u, camera.getImage().getHeight());
 
-            CHECK_CASE(name, eventually([&] { return camera.getStatus().framesRecorded.get() > 0; }, std::chrono::seconds(10)));
+            CHECK_CASE(name, eventually([&] { return camera.getStatus().framesRecorded.get() > 0; },
+                                        std::chrono::seconds(10)));
         }
         storage.store.stopFileWrite();
         for (Case const& c : cases) {
@@ -442,45 +466,17 @@ SUITE(RTPCamera)
         camera.getSettingSet()->setI(US("receiving_images_timeout"), 1);
         camera.init();
         dvr::RequestHandle const capture = camera.requestCapture();
-        REQUIRE CHECK(eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; }, std::chrono::seconds(20)));
+        REQUIRE CHECK(eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 1; },
+                                 std::chrono::seconds(20)));
         source.stop();
-        CHECK(eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 0; }, std::chrono::seconds(10)));
+        CHECK(eventually([&] { return camera.getSettingSet()->getI(US("receiving_images")) == 0; },
+                         std::chrono::seconds(10)));
         // The session is given up within the silence limit and not reopened while the source is gone.
         CHECK(eventually([&] { return !camera.isRTSPOpen(); }, std::chrono::seconds(10)));
     }
 }
 
 namespace {
-
-// A camera that answers the handshake of one H.264 stream over interleaved TCP and then sends
-// whatever the test pushes.
-std::string handshakeOnly(dvr::testing::RtspRequest const& request)
-{
-    using dvr::testing::rtspReply;
-    if (request.method == "DESCRIBE")
-        return rtspReply(request, "200 OK", "Content-Type: application/sdp\r\n",
-                         "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=Hostile\r\nt=0 0\r\nm=video 0 RTP/AVP 96\r\n"
-                         "a=rtpmap:96 H264/90000\r\na=control:track1\r\n");
-    if (request.method == "SETUP")
-        return rtspReply(request, "200 OK", "Session: 77\r\nTransport: " + request.header("Transport") + "\r\n");
-    return rtspReply(request, "200 OK");
-}
-
-// One interleaved RTP packet on channel 0 with the marker set: a whole access unit.
-std::string interleavedPacket(std::uint16_t sequence, std::uint32_t rtpTime, std::string const& payload)
-{
-    std::string rtp("\x80\xe0", 2);
-    rtp += static_cast<char>(sequence >> 8);
-    rtp += static_cast<char>(sequence & 0xff);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        rtp += static_cast<char>(rtpTime >> shift);
-    rtp += std::string("\x12\x34\x56\x78", 4) + payload;
-    std::string frame = "$";
-    frame += '\0';
-    frame += static_cast<char>(rtp.size() >> 8);
-    frame += static_cast<char>(rtp.size() & 0xff);
-    return frame + rtp;
-}
 
 std::size_t linesWith(dvr::testing::LogCapture const& captured, std::string const& text)
 {
@@ -531,6 +527,5 @@ SUITE(RTPCameraHostile)
         REQUIRE CHECK(eventually([&] { return camera.getStatus().framesReceived.get() >= 40; }));
         CHECK_EQUAL(1u, linesWith(captured, failure));
         CHECK_EQUAL(1u, linesWith(captured, "Camera " + camera.getName().getUTF8() + ": " + failure));
-
     }
 }

@@ -22,9 +22,7 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <deque>
 #include <thread>
 
 using dvr::testing::eventually;
@@ -144,25 +142,8 @@ TEST_FIXTURE(RequestFixture, IdleConnectionsWithoutLoginDoNotKeepAnAdministrator
 TEST_FIXTURE(RequestFixture, AFloodOfConnectionsWithoutLoginLetsAnAdministratorIn)
 {
     REQUIRE CHECK(start());
-    std::atomic<bool> stop{false};
-    std::atomic<int> opened{0};
-    std::thread flood([&] {
-        std::deque<int> open;
-        while (!stop.load()) {
-            int const fd = dvr::testing::connectFrom("127.0.0.1", port());
-            if (fd >= 0) {
-                open.push_back(fd);
-                opened.fetch_add(1);
-            }
-            if (open.size() > 200) {
-                ::close(open.front());
-                open.pop_front();
-            }
-        }
-        for (int fd : open)
-            ::close(fd);
-    });
-    REQUIRE CHECK(eventually([&] { return opened.load() > 500; }));
+    auto flood = std::make_unique<dvr::testing::ConnectionFlood>("127.0.0.1", port());
+    REQUIRE CHECK(eventually([&] { return flood->opened() > 500; }));
     std::vector<double> seconds;
     for (int round = 0; round < 5; ++round) {
         auto const started = std::chrono::steady_clock::now();
@@ -171,9 +152,9 @@ TEST_FIXTURE(RequestFixture, AFloodOfConnectionsWithoutLoginLetsAnAdministratorI
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         CHECK_CASE(std::to_string(round), in);
     }
-    stop.store(true);
-    flood.join();
-    std::printf("logins during the flood of %d connections took", opened.load());
+    int const opened = flood->opened();
+    flood.reset();
+    std::printf("logins during the flood of %d connections took", opened);
     for (double value : seconds)
         std::printf(" %.3f", value);
     std::printf(" s\n");

@@ -16,10 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,27 +55,8 @@ SUITE(ConnectionLimits)
     TEST_FIXTURE(ServerFixture, AFloodOfSlowHeadsLetsARequestThrough)
     {
         REQUIRE CHECK(start());
-        std::atomic<bool> stop{false};
-        std::atomic<int> opened{0};
-        int const port = server.port();
-        std::thread flood([&] {
-            std::deque<int> open;
-            while (!stop.load()) {
-                int const fd = dvr::testing::connectFrom("127.0.0.1", port);
-                if (fd >= 0) {
-                    static_cast<void>(::send(fd, "G", 1, MSG_NOSIGNAL));
-                    open.push_back(fd);
-                    opened.fetch_add(1);
-                }
-                if (open.size() > 200) {
-                    ::close(open.front());
-                    open.pop_front();
-                }
-            }
-            for (int fd : open)
-                ::close(fd);
-        });
-        REQUIRE CHECK(eventually("the flood runs", [&] { return opened.load() > 500; }));
+        auto flood = std::make_unique<dvr::testing::ConnectionFlood>("127.0.0.1", server.port(), "G");
+        REQUIRE CHECK(eventually("the flood runs", [&] { return flood->opened() > 500; }));
         std::vector<double> seconds;
         for (int round = 0; round < 5; ++round) {
             auto const started = std::chrono::steady_clock::now();
@@ -87,9 +66,9 @@ SUITE(ConnectionLimits)
             CHECK(server.openConnectionCount() <=
                   dvrHTTPServerAccepterThread::sc_maxBeforeHead + dvrHTTPServerAccepterThread::sc_maxOpenTasks);
         }
-        stop.store(true);
-        flood.join();
-        std::printf("requests during the flood of %d connections took", opened.load());
+        int const opened = flood->opened();
+        flood.reset();
+        std::printf("requests during the flood of %d connections took", opened);
         for (double value : seconds)
             std::printf(" %.3f", value);
         std::printf(" s\n");
