@@ -56,7 +56,8 @@ bool dvrCore::touchurl(dvrCommand const& command)
 }
 
 // "serialwrite port=<spec> text=<text> eol=<ending>": queues the write on the port's one write
-// task; false when a key is missing, the port is empty or a write to that port is still pending.
+// task; false when a key is missing, the port is empty or a write to that port is still pending. The
+// older line-end keys ("none", "cr", "lf", "crlf") are read as the short names of today.
 bool dvrCore::serialWrite(dvrCommand const& command)
 {
     dvr::SerializableParameters parameters;
@@ -77,7 +78,9 @@ bool dvrCore::serialWrite(dvrCommand const& command)
         task = dvrSharedObject<dvr::Task>(new SerialPortTask);
     if (task->executing())
         return false;
-    static_cast<SerialPortTask&>(*task).setParameters(portName, firstValue(*text), firstValue(*lineEnding));
+    // Rules stored by older versions name their line ending with the old keys.
+    static_cast<SerialPortTask&>(*task).setParameters(portName, firstValue(*text),
+                                                      SerialPortTask::currentLineEndKey(firstValue(*lineEnding)));
     return scheduler->pushTask(task);
 }
 

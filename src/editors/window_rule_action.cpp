@@ -8,6 +8,7 @@
 #include "objects/object.h"
 #include "objects/setting_set.h"
 #include "rules/rule_node.h"
+#include "serial/serial_port_task.h"
 #include "text/message_text.h"
 #include "tools/serializable_parameters.h"
 #include "tools/string_conversion.h"
@@ -25,7 +26,6 @@
 #include "window/window_text_input.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -61,21 +61,6 @@ dvr::ChoiceList presetChoices(dvrCamera const& camera)
     }
     return presets;
 }
-
-// The serial line endings: name and short name, the short name being the stored value.
-std::array<std::pair<char const*, char const*>, 11> const lineEnds = {{
-    {"End of text", "ETX"},
-    {"End of transmission", "EOT"},
-    {"New line", "LF"},
-    {"New page", "FF"},
-    {"Carriage return", "CR"},
-    {"Carriage return & New line", "CRLF"},
-    {"Data link escape", "DLE"},
-    {"Escape", "ESC"},
-    {"Group separator", "GS"},
-    {"Record separator", "RS"},
-    {"Unit separator", "US"},
-}};
 
 // The owner types of a setting change, labelled in the language of the first editor that showed them.
 std::vector<WindowSelect::Choice> const& ownerTypes()
@@ -274,9 +259,8 @@ void WindowRuleAction::buildFields(WindowList* list, dvrRuleActionForm const& fo
         label("Line end");
         auto* const ends = new WindowSelect(this, gid(dvr::US("serialeol")));
         ends->addChoice({}, usa_(dvr::US("Select line end")), false, false);
-        for (auto const& [name, shortName] : lineEnds)
-            ends->addChoice(dvr::UString::fromUTF8(shortName),
-                            dvr::UString::fromUTF8(std::string(name) + " (" + shortName + ")"), false, false);
+        for (SerialLineEnd const& end : SerialPortTask::getLineEnders())
+            ends->addChoice(end.key, end.label + dvr::US(" (") + end.key + dvr::US(")"), false, false);
         place(list, ends, formValue(form, "serialeol"), &WindowRuleAction::onSerialEolChanged);
         break;
     }

@@ -3,6 +3,7 @@
 
 #include "basics/url_encoding.h"
 #include "rules/rule_services.h"
+#include "serial/serial_port_task.h"
 #include "tools/brand.h"
 #include "tools/serializable_parameters.h"
 
@@ -136,7 +137,7 @@ void readParameters(int kind, dvr::SerializableParameters const& p, dvrRuleActio
     case DVR_RULE_ACTION_SERIAL:
         form[dvr::US("serialport")] = single(p, "port");
         form[dvr::US("serialtext")] = single(p, "text");
-        form[dvr::US("serialeol")] = single(p, "eol");
+        form[dvr::US("serialeol")] = SerialPortTask::currentLineEndKey(single(p, "eol"));
         break;
     case DVR_RULE_ACTION_YRAPAGE:
         form[dvr::US("window")] = single(p, "window");

@@ -5,8 +5,18 @@
 #include "text/ustring.h"
 
 #include <mutex>
-#include <utility>
+#include <string>
 #include <vector>
+
+// One serial line ending: the name shown to users ("New line"), the short name that settings and
+// commands carry ("LF") and the bytes appended to the text. The names are not translated.
+struct SerialLineEnd {
+    SerialLineEnd(dvr::UString const& label, dvr::UString const& key, dvr::UString const& bytes);
+
+    dvr::UString label;
+    dvr::UString key;
+    dvr::UString bytes;
+};
 
 // Opens the port from its port text (dvr::SerialPort::create), writes the text followed by the
 // line ending, and closes the port again. A port that cannot be opened or a write that fails is
@@ -17,22 +27,23 @@
 // its parameters under its own lock when it starts.
 class SerialPortTask : public dvr::Task {
 public:
-    // A line ending: the value a command names and the bytes it appends.
-    struct LineEnder {
-        char const* value;
-        char const* bytes;
-    };
-
     SerialPortTask();
 
-    // lineEnding is one of the values of getLineEnders; an unknown value appends nothing.
+    // lineEnding is the key of one of getLineEnders; any other key (the empty one too) appends nothing.
     void setParameters(dvr::UString const& port, dvr::UString const& text, dvr::UString const& lineEnding);
 
-    // The line endings in display order: "none" (nothing), "cr", "lf", "crlf".
-    static std::vector<LineEnder> const& getLineEnders();
+    // The eleven line endings, in the order the rule editor lists them: ETX, EOT, LF, FF, CR, CRLF,
+    // DLE, ESC, GS, RS, US. A fresh copy on each call.
+    static std::vector<SerialLineEnd> getLineEnders();
 
-    // The bytes the line ending appends; empty for "none" and for unknown values.
+    // The bytes of the line ending whose key equals lineEnding exactly (case counts: "lf" is no key);
+    // empty for any other key.
     static std::string lineEndingBytes(dvr::UString const& lineEnding);
+
+    // The key of today's table for a key that older versions stored ("none", "cr", "lf", "crlf"; "none"
+    // becomes the empty key); every other key comes back unchanged. Rules stored before the keys
+    // became the short names still carry the old ones.
+    static dvr::UString currentLineEndKey(dvr::UString const& stored);
 
     void execute() override;
 

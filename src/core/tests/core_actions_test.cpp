@@ -88,10 +88,11 @@ SUITE(CoreActions)
         while (started < 4)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
 
+        // A rule stored with an older key ("crlf") writes the line ending of its short name.
         CHECK(core.serialWrite(serialWrite(first.pathText(), "text=open%20gate", "eol=crlf")));
         // The first write to that port is still pending: the second is dropped.
         CHECK(!core.serialWrite(serialWrite(first.pathText(), "text=close", "eol=crlf")));
-        CHECK(core.serialWrite(serialWrite(second.pathText(), "text=close", "eol=lf")));
+        CHECK(core.serialWrite(serialWrite(second.pathText(), "text=close", "eol=LF")));
         release = true;
 
         CHECK_EQUAL("open gate\r\n", first.receive(11));

@@ -175,6 +175,13 @@ SUITE(RuleActions)
         CHECK_EQUAL("board", param(form, "device"));
         CHECK_EQUAL("2", param(form, "output"));
         CHECK_EQUAL("5", param(form, "channel"));
+
+        // A serial write stored with an older line-end key shows, and is stored again, as its short name.
+        dvrRuleNode serial(DVR_RULE_ACTION, 0, dvrRuleNode::And, 0);
+        serial.setValueString(dvr::US("serialwrite eol=crlf port=ttyS0 text=open"));
+        CHECK_EQUAL("CRLF", param(serial.getActionParameters(false), "serialeol"));
+        CHECK(serial.setLaunchActionSetting(dvr::US("serialtext"), dvr::US("shut")));
+        CHECK_EQUAL("serialwrite eol=CRLF port=ttyS0 text=shut", value(serial));
     }
 
     TEST_FIXTURE(RulesFixture, ReleaseLinesComeAndGo)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -129,28 +130,60 @@ SUITE(SerialPort)
             CHECK_CASE(portSpec, dvr::SerialPort::create(dvr::UString::fromUTF8(portSpec)) == nullptr);
     }
 
-    TEST_FIXTURE(GlobalSettings, TheWriteTaskAppendsTheLineEnding)
+    TEST_FIXTURE(GlobalSettings, TheWriteTaskAppendsTheLineEndingOfItsShortName)
     {
         struct Case {
             char const* ending;
-            char const* expected;
+            char const* text;
+            std::string expected;
         } const cases[] = {
-            {"none", "ping"}, {"cr", "ping\r"}, {"lf", "ping\n"}, {"crlf", "ping\r\n"}, {"unknown", "ping"},
+            {"CRLF", "ABC", "ABC\r\n"},
+            {"LF", "ABC", "ABC\n"},
+            {"CR", "ABC", "ABC\r"},
+            {"US", "ABC", "ABC\x1f"},
+            {"ETX", "", std::string("\x03")},
+            // Case counts, and no key means no line ending.
+            {"lf", "ABC", "ABC"},
+            {"", "ABC", "ABC"},
+            {"none", "ABC", "ABC"},
+            {"\xc3\xa9", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
         };
         PseudoTerminal terminal(true);
         for (Case const& c : cases) {
             SerialPortTask task;
-            task.setParameters(terminal.path(), dvr::US("ping"), dvr::UString::fromUTF8(c.ending));
+            task.setParameters(terminal.path(), dvr::UString::fromUTF8(c.text), dvr::UString::fromUTF8(c.ending));
             task.execute();
-            CHECK_CASE_EQUAL(c.ending, std::string(c.expected), terminal.receive(std::string(c.expected).size()));
+            CHECK_CASE_EQUAL(c.ending, c.expected, terminal.receive(c.expected.size()));
         }
+    }
+
+    TEST(TheLineEndingsAreTheElevenShortNamesAndTheOldKeysReadAsThem)
+    {
+        std::vector<SerialLineEnd> const ends = SerialPortTask::getLineEnders();
+        std::string keys;
+        for (SerialLineEnd const& end : ends)
+            keys += end.key.getUTF8() + " ";
+        CHECK_EQUAL("ETX EOT LF FF CR CRLF DLE ESC GS RS US ", keys);
+        REQUIRE CHECK_EQUAL(11u, ends.size());
+        CHECK_EQUAL("Carriage return & New line", ends[5].label.getUTF8());
+
+        struct Case {
+            char const* stored;
+            char const* current;
+        } const cases[] = {
+            {"none", ""}, {"cr", "CR"}, {"lf", "LF"}, {"crlf", "CRLF"},
+            {"LF", "LF"}, {"ETX", "ETX"}, {"Lf", "Lf"}, {"", ""},
+        };
+        for (Case const& c : cases)
+            CHECK_CASE_EQUAL(c.stored, std::string(c.current),
+                             SerialPortTask::currentLineEndKey(dvr::UString::fromUTF8(c.stored)).getUTF8());
     }
 
     TEST(AWriteToAPortThatCannotBeOpenedIsDropped)
     {
         dvr::testing::LogCapture log;
         SerialPortTask task;
-        task.setParameters(dvr::US("/nonexistent/ttyS9"), dvr::US("x"), dvr::US("lf"));
+        task.setParameters(dvr::US("/nonexistent/ttyS9"), dvr::US("x"), dvr::US("LF"));
         task.execute();
         CHECK(log.contains("Serial write: port /nonexistent/ttyS9 cannot be opened."));
     }
