@@ -275,12 +275,6 @@ bool WebNetwork::sendFile(resources::File const& file, http::ContentType type)
 
 bool WebNetwork::sendFile(UString const& path, http::ContentType type)
 {
-    if (type == http::TextXsl) {
-        if (sendXslFile(path))
-            return true;
-        return sendResponse(http::HttpResponse(http::InternalServerError, std::string(), http::TextHtmlUtf8,
-                                               http::UnknownContentDisposition));
-    }
     wxFile file;
     if (!wxFile::Exists(path.getWX()) || !file.Open(path.getWX(), wxFile::read)) {
         // Only the file's own name: the answer neither shows the server's folders nor carries markup
@@ -288,6 +282,15 @@ bool WebNetwork::sendFile(UString const& path, http::ContentType type)
         std::string const name = std::filesystem::path(path.getUTF8()).filename().string();
         return sendResponse(http::HttpResponse(http::NotFound, "Could not open file " + name + "\r\n",
                                                http::TextPlainUtf8, http::UnknownContentDisposition));
+    }
+    if (type == http::TextXsl) {
+        // A missing stylesheet is a missing file like any other; only one that cannot be expanded is
+        // the server's fault.
+        file.Close();
+        if (sendXslFile(path))
+            return true;
+        return sendResponse(http::HttpResponse(http::InternalServerError, std::string(), http::TextHtmlUtf8,
+                                               http::UnknownContentDisposition));
     }
     wxFileOffset const length = file.Length();
     if (length >= sc_streamFrom) {

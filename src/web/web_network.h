@@ -90,9 +90,10 @@ public:
     bool send(std::string const& text, http::ContentType type, dvr::UString const& etag, int maxAge);
     // The envelope as "application/soap+xml"; false, nothing written, when it writes no text.
     bool sendSoap(SOAPEnvelope const* envelope);
-    // A file from disk: a stylesheet with its includes expanded (500 when that fails), a file of
-    // sc_streamFrom bytes or more streamed uncompressed in chunks, a smaller one through the text
-    // send. A file that cannot be opened gets a 404 in plain text naming only the file itself.
+    // A file from disk: a stylesheet with its includes expanded (500 when an include is malformed), a
+    // file of sc_streamFrom bytes or more streamed uncompressed in chunks, a smaller one through the
+    // text send. A file that cannot be opened, a stylesheet too, gets a 404 in plain text naming only
+    // the file itself.
     bool sendFile(dvr::UString const& path, http::ContentType type);
     // The built-in resource file's bytes, as read and checked at start-up, through the byte send.
     bool sendFile(resources::File const& file, http::ContentType type);

@@ -351,8 +351,12 @@ bool RequestRouter::sendWebFile(std::string path)
     if (startsWith(path, "/settings/"))
         path = path.substr(9);
     UString const name = baseName(UString::fromUTF8(path));
-    UString const file =
-        getPathWithParams(dvrPathWithParams::WebPage, 1, UString::fromUTF8(path.substr(1)), UString(), UString());
+    // The stylesheets are installed in a folder of their own, beside the web folder and not in it.
+    UString const file = startsWith(path, "/xsl/")
+                             ? getPathWithParams(dvrPathWithParams::StyleSheet, 1, UString::fromUTF8(path.substr(5)),
+                                                 UString(), UString())
+                             : getPathWithParams(dvrPathWithParams::WebPage, 1, UString::fromUTF8(path.substr(1)),
+                                                 UString(), UString());
     return m_task.sendFile(file, http::filenameToContentType(name));
 }
 

@@ -81,6 +81,29 @@ private:
     std::optional<dvr::testing::LayoutScope> m_scope;
 };
 
+// A resources folder laid out as the installation lays it out: the stylesheets in "xsl", the web
+// files in "html", and a stylesheet outside both that no request may reach.
+class ResourceFolder {
+public:
+    ResourceFolder()
+    {
+        dvr::InstallationLayout layout = dvr::installationLayout();
+        layout.resourcesDirectory = dvr::UString::fromUTF8(m_folder.path().string());
+        m_scope.emplace(layout);
+        m_folder.write("xsl/menu.xsl", "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                       "<xsl:stylesheet version=\"1.0\" "
+                                       "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><m/></xsl:stylesheet>");
+        m_folder.write("xsl/main.xsl", "<main><xsl:include href=\"menu.xsl\"/></main>");
+        m_folder.write("xsl/broken.xsl", "<main><xsl:include name=\"menu.xsl\"/></main>");
+        m_folder.write("html/index.html", "<p>index</p>");
+        m_folder.write("secret.xsl", "secret");
+    }
+
+private:
+    dvr::testing::TempFolder m_folder;
+    std::optional<dvr::testing::LayoutScope> m_scope;
+};
+
 // The fixture's rights, with one camera hidden from one user (changeable while the server runs).
 class HiddenCamera : public webserver_fixture::LoginRights {
 public:
@@ -133,6 +156,22 @@ SUITE(RequestRouter)
             {"redirect encodes the query", get("/live?a=1&b="), 302, {"Location: /?redirectUrl=%2flive%3fa%3d1%26b"},
              std::nullopt},
             {"dump needs a login", get("/settingdump"), 302, {"Location: /?redirectUrl=%2fsettingdump"}, std::nullopt},
+        });
+    }
+
+    TEST_FIXTURE(ServerFixture, StylesheetsComeFromTheirFolderWithTheirIncludes)
+    {
+        ResourceFolder const resources;
+        REQUIRE CHECK(start());
+        checkCases(*this, {
+            {"stylesheet", get("/xsl/main.xsl"), 200, {"Content-Type: text/xml"},
+             std::string("<main><!-- menu.xsl starts --><m/><!-- menu.xsl ends -->\n</main>")},
+            {"missing stylesheet", get("/xsl/none.xsl"), 404, {}, std::string("Could not open file none.xsl\r\n")},
+            {"the folder itself", get("/xsl/"), 404, {}, std::nullopt},
+            {"parent segment", get("/xsl/../secret.xsl"), 404, {}, std::string()},
+            {"encoded parent segment", get("/xsl/%2e%2e/secret.xsl"), 404, {}, std::string()},
+            {"not in the web folder", get("/xsl/../html/index.html"), 404, {}, std::string()},
+            {"malformed include", get("/xsl/broken.xsl"), 500, {}, std::nullopt},
         });
     }
 
