@@ -56,7 +56,9 @@ bool dvrServerAccepterThread::init(int port, std::string const& bindHost)
         m_socket = std::move(socket);
     }
     try {
-        m_thread = std::thread([this] { Entry(); });
+        // The services of the starting thread: a thread that begins late must not find another's.
+        dvr::ServerServices* const services = &dvr::serverServices();
+        m_thread = std::thread([this, services] { Entry(*services); });
     } catch (std::system_error const&) {
         return false;
     }
@@ -85,11 +87,10 @@ int dvrServerAccepterThread::port() const
     return m_port;
 }
 
-void dvrServerAccepterThread::Entry()
+void dvrServerAccepterThread::Entry(dvr::ServerServices& services)
 {
     SetThreadName("virtual void* dvrServerAccepterThread::Entry()");
     // A pass that hangs (an admission or a connection's end that never returns) stops the reports.
-    dvr::ServerServices& services = dvr::serverServices();
     services.watchdogAdd(this, watchdogTimeoutSeconds, "unknown");
     for (;;) {
         services.watchdogReport(this);

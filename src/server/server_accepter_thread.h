@@ -12,6 +12,9 @@
 #include <thread>
 
 class dvrDevice_server;
+namespace dvr {
+class ServerServices;
+}
 class dvrLANBroadcaster;
 class dvrNetwork;
 class dvrNetworkServer_bsdsockets;
@@ -66,7 +69,7 @@ public:
     static std::string createBroadcastMessage(std::int32_t serial, wxString const& name, std::int32_t port);
 
 private:
-    void Entry();
+    void Entry(dvr::ServerServices& services);
     void runPass();
     // Waits until a connection waits to be accepted or passIntervalMs have passed (true), or stop
     // was asked (false).

@@ -49,7 +49,9 @@ dvrHTTPServerAccepterThread::~dvrHTTPServerAccepterThread()
 bool dvrHTTPServerAccepterThread::run()
 {
     try {
-        m_thread = std::thread([this] { Entry(); });
+        // The services of the starting thread: a thread that begins late must not find another's.
+        dvr::WebServerServices* const services = &dvr::webServerServices();
+        m_thread = std::thread([this, services] { Entry(*services); });
     } catch (std::system_error const&) {
         return false;
     }
@@ -108,10 +110,9 @@ void dvrHTTPServerAccepterThread::receiveNotify(dvrNotifier* notifier, dvrNotify
         m_openTasks.erase(found);
 }
 
-void dvrHTTPServerAccepterThread::Entry()
+void dvrHTTPServerAccepterThread::Entry(dvr::WebServerServices& services)
 {
     SetThreadName("dvrHTTPServerAccepterThread");
-    dvr::WebServerServices& services = dvr::webServerServices();
     services.watchdogAdd(this, sc_watchdogSeconds, "dvrHTTPServerAccepterThread");
     while (!m_stop.load()) {
         waitForActivity();

@@ -14,6 +14,9 @@
 #include <vector>
 
 class dvrDevice_httpServer;
+namespace dvr {
+class WebServerServices;
+}
 class dvrHTTPConnectionTask;
 class dvrNetworkServer_bsdsockets;
 
@@ -82,7 +85,7 @@ private:
         std::string host;            // the peer's address
     };
 
-    void Entry();
+    void Entry(dvr::WebServerServices& services);
     // Takes the connections waiting in the backlog into the held ones, within the bounds.
     void acceptWaiting();
     // The held connections that have sent something get their tasks.
