@@ -182,7 +182,12 @@ std::optional<UString> decodeText(std::string_view bytes)
 
 std::string encodeText(UString const& description)
 {
-    return description.getUTF8() + '\n';
+    std::string text = description.getUTF8();
+    // A text that begins with the byte-order mark's character keeps it: the reader takes a leading
+    // mark for the file's and drops the next as any text does, so two go in front.
+    if (text.rfind("\xef\xbb\xbf", 0) == 0)
+        text.insert(0, "\xef\xbb\xbf\xef\xbb\xbf");
+    return text + '\n';
 }
 
 } // namespace dvr::bookmark_file

@@ -36,8 +36,9 @@ wxXmlNode* makeElement(Serializable const& object, boost::optional<UString> cons
 std::unique_ptr<SerializableObjectModel> makeModel(wxXmlNode const& element)
 {
     // The document keeps white space, so a value keeps its leading blanks even when the loader gets
-    // its text in pieces. Blank text beside member elements is the writer's indentation, not a value;
-    // an element without members keeps a value of blanks only.
+    // its text in pieces. Blank text beside member elements is the writer's indentation, not a value,
+    // as is the last line end with the blanks behind it that the writer put after a value before its
+    // first member; an element without members keeps a value of blanks only.
     bool hasMembers = false;
     for (wxXmlNode const* child = element.GetChildren(); child; child = child->GetNext())
         hasMembers = hasMembers || child->GetType() == wxXML_ELEMENT_NODE;
@@ -48,7 +49,13 @@ std::unique_ptr<SerializableObjectModel> makeModel(wxXmlNode const& element)
         wxString const content = child->GetContent();
         if (hasMembers && content.find_first_not_of(" \t\r\n") == wxString::npos)
             continue;
-        value = UString::fromWX(content);
+        wxString kept = content;
+        if (hasMembers) {
+            std::size_t const lineEnd = kept.find_last_of('\n');
+            if (lineEnd != wxString::npos && kept.find_first_not_of(" \t", lineEnd + 1) == wxString::npos)
+                kept.erase(lineEnd);
+        }
+        value = UString::fromWX(kept);
         break;
     }
     auto model = std::make_unique<SerializableObjectModel>(UString::fromWX(element.GetName()), value);

@@ -124,5 +124,11 @@ SUITE(BookmarkFile)
             if (back)
                 CHECK_CASE_EQUAL(description, std::string(description), back->getUTF8());
         }
+        // A text that begins with the byte-order mark's character keeps it (a text drops one mark of
+        // its bytes, so this one is made from two).
+        dvr::UString const marked = dvr::UString::fromUTF8("\xef\xbb\xbf\xef\xbb\xbfmarked");
+        REQUIRE CHECK(marked.getUTF8().rfind("\xef\xbb\xbf", 0) == 0);
+        std::optional<dvr::UString> const back = dvr::bookmark_file::decodeText(dvr::bookmark_file::encodeText(marked));
+        CHECK(back && back->getUTF8() == marked.getUTF8());
     }
 }

@@ -5,8 +5,8 @@
 #include "tools/xml_serializer.h"
 
 #include "testing/case_check.h"
-#include "text/uuid.h"
 #include "testing/temp_folder.h"
+#include "text/uuid.h"
 
 #include <UnitTest++/UnitTestPP.h>
 #include <boost/optional.hpp>
@@ -177,6 +177,29 @@ SUITE(Serializable)
                 back.copyValues(*reader.getModel());
             if (back.text != values.text)
                 CHECK_EQUAL(std::string(text), back.text.getUTF8());
+        }
+    }
+
+    // A value beside members (text another recorder may send) reads back the same once written: the
+    // writer's line end and indentation behind it are not taken into the value.
+    TEST(AValueBesideMembersReadsBackTheSame)
+    {
+        // A line end right before a member reads as layout, whoever wrote it.
+        std::pair<char const*, char const*> const cases[] = {
+            {"gate", "gate"}, {"gate  ", "gate  "}, {"gate\n", "gate"}};
+        for (auto const& [value, expected] : cases) {
+            XMLSerializer reader;
+            REQUIRE CHECK(parse(reader, std::string("<string name=\"camName\">") + value +
+                                            "<string name=\"plate\">AB1</string></string>"));
+            REQUIRE CHECK(reader.getModel() != nullptr);
+            CHECK_CASE_EQUAL(value, std::string(expected), reader.getModel()->getValueString().getUTF8());
+            XMLSerializer writer;
+            XMLSerializer again;
+            REQUIRE CHECK(parse(again, writer.serialize(*reader.getModel())));
+            REQUIRE CHECK(again.getModel() != nullptr);
+            CHECK_CASE_EQUAL(value, std::string(expected), again.getModel()->getValueString().getUTF8());
+            Serializable const* plate = member(*again.getModel(), "plate");
+            CHECK_CASE(value, plate != nullptr && plate->getValueString() == UString("AB1"));
         }
     }
 

@@ -4,6 +4,7 @@
 #include "network/http_request.h"
 #include "network/network.h"
 #include "runtime/thread_name.h"
+#include "text/utf8.h"
 #include "tools/steady_clock.h"
 #include "web/server/device_http_server.h"
 #include "web/websocket.h"
@@ -30,6 +31,12 @@ std::int64_t steadyNanoseconds()
 
 bool WebConnection::parseBrowserMessage(std::string const& text, Json::Value& value)
 {
+    // A text frame is UTF-8, and JSON has no raw control characters but its white space: the
+    // parser would take them into names and strings that no longer write back as they came.
+    if (dvr::findInvalidUTF8(text) != std::string::npos || std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        }))
+        return false;
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["stackLimit"] = 256;

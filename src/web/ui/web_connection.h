@@ -90,8 +90,9 @@ public:
     // Kinds derived pages add pass every notification on to this one.
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
 
-    // A browser text frame's JSON: false when it does not parse (comments are allowed; nesting deeper
-    // than 256 is refused, so that a hostile frame cannot exhaust the stack).
+    // A browser text frame's JSON: false when it does not parse, is not UTF-8 or holds a control
+    // character other than white space (comments are allowed; nesting deeper than 256 is refused, so
+    // that a hostile frame cannot exhaust the stack).
     static bool parseBrowserMessage(std::string const& text, Json::Value& value);
 
     // Whether the calling thread is this page's thread.

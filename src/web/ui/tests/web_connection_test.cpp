@@ -8,6 +8,7 @@
 #include "network/http_request.h"
 #include "network/network.h"
 #include "runtime/notifier.h"
+#include "testing/case_check.h"
 #include "testing/eventually.h"
 #include "websocket/websocket_header.h"
 #include "window/web_call_request_event.h"
@@ -323,6 +324,28 @@ SUITE(WebConnection)
         CHECK(page->saw("finished"));
         page->send(Json::Value(1)); // dropped: no socket any more
         CHECK(client.endsWithoutBytes() || readFrame(client).opcode != 1);
+    }
+
+    // What a browser's text frame may hold: UTF-8 JSON with white space only between its tokens; raw
+    // control bytes or ill-formed UTF-8 would come out of the parser as names and strings that write
+    // back otherwise.
+    TEST(BrowserMessagesAreUtf8JsonWithoutRawControlBytes)
+    {
+        struct Case {
+            char const* name;
+            std::string text;
+            bool parses;
+        } const cases[] = {
+            {"plain", "{\"messageType\": \"x\",\r\n\t\"n\": 1}", true},
+            {"escaped control", "{\"a\\u0001b\": 1}", true},
+            {"raw NUL in a name", std::string("{\"a\0b\": 1}", 11), false},
+            {"raw control in a string", "{\"a\": \"b\x01\"}", false},
+            {"ill-formed UTF-8", "{\"a\": \"\xff\xfe\"}", false},
+        };
+        for (Case const& c : cases) {
+            Json::Value value;
+            CHECK_CASE_EQUAL(c.name, c.parses, WebConnection::parseBrowserMessage(c.text, value));
+        }
     }
 
     TEST(APageThatNeverStartedRunsNoHook)
