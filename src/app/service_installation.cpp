@@ -21,10 +21,12 @@
 #include "editors/settings_transfer.h"
 #include "image/logo_picture.h"
 #include "link/client_frame_caches.h"
+#include "link/client_link_playback.h"
 #include "link/client_frame_reading.h"
 #include "link/device_client.h"
 #include "network/network_adapter.h"
 #include "objects/core_services.h"
+#include "playback/link_playback.h"
 #include "playback/playback_sessions.h"
 #include "playback/session_camera_services.h"
 #include "playback/view_index_sql.h"
@@ -259,6 +261,7 @@ struct ServiceInstallation::Installed {
     ScopedService<StoreWatchdog> storeWatchdogInstaller{&storeWatchdog};
     ScopedService<RecordFrameCaches> frameCachesInstaller{&frameCaches};
     ScopedService<RemoteFrameCaches> linkFrameCachesInstaller{&clientFrameCaches()};
+    ScopedService<LinkPlayback> linkPlaybackInstaller{&clientLinkPlayback()};
     ScopedService<FrameReadingServices> frameReadingInstaller{&clientFrameReading()};
     ScopedService<CameraSettings> cameraSettingsInstaller{&cameraSettings};
     ScopedService<PictureCodecServices> pictureCodecsInstaller{&pictureCodecs};

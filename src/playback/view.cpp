@@ -2,6 +2,7 @@
 // cameras in step with the session time.
 #include "playback/view.h"
 
+#include "playback/link_playback.h"
 #include "playback/seek_next_task.h"
 #include "playback/session.h"
 #include "playback/view_buffer_filler.h"
@@ -231,10 +232,11 @@ void dvrView::updateFillers()
             filler->resume(t, true);
             kept.push_back(std::move(filler));
         }
-        // FIXME: a source on a recorder link that records recompressed ("lowbandwidthrec") is played by
-        // the link itself and needs no filler, and a filler of a link's source should ask the link to
-        // keep a frame cache; the link devices are not reachable from here yet.
+        dvr::LinkPlayback& links = dvr::service<dvr::LinkPlayback>();
         for (dvrRecordSource const& source : sources) {
+            // A link that plays its recordings recompressed feeds its playback cameras itself.
+            if (!source.getDeviceName().empty() && links.playsRecompressed(source.getDeviceName()))
+                continue;
             kept.push_back(std::make_unique<BufferFiller>(*this, source));
             kept.back()->start();
             kept.back()->resume(t, false);

@@ -2,6 +2,7 @@
 // frame cache, and handing the index out.
 #include "playback/view_buffer_filler.h"
 
+#include "playback/link_playback.h"
 #include "records/record_search.h"
 #include "runtime/thread_name.h"
 #include "store/data_index.h"
@@ -60,11 +61,16 @@ dvrView::BufferFiller::BufferFiller(dvrView& view, dvrRecordSource source)
     : m_view(&view), m_time(static_cast<std::int32_t>(view.getTime()), 0), m_bufBegin(m_time.toMilliSeconds()),
       m_bufEnd(m_time.toMilliSeconds()), m_source(std::move(source)), m_login(dvr::LoginState::current())
 {
+    // A remote recorder's newest frames reach the index late: the link keeps them while we look.
+    if (!m_source.getDeviceName().empty())
+        dvr::service<dvr::LinkPlayback>().requireFrameCache(m_source.getDeviceName(), true, this);
 }
 
 dvrView::BufferFiller::~BufferFiller()
 {
     destroy();
+    if (!m_source.getDeviceName().empty())
+        dvr::service<dvr::LinkPlayback>().requireFrameCache(m_source.getDeviceName(), false, this);
 }
 
 void dvrView::BufferFiller::start()

@@ -2,6 +2,7 @@
 // time and what they query, a query that a seek interrupts, and a view that goes while they work.
 #include "playback/view_buffer_filler.h"
 
+#include "playback/link_playback.h"
 #include "playback/tests/view_fixture.h"
 #include "playback/view.h"
 #include "testing/case_check.h"
@@ -14,6 +15,9 @@
 #include <wx/log.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,6 +35,36 @@ dvrRecordSource folder(char const* path)
 {
     return dvrRecordSource(dvr::UString(), dvr::UString::fromUTF8(path));
 }
+
+dvrRecordSource remote(char const* link)
+{
+    return dvrRecordSource(dvr::UString::fromUTF8(link), dvr::UString());
+}
+
+// Links as a view sees them: "slow" plays its recordings recompressed; every link counts the users
+// of its frame cache.
+class Links : public dvr::LinkPlayback {
+public:
+    bool playsRecompressed(dvr::UString const& location) override { return location.getUTF8() == "slow"; }
+    void requireFrameCache(dvr::UString const& location, bool require, void const* requester) override
+    {
+        std::lock_guard lock(m_lock);
+        std::set<void const*>& users = m_users[location.getUTF8()];
+        if (require)
+            users.insert(requester);
+        else
+            users.erase(requester);
+    }
+    std::size_t users(std::string const& location)
+    {
+        std::lock_guard lock(m_lock);
+        return m_users[location].size();
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::set<void const*>> m_users;
+};
 
 using Window = std::pair<std::int64_t, std::int64_t>;
 
@@ -109,6 +143,23 @@ SUITE(PlaybackViewBufferFiller)
         index.hold(false);
         CHECK(merged(*shown, {6990000, 7010000}));
         CHECK((index.queries() == std::vector<Window>{{990000, 1010000}, {4990000, 5010000}, {6990000, 7010000}}));
+    }
+
+    // A filler of a remote recorder's source has its link keep the frame cache of the newest frames
+    // while it lives; a link that plays recompressed gets no filler at all.
+    TEST_FIXTURE(FillerFixture, RemoteSourcesKeepTheirLinksFrameCacheUnlessPlayedRecompressed)
+    {
+        dvr::Installed<dvr::LinkPlayback, Links> links;
+        auto const fast = camera(1, {}, remote("fast"));
+        auto const slow = camera(2, {}, remote("slow"));
+        view.addCamera(fast);
+        view.addCamera(slow);
+        CHECK((view.getFillerSources() == std::vector<dvrRecordSource>{remote("fast")}));
+        CHECK_EQUAL(1u, links.users("fast"));
+        CHECK_EQUAL(0u, links.users("slow"));
+        view.removeCamera(fast);
+        CHECK(view.getFillerSources().empty());
+        CHECK_EQUAL(0u, links.users("fast"));
     }
 
     TEST_FIXTURE(FillerFixture, OneFillerPerRecordSource)
