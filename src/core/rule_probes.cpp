@@ -1,15 +1,20 @@
 // The core's rule services.
 #include "core/rule_probes.h"
 
+#include "audio/local_audio.h"
 #include "core/command_parser.h"
 #include "core/console.h"
 #include "core/core.h"
 #include "core/object_tree.h"
+#include "core/startup_registrations.h"
+#include "devices/analog_video_capturing_device.h"
+#include "devices/cam_status.h"
 #include "devices/camera.h"
 #include "devices/counter.h"
 #include "devices/device.h"
 #include "devices/digital_io.h"
 #include "devices/internal_button.h"
+#include "link/device_client.h"
 #include "objects/entity_manager.h"
 #include "objects/error.h"
 #include "objects/setting.h"
@@ -20,6 +25,8 @@
 #include "users/user.h"
 
 #include <wx/log.h>
+
+#include <string_view>
 
 namespace dvr {
 
@@ -166,9 +173,26 @@ bool CoreRuleServices::digitalInput(UString const& device, int input)
     return io != nullptr && io->readDIOInput(static_cast<unsigned>(input));
 }
 
-bool CoreRuleServices::videoSignalLost(UString const&)
+// The capture board whose inputs the name watches, and the input: "\\any:" and a device's name for
+// any input of that device (-1), else a camera's name for the input of that camera's board.
+bool CoreRuleServices::videoSignalLost(UString const& name)
 {
-    return false;
+    dvrCore const* const core = g_core;
+    if (core == nullptr)
+        return false;
+    constexpr std::string_view anyInput = "\\any:";
+    std::string const& text = name.getUTF8();
+    if (text.rfind(anyInput, 0) == 0) {
+        dvrSharedObject<dvrDevice> const device =
+            core->devices().getDevice(UString::fromUTF8(text.substr(anyInput.size())));
+        auto const* const board = device ? dynamic_cast<AnalogVideoCapturingDevice const*>(&*device) : nullptr;
+        return board != nullptr && board->getInputSignalStatus(-1) == 0;
+    }
+    dvrSharedObject<dvrCamera> const camera = core->devices().getCamera(name);
+    if (!camera)
+        return false;
+    auto const* const board = dynamic_cast<AnalogVideoCapturingDevice const*>(camera->getDevice());
+    return board != nullptr && board->getInputSignalStatus(camera->getSettings().input) == 0;
 }
 
 bool CoreRuleServices::motionInArea(UString const&, std::array<std::uint8_t, 198> const&)
@@ -222,13 +246,71 @@ bool CoreRuleServices::analyticsDetected(UString const& entityId)
     return response->detected.getValue();
 }
 
-std::optional<std::vector<bool>> CoreRuleServices::connectionsLost(UString const&)
+// A camera is lost while its driver does not report pictures arriving (stream state 1), as the
+// camera's own "Connection lost" watch counts it.
+bool cameraLost(dvrCamera const& camera)
 {
+    return camera.getStatus().streamState.get() != 1;
+}
+
+// A link is lost in the states of re-establishing it after a loss; one that is disconnected on
+// purpose, or still connecting for the first time, is not.
+bool linkLost(dvrDevice_client const& link)
+{
+    using State = dvrConnection::State;
+    State const state = link.getConnectionState();
+    return state == State::LostDisconnected || state == State::LostConnecting || state == State::LostHandshaking ||
+           state == State::LostDisconnecting;
+}
+
+std::optional<std::vector<bool>> CoreRuleServices::connectionsLost(UString const& word)
+{
+    dvrCore const* const core = g_core;
+    if (core == nullptr)
+        return std::nullopt;
+    std::vector<bool> lost;
+    if (word == US("anycamera")) {
+        dvrCoreDeviceLookups::CameraList cameras;
+        core->devices().getLocalCameras(&cameras);
+        lost.reserve(cameras.size());
+        for (dvrSharedObject<dvrCamera> const& camera : cameras)
+            lost.push_back(cameraLost(*camera));
+        return lost;
+    }
+    if (word == US("anyclient")) {
+        std::vector<dvrSharedObject<dvrDevice_client>> const links = core->devices().getClientDevices();
+        lost.reserve(links.size());
+        for (dvrSharedObject<dvrDevice_client> const& link : links)
+            lost.push_back(linkLost(*link));
+        return lost;
+    }
+    if (dvrSharedObject<dvrDevice> const device = core->devices().getDevice(word))
+        if (auto const* const link = dynamic_cast<dvrDevice_client const*>(&*device))
+            return std::vector<bool>{linkLost(*link)};
+    if (dvrSharedObject<dvrCamera> const camera = core->devices().getCamera(word))
+        return std::vector<bool>{cameraLost(*camera)};
     return std::nullopt;
 }
 
+// The errors group is a snapshot: the manager's lock is held only to take it, and the errors are
+// read under their own locks after it.
 bool CoreRuleServices::recordingErrorOpen()
 {
+    dvrSharedObject<dvrEntityGroup<Error>::ElementMap const> errors;
+    {
+        dvrMutexLocker lock(g_entityManagerMutex, nullptr, true);
+        dvrEntityManager* const manager = getEntityManager();
+        if (manager == nullptr)
+            return false;
+        errors = manager->errors.getElements();
+    }
+    if (!errors)
+        return false;
+    UString const host = dvrEntityId::getLocalHostId();
+    for (auto const& [id, error] : *errors)
+        if (error && id.getHost() == host && sc_recordingErrorTypes.count(id.getName()) != 0 &&
+            !error->resolved.getValue())
+            return true;
     return false;
 }
 
@@ -242,9 +324,9 @@ bool CoreRuleServices::consumePlatePermit(UString const&, UString const&, int)
     return false;
 }
 
-bool CoreRuleServices::keyPressed(int)
+bool CoreRuleServices::keyPressed(int key)
 {
-    return false;
+    return localAudio().getKeyState(key);
 }
 
 } // namespace

@@ -13,12 +13,13 @@ class RuleServices;
 // Connects plate-recognition nodes to the core's event signal; runs a rule's line under the rights of
 // the login that stored it (the user account of that object name; the system for an empty one),
 // checked by the console's mayRun at that moment, and checks a line being stored by the same mayRun
-// under the storing login; reads settings of
-// the global settings, cameras, devices and users, digital inputs of I/O devices, software buttons
-// and counters, analytics results of the entity manager, and camera object names.
-// FIXME: video signal loss, motion areas, the connection states of cameras and
-// recorder links, recording errors, vehicles in an area, plate permits and key states answer false
-// (none) until the subsystems that hold them offer them.
+// under the storing login; reads settings of the global settings, cameras, devices and users,
+// digital inputs of I/O devices, software buttons and counters, analytics results of the entity
+// manager, and camera object names. Watches the video signal of capture boards' inputs, the stream
+// state of cameras and the state of recorder links, this recorder's unresolved recording errors
+// among the system errors, and the key state of the local keyboard service (none in the daemon).
+// FIXME: motion areas, vehicles in an area and the permits of named gates answer false (none) until
+// the analytics and plate subsystems offer them.
 RuleServices& coreRuleServices();
 
 } // namespace dvr
