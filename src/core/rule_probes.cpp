@@ -52,6 +52,7 @@ public:
     bool vehicleOverstayed(UString const& permit, std::int64_t now) override;
     bool consumePlatePermit(UString const& gate, UString const& plate, int tolerance) override;
     bool keyPressed(int key) override;
+    bool answers(Probe probe) override;
 };
 
 // The refusal of a rule action: one log line and a system error per login, whose details name the
@@ -327,6 +328,17 @@ bool CoreRuleServices::consumePlatePermit(UString const&, UString const&, int)
 bool CoreRuleServices::keyPressed(int key)
 {
     return localAudio().getKeyState(key);
+}
+
+bool CoreRuleServices::answers(Probe probe)
+{
+    switch (probe) {
+    case Probe::AreaMotion:
+    case Probe::VehicleOverstay:
+    case Probe::GatePermit:
+        return false;
+    }
+    return false;
 }
 
 } // namespace

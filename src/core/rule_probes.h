@@ -19,7 +19,7 @@ class RuleServices;
 // state of cameras and the state of recorder links, this recorder's unresolved recording errors
 // among the system errors, and the key state of the local keyboard service (none in the daemon).
 // FIXME: motion areas, vehicles in an area and the permits of named gates answer false (none) until
-// the analytics and plate subsystems offer them.
+// the analytics and plate subsystems offer them; answers() tells the rules so.
 RuleServices& coreRuleServices();
 
 } // namespace dvr

@@ -236,11 +236,14 @@ void writeGroupSection(std::string& script, dvrCore const& core, dvrGroupManager
 }
 
 // The rule set's own lines, then the rule node lines the replay kept because the set refused them.
+// Rules whose conditions cannot be true yet say so as they are stored.
 void writeRuleSection(std::string& script, dvrCore const& core)
 {
     appendComment(script, "# Rules\n");
-    if (dvrRuleSet const* const rules = g_ruleset)
+    if (dvrRuleSet const* const rules = g_ruleset) {
+        rules->reportConditionsNotYetTrue();
         script += rules->getCreateString().getUTF8();
+    }
     for (dvr::UString const& line : core.keptSettingsLines().ruleLines())
         script += line.getUTF8() + "\n";
     script += "\n\n";

@@ -270,6 +270,41 @@ bool dvrRule::canDependFrom(UString const& name, unsigned depth) const
     return true;
 }
 
+namespace {
+
+// Why a condition that asks the question cannot be true yet.
+char const* unansweredReason(dvr::RuleServices::Probe probe)
+{
+    switch (probe) {
+    case dvr::RuleServices::Probe::AreaMotion:
+        return "this recorder does not detect motion in areas yet";
+    case dvr::RuleServices::Probe::VehicleOverstay:
+        return "this recorder does not keep the vehicles in an area yet";
+    case dvr::RuleServices::Probe::GatePermit:
+        return "this recorder does not keep the permits of named gates yet";
+    }
+    return "";
+}
+
+} // namespace
+
+void dvrRule::reportConditionsNotYetTrue() const
+{
+    std::shared_ptr<NodeList const> const list = nodes();
+    for (NodeHandle const& node : *list) {
+        std::optional<dvr::RuleServices::Probe> const probe = node->probeAsked();
+        if (!probe)
+            continue;
+        std::uint32_t const bit = 1u << static_cast<unsigned>(*probe);
+        if ((m_reportedProbes.load() & bit) != 0 || dvr::ruleServices().answers(*probe))
+            continue;
+        if ((m_reportedProbes.fetch_or(bit) & bit) != 0)
+            continue;
+        wxLogWarning("Rule %s: the condition \"%s\" cannot be true yet: %s.", getName().getWX(),
+                     node->getTypeName().getWX(), unansweredReason(*probe));
+    }
+}
+
 UString dvrRule::getCreateString() const
 {
     std::string const name = getName().getUTF8();

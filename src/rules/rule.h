@@ -7,6 +7,7 @@
 #include "text/ustring.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -82,6 +83,12 @@ public:
     // Whether a rule named name may refer to this rule without closing a circle.
     bool canDependFrom(dvr::UString const& name, unsigned depth) const;
 
+    // Logs, at most once in the rule's life for each question, that a condition of the rule cannot
+    // be true yet because the running system does not answer what it asks (dvrRuleNode::probeAsked,
+    // dvr::RuleServices::answers). For the moments the rule is loaded or stored; evaluation never
+    // logs. Any thread.
+    void reportConditionsNotYetTrue() const;
+
     // "addrule %s\n" with the name, then "addrulenode %s %d %d %d %d %s\n" per node: the rule's
     // name, type, operation, integer value, duration and string value; an action node that a login
     // owns is followed by "ruleowner %s %s\n", the rule's name and the owner (dvrRuleSet::Create).
@@ -97,6 +104,7 @@ private:
 
     int const m_id;
     std::atomic<int> m_lastTruth{-1};
+    mutable std::atomic<std::uint32_t> m_reportedProbes{0}; // a bit per RuleServices::Probe logged
     mutable std::mutex m_lock;
     dvr::UString m_name;                         // guarded by m_lock
     dvrRuleSet* m_ruleSet = nullptr;             // guarded by m_lock

@@ -580,6 +580,28 @@ bool dvrRuleNode::isReallyTrue()
     return isHeldTest(s.type) && s.type != DVR_RULE_OTHERRULE && reallyTrue(s);
 }
 
+std::optional<dvr::RuleServices::Probe> dvrRuleNode::probeAsked() const
+{
+    using Probe = dvr::RuleServices::Probe;
+    Settings const s = settings();
+    std::string const& value = s.value.getUTF8();
+    switch (s.type) {
+    case DVR_RULE_AREAMOTION:
+        return Probe::AreaMotion;
+    case DVR_RULE_AREATIME:
+        return value != "!" ? std::optional(Probe::VehicleOverstay) : std::nullopt;
+    case DVR_RULE_PLATE: {
+        std::string const gate = splitAt(value, '\\').first;
+        if (value == "!" || value.find('\\') == std::string::npos || gate.empty() ||
+            UString::fromUTF8(gate) == translatedName("Any license plate"))
+            return std::nullopt;
+        return Probe::GatePermit;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 bool dvrRuleNode::reallyTrue(Settings const& s)
 {
     dvr::RuleServices& services = dvr::ruleServices();

@@ -5,6 +5,7 @@
 #include "rules/event.h"
 #include "rules/message_source.h"
 #include "rules/rule_action_form.h"
+#include "rules/rule_services.h"
 #include "runtime/notifier.h"
 #include "runtime/shared_object.h"
 #include "runtime/signal.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // The kind of a node. Numbers without a name here have none and are never true.
@@ -115,6 +117,10 @@ public:
     bool isTrue(unsigned depth);
     // The test of a held condition, run when its hold has run out; false for other types.
     bool isReallyTrue();
+    // The question the condition asks that the running system may not answer yet: "Area motion
+    // detection", "Exceeded time in area" with a permit, "Plate recognition" with a named gate
+    // (not "Any license plate"). None for every other node.
+    std::optional<dvr::RuleServices::Probe> probeAsked() const;
 
     // Runs the launch (true) or the release line through the rule services, under the rights of the
     // node's owner at this moment (dvr::RuleServices::runLineAs). False only for a node that is no

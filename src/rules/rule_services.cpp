@@ -25,6 +25,7 @@ public:
     bool vehicleOverstayed(UString const&, std::int64_t) override { return false; }
     bool consumePlatePermit(UString const&, UString const&, int) override { return false; }
     bool keyPressed(int) override { return false; }
+    bool answers(Probe) override { return false; }
 };
 
 RuleServicesStandIn s_ruleServicesStandIn;

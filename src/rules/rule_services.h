@@ -77,6 +77,14 @@ public:
     // Whether the key with that code is down (no key-state hook: false).
     virtual bool keyPressed(int key) = 0;
 
+    // The questions of conditions that a build may not answer yet: motion in an area
+    // (motionInArea), vehicles past their stay (vehicleOverstayed), the permits of a named gate
+    // (consumePlatePermit).
+    enum class Probe : std::uint8_t { AreaMotion = 0, VehicleOverstay = 1, GatePermit = 2 };
+    // Whether the running system answers that question; while it does not, the answer is always
+    // false, and the conditions that ask it can never be true.
+    virtual bool answers(Probe probe) = 0;
+
 protected:
     ~RuleServices() = default;
 };

@@ -80,6 +80,7 @@ bool dvrRuleSet::Create(dvrCommand const& command)
         rule->removeNodeById(id);
         return false;
     }
+    rule->reportConditionsNotYetTrue();
     std::lock_guard const lock(m_lastCreatedLock);
     m_lastCreated = node;
     return true;
@@ -132,6 +133,17 @@ UString dvrRuleSet::getCreateString() const
     for (dvrSharedObject<dvrRule> const& rule : m_rules)
         text += rule->getCreateString().getUTF8();
     return UString::fromUTF8(std::move(text));
+}
+
+void dvrRuleSet::reportConditionsNotYetTrue() const
+{
+    std::vector<dvrSharedObject<dvrRule>> rules;
+    {
+        std::shared_lock lock(m_lock);
+        rules = m_rules;
+    }
+    for (dvrSharedObject<dvrRule> const& rule : rules)
+        rule->reportConditionsNotYetTrue();
 }
 
 bool dvrRuleSet::hasName(UString const& name) const

@@ -31,7 +31,8 @@ public:
 
     // Applies "addrule" (a rule with a generated name that then takes parameter 1 as its name when
     // that name is valid and free) or "addrulenode" (rule name, type, operation, integer value,
-    // duration, string value; numbers read as atoi reads them). False for a node whose rule does not
+    // duration, string value; numbers read as atoi reads them; the rule then reports a condition
+    // that cannot be true yet, dvrRule::reportConditionsNotYetTrue). False for a node whose rule does not
     // exist, whose string value holds a line break or NUL, or whose action lines the calling login
     // (other than the system login) may not run; nothing changes then. An action node keeps the
     // calling login as its owner. "ruleowner <rule> <login>" gives the node that the command right
@@ -50,6 +51,8 @@ public:
     dvr::UString getContainingRuleName(dvrRuleNode const* node) const;
     // Every rule's create string in list order.
     dvr::UString getCreateString() const;
+    // Each rule's reportConditionsNotYetTrue, for the moment the set is stored.
+    void reportConditionsNotYetTrue() const;
 
     // Adds a rule and returns its id. An empty or invalid name (a blank, a control character) gets
     // the first free generated name ("Rule %d" translated, blanks turned into "_").

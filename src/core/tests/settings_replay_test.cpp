@@ -4,6 +4,7 @@
 #include "core/command_parser.h"
 #include "core/console.h"
 #include "core/core.h"
+#include "core/rule_probes.h"
 #include "core/settings_file.h"
 #include "core/settings_file_reader.h"
 #include "core/system_errors.h"
@@ -20,6 +21,7 @@
 #include "link/device_client.h"
 #include "objects/object_type_registry.h"
 #include "objects/setting_set.h"
+#include "rules/rule_services.h"
 #include "rules/rule_set.h"
 #include "runtime/login_state.h"
 #include "testing/case_check.h"
@@ -409,6 +411,25 @@ SUITE(KeptSettingsLines)
         CHECK(button->getParent().operator->() == static_cast<dvrObject*>(camera.operator->()));
         CHECK_EQUAL("resolved: A configured device, camera or object has a type that is not available",
                     errors.state(dvr::unknownTypeErrorId(UString::fromUTF8(s_keptDevice)).getUTF8()));
+    }
+
+    // Motion areas are not detected yet: a rule that asks for one says so when it is read, and not
+    // again when it is written.
+    TEST(ARuleWithAConditionThatCannotBeTrueYetSaysSoOnce)
+    {
+        dvr::testing::LogCapture const log;
+        dvr::testing::TempFolder folder;
+        TreeFixture tree;
+        dvr::ScopedService<dvr::RuleServices> const probes{&dvr::coreRuleServices()};
+        tree.replay("addrule Hall\naddrulenode Hall 12 0 0 0 cam|ff\naddrulenode Hall 12 1 0 0 cam|0f\n");
+        CHECK(tree.core.saveSettings(path(folder.file("dvr.conf")), false, std::nullopt));
+        tree.rules.getRuleByName(dvr::US("Hall"))->getNode(1)->setValueString(dvr::US("cam|f0"));
+        CHECK(tree.core.saveSettings(path(folder.file("dvr.conf")), false, std::nullopt));
+        std::size_t reports = 0;
+        for (auto const& message : log.messages())
+            reports += message.text.find("cannot be true yet") != std::string::npos ? 1 : 0;
+        CHECK_EQUAL(1u, reports);
+        CHECK(log.contains("Rule Hall: the condition \"Area motion detection\" cannot be true yet"));
     }
 
     TEST(DeletingOrReplacingAKeptThingDropsItsLines)

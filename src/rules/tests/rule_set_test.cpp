@@ -206,6 +206,52 @@ SUITE(RuleSet)
         CHECK_EQUAL(3u, rules.getRuleByName(dvr::US("Door"))->getNodeCount());
     }
 
+    // A condition whose question the running system does not answer yet is logged once per rule and
+    // question, when the rule is loaded or stored; evaluating it never logs.
+    TEST_FIXTURE(RulesFixture, ARuleSaysOnceThatAConditionCannotBeTrueYet)
+    {
+        using Probe = dvr::RuleServices::Probe;
+        services.unanswered = {Probe::AreaMotion, Probe::GatePermit};
+        dvr::testing::LogCapture const log;
+        auto const logged = [&log](std::string const& rule) {
+            std::size_t count = 0;
+            for (dvr::testing::LogCapture::Message const& message : log.messages())
+                count += message.text.rfind("Rule " + rule + ": the condition", 0) == 0 ? 1 : 0;
+            return count;
+        };
+        rules.Create(consoleLine("addrule", {"Area"}));
+        rules.Create(consoleLine("addrulenode", {"Area", "12", "0", "0", "0", "cam|ff"}));
+        rules.Create(consoleLine("addrulenode", {"Area", "12", "1", "0", "0", "cam|00ff"}));
+        rules.Create(consoleLine("addrule", {"Gate"}));
+        rules.Create(consoleLine("addrulenode", {"Gate", "21", "0", "0", "0", "North\\cam"}));
+        rules.Create(consoleLine("addrule", {"Plates"}));
+        rules.Create(consoleLine("addrulenode", {"Plates", "21", "0", "0", "0", "Any license plate\\cam"}));
+        rules.Create(consoleLine("addrulenode", {"Plates", "21", "0", "0", "0", "!"}));
+        rules.Create(consoleLine("addrulenode", {"Plates", "22", "0", "0", "0", "Resident"}));
+        CHECK_EQUAL(1u, logged("Area"));
+        CHECK(log.contains("Rule Area: the condition \"Area motion detection\" cannot be true yet"));
+        CHECK_EQUAL(1u, logged("Gate"));
+        CHECK(log.contains("Rule Gate: the condition \"Plate recognition\" cannot be true yet"));
+        CHECK_EQUAL(0u, logged("Plates"));
+
+        for (int poll = 0; poll < 3; ++poll)
+            for (char const* name : {"Area", "Gate", "Plates"})
+                CHECK(!rules.getRuleByName(UString::fromUTF8(name))->isTrue());
+        rules.reportConditionsNotYetTrue();
+        CHECK_EQUAL(1u, logged("Area"));
+        CHECK_EQUAL(1u, logged("Gate"));
+
+        // Stored: a condition an editor gives the kind is reported when the set is written.
+        dvrSharedObject<dvrRule> const edited = rules.getRuleById(rules.addRule(dvr::US("Edited")));
+        edited->getNodeById(edited->createEmptyCondition(dvrRuleNode::And))->setType(DVR_RULE_AREAMOTION);
+        CHECK_EQUAL(0u, logged("Edited"));
+        rules.reportConditionsNotYetTrue();
+        rules.reportConditionsNotYetTrue();
+        CHECK_EQUAL(1u, logged("Edited"));
+        CHECK_EQUAL(1u, logged("Area"));
+        CHECK_EQUAL(3u, log.messages().size());
+    }
+
     // Rule action lines stored by a login must be lines the login could run itself; the replay runs
     // as the system and stores any.
     TEST_FIXTURE(RulesFixture, ActionLinesAreCheckedAgainstTheLoginsRights)

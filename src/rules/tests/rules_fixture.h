@@ -88,6 +88,7 @@ public:
         return gate == dvr::US("Gate");
     }
     bool keyPressed(int) override { return false; }
+    bool answers(Probe probe) override { return unanswered.count(probe) == 0; }
 
     void set(std::string const& key, int value)
     {
@@ -106,6 +107,7 @@ public:
     std::atomic<bool> inputOn{false};
     std::vector<std::string> permitsUsed;
     std::optional<std::vector<bool>> connections; // what "anycamera" watches, true for a lost one
+    std::set<Probe> unanswered;                   // the questions answers() says no to
 
 private:
     std::mutex m_lock;
