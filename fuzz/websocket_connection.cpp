@@ -1,16 +1,41 @@
 // Fuzzes a WebSocket connection's reading: after an upgrade that agreed on compression, the bytes a
 // browser sends (frames of any kind, fragments, control frames, compressed payloads) are read as whole
-// messages over an in-memory socket. Every message stays within the bound, and what the server writes
-// after its answer is whole unmasked control frames.
+// messages over an in-memory socket. Every message stays within the bound (the smaller one before a
+// login, for inputs of odd length, read on a steady clock that moves on 100 ms at every reading so
+// that the frame budget never makes the run wait), and what the server writes after its answer is
+// whole unmasked control frames.
 #include "fuzz_check.h"
 #include "fuzz_init.h"
 #include "memory_network.h"
+#include "tools/steady_clock.h"
 #include "web/websocket.h"
+#include "web/websocket_limits.h"
 #include "websocket/websocket_header.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+namespace {
+
+std::atomic<std::int64_t> s_stepMs{0};
+
+dvrSteadyClock::time_point steppingClock()
+{
+    return dvrSteadyClock::time_point(std::chrono::milliseconds(s_stepMs += 100));
+}
+
+// The stepping clock while alive.
+struct SteppingClock {
+    SteppingClock() : previous(dvrSteadyClock::replace(&steppingClock)) {}
+    ~SteppingClock() { dvrSteadyClock::replace(previous); }
+    dvrSteadyClock::Source previous;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
@@ -23,7 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     auto* const memory = new fuzzing::MemoryNetwork(std::string(reinterpret_cast<char const*>(data), size));
     dvrSharedObject<dvrNetwork> const network(memory);
     {
+        bool const beforeLogin = size % 2 == 1;
+        std::optional<SteppingClock> stepping;
+        if (beforeLogin)
+            stepping.emplace();
         WebSocket socket(&request, network);
+        if (beforeLogin)
+            socket.limitBeforeLogin();
+        std::uint32_t const bound =
+            beforeLogin ? dvr::WebSocketLimits::maxMessageBytesBeforeLogin : WebSocket::sc_maxMessageBytes;
         // A peer that sent nothing has closed before the answer could go out.
         if (!socket.doOpen()) {
             FUZZ_CHECK(size == 0);
@@ -33,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             WebSocketFrame const frame = socket.waitForMessage();
             if (!frame.hasTextData() && !frame.hasBinaryData())
                 break;
-            FUZZ_CHECK(frame.text().size() <= WebSocket::sc_maxMessageBytes);
-            FUZZ_CHECK(frame.dataLength() <= WebSocket::sc_maxMessageBytes);
+            FUZZ_CHECK(frame.text().size() <= bound);
+            FUZZ_CHECK(frame.dataLength() <= bound);
         }
     }
     std::string const output = memory->output();

@@ -6,11 +6,14 @@
 #include "network/network.h"
 #include "web/same_origin.h"
 #include "text/string_tools.h"
+#include "tools/steady_clock.h"
+#include "web/websocket_limits.h"
 #include "websocket/websocket_extension.h"
 
 #include <wx/datetime.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -18,6 +21,8 @@
 namespace {
 
 constexpr std::uint32_t sc_maxControlPayload = 125;
+// How long a reading thread waiting for its budget sleeps before it looks at the clock again.
+constexpr auto sc_budgetSlice = std::chrono::milliseconds(5);
 
 } // namespace
 
@@ -39,6 +44,29 @@ WebSocket::~WebSocket()
     detachObservers();
     if (m_network)
         m_network->disconnect();
+}
+
+void WebSocket::limitBeforeLogin()
+{
+    m_maxMessageBytes = dvr::WebSocketLimits::maxMessageBytesBeforeLogin;
+    m_budgeted = true;
+    for (WebSocketExtension* extension : m_extensions)
+        if (auto* const compression = dynamic_cast<WebSocketPerMessageCompressExtension*>(extension))
+            compression->limitInflatedBytes(m_maxMessageBytes);
+}
+
+bool WebSocket::checkForAbort()
+{
+    if (m_aborted.load())
+        return true;
+    std::int64_t const deadline = m_messageDeadlineMs.load();
+    return deadline != 0 && dvrSteadyClock::nowMs() > deadline;
+}
+
+void WebSocket::cut()
+{
+    m_aborted = true;
+    m_endWake.notify_all();
 }
 
 bool WebSocket::start()
@@ -200,6 +228,51 @@ bool WebSocket::readExactly(std::uint8_t* buffer, std::uint32_t length)
     return m_network && m_network->receiveData(buffer, length, this) == static_cast<int>(length);
 }
 
+void WebSocket::refillBudget()
+{
+    constexpr std::int64_t full = std::int64_t(dvr::WebSocketLimits::frameBurstBeforeLogin) * 1000;
+    std::int64_t const now = dvrSteadyClock::nowMs();
+    if (m_budgetAtMs == 0)
+        m_budgetMilli = full;
+    else
+        m_budgetMilli = std::min(full, m_budgetMilli + std::max<std::int64_t>(0, now - m_budgetAtMs) *
+                                                           std::int64_t(dvr::WebSocketLimits::framesPerSecondBeforeLogin));
+    m_budgetAtMs = now;
+}
+
+bool WebSocket::takeFrameBudget()
+{
+    if (!m_budgeted)
+        return true;
+    constexpr std::int64_t full = std::int64_t(dvr::WebSocketLimits::frameBurstBeforeLogin) * 1000;
+    refillBudget();
+    if (m_budgetMilli >= full)
+        m_heldBackSinceMs = 0;
+    if (m_budgetMilli < 1000) {
+        if (m_heldBackSinceMs == 0)
+            m_heldBackSinceMs = m_budgetAtMs;
+        m_waitingForBudget = true;
+        bool tooLong = false;
+        {
+            std::unique_lock lock(m_threadLock);
+            // Woken by end and cut; the slices let a refill on the steady clock (which a test may
+            // hold still and move on) be seen without a wait measured on it.
+            while (m_budgetMilli < 1000 && !checkForAbort() && !tooLong) {
+                m_endWake.wait_for(lock, sc_budgetSlice);
+                refillBudget();
+                tooLong = m_budgetAtMs - m_heldBackSinceMs > dvr::WebSocketLimits::heldBackLimitMs;
+            }
+        }
+        m_waitingForBudget = false;
+        if (tooLong)
+            dropOverlong();
+        if (m_budgetMilli < 1000 || tooLong)
+            return false;
+    }
+    m_budgetMilli -= 1000;
+    return true;
+}
+
 void WebSocket::dropOverlong()
 {
     if (m_network)
@@ -222,13 +295,18 @@ WebSocketFrame WebSocket::waitForMessage()
     WebSocketHeader message;
     std::uint8_t* buffer = nullptr; // the message's bytes, of the C heap
     std::uint32_t position = 0;
-    auto stop = [&buffer] {
+    auto stop = [this, &buffer] {
         std::free(buffer);
         buffer = nullptr;
+        // A read that failed because the message ran past its deadline drops the connection.
+        bool const late = m_messageDeadlineMs.load() != 0 && !m_aborted.load() && checkForAbort();
+        m_messageDeadlineMs = 0;
+        if (late)
+            dropOverlong();
     };
     for (;;) {
         std::uint8_t scratch[8];
-        if (!readExactly(scratch, 2)) {
+        if (!takeFrameBudget() || !readExactly(scratch, 2)) {
             stop();
             return result;
         }
@@ -237,6 +315,11 @@ WebSocketFrame WebSocket::waitForMessage()
             stop();
             return result;
         }
+        WebSocketHeader::Opcode const opcode = header.opcode();
+        bool const control = opcode == WebSocketHeader::CloseFrameCode || opcode == WebSocketHeader::PingFrameCode ||
+                             opcode == WebSocketHeader::PongFrameCode;
+        if (!control && !inProgress)
+            m_messageDeadlineMs = dvrSteadyClock::nowMs() + dvr::WebSocketLimits::messageDeadlineMs;
         if (std::uint32_t const needed = header.neededPayloadBytes(); needed > 0) {
             if (!readExactly(scratch, needed)) {
                 stop();
@@ -251,9 +334,6 @@ WebSocketFrame WebSocket::waitForMessage()
             }
             header.setMaskingKey(scratch, 4);
         }
-        WebSocketHeader::Opcode const opcode = header.opcode();
-        bool const control = opcode == WebSocketHeader::CloseFrameCode || opcode == WebSocketHeader::PingFrameCode ||
-                             opcode == WebSocketHeader::PongFrameCode;
         if (control) {
             if (header.payloadLength() > sc_maxControlPayload) {
                 stop();
@@ -272,7 +352,7 @@ WebSocketFrame WebSocket::waitForMessage()
             continue;
         }
         std::uint64_t const total = (inProgress ? message.payloadLength() : 0) + header.payloadLength();
-        if (header.payloadLength() > 0xFFFFFFFFull || total > sc_maxMessageBytes) {
+        if (header.payloadLength() > 0xFFFFFFFFull || total > m_maxMessageBytes) {
             stop();
             dropOverlong();
             return result;
@@ -282,11 +362,13 @@ WebSocketFrame WebSocket::waitForMessage()
         if (starts && !inProgress) {
             message = header;
             inProgress = true;
+            position = 0;
             // At least one byte, so that an empty binary message still has a block.
             buffer = static_cast<std::uint8_t*>(std::malloc(std::max<std::uint32_t>(length, 1)));
-            if (buffer == nullptr)
+            if (buffer == nullptr) {
+                stop();
                 return result;
-            position = 0;
+            }
         } else {
             if (starts && !header.isFinalFragment()) {
                 stop();
@@ -297,7 +379,8 @@ WebSocketFrame WebSocket::waitForMessage()
                 return result;
             }
             message.setPayloadLength(static_cast<std::uint64_t>(position) + length);
-            auto* const grown = static_cast<std::uint8_t*>(std::realloc(buffer, std::max<std::uint32_t>(position + length, 1)));
+            auto* const grown =
+                static_cast<std::uint8_t*>(std::realloc(buffer, std::max<std::uint32_t>(position + length, 1)));
             if (grown == nullptr) {
                 stop();
                 return result;
@@ -313,6 +396,7 @@ WebSocketFrame WebSocket::waitForMessage()
         position += length;
         if (!header.isFinalFragment())
             continue;
+        m_messageDeadlineMs = 0;
 
         result.setHeader(message);
         for (WebSocketExtension const* extension : m_extensions) {

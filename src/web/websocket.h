@@ -25,7 +25,16 @@ class WebSocketExtension;
 // Made by a web page session from the upgrade request and the accepted connection. Its thread answers
 // the opening handshake, then reads whole messages (fragments joined, compressed ones inflated, at
 // most sc_maxMessageBytes) and hands each to the observers, answers pings and closes, and closes the
-// connection when reading ends. Other threads send through it.
+// connection when reading ends. Other threads send through it. A message must have arrived whole
+// within dvr::WebSocketLimits::messageDeadlineMs (steady clock) of its first frame's header; a client
+// that stops in the middle of one is dropped without a close frame, as for an over-long message.
+//
+// A connection limited before a login (limitBeforeLogin) takes messages of at most
+// maxMessageBytesBeforeLogin, also once inflated, and reads at most frameBurstBeforeLogin frames (of
+// any kind) at once and framesPerSecondBeforeLogin after that: beyond that budget its thread waits
+// before it reads the next frame, so a flooding client is held back by its own connection and costs
+// no more work than the budget. A client held back for heldBackLimitMs without a pause long enough for
+// the budget to fill again is dropped without a close frame (it may have gone, leaving a full pipe).
 //
 // Kinds raised, synchronously on the thread that causes them: DVR_NOTIFY_CHANGED (10) a whole message
 // arrived while open, the WebSocketFrame as data, valid only during the notification;
@@ -53,12 +62,19 @@ public:
     WebSocket(WebSocket const&) = delete;
     WebSocket& operator=(WebSocket const&) = delete;
 
+    // Bounds the connection as one that has not logged in (see the class comment). Before start.
+    void limitBeforeLogin();
+
     // False when the thread runs already, or (raising kind 17) when it cannot be made.
     bool start();
     // The owner's end: aborts blocking reads and writes, asks the thread to finish and waits for it.
     // No kind is raised by it. Calling it again does nothing; called on the connection's own thread
     // (from a notification) it only asks, and the owner's later end or the destructor waits.
     void end();
+    // Asks the connection to stop without waiting: its blocking reads and writes give up within their
+    // poll pause, and the thread then raises kind 31 as for a closed connection. Any thread, also
+    // with locks held; the owner's end still waits for the thread.
+    void cut();
 
     // Raw bytes; false, nothing written, unless open; a failed write closes (kind 31).
     bool send(std::uint8_t const* data, std::uint32_t length);
@@ -81,10 +97,13 @@ public:
     // A close (answered once while open), a ping (answered with a pong of its payload) or a pong.
     void handleControlFrame(WebSocketHeader const& header, std::uint8_t const* payload, std::uint32_t length);
 
-    bool checkForAbort() override { return m_aborted.load(); }
+    // True once cut or ended, or once the message being read is past its deadline.
+    bool checkForAbort() override;
     // True once the owner asked the thread to finish.
     bool TestDestroy() const { return m_endRequested.load(); }
     State state() const { return m_state.load(); }
+    // Whether the reading thread waits for its budget now.
+    bool waitingForBudget() const { return m_waitingForBudget.load(); }
 
 private:
     void Entry();
@@ -93,14 +112,31 @@ private:
     bool writeLocked(std::uint8_t const* data, std::uint32_t length, bool& closedNow);
     // Reads exactly length bytes; false for a short read or an abort.
     bool readExactly(std::uint8_t* buffer, std::uint32_t length);
-    // Drops the connection at once, without a close frame, for a message over the bound.
+    // Drops the connection at once, without a close frame, for a message over the bound or past its
+    // deadline.
     void dropOverlong();
+    // Takes one frame from the budget of a connection limited before a login, waiting until there is
+    // room; false when the wait ended by an abort. Always true without limits. Reading thread.
+    bool takeFrameBudget();
+    void refillBudget();
 
     http::HttpRequest const m_request;
     dvrSharedObject<dvrNetwork> const m_network; // disconnected when the connection goes
     std::atomic<State> m_state{NewState};
     std::vector<WebSocketExtension*> m_extensions; // not owned: the request copy owns them
     std::atomic<bool> m_aborted{false};
+    // The steady time (ms) by which the message being read must be whole; 0 between messages.
+    std::atomic<std::int64_t> m_messageDeadlineMs{0};
+    // Set by limitBeforeLogin, before the thread starts.
+    std::uint32_t m_maxMessageBytes = sc_maxMessageBytes;
+    bool m_budgeted = false;
+    std::atomic<bool> m_waitingForBudget{false};
+    // The frame budget in thousandths of a frame, and the steady time (ms) it was last topped up
+    // (0: never, it is full). Reading thread.
+    std::int64_t m_budgetMilli = 0;
+    std::int64_t m_budgetAtMs = 0;
+    // Since when (steady ms) the budget has not been full while the client waited for it; 0: it was.
+    std::int64_t m_heldBackSinceMs = 0;
     std::atomic<bool> m_endRequested{false};
     std::mutex m_sendLock; // held from a frame's header to its last payload byte
 

@@ -187,7 +187,7 @@ bool WebSocketPerMessageCompressExtension::processRequest(WebSocketFrame& frame,
             std::memcpy(input.data(), data, std::min(count, length));
         std::memcpy(input.data() + length, sc_tail, sizeof sc_tail);
         // Ten times the input at first, but never much past what a message may inflate to.
-        std::size_t chunkSize = std::min<std::size_t>(10 * (static_cast<std::size_t>(length) + 4), sc_maxInflatedBytes + 1);
+        std::size_t chunkSize = std::min<std::size_t>(10 * (static_cast<std::size_t>(length) + 4), m_maxInflatedBytes + 1);
         output.reserve(chunkSize);
         std::string chunk(chunkSize, '\0');
         z_stream& stream = m_inflater->stream;
@@ -206,7 +206,7 @@ bool WebSocketPerMessageCompressExtension::processRequest(WebSocketFrame& frame,
                 chunk.resize(chunkSize);
             } else {
                 output.append(chunk.data(), chunk.size() - stream.avail_out);
-                if (output.size() > sc_maxInflatedBytes)
+                if (output.size() > m_maxInflatedBytes)
                     return false;
                 if (result == Z_STREAM_END)
                     ended = true;

@@ -4,6 +4,7 @@
 
 #include "text/ustring.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,7 +68,7 @@ public:
     // was offered), else empty.
     dvr::UString responseHeaderLine() const override;
     // Inflates a message whose header has RSV1; false, frame unchanged, for RSV1 clear, corrupt data,
-    // a message inflating past sc_maxInflatedBytes or a decompressor that could not be set up. A text
+    // a message inflating past sc_maxInflatedBytes (or the lower limit set) or a decompressor that could not be set up. A text
     // message that inflates to bytes that are not UTF-8 becomes an empty text (still true). A client
     // stream that ended with a final block starts afresh with the next message.
     bool processRequest(WebSocketFrame& frame, std::uint8_t const* data, std::uint32_t count) const override;
@@ -75,6 +76,10 @@ public:
     // binary messages, frames that already carry data and UnknownMethod pass unchanged, and so does a
     // frame whose compression cannot be set up.
     void processResponse(WebSocketFrame& frame) const override;
+
+    // Lowers the size a message may inflate to (bytes; at most sc_maxInflatedBytes), so that a small
+    // compressed message costs no more work than a message of that size. Before the first message.
+    void limitInflatedBytes(std::uint32_t bytes) { m_maxInflatedBytes = std::min(bytes, sc_maxInflatedBytes); }
 
     // Starts the raw-DEFLATE decompressor (15-bit window); zlib's result code, 0 on success.
     int initZlib();
@@ -94,5 +99,6 @@ private:
 
     Method const m_method;
     std::vector<Parameter> m_parameters;
+    std::uint32_t m_maxInflatedBytes = sc_maxInflatedBytes;
     std::unique_ptr<Inflater> const m_inflater; // zlib stays out of this header
 };

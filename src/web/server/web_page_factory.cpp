@@ -16,12 +16,15 @@ namespace {
 ServiceRegistration const registration = ServiceRegistration::of<WebPageFactory>();
 
 // The WebSocket alone: its own thread answers the handshake and reads; the page finishes with kinds
-// 17 (it could not open) and 31 (it closed).
+// 17 (it could not open) and 31 (it closed). A login page's socket has the bounds of one before a
+// login.
 class LeastPage final : public WebPageSession, public dvrObserver {
 public:
-    LeastPage(http::HttpRequest const& request, dvrSharedObject<dvrNetwork> connection)
+    LeastPage(http::HttpRequest const& request, dvrSharedObject<dvrNetwork> connection, bool beforeLogin)
         : m_socket(&request, std::move(connection))
     {
+        if (beforeLogin)
+            m_socket.limitBeforeLogin();
         m_socket.addObserver(this, DVR_NOTIFY_ERROR);
         m_socket.addObserver(this, DVR_NOTIFY_WS_CLOSED);
     }
@@ -49,11 +52,11 @@ private:
 
 class LeastPageFactory final : public WebPageFactory {
 public:
-    std::unique_ptr<WebPageSession> createPage(Kind, LoginState const&, http::HttpRequest const& request,
+    std::unique_ptr<WebPageSession> createPage(Kind kind, LoginState const&, http::HttpRequest const& request,
                                                dvrSharedObject<dvrNetwork> connection,
                                                dvrDevice_httpServer*) override
     {
-        return std::make_unique<LeastPage>(request, std::move(connection));
+        return std::make_unique<LeastPage>(request, std::move(connection), kind == Kind::Login);
     }
 };
 

@@ -28,6 +28,7 @@ public:
 
     enum class Kind : std::int32_t {
         // A WebSocket request without a valid login while the server requires one, whatever its path.
+        // Its page bounds its socket as one before a login (WebSocket::limitBeforeLogin).
         Login = 0,
         View = 1,          // "/webview"
         Settings = 2,      // "/websettings"

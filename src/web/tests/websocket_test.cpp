@@ -10,11 +10,14 @@
 #include "testing/case_check.h"
 #include "testing/eventually.h"
 #include "testing/temp_folder.h"
+#include "tools/steady_clock.h"
+#include "web/websocket_limits.h"
 #include "websocket/websocket_frame.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -132,12 +135,21 @@ std::string frame(std::uint8_t lead, std::string const& payload, bool masked = t
     return bytes;
 }
 
-// An open connection with its raw client, after the handshake.
+// An open connection with its raw client, after the handshake; limited as before a login when asked.
 struct Open {
-    explicit Open(Endpoint& endpoint) : client(endpoint.port())
+    explicit Open(Endpoint& endpoint, bool beforeLogin = false) : client(endpoint.port())
     {
         client.write(upgrade());
-        socket = openNext(endpoint, recorder);
+        dvrSharedObject<dvrNetwork> const connection = endpoint.next();
+        if (!connection)
+            return;
+        http::HttpRequest request;
+        readHead(*connection, request, 10000);
+        socket = std::make_unique<WebSocket>(&request, connection);
+        recorder.watch(*socket);
+        if (beforeLogin)
+            socket->limitBeforeLogin();
+        socket->start();
         answer = client.head();
     }
     ~Open()
@@ -265,6 +277,109 @@ TEST(TheMessageBoundHoldsWholeAndInFragments)
         CHECK_CASE(fragmented, open.recorder.messages().empty());
         CHECK_CASE(fragmented, open.socket->state() == WebSocket::ClosedState);
     }
+}
+
+// Before a login, a message over the smaller bound ends the connection, whole or in fragments; one at
+// the bound arrives.
+TEST(TheBoundBeforeALoginIsSmaller)
+{
+    std::uint32_t const bound = dvr::WebSocketLimits::maxMessageBytesBeforeLogin;
+    Endpoint endpoint;
+    {
+        Open open(endpoint, true);
+        REQUIRE CHECK(open.socket != nullptr);
+        open.client.write(frame(0x81, std::string(bound, 'x')));
+        CHECK(eventually([&] { return open.recorder.messages().size() == 1; }));
+    }
+    for (bool const fragmented : {false, true}) {
+        Open open(endpoint, true);
+        REQUIRE CHECK(open.socket != nullptr);
+        if (fragmented)
+            open.client.write(frame(0x01, std::string(bound / 2, 'x')) + frame(0x80, std::string(bound / 2 + 1, 'y')));
+        else
+            open.client.write(frame(0x81, std::string(bound + 1, 'x')));
+        CHECK_CASE(fragmented, open.client.endsWithoutBytes());
+        CHECK_CASE(fragmented, open.recorder.messages().empty());
+    }
+}
+
+// A message whose fragments stop coming is dropped at its deadline, counted from its first frame,
+// even while pings keep coming; the time before it is the client's to use.
+TEST(AMessageThatNeverEndsIsCutAtItsDeadline)
+{
+    dvr::ManualSteadyClock clock;
+    Endpoint endpoint;
+    Open open(endpoint);
+    REQUIRE CHECK(open.socket != nullptr);
+    std::string const pong("\x8A\x00", 2);
+    // The pong shows that the server has read the fragment before it.
+    open.client.write(frame(0x01, "a") + frame(0x89, ""));
+    REQUIRE CHECK_EQUAL(pong, open.client.read(2));
+    clock.advance(std::chrono::milliseconds(dvr::WebSocketLimits::messageDeadlineMs));
+    open.client.write(frame(0x00, "b") + frame(0x89, ""));
+    REQUIRE CHECK_EQUAL(pong, open.client.read(2));
+    CHECK(open.recorder.count(DVR_NOTIFY_WS_CLOSED) == 0);
+    clock.advance(std::chrono::milliseconds(1));
+    // Dropped without a close frame, nothing delivered.
+    CHECK(open.client.endsWithoutBytes());
+    CHECK(eventually([&] { return open.recorder.count(DVR_NOTIFY_WS_CLOSED) == 1; }));
+    CHECK(open.recorder.messages().empty());
+}
+
+// Before a login, a flood of frames costs no more than the budget: a burst is read, then the reading
+// waits for time to refill the budget, holding the client back; nothing is lost.
+TEST(AFloodBeforeALoginIsThrottled)
+{
+    std::size_t const burst = dvr::WebSocketLimits::frameBurstBeforeLogin;
+    std::size_t const rate = dvr::WebSocketLimits::framesPerSecondBeforeLogin;
+    dvr::ManualSteadyClock clock;
+    Endpoint endpoint;
+    Open open(endpoint, true);
+    REQUIRE CHECK(open.socket != nullptr);
+    std::string flood;
+    for (int i = 0; i < 100; ++i)
+        flood += frame(0x81, "{}");
+    open.client.write(flood);
+    REQUIRE CHECK(eventually([&] { return open.socket->waitingForBudget(); }));
+    CHECK_EQUAL(burst, open.recorder.messages().size());
+    clock.advance(std::chrono::seconds(1));
+    REQUIRE CHECK(eventually([&] { return open.recorder.messages().size() >= burst + rate; }));
+    REQUIRE CHECK(eventually([&] { return open.socket->waitingForBudget(); }));
+    CHECK_EQUAL(burst + rate, open.recorder.messages().size());
+    // Fragments and control frames count as well: with time, the rest arrive, and so does the pong.
+    open.client.write(frame(0x01, "{") + frame(0x80, "}") + frame(0x89, ""));
+    for (int second = 0; second < 30 && open.recorder.messages().size() < 101; ++second) {
+        std::size_t const before = open.recorder.messages().size();
+        clock.advance(std::chrono::seconds(1));
+        // Each second's budget is used up before the next, so none of it is lost to the burst's cap.
+        CHECK(eventually([&] { return open.recorder.messages().size() == std::min<std::size_t>(before + rate, 101); }));
+    }
+    CHECK_EQUAL(101u, open.recorder.messages().size());
+    clock.advance(std::chrono::seconds(1));
+    CHECK_EQUAL(std::string("\x8A\x00", 2), open.client.read(2));
+    // A client that keeps the budget empty is dropped once it has been held back that long.
+    {
+        Open flooding(endpoint, true);
+        REQUIRE CHECK(flooding.socket != nullptr);
+        flooding.client.write(flood + flood + flood + flood + flood);
+        REQUIRE CHECK(eventually([&] { return flooding.socket->waitingForBudget(); }));
+        std::int64_t const limitSeconds = dvr::WebSocketLimits::heldBackLimitMs / 1000;
+        for (std::int64_t second = 0; second <= limitSeconds; ++second) {
+            std::size_t const before = flooding.recorder.messages().size();
+            clock.advance(std::chrono::seconds(1));
+            CHECK(eventually([&] {
+                return flooding.recorder.messages().size() == before + rate ||
+                       flooding.recorder.count(DVR_NOTIFY_WS_CLOSED) > 0;
+            }));
+        }
+        CHECK(flooding.client.endsWithoutBytes());
+        CHECK_EQUAL(burst + rate * limitSeconds, flooding.recorder.messages().size());
+    }
+    // Without the limits every message arrives at once.
+    Open free(endpoint);
+    REQUIRE CHECK(free.socket != nullptr);
+    free.client.write(flood);
+    CHECK(eventually([&] { return free.recorder.messages().size() == 100; }));
 }
 
 TEST(BadMessagesEndTheConversationWithACloseFrame)

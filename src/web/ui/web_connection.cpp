@@ -92,6 +92,13 @@ void WebConnection::end()
         m_thread.join();
 }
 
+void WebConnection::limitBeforeLogin()
+{
+    std::shared_lock socketLock(m_socketMutex);
+    if (m_socket)
+        m_socket->limitBeforeLogin();
+}
+
 bool WebConnection::isPageThread() const
 {
     return m_pageThread.load() == std::this_thread::get_id();

@@ -117,6 +117,8 @@ protected:
     void queueEvent(wxEvent const& event);
 
     void setTimeout(std::int32_t milliseconds) { m_timeout.store(milliseconds); }
+    // Gives the socket the bounds of a connection that has not logged in. In the constructor.
+    void limitBeforeLogin();
     // Runs f over the queue of parsed messages not yet handed to the page thread (oldest first),
     // under the queue's lock; for acceptMessage, which may merge a new message into a queued one.
     template <typename F> auto withQueuedMessages(F f)

@@ -40,6 +40,7 @@ WebLogin::WebLogin(http::HttpRequest const* request, dvrSharedObject<dvrNetwork>
                    dvrDevice_httpServer* server)
     : WebPage(dvr::LoginState(), request, connection, server)
 {
+    limitBeforeLogin();
     if (connection)
         m_peerAddress = connection->getRemoteAddress().getHost().getUTF8();
     if (request == nullptr)

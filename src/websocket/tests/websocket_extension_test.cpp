@@ -188,6 +188,15 @@ TEST(CorruptDataAndOversizedMessagesFail)
     CHECK(!extension.processRequest(*big, big->data(), big->dataLength()));
     CHECK(big->hasBinaryData());
 
+    // With a lower limit, a message inflating just past it fails and one up to it inflates.
+    for (std::size_t const size : {std::size_t(100), std::size_t(101)}) {
+        Extension limited(Extension::Deflate);
+        limited.limitInflatedBytes(100);
+        WebSocketFrame frame(UString::fromUTF8(std::string(size, 'z')));
+        Extension(Extension::Deflate).processResponse(frame);
+        CHECK_CASE_EQUAL(size, size == 100, limited.processRequest(frame, frame.data(), frame.dataLength()));
+    }
+
     Extension const broken(Extension::Deflate);
     std::vector<std::uint8_t> const garbage = {0xFF, 0xFF, 0xFF, 0xFF, 0x12};
     auto const bad = received(garbage, WebSocketHeader::TextFrameCode);
