@@ -7,6 +7,7 @@
 #include "devices/type_registry.h"
 #include "objects/setting_set.h"
 #include "runtime/task_scheduler.h"
+#include "tools/steady_clock.h"
 #include "objects/core_services.h"
 #include "rules/message_source.h"
 #include "tools/command.h"
@@ -333,6 +334,15 @@ void dvrDevice_httpServer::adoptPage(std::unique_ptr<dvr::WebPageSession> page)
     m_pages.push_back(std::move(page));
 }
 
+void dvrDevice_httpServer::adoptLoginPage(std::unique_ptr<dvr::WebPageSession> page, std::string const& host)
+{
+    std::lock_guard lock(m_pageLock);
+    // Cutting only asks: the pages finish on their own threads and the next reap ends them.
+    for (dvr::WebPageSession* const closing : m_loginPages.add(page.get(), host, dvrSteadyClock::nowMs()))
+        closing->cut();
+    m_pages.push_back(std::move(page));
+}
+
 void dvrDevice_httpServer::addWebView(dvr::WebPageSession* view)
 {
     std::lock_guard lock(m_pageLock);
@@ -370,6 +380,8 @@ void dvrDevice_httpServer::reapPages(bool all)
     std::vector<std::unique_ptr<dvr::WebPageSession>> ended;
     {
         std::lock_guard lock(m_pageLock);
+        for (dvr::WebPageSession* const overdue : m_loginPages.takeOverdue(dvrSteadyClock::nowMs()))
+            overdue->cut();
         for (auto page = m_pages.begin(); page != m_pages.end();) {
             if (!all && !(*page)->finished()) {
                 ++page;
@@ -378,6 +390,7 @@ void dvrDevice_httpServer::reapPages(bool all)
             dvr::WebPageSession* const gone = page->get();
             std::erase_if(m_webViews, [gone](dvr::WebPageSession* view) { return view == gone; });
             std::erase_if(m_webSettings, [gone](dvr::WebPageSession* settings) { return settings == gone; });
+            m_loginPages.remove(gone);
             ended.push_back(std::move(*page));
             page = m_pages.erase(page);
         }
@@ -392,6 +405,12 @@ std::size_t dvrDevice_httpServer::pageCount() const
 {
     std::lock_guard lock(m_pageLock);
     return m_pages.size();
+}
+
+std::size_t dvrDevice_httpServer::loginPageCount() const
+{
+    std::lock_guard lock(m_pageLock);
+    return m_loginPages.size();
 }
 
 void dvrDevice_httpServer::keepCacheFile(dvr::UString const& name)

@@ -7,6 +7,7 @@
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
 #include "users/login_throttle.h"
+#include "web/server/login_pages.h"
 #include "web/server/web_server_services.h"
 
 #include <map>
@@ -91,6 +92,10 @@ public:
     // reap after it finished, or at the capture stop. A view page (viewId above 0) or settings page
     // is also listed in its registry until then.
     void adoptPage(std::unique_ptr<dvr::WebPageSession> page);
+    // As adoptPage, for a login page from the address: the login pages open at once are bounded in
+    // total and per address, the oldest closed (cut) to make room for the newcomer, and each is closed
+    // at the login deadline (see dvr::WebSocketLimits and dvr::LoginPages).
+    void adoptLoginPage(std::unique_ptr<dvr::WebPageSession> page, std::string const& host);
     void addWebView(dvr::WebPageSession* view);
     void addWebSettings(dvr::WebPageSession* page);
     // The first listed view with that id; null when none. Call with the page lock held
@@ -102,9 +107,12 @@ public:
     // when none is open. Any thread; the dialogs are made on it, under the page lock.
     void sendCertificateWarnings(bool changed, dvr::UString const& fingerprint, dvr::UString const& deviceName,
                                  dvr::UString const& address);
-    // Ends and destroys the sessions that finished (all: every session). Not on a session's thread.
+    // Ends and destroys the sessions that finished (all: every session), after closing the login
+    // pages past their deadline. Not on a session's thread.
     void reapPages(bool all);
     std::size_t pageCount() const;
+    // The login pages counted against the bounds now (not those closing).
+    std::size_t loginPageCount() const;
 
     // Use counts of generated files in the cache folder: a file is deleted when its last kept use is
     // released; a release of a name with no kept use does nothing.
@@ -160,6 +168,7 @@ private:
     std::vector<std::unique_ptr<dvr::WebPageSession>> m_pages; // guarded by m_pageLock
     std::vector<dvr::WebPageSession*> m_webViews;              // guarded by m_pageLock; not owned here
     std::vector<dvr::WebPageSession*> m_webSettings;           // guarded by m_pageLock; not owned here
+    dvr::LoginPages m_loginPages;                              // guarded by m_pageLock
 
     dvr::LoginThrottle m_loginThrottle;
 

@@ -123,11 +123,16 @@ void dvrHTTPConnectionTask::upgradeToWebSocket()
 
 void dvrHTTPConnectionTask::startPage(dvr::WebPageFactory::Kind kind, dvr::LoginState const& login)
 {
+    std::string const host = connection() ? connection()->getRemoteAddress().getHost().getUTF8() : std::string();
     std::unique_ptr<dvr::WebPageSession> page =
         dvr::webPageFactory().createPage(kind, login, request, takeConnection(), m_server);
     // A page that did not start is never listed, so nothing can find it after it went; deleting it
     // closes its connection.
-    if (page && page->start())
+    if (!page || !page->start())
+        return;
+    if (kind == dvr::WebPageFactory::Kind::Login)
+        m_server->adoptLoginPage(std::move(page), host);
+    else
         m_server->adoptPage(std::move(page));
 }
 

@@ -37,6 +37,7 @@ public:
     bool start() override { return m_socket.start(); }
     bool finished() const override { return m_finished.load(); }
     void end() override { m_socket.end(); }
+    void cut() override { m_socket.cut(); }
 
     using dvrObserver::receiveNotify;
     void receiveNotify(dvrNotifier*, dvrNotifyFlag flag) override

@@ -15,8 +15,9 @@ namespace dvr {
 // the first reap after it finished, and ends every session at the capture stop. A page that could not
 // start is deleted by its maker.
 //
-// Threads: start on the connection task's worker; finished, viewId, isSettingsPage and listenImages
-// on any thread; end and the destructor on the server's reaping thread, never on the page's own.
+// Threads: start on the connection task's worker; finished, cut, viewId, isSettingsPage and
+// listenImages on any thread; end and the destructor on the server's reaping thread, never on the
+// page's own.
 class WebPageSession {
 public:
     WebPageSession() = default;
@@ -31,6 +32,9 @@ public:
     virtual bool finished() const = 0;
     // Asks the page to end and waits for its thread. Before the delete; idempotent.
     virtual void end() = 0;
+    // Asks the page to end soon without waiting for it (the server closes the oldest login pages so);
+    // it then finishes, and the next reap ends it. Called with the server's page lock held.
+    virtual void cut() = 0;
 
     // The process-unique id of a live view page (positive); 0 for every other kind.
     virtual int viewId() const { return 0; }

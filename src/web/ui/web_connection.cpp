@@ -92,6 +92,13 @@ void WebConnection::end()
         m_thread.join();
 }
 
+void WebConnection::cut()
+{
+    std::shared_lock socketLock(m_socketMutex);
+    if (m_socket)
+        m_socket->cut();
+}
+
 void WebConnection::limitBeforeLogin()
 {
     std::shared_lock socketLock(m_socketMutex);

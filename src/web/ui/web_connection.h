@@ -67,6 +67,8 @@ public:
     // Marks the page stopped, wakes its thread and waits until its body has returned. A derived
     // kind's owner calls it before the delete, so that no hook runs on a half-destroyed page.
     void end() override;
+    // Cuts the socket (see WebSocket::cut); the page then ends as after a close.
+    void cut() override;
 
     // Hands an event to the page thread: on the page thread a clone is handled (onEvent) at once,
     // elsewhere a clone is queued and the thread woken; dropped once the page is ending.

@@ -14,7 +14,9 @@
 class dvrUser;
 
 // Made by the page factory for any WebSocket path; its own login stays empty (a successful login
-// changes what the browser sends next, not this page). Page thread, as every page.
+// changes what the browser sends next, not this page). Its socket has the bounds of a connection that
+// has not logged in (WebSocket::limitBeforeLogin), and the server bounds how many login pages are open
+// and for how long (dvrDevice_httpServer::adoptLoginPage). Page thread, as every page.
 class WebLogin : public WebPage {
 public:
     // The redirect target comes from the request's "redirectUrl" cookie, percent-decoded (ignored

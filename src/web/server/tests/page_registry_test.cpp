@@ -24,6 +24,7 @@ public:
     bool start() override { return true; }
     bool finished() const override { return false; }
     void end() override {}
+    void cut() override {}
     int viewId() const override { return m_viewId; }
     bool isSettingsPage() const override { return m_settings; }
     void open(Window* window) override

@@ -13,13 +13,17 @@
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "tools/steady_clock.h"
+#include "web/websocket_limits.h"
 
 #include <wx/log.h>
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <chrono>
+#include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 using dvr::testing::eventually;
 using page_testing::readCommand;
@@ -145,6 +149,49 @@ SUITE(WebLogin)
         CHECK_EQUAL("notice: Too many failed logins. Please try again later.", refused);
         server.loginThrottle().clear();
         CHECK(logIn(*this, "", "alice", "s3cret").find("-> /") != std::string::npos);
+    }
+
+    // Login pages beyond the bound of one address close the oldest of them, one for each newcomer; a
+    // client that comes after them still gets its login page and logs in.
+    TEST_FIXTURE(LoginFixture, TheOldestLoginPagesMakeRoomForANewcomer)
+    {
+        REQUIRE CHECK(start());
+        std::size_t const bound = dvr::WebSocketLimits::maxPagesBeforeLoginPerAddress;
+        std::size_t const extra = 3;
+        std::vector<std::unique_ptr<web_testing::RawClient>> held;
+        for (std::size_t i = 0; i < bound + extra; ++i) {
+            held.push_back(std::make_unique<web_testing::RawClient>(server.port()));
+            held.back()->write(upgrade("/webview"));
+            REQUIRE CHECK(held.back()->head().find(" 101 ") != std::string::npos);
+            REQUIRE CHECK(!readCommand(*held.back(), "opendialog").isNull());
+            // Each page is counted before the next comes, so the oldest is the first one.
+            if (i < bound)
+                REQUIRE CHECK(eventually([&] { return server.loginPageCount() == i + 1; }));
+            else
+                CHECK(readCommand(*held[i - bound], "none").isNull());
+        }
+        CHECK_EQUAL(bound, server.loginPageCount());
+        CHECK(logIn(*this, "", "alice", "s3cret").find("-> /") != std::string::npos);
+        CHECK(readCommand(*held[extra], "none").isNull());
+        CHECK(server.loginPageCount() <= bound);
+    }
+
+    // A login page that has waited its time for a login closes.
+    TEST_FIXTURE(LoginFixture, ALoginPageClosesAtItsDeadline)
+    {
+        REQUIRE CHECK(start());
+        dvr::ManualSteadyClock clock;
+        web_testing::RawClient client(server.port());
+        client.write(upgrade("/webview"));
+        REQUIRE CHECK(client.head().find(" 101 ") != std::string::npos);
+        REQUIRE CHECK(!readCommand(client, "opendialog").isNull());
+        REQUIRE CHECK(eventually([&] { return server.loginPageCount() == 1; }));
+        clock.advance(std::chrono::milliseconds(dvr::WebSocketLimits::loginDeadlineMs));
+        server.reapPages(false);
+        CHECK_EQUAL(1u, server.loginPageCount());
+        clock.advance(std::chrono::milliseconds(1));
+        CHECK(readCommand(client, "none").isNull());
+        CHECK(eventually([&] { return server.loginPageCount() == 0 && server.pageCount() == 0; }));
     }
 
     // A logout ends the session on the server: the cookies it had no longer prove anyone, while the
