@@ -6,6 +6,7 @@
 #include "database/db_sql.h"
 #include "store/file_system.h"
 #include "store/index_schema.h"
+#include "tools/path.h"
 #include "tools/steady_clock.h"
 
 #include <wx/log.h>

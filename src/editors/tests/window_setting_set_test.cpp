@@ -10,6 +10,7 @@
 #include "editors/window_setting.h"
 #include "objects/tests/object_fixture.h"
 #include "runtime/login_state.h"
+#include "testing/case_check.h"
 #include "users/directory.h"
 #include "users/user.h"
 #include "window/window_containers.h"
