@@ -11,10 +11,13 @@
 #include "objects/setting_set.h"
 #include "tools/brand.h"
 #include "playback/view.h"
+#include "records/record_source.h"
 #include "users/thread_user_setter.h"
 #include "users/user.h"
 
 #include <wx/debug.h>
+
+#include <set>
 
 struct LookupContext {
     rtspserver::StreamName name;
@@ -22,6 +25,25 @@ struct LookupContext {
 };
 
 namespace {
+
+// The audio tracks (0: the camera's own, 1: what its speaker's microphone recorded) that carry
+// media: those of cameras that record their audio, and only the tracks their recordings hold. A
+// described track that never gets a packet keeps a player waiting for it.
+std::vector<unsigned> audioTracksOf(std::vector<dvrSharedObject<dvrCamera>> const& cameras)
+{
+    std::set<unsigned> tracks;
+    for (dvrSharedObject<dvrCamera> const& camera : cameras) {
+        if (camera->getSettingSet()->getI(dvr::US("setupaudio")) == 0)
+            continue;
+        std::set<dvrCameraID> streams;
+        camera->getRecordSource().queryStreams(streams);
+        dvrCameraID const recorded(camera->getRecordDeviceID(), camera->getRecordChannel());
+        for (unsigned track = 0; track < dvrCamera_viewer::AudioBuffers; ++track)
+            if (streams.count(recorded.createIdOfType(dvr::AUDIO, track)) != 0)
+                tracks.insert(track);
+    }
+    return {tracks.begin(), tracks.end()};
+}
 
 std::vector<dvrSharedObject<dvrCamera>> resolveCameras(rtspserver::StreamName const& name)
 {
@@ -84,6 +106,8 @@ rtsp::MediaSession* DynamicRTSPServer::renderedBranch(LookupContext const& conte
     dvrImage const ownPicture = context.cameras.size() == 1 ? context.cameras.front()->getImage() : dvrImage();
     rtspserver::boundSize(options, ownPicture.isOk() ? static_cast<int>(ownPicture.getWidth()) : 0,
                           ownPicture.isOk() ? static_cast<int>(ownPicture.getHeight()) : 0);
+    rtspserver::fixSize(options, ownPicture.isOk() ? static_cast<int>(ownPicture.getWidth()) : 0,
+                        ownPicture.isOk() ? static_cast<int>(ownPicture.getHeight()) : 0);
     unsigned const id = context.name.sessionId;
     bool const ownView = !published;
     // A session's own view starts threads of its playback cameras: only streamed sessions get one,
@@ -96,9 +120,7 @@ rtsp::MediaSession* DynamicRTSPServer::renderedBranch(LookupContext const& conte
     dvrSharedObject<dvrUser> const user = authenticatedRTSPUser();
     dvrSharedObject<dvrView> view = published;
     if (ownView) {
-        bool audio = false;
-        for (dvrSharedObject<dvrCamera> const& camera : context.cameras)
-            audio = audio || camera->getSettingSet()->getI(dvr::US("setupaudio")) != 0;
+        std::vector<unsigned> const audioTracks = audioTracksOf(context.cameras);
         if (id != 0) {
             // The stream's playback cameras are made under its own user; the server thread's login is
             // back as it was after the lookup.
@@ -112,10 +134,8 @@ rtsp::MediaSession* DynamicRTSPServer::renderedBranch(LookupContext const& conte
             }
             m_ownViews[id] = currentLoginKey();
         }
-        if (audio) {
-            session->addSubsession(new AudioViewMediaSubsession(m_env, user, view, options.start, true, 0));
-            session->addSubsession(new AudioViewMediaSubsession(m_env, user, view, options.start, true, 1));
-        }
+        for (unsigned const track : audioTracks)
+            session->addSubsession(new AudioViewMediaSubsession(m_env, user, view, options.start, true, track));
     }
     auto* const video = new VideoViewMediaSubsession(m_env, user, view, options.fps,
                                                      math::Size_template<int>(options.width, options.height),

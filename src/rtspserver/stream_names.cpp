@@ -156,6 +156,20 @@ void boundSize(RenderOptions& options, int ownWidth, int ownHeight)
     options.height = bound(options.height, ownHeight);
 }
 
+void fixSize(RenderOptions& options, int ownWidth, int ownHeight)
+{
+    if (options.width >= 2 && options.height >= 2)
+        return;
+    if (ownWidth >= 2 && ownHeight >= 2) {
+        options.width = ownWidth;
+        options.height = ownHeight;
+        boundSize(options, ownWidth, ownHeight);
+    } else {
+        options.width = defaultRenderedWidth;
+        options.height = defaultRenderedHeight;
+    }
+}
+
 bool wantsLive(StreamName const& name)
 {
     return name.has("live") && isTrueIgnoringCase(name.get("live"));

@@ -65,6 +65,13 @@ RenderOptions renderOptions(StreamName const& name, int fps, int quality, dvr::U
 // above maxRenderedSide on either side; each side stays even and at least 2. No size stays none.
 void boundSize(RenderOptions& options, int ownWidth, int ownHeight);
 
+// The size of a stream given none: the camera's own (ownWidth, ownHeight, each made even and bounded
+// as boundSize does; 0 when not known), else defaultRenderedWidth x defaultRenderedHeight. A stream
+// keeps one size from its description on, so that the description can carry its configuration.
+inline constexpr int defaultRenderedWidth = 640;
+inline constexpr int defaultRenderedHeight = 480;
+void fixSize(RenderOptions& options, int ownWidth, int ownHeight);
+
 // Whether a live pass-through is asked ("live" is "true" in any case), and the keyframes-only
 // choice: the device's, replaced by the "onlyIframes" parameter (exactly "true" turns it on).
 bool wantsLive(StreamName const& name);

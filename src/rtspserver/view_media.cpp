@@ -11,6 +11,7 @@
 #include "playback/session.h"
 #include "playback/view.h"
 #include "rtspserver/rtsp_server_device.h"
+#include "rtspserver/stream_names.h"
 #include "users/user.h"
 
 #include <wx/debug.h>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr std::int64_t retryMicros = 20000;
 constexpr std::size_t audioPacketBytes = 1400;
+// A mu-law sample of zero level.
+constexpr unsigned char mulawSilence = 0xff;
 
 // Frames per second that can pace a stream: below 1 counts as 25, above 60 as 60.
 int usableFps(int fps)
@@ -55,7 +58,7 @@ dvrSharedObject<dvrCamera> liveCameraOf(dvrCamera_viewer const& viewer)
 // ---- sources ----
 
 ViewFramedSource::ViewFramedSource(RTSPUsageEnvironment& env, dvrSharedObject<dvrUser> const& user,
-                                   dvrSharedObject<dvrView> view, math::Size_template<int> const& size)
+                                   dvrSharedObject<dvrView> view, math::Size_template<int> const& size, bool audio)
     : rtsp::FrameSource(env), m_view(std::move(view)), m_rtspEnv(env), m_user(user)
 {
     int const width = size.GetWidth() != -1 && size.GetHeight() != -1 ? size.GetWidth() : 640;
@@ -68,6 +71,9 @@ ViewFramedSource::ViewFramedSource(RTSPUsageEnvironment& env, dvrSharedObject<dv
             ViewAndHandles entry;
             entry.handles.push_back(viewer->viewers().requestFocus());
             entry.handles.push_back(viewer->viewers().requestResolution(width, height));
+            // Without a request the playback camera reads no audio rows, and its audio stays empty.
+            if (audio)
+                entry.handles.push_back(viewer->requestAudioBuffering());
             entry.camera = viewer;
             m_requests.push_back(std::move(entry));
         }
@@ -137,15 +143,36 @@ void ViewFramedSource::doStopGettingFrames()
 VideoViewFramedSource::VideoViewFramedSource(RTSPUsageEnvironment& env, dvrSharedObject<dvrUser> const& user,
                                              dvrSharedObject<dvrView> view, int fps, math::Size_template<int> const& size,
                                              int quality, bool showTime)
-    : ViewFramedSource(env, user, std::move(view), size), m_fps(usableFps(fps)), m_width(size.GetWidth()),
-      m_height(size.GetHeight()), m_quality(quality), m_showTime(showTime),
-      m_encoder(dvrCodec::create(dvrCodec::ENCODER, dvrCodec::MPEG4))
+    : ViewFramedSource(env, user, std::move(view), size), m_fps(usableFps(fps)),
+      m_width(size.GetWidth() >= 2 && size.GetHeight() >= 2 ? size.GetWidth() : rtspserver::defaultRenderedWidth),
+      m_height(size.GetWidth() >= 2 && size.GetHeight() >= 2 ? size.GetHeight() : rtspserver::defaultRenderedHeight),
+      m_quality(quality), m_showTime(showTime), m_encoder(dvrCodec::create(dvrCodec::ENCODER, dvrCodec::MPEG4))
 {
     if (m_encoder) {
         m_encoder->setQuality(quality);
-        bool const sized = m_width != -1 && m_height != -1;
-        m_encoder->init(sized ? static_cast<unsigned>(m_width) : 640u, sized ? static_cast<unsigned>(m_height) : 480u);
+        m_encoder->init(static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
     }
+}
+
+std::vector<unsigned char> VideoViewFramedSource::configuration() const
+{
+    std::unique_ptr<dvrCodec> const encoder = dvrCodec::create(dvrCodec::ENCODER, dvrCodec::MPEG4);
+    if (!encoder)
+        return {};
+    encoder->setQuality(m_quality);
+    auto const width = static_cast<unsigned>(m_width);
+    auto const height = static_cast<unsigned>(m_height);
+    if (!encoder->init(width, height))
+        return {};
+    dvrImage black(width, height, dvr::PixelFormat::RGB24, std::nullopt, 1);
+    for (unsigned y = 0; y < height; ++y)
+        std::memset(const_cast<std::uint8_t*>(black.getPlane(0)) + y * static_cast<unsigned>(black.getLinesize(0)), 0,
+                    std::size_t{width} * 3);
+    dvrDynamicBuffer<unsigned char> encoded(1024);
+    bool keyframe = false;
+    if (!encoder->encode(black, encoded, &keyframe) || encoded.getSize() == 0)
+        return {};
+    return rtsp::Mpeg4EsRtpSink::configOf(encoded.getBuffer(), encoded.getSize());
 }
 
 VideoViewFramedSource::~VideoViewFramedSource()
@@ -229,16 +256,18 @@ bool VideoViewFramedSource::createNextFrame()
         pictures.push_back(logoOrBlack());
     }
     m_pictureTime = m_view->getExactTime();
-    bool const sized = m_width != -1 && m_height != -1;
-    if (pictures.size() == 1) {
-        m_composed = sized ? pictures.front().transform(static_cast<unsigned>(m_width), static_cast<unsigned>(m_height), true,
-                                                        std::nullopt, false, false, false)
-                           : pictures.front();
+    // Every picture, the logo's too, at the stream's one size: the description announced it.
+    auto const width = static_cast<unsigned>(m_width);
+    auto const height = static_cast<unsigned>(m_height);
+    dvrImage const& first = pictures.front();
+    if (pictures.size() == 1 && first.getWidth() == width && first.getHeight() == height) {
+        m_composed = first;
+    } else if (pictures.size() == 1 && first.fittedSize(width, height, first.getPixelFormat()) ==
+                                           math::Size_template<unsigned>(width, height)) {
+        m_composed = first.transform(width, height, true, std::nullopt, false, false, false);
     } else {
         unsigned const k = static_cast<unsigned>(std::floor(std::sqrt(static_cast<double>(pictures.size())) + 0.9));
-        m_composed = dvrImage::getMultiplexed(pictures, sized ? static_cast<unsigned>(m_width) : 640u,
-                                              sized ? static_cast<unsigned>(m_height) : 480u, k, k,
-                                              dvr::PixelFormat::RGB24, m_pictureTime);
+        m_composed = dvrImage::getMultiplexed(pictures, width, height, k, k, dvr::PixelFormat::RGB24, m_pictureTime);
     }
     if (m_composed.isOk())
         m_lastCompose = now;
@@ -286,7 +315,7 @@ bool VideoViewFramedSource::setNextFrame(unsigned char* to, unsigned maxSize, un
 
 AudioViewFramedSource::AudioViewFramedSource(RTSPUsageEnvironment& env, dvrSharedObject<dvrUser> const& user,
                                              dvrSharedObject<dvrView> view, unsigned track)
-    : ViewFramedSource(env, user, std::move(view), math::Size_template<int>(0, 0)), m_track(track)
+    : ViewFramedSource(env, user, std::move(view), math::Size_template<int>(0, 0), true), m_track(track)
 {
     m_buffer.reserve(1024);
 }
@@ -295,7 +324,8 @@ bool AudioViewFramedSource::createNextFrame()
 {
     bool const guarded = requireAuth();
     dvrSharedObject<dvrUser> const viewer = user();
-    if (guarded && (!viewer || !viewer->canDo(dvr::US("c_remote"))))
+    m_allowed = !guarded || (viewer && viewer->canDo(dvr::US("c_remote")));
+    if (!m_allowed)
         return false;
     dvrSharedObject<dvrSession> const session = m_view->getSession();
     std::int32_t const state = session ? session->getPlaybackState() : dvrView::s_liveState;
@@ -341,6 +371,13 @@ bool AudioViewFramedSource::setNextFrame(unsigned char* to, unsigned maxSize, un
 {
     if (m_buffer.empty())
         static_cast<void>(createNextFrame());
+    if (m_buffer.empty() && m_allowed && m_view) {
+        // No recorded audio at the view's time (live, a gap, a camera that recorded none then): the
+        // track goes on with silence, paced like audio, so that a player waiting for its packets
+        // goes on too.
+        m_bufferStart = dvrTime::now();
+        m_buffer.assign(audioPacketBytes, mulawSilence);
+    }
     if (m_buffer.empty())
         return false;
     frameSize = static_cast<unsigned>(std::min<std::size_t>({m_buffer.size(), audioPacketBytes, maxSize}));
@@ -466,10 +503,19 @@ rtsp::RtpSink* VideoViewMediaSubsession::createNewRTPSink(unsigned char payloadT
     return new rtsp::Mpeg4EsRtpSink(envir(), payloadType);
 }
 
-std::string VideoViewMediaSubsession::getAuxSDPLine(rtsp::RtpSink&, rtsp::FrameSource*)
+std::string VideoViewMediaSubsession::getAuxSDPLine(rtsp::RtpSink& sink, rtsp::FrameSource* source)
 {
-    // The configuration travels in-band with every keyframe.
-    return {};
+    // The headers travel in-band with every keyframe as well; in the description they give a player
+    // the picture's size before the first picture comes.
+    auto* const mpeg4 = dynamic_cast<rtsp::Mpeg4EsRtpSink*>(&sink);
+    auto* const video = dynamic_cast<VideoViewFramedSource*>(source);
+    if (mpeg4 == nullptr || video == nullptr)
+        return {};
+    std::vector<unsigned char> config = video->configuration();
+    if (config.empty())
+        return {};
+    mpeg4->setConfig(std::move(config));
+    return mpeg4->auxSDPLine();
 }
 
 void VideoViewMediaSubsession::closeStreamSource(rtsp::FrameSource* source)

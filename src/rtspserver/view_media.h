@@ -25,11 +25,12 @@ class dvrView;
 class RTSPUsageEnvironment;
 
 // Frames made by a subclass from the view; the view's playback cameras decode at the stream's size
-// while the source lives. A frame that is not ready yet is asked again 20 ms later on the loop.
+// (and, for an audio source, fill their audio buffers) while the source lives. A frame that is not
+// ready yet is asked again 20 ms later on the loop.
 class ViewFramedSource : public rtsp::FrameSource {
 public:
     ViewFramedSource(RTSPUsageEnvironment& env, dvrSharedObject<dvrUser> const& user, dvrSharedObject<dvrView> view,
-                     math::Size_template<int> const& size);
+                     math::Size_template<int> const& size, bool audio = false);
     ~ViewFramedSource() override;
 
     void setPlaybackState(int state);
@@ -68,6 +69,10 @@ public:
 
     // Six hexadecimal digits, an optional leading "#"; anything else keeps the colour.
     void setTimeColor(dvr::UString const& colour);
+    // The headers in front of the stream's first picture (visual object sequence and object layer),
+    // from a black picture of the stream's size encoded by an encoder of its own; empty when it cannot
+    // encode.
+    std::vector<unsigned char> configuration() const;
     // Any thread: the shown camera (empty: all) and whether cameras are shown at all (else the logo).
     void setCameraName(dvr::UString const& name);
     void setEnabled(bool on);
@@ -110,6 +115,8 @@ protected:
 
 private:
     double const m_microsecondsPerByte = 125.0;
+    // Whether the last collection found the stream's login entitled to the audio.
+    bool m_allowed = false;
     std::vector<unsigned char> m_buffer;
     dvrTime m_lastAudioTime;
     dvrTime m_bufferStart;

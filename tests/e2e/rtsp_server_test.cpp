@@ -22,6 +22,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -342,6 +343,86 @@ SUITE(DaemonRtspServer)
                         rendered + "\"", &status));
         CHECK_EQUAL("", runPlayer("ffmpeg -v error -rtsp_transport tcp -i \"" + rendered + "\" -t 3 -f null -", &status));
         CHECK_EQUAL(0, status);
+        CHECK(!daemon.ended());
+    }
+    TEST(PlayersOfRecordedAndLiveStreamsEndAndReadThePictureSize)
+    {
+        dvr::testing::LocalRtspSource source("none", 0, "admin", "secret", false, 300);
+        if (!source.missing().empty()) {
+            std::printf("RTSP server probe test skipped: %s\n", source.missing().c_str());
+            return;
+        }
+        REQUIRE CHECK(source.port() > 0);
+        int const port = dvr::e2e::freeLoopbackPort();
+        REQUIRE CHECK(port > 0);
+        dvr::e2e::DaemonHome home;
+        std::string const server = "c0000000-0000-4000-8000-000000000045";
+        std::string const silent = "c0000000-0000-4000-8000-000000000046";
+        std::string const heard = "c0000000-0000-4000-8000-000000000047";
+        // One camera of the source without its audio, one with it.
+        REQUIRE CHECK(home.writeSettings(dvr::e2e::recordingSpaceLines() + "adddevice rtspserver " + server + "\nset device " +
+                                         server + " port int " + std::to_string(port) + "\nset device " + server +
+                                         " requireauth int 0\n" +
+                                         dvr::e2e::localRtspCameraLines({.id = silent, .port = source.port()}) +
+                                         dvr::e2e::localRtspCameraLines({.id = heard, .port = source.port(), .name = "Hall"}) +
+                                         "set device " + heard + " setupaudio int 1\n"));
+        DaemonProcess daemon(home.arguments(), home.options());
+        REQUIRE CHECK(daemon.started());
+        REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+        REQUIRE CHECK(waitForListener(port, 30s));
+
+        // Twenty seconds of both cameras' video and of the audio in the index.
+        std::int64_t firstMs = 0;
+        std::int64_t lastMs = 0;
+        bool audioRecorded = false;
+        auto const deadline = std::chrono::steady_clock::now() + 150s;
+        while ((lastMs - firstMs < 20000 || !audioRecorded) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1s);
+            for (dvr::StoreRow const& row :
+                 dvr::StoreCheck(home.captureRoot(), home.index()).readRows().value_or(std::vector<dvr::StoreRow>())) {
+                audioRecorded = audioRecorded || row.codec == "MLAW";
+                if (row.codec != "H264")
+                    continue;
+                firstMs = firstMs == 0 ? row.timeMs : std::min(firstMs, row.timeMs);
+                lastMs = std::max(lastMs, row.timeMs);
+            }
+        }
+        REQUIRE CHECK(lastMs - firstMs >= 20000 && audioRecorded);
+        std::string const base = "rtsp://127.0.0.1:" + std::to_string(port) + "/";
+        std::string const past = "?time=" + std::to_string(firstMs / 1000 + 5);
+        // Each stream's tracks as ffprobe reads them, and ffmpeg copying ten seconds of it, both
+        // within 15 s: a track without packets would keep them waiting for ever.
+        struct StreamCase {
+            std::string path;
+            char const* tracks;
+        } const streams[] = {
+            {silent + past, "mpeg4,video,320,240\n"},
+            {silent, "mpeg4,video,320,240\n"},
+            {silent + "?live=true", "h264,video,320,240\n"},
+            {heard + past, "pcm_mulaw,audio\nmpeg4,video,320,240\n"},
+            {heard, "pcm_mulaw,audio\nmpeg4,video,320,240\n"},
+        };
+        for (StreamCase const& c : streams) {
+            std::string const url = base + c.path;
+            auto const started = std::chrono::steady_clock::now();
+            int status = -1;
+            std::string const probed = runPlayer("timeout -s KILL 15 ffprobe -v error -rtsp_transport tcp -show_entries "
+                                                 "stream=codec_type,codec_name,width,height -of csv=p=0 \"" + url + "\"",
+                                                 &status);
+            CHECK_CASE_EQUAL(c.path, c.tracks, probed);
+            CHECK_CASE_EQUAL(c.path, 0, status);
+            std::string const copied = runPlayer("timeout -s KILL 15 ffmpeg -nostdin -v error -rtsp_transport tcp -t 10 -i \"" +
+                                                 url + "\" -c copy -f null -", &status);
+            CHECK_CASE_EQUAL(c.path, 0, status);
+            CHECK_CASE_EQUAL(c.path, true, std::chrono::steady_clock::now() - started < 30s);
+        }
+        // The recorded audio itself reaches the player, not only silence: the source's tone.
+        std::string const samples = runPlayer("timeout -s KILL 15 ffmpeg -nostdin -v error -rtsp_transport tcp -t 6 -i \"" +
+                                              base + heard + past + "\" -map 0:a -c copy -f mulaw -");
+        std::size_t const sounding = static_cast<std::size_t>(
+            std::count_if(samples.begin(), samples.end(), [](char sample) { return static_cast<unsigned char>(sample) < 0xf0; }));
+        CHECK(samples.size() >= 8000u * 4);
+        CHECK(sounding >= samples.size() / 4);
         CHECK(!daemon.ended());
     }
     TEST(AnOwnViewPlaysFromAClockTimeAndTwiceAsFastAtScaleTwo)

@@ -10,6 +10,7 @@
 #include "testing/eventually.h"
 
 #include "devices/tests/device_services_fake.h"
+#include "image/tests/picture_settings.h"
 #include "objects/setting.h"
 #include "objects/tests/core_services_fake.h"
 #include "objects/setting_set.h"
@@ -185,6 +186,7 @@ SUITE(RtspViewStreams)
     {
         objects_fixture::WithoutCore noCore;
         dvr::Installed<dvr::DeviceServices, devices_fixture::DeviceServicesFake> devices;
+        dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> pictureSettings;
         RTSPServerDevice::setBindAddress("127.0.0.1");
         RTSPServerDevice device;
         device.getSettingSet()->setIn(dvr::US("port"), 0);
@@ -199,7 +201,10 @@ SUITE(RtspViewStreams)
         CHECK(sdp.find("a=range:clock=19700101T000000Z-20380119T031407Z\r\n") != std::string::npos);
         CHECK(sdp.find("m=video 0 RTP/AVP 96\r\n") != std::string::npos);
         CHECK(sdp.find("a=rtpmap:96 MP4V-ES/90000\r\n") != std::string::npos);
-        CHECK(sdp.find("a=fmtp") == std::string::npos);
+        // The stream's headers, of a view of no size of its own at 640 x 480, give a player the
+        // picture's size before the first picture.
+        CHECK(sdp.find("a=fmtp:96 profile-level-id=") != std::string::npos);
+        CHECK(sdp.find(";config=000001") != std::string::npos);
         // An unpublished name is no stream.
         CHECK(exchange(device.port(), "DESCRIBE rtsp://127.0.0.1/view/none RTSP/1.0\r\nCSeq: 2\r\n\r\n").find("RTSP/1.0 404") == 0);
 
