@@ -3,10 +3,12 @@
 # local folder build/run-home (its home: settings, log file, heartbeat), as an unprivileged user: as
 # "vorelt" when started by root, with its recording spaces in build/run-home/capture. Beside it runs a
 # demo camera: the loopback RTSP test source (H.264 with PCMU audio, Digest login demo/demo) on
-# 127.0.0.1, port $VORELT_DEMO_PORT (8554 when unset). On the first start the home gets a settings
-# file that adds this camera as a generic RTSP camera with its audio, recorded by motion detection
-# (the test picture always moves, so every frame is kept) into the recording space "a" (1 GiB); later
-# starts keep the settings the daemon saved, with the demo camera moved to the port of this start. The
+# 127.0.0.1, port $VORELT_DEMO_PORT (8555 when unset; 8554 is the recorder's own RTSP server). On the
+# first start the home gets a settings file that adds this camera as a generic RTSP camera with its
+# audio, recorded by motion detection (the test picture always moves, so every frame is kept) into the
+# recording space "a" (1 GiB), and the recorder's RTSP server on 8554; later starts keep the settings
+# the daemon saved, with the demo camera moved to the port of this start (so a home of an earlier run,
+# whose camera was on 8554, moves it off the server's port) and an RTSP server added when it has none. The
 # daemon starts without the external watchdog program, which this project does not ship. Extra
 # arguments go to the daemon. Stop it with Ctrl-C (exit status 1) or SIGTERM; the demo camera
 # stops with it.
@@ -18,10 +20,15 @@ cmake --build --preset release --target voreltd vorelt_resource_files
 daemon="$PWD/build/release/apps/voreltd/voreltd"
 source_script="$PWD/src/network/tests/data/rtsp_source.py"
 home="$PWD/build/run-home"
-port="${VORELT_DEMO_PORT:-8554}"
+port="${VORELT_DEMO_PORT:-8555}"
+rtsp_port=8554
+if [ "$port" = "$rtsp_port" ]; then
+    echo "The demo camera cannot take port $rtsp_port, the recorder's RTSP server's: choose another VORELT_DEMO_PORT" >&2
+    exit 1
+fi
 mkdir -p "$home/capture/a" "$home/.vorelt"
 
-scripts/demo-settings.sh "$home/.vorelt/dvr.conf" "$port"
+scripts/demo-settings.sh "$home/.vorelt/dvr.conf" "$port" "$rtsp_port"
 
 # The demo camera, stopped with the daemon; Debian's own python3 has the GStreamer bindings.
 /usr/bin/python3 "$source_script" --auth digest --port "$port" --user demo --password demo \
@@ -38,6 +45,7 @@ if [ "$(head -n1 "$home/demo-camera.port" 2>/dev/null)" != "$port" ]; then
     exit 1
 fi
 echo "Demo camera: rtsp://127.0.0.1:$port/h264 (user demo, password demo)"
+echo "The recorder's RTSP server: rtsp://127.0.0.1:$rtsp_port/d0000000-0000-4000-8000-00000000de70 (the demo camera; a login of the recorder's users)"
 
 cd "$home"
 if [ "$(id -u)" -eq 0 ]; then

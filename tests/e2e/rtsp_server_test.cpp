@@ -222,6 +222,33 @@ std::string clockTime(std::time_t seconds)
     return text;
 }
 
+// Waits until the index holds at least span of H.264 video (and, when asked, an audio row) or the
+// time is up; the first and last video rows' times (ms since 1970), both 0 when none.
+struct RecordedSpan {
+    std::int64_t firstMs = 0;
+    std::int64_t lastMs = 0;
+    bool audio = false;
+};
+RecordedSpan waitForRecording(dvr::e2e::DaemonHome const& home, std::chrono::milliseconds span, bool withAudio,
+                              std::chrono::seconds limit)
+{
+    RecordedSpan recorded;
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    while ((recorded.lastMs - recorded.firstMs < span.count() || (withAudio && !recorded.audio)) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1s);
+        for (dvr::StoreRow const& row :
+             dvr::StoreCheck(home.captureRoot(), home.index()).readRows().value_or(std::vector<dvr::StoreRow>())) {
+            recorded.audio = recorded.audio || row.codec == "MLAW";
+            if (row.codec != "H264")
+                continue;
+            recorded.firstMs = recorded.firstMs == 0 ? row.timeMs : std::min(recorded.firstMs, row.timeMs);
+            recorded.lastMs = std::max(recorded.lastMs, row.timeMs);
+        }
+    }
+    return recorded;
+}
+
 } // namespace
 
 SUITE(DaemonRtspServer)
@@ -372,24 +399,10 @@ SUITE(DaemonRtspServer)
         REQUIRE CHECK(waitForListener(port, 30s));
 
         // Twenty seconds of both cameras' video and of the audio in the index.
-        std::int64_t firstMs = 0;
-        std::int64_t lastMs = 0;
-        bool audioRecorded = false;
-        auto const deadline = std::chrono::steady_clock::now() + 150s;
-        while ((lastMs - firstMs < 20000 || !audioRecorded) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1s);
-            for (dvr::StoreRow const& row :
-                 dvr::StoreCheck(home.captureRoot(), home.index()).readRows().value_or(std::vector<dvr::StoreRow>())) {
-                audioRecorded = audioRecorded || row.codec == "MLAW";
-                if (row.codec != "H264")
-                    continue;
-                firstMs = firstMs == 0 ? row.timeMs : std::min(firstMs, row.timeMs);
-                lastMs = std::max(lastMs, row.timeMs);
-            }
-        }
-        REQUIRE CHECK(lastMs - firstMs >= 20000 && audioRecorded);
+        RecordedSpan const recorded = waitForRecording(home, 20s, true, 150s);
+        REQUIRE CHECK(recorded.lastMs - recorded.firstMs >= 20000 && recorded.audio);
         std::string const base = "rtsp://127.0.0.1:" + std::to_string(port) + "/";
-        std::string const past = "?time=" + std::to_string(firstMs / 1000 + 5);
+        std::string const past = "?time=" + std::to_string(recorded.firstMs / 1000 + 5);
         // Each stream's tracks as ffprobe reads them, and ffmpeg copying ten seconds of it, both
         // within 15 s: a track without packets would keep them waiting for ever.
         struct StreamCase {
@@ -425,6 +438,77 @@ SUITE(DaemonRtspServer)
         CHECK(sounding >= samples.size() / 4);
         CHECK(!daemon.ended());
     }
+    TEST(TheReadmesRtspExamplesPlayTheRunCommandsDemoCamera)
+    {
+        // The demo camera as the run command starts it, and the settings it writes, with the
+        // test's own ports and one user added as the README says.
+        dvr::testing::LocalRtspSource source("digest", 0, "demo", "demo", false, 300);
+        if (!source.missing().empty()) {
+            std::printf("README RTSP test skipped: %s\n", source.missing().c_str());
+            return;
+        }
+        REQUIRE CHECK(source.port() > 0);
+        int const port = dvr::e2e::freeLoopbackPort();
+        REQUIRE CHECK(port > 0);
+        dvr::e2e::DaemonHome home;
+        std::string const project = std::string(VORELT_E2E_SOURCE_DIR) + "/../..";
+        int status = -1;
+        runPlayer("'" + project + "/scripts/demo-settings.sh' '" + home.settingsFile().string() + "' " +
+                      std::to_string(source.port()) + " " + std::to_string(port),
+                  &status);
+        REQUIRE CHECK_EQUAL(0, status);
+        std::string const password = "Re4dme-Pass";
+        {
+            std::ofstream settings(home.settingsFile(), std::ios::app);
+            settings << "adduser viewer " << password << "\n";
+        }
+        DaemonProcess daemon(home.arguments(), home.options());
+        REQUIRE CHECK(daemon.started());
+        REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+        REQUIRE CHECK(waitForListener(port, 30s));
+        // The recorded example starts half a minute back: forty seconds of recording first.
+        RecordedSpan const recorded = waitForRecording(home, 40s, false, 180s);
+        REQUIRE CHECK(recorded.lastMs - recorded.firstMs >= 40000);
+
+        // Each example line of the README's RTSP section, with the login and the port put in, run by
+        // the shell as a user would: ffplay's as ffprobe and as ffmpeg copying ten seconds, within
+        // 15 s each; GStreamer's pipeline played for three seconds.
+        std::string const readme = dvr::e2e::readFile(project + "/README.md");
+        std::size_t const section = readme.find("## Watching over RTSP");
+        REQUIRE CHECK(section != std::string::npos);
+        std::istringstream lines(readme.substr(section, readme.find("\n## ", section + 3) - section));
+        auto const filled = [&](std::string line) {
+            for (auto const& [from, to] : {std::pair<std::string, std::string>{"USER:PASSWORD", "viewer:" + password},
+                                          {"127.0.0.1:8554", "127.0.0.1:" + std::to_string(port)}})
+                for (std::size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
+                    line.replace(at, from.size(), to);
+            return line;
+        };
+        int ffplayExamples = 0;
+        int gstreamerExamples = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("    ffplay ", 0) == 0) {
+                ++ffplayExamples;
+                std::string const rest = filled(line.substr(10));
+                std::string const probed = runPlayer("timeout -s KILL 15 ffprobe -v error -show_entries "
+                                                     "stream=codec_name,width,height -of csv=p=0" + rest, &status);
+                CHECK_CASE_EQUAL(line, 0, status);
+                CHECK_CASE_EQUAL(line, true, probed.find(",320,240\n") != std::string::npos);
+                runPlayer("timeout -s KILL 15 ffmpeg -nostdin -v error -t 10" + rest + " -c copy -f null -", &status);
+                CHECK_CASE_EQUAL(line, 0, status);
+            } else if (line.rfind("    gst-launch-1.0 ", 0) == 0) {
+                ++gstreamerExamples;
+                std::string const played = runPlayer("timeout -s KILL 20 /usr/bin/python3 '" +
+                                                     std::string(VORELT_E2E_SOURCE_DIR) + "/gst_play.py'" +
+                                                     filled(line.substr(18)) + " 2>&1", &status);
+                CHECK_CASE_EQUAL(line, "played\n", played);
+                CHECK_CASE_EQUAL(line, 0, status);
+            }
+        }
+        CHECK_EQUAL(2, ffplayExamples);
+        CHECK_EQUAL(1, gstreamerExamples);
+        CHECK(!daemon.ended());
+    }
     TEST(AnOwnViewPlaysFromAClockTimeAndTwiceAsFastAtScaleTwo)
     {
         dvr::testing::LocalRtspSource source("none", 0, "admin", "secret", false, 240);
@@ -450,21 +534,9 @@ SUITE(DaemonRtspServer)
         REQUIRE CHECK(waitForListener(port, 30s));
 
         // Half a minute of recording in the index.
-        std::filesystem::path const captureRoot = home.captureRoot();
-        std::filesystem::path const index = home.index();
-        std::int64_t firstMs = 0;
-        std::int64_t lastMs = 0;
-        auto const deadline = std::chrono::steady_clock::now() + 150s;
-        while (lastMs - firstMs < 30000 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1s);
-            for (dvr::StoreRow const& row : dvr::StoreCheck(captureRoot, index).readRows().value_or(std::vector<dvr::StoreRow>())) {
-                if (row.codec != "H264")
-                    continue;
-                firstMs = firstMs == 0 ? row.timeMs : std::min(firstMs, row.timeMs);
-                lastMs = std::max(lastMs, row.timeMs);
-            }
-        }
-        REQUIRE CHECK(lastMs - firstMs >= 30000);
+        RecordedSpan const recorded = waitForRecording(home, 30s, false, 150s);
+        REQUIRE CHECK(recorded.lastMs - recorded.firstMs >= 30000);
+        std::int64_t const firstMs = recorded.firstMs;
         std::time_t const seek = static_cast<std::time_t>(firstMs / 1000 + 5);
         std::time_t const now = std::time(nullptr);
         StampReader stamps;
