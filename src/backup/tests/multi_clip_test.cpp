@@ -1,13 +1,13 @@
 // Tests of the clip export: the frame plan's arithmetic, the stamp, the audio placement, the
 // composition of a frame (grid, watermark place, black padding, long stamps), and whole runs over
 // recordings written by the store's writer, read back with ffprobe and ffmpeg.
+#include "backup/backup_task.h"
 #include "backup/clip_frame.h"
 #include "backup/clip_logo.h"
-#include "image/logo_picture.h"
 #include "backup/frame_plan.h"
 #include "backup/multi_clip_task.h"
-#include "backup/backup_task.h"
 #include "backup/tests/backup_fixture.h"
+#include "image/logo_picture.h"
 
 #include "cameras/playback_camera.h"
 #include "codecs/codec.h"
@@ -23,22 +23,20 @@
 #include "runtime/task_scheduler.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
+#include "testing/file_size_limit.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "testing/time_zone.h"
 #include "tools/installation_layout.h"
 #include "tools/steady_clock.h"
+#include "users/global_state.h"
 #include "users/tests/user_log_fixture.h"
 #include "users/user.h"
-#include "users/global_state.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
-#include <sys/resource.h>
-
 #include <array>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -416,31 +414,6 @@ std::string probe(std::filesystem::path const& clip)
                clip.string() + "'");
 }
 
-// While alive, files of this process grow to at most the limit (bytes): a write beyond it fails as
-// on a full disk (the signal that would end the process is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(FileSizeLimit const&) = delete;
-    FileSizeLimit& operator=(FileSizeLimit const&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 } // namespace
 
 SUITE(ClipRun)
@@ -493,7 +466,7 @@ SUITE(ClipRun)
                                 MultiClipTask::Size(640, 360), 100, false, 25));
         dvr::testing::LogCapture log;
         {
-            FileSizeLimit const full(4096);
+            dvr::testing::FileSizeLimit const full(4096);
             task.execute();
         }
         CHECK(log.contains("Clip creation failed"));
@@ -703,9 +676,10 @@ SUITE(ClipRun)
         log.drain();
         dvr::LoginState::current() = dvr::LoginState();
 
-        auto const entries = log.rows("SELECT u.action, u.actionsource, o.name, t.extradata1, t.extradata2 FROM UserLog u "
-                                      "JOIN Object o ON o.id = u.user JOIN UserLogTarget t ON t.logentry = u.id "
-                                      "ORDER BY u.id");
+        auto const entries =
+            log.rows("SELECT u.action, u.actionsource, o.name, t.extradata1, t.extradata2 FROM UserLog u "
+                     "JOIN Object o ON o.id = u.user JOIN UserLogTarget t ON t.logentry = u.id "
+                     "ORDER BY u.id");
         REQUIRE CHECK_EQUAL(2u, entries.size());
         CHECK_EQUAL("10", entries[0].get(US("action"))); // created a backup
         CHECK_EQUAL("9", entries[1].get(US("action")));  // created a video clip
@@ -714,6 +688,7 @@ SUITE(ClipRun)
             CHECK_EQUAL(anna->getName(), entry.get(US("name")));
             CHECK_EQUAL(dvr::UString::fromUTF8(std::to_string(backup_fixture::kStart)), entry.get(US("extradata1")));
         }
-        CHECK_EQUAL(dvr::UString::fromUTF8(std::to_string(backup_fixture::kStart + 2)), entries[0].get(US("extradata2")));
+        CHECK_EQUAL(dvr::UString::fromUTF8(std::to_string(backup_fixture::kStart + 2)),
+                    entries[0].get(US("extradata2")));
     }
 }

@@ -1,15 +1,14 @@
 // Tests of page file handles: one shared descriptor per path, positioned reads and writes, the sweep.
 #include "store/file.h"
+#include "testing/file_size_limit.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "tools/clock.h"
 
 #include <UnitTest++/UnitTest++.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using dvr::UString;
@@ -182,15 +181,11 @@ SUITE(PageFile)
         CHECK_EQUAL(1000, file.write(bytes.data(), 1000, 0));
 
         // The kernel writes up to the limit (a short write) and refuses the rest.
-        rlimit saved {};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = 2048;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-        int const result = file.write(bytes.data(), bytes.size(), dvrFile::CurrentPosition);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        int result = 0;
+        {
+            dvr::testing::FileSizeLimit const full(2048);
+            result = file.write(bytes.data(), bytes.size(), dvrFile::CurrentPosition);
+        }
 
         CHECK_EQUAL(-1, result);
         CHECK_EQUAL(1000u, file.tell());
@@ -208,15 +203,11 @@ SUITE(PageFile)
         CHECK_EQUAL("abcdef", back);
 
         std::string const bytes(1000, 'p');
-        rlimit saved {};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = 2048;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-        int const result = file.writePieces({{bytes.data(), 1000}, {bytes.data(), 1000}, {bytes.data(), 1000}}, 11);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        int result = 0;
+        {
+            dvr::testing::FileSizeLimit const full(2048);
+            result = file.writePieces({{bytes.data(), 1000}, {bytes.data(), 1000}, {bytes.data(), 1000}}, 11);
+        }
         CHECK_EQUAL(-1, result);
         CHECK_EQUAL(11u, file.tell());
     }

@@ -6,6 +6,7 @@
 #include "text/ustring.h"
 
 #include "testing/case_check.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_folder.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -13,11 +14,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -42,7 +41,8 @@ std::vector<std::string> namesIn(fs::path const& folder)
 // Runs the standard tool on a companion inside `folder`; true when it reports the file OK.
 bool sha1sumAccepts(fs::path const& folder, std::string const& companion)
 {
-    std::string const command = "cd '" + folder.string() + "' && sha1sum --quiet -c '" + companion + "' >/dev/null 2>&1";
+    std::string const command =
+        "cd '" + folder.string() + "' && sha1sum --quiet -c '" + companion + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
@@ -100,7 +100,7 @@ SUITE(ChecksumFile)
         std::string const content = "line one\nline two\n";
         struct Case {
             char const* name;
-            std::string fileBytes;  // empty with missingFile: no file
+            std::string fileBytes; // empty with missingFile: no file
             bool missingFile;
             std::string companion;
             bool missingCompanion;
@@ -191,15 +191,11 @@ SUITE(ChecksumFile)
         std::string const before = dvr::testing::TempFolder::read(folder.file(".settings.conf.SHA1SUM"));
 
         // A file-size limit below the line's length makes the write stop short, as a full disk would.
-        rlimit saved{};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        auto const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 20;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        bool const written = dvr::writeSHA1sumFileForContent(pathOf(file), "new settings");
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        bool written = false;
+        {
+            dvr::testing::FileSizeLimit const full(20);
+            written = dvr::writeSHA1sumFileForContent(pathOf(file), "new settings");
+        }
 
         CHECK(!written);
         CHECK_EQUAL(before, dvr::testing::TempFolder::read(folder.file(".settings.conf.SHA1SUM")));
