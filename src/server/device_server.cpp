@@ -289,7 +289,10 @@ bool dvrDevice_server::admit(dvrSharedObject<dvrNetwork>& connection, bool waitF
 void dvrDevice_server::startWaitingConnections()
 {
     std::lock_guard lock(m_connectionLock);
+    std::size_t const waitingBefore = m_waiting.size();
     std::vector<dvrWaitingConnections::Waiting> ready = m_waiting.takeReady();
+    if (m_waiting.size() == waitingBefore)
+        return;
     for (dvrWaitingConnections::Waiting& waiting : ready) {
         auto thread = std::make_unique<dvrServerThread>(this, waiting.network, waiting.acceptedMs);
         if (!thread->start()) {
@@ -298,7 +301,7 @@ void dvrDevice_server::startWaitingConnections()
         }
         m_connections.push_back(std::move(thread));
     }
-    // The hung-up ones left the list too.
+    // Those that hung up left the list too; a pass that changed nothing writes no status.
     refreshConnectionStatus();
 }
 

@@ -184,14 +184,7 @@ bool dvrHTTPServerAccepterThread::makeRoomBeforeHead(std::string const* host, st
     std::int64_t const now = dvrSteadyClock::nowMs();
     std::size_t count = host != nullptr ? m_held.countFrom(*host) : m_held.size();
     std::lock_guard lock(m_taskLock);
-    OpenTask const* slowest = nullptr;
-    for (OpenTask const& open : m_openTasks) {
-        if (!readsItsFirstHead(*open.task, now) || (host != nullptr && open.host != *host))
-            continue;
-        ++count;
-        if (slowest == nullptr || readsLonger(*open.task, *slowest->task))
-            slowest = &open;
-    }
+    OpenTask const* const slowest = slowestHeadReader(host, now, count);
     if (count < bound)
         return false;
     if (m_held.closeLeastLikely(host, now, false))
@@ -201,6 +194,20 @@ bool dvrHTTPServerAccepterThread::makeRoomBeforeHead(std::string const* host, st
         return true;
     }
     return m_held.closeLeastLikely(host, now, true);
+}
+
+dvrHTTPServerAccepterThread::OpenTask const*
+dvrHTTPServerAccepterThread::slowestHeadReader(std::string const* host, std::int64_t nowMs, std::size_t& count) const
+{
+    OpenTask const* slowest = nullptr;
+    for (OpenTask const& open : m_openTasks) {
+        if (!readsItsFirstHead(*open.task, nowMs) || (host != nullptr && open.host != *host))
+            continue;
+        ++count;
+        if (slowest == nullptr || readsLonger(*open.task, *slowest->task))
+            slowest = &open;
+    }
+    return slowest;
 }
 
 void dvrHTTPServerAccepterThread::startReady()
@@ -218,12 +225,8 @@ void dvrHTTPServerAccepterThread::startReady()
             OpenTask const* slowest = nullptr;
             {
                 std::lock_guard lock(m_taskLock);
-                for (OpenTask const& open : m_openTasks) {
-                    if (!readsItsFirstHead(*open.task, now))
-                        continue;
-                    if (slowest == nullptr || readsLonger(*open.task, *slowest->task))
-                        slowest = &open;
-                }
+                std::size_t readers = 0;
+                slowest = slowestHeadReader(nullptr, now, readers);
                 if (slowest != nullptr)
                     slowest->task->abort();
             }

@@ -94,6 +94,9 @@ private:
     // When bound or more connections from host (any address when null) have not sent a whole head,
     // closes one of them (see the class comment); true when one was closed.
     bool makeRoomBeforeHead(std::string const* host, std::size_t bound);
+    // Of the tasks of host (all when null) that read their first head slowly (see the .cpp), the one
+    // reading longest, null when none; count grows by how many there are. m_taskLock held.
+    OpenTask const* slowestHeadReader(std::string const* host, std::int64_t nowMs, std::size_t& count) const;
     // The tasks not asked to end.
     std::size_t liveTaskCount() const;
     // Waits up to sc_pollMs for a connection in the backlog or bytes from a held one.
