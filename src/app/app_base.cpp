@@ -136,6 +136,9 @@ bool DVR_base::OnInit_impl(SplashHelper& splash)
         std::exit(*checkStatus);
     }
     delete wxLog::SetActiveTarget(previousLog);
+    // What is logged from now on goes to the log file once it is open; until then warnings and errors
+    // also reach the terminal, the folders made and other debugging lines only the file.
+    holdLogForLogFile();
 
     bool startExternalWatchdog = shouldStartWatchdog();
     if (parser.Found("enable-watchdog"))

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 std::FILE* g_logfile = nullptr;
 
@@ -34,7 +35,56 @@ std::FILE* openForAppending(wxString const& path)
     return file;
 }
 
+// The log file's target: debugging lines go into the file as well, where the framework would send
+// them to standard error whatever the target.
+class LogFileTarget final : public wxLogStderr {
+public:
+    using wxLogStderr::wxLogStderr;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, wxString const& text) override { DoLogText(text); }
+};
+
+// What is logged before the log file is open, held for it; warnings and errors also go to standard
+// error at once, so that a start that fails early is still explained.
+class HeldLog final : public wxLog {
+public:
+    static constexpr std::size_t maxLines = 1000;
+
+    // Writes the held lines to target, in their order and with their times.
+    void passTo(wxLog& target)
+    {
+        for (Line const& line : m_lines)
+            target.LogRecord(line.level, line.text, line.info);
+        m_lines.clear();
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, wxString const& text, wxLogRecordInfo const& info) override
+    {
+        if (level <= wxLOG_Warning)
+            m_standardError.LogRecord(level, text, info);
+        if (m_lines.size() < maxLines)
+            m_lines.push_back({level, text, info});
+    }
+
+private:
+    struct Line {
+        wxLogLevel level;
+        wxString text;
+        wxLogRecordInfo info;
+    };
+    wxLogStderr m_standardError{stderr};
+    std::vector<Line> m_lines;
+};
+
 } // namespace
+
+void holdLogForLogFile()
+{
+    wxLog::SetTimestamp(s_timestampFormat);
+    delete wxLog::SetActiveTarget(new HeldLog);
+}
 
 bool setupLogging()
 {
@@ -46,9 +96,12 @@ bool setupLogging()
         wxLogError(_("Log file could not be opened!"));
         return false;
     }
-    auto* target = new wxLogStderr(g_logfile);
+    auto* target = new LogFileTarget(g_logfile);
     wxLog::SetTimestamp(s_timestampFormat);
-    delete wxLog::SetActiveTarget(target);
+    wxLog* const previous = wxLog::SetActiveTarget(target);
+    if (auto* const held = dynamic_cast<HeldLog*>(previous))
+        held->passTo(*target);
+    delete previous;
     wxLog::SetRepetitionCounting(true);
     return true;
 }

@@ -1,5 +1,6 @@
 // Tests of the log file: lines with their time stamps appended across reopenings, the owner-only
-// mode of a new file, a log file that cannot be opened, and the switch back to standard error.
+// mode of a new file, the lines held for it before it opens and its debugging lines, a log file that
+// cannot be opened, and the switch back to standard error.
 #include "app/log_file.h"
 
 #include "home_installation.h"
@@ -97,6 +98,27 @@ SUITE(LogFile)
             wxLogMessage("after a restart");
         }
         CHECK_EQUAL(expected.size() + 1, lines(file).size());
+    }
+
+    TEST(LinesLoggedBeforeTheFileOpensReachItFirstDebuggingLinesIncluded)
+    {
+        HomeInstallation test;
+        std::filesystem::create_directories(test.home() + "/Vorelt");
+        {
+            LogTargetScope scope;
+            holdLogForLogFile();
+            wxLogDebug("made %s", "/home/v/Vorelt");
+            wxLogWarning("early");
+            REQUIRE CHECK(setupLogging());
+            wxLogDebug("later");
+            wxLogMessage("last");
+        }
+        std::vector<std::string> const written = lines(test.home() + "/Vorelt/vorelt.log");
+        std::vector<std::string> const expected = {"Debug: made /home/v/Vorelt", "Warning: early", "Debug: later",
+                                                   "last"};
+        REQUIRE CHECK_EQUAL(expected.size(), written.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            CHECK_CASE_EQUAL(written[i].c_str(), expected[i], afterStamp(written[i]));
     }
 
     TEST(MissingProductFolderLeavesLoggingWhereItWas)
