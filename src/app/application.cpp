@@ -6,20 +6,26 @@
 #include "app/installation_file.h"
 #include "app/interface.h"
 #include "app/signals.h"
+#include "app/start_banner.h"
 #include "codecs/picture_codecs.h"
 #include "core/console.h"
 #include "core/core.h"
 #include "devices/device.h"
 #include "resources/resources.h"
 #include "runtime/login_state.h"
+#include "tools/brand.h"
 #include "tools/command.h"
+#include "tools/console_notice.h"
 #include "tools/installation_layout.h"
+#include "tools/path.h"
+#include "tools/steady_clock.h"
 
 #include <wx/cmdline.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include <array>
+#include <unistd.h>
 
 wxIMPLEMENT_APP_NO_MAIN(DVR);
 
@@ -41,6 +47,32 @@ void runMainLoopRefresh()
 {
     dvr::LoginState::SystemScope const system;
     runCommand(dvrCommand("refresh"));
+}
+
+// The start banner on standard output, once the start-up has started every device: what the daemon
+// serves, its log file, how to stop it.
+void sayStartBanner()
+{
+    std::vector<dvr::ServedAddress> const served =
+        g_core != nullptr ? dvr::servedAddressesOf(*g_core) : std::vector<dvr::ServedAddress>();
+    dvr::UString const product = getProductName() + dvr::US(" ") + dvr::UString::fromWX(getVersionText());
+    for (std::string const& line :
+         dvr::startBannerLines(product, served, getPath(dvrPath::LogFile), static_cast<long>(::getpid())))
+        dvr::sayOnConsole(line);
+}
+
+// The network cameras that cannot be reached (and those back again), said on standard output too;
+// checked once a second.
+void sayCameraReach(dvr::CameraReachNotices& notices, std::int64_t& lastCheckMs)
+{
+    std::int64_t const nowMs = dvrSteadyClock::nowMs();
+    if (g_core == nullptr || (lastCheckMs >= 0 && nowMs - lastCheckMs < 1000))
+        return;
+    lastCheckMs = nowMs;
+    for (std::string const& line : notices.check(dvr::CameraReachNotices::networkCamerasOf(*g_core), nowMs / 1000)) {
+        wxLogWarning("%s", wxString::FromUTF8(line));
+        dvr::sayOnConsole(line);
+    }
 }
 
 bool DVR::OnInit()
@@ -101,8 +133,12 @@ int DVR::OnExit()
 
 int DVR::OnRun()
 {
+    sayStartBanner();
+    dvr::CameraReachNotices cameraReach;
+    std::int64_t lastCameraCheckMs = -1;
     while (g_inter != nullptr) {
         g_inter->refresh();
+        sayCameraReach(cameraReach, lastCameraCheckMs);
         wxMilliSleep(100);
         wxWakeUpIdle();
         ProcessPendingEvents();

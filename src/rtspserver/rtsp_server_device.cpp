@@ -10,6 +10,7 @@
 #include "playback/view_streams.h"
 #include "runtime/thread_name.h"
 #include "tools/command.h"
+#include "tools/console_notice.h"
 #include "users/abstract_user_manager.h"
 #include "users/directory.h"
 #include "users/passwords.h"
@@ -158,7 +159,10 @@ bool RTSPServerDevice::startCapture()
     }
     int const socket = rtsp::Server::setUpOurSocket(*m_env, port, address);
     if (socket < 0) {
-        m_env->log("port " + std::to_string(configured) + " (setting \"port\") cannot be bound: " + m_env->resultMsg());
+        std::string const problem =
+            "port " + std::to_string(configured) + " (setting \"port\") cannot be bound: " + m_env->resultMsg();
+        m_env->log(problem);
+        dvr::sayOnConsole("The RTSP server's " + problem);
         dvrDevice::stopCapture();
         return false;
     }
@@ -203,6 +207,23 @@ void RTSPServerDevice::handleCommand(dvrCommand const& command)
 std::uint16_t RTSPServerDevice::port() const
 {
     return m_server ? m_server->port() : 0;
+}
+
+std::vector<dvr::ServedAddress> RTSPServerDevice::servedAddresses() const
+{
+    std::uint16_t const bound = port();
+    if (bound == 0)
+        return {};
+    std::string address;
+    {
+        std::lock_guard<std::mutex> const lock(bindLock);
+        address = bindAddress();
+    }
+    bool const every = address.empty() || address == "0.0.0.0";
+    return {{dvr::US("RTSP"),
+             dvr::UString::fromUTF8("rtsp://" + (every ? std::string("127.0.0.1") : address) + ":" +
+                                    std::to_string(bound) + "/"),
+             every}};
 }
 
 void RTSPServerDevice::registerView(dvrSharedObject<dvrView> const& view, dvr::UString const& name)

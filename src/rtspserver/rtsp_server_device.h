@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/device.h"
+#include "devices/served_address.h"
 #include "rtsp/server.h"
 #include "rtspserver/view_reaper.h"
 #include "runtime/notifier.h"
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class dvrCamera;
 class dvrSettingSet;
@@ -67,6 +69,8 @@ public:
     DynamicRTSPServer* server() const { return m_server.get(); }
     // The port the server listens on; 0 while stopped.
     std::uint16_t port() const;
+    // "RTSP" and the server's address while it runs (127.0.0.1 when it listens on every address).
+    std::vector<dvr::ServedAddress> servedAddresses() const;
 
     // Published views: "view/<name>" opens them. A second view under a name replaces the first.
     void registerView(dvrSharedObject<dvrView> const& view, dvr::UString const& name);

@@ -441,6 +441,21 @@ int dvrDevice_server::listeningPort() const
     return m_accepter ? m_accepter->port() : -1;
 }
 
+std::vector<dvr::ServedAddress> dvrDevice_server::servedAddresses() const
+{
+    int const port = listeningPort();
+    if (port < 0)
+        return {};
+    std::string host;
+    {
+        std::lock_guard lock(m_optionsLock);
+        host = m_bindHost;
+    }
+    return {{dvr::US("recorder protocol"),
+             dvr::UString::fromUTF8((host.empty() ? std::string("127.0.0.1") : host) + ":" + std::to_string(port)),
+             host.empty()}};
+}
+
 void dvrDevice_server::setBindHost(std::string const& host)
 {
     std::lock_guard lock(m_optionsLock);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devices/device.h"
+#include "devices/served_address.h"
 #include "network/waiting_connections.h"
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
@@ -80,6 +81,8 @@ public:
     // The port the accepter listens on while running (the one the system chose for "port" 0); -1
     // when not listening.
     int listeningPort() const;
+    // "recorder protocol" and host:port while listening (127.0.0.1 when it binds every address).
+    std::vector<dvr::ServedAddress> servedAddresses() const;
     // Test hooks: the host the accepter binds (empty: every address), the PEM credentials the
     // "encrypt" command presents (empty: the recorder's own), and the UDP ports of the LAN discovery
     // answer (the queries' port and the port answers go to). Take effect at the next start.

@@ -10,6 +10,7 @@
 #include "runtime/thread_name.h"
 #include "server/device_server.h"
 #include "server/server_services.h"
+#include "tools/console_notice.h"
 #include "users/global_state.h"
 
 #include <wx/intl.h>
@@ -47,6 +48,8 @@ bool dvrServerAccepterThread::init(int port, std::string const& bindHost)
     if (!socket->bind(port, SocketType::Stream)) {
         int const error = errno;
         wxLogError(_("[SERVER] Bind failed: %s"), wxString::FromUTF8(std::strerror(error)));
+        dvr::sayOnConsole("The recorder protocol server cannot listen on port " + std::to_string(port) +
+                          " (setting \"port\"): " + std::strerror(error));
         return false;
     }
     wxLogDebug("[SERVER] Bind successful.");

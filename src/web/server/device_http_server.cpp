@@ -286,6 +286,23 @@ void dvrDevice_httpServer::setTlsCredentialsFile(std::string const& path)
     m_credentialsFile = path;
 }
 
+std::vector<dvr::ServedAddress> dvrDevice_httpServer::servedAddresses() const
+{
+    std::lock_guard lock(m_stateLock);
+    dvr::UString const host = m_bindHost.empty() ? dvr::US("127.0.0.1") : m_bindHost;
+    std::vector<dvr::ServedAddress> served;
+    for (auto const& accepter : m_accepters) {
+        if (accepter->port() < 0)
+            continue;
+        dvr::UString const scheme = accepter->https() ? dvr::US("https://") : dvr::US("http://");
+        served.push_back(
+            {accepter->https() ? dvr::US("HTTPS") : dvr::US("web"),
+             scheme + host + dvr::US(":") + dvr::UString::fromUTF8(std::to_string(accepter->port())) + dvr::US("/"),
+             m_bindHost.empty()});
+    }
+    return served;
+}
+
 dvr::UString dvrDevice_httpServer::url(dvr::UString const& host) const
 {
     // The scheme follows the first accepter, so that an address handed out for an HTTPS-only server

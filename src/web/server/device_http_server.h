@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devices/device.h"
+#include "devices/served_address.h"
 #include "runtime/request_handler.h"
 #include "runtime/shared_object.h"
 #include "text/ustring.h"
@@ -78,6 +79,9 @@ public:
     // The PEM file with the HTTPS key and certificate (empty: the recorder's own). Next start.
     void setTlsCredentialsFile(std::string const& path);
 
+    // One entry per accepter whose port is bound ("web" for HTTP, "HTTPS"), on the bind host or, when
+    // it binds every address, on 127.0.0.1. Any thread.
+    std::vector<dvr::ServedAddress> servedAddresses() const;
     // "http://" or, when the first accepter serves HTTPS, "https://", then host, ":" and port().
     dvr::UString url(dvr::UString const& host) const;
     dvr::UString deviceServiceXaddr(dvr::UString const& host) const;

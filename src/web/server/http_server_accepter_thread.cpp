@@ -7,6 +7,7 @@
 #include "objects/core_services.h"
 #include "runtime/task_scheduler.h"
 #include "runtime/thread_name.h"
+#include "tools/console_notice.h"
 #include "tools/steady_clock.h"
 #include "web/server/device_http_server.h"
 #include "web/server/http_connection_task.h"
@@ -31,9 +32,12 @@ dvrHTTPServerAccepterThread::dvrHTTPServerAccepterThread(dvrDevice_httpServer* s
         m_socket->setBindHost(bindHost);
     if (!m_socket->bind(port, SocketType::Stream)) {
         int const error = m_socket->lastError();
-        wxLogError("[HTTP] The web server cannot listen on port %d (setting \"%s\"): %s. Ports below 1024 need "
-                   "privileges the daemon does not have; choose another port.",
-                   port, settingName, std::strerror(error));
+        wxString const problem = wxString::Format(
+            "The web server cannot listen on port %d (setting \"%s\"): %s. Ports below 1024 need privileges the "
+            "daemon does not have; choose another port.",
+            port, settingName, std::strerror(error));
+        wxLogError("[HTTP] %s", problem);
+        dvr::sayOnConsole(problem.utf8_string());
         m_port = -1;
     } else {
         m_port = m_socket->port();
