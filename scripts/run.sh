@@ -8,7 +8,10 @@
 # audio, recorded by motion detection (the test picture always moves, so every frame is kept) into the
 # recording space "a" (1 GiB), and the recorder's RTSP server on 8554; later starts keep the settings
 # the daemon saved, with the demo camera moved to the port of this start (so a home of an earlier run,
-# whose camera was on 8554, moves it off the server's port) and an RTSP server added when it has none. The
+# whose camera was on 8554, moves it off the server's port) and an RTSP server added when it has none. A
+# home whose settings add no user gets an administrator "admin" with a random password, printed once and
+# kept owner-only in build/run-home/first-login.txt (scripts/first-login.sh). The daemon prints what it
+# serves when it has started; its log is build/run-home/Vorelt/vorelt.log. The
 # daemon starts without the external watchdog program, which this project does not ship. Extra
 # arguments go to the daemon. Stop it with Ctrl-C (exit status 1) or SIGTERM; the demo camera
 # stops with it.
@@ -29,6 +32,8 @@ fi
 mkdir -p "$home/capture/a" "$home/.vorelt"
 
 scripts/demo-settings.sh "$home/.vorelt/dvr.conf" "$port" "$rtsp_port"
+# The first start of the run home makes its administrator with a random password, shown once.
+scripts/first-login.sh "$home/.vorelt/dvr.conf" "$home/first-login.txt" "http://127.0.0.1:8080/"
 
 # The demo camera, stopped with the daemon; Debian's own python3 has the GStreamer bindings.
 /usr/bin/python3 "$source_script" --auth digest --port "$port" --user demo --password demo \
@@ -45,7 +50,7 @@ if [ "$(head -n1 "$home/demo-camera.port" 2>/dev/null)" != "$port" ]; then
     exit 1
 fi
 echo "Demo camera: rtsp://127.0.0.1:$port/h264 (user demo, password demo)"
-echo "The recorder's RTSP server: rtsp://127.0.0.1:$rtsp_port/d0000000-0000-4000-8000-00000000de70 (the demo camera; a login of the recorder's users)"
+echo "The demo camera on the recorder's RTSP server: rtsp://127.0.0.1:$rtsp_port/d0000000-0000-4000-8000-00000000de70 (a login of the recorder's users)"
 
 cd "$home"
 if [ "$(id -u)" -eq 0 ]; then
