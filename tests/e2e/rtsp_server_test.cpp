@@ -440,8 +440,8 @@ SUITE(DaemonRtspServer)
     }
     TEST(TheReadmesRtspExamplesPlayTheRunCommandsDemoCamera)
     {
-        // The demo camera as the run command starts it, and the settings it writes, with the
-        // test's own ports and one user added as the README says.
+        // The demo camera as the run command starts it, and the settings and the first login it
+        // writes, with the test's own ports.
         dvr::testing::LocalRtspSource source("digest", 0, "demo", "demo", false, 300);
         if (!source.missing().empty()) {
             std::printf("README RTSP test skipped: %s\n", source.missing().c_str());
@@ -457,11 +457,15 @@ SUITE(DaemonRtspServer)
                       std::to_string(source.port()) + " " + std::to_string(port),
                   &status);
         REQUIRE CHECK_EQUAL(0, status);
-        std::string const password = "Re4dme-Pass";
-        {
-            std::ofstream settings(home.settingsFile(), std::ios::app);
-            settings << "adduser viewer " << password << "\n";
-        }
+        std::filesystem::path const loginFile = home.path() / "first-login.txt";
+        runPlayer("'" + project + "/scripts/first-login.sh' '" + home.settingsFile().string() + "' '" +
+                      loginFile.string() + "' http://127.0.0.1:8080/",
+                  &status);
+        REQUIRE CHECK_EQUAL(0, status);
+        std::string const login = dvr::e2e::readFile(loginFile);
+        std::size_t const passwordAt = login.find("\npassword ");
+        REQUIRE CHECK(passwordAt != std::string::npos && login.find("\nuser admin\n") != std::string::npos);
+        std::string const password = login.substr(passwordAt + 10, login.find('\n', passwordAt + 1) - passwordAt - 10);
         DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
@@ -478,7 +482,7 @@ SUITE(DaemonRtspServer)
         REQUIRE CHECK(section != std::string::npos);
         std::istringstream lines(readme.substr(section, readme.find("\n## ", section + 3) - section));
         auto const filled = [&](std::string line) {
-            for (auto const& [from, to] : {std::pair<std::string, std::string>{"USER:PASSWORD", "viewer:" + password},
+            for (auto const& [from, to] : {std::pair<std::string, std::string>{"USER:PASSWORD", "admin:" + password},
                                           {"127.0.0.1:8554", "127.0.0.1:" + std::to_string(port)}})
                 for (std::size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
                     line.replace(at, from.size(), to);
