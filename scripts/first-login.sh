@@ -11,7 +11,7 @@ set -euo pipefail
 settings=$1
 login_file=$2
 address=$3
-user=admin
+user="admin"
 
 if [ -e "$settings" ] && grep -q "^adduser " "$settings"; then
     if [ -e "$login_file" ]; then

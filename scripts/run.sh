@@ -8,11 +8,11 @@
 # audio, recorded by motion detection (the test picture always moves, so every frame is kept) into the
 # recording space "a" (1 GiB), and the recorder's RTSP server on 8554; later starts keep the settings
 # the daemon saved, with the demo camera moved to the port of this start (so a home of an earlier run,
-# whose camera was on 8554, moves it off the server's port) and an RTSP server added when it has none. A
-# home whose settings add no user gets an administrator "admin" with a random password, printed once and
-# kept owner-only in build/run-home/first-login.txt (scripts/first-login.sh). The daemon prints what it
-# serves when it has started; its log is build/run-home/Vorelt/vorelt.log. The
-# daemon starts without the external watchdog program, which this project does not ship. Extra
+# whose camera was on 8554, moves it off the server's port) and an RTSP server added when it has none.
+# A home whose settings add no user gets an administrator "admin" with a random password, printed once
+# and kept owner-only in build/run-home/first-login.txt (scripts/first-login.sh). The daemon prints
+# what it serves once it has started; its log is build/run-home/Vorelt/vorelt.log. The daemon starts
+# without the external watchdog program, which this project does not ship. Extra
 # arguments go to the daemon. Stop it with Ctrl-C (exit status 1) or SIGTERM; the demo camera
 # stops with it.
 set -euo pipefail
