@@ -19,6 +19,7 @@
 #include "tools/installation_layout.h"
 #include "tools/path.h"
 #include "tools/steady_clock.h"
+#include "users/abstract_user_manager.h"
 
 #include <wx/cmdline.h>
 #include <wx/log.h>
@@ -56,8 +57,10 @@ void sayStartBanner()
     std::vector<dvr::ServedAddress> const served =
         g_core != nullptr ? dvr::servedAddressesOf(*g_core) : std::vector<dvr::ServedAddress>();
     dvr::UString const product = getProductName() + dvr::US(" ") + dvr::UString::fromWX(getVersionText());
+    bool const hasUsers =
+        g_core != nullptr && g_core->getUserManager() != nullptr && !g_core->getUserManager()->getUsers().empty();
     for (std::string const& line :
-         dvr::startBannerLines(product, served, getPath(dvrPath::LogFile), static_cast<long>(::getpid())))
+         dvr::startBannerLines(product, served, getPath(dvrPath::LogFile), hasUsers, static_cast<long>(::getpid())))
         dvr::sayOnConsole(line);
 }
 

@@ -37,7 +37,7 @@ std::string cameraName(CameraReachNotices::Camera const& camera)
 } // namespace
 
 std::vector<std::string> startBannerLines(UString const& product, std::vector<ServedAddress> const& served,
-                                          UString const& logFile, long processId)
+                                          UString const& logFile, bool hasUsers, long processId)
 {
     std::vector<std::string> lines;
     lines.push_back(product.getUTF8() + " is running (process " + std::to_string(processId) + ").");
@@ -46,6 +46,9 @@ std::vector<std::string> startBannerLines(UString const& product, std::vector<Se
     if (served.empty())
         lines.emplace_back("  It serves nothing: no web, RTSP or recorder protocol server listens.");
     lines.push_back("  log file:           " + logFile.getUTF8());
+    if (!hasUsers)
+        lines.emplace_back("No user exists yet: only this host gets in, every other host is refused (the README's "
+                           "\"Users\" tells how to add one).");
     lines.push_back("Stop it with Ctrl-C, or with \"kill " + std::to_string(processId) + "\" (SIGTERM).");
     return lines;
 }

@@ -15,9 +15,10 @@ class dvrCore;
 namespace dvr {
 
 // The banner's lines: the product and version with the process id, one line per served address
-// (or one saying that nothing is served), the log file, and how to stop the daemon.
+// (or one saying that nothing is served), the log file, a line saying that only this host gets in
+// while the recorder has no user, and how to stop the daemon.
 std::vector<std::string> startBannerLines(UString const& product, std::vector<ServedAddress> const& served,
-                                          UString const& logFile, long processId);
+                                          UString const& logFile, bool hasUsers, long processId);
 
 // The addresses the core's web, RTSP and recorder protocol servers listen on now, in device order.
 // Main thread.

@@ -183,6 +183,7 @@ SUITE(DaemonFirstHour)
             CHECK(out.find("  log file:           " + daemon.logFile().string() + "\n") != std::string::npos);
             CHECK(out.find("The web server cannot listen on port 8443 (setting \"sslport\")") != std::string::npos);
             CHECK(out.find("HTTPS:") == std::string::npos);
+            CHECK(out.find("No user exists yet") == std::string::npos);
 
             // The printed login opens the settings dump; nobody else does.
             CHECK_EQUAL("200", curlStatus("-u 'admin:" + password + "'"));

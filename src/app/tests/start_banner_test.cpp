@@ -29,15 +29,16 @@ SUITE(StartBanner)
             {dvr::US("web"), dvr::US("http://127.0.0.1:8080/"), true},
             {dvr::US("RTSP"), dvr::US("rtsp://192.0.2.4:8554/"), false},
         };
-        CHECK_EQUAL(
-            "Vorelt 1.0 is running (process 42).\n"
-            "  web:                http://127.0.0.1:8080/ (and every other address of this host)\n"
-            "  RTSP:               rtsp://192.0.2.4:8554/\n"
-            "  log file:           /home/v/Vorelt/vorelt.log\n"
-            "Stop it with Ctrl-C, or with \"kill 42\" (SIGTERM).\n",
-            joined(dvr::startBannerLines(dvr::US("Vorelt 1.0"), served, dvr::US("/home/v/Vorelt/vorelt.log"), 42)));
-        std::string const none = joined(dvr::startBannerLines(dvr::US("Vorelt 1.0"), {}, dvr::US("/l.log"), 7));
+        CHECK_EQUAL("Vorelt 1.0 is running (process 42).\n"
+                    "  web:                http://127.0.0.1:8080/ (and every other address of this host)\n"
+                    "  RTSP:               rtsp://192.0.2.4:8554/\n"
+                    "  log file:           /home/v/Vorelt/vorelt.log\n"
+                    "Stop it with Ctrl-C, or with \"kill 42\" (SIGTERM).\n",
+                    joined(dvr::startBannerLines(dvr::US("Vorelt 1.0"), served, dvr::US("/home/v/Vorelt/vorelt.log"),
+                                                 true, 42)));
+        std::string const none = joined(dvr::startBannerLines(dvr::US("Vorelt 1.0"), {}, dvr::US("/l.log"), false, 7));
         CHECK(none.find("It serves nothing") != std::string::npos);
+        CHECK(none.find("No user exists yet: only this host gets in") != std::string::npos);
     }
 
     TEST(AnUnreachableCameraIsSaidOnceAfterItsGraceAndAgainWhenItIsBack)
