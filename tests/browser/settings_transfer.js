@@ -63,6 +63,19 @@ async function cameraShown(page, camera, names) {
     return result;
 }
 
+// A field on a tab that is not shown: its tab's button is pressed first, as a user does.
+async function showTabOf(field) {
+    const button = await field.evaluateHandle((node) => {
+        const tab = node.closest('[data-type="tab"]');
+        if (!tab || !tab.hidden)
+            return null;
+        const tabs = Array.from(tab.parentNode.querySelectorAll(':scope > [data-type="tab"]'));
+        return tab.parentNode.querySelectorAll(':scope > .tabs > .tab-button')[tabs.indexOf(tab)] || null;
+    });
+    if (button.asElement())
+        await button.asElement().click();
+}
+
 // The server answers a change by rebuilding the setting's row: the old field leaves the page.
 async function edit(page, pairs, field = globalField) {
     const names = [];
@@ -74,6 +87,7 @@ async function edit(page, pairs, field = globalField) {
         const old = await page.$(field(name));
         if (!old)
             throw new Error('the system window has no field for ' + name);
+        await showTabOf(old);
         await old.click();
         await page.keyboard.press('Control+A');
         await page.keyboard.type(value);

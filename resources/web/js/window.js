@@ -227,6 +227,49 @@ var VoreltWindows = (function () {
         }
     }
 
+    // The tab areas: one tab shown at a time, the others hidden until their button is pressed. The
+    // choice is kept by window and tab area, so an area the server sends again shows the same tab.
+    var chosenTabs = {};
+
+    function tabKey(area) {
+        var win = closestData(area, "data-window");
+        return (win ? win.getAttribute("data-window") : "") + "/" + (area.getAttribute("data-element") || "");
+    }
+
+    function showTab(area, index) {
+        var buttons = area.querySelectorAll(":scope > .tabs > .tab-button");
+        var tabs = area.querySelectorAll(":scope > [data-type=tab]");
+        if (tabs.length === 0)
+            return;
+        if (!(index >= 0 && index < tabs.length))
+            index = 0;
+        for (var i = 0; i < tabs.length; ++i) {
+            tabs[i].hidden = i !== index;
+            if (buttons[i])
+                buttons[i].classList.toggle("selected", i === index);
+        }
+        chosenTabs[tabKey(area)] = index;
+    }
+
+    function initTabs(node) {
+        if (!node || !node.querySelectorAll)
+            return;
+        var areas = Array.prototype.slice.call(node.querySelectorAll("[data-type=tabarea]"));
+        if (node.getAttribute && node.getAttribute("data-type") === "tabarea")
+            areas.push(node);
+        areas.forEach(function (area) {
+            showTab(area, chosenTabs[tabKey(area)] || 0);
+        });
+    }
+
+    function onTabButton(button) {
+        var area = button.parentNode ? button.parentNode.parentNode : null;
+        if (!area)
+            return;
+        var buttons = Array.prototype.slice.call(button.parentNode.querySelectorAll(".tab-button"));
+        showTab(area, buttons.indexOf(button));
+    }
+
     function wire(root) {
         function closeWindow(node) {
             var win = closestData(node, "data-window");
@@ -248,6 +291,11 @@ var VoreltWindows = (function () {
             }
             if (target.hasAttribute && target.hasAttribute("data-hour")) {
                 toggleHour(target);
+                return;
+            }
+            var tab = target.closest ? target.closest(".tab-button") : null;
+            if (tab) {
+                onTabButton(tab);
                 return;
             }
             var button = closestData(target, "data-type");
@@ -428,6 +476,7 @@ var VoreltWindows = (function () {
                 if (replaced) {
                     element.parentNode.replaceChild(replaced, element);
                     drawPanels(replaced);
+                    initTabs(replaced);
                 }
             } else {
                 var target = field(element) || element;
@@ -480,6 +529,7 @@ var VoreltWindows = (function () {
             if (node) {
                 host.appendChild(node);
                 drawPanels(node);
+                initTabs(node);
             }
         },
         openDialog: function (host, html) {
@@ -490,6 +540,7 @@ var VoreltWindows = (function () {
             remove(old);
             host.appendChild(node);
             drawPanels(node);
+            initTabs(node);
             var first = node.querySelector("input:not([type=hidden])");
             if (first)
                 first.focus();
