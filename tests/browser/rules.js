@@ -20,9 +20,11 @@
 'use strict';
 const { launchOrSkip, logIn: submitLogin, typeInto, runBounded } = require('./browser_common');
 
-// Logs in and waits for the settings page's rules submenu.
+// Logs in, opens the settings page (a login that may watch live video lands on the live view) and
+// waits for its rules submenu.
 async function logIn(page, base, login, password) {
     await submitLogin(page, base, login, password);
+    await page.goto(base + '/');
     await page.waitForSelector('#menu [data-submenu="rules"]');
 }
 

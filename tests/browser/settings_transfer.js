@@ -175,6 +175,8 @@ async function run(mode, port, login, password, rest) {
         const page = await (await browser.newContext({ acceptDownloads: true })).newPage();
         page.setDefaultTimeout(20000);
         await logIn(page, 'http://127.0.0.1:' + port, login, password);
+        // A login that may watch live video lands on the live view.
+        await page.goto('http://127.0.0.1:' + port + '/');
         if (mode === 'cameraedit' || mode === 'camerashow') {
             await openCamera(page, rest[0]);
             return mode === 'cameraedit' ? await cameraEdit(page, rest[0], rest.slice(1))

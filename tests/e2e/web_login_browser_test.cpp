@@ -1,7 +1,7 @@
 // The login page in Debian's Chromium against the daemon on loopback, with "requireauth" on: an
 // administrator and a user who may only log in from the web and watch live each log in through the
 // login window, get the cookies "hash" (32 hexadecimal digits) and "user" (the account's UUID) and
-// are sent on by their rights: the administrator to "/", the other to "/multiplexer".
+// are sent on by their rights: both may watch live video, so both to the live view "/live".
 #include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
@@ -78,13 +78,13 @@ SUITE(DaemonBrowserLogin)
         Json::Value const alice = browserLogin(port, "alice", "Op3n-Sesame");
         CHECK(isHash(alice["hash"].asString()));
         CHECK_EQUAL(admin, alice["user"].asString());
-        CHECK_EQUAL("/", alice["path"].asString());
+        CHECK_EQUAL("/live", alice["path"].asString());
         CHECK_EQUAL("Strict", alice["sameSite"].asString());
 
         Json::Value const bob = browserLogin(port, "bob", "W4tch-Only");
         CHECK(isHash(bob["hash"].asString()));
         CHECK_EQUAL(viewer, bob["user"].asString());
-        CHECK_EQUAL("/multiplexer", bob["path"].asString());
+        CHECK_EQUAL("/live", bob["path"].asString());
         CHECK(bob["hash"].asString() != alice["hash"].asString());
 
         CHECK(!daemon.ended());

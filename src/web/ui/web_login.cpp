@@ -115,7 +115,7 @@ dvr::UString WebLogin::redirectTarget(dvr::UString const& asked, dvrSharedObject
 {
     if (isLocalPath(asked.getUTF8()))
         return asked;
-    if (user && user->canDo(dvr::US("c_setup")))
-        return dvr::US("/");
-    return dvr::US("/multiplexer");
+    if (user && user->canDo(dvr::US("c_live")))
+        return dvr::US("/live");
+    return dvr::US("/");
 }

@@ -30,8 +30,8 @@ public:
     static std::vector<std::pair<dvr::UString, dvr::UString>> loginCookies(dvrSharedObject<dvrUser> const& user);
 
     // Where a user goes after logging in: the asked-for address when it is a path on this server
-    // other than "/" (one "/" not followed by "/" or "\", no control character or blank), else "/"
-    // for a user who may set the system up, else "/multiplexer".
+    // other than "/" (one "/" not followed by "/" or "\", no control character or blank), else the
+    // live view "/live" for a user who may watch live video, else the settings page "/".
     static dvr::UString redirectTarget(dvr::UString const& asked, dvrSharedObject<dvrUser> const& user);
 
     dvr::UString const& redirectUrl() const { return m_redirectUrl; }

@@ -120,11 +120,13 @@ SUITE(WebLogin)
             std::smatch match;
             return std::regex_match(result, match, given) ? match[1].str() : "no cookies: " + result;
         };
-        CHECK_EQUAL("/", target(logIn(*this, "", "alice", "s3cret")));
-        CHECK_EQUAL("/live", target(logIn(*this, "Cookie: redirectUrl=%2Flive\r\n", "alice", "s3cret")));
-        CHECK_EQUAL("/", target(logIn(*this, "Cookie: redirectUrl=%2F%2Fevil.example\r\n", "alice", "s3cret")));
+        // The administrator may watch live video: the live view unless another page was asked for.
+        CHECK_EQUAL("/live", target(logIn(*this, "", "alice", "s3cret")));
+        CHECK_EQUAL("/multiplexer",
+                    target(logIn(*this, "Cookie: redirectUrl=%2Fmultiplexer\r\n", "alice", "s3cret")));
+        CHECK_EQUAL("/live", target(logIn(*this, "Cookie: redirectUrl=%2F%2Fevil.example\r\n", "alice", "s3cret")));
         // Cookies that do not prove the user get the login page all the same.
-        CHECK_EQUAL("/", target(logIn(*this, "Cookie: user=" + id + "; hash=" + std::string(32, '0') + "\r\n",
+        CHECK_EQUAL("/live", target(logIn(*this, "Cookie: user=" + id + "; hash=" + std::string(32, '0') + "\r\n",
                                       "alice", "s3cret")));
         // Every login is a session of its own.
         CHECK(logIn(*this, "", "alice", "s3cret") != logIn(*this, "", "alice", "s3cret"));
@@ -275,31 +277,47 @@ SUITE(WebLogin)
         CHECK(orphan.server() == nullptr);
     }
 
-    TEST_FIXTURE(LoginFixture, RedirectTargetsArePathsOnThisServerOrTheStartPage)
+    TEST_FIXTURE(LoginFixture, RedirectTargetsArePathsOnThisServerOrTheStartPageOfTheRights)
     {
+        // Without an asked-for path a login that may watch live video starts on the live view, any
+        // other on the settings page: plain is in a group that grants "c_setup" only, then "c_live"
+        // too.
+        std::shared_ptr<dvrGroup> const group = environment.groupManager->createGroup(dvr::US("Setters"));
+        auto grant = [&group](char const* right) {
+            dvrCommand command(dvr::US("set"));
+            command << dvr::US("group") << group->getName() << dvr::UString::fromASCII(right) << dvr::US("int")
+                    << dvr::US("1");
+            group->handleCommand(command);
+        };
+        grant("c_setup");
+        group->addMember(plain);
         struct Case {
             char const* asked;
             bool admin;
             char const* target;
         } const cases[] = {
-            {"", true, "/"},
-            {"", false, "/multiplexer"},
-            {"/", true, "/"},
-            {"/", false, "/multiplexer"},
+            {"", true, "/live"},
+            {"", false, "/"},
+            {"/", true, "/live"},
+            {"/", false, "/"},
             {"/live", false, "/live"},
             {"/live?x=1", true, "/live?x=1"},
-            {"//evil.example/", true, "/"},
-            {"/\\evil.example", false, "/multiplexer"},
-            {"http://evil.example/", true, "/"},
-            {"/a b", true, "/"},
-            {"/a\tb", true, "/"},
-            {"/a\rb", false, "/multiplexer"},
-            {"live", true, "/"},
+            {"/multiplexer", false, "/multiplexer"},
+            {"//evil.example/", true, "/live"},
+            {"/\\evil.example", false, "/"},
+            {"http://evil.example/", true, "/live"},
+            {"/a b", true, "/live"},
+            {"/a\tb", true, "/live"},
+            {"/a\rb", false, "/"},
+            {"live", false, "/"},
         };
         for (auto const& test : cases)
             CHECK_CASE_EQUAL(test.asked, std::string(test.target),
                              WebLogin::redirectTarget(dvr::UString::fromUTF8(test.asked), test.admin ? admin : plain)
                                  .getUTF8());
+        grant("c_live");
+        CHECK_EQUAL("/live", WebLogin::redirectTarget(dvr::UString(), plain).getUTF8());
+        CHECK_EQUAL("/", WebLogin::redirectTarget(dvr::UString(), {}).getUTF8());
     }
 
     TEST_FIXTURE(LoginFixture, TheCookiesNameTheUserByIdAndASessionOfItsOwn)
