@@ -8,14 +8,15 @@
 #include "devices/type_registry.h"
 #include "devicewindows/add_device_windows.h"
 #include "devicewindows/camera_settings_windows.h"
-#include "devicewindows/network_camera_settings_window.h"
 #include "devicewindows/device_settings_window.h"
+#include "devicewindows/network_camera_settings_window.h"
 #include "editors/analytic_settings_window.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"
 #include "users/directory.h"
 #include "web/menu/device_class.h"
 #include "web/menu/menu_objects.h"
+#include "windows/menu_section_window.h"
 
 namespace {
 
@@ -223,6 +224,14 @@ void DevicesSubmenu::doRefresh(Mutator& children)
 
 void DevicesSubmenu::onClicked(dvr::UString const& id)
 {
+    if (id.empty()) {
+        requestOpen(new MenuSectionWindow(
+            this->id(), title(),
+            webmenu::translated("Devices are the capture boards and the input and output devices of this "
+                                "recorder, such as alarm contacts and relays; network cameras are under Cameras. "
+                                "Open a device below to edit it, or add one with +.")));
+        return;
+    }
     openDeviceWindow(*this, id);
 }
 

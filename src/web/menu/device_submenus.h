@@ -77,8 +77,8 @@ private:
     dvrWeakSharedObject<dvrCamera> const m_camera;
 };
 
-// "devices": the capture boards, then the I/O devices; entry: the device's window; add: the
-// add-device dialog of the capture board and I/O types.
+// "devices": the capture boards, then the I/O devices; heading: what devices are for; entry: the
+// device's window; add: the add-device dialog of the capture board and I/O types.
 class DevicesSubmenu : public WebSubmenu {
 public:
     explicit DevicesSubmenu(dvrSharedObject<WebMenuItem> const& parent);

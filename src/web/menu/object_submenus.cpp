@@ -9,6 +9,7 @@
 #include "rules/rule.h"
 #include "rules/rule_set.h"
 #include "web/menu/menu_objects.h"
+#include "windows/menu_section_window.h"
 #include "windows/object_settings_windows.h"
 
 #include <algorithm>
@@ -56,6 +57,14 @@ void ButtonsSubmenu::doRefresh(Mutator& children)
 
 void ButtonsSubmenu::onClicked(dvr::UString const& id)
 {
+    if (id.empty()) {
+        requestOpen(new MenuSectionWindow(
+            this->id(), title(),
+            webmenu::translated("Buttons are push buttons of this recorder that users press and rules watch: a "
+                                "rule can place a bookmark or send a notice when a button is pressed. Open a "
+                                "button below to edit it, or add one with +.")));
+        return;
+    }
     if (dvrSharedObject<dvrInternalButton> const button = webmenu::object(id).dynamicCast<dvrInternalButton>())
         requestOpen(new ButtonSettingsWindow(button));
 }
@@ -79,6 +88,14 @@ void CountersSubmenu::doRefresh(Mutator& children)
 
 void CountersSubmenu::onClicked(dvr::UString const& id)
 {
+    if (id.empty()) {
+        requestOpen(new MenuSectionWindow(
+            this->id(), title(),
+            webmenu::translated("Counters hold numbers that rules count up or set, such as the people who passed "
+                                "a door, and that other rules compare with a threshold; the recorder keeps their "
+                                "value of every minute. Open a counter below to edit it, or add one with +.")));
+        return;
+    }
     if (dvrSharedObject<dvrCounter> const counter = webmenu::object(id).dynamicCast<dvrCounter>())
         requestOpen(new CounterSettingsWindow(counter));
 }
@@ -123,6 +140,15 @@ void RulesSubmenu::doRefresh(Mutator& children)
 
 void RulesSubmenu::onClicked(dvr::UString const& id)
 {
+    if (id.empty()) {
+        requestOpen(new MenuSectionWindow(
+            this->id(), title(),
+            webmenu::translated(
+                "A rule carries out its actions, such as placing a bookmark or sending a notice, "
+                "while its conditions are met, such as an hour of the week or motion in an area "
+                "of a camera. Open a rule below to edit it, or add one with +, which asks for its name.")));
+        return;
+    }
     std::optional<int> const number = ruleNumber(id);
     if (g_ruleset == nullptr || !number)
         return;

@@ -9,8 +9,8 @@
 // Every class is made by the root's rebuild on the page thread and lives until the next one (see
 // WebMenu). Their titles are translated when they are made.
 
-// "buttons": the push buttons of the core's object list; entry: the button's window; add: a new
-// button in the object list (no window opens).
+// "buttons": the push buttons of the core's object list; heading: what buttons are for; entry: the
+// button's window; add: a new button in the object list (no window opens).
 class ButtonsSubmenu : public WebSubmenu {
 public:
     explicit ButtonsSubmenu(dvrSharedObject<WebMenuItem> const& parent);
@@ -32,9 +32,9 @@ protected:
     void onAddClicked() override;
 };
 
-// "rules": the rules of the rule set by their id in decimal, titled with "_" shown as blanks; entry
-// (the heading too): the rule whose id the text reads as (strtol, base 10: no digits read 0); add: a
-// new empty rule (no window opens).
+// "rules": the rules of the rule set by their id in decimal, titled with "_" shown as blanks;
+// heading: what rules are for; entry: the rule whose id the text reads as (strtol, base 10: no digits
+// read 0); add: a new empty rule (no window opens).
 class RulesSubmenu : public WebSubmenu {
 public:
     explicit RulesSubmenu(dvrSharedObject<WebMenuItem> const& parent);

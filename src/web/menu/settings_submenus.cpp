@@ -9,6 +9,7 @@
 #include "users/group.h"
 #include "users/user.h"
 #include "web/menu/menu_objects.h"
+#include "windows/menu_section_window.h"
 #include "windows/storage_windows.h"
 #include "windows/user_windows.h"
 
@@ -102,6 +103,14 @@ void GroupsSubmenu::doRefresh(Mutator& children)
 
 void GroupsSubmenu::onClicked(dvr::UString const& id)
 {
+    if (id.empty()) {
+        requestOpen(new MenuSectionWindow(
+            this->id(), title(),
+            webmenu::translated("A permission group holds the rights of its users: the cameras they may see, "
+                                "whether they may watch live or recorded video, and which settings they may "
+                                "change. Open a group below to edit it, or add one with +.")));
+        return;
+    }
     if (std::shared_ptr<dvrGroup> const group = webmenu::group(id))
         requestOpen(new GroupSettingsWindow(group));
 }

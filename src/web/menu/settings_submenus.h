@@ -45,8 +45,8 @@ protected:
     void onAddClicked() override;
 };
 
-// "groups": every permission group; entry (the heading too, by its empty id): the group's window;
-// add: the new-group window.
+// "groups": every permission group; heading: what permission groups are for; entry: the group's
+// window; add: the new-group window.
 class GroupsSubmenu : public WebSubmenu {
 public:
     explicit GroupsSubmenu(dvrSharedObject<WebMenuItem> const& parent);

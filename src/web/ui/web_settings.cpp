@@ -10,8 +10,8 @@
 #include "devices/peripheral_factory.h"
 #include "devices/type_registry.h"
 #include "devicewindows/camera_settings_windows.h"
-#include "devicewindows/network_camera_settings_window.h"
 #include "devicewindows/device_settings_window.h"
+#include "devicewindows/network_camera_settings_window.h"
 #include "editors/analytic_settings_window.h"
 #include "editors/rule_settings_window.h"
 #include "editors/settings_window.h"
@@ -34,6 +34,7 @@
 #include "web/server/device_http_server.h"
 #include "web/ui/web_menu_message.h"
 #include "window/window_events.h"
+#include "windows/menu_section_window.h"
 #include "windows/storage_windows.h"
 #include "windows/user_windows.h"
 #include "xml/xml_element.h"
@@ -207,6 +208,8 @@ void WebSettings::updateSelectedMenuItem()
     } else if (auto const* const cameras = dynamic_cast<MultiCameraWindow const*>(main)) {
         submenu = dvr::US("networkCameras");
         ids = cameras->cameraNames();
+    } else if (auto const* const section = dynamic_cast<MenuSectionWindow const*>(main)) {
+        submenu = section->menuId();
     } else if (auto const* const group = dynamic_cast<GroupSettingsWindow const*>(main)) {
         submenu = dvr::US("groups");
         if (group->group())

@@ -5,8 +5,8 @@
 #include "devices/counter.h"
 #include "devices/internal_button.h"
 #include "devicewindows/camera_settings_windows.h"
-#include "devicewindows/network_camera_settings_window.h"
 #include "devicewindows/device_settings_window.h"
+#include "devicewindows/network_camera_settings_window.h"
 #include "editors/rule_settings_window.h"
 #include "rules/rule_set.h"
 #include "rules/tests/rules_fixture.h"
@@ -17,6 +17,7 @@
 #include "web/menu/web_menu.h"
 #include "window/window.h"
 #include "window/window_events.h"
+#include "windows/menu_section_window.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -231,10 +232,13 @@ SUITE(SettingsMenu)
             {"users", "", "users", {Window::Setup}},
             {"users", "nobody", "", {}},
             {"groups", "00000000-0000-0000-0000-000000000012", "groupsettings", {Window::Groups}},
-            {"groups", "", "", {}},
+            {"groups", "", "groupsoverview", {}},
             {"networkConnections", "", "networkconnections", {}},
             {"networkConnections", "00000000-0000-0000-0000-000000000004", "devicesettings", {}},
-            {"00000000-0000-0000-0000-000000000004", "00000000-0000-0000-0000-000000000005", "networkcamerasettings", {}},
+            {"00000000-0000-0000-0000-000000000004",
+             "00000000-0000-0000-0000-000000000005",
+             "networkcamerasettings",
+             {}},
             {"networkCameras", "", "networkcameras", {}},
             {"networkCameras", "front", "networkcamerasettings", {}},
             {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000008", "analyzersettings", {}},
@@ -242,12 +246,14 @@ SUITE(SettingsMenu)
             // An analyzer of another camera, named through this camera's entry.
             {"00000000-0000-0000-0000-000000000007", "00000000-0000-0000-0000-000000000008", "", {}},
             {"devices", "io1", "devicesettings", {}},
-            {"devices", "", "", {}},
+            {"devices", "", "devicesoverview", {}},
+            {"buttons", "", "buttonsoverview", {}},
+            {"counters", "", "countersoverview", {}},
             {"buttons", "00000000-0000-0000-0000-000000000013", "buttonsettings", {}},
             {"buttons", "00000000-0000-0000-0000-000000000014", "", {}},
             {"counters", "00000000-0000-0000-0000-000000000014", "countersettings", {}},
             {"rules", std::to_string(rule) + "abc", "rulesettings", {Window::Rules}},
-            {"rules", "", "", {}},
+            {"rules", "", "rulesoverview", {}},
         };
         for (Case const& test : cases) {
             std::string const name = test.submenu + " / " + test.id;
@@ -261,6 +267,12 @@ SUITE(SettingsMenu)
             if (menu.opened)
                 CHECK_CASE(name, menu.opened->rightsRequired().rights() == test.rights.rights());
         }
+        // A heading without settings of its own says what its entries are for, and names its submenu.
+        menu.root->submenu(dvr::US("counters"))->click(dvr::UString());
+        auto const* const section = dynamic_cast<MenuSectionWindow const*>(menu.opened.get());
+        REQUIRE CHECK(section != nullptr);
+        CHECK_EQUAL("counters", section->menuId().getUTF8());
+        CHECK(section->text().getUTF8().find("Counters hold numbers") == 0);
         auto* const ruleWindow = dynamic_cast<RuleSettingsWindow*>(
             (menu.root->submenu(dvr::US("rules"))->click(dvr::UString::fromUTF8(std::to_string(rule))),
              menu.opened.get()));
