@@ -137,7 +137,9 @@ void StorageSubmenu::doRefresh(Mutator& children)
         if (!space)
             continue;
         space->updateProblems();
-        children->push_back(entry(*this, space->id(), space->path(),
+        // The unit's folder is long; its window shows it.
+        children->push_back(entry(*this, space->id(),
+                                  dvr::UString::format(webmenu::translated("Storage unit %s"), space->id()),
                                   webmenu::picture(space->isDatabaseDir() ? "storage_db.png" : "storage.png"),
                                   space->hasUnresolvedProblems()));
     }

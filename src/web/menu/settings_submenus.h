@@ -58,8 +58,9 @@ protected:
 };
 
 // "recordingSpaces": the spaces of the page's working copy (container not owned; nothing at all
-// while it is null), each marked broken while it has an unresolved problem; heading: the storage
-// overview; entry: the space's window; add: the new-space dialog.
+// while it is null), each titled "Storage unit" with its letter and marked broken while it has an
+// unresolved problem; heading: the storage overview; entry: the space's window; add: the new-space
+// dialog.
 class StorageSubmenu : public WebSubmenu {
 public:
     StorageSubmenu(dvrSharedObject<WebMenuItem> const& parent, RecordingSpaceContainer* container);

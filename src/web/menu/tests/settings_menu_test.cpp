@@ -10,8 +10,10 @@
 #include "editors/rule_settings_window.h"
 #include "rules/rule_set.h"
 #include "rules/tests/rules_fixture.h"
+#include "store/spaces/recording_space.h"
 #include "store/spaces/recording_space_container.h"
 #include "testing/case_check.h"
+#include "testing/temp_folder.h"
 #include "web/menu/object_submenus.h"
 #include "web/menu/tests/menu_fixture.h"
 #include "web/menu/web_menu.h"
@@ -160,12 +162,20 @@ SUITE(SettingsMenu)
                                                              "networkCameras", "devices", "buttons", "counters",
                                                              "rules"}));
         // A storage working copy puts its submenu between the cameras and the devices, with its
-        // spaces; the menu is rebuilt at once.
+        // spaces under their letters (the long folder is left to the space's window); the menu is
+        // rebuilt at once.
+        dvr::testing::TempFolder folder;
         RecordingSpaceContainer container;
+        container.add(RecordingSpaceContainer::Space(new RecordingSpace(
+            &container, dvr::US("b"), true, dvr::UString::fromUTF8(folder.file("b").string()), DataSize(), nullptr)));
         menu.root->setRecordingSpaceContainer(&container);
         CHECK((menu.childIds("") == std::vector<std::string>{"settings", "users", "groups", "networkConnections",
                                                              "networkCameras", "recordingSpaces", "devices", "buttons",
                                                              "counters", "rules"}));
+        dvrSharedObject<WebSubmenu> const storage = menu.root->submenu(dvr::US("recordingSpaces"));
+        REQUIRE CHECK(storage && storage->children()->size() == 1);
+        CHECK_EQUAL("b", (*storage->children())[0]->id().getUTF8());
+        CHECK_EQUAL("Storage unit b", (*storage->children())[0]->title().getUTF8());
         menu.root->setRecordingSpaceContainer(nullptr);
     }
 
