@@ -59,18 +59,6 @@ void bindRuleHandler(WindowElement* element, wxEventType type, Handler handler, 
     element->Bind(wxEventTypeTag<wxEvent>(type), handler, window);
 }
 
-// A name typed in the browser as the rule stores it: blanks become "_", line breaks go.
-dvr::UString storedRuleName(dvr::UString const& typed)
-{
-    std::string name;
-    for (char const c : typed.getUTF8()) {
-        if (c == '\r' || c == '\n')
-            continue;
-        name += c == ' ' ? '_' : c;
-    }
-    return ruleText(name);
-}
-
 } // namespace
 
 RuleSettingsWindow::RuleSettingsWindow(dvrRule* rule)
@@ -113,6 +101,17 @@ RuleSettingsWindow::~RuleSettingsWindow()
 Window::AccessRights RuleSettingsWindow::rightsRequired() const
 {
     return {Window::Rules};
+}
+
+dvr::UString RuleSettingsWindow::storedName(dvr::UString const& typed)
+{
+    std::string name;
+    for (char const c : typed.getUTF8()) {
+        if (c == '\r' || c == '\n')
+            continue;
+        name += c == ' ' ? '_' : c;
+    }
+    return ruleText(name);
 }
 
 std::optional<int> RuleSettingsWindow::ruleId() const
@@ -260,7 +259,7 @@ void RuleSettingsWindow::onNameChanged(wxEvent& event)
     if (m_rule == nullptr || change == nullptr)
         return;
     // A refused name (empty, invalid or another rule's) leaves the rule as it was.
-    m_rule->setName(storedRuleName(change->value()));
+    m_rule->setName(storedName(change->value()));
 }
 
 void RuleSettingsWindow::onRemoveClicked(wxEvent&)

@@ -29,6 +29,8 @@ public:
 
     AccessRights rightsRequired() const override;
 
+    // A name typed in the browser as a rule stores it: blanks become "_", line breaks go.
+    static dvr::UString storedName(dvr::UString const& typed);
     // The id of the rule shown; none without a rule (none given, removed here or destroyed elsewhere).
     std::optional<int> ruleId() const;
 

@@ -1,9 +1,10 @@
 // The rule editor of the settings page in headless Chromium, used as a user would (clicks, typing,
 // choices): logs in at http://127.0.0.1:<port>/ with the name and password given, then
-//   build <port> <login> <password>: adds a rule with the rules menu's add button, opens it, names it
-//     "Door Watch", adds a Schedule condition, clears one hour in its schedule dialog (12 hours away
-//     from now, so the rule stays true), adds an action "Place a bookmark" and types "Door checked"
-//     as its text; prints {"rule":…,"hour":<index of the cleared hour>}.
+//   build <port> <login> <password>: adds a rule "Door" with the rules menu's add button and its name
+//     dialog, opens it, renames it "Door Watch", adds a Schedule condition, clears one hour in its
+//     schedule dialog (12 hours away from now, so the rule stays true), adds an action "Place a
+//     bookmark" and types "Door checked" as its text; prints {"rule":…,"hour":<index of the cleared
+//     hour>}.
 //   refused <port> <login> <password> <rule title>: opens that rule, adds an "Internal command"
 //     action, types an "adduser" command and waits for the page's negative notice, then chooses "Some
 //     of the conditions are met" and renames the rule to "<title> checked"; prints
@@ -78,11 +79,15 @@ async function build(page, base, login, password) {
     await logIn(page, base, login, password);
     const entries = '#menu [data-submenu="rules"] .menu-children .menu-title';
     const before = await page.$$eval(entries, (nodes) => nodes.length);
+    // The add button asks for the new rule's name; the rule editor renames it afterwards.
     await page.click('#menu [data-submenu="rules"] .menu-add');
+    const naming = '#dialogs [data-window="addruledialog"]';
+    await page.fill(naming + ' input[name="rulename"]', 'Door');
+    await page.click(naming + ' button[data-element="ok"]');
+    await page.waitForSelector(naming, { state: 'detached', timeout: 20000 });
     await page.waitForFunction(([s, n]) => document.querySelectorAll(s).length > n, [entries, before],
                                { timeout: 20000 });
-    const title = await page.$$eval(entries, (nodes) => nodes[nodes.length - 1].textContent);
-    await openRule(page, title);
+    await openRule(page, 'Door');
 
     await typeInto(page, 'input[name="rulename"]', 'Door Watch');
     await waitForValue(page, 'input[name="rulename"]', 'Door_Watch');

@@ -5,6 +5,7 @@
 #include "devices/counter.h"
 #include "devices/device_services.h"
 #include "devices/internal_button.h"
+#include "editors/add_rule_dialog.h"
 #include "editors/rule_settings_window.h"
 #include "rules/rule.h"
 #include "rules/rule_set.h"
@@ -159,6 +160,6 @@ void RulesSubmenu::onClicked(dvr::UString const& id)
 
 void RulesSubmenu::onAddClicked()
 {
-    if (g_ruleset != nullptr)
-        g_ruleset->addRule(dvr::UString());
+    // A new rule is named first: its name is what the settings file's lines of the rule refer to.
+    requestOpen(new AddRuleDialog(g_ruleset));
 }

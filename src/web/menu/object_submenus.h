@@ -34,7 +34,7 @@ protected:
 
 // "rules": the rules of the rule set by their id in decimal, titled with "_" shown as blanks;
 // heading: what rules are for; entry: the rule whose id the text reads as (strtol, base 10: no digits
-// read 0); add: a new empty rule (no window opens).
+// read 0); add: the dialog that asks for the new rule's name.
 class RulesSubmenu : public WebSubmenu {
 public:
     explicit RulesSubmenu(dvrSharedObject<WebMenuItem> const& parent);

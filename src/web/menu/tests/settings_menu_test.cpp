@@ -311,6 +311,7 @@ SUITE(SettingsMenu)
             {"networkCameras", "addnetworkcamera", {Window::CameraSetup}},
             {"devices", "adddevice", {Window::DeviceSetup}},
             {"00000000-0000-0000-0000-000000000002", "addcaptureboardcamera", {Window::CameraSetup}},
+            {"rules", "addruledialog", {Window::Rules}},
         };
         for (auto const& test : cases) {
             menu.opened.reset();
@@ -319,16 +320,16 @@ SUITE(SettingsMenu)
             if (menu.opened)
                 CHECK_CASE(test.submenu, menu.opened->rightsRequired().rights() == test.rights.rights());
         }
-        // Buttons, counters and rules are made at once, open nothing and show from the next rebuild.
+        // Buttons and counters are made at once, open nothing and show from the next rebuild; a rule
+        // waits for its name in its dialog.
         menu.opened.reset();
         menu.root->submenu(dvr::US("buttons"))->clickAdd();
         menu.root->submenu(dvr::US("counters"))->clickAdd();
-        menu.root->submenu(dvr::US("rules"))->clickAdd();
         CHECK(!menu.opened);
-        CHECK(menu.childIds("buttons").size() == 1 && menu.childIds("rules").empty());
+        CHECK(menu.childIds("buttons").size() == 1);
         menu.root->refresh();
         CHECK(menu.childIds("buttons").size() == 2 && menu.childIds("counters").size() == 2);
-        CHECK(menu.childIds("rules").size() == 1);
+        CHECK(menu.childIds("rules").empty());
         CHECK(dvrObject::isValidUUID(dvr::UString::fromUTF8(menu.childIds("buttons")[1])));
     }
 
