@@ -21,8 +21,8 @@
 #include "editors/settings_transfer.h"
 #include "image/logo_picture.h"
 #include "link/client_frame_caches.h"
-#include "link/client_link_playback.h"
 #include "link/client_frame_reading.h"
+#include "link/client_link_playback.h"
 #include "link/device_client.h"
 #include "network/network_adapter.h"
 #include "objects/core_services.h"
@@ -39,7 +39,9 @@
 #include "store/store_frame_caches.h"
 #include "tools/path.h"
 #include "web/server/web_server_services.h"
+#include "web/ui/web_login_cookies.h"
 #include "web/ui/web_ui_page_factory.h"
+#include "windows/editor_dialog_makers.h"
 
 #include <mutex>
 
@@ -237,6 +239,8 @@ struct ServiceInstallation::Installed {
     DaemonWebServerServices webServerServices;
     DaemonSettingsTransfer settingsTransfer;
     WebUiPageFactory webPages;
+    WebLoginCookies loginCookies;
+    WindowEditorDialogs editorDialogs;
     CoreRemoteSqlLinks remoteSqlLinks;
     IndexTimeLookups timeLookups;
     PlaybackSessions playbackSessions;
@@ -271,6 +275,8 @@ struct ServiceInstallation::Installed {
     ScopedService<WebServerServices> webServerServicesInstaller{&webServerServices};
     ScopedService<SettingsTransfer> settingsTransferInstaller{&settingsTransfer};
     ScopedService<WebPageFactory> webPagesInstaller{&webPages};
+    ScopedService<LoginCookies> loginCookiesInstaller{&loginCookies};
+    ScopedService<EditorDialogs> editorDialogsInstaller{&editorDialogs};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
     ScopedService<RecordIndexes> recordIndexesInstaller{&recordSourceIndexes()};
     ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};

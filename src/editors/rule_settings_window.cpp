@@ -2,6 +2,7 @@
 // and the writes of each handler into the rule.
 #include "editors/rule_settings_window.h"
 
+#include "editors/editor_dialogs.h"
 #include "editors/editor_factories.h"
 #include "rules/rule.h"
 #include "rules/rule_set.h"
@@ -13,7 +14,6 @@
 #include "window/window_inputs.h"
 #include "window/window_select.h"
 #include "window/window_text_input.h"
-#include "windows/confirm_dialog.h"
 
 #include <cstdlib>
 #include <string>
@@ -268,8 +268,10 @@ void RuleSettingsWindow::onRemoveClicked(wxEvent&)
     if (m_rule == nullptr)
         return;
     dvr::UString const title = usa_(dvr::US("Remove rule %s?"));
-    auto* const dialog =
-        new ConfirmDialog(dvr::US("confirmruleremove"), dvr::UString::format(title, m_rule->getName()), dvr::UString());
+    Window* const dialog = dvr::editorDialogs().confirmDialog(
+        dvr::US("confirmruleremove"), dvr::UString::format(title, m_rule->getName()), dvr::UString());
+    if (dialog == nullptr)
+        return;
     dialog->Bind(wxEventTypeTag<wxEvent>(KEVT_CONFIRMED), &RuleSettingsWindow::onRemoveConfirmed, this);
     requestDialog(dialog);
 }

@@ -3,6 +3,7 @@
 #include "editors/window_setting.h"
 
 #include "devices/camera.h"
+#include "editors/editor_dialogs.h"
 #include "editors/editor_texts.h"
 #include "editors/option_file_select_dialog.h"
 #include "editors/window_setting_set.h"
@@ -20,7 +21,6 @@
 #include "window/window_select.h"
 #include "window/window_text.h"
 #include "window/window_text_input.h"
-#include "windows/change_password_dialog.h"
 
 #include <boost/uuid/uuid_io.hpp>
 #include <curl/curl.h>
@@ -385,9 +385,10 @@ void WindowSetting::onChangePasswordClicked(wxEvent&)
     Window* const owner = window();
     if (!editable() || owner == nullptr)
         return;
-    auto const style =
-        (m_setting->flags & DVR_SETTING_PASSWORD) != 0 ? KChangePasswordDialog::Change : KChangePasswordDialog::Plain;
-    auto* const dialog = new KChangePasswordDialog(m_setting->limits.first, style);
+    Window* const dialog =
+        dvr::editorDialogs().passwordDialog(m_setting->limits.first, (m_setting->flags & DVR_SETTING_PASSWORD) != 0);
+    if (dialog == nullptr)
+        return;
     dialog->Bind(wxEventTypeTag<wxEvent>(KEVT_CONFIRMED), &WindowSetting::onChangePasswordConfirmed, this);
     owner->requestDialog(dialog);
 }

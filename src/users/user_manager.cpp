@@ -87,6 +87,12 @@ dvrSharedObject<dvrUser> dvrUserManager::onAddUser(dvr::UString const& loginName
         std::lock_guard lock(m_lock);
         if (id && getUserById(*id))
             return {};
+        // A new identity takes no login name that an account has: checked under the lock, so that two
+        // pages adding one name at once make one account.
+        if (!id && std::any_of(m_users.begin(), m_users.end(), [&](dvrSharedObject<dvrUser> const& other) {
+                return other->getLoginName() == loginName;
+            }))
+            return {};
         user = dvrSharedObject<dvrUser>(new dvrUser(getCore()));
         user->parseId(id.value_or(dvr::UString()));
         user->setLoginName(loginName);

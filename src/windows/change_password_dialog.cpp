@@ -1,4 +1,4 @@
-// KChangePasswordDialog: the two password entries, their check and the confirmation.
+// KChangePasswordDialog: the password entries, their checks and the confirmation.
 #include "windows/change_password_dialog.h"
 
 #include "window/window_containers.h"
@@ -11,32 +11,39 @@
 
 namespace {
 
-dvr::UString valueOf(KWindowElementContainerEvent::Values const& values, char const* id)
-{
-    auto const found = values.find(dvr::UString::fromUTF8(id));
-    return found != values.end() ? found->second : dvr::UString();
-}
+dvr::UString const firstPasswordId = dvr::US("password1st");
+dvr::UString const secondPasswordId = dvr::US("password2nd");
 
 } // namespace
 
 KChangePasswordDialog::KChangePasswordDialog(int minimumLength, Style style)
-    : Window(dvr::US("changepassworddialog"),
-             style == Change ? usa_(dvr::US("Change password")) : usa_(dvr::US("Password")), {400, 250}),
+    : Window(dvr::US("changepassword"), style == Confirm ? usa_(dvr::US("Change password")) : usa_(dvr::US("Password")),
+             {420, 230}),
       m_minimumLength(minimumLength)
 {
-    WindowContent* const content = addContent({}, dvr::US("changepassword"));
-    addPassword(dvr::US("newpassword"), usa_(dvr::US("New password")), {});
-    addPassword(dvr::US("confirmpassword"), usa_(dvr::US("Confirm password")), {});
-    m_errorText = addErrorText(dvr::US("errorText"), {});
-    WindowRow* const row = addRow({});
-    row->buttonRow = true;
-    WindowButton* const ok = row->addButton(dvr::US("ok"), usa_(dvr::US("OK")));
-    ok->setControlType(WindowButton::Submit);
-    if (minimumLength == 0) {
-        WindowButton* const clear = row->addButton(dvr::US("clearpassword"), usa_(dvr::US("Clear password")));
-        clear->Bind(wxEventTypeTag<wxEvent>(KEVT_CLICKED), &KChangePasswordDialog::onClearClicked, this);
-    }
-    content->Bind(wxEventTypeTag<wxEvent>(KEVT_SUBMITTED), &KChangePasswordDialog::onSubmitted, this);
+    bool const twice = style == Confirm;
+    WindowList* const list = addList(dvr::UString(), -1);
+    WindowRow* const fields = list->addRow(dvr::UString());
+    WindowList* const captions = fields->addList(dvr::UString(), -1);
+    captions->addText(twice ? usa_(dvr::US("New password")) : usa_(dvr::US("Password")), dvr::UString());
+    if (twice)
+        captions->addText(usa_(dvr::US("Confirm new password")), dvr::UString());
+    WindowList* const inputs = fields->addList(dvr::UString(), -1);
+    // Enter submits from the last field only.
+    inputs->addPassword(firstPasswordId, dvr::UString(), dvr::UString())->setIsSubmit(!twice);
+    if (twice)
+        inputs->addPassword(secondPasswordId, dvr::UString(), dvr::UString())->setIsSubmit(true);
+    m_errorText = list->addErrorText(dvr::US("passerror"), dvr::UString());
+
+    WindowRow* const buttons = addRow(dvr::UString());
+    buttons->buttonRow = true;
+    if (minimumLength == 0)
+        buttons->addButton(dvr::US("clearpasswordbutton"), usa_(dvr::US("Clear password")))
+            ->Bind(wxEventTypeTag<wxEvent>(KEVT_CLICKED), &KChangePasswordDialog::onClearClicked, this);
+    buttons->addButton(dvr::US("changepasswordbutton"), twice ? usa_(dvr::US("Change password")) : usa_(dvr::US("OK")))
+        ->setControlType(WindowButton::Submit);
+    buttons->addButton(dvr::US("cancelbutton"), usa_(dvr::US("Cancel")))->setControlType(WindowButton::Close);
+    content()->Bind(wxEventTypeTag<wxEvent>(KEVT_SUBMITTED), &KChangePasswordDialog::onSubmitted, this);
 }
 
 KChangePasswordDialog::~KChangePasswordDialog() = default;
@@ -51,16 +58,20 @@ void KChangePasswordDialog::onSubmitted(wxEvent& event)
     auto const* const submission = dynamic_cast<KWindowElementContainerEvent const*>(&event);
     if (submission == nullptr)
         return;
-    dvr::UString const first = valueOf(submission->values(), "newpassword");
-    if (first != valueOf(submission->values(), "confirmpassword")) {
+    KWindowElementContainerEvent::Values const& values = submission->values();
+    auto const first = values.find(firstPasswordId);
+    dvr::UString const password = first != values.end() ? first->second : dvr::UString();
+    // Without a second field (the one-field form) there is nothing to match.
+    auto const second = values.find(secondPasswordId);
+    if (second != values.end() && second->second != password) {
         m_errorText->setText(usa_(dvr::US("Passwords do not match.")));
         return;
     }
-    if (m_minimumLength >= 1 && first.getUTF8().size() < static_cast<std::size_t>(m_minimumLength)) {
+    if (m_minimumLength > 0 && password.getUTF8().size() < static_cast<std::size_t>(m_minimumLength)) {
         m_errorText->setText(usa_(dvr::US("Password is too short.")));
         return;
     }
-    confirm(first);
+    confirm(password);
 }
 
 void KChangePasswordDialog::onClearClicked(wxEvent&)

@@ -1,5 +1,5 @@
-// KChangePasswordDialog: the dialog that asks for a new password twice and hands it to whoever opened
-// it.
+// KChangePasswordDialog: the dialog that asks for a new password, once or twice, and hands it to
+// whoever opened it.
 #pragma once
 
 #include "window/window.h"
@@ -7,15 +7,18 @@
 class WindowText;
 
 // Made by the window that edits a password (a setting row) and handed to the page with requestDialog,
-// which owns it. A submit with both entries equal and long enough raises KEVT_CONFIRMED on the dialog
-// (a KWindowEvent whose first text is the new password) and asks to close; otherwise it shows
-// "Passwords do not match." or "Password is too short.". With a minimum of 0 it also offers "Clear
-// password", which confirms the empty password. Page thread only; the password is kept nowhere.
+// which owns it. Window id "changepassword", 420 x 230. A submit whose entries agree and that is long
+// enough raises KEVT_CONFIRMED on the dialog (a KWindowEvent whose first text is the new password) and
+// asks to close; otherwise it shows "Passwords do not match." (tested first) or "Password is too
+// short." in "passerror". With a minimum of exactly 0 it also offers "Clear password", which confirms
+// the empty password. Lengths are bytes of the UTF-8 form. Page thread only; the password is kept
+// nowhere.
 class KChangePasswordDialog : public Window {
 public:
-    enum Style : std::int32_t { Plain = 0, Change = 1 };
+    // Simple: one field ("Password"); Confirm: the new password typed twice ("Change password").
+    enum Style : std::int32_t { Simple = 0, Confirm = 1 };
 
-    // A minimum below 1 accepts any length.
+    // A minimum of 0 or below accepts any length.
     KChangePasswordDialog(int minimumLength, Style style);
     ~KChangePasswordDialog() override;
 

@@ -16,6 +16,7 @@
 #include "window/window_element_container.h"
 #include "window/window_events.h"
 #include "window/window_request_events.h"
+#include "windows/editor_dialog_makers.h"
 
 #include <memory>
 #include <string>
@@ -68,6 +69,8 @@ public:
         return dialogs.empty() ? nullptr : dynamic_cast<T*>(dialogs.back().get());
     }
 
+    // The confirmation and password dialogs that the editors ask for.
+    dvr::Installed<dvr::EditorDialogs, dvr::WindowEditorDialogs> const dialogMakers;
     WindowCallQueue queue;
     WindowDeletionList deletions;
     Window window{dvr::US("page")};

@@ -227,8 +227,8 @@ SUITE(WindowSetting)
         editor->element(editor->gid())->click({});
         auto* const dialog = page.lastDialog<KChangePasswordDialog>();
         REQUIRE CHECK(dialog != nullptr);
-        KWindowElementContainerEvent::Values values{{u("newpassword"), u("se\ncret")},
-                                                    {u("confirmpassword"), u("se\ncret")}};
+        KWindowElementContainerEvent::Values values{{u("password1st"), u("se\ncret")},
+                                                    {u("password2nd"), u("se\ncret")}};
         dialog->content()->submit(values, {});
         CHECK(dialog->isCloseRequested());
         CHECK_EQUAL("}saltterces", set->getS(u("password")).getUTF8());

@@ -305,8 +305,8 @@ SUITE(SettingsMenu)
             char const* window;
             Window::AccessRights rights;
         } const cases[] = {
-            {"users", "adduser", {Window::Users}},
-            {"groups", "addgroup", {Window::Groups}},
+            {"users", "adduserdialog", {Window::Users}},
+            {"groups", "addgroupdialog", {Window::Groups}},
             {"networkConnections", "adddevice", {Window::DeviceSetup}},
             {"networkCameras", "addnetworkcamera", {Window::CameraSetup}},
             {"devices", "adddevice", {Window::DeviceSetup}},

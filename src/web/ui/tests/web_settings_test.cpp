@@ -90,7 +90,9 @@ struct SetupOnlyFixture : SettingsFixture {
 
 // A login that may set cameras up and adjust them.
 struct CameraSetupFixture : SettingsFixture {
-    CameraSetupFixture() : SettingsFixture(false, {"c_setup", "c_camsetup", "c_camadjust", "c_devsetup", "c_devadjust"}) {}
+    CameraSetupFixture() : SettingsFixture(false, {"c_setup", "c_camsetup", "c_camadjust", "c_devsetup", "c_devadjust"})
+    {
+    }
 };
 
 } // namespace
@@ -146,8 +148,9 @@ SUITE(WebSettings)
         menuMessage(R"("command":"jump")");
         menuMessage(R"("command":"go","submenu":["users"],"id":"")");
         menuMessage(R"("command":"add","id":"users")");
-        CHECK(next("command", "openpage")["param"].asString().find("adduser") != std::string::npos);
-        CHECK_EQUAL("adduser", page->mainId());
+        // The add-user window is a dialog over the page, which keeps its main window.
+        CHECK(next("command", "opendialog")["param"].asString().find("adduserdialog") != std::string::npos);
+        CHECK_EQUAL("multicamera", page->mainId());
     }
 
     TEST_FIXTURE(RefusedFixture, ALoginWithoutSetupGetsTheNoRightsDialogAndNoMenu)
