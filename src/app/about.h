@@ -2,6 +2,7 @@
 #pragma once
 
 #include "text/ustring.h"
+#include "windows/system_window_services.h"
 
 #include <cstdint>
 #include <ctime>
@@ -9,26 +10,6 @@
 #include <vector>
 
 namespace about {
-
-enum class AboutItemType : std::int32_t {
-    Text = 0,      // a line of text
-    Title = 1,     // the title of the page
-    LineBreak = 2, // a break between groups of lines
-    Link = 3,      // a label and a target
-};
-
-// One item. id is "started" for the start time, "uptime" for the uptime, empty otherwise.
-struct AboutItem {
-    AboutItem(AboutItemType type_, dvr::UString const& text_, dvr::UString const& link_, dvr::UString const& id_)
-        : type(type_), text(text_), link(link_), id(id_)
-    {
-    }
-
-    AboutItemType type;
-    dvr::UString text;
-    dvr::UString link;
-    dvr::UString id;
-};
 
 // The about page as it stands at the call: product, version and word size, home pages, start time
 // and uptime, build, framework, SQLite and system versions, translator credits, library notices and

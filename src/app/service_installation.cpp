@@ -4,6 +4,7 @@
 #include "app/builtin_resources.h"
 #include "app/ok_thread.h"
 #include "app/rtsp_urls.h"
+#include "app/system_windows_services.h"
 
 #include "codecs/picture_codecs.h"
 #include "core/console.h"
@@ -241,6 +242,7 @@ struct ServiceInstallation::Installed {
     WebUiPageFactory webPages;
     WebLoginCookies loginCookies;
     WindowEditorDialogs editorDialogs;
+    DaemonSystemWindows systemWindows;
     CoreRemoteSqlLinks remoteSqlLinks;
     IndexTimeLookups timeLookups;
     PlaybackSessions playbackSessions;
@@ -277,6 +279,7 @@ struct ServiceInstallation::Installed {
     ScopedService<WebPageFactory> webPagesInstaller{&webPages};
     ScopedService<LoginCookies> loginCookiesInstaller{&loginCookies};
     ScopedService<EditorDialogs> editorDialogsInstaller{&editorDialogs};
+    ScopedService<SystemWindowServices> systemWindowsInstaller{&systemWindows};
     ScopedService<RemoteSqlLinks> remoteSqlLinksInstaller{&remoteSqlLinks};
     ScopedService<RecordIndexes> recordIndexesInstaller{&recordSourceIndexes()};
     ScopedService<TimeLookups> timeLookupsInstaller{&timeLookups};

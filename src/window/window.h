@@ -132,12 +132,16 @@ public:
     void requestDialog(Window* dialog);
     void requestCommand(WebCommandMessage::Command command);
 
+protected:
+    // For a window that learns its title while it builds itself, before it is shown: raises nothing.
+    void setTitleBeforeShown(dvr::UString const& title) { m_title = title; }
+
 private:
     void raiseRequest(wxEventType type, dvr::UString const& first = {}, dvr::UString const& second = {},
                       std::int32_t negative = 0);
     WindowRow* addButtonRow();
 
-    dvr::UString const m_title;
+    dvr::UString m_title;
     int const m_width = 0;
     int const m_height = 0;
     bool m_fullscreen = false;

@@ -1,11 +1,26 @@
-// The least system menu windows.
+// The system menu windows: about, feedback and the restart; the least logs, gallery and system
+// errors windows.
 #include "windows/system_menu_windows.h"
 
+#include "basics/url_encoding.h"
+#include "runtime/login_state.h"
 #include "tools/brand.h"
+#include "users/user.h"
+#include "users/user_log.h"
 #include "window/window_containers.h"
+#include "window/window_events.h"
+#include "window/window_link.h"
 #include "window/window_text.h"
+#include "windows/system_window_services.h"
+
+#include <wx/utils.h>
 
 namespace {
+
+std::string encoded(dvr::UString const& text)
+{
+    return dvr::urlEncode(text.getUTF8().c_str());
+}
 
 // A 400 wide dialog: its title, one text and an OK button.
 void fill(Window& window, dvr::UString const& text)
@@ -16,16 +31,64 @@ void fill(Window& window, dvr::UString const& text)
 
 } // namespace
 
-AboutWindow::AboutWindow() : Window(dvr::US("about"), usa_(dvr::US("Info")), {400, 0})
+AboutWindow::AboutWindow() : Window(dvr::US("info"), dvr::UString(), {450, 600})
 {
-    fill(*this, getProductName());
+    for (about::AboutItem const& item : dvr::service<dvr::SystemWindowServices>().aboutItems()) {
+        switch (item.type) {
+        case about::AboutItemType::Text:
+            addText(item.text, dvr::UString());
+            break;
+        case about::AboutItemType::Title:
+            setTitleBeforeShown(item.text);
+            break;
+        case about::AboutItemType::LineBreak:
+            addLineBreak();
+            break;
+        case about::AboutItemType::Link:
+            addLink(item.link, item.text, false, dvr::UString());
+            break;
+        }
+    }
 }
 
 AboutWindow::~AboutWindow() = default;
 
-FeedbackWindow::FeedbackWindow() : Window(dvr::US("feedback"), usa_(dvr::US("Send feedback")), {400, 0})
+dvr::UString FeedbackWindow::feedbackAddress()
 {
-    fill(*this, usa_(dvr::US("Feedback is not available on this recorder yet.")));
+    // Resolves nowhere until the project names a page of its own.
+    static dvr::UString const address = dvr::US("http://feedback.invalid/");
+    return address;
+}
+
+dvr::UString FeedbackWindow::feedbackLink()
+{
+    dvr::SystemWindowServices& services = dvr::service<dvr::SystemWindowServices>();
+    std::string query = "?rel=" + encoded(services.versionText()) +
+                        "&os=" + encoded(dvr::UString::fromWX(wxGetOsDescription())) +
+                        "&bld=" + encoded(services.buildIdentifier());
+    if (dvr::UString const language = services.languageName(); !language.empty())
+        query += "&lng=" + encoded(language);
+    return feedbackAddress() + dvr::UString::fromUTF8(query);
+}
+
+FeedbackWindow::FeedbackWindow() : Window(dvr::US("feedback"), usa_(dvr::US("Send feedback")), {550, 310})
+{
+    dvr::UString const link = feedbackLink();
+    WindowRow* const row = addRow(dvr::UString());
+    WindowList* const left = row->addList(dvr::UString(), -1);
+    left->addImage(dvr::US("feedbackurlqrcode"), dvr::US("/qr/?text=") + dvr::UString::fromUTF8(encoded(link)))
+        ->setSize({200, 200});
+    WindowList* const right = row->addList(dvr::UString(), -1);
+    right->addText(usa_(dvr::US("Please leave us feedback! What do you like? What could we do better?")),
+                   dvr::UString());
+    right->addText(usa_(dvr::US("Scan the code on the left, or use the link below.")) + dvr::US(" ") +
+                       usa_(dvr::US("You can leave feedback in any language.")),
+                   dvr::UString());
+    right->addText(usa_(dvr::US("All feedback will be read, but no further action is promised.")) + dvr::US(" ") +
+                       usa_(dvr::US("For support, please contact your reseller instead.")),
+                   dvr::UString());
+    right->addLineBreak();
+    right->addLink(link, feedbackAddress(), true, dvr::UString());
 }
 
 FeedbackWindow::~FeedbackWindow() = default;
@@ -51,9 +114,27 @@ SystemErrorsDialog::SystemErrorsDialog() : Window(dvr::US("systemerrors"), usa_(
 
 SystemErrorsDialog::~SystemErrorsDialog() = default;
 
-ConfirmRestartDialog::ConfirmRestartDialog() : Window(dvr::US("restart"), usa_(dvr::US("Restart")), {400, 0})
+ConfirmRestartDialog::ConfirmRestartDialog()
+    : ConfirmDialog(dvr::US("restart"), usa_(dvr::US("Are you sure you want to restart?")), dvr::UString())
 {
-    fill(*this, usa_(dvr::US("The recorder cannot be restarted from here yet.")));
+    Bind(wxEventTypeTag<wxEvent>(KEVT_CONFIRMED), &ConfirmRestartDialog::onConfirmed, this);
 }
 
 ConfirmRestartDialog::~ConfirmRestartDialog() = default;
+
+Window::AccessRights ConfirmRestartDialog::rightsRequired() const
+{
+    return {Window::Quit};
+}
+
+void ConfirmRestartDialog::onConfirmed(wxEvent&)
+{
+    // The right is asked again: the page's login may have lost it since the question was shown.
+    if (!hasRights())
+        return;
+    dvr::logUserAction(dvr::ActionRestartedProgram, dvr::SourceWeb, dvrUser::getLoggedIn(dvr::LoginState::current()));
+    requestPositiveNotice(usa_(dvr::US("The program will be restarted.")) + dvr::US(" ") +
+                          usa_(dvr::US("Please wait one minute and refresh the page.")));
+    dvr::service<dvr::SystemWindowServices>().restart();
+    requestClose();
+}

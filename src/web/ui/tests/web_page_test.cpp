@@ -57,13 +57,12 @@ public:
         : Window(dvr::UString::fromASCII(id), dvr::US("D"), {200, 100}), m_needsLive(needsLive)
     {
         addContent({}, dvr::US("dc"));
-        addButton(dvr::US("db"), dvr::US("X"))->Bind(wxEventTypeTag<wxEvent>(KEVT_CLICKED), [this](wxEvent&) { ++clicks; });
+        addButton(dvr::US("db"), dvr::US("X"))->Bind(wxEventTypeTag<wxEvent>(KEVT_CLICKED), [this](wxEvent&) {
+            ++clicks;
+        });
     }
     ~TestDialog() override { detachNotifiers(); }
-    AccessRights rightsRequired() const override
-    {
-        return m_needsLive ? AccessRights{Window::Live} : AccessRights{};
-    }
+    AccessRights rightsRequired() const override { return m_needsLive ? AccessRights{Window::Live} : AccessRights{}; }
     inline static std::atomic<int> clicks{0};
 
 private:
@@ -110,8 +109,8 @@ struct InteractiveFixture : page_testing::PageClient {
                std::string const& control, std::string const& arg = "null")
     {
         client.write(textFrame(R"({"messagetype":"window","windowId":")" + window + R"(","contentId":")" + content +
-                               R"(","elementId":")" + element + R"(","controlType":")" + control + R"(","arg":)" +
-                               arg + "}"));
+                               R"(","elementId":")" + element + R"(","controlType":")" + control + R"(","arg":)" + arg +
+                               "}"));
     }
 
     // Nobody logged in holds a right.
@@ -274,13 +273,16 @@ SUITE(WebPage)
         // Messages that are not objects or have members of wrong types are dropped.
         client.write(textFrame("[1]") + textFrame(R"({"messagetype":"systemmenu","id":{}})") +
                      textFrame(R"({"messagetype":"window","windowId":[]})"));
-        for (char const* item : {"feedback", "info", "log", "gallery", "systemerrors", "restart"}) {
+        for (char const* item : {"feedback", "info", "log", "gallery", "systemerrors"}) {
             client.write(textFrame(std::string(R"({"messagetype":"systemmenu","id":")") + item + "\"}"));
             CHECK_EQUAL("opendialog", readMessage(client)["message"]["command"].asString());
         }
+        // The restart needs "c_quit": refused like "live" (no second no-rights dialog).
+        client.write(textFrame(R"({"messagetype":"systemmenu","id":"restart"})"));
         client.write(textFrame(R"({"messagetype":"systemmenu","id":"nothing"})"));
         client.write(textFrame(R"({"messagetype":"systemmenu","id":"logout"})"));
         Json::Value const logout = readMessage(client);
         CHECK_EQUAL("logout", logout["message"]["command"].asString());
+        CHECK(!page->hasDialog("restart"));
     }
 }
