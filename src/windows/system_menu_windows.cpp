@@ -1,10 +1,12 @@
-// The system menu windows: about, feedback and the restart; the least logs, gallery and system
-// errors windows.
+// The system menu windows: about, feedback, logs, gallery and the restart; the least system errors
+// window.
 #include "windows/system_menu_windows.h"
 
 #include "basics/url_encoding.h"
+#include "objects/core_services.h"
 #include "runtime/login_state.h"
 #include "tools/brand.h"
+#include "tools/path.h"
 #include "users/user.h"
 #include "users/user_log.h"
 #include "window/window_containers.h"
@@ -14,6 +16,10 @@
 #include "windows/system_window_services.h"
 
 #include <wx/utils.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -93,16 +99,33 @@ FeedbackWindow::FeedbackWindow() : Window(dvr::US("feedback"), usa_(dvr::US("Sen
 
 FeedbackWindow::~FeedbackWindow() = default;
 
-LogsWindow::LogsWindow() : Window(dvr::US("logs"), usa_(dvr::US("Log")), {400, 0})
+LogsWindow::LogsWindow() : Window(dvr::US("logs"), usa_(dvr::US("Logs")), {700, 610})
 {
-    fill(*this, usa_(dvr::US("The logs cannot be shown here yet.")));
+    std::string text;
+    if (std::ifstream log(getPath(dvrPath::LogFile).getUTF8(), std::ios::binary); log) {
+        log.seekg(0, std::ios::end);
+        auto const length = static_cast<std::size_t>(std::max<std::streamoff>(log.tellg(), 0));
+        std::size_t const wanted = std::min(length, shownBytes);
+        log.seekg(static_cast<std::streamoff>(length - wanted));
+        text.resize(wanted);
+        log.read(text.data(), static_cast<std::streamsize>(wanted));
+        text.resize(static_cast<std::size_t>(std::max<std::streamsize>(log.gcount(), 0)));
+    }
+    addList(dvr::UString(), -1)->addTextArea(dvr::UString(), dvr::UString::fromLegacy(std::move(text)), 650, 35, true);
 }
 
 LogsWindow::~LogsWindow() = default;
 
-GalleryWindow::GalleryWindow() : Window(dvr::US("gallery"), usa_(dvr::US("Gallery")), {400, 0})
+GalleryWindow::GalleryWindow() : Window(dvr::US("gallery"), usa_(dvr::US("Gallery")), {400, 450})
 {
-    fill(*this, usa_(dvr::US("The gallery cannot be shown here yet.")));
+    WindowList* const list = addList(dvr::UString(), -1);
+    if (!dvr::loginHasRights(dvr::US("c_gallery")))
+        return;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(getPath(dvrPath::Gallery).getUTF8(), error)) {
+        dvr::UString const name = dvr::UString::fromUTF8(entry.path().filename().string());
+        list->addLink(dvr::US("/gallery/") + name, name, false, dvr::UString());
+    }
 }
 
 GalleryWindow::~GalleryWindow() = default;

@@ -1,13 +1,14 @@
 // The windows the system menu of the web pages opens: about, feedback, logs, gallery, system errors
 // and the restart confirmation.
 //
-// FIXME: least forms of the logs, gallery and system errors windows: each is a dialog with its title,
-// one line saying what it is for and an OK button; the system windows give them their contents (the
-// logs, the gallery, the unacknowledged system errors).
+// FIXME: least form of the system errors window: a dialog with its title, one line saying what it is
+// for and an OK button; the system windows give it its contents (the unacknowledged system errors).
 #pragma once
 
 #include "window/window.h"
 #include "windows/confirm_dialog.h"
+
+#include <cstddef>
 
 // Each is made by the page that opens it, on the page's thread, and owned by that page.
 
@@ -33,12 +34,19 @@ public:
     static dvr::UString feedbackLink();
 };
 
+// The dialog "logs" (700 x 610): the end of the log file (its last million bytes at most) in a
+// read-only text area, as it was when the dialog was made. States no right.
 class LogsWindow : public Window {
 public:
     LogsWindow();
     ~LogsWindow() override;
+
+    // How much of the log's end the dialog shows, in bytes.
+    static constexpr std::size_t shownBytes = 1000000;
 };
 
+// The dialog "gallery" (400 x 450): a link "/gallery/<name>" for each entry of the gallery folder, in
+// the file system's order, for a login with "c_gallery"; an empty list for any other. States no right.
 class GalleryWindow : public Window {
 public:
     GalleryWindow();

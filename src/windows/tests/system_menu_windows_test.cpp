@@ -4,15 +4,22 @@
 #include "objects/tests/core_services_fake.h"
 #include "runtime/login_state.h"
 #include "runtime/service.h"
+#include "testing/temp_folder.h"
+#include "tools/installation_layout.h"
+#include "tools/path.h"
 #include "window/tests/window_fixture.h"
 #include "window/window_containers.h"
 #include "window/window_link.h"
 #include "window/window_text.h"
+#include "window/window_text_input.h"
 #include "windows/system_menu_windows.h"
 #include "windows/system_window_services.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,10 +52,74 @@ public:
     bool granted = true;
 };
 
+// A home folder of the test's own, with the recorder's folder (its gallery) made.
+class HomeFolder {
+public:
+    HomeFolder() : m_previous(dvr::installationLayout())
+    {
+        dvr::InstallationLayout layout = m_previous;
+        layout.homeDirectory = dvr::UString::fromUTF8(m_folder.path().string());
+        dvr::setInstallationLayout(layout);
+        std::filesystem::create_directories(getPath(dvrPath::Gallery).getUTF8());
+    }
+    ~HomeFolder() { dvr::setInstallationLayout(m_previous); }
+    HomeFolder(HomeFolder const&) = delete;
+    HomeFolder& operator=(HomeFolder const&) = delete;
+
+    static dvr::UString logText()
+    {
+        LogsWindow const window;
+        std::vector<WindowTextArea*> const areas = all<WindowTextArea>(window);
+        return areas.size() == 1 && areas[0]->isReadOnly() ? areas[0]->text() : utf8("<no text area>");
+    }
+
+private:
+    dvr::testing::TempFolder m_folder;
+    dvr::InstallationLayout const m_previous;
+};
+
 } // namespace
 
 SUITE(SystemMenuWindows)
 {
+    TEST(TheLogsShowTheLastMillionBytes)
+    {
+        HomeFolder const home;
+        CHECK(HomeFolder::logText().empty()); // no log file
+        std::string const log = getPath(dvrPath::LogFile).getUTF8();
+        for (std::size_t const size :
+             {std::size_t(0), std::size_t(999999), std::size_t(1000000), std::size_t(1000123)}) {
+            std::string content(size, 'x');
+            if (size > 0)
+                content.front() = 'A';
+            std::ofstream(log, std::ios::binary | std::ios::trunc) << content;
+            std::string const shown = HomeFolder::logText().getUTF8();
+            CHECK_EQUAL(std::min(size, LogsWindow::shownBytes), shown.size());
+            CHECK_EQUAL(size > 0 && size <= 1000000, shown.rfind('A', 0) == 0);
+        }
+    }
+
+    TEST(TheGalleryListsItsEntriesOnlyForALoginWithItsRight)
+    {
+        HomeFolder const home;
+        dvr::Installed<dvr::CoreServices, AllOrNothing> rights;
+        std::string const folder = getPath(dvrPath::Gallery).getUTF8();
+        for (char const* name : {"plan of site.png", ".hidden", "older"})
+            std::ofstream(folder + "/" + name) << "x";
+        std::filesystem::create_directory(folder + "/sub folder");
+        GalleryWindow const window;
+        std::set<std::string> urls;
+        for (WindowLink const* link : all<WindowLink>(window)) {
+            urls.insert(link->url().getUTF8());
+            CHECK(link->url() == utf8("/gallery/") + link->label() && !link->opensInNewTab());
+        }
+        CHECK((urls == std::set<std::string>{"/gallery/plan of site.png", "/gallery/.hidden", "/gallery/older",
+                                             "/gallery/sub folder"}));
+        rights.granted = false;
+        GalleryWindow const refused;
+        CHECK(all<WindowLink>(refused).empty() && all<WindowList>(refused).size() == 1);
+    }
+
     TEST(TheAboutItemsBecomeTheDialog)
     {
         dvr::Installed<dvr::SystemWindowServices, FakeProgram> program;
