@@ -18,7 +18,7 @@ dvr::UString const acceptSetting = dvr::US("certaccept");
 dvr::UString titleOf(KCertificateWarningDialog::Mode mode)
 {
     return WindowElement::usa_(mode == KCertificateWarningDialog::Unknown ? dvr::US("Unknown certificate")
-                                                                         : dvr::US("Certificate has changed!"));
+                                                                          : dvr::US("Certificate has changed!"));
 }
 
 // The catalogue's sentence with the address in place of its "%s".
@@ -49,9 +49,11 @@ KCertificateWarningDialog::KCertificateWarningDialog(Mode mode, dvr::UString con
     // The fingerprint goes into the picture's address as it came: the hash route reads hex digits only.
     pictureRow->addImage(dvr::US("fingerprint"), dvr::US("/hash/?hexhash=") + fingerprint)->setTitle(fingerprint);
     WindowContent* const texts = pictureRow->addContent(dvr::US("certwarningtexts"), dvr::UString());
-    dvr::UString const matching = usa_(dvr::US("Please make sure the fingerprint on the left matches the fingerprint on the server."));
+    dvr::UString const matching =
+        usa_(dvr::US("Please make sure the fingerprint on the left matches the fingerprint on the server."));
     if (mode == Unknown) {
-        texts->addText(withAddress("Establishing connection to a previously unknown recorder at %s.", address), dvr::UString());
+        texts->addText(withAddress("Establishing connection to a previously unknown recorder at %s.", address),
+                       dvr::UString());
         texts->addLineBreak();
         texts->addText(matching, dvr::UString());
     } else {
@@ -96,10 +98,16 @@ void KCertificateWarningDialog::onDeclined(wxEvent&)
     answer("decline");
 }
 
+Window::AccessRights KCertificateWarningDialog::rightsRequired() const
+{
+    return {Window::Setup};
+}
+
 void KCertificateWarningDialog::answer(char const* value)
 {
     dvrSharedObject<dvrObject> const device = m_device.get();
-    if (!device)
+    // Trusting a certificate is setting the system up: the right is asked again at the answer.
+    if (!device || !hasRights())
         return;
     // Stored directly: the answer is no setting of the settings file, and its change closes every
     // dialog of the device.

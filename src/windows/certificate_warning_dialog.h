@@ -15,9 +15,12 @@ class dvrObject;
 // that device closes as soon as the setting changes, whoever changed it. For a device name that no
 // device carries it shows its title only and closes only when its page closes it.
 //
+// Only a login that may set the system up ("c_setup") sees it and may answer it: accepting the
+// certificate of a man in the middle would hand it the link.
+//
 // Made on the thread that runs the "certdialog" command and handed to each open page, which owns it
-// from then on; its buttons run on that page's thread; the setting's change arrives on the thread
-// that made it and only requests the close.
+// from then on (a page whose login may not see it drops it); its buttons run on that page's thread; the setting's
+// change arrives on the thread that made it and only requests the close.
 class KCertificateWarningDialog : public Window {
 public:
     enum Mode : int { Unknown = 0, Changed = 1 };
@@ -25,6 +28,8 @@ public:
     KCertificateWarningDialog(Mode mode, dvr::UString const& fingerprint, dvr::UString const& deviceName,
                               dvr::UString const& address);
     ~KCertificateWarningDialog() override;
+
+    AccessRights rightsRequired() const override;
 
     using Window::receiveNotify;
     // A change of the device's "certaccept" closes the dialog; everything else is ignored.

@@ -2,7 +2,6 @@
 // changed rights, and the handling of the browser's messages.
 #include "web/ui/web_page.h"
 
-
 #include "network/network.h"
 #include "objects/core_services.h"
 #include "objects/setting.h"
@@ -49,9 +48,9 @@ wxEventTypeTag<wxEvent> tag(wxEventType type)
 
 // The requests a window raises on itself, which the page relays to its own handlers.
 wxEventType const* const s_requests[] = {
-    &KEVT_CLOSE_REQUESTED,       &KEVT_HIDE_REQUESTED,      &KEVT_SHOW_REQUESTED,   &KEVT_ELEMENT_MODIFIED,
-    &KEVT_CALL_REQUESTED,        &KEVT_NOTICE_REQUESTED,    &KEVT_BUSY_REQUESTED,   &KEVT_UNBUSY_REQUESTED,
-    &KEVT_OPEN_DIALOG_REQUESTED, &KEVT_OPEN_LINK_REQUESTED, &KEVT_SAVE_AS_REQUESTED, &KEVT_COOKIE_REQUESTED,
+    &KEVT_CLOSE_REQUESTED,       &KEVT_HIDE_REQUESTED,        &KEVT_SHOW_REQUESTED,    &KEVT_ELEMENT_MODIFIED,
+    &KEVT_CALL_REQUESTED,        &KEVT_NOTICE_REQUESTED,      &KEVT_BUSY_REQUESTED,    &KEVT_UNBUSY_REQUESTED,
+    &KEVT_OPEN_DIALOG_REQUESTED, &KEVT_OPEN_LINK_REQUESTED,   &KEVT_SAVE_AS_REQUESTED, &KEVT_COOKIE_REQUESTED,
     &KEVT_COMMAND_REQUESTED,     &KEVT_MENU_UPDATE_REQUESTED,
 };
 
@@ -129,7 +128,12 @@ void WebPage::open(Window* window)
     if (!isPageThread()) {
         // The window goes with the call when the page ends before it runs.
         auto handed = std::make_shared<OwnedWindow>(std::move(owned));
-        call(this, [this, handed] { open(handed->release()); });
+        call(this, [this, handed] {
+            // A window handed over by another thread (a dialog every page shows) is none the user
+            // asked for: one this page's login may not see is dropped without the no-rights dialog.
+            if ((*handed)->hasRights())
+                open(handed->release());
+        });
         return;
     }
     deleteObsoleteDialogs();
@@ -182,8 +186,8 @@ std::vector<Window*> WebPage::dialogs() const
 
 void WebPage::deleteDialog(dvr::UString const& id)
 {
-    auto const found =
-        std::find_if(m_dialogs.begin(), m_dialogs.end(), [&id](OwnedWindow const& dialog) { return dialog->id() == id; });
+    auto const found = std::find_if(m_dialogs.begin(), m_dialogs.end(),
+                                    [&id](OwnedWindow const& dialog) { return dialog->id() == id; });
     if (found == m_dialogs.end())
         return;
     OwnedWindow dialog = std::move(*found);
@@ -287,8 +291,9 @@ void WebPage::sendSystemMenu()
         if (account->canDo(dvr::US("c_viewsystemerrors")))
             flags |= httpXml::sc_systemErrorsButton;
     }
-    _xmlDoc* const menu = httpXml::createSystemMenu(account, current == MenuButton::Settings, current == MenuButton::Live,
-                                                    current == MenuButton::Multiplexer, flags);
+    _xmlDoc* const menu =
+        httpXml::createSystemMenu(account, current == MenuButton::Settings, current == MenuButton::Live,
+                                  current == MenuButton::Multiplexer, flags);
     sendCommand(WebCommandMessage::SystemMenu, systemMenuXmlToString(menu));
 }
 
@@ -448,9 +453,8 @@ void WebPage::onWindowElementModified(wxEvent& event)
     WindowElement const* const element = holder->element(change->originalEvent()->elementId());
     if (element == nullptr)
         return;
-    for (std::unique_ptr<WebMessage> const& message :
-         windowChangeMessages(holder->id(), *element, *change->originalEvent(),
-                              [this](_xmlDoc* doc) { return toString(doc); }))
+    for (std::unique_ptr<WebMessage> const& message : windowChangeMessages(
+             holder->id(), *element, *change->originalEvent(), [this](_xmlDoc* doc) { return toString(doc); }))
         send(*message);
 }
 

@@ -49,7 +49,9 @@ public:
     // see by a no-rights dialog, and shows a dialog ("opendialog"; refused, and destroyed, when its
     // id is taken or sc_maxDialogs are open) or the main window ("openpage", replacing the previous
     // one). Then binds its requests and calls its onReady. From another thread the window is handed
-    // to the page thread and opened there; it is destroyed when the page ends first.
+    // to the page thread and opened there, but only when the page's login may see it (no no-rights
+    // dialog for what the user did not ask for); it is destroyed when the page ends first or is
+    // dropped.
     void open(Window* window) override;
     // The main window, then the dialogs; null when none has the id.
     Window* window(dvr::UString const& id) const;

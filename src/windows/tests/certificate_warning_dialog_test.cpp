@@ -1,6 +1,7 @@
 // Tests of the certificate warning dialog: its element tree by mode, the answer its buttons store in
 // the linking device's setting, and the close of every dialog of that device on the setting's change.
 #include "objects/tests/object_fixture.h"
+#include "runtime/login_state.h"
 #include "users/tests/users_fixture.h"
 #include "window/tests/window_fixture.h"
 #include "window/window_events.h"
@@ -9,6 +10,7 @@
 #include <UnitTest++/UnitTestPP.h>
 
 #include <string>
+#include <vector>
 
 using window_fixture::EventRecorder;
 using window_fixture::xmlOf;
@@ -37,8 +39,10 @@ std::string const unknownXml =
     "<content id=\"certwarningdialogcontent\" title=\"\"><row>"
     "<image id=\"fingerprint\" src=\"/hash/?hexhash=ab12\" title=\"ab12\"/>"
     "<content id=\"certwarningtexts\" title=\"\">"
-    "<text text=\"Establishing connection to a previously unknown recorder at 10.0.0.5:60554.\" type=\"normal\"/><linebreak/>"
-    "<text text=\"Please make sure the fingerprint on the left matches the fingerprint on the server.\" type=\"normal\"/>"
+    "<text text=\"Establishing connection to a previously unknown recorder at 10.0.0.5:60554.\" "
+    "type=\"normal\"/><linebreak/>"
+    "<text text=\"Please make sure the fingerprint on the left matches the fingerprint on the server.\" "
+    "type=\"normal\"/>"
     "</content></row>"
     "<row buttonrow=\"true\"><button id=\"acceptcertbutton\" label=\"Accept\"/>"
     "<button id=\"declinecertbutton\" label=\"Decline\"/></row></content></window>";
@@ -76,9 +80,13 @@ SUITE(CertificateWarningDialog)
     // than the close already asked.
     TEST_FIXTURE(LinkingDevice, AnAnswerOnOnePageClosesEveryDialogOfTheDevice)
     {
-        for (auto const& [button, stored] : {std::pair{"acceptcertbutton", "accept"}, {"declinecertbutton", "decline"}}) {
-            KCertificateWarningDialog first(KCertificateWarningDialog::Unknown, dvr::US("ab"), dvr::US("linkA"), dvr::US("h:1"));
-            KCertificateWarningDialog second(KCertificateWarningDialog::Unknown, dvr::US("ab"), dvr::US("linkA"), dvr::US("h:1"));
+        dvr::LoginState::SystemScope const system;
+        for (auto const& [button, stored] :
+             {std::pair{"acceptcertbutton", "accept"}, {"declinecertbutton", "decline"}}) {
+            KCertificateWarningDialog first(KCertificateWarningDialog::Unknown, dvr::US("ab"), dvr::US("linkA"),
+                                            dvr::US("h:1"));
+            KCertificateWarningDialog second(KCertificateWarningDialog::Unknown, dvr::US("ab"), dvr::US("linkA"),
+                                             dvr::US("h:1"));
             EventRecorder closes(second, {KEVT_CLOSE_REQUESTED});
             first.element(dvr::UString::fromUTF8(button))->click(dvr::UString());
             CHECK_EQUAL(std::string(stored), answer().getUTF8());
@@ -87,15 +95,27 @@ SUITE(CertificateWarningDialog)
             device->getSettingSet()->setSn(dvr::US("certaccept"), dvr::UString());
         }
         // Another setting's change closes nothing.
-        KCertificateWarningDialog third(KCertificateWarningDialog::Unknown, dvr::US("ab"), dvr::US("linkA"), dvr::US("h:1"));
+        KCertificateWarningDialog third(KCertificateWarningDialog::Unknown, dvr::US("ab"), dvr::US("linkA"),
+                                        dvr::US("h:1"));
         device->getSettingSet()->setIn(dvr::US("count"), 3);
         CHECK(!third.isCloseRequested());
     }
 
+    TEST_FIXTURE(LinkingDevice, OnlyALoginThatMaySetTheSystemUpAnswers)
+    {
+        KCertificateWarningDialog dialog(KCertificateWarningDialog::Changed, dvr::US("ab"), dvr::US("linkA"),
+                                         dvr::US("h:1"));
+        CHECK(dialog.rightsRequired().rights() == std::vector<Window::AccessRight>{Window::Setup});
+        // Nobody is logged in here, so "c_setup" is refused.
+        dialog.element(dvr::US("acceptcertbutton"))->click(dvr::UString());
+        CHECK(answer().empty() && !dialog.isCloseRequested());
+    }
+
     TEST_FIXTURE(LinkingDevice, AnswersAfterTheDeviceWentDoNothing)
     {
-        auto* const dialog =
-            new KCertificateWarningDialog(KCertificateWarningDialog::Unknown, dvr::US("ab"), dvr::US("linkA"), dvr::US("h:1"));
+        dvr::LoginState::SystemScope const system;
+        auto* const dialog = new KCertificateWarningDialog(KCertificateWarningDialog::Unknown, dvr::US("ab"),
+                                                           dvr::US("linkA"), dvr::US("h:1"));
         environment.devices.clear();
         device = dvrSharedObject<object_fixture::Sample>();
         dialog->element(dvr::US("acceptcertbutton"))->click(dvr::UString());

@@ -242,9 +242,12 @@ SUITE(WebPage)
     {
         REQUIRE CHECK(opened);
         REQUIRE CHECK(!readCommand(client, "openpage").isNull());
+        // One the page's login may not see is dropped, without a no-rights dialog in its place.
+        page->open(new TestDialog("hidden", true));
         page->open(new TestDialog("fromelsewhere"));
         CHECK(!readCommand(client, "opendialog").isNull());
         CHECK(page->hasDialog("fromelsewhere"));
+        CHECK(!page->hasDialog("hidden") && !page->hasDialog("errorDialog"));
         int const before = CountedDialog::destroyed.load();
         page->end();
         page->open(new CountedDialog());
