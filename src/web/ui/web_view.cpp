@@ -99,7 +99,7 @@ void WebView::onReady()
     send(localizations);
     Json::Value menu(Json::objectValue);
     menu["type"] = "menu";
-    menu["xml"] = httpXml::getLiveMenu(httpXml::liveLayouts(), m_rtspPort != 0).getUTF8();
+    menu["xml"] = httpXml::liveMenuText(httpXml::liveLayouts(), m_rtspPort != 0).getUTF8();
     send(menu);
 }
 

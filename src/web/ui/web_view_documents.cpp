@@ -11,29 +11,15 @@ namespace httpXml {
 std::vector<Layout> liveLayouts()
 {
     std::vector<Layout> layouts{{1, 1}};
-    for (int columns = 2; columns <= 4; ++columns)
-        for (int rows = 1; rows <= 4; ++rows)
-            layouts.emplace_back(columns, rows);
+    for (int rows = 2; rows <= 4; ++rows)
+        for (int cols = 1; cols <= 4; ++cols)
+            layouts.push_back({rows, cols});
     return layouts;
 }
 
-dvr::UString getLiveMenu(std::vector<Layout> const& layouts, bool rtsp)
+dvr::UString liveMenuText(std::vector<Layout> const& layouts, bool rtspAvailable)
 {
-    _xmlNode* const root = XMLElement::newNode(dvr::US("livemenu"));
-    bool first = true;
-    for (Layout const& layout : layouts) {
-        _xmlNode* const node = XMLElement::addChild(root, dvr::US("layout"), {}, dvr::UString());
-        XMLElement::addIntAttribute(node, dvr::US("columns"), layout.first);
-        XMLElement::addIntAttribute(node, dvr::US("rows"), layout.second);
-        if (first)
-            XMLElement::addAttribute(node, dvr::US("selected"), dvr::US("true"));
-        first = false;
-    }
-    _xmlNode* const modes = XMLElement::addChild(root, dvr::US("picturemodes"), {}, dvr::UString());
-    XMLElement::addChild(modes, dvr::US("mode"), {}, dvr::US("jpeg"));
-    if (rtsp)
-        XMLElement::addChild(modes, dvr::US("mode"), {}, dvr::US("rtsp"));
-    return XMLElement::toString(XMLElement::toDoc(root), true);
+    return XMLElement::toString(getLiveMenu(layouts, rtspAvailable), true);
 }
 
 } // namespace httpXml

@@ -3,22 +3,18 @@
 #pragma once
 
 #include "text/ustring.h"
+#include "web/ui/http_xml.h"
 
-#include <utility>
 #include <vector>
 
 namespace httpXml {
 
-// A grid layout of the live page: columns and rows.
-using Layout = std::pair<int, int>;
-
-// The live menu: <livemenu> with one <layout columns= rows=> per layout (the first one with
-// selected="true"), then <picturemodes> with the modes the browser may ask pictures in, "jpeg"
-// always and "rtsp" only when rtsp is true. UTF-8 text with its XML declaration.
-dvr::UString getLiveMenu(std::vector<Layout> const& layouts, bool rtsp);
-
-// The 13 layouts the live page offers: 1 x 1, then a x b for a = 2, 3, 4 and b = 1 to 4.
+// The 13 layouts the live page offers, as rows by columns: 1 by 1, then 2, 3 and 4 rows each with 1
+// to 4 columns.
 std::vector<Layout> liveLayouts();
+
+// The live menu for the calling thread's login (getLiveMenu) as UTF-8 text with its XML declaration.
+dvr::UString liveMenuText(std::vector<Layout> const& layouts, bool rtspAvailable);
 
 } // namespace httpXml
 
