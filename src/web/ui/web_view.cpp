@@ -178,6 +178,8 @@ void WebView::processCommand(dvr::UString const& what, Json::Value const& messag
             player.seekTo(dvrTime(static_cast<std::int32_t>(ms / 1000), static_cast<std::uint16_t>(ms % 1000)));
         if (!player.timeline().isDragging())
             sendTime();
+        // A seek into the past while live starts playback there, which the page's status shows.
+        sendState();
         return;
     }
     if (what == dvr::US("zoomtimeline")) {

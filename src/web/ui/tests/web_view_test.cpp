@@ -11,6 +11,7 @@
 #include <UnitTest++/UnitTestPP.h>
 #include <json/json.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,16 @@ SUITE(WebView)
         CHECK_EQUAL("state", message["type"].asString());
         CHECK_EQUAL(2147483647, message["speed"].asInt());
         CHECK_EQUAL(0, message["rtspport"].asInt());
+
+        // A seek into the past while live plays there, and says so; a seek into the future is live.
+        view("cmd", "seekto", std::to_string((std::time(nullptr) - 60) * 1000));
+        message = next();
+        CHECK_EQUAL("state", message["type"].asString());
+        CHECK_EQUAL(1, message["speed"].asInt());
+        CHECK_EQUAL("1x", message["state"].asString());
+        view("cmd", "seekto", std::to_string((std::time(nullptr) + 60) * 1000));
+        message = next();
+        CHECK_EQUAL(2147483647, message["speed"].asInt());
 
         // Fast forward while live stays live; stop pauses.
         view("cmd", "fastforward");
