@@ -4,10 +4,11 @@
 #include "cameras/playback_camera.h"
 #include "core/core.h"
 #include "devices/camera.h"
+#include "network/http_request.h"
 #include "network/network.h"
 #include "playback/view.h"
-#include "runtime/notify_flag.h"
 #include "rtspserver/rtsp_server_device.h"
+#include "runtime/notify_flag.h"
 #include "web/server/device_http_server.h"
 #include "web/ui/web_view_commands.h"
 #include "web/ui/web_view_documents.h"
@@ -25,6 +26,15 @@ namespace {
 dvrSharedObject<dvr::LoginUser> loginUser(dvr::LoginState const& login)
 {
     return login.user.getVal().get();
+}
+
+// The multiplexer's grid opens the page with "page=multiplexer".
+bool isMultiplexer(http::HttpRequest const* request)
+{
+    if (request == nullptr)
+        return false;
+    auto const found = request->getParameters.find(dvr::US("page"));
+    return found != request->getParameters.end() && found->second == dvr::US("multiplexer");
 }
 
 } // namespace
@@ -47,7 +57,8 @@ RTSPServerDevice* findRtspServerDevice()
 
 WebView::WebView(dvr::LoginState const& login, http::HttpRequest const* request, dvrSharedObject<dvrNetwork> connection,
                  dvrDevice_httpServer* server)
-    : WebPage(login, request, std::move(connection), server), m_id(NextId.fetch_add(1))
+    : WebPage(login, request, std::move(connection), server), m_id(NextId.fetch_add(1)),
+      m_multiplexer(isMultiplexer(request))
 {
 }
 

@@ -41,7 +41,8 @@ RTSPServerDevice* findRtspServerDevice();
 // "menu", "time", "state", "cameras", "timeline", "timelineupdate", "zoomstarted", "status",
 // "audiospectrum") are those of the view page; clip export goes through its dialogs.
 // Bursts of seeks, zooms and steps are merged before they are queued. A login without "c_live"
-// gets only the interactive page's no-rights dialog.
+// gets only the interactive page's no-rights dialog. The multiplexer's grid opens the page as
+// "/webview?page=multiplexer", for which the system menu marks "Multiplexer" instead of "Live View".
 //
 // Threads: the page thread for every hook and message; the socket's thread for acceptMessage; the
 // routing thread for the constructor and listenImages; the export task's worker for the clip
@@ -76,7 +77,7 @@ protected:
     // the live menu.
     void onReady() override;
     Window::AccessRights requiredAccessRights() const override { return {Window::Live}; }
-    MenuButton systemMenuButton() const override { return MenuButton::Live; }
+    MenuButton systemMenuButton() const override { return m_multiplexer ? MenuButton::Multiplexer : MenuButton::Live; }
     void onStarted() override;
     void onTimeout() override;
     bool acceptMessage(Json::Value const& message) override;
@@ -118,6 +119,7 @@ private:
     void observeErrors();
 
     int const m_id;
+    bool const m_multiplexer;
     std::unique_ptr<dvr::WebViewPlayer> m_player; // page thread
     mutable std::mutex m_viewLock;
     dvrSharedObject<dvrView> m_view; // guarded by m_viewLock; set once by onStarted
