@@ -274,15 +274,22 @@ void dvrCamera_viewer::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, 
         own.setS(change->getName(), change->getS());
 }
 
+bool dvrCamera_viewer::showsPlaybackTime() const
+{
+    dvrImage const picture = getImage();
+    std::optional<dvrTime> const shown = picture.isOk() ? picture.getTime() : std::nullopt;
+    if (!shown)
+        return false;
+    std::int64_t const offset = shown->toMilliSeconds() - getTime().toMilliSeconds();
+    return offset >= -s_currentPictureMs && offset <= s_currentPictureMs;
+}
+
 void dvrCamera_viewer::agePicture()
 {
     dvr::Guarded<std::uint8_t>& age = getStatus().bufferLevel;
-    if (std::optional<dvrTime> const shown = getImage().getTime()) {
-        std::int64_t const offset = shown->toMilliSeconds() - getTime().toMilliSeconds();
-        if (offset >= -s_currentPictureMs && offset <= s_currentPictureMs) {
-            age.set(0);
-            return;
-        }
+    if (showsPlaybackTime()) {
+        age.set(0);
+        return;
     }
     std::int64_t const current = age.get();
     if (current == s_pictureAgeMax)

@@ -171,6 +171,10 @@ public:
     // The id of the running remote request; 0 when none.
     std::uint32_t remoteRequestId() const;
 
+    // Whether the current picture is valid and was captured within 30 s of the playback time, the
+    // bound within which it counts as the recording at that time (and its age stays 0).
+    bool showsPlaybackTime() const;
+
     // The view's side.
     void seekTo(dvrTime const& time) override;
     dvrTime getTime() const override;

@@ -110,7 +110,10 @@ void WebViewImages::sendPictures()
             std::find(m_activeCameras.begin(), m_activeCameras.end(), name) == m_activeCameras.end())
             continue;
         dvrImage picture = live ? camera->getImage() : viewer->getImage();
-        if (!picture.isOk())
+        // In playback, once the viewer has its rows, a picture of another time than the playback
+        // time is no recording of that time: the logo goes in its place, marked as such.
+        bool const noRecording = !live && !viewer->isBuffering() && !viewer->showsPlaybackTime();
+        if (!picture.isOk() || noRecording)
             picture = dvr::service<dvr::LogoPicture>().logo();
         std::string jpeg = encoder.encode(picture, m_width, m_height);
         if (jpeg.empty())
@@ -119,6 +122,8 @@ void WebViewImages::sendPictures()
         message["type"] = "image";
         message["uuid"] = name.getUTF8();
         message["encoding"] = m_base64 ? "base64" : "binary";
+        if (noRecording)
+            message["norecording"] = true;
         if (m_base64) {
             message["data"] = dvr::base64encode(jpeg.data(), unsigned(jpeg.size()));
             send(message);

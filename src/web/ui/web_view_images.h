@@ -23,10 +23,11 @@ class WebPictureEncoder;
 // view's pictures, also after the view page went. Every interval (5000 ms at first) and at once when
 // the browser asks, it sends each camera of the view that the login may see (and, when the browser
 // named active cameras, only those): the live picture in the live state, the playback picture
-// otherwise, the logo for a camera without a picture; scaled to fit the size the browser asked for
-// (100 x 100 until it asks) and compressed at its quality (50). A picture message {"type": "image",
-// "uuid", "encoding", and "data" with base64} goes out as one text frame, or in binary mode
-// followed by one binary frame of the JPEG bytes, the two sent back to back.
+// otherwise, the logo for a camera without a picture and, marked "norecording": true, for a camera
+// whose playback picture is not of the playback time (nothing was recorded then); scaled to fit the
+// size the browser asked for (100 x 100 until it asks) and compressed at its quality (50). A
+// picture message {"type": "image", "uuid", "encoding", and "data" with base64} goes out as one text
+// frame, or in binary mode followed by one binary frame of the JPEG bytes, the two sent back to back.
 //
 // A login without "c_live" gets only the no-rights dialog, and no picture. Threads: its own page thread for the ticks (every
 // 100 ms) and its settings messages; constructed on the HTTP server's routing thread.
