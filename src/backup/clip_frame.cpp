@@ -17,6 +17,22 @@ constexpr std::size_t kMaxStampBytes = 100;
 
 } // namespace
 
+namespace {
+
+// The text cut to the bytes a text overlay holds, at a character's start.
+std::string overlayText(std::string text)
+{
+    if (text.size() > kMaxStampBytes) {
+        std::size_t cut = kMaxStampBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.resize(cut);
+    }
+    return text;
+}
+
+} // namespace
+
 UString clipStampText(dvrTime const& time, UString const& label)
 {
     std::time_t const seconds = time.secs();
@@ -27,13 +43,12 @@ UString clipStampText(dvrTime const& time, UString const& label)
     std::string stamp = text;
     if (!label.empty())
         stamp += " - " + label.getUTF8();
-    if (stamp.size() > kMaxStampBytes) {
-        std::size_t cut = kMaxStampBytes;
-        while (cut > 0 && (static_cast<unsigned char>(stamp[cut]) & 0xC0) == 0x80)
-            --cut;
-        stamp.resize(cut);
-    }
-    return UString::fromUTF8(stamp);
+    return UString::fromUTF8(overlayText(stamp));
+}
+
+UString clipStampLabel(UString const& label)
+{
+    return UString::fromUTF8(overlayText(label.getUTF8()));
 }
 
 dvrImage correctClipPicture(dvrImage const& picture, bool flipH, bool flipV, int rotation)
@@ -53,6 +68,7 @@ dvrImage composeClipFrame(std::vector<dvrImage> const& pictures, Frames::Timesta
     unsigned const contentHeight = static_cast<unsigned>(std::max(composition.contentSize.GetHeight(), 0));
     dvrImage frame;
     UString stamp;
+    UString labelLine;
     if (pictures.empty())
         return dvrImage();
     if (composition.gridSize <= 1) {
@@ -70,7 +86,8 @@ dvrImage composeClipFrame(std::vector<dvrImage> const& pictures, Frames::Timesta
         dvrImage const cut = picture.crop(static_cast<unsigned>(left), static_cast<unsigned>(top),
                                           static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
         frame = cut.transform(contentWidth, contentHeight, false, PixelFormat::RGB32, false, false, false);
-        stamp = clipStampText(timestamp.time, label);
+        stamp = clipStampText(timestamp.time, UString());
+        labelLine = label.empty() ? UString() : clipStampLabel(label);
     } else {
         frame = dvrImage::getMultiplexed(pictures, contentWidth, contentHeight, composition.gridSize,
                                          composition.gridSize, PixelFormat::RGB24, timestamp.time);
@@ -79,11 +96,18 @@ dvrImage composeClipFrame(std::vector<dvrImage> const& pictures, Frames::Timesta
     if (!frame.isOk())
         return dvrImage();
 
-    // A stamp the overlay cannot draw leaves the frame as it is.
+    // A stamp the overlay cannot draw leaves the frame as it is. The label has a line of its own
+    // under the time, so that a narrow picture still shows the camera's name whole.
     dvrImage const stamped =
         frame.addText(16, 4, 20, stamp, dvrImage::Font::RobotoBold, 255, 255, 255, 255, true, 3, false);
     if (stamped.isOk())
         frame = stamped;
+    if (!labelLine.empty()) {
+        dvrImage const named =
+            frame.addText(16, 4, 42, labelLine, dvrImage::Font::RobotoBold, 255, 255, 255, 255, true, 3, false);
+        if (named.isOk())
+            frame = named;
+    }
 
     if (composition.watermark) {
         dvrImage const& watermark = createWatermark();

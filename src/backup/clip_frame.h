@@ -27,14 +27,16 @@ struct ClipComposition {
 // The stamp of a moment: its local date and time "%Y-%m-%d %H:%M:%S", and " - " and the label after it
 // when a label is given; cut to the 100 bytes a text overlay holds (at a character's start).
 UString clipStampText(dvrTime const& time, UString const& label);
+// The label's line of a single picture's stamp: the label cut as clipStampText cuts.
+UString clipStampLabel(UString const& label);
 
 // The picture as the camera's settings correct it: mirrored ("rt_flipH", "rt_flipV") and turned by 90
 // degrees once per started 90 of "rt_imagerotation".
 dvrImage correctClipPicture(dvrImage const& picture, bool flipH, bool flipV, int rotation);
 
 // One frame: with a grid of 1 the first picture in RGB32, cut to the timestamp's crop and scaled to the
-// content size, stamped with the time and the label; with a larger grid the pictures in a grid of that
-// many columns and rows (cells without a picture black), stamped with the time only. The stamp on a
+// content size, stamped with the time and, on a second line under it, the label; with a larger grid the pictures in a
+// grid of that many columns and rows (cells without a picture black), stamped with the time only. The stamp on a
 // darkened box at the top left (Roboto Bold, 16 pixels; a stamp that cannot be drawn leaves the frame
 // unstamped), the watermark (createWatermark) with its top-left corner at (W - w - 5, H - h - 5), and,
 // when the frame size differs, the frame on a black picture of that size at (0, 0). Empty without

@@ -9,8 +9,9 @@ class dvrCamera;
 
 namespace dvr {
 
-// The first camera among the core's objects (dvr::DeviceServices::objects) with the device number and
-// channel of id; empty when there is none. Any thread.
+// The core's camera with the device number and channel of id (dvr::DeviceServices::cameraById), else
+// the first camera with them among the core's other objects (dvr::DeviceServices::objects); empty
+// when there is none. Any thread.
 dvrSharedObject<dvrCamera> findLiveCamera(dvrCameraID const& id);
 
 } // namespace dvr

@@ -489,9 +489,15 @@ void MultiClipTask::execute()
                     writeAudio(run, *camera);
             }
 
+            // The stamp names the camera as its users know it: the label of the live camera the
+            // clip's playback camera shows, which this task's own playback camera may not find.
             UString label;
-            if (m_gridSize == 1 && !run.cameras.empty())
-                label = run.cameras.front()->getLabel();
+            if (m_gridSize == 1 && !run.cameras.empty()) {
+                dvrCamera_viewer const& shown = *run.cameras.front();
+                dvrSharedObject<dvrCamera> const live =
+                    findLiveCamera(dvrCameraID(shown.getDeviceID(), shown.getChannel()));
+                label = live ? live->getLabel() : shown.getLabel();
+            }
             dvrImage const frame = composeClipFrame(pictures, *m_currentTimestamp, label, composition);
             if (!frame.isOk())
                 continue;

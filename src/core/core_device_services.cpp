@@ -82,6 +82,14 @@ dvrSharedObject<dvrObject> CoreDeviceServices::camera(UString const& name, UStri
     return dvrSharedObject<dvrObject>(core->devices().getCamera(name, deviceName));
 }
 
+dvrSharedObject<dvrObject> CoreDeviceServices::cameraById(int device, int channel)
+{
+    dvrCore* const core = g_core;
+    if (core == nullptr)
+        return {};
+    return dvrSharedObject<dvrObject>(core->devices().findCamera(device, channel));
+}
+
 void CoreDeviceServices::observeLogins(dvrCore& core, dvrObserver& observer)
 {
     core.addObserver(&observer, DVR_NOTIFY_LOGIN);

@@ -21,6 +21,7 @@ public:
     std::vector<dvrSharedObject<dvrDevice>> devices() override;
     bool addObject(dvrSharedObject<dvrObject> const& object) override;
     dvrSharedObject<dvrObject> camera(UString const& name, UString const& deviceName) override;
+    dvrSharedObject<dvrObject> cameraById(int device, int channel) override;
     void observeLogins(dvrCore& core, dvrObserver& observer) override;
 };
 

@@ -45,6 +45,11 @@ dvrSharedObject<dvrObject> DeviceServices::camera(UString const&, UString const&
     return {};
 }
 
+dvrSharedObject<dvrObject> DeviceServices::cameraById(int, int)
+{
+    return {};
+}
+
 std::vector<dvrSharedObject<dvrDevice>> DeviceServices::devices()
 {
     return {};

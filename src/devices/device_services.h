@@ -68,6 +68,9 @@ public:
     // The camera of the process's core with that name on the named device (cameras are not among
     // objects()); empty when there is none or no core.
     virtual dvrSharedObject<dvrObject> camera(UString const& device, UString const& name);
+    // The camera of the process's core with the device number and channel; empty when there is none
+    // or no core.
+    virtual dvrSharedObject<dvrObject> cameraById(int device, int channel);
     // Registers the observer with the core's notifier for DVR_NOTIFY_LOGIN, the change of the local
     // login: how a recorder link follows the user logged in here. The observer's destruction ends
     // the registration. Services without a core register nothing.

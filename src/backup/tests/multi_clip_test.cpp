@@ -246,6 +246,16 @@ SUITE(ClipPlan)
         for (unsigned x = 4; x < 200; ++x)
             white = white || pixel(frame, x, 14)[1] > 200;
         CHECK(white);
+        // The label on its own line under the time, where a frame without a label shows the picture.
+        auto textIn = [&](dvrImage const& image, unsigned top, unsigned bottom) {
+            for (unsigned y = top; y < bottom; ++y)
+                for (unsigned x = 4; x < 200; ++x)
+                    if (pixel(image, x, y)[1] > 200)
+                        return true;
+            return false;
+        };
+        CHECK(textIn(frame, 30, 42));
+        CHECK(!textIn(dvr::composeClipFrame({red}, timestamp, dvr::UString(), composition), 30, 42));
 
         // A long label: the stamp is cut and still drawn.
         dvrImage const longStamp =

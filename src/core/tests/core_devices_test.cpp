@@ -8,6 +8,7 @@
 #include "core/tests/console_fixture.h"
 #include "core/tests/core_device_fixture.h"
 #include "devices/analytics_api.h"
+#include "devices/device_services.h"
 #include "devices/internal_button.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
@@ -260,6 +261,9 @@ SUITE(CoreDevices)
         CHECK(!core.devices().getCamera(dvr::US("lobby"), UString()));
         CHECK(core.devices().findCamera(board->getID(), 1) == second);
         CHECK(!core.devices().findCamera(board->getID(), 2));
+        // The device services find a camera by its number too, though cameras are not among objects().
+        CHECK(dvr::deviceServices().cameraById(board->getID(), 1).operator->() == second.operator->());
+        CHECK(!dvr::deviceServices().cameraById(board->getID(), 2));
         CHECK(core.devices().getCameraByIp(dvr::US("10.0.0.7")) == netcamCamera);
         CHECK(!core.devices().getCameraByIp(dvr::US("10.0.0.70")));
 
