@@ -1,9 +1,15 @@
-// The live page and the multiplexer in headless Chromium against the daemon: logs in through the
-// login window, then checks what a user sees and prints one "OK <check>" or "FAIL <check>: <why>"
-// line per check.
-//   watch <port> <login> <password> <camera>: the multiplexer's tiles get base64 pictures, the live
-//     page's tiles binary ones; a seek into the past plays the recording there; a clip export
-//     downloads an MP4 that ffprobe reads; then "READY", and an event's toast is awaited.
+// The live page and the multiplexer in headless Chromium at 1280 x 800 against the daemon: logs in
+// through the login window, then checks what a user sees and prints one "OK <check>" or
+// "FAIL <check>: <why>" line per check.
+//   watch <port> <login> <password> <camera> <label> <shots>: the multiplexer's tiles get base64
+//     pictures and carry the camera's label, and its system menu marks "Multiplexer"; the live
+//     page's tiles get binary ones, its status says "Live Mode", its playback buttons draw their
+//     icons and its timeline lies inside the window; a seek with the page's own date field into the
+//     past plays the recording there and the status says where and at what speed; a time before any
+//     recording shows "No recording"; the clip dialog opens inside the window and its export
+//     downloads an MP4 that ffprobe reads, whose first frame is kept as a picture; then "READY", and
+//     an event's toast is awaited. Screenshots (multiplexer, live, playback, norecording,
+//     clipdialog) and the clip's frame go into the folder <shots>.
 //   norights <port> <login> <password>: the live page shows the no-rights dialog and no picture.
 // Exit 77 when the browser cannot start, 1 when a check failed; every wait is bounded.
 'use strict';
@@ -42,8 +48,67 @@ async function waitForPictures(page, camera, more, timeoutMs) {
     return null;
 }
 
-async function watch(browser, base, login, password, camera) {
-    const context = await browser.newContext({ acceptDownloads: true });
+const viewport = { width: 1280, height: 800 };
+
+// The element's box lies wholly inside the window and is not empty.
+async function insideWindow(page, selector) {
+    const box = await page.evaluate((chosen) => {
+        const node = document.querySelector(chosen);
+        if (!node)
+            return null;
+        const rect = node.getBoundingClientRect();
+        return { left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom };
+    }, selector);
+    const ok = box !== null && box.right > box.left && box.bottom > box.top && box.left >= 0 && box.top >= 0 &&
+               box.right <= viewport.width && box.bottom <= viewport.height;
+    return { ok, why: selector + ' at ' + JSON.stringify(box) };
+}
+
+async function statusText(page) {
+    return page.evaluate(() => document.querySelector('.dvr-status').textContent);
+}
+
+// Waits until the status text matches; reports the check with what it said last.
+async function expectStatus(page, check, pattern, timeoutMs) {
+    const deadline = Date.now() + timeoutMs;
+    let text = '';
+    while (Date.now() < deadline) {
+        text = await statusText(page);
+        if (pattern.test(text))
+            break;
+        await page.waitForTimeout(200);
+    }
+    report(check, pattern.test(text), JSON.stringify(text));
+}
+
+// "YYYY-MM-DDTHH:MM:SS" in local time, as the page's date field takes it.
+function localField(seconds) {
+    const d = new Date(seconds * 1000);
+    const two = (n) => String(n).padStart(2, '0');
+    return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + 'T' + two(d.getHours()) + ':' +
+           two(d.getMinutes()) + ':' + two(d.getSeconds());
+}
+
+async function seekWithField(page, seconds) {
+    await page.fill('.dvr-seek', localField(seconds));
+    await page.dispatchEvent('.dvr-seek', 'change');
+}
+
+// Whether the camera's tile says "No recording" in place of its picture.
+async function showsNoRecording(page, camera) {
+    return page.evaluate((uuid) => {
+        const node = document.querySelector('.dvr-tile[data-uuid="' + uuid + '"] .dvr-tile-norecording');
+        if (!node)
+            return false;
+        const rect = node.getBoundingClientRect();
+        return node.textContent === 'No recording' && getComputedStyle(node).display !== 'none' && rect.width > 0 &&
+               rect.height > 0;
+    }, camera);
+}
+
+async function watch(browser, base, login, password, camera, label, shots) {
+    fs.mkdirSync(shots, { recursive: true });
+    const context = await browser.newContext({ acceptDownloads: true, viewport });
     const page = await context.newPage();
     page.setDefaultTimeout(20000);
     await logIn(page, base, login, password);
@@ -52,32 +117,114 @@ async function watch(browser, base, login, password, camera) {
     let seen = await waitForPictures(page, camera, 2, 30000);
     report('the multiplexer tiles get base64 pictures', seen !== null && seen.src.startsWith('data:image/jpeg;base64,'),
            JSON.stringify(seen));
+    const tileLabel = await page.evaluate((uuid) => {
+        const node = document.querySelector('.dvr-tile[data-uuid="' + uuid + '"] .dvr-tile-label');
+        if (!node)
+            return null;
+        const rect = node.getBoundingClientRect();
+        return { text: node.textContent, width: rect.width, whole: node.scrollWidth <= node.clientWidth };
+    }, camera);
+    report('the multiplexer tile carries the camera name whole',
+           tileLabel !== null && tileLabel.text === label && tileLabel.width > 0 && tileLabel.whole,
+           JSON.stringify(tileLabel));
+    await page.waitForSelector('.dvr-systemmenu [data-systemmenu="multiplexer"]', { timeout: 20000 }).catch(() => null);
+    const marked = await page.evaluate(() => Array.from(document.querySelectorAll('.dvr-systemmenu .selected'))
+                                                 .map((node) => node.getAttribute('data-systemmenu')));
+    report('the system menu marks Multiplexer on the multiplexer', marked.length === 1 && marked[0] === 'multiplexer',
+           JSON.stringify(marked));
+    await page.screenshot({ path: path.join(shots, 'multiplexer.png') });
 
     await page.goto(base + '/live');
     seen = await waitForPictures(page, camera, 2, 30000);
     report('the live tiles get pictures from binary frames', seen !== null && seen.src.startsWith('blob:'),
            JSON.stringify(seen));
+    await expectStatus(page, 'the status says Live Mode while live', /^Live Mode$/, 20000);
+    const menuMarked = await page.evaluate(() => Array.from(document.querySelectorAll('.dvr-systemmenu .selected'))
+                                                     .map((node) => node.getAttribute('data-systemmenu')));
+    report('the system menu marks Live View on the live page', menuMarked.length === 1 && menuMarked[0] === 'live',
+           JSON.stringify(menuMarked));
+    // Each playback button draws its icon: a shape of its own, in a colour that differs from the button's.
+    const icons = await page.evaluate(() => Array.from(document.querySelectorAll('.dvr-bar button.dvr-icon')).map((button) => {
+        const shape = button.querySelector('svg path');
+        const box = shape ? shape.getBoundingClientRect() : { width: 0, height: 0 };
+        return { command: button.dataset.command, width: box.width, height: box.height,
+                 fill: shape ? getComputedStyle(shape).fill : '', background: getComputedStyle(button).backgroundColor };
+    }));
+    report('the five playback buttons draw their icons',
+           icons.length === 5 && icons.every((icon) => icon.width >= 10 && icon.height >= 10 && icon.fill !== icon.background),
+           JSON.stringify(icons));
+    const layouts = await page.evaluate(() => Array.from(document.querySelectorAll('.dvr-layouts option'))
+                                                  .map((option) => option.value));
+    report('the layout choices come from the live menu, rows by columns',
+           layouts.length === 13 && layouts[0] === '1x1' && layouts[1] === '2x1' && layouts[12] === '4x4',
+           JSON.stringify(layouts));
+    const clock = await page.waitForFunction(() => /\d/.test(document.querySelector('.dvr-time').textContent), null,
+                                             { timeout: 20000 }).then(() => true, () => false);
+    report('the clock beside the status shows the time while live', clock, 'no time shown');
+    let inside = await insideWindow(page, '.dvr-timeline');
+    report('the timeline lies inside the window while live', inside.ok, inside.why);
+    await page.screenshot({ path: path.join(shots, 'live.png') });
 
+    // The page's own date field while live, into the recording: playback there, which the status tells.
     const past = Math.floor(Date.now() / 1000) - 15;
-    await page.evaluate((seconds) => {
-        window.dvrLivePage.connection.command('stop');
-        window.dvrLivePage.connection.command('seekto', seconds * 1000);
-        window.dvrLivePage.connection.command('play');
-    }, past);
+    await seekWithField(page, past);
     await page.waitForFunction((seconds) => Math.abs(window.dvrLivePage.time - seconds) <= 5 &&
                                              document.querySelector('.dvr-live').dataset.state === '1',
                                past, { timeout: 20000 }).then(() => report('a seek into the past plays there', true),
                                                              (error) => report('a seek into the past plays there',
                                                                                false, error.message));
+    await expectStatus(page, 'the status says where it plays and at what speed', /^Playback 1x at \S.*\d/, 10000);
     seen = await waitForPictures(page, camera, 2, 30000);
     report('the tile shows the recorded pictures', seen !== null, 'no picture after the seek');
+    await page.waitForFunction((uuid) => {
+        const node = document.querySelector('.dvr-tile[data-uuid="' + uuid + '"]');
+        return node && !node.classList.contains('dvr-tile-empty');
+    }, camera, { timeout: 20000 }).catch(() => null);
+    report('a recorded time shows its picture, not "No recording"', !(await showsNoRecording(page, camera)),
+           'the tile still says "No recording"');
+    inside = await insideWindow(page, '.dvr-timeline');
+    report('the timeline lies inside the window in playback', inside.ok, inside.why);
+    await page.screenshot({ path: path.join(shots, 'playback.png') });
+
+    // Paused, a time before anything was recorded: the tile says so instead of showing a picture.
+    await page.click('button[data-command="toggleplaypause"]');
+    await page.waitForFunction(() => document.querySelector('.dvr-live').dataset.state === '0', null,
+                               { timeout: 20000 }).catch(() => null);
+    await seekWithField(page, Math.floor(Date.now() / 1000) - 3600);
+    await page.waitForFunction((uuid) => {
+        const node = document.querySelector('.dvr-tile[data-uuid="' + uuid + '"]');
+        return node && node.classList.contains('dvr-tile-empty');
+    }, camera, { timeout: 30000 }).catch(() => null);
+    report('a time without recording shows "No recording"', await showsNoRecording(page, camera), 'the tile shows a picture');
+    await expectStatus(page, 'the status says where it stands while paused', /^Paused at \S.*\d/, 10000);
+    await page.screenshot({ path: path.join(shots, 'norecording.png') });
+
+    // Back into the recording for the clip, which ends at the playback position.
+    await seekWithField(page, past);
+    await page.waitForFunction((uuid) => {
+        const node = document.querySelector('.dvr-tile[data-uuid="' + uuid + '"]');
+        return node && !node.classList.contains('dvr-tile-empty');
+    }, camera, { timeout: 20000 }).catch(() => null);
+    report('a recorded time shows its picture again', !(await showsNoRecording(page, camera)),
+           'the tile still says "No recording"');
 
     // A short clip, so the export under the sanitizers ends soon.
     await page.fill('.dvr-clip-seconds', '3');
     const download = page.waitForEvent('download', { timeout: 150000 });
     await page.click('.dvr-clip');
-    // The export dialog: confirmed with its own button.
-    await page.click('[data-window="savevideo"] button[data-element="export"]', { timeout: 20000 });
+    // The export dialog, over the page and inside the window: confirmed with its own button.
+    const dialog = '.dvr-dialogs [data-window="savevideo"]';
+    await page.waitForSelector(dialog, { timeout: 20000 });
+    inside = await insideWindow(page, dialog);
+    report('the clip dialog opens inside the window', inside.ok, inside.why);
+    const onTop = await page.evaluate((chosen) => {
+        const rect = document.querySelector(chosen).getBoundingClientRect();
+        const hit = document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2);
+        return hit !== null && document.querySelector(chosen).contains(hit);
+    }, dialog);
+    report('the clip dialog lies over the page', onTop, 'another element covers its middle');
+    await page.screenshot({ path: path.join(shots, 'clipdialog.png') });
+    await page.click(dialog + ' button[data-element="export"]', { timeout: 20000 });
     try {
         const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'clip-')), 'clip.mp4');
         await (await download).saveAs(file);
@@ -85,6 +232,9 @@ async function watch(browser, base, login, password, camera) {
                                                          '-of', 'csv=p=0', file], { encoding: 'utf8', timeout: 60000 });
         report('the exported clip downloads and ffprobe reads it', probe.status === 0 && probe.stdout.includes('video'),
                probe.stdout + probe.stderr);
+        // The clip's first frame, with its stamp, for a person to look at.
+        childProcess.spawnSync('ffmpeg', ['-v', 'error', '-y', '-i', file, '-frames:v', '1',
+                                          path.join(shots, 'clipframe.png')], { timeout: 60000 });
         fs.rmSync(path.dirname(file), { recursive: true, force: true });
     } catch (error) {
         report('the exported clip downloads and ffprobe reads it', false, error.message);
@@ -103,7 +253,7 @@ async function watch(browser, base, login, password, camera) {
 }
 
 async function noRights(browser, base, login, password) {
-    const context = await browser.newContext();
+    const context = await browser.newContext({ viewport });
     const page = await context.newPage();
     page.setDefaultTimeout(20000);
     await logIn(page, base, login, password);
@@ -119,12 +269,12 @@ async function noRights(browser, base, login, password) {
 }
 
 async function main() {
-    const [mode, port, login, password, camera] = process.argv.slice(2);
+    const [mode, port, login, password, camera, label, shots] = process.argv.slice(2);
     const browser = await launchOrSkip();
     try {
         const base = 'http://127.0.0.1:' + port;
         if (mode === 'watch')
-            await watch(browser, base, login, password, camera);
+            await watch(browser, base, login, password, camera, label, shots);
         else
             await noRights(browser, base, login, password);
     } finally {

@@ -53,7 +53,7 @@ LiveRecorder::LiveRecorder()
         "adddevice server " + server + "\n"
         "set device " + server + " port int " + std::to_string(m_protocolPort) + "\n"
         "set device " + server + " broadcastonlan int 0\n" +
-        localRtspCameraLines({.id = cameraId, .port = m_source->port()}));
+        localRtspCameraLines({.id = cameraId, .port = m_source->port(), .name = cameraLabel}));
     if (!written)
         return;
     m_daemon = std::make_unique<DaemonProcess>(m_home.arguments(), m_home.options());

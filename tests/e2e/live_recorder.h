@@ -19,6 +19,8 @@ namespace dvr::e2e {
 class LiveRecorder {
 public:
     static constexpr char camera[] = "c0000000-0000-4000-8000-000000000063";
+    // The camera's name, long enough that a page or a clip stamp that cuts it shows.
+    static constexpr char cameraLabel[] = "Gate by the east car park";
 
     // Starts the source and the daemon and waits until the web server listens and some seconds are
     // recorded. skipReason() is not empty when a needed program is missing (the test is skipped).

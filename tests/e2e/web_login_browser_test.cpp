@@ -1,7 +1,8 @@
 // The login page in Debian's Chromium against the daemon on loopback, with "requireauth" on: an
 // administrator and a user who may only log in from the web and watch live each log in through the
 // login window, get the cookies "hash" (32 hexadecimal digits) and "user" (the account's UUID) and
-// are sent on by their rights: both may watch live video, so both to the live view "/live".
+// are sent on by their rights: both may watch live video, so both to the live view "/live". The login
+// form lies inside a 1280 x 800 window, kept as "screenshots/login/login.png" in the test's working folder.
 #include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
@@ -25,13 +26,15 @@ bool isHash(std::string const& text)
     return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-// The browser's login as its JSON line; null when the script failed.
-Json::Value browserLogin(int port, std::string const& login, std::string const& password)
+// The browser's login as its JSON line, with a screenshot of the login page in shot when not empty;
+// null when the script failed.
+Json::Value browserLogin(int port, std::string const& login, std::string const& password, std::string const& shot = {})
 {
     int status = -1;
-    std::string const output = dvr::e2e::shellOutput("node " VORELT_BROWSER_DIR "/login.js " + std::to_string(port) +
-                                                         " " + login + " " + password + " 2>&1",
-                                                     90, &status);
+    std::string const output =
+        dvr::e2e::shellOutput("node " VORELT_BROWSER_DIR "/login.js " + std::to_string(port) + " " + login + " " +
+                                  password + (shot.empty() ? "" : " '" + shot + "'") + " 2>&1",
+                              90, &status);
     Json::Value value;
     std::size_t const line = output.rfind("{\"");
     if (status != 0 || line == std::string::npos || !Json::Reader().parse(output.substr(line), value)) {
@@ -75,7 +78,11 @@ SUITE(DaemonBrowserLogin)
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));
 
-        Json::Value const alice = browserLogin(port, "alice", "Op3n-Sesame");
+        std::filesystem::path const shots = std::filesystem::current_path() / "screenshots" / "login";
+        std::filesystem::create_directories(shots);
+        Json::Value const alice = browserLogin(port, "alice", "Op3n-Sesame", (shots / "login.png").string());
+        CHECK(alice["form"].asBool());
+        CHECK(std::filesystem::is_regular_file(shots / "login.png"));
         CHECK(isHash(alice["hash"].asString()));
         CHECK_EQUAL(admin, alice["user"].asString());
         CHECK_EQUAL("/live", alice["path"].asString());

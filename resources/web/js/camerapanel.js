@@ -1,5 +1,6 @@
 // The grid of camera tiles: one tile per camera of the view, laid out in the chosen columns and
-// rows, each showing the camera's latest picture and its label.
+// rows, each showing the camera's latest picture (or "No recording" when it recorded nothing at the
+// playback time) and its label.
 "use strict";
 
 class DvrCameraGrid {
@@ -38,22 +39,31 @@ class DvrCameraGrid {
                 picture.alt = "";
                 const label = document.createElement("div");
                 label.className = "dvr-tile-label";
+                const missing = document.createElement("div");
+                missing.className = "dvr-tile-norecording";
+                missing.textContent = "No recording";
                 tile.appendChild(picture);
+                tile.appendChild(missing);
                 tile.appendChild(label);
                 tile.addEventListener("click", () => this.select(camera.uuid));
                 this.tiles.set(camera.uuid, tile);
             }
-            tile.querySelector(".dvr-tile-label").textContent = camera.label;
+            const label = tile.querySelector(".dvr-tile-label");
+            label.textContent = camera.label;
+            label.title = camera.label;
             this.element.appendChild(tile);
         }
     }
 
-    showPicture(uuid, url) {
+    // noRecording: the camera recorded nothing at the playback time; the tile says so in place of
+    // the picture.
+    showPicture(uuid, url, noRecording) {
         const tile = this.tiles.get(uuid);
         if (!tile)
             return;
         const picture = tile.querySelector(".dvr-tile-picture");
         picture.src = url;
+        tile.classList.toggle("dvr-tile-empty", noRecording === true);
         tile.dataset.pictures = String(Number(tile.dataset.pictures || "0") + 1);
     }
 

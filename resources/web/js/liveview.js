@@ -13,20 +13,23 @@ class DvrLivePage {
             onState: (state) => this.onState(state),
             onTime: (seconds) => this.onTime(seconds),
             onTimeline: (timeline, full) => this.timeline && this.timeline.setTimeline(timeline, full),
-            onPicture: (uuid, url) => this.grid.showPicture(uuid, url),
+            onPicture: (uuid, url, noRecording) => this.grid.showPicture(uuid, url, noRecording),
             onEnvelope: (envelope, send) => this.onEnvelope(envelope, send),
-            onMenu: (xml) => DvrLiveMenu.fill(this.find(".dvr-layouts"), xml),
+            onMenu: (xml) => this.onMenu(xml),
             onClosed: () => this.onClosed(),
-        }, { binary: root.dataset.encoding !== "base64", interval: Number(root.dataset.interval || 500) });
+        }, { binary: root.dataset.encoding !== "base64", interval: Number(root.dataset.interval || 500),
+             page: root.dataset.page || "" });
         const canvas = this.find(".dvr-timeline");
         this.timeline = canvas ? new DvrTimeline(canvas, this.connection) : null;
         this.cameras = [];
         this.time = 0;
+        this.state = null;
+        this.layoutChosen = false;
     }
 
     start() {
-        const layout = (this.root.dataset.layout || "2x2").split("x").map(Number);
-        this.grid.setLayout(layout[0], layout[1]);
+        const [rows, cols] = (this.root.dataset.layout || "2x2").split("x").map(Number);
+        this.grid.setLayout(cols, rows);
         this.connection.open();
         this.notifications.open();
         this.connection.view.addEventListener("open", () => {
@@ -40,9 +43,8 @@ class DvrLivePage {
         const layouts = this.find(".dvr-layouts");
         if (layouts)
             layouts.addEventListener("change", () => {
-                const [columns, rows] = layouts.value.split("x").map(Number);
-                this.grid.setLayout(columns, rows);
-                this.resizePictures();
+                this.layoutChosen = true;
+                this.applyLayout();
             });
         const seek = this.find(".dvr-seek");
         if (seek)
@@ -131,6 +133,36 @@ class DvrLivePage {
             status.textContent = text;
     }
 
+    // The layout drop-down's "<rows>x<cols>" as the grid's columns and rows.
+    applyLayout() {
+        const layouts = this.find(".dvr-layouts");
+        const [rows, cols] = (layouts ? layouts.value : "").split("x").map(Number);
+        if (rows > 0 && cols > 0) {
+            this.grid.setLayout(cols, rows);
+            this.resizePictures();
+        }
+    }
+
+    // The layouts of the live menu; until the user picks one, the page shows the one that fits its
+    // cameras.
+    onMenu(xml) {
+        const layouts = this.find(".dvr-layouts");
+        if (!layouts)
+            return;
+        DvrLiveMenu.fill(layouts, xml, this.layoutChosen);
+        this.fitLayout();
+    }
+
+    fitLayout() {
+        const layouts = this.find(".dvr-layouts");
+        if (!layouts || this.layoutChosen || this.cameras.length === 0)
+            return this.applyLayout();
+        const fitting = DvrLiveMenu.fitting(layouts, this.cameras.length);
+        if (fitting)
+            layouts.value = fitting;
+        this.applyLayout();
+    }
+
     onCameras(cameras) {
         this.cameras = cameras;
         this.grid.setCameras(cameras);
@@ -140,6 +172,8 @@ class DvrLivePage {
             const columns = Math.ceil(Math.sqrt(count));
             this.grid.setLayout(columns, Math.ceil(count / columns));
         }
+        if (layouts)
+            this.fitLayout();
         this.resizePictures();
     }
 
@@ -149,8 +183,26 @@ class DvrLivePage {
     }
 
     onState(state) {
+        this.state = state;
         this.root.dataset.state = String(state.speed);
-        this.setStatus(state.state);
+        this.showStatus();
+    }
+
+    // Live: the server's text for it beside the clock. Playback: where it plays and at what speed,
+    // "Playback 2x at <date and time>", or "Paused at <date and time>" while it stands.
+    showStatus() {
+        const state = this.state;
+        if (!state)
+            return;
+        const live = state.speed === DvrLivePage.liveSpeed;
+        this.root.dataset.mode = live ? "live" : "playback";
+        const when = new Date(this.time * 1000).toLocaleString();
+        if (live)
+            this.setStatus(state.state);
+        else if (state.speed === 0)
+            this.setStatus("Paused at " + when);
+        else
+            this.setStatus("Playback " + state.state + " at " + when);
     }
 
     onTime(seconds) {
@@ -160,6 +212,7 @@ class DvrLivePage {
             clock.textContent = new Date(seconds * 1000).toLocaleString();
         if (this.timeline)
             this.timeline.setTime(seconds);
+        this.showStatus();
     }
 
     onSelect(uuid) {
@@ -184,6 +237,9 @@ class DvrLivePage {
         link.click();
     }
 }
+
+// The "speed" of the state message while live.
+DvrLivePage.liveSpeed = 2147483647;
 
 window.addEventListener("DOMContentLoaded", () => {
     const root = document.querySelector(".dvr-live");

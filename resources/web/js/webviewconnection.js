@@ -4,8 +4,10 @@
 
 class DvrViewConnection {
     // handlers: onMenu(xml), onCameras(list), onState(msg), onTime(seconds), onTimeline(timeline, full),
-    // onZoom(ratio), onPicture(uuid, url), onEnvelope(message, send) for the
-    // interactive page's messages ({"type", "message"}), onClosed().
+    // onZoom(ratio), onPicture(uuid, url, noRecording) (noRecording: the camera recorded nothing at the
+    // playback time, the picture is a placeholder), onEnvelope(message, send) for the
+    // interactive page's messages ({"type", "message"}), onClosed(). options.page names the page the
+    // view belongs to ("multiplexer" for the multiplexer's grid), which the server's menu marks.
     constructor(handlers, options) {
         this.handlers = handlers || {};
         this.options = Object.assign({ binary: true, interval: 500, width: 320, height: 240 }, options || {});
@@ -22,7 +24,8 @@ class DvrViewConnection {
     }
 
     open() {
-        this.view = new WebSocket(DvrViewConnection.socketUrl("/webview"));
+        const page = this.options.page ? "?page=" + encodeURIComponent(this.options.page) : "";
+        this.view = new WebSocket(DvrViewConnection.socketUrl("/webview" + page));
         this.view.onopen = () => {
             this.get("cameras");
             this.get("state");
@@ -139,7 +142,8 @@ class DvrViewConnection {
         if (typeof data !== "string") {
             // The JPEG of the picture message just before it.
             if (this.pendingPicture !== null)
-                this.showPicture(this.pendingPicture, URL.createObjectURL(new Blob([data], { type: "image/jpeg" })));
+                this.showPicture(this.pendingPicture.uuid, URL.createObjectURL(new Blob([data], { type: "image/jpeg" })),
+                                 this.pendingPicture.noRecording);
             this.pendingPicture = null;
             return;
         }
@@ -151,18 +155,19 @@ class DvrViewConnection {
         }
         if (message.type !== "image")
             return;
+        const noRecording = message.norecording === true;
         if (message.encoding === "binary")
-            this.pendingPicture = message.uuid;
+            this.pendingPicture = { uuid: message.uuid, noRecording: noRecording };
         else
-            this.showPicture(message.uuid, "data:image/jpeg;base64," + message.data);
+            this.showPicture(message.uuid, "data:image/jpeg;base64," + message.data, noRecording);
     }
 
-    showPicture(uuid, url) {
+    showPicture(uuid, url, noRecording) {
         const previous = this.pictureUrls.get(uuid);
         if (previous && previous.startsWith("blob:"))
             URL.revokeObjectURL(previous);
         this.pictureUrls.set(uuid, url);
         if (this.handlers.onPicture)
-            this.handlers.onPicture(uuid, url);
+            this.handlers.onPicture(uuid, url, noRecording === true);
     }
 }
