@@ -101,7 +101,8 @@ async def view_checks(args):
         return
     page.id = first["id"]
     menu = await page.wait_view("menu")
-    report("the live menu comes", menu is not None and "<livemenu>" in menu["xml"], str(menu))
+    report("the live menu comes", menu is not None and '<menu id="livemenu"' in menu["xml"] and
+           'type="grid" rows="1" cols="1" selected="true"' in menu["xml"], str(menu))
 
     await page.command("set", "allcameras")
     await page.command("get", "cameras")
@@ -160,7 +161,8 @@ async def view_checks(args):
     stamp = await page.wait_view("time", accept=lambda m: abs(m["time"] - past) <= 5)
     report("a seek into the past moves the position there", stamp is not None, "no time near %d" % past)
     await page.command("cmd", "play")
-    state = await page.wait_view("state")
+    # The seek's own state (stopped) may come first.
+    state = await page.wait_view("state", accept=lambda m: m["speed"] != 0)
     report("play in the past plays at speed 1", state is not None and state["speed"] == 1, str(state))
     await page.command("get", "images", on=page.images)
     recorded = None
