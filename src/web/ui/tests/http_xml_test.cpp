@@ -1,11 +1,12 @@
-// The live menu document against a real core with cameras of which a login may see some: the whole
-// document for the live page's layouts beside its golden file, the cases where the submenus change
-// (no layouts, no RTSP server, no visible camera), which items start selected, and the element
-// helpers' optional attributes.
+// The live menu document against a real core with cameras of which a login may see some (one of
+// them disabled, one of another recorder): the whole document for the live page's layouts beside its
+// golden file, the cases where the submenus change (no layouts, no RTSP server, no visible camera),
+// which items start selected, and the element helpers' optional attributes.
 #include "web/ui/http_xml.h"
 
 #include "camera_core_fixture.h"
 
+#include "link/camera_client.h"
 #include "objects/setting_set.h"
 #include "web/ui/web_view_documents.h"
 #include "xml/xml_element.h"
@@ -85,21 +86,45 @@ std::map<std::string, Submenu> submenus(std::vector<httpXml::Layout> const& layo
     return found;
 }
 
-// A second board with the camera "gate"; Bob may see "front" and "gate", of which "gate" is
-// disabled, and not "yard". His login is the test thread's.
+// A board whose cameras are those of another recorder.
+class MirrorBoard : public camera_core_fixture::SteeredBoard {
+public:
+    MirrorBoard() : dvrObject(nullptr) {}
+    dvr::UString getType() const override { return dvr::US("mirrorboard"); }
+};
+
+dvrDevice* makeMirrorBoard(char const*, void*)
+{
+    return new MirrorBoard;
+}
+
+dvrCamera* makeMirroredCamera(dvrDevice*)
+{
+    return new dvrCamera_client(g_core, nullptr);
+}
+
+// A second board with the camera "gate" and a camera of another recorder, "lobby"; Bob may see
+// "front", "gate" and "lobby", of which "gate" is disabled, and not "yard". His login is the test
+// thread's.
 struct MenuFixture : camera_core_fixture::CameraCore {
     MenuFixture()
     {
+        deviceTypes.push_back({0, "mirrorboard", "Mirrored board", makeMirrorBoard, makeMirroredCamera, nullptr,
+                               dvr::Cameraness::NotCamera, dvr::DeviceCategory::CaptureBoard});
+        lobby = makeCamera(makeDevice("mirrorboard"), 0, "lobby");
         gate = makeCamera(makeDevice("steeredboard"), 0, "gate");
         gate->getSettingSet()->setIn(dvr::US("disabled"), 1);
         front->getSettingSet()->setSn(dvr::US("name"), dvr::US("Front door & yard"));
         yard->getSettingSet()->setSn(dvr::US("name"), dvr::US("Yard"));
         gate->getSettingSet()->setSn(dvr::US("name"), dvr::US("Gate"));
-        bob = addViewer("bob", {"c_live"}, front->getName().getUTF8() + "," + gate->getName().getUTF8());
+        bob = addViewer("bob", {"c_live"},
+                        front->getName().getUTF8() + "," + gate->getName().getUTF8() +
+                            (lobby ? "," + lobby->getName().getUTF8() : std::string()));
         dvr::LoginState::current() = loginOf(bob);
     }
     ~MenuFixture() { dvr::LoginState::current() = dvr::LoginState(); }
 
+    dvrSharedObject<dvrCamera> lobby;
     dvrSharedObject<dvrCamera> gate;
     dvrSharedObject<dvrUser> bob;
 };
@@ -143,6 +168,7 @@ SUITE(HttpXmlLiveMenu)
 {
     TEST_FIXTURE(MenuFixture, TheLiveMenuMatchesTheGoldenFile)
     {
+        REQUIRE CHECK(lobby && dynamic_cast<dvrCamera_client*>(lobby.operator->()) != nullptr);
         // The camera's id is made anew for each core.
         std::string text = byLines(httpXml::liveMenuText(httpXml::liveLayouts(), true).getUTF8());
         std::string const id = front->getName().getUTF8();
