@@ -13,9 +13,11 @@
 
 namespace bounded_wait {
 
-// How long a test waits for something that a correct program does at once. Never reached in a passing
-// run; it only turns a hang into a failure.
-constexpr std::chrono::seconds kPatience{10};
+// How long a test waits for something that a correct program does at once, or for a thread's stress
+// loop to end. Never reached in a passing run; it only turns a hang into a failure. Generous: under the
+// thread sanitizer on two cores shared with other tests, a loop of a few thousand rounds has taken more
+// than ten seconds.
+constexpr std::chrono::seconds kPatience{120};
 
 // A one-shot event: closed until open() is called, then open for good. Any thread may open or wait.
 class Gate {
