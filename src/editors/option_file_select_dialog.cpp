@@ -1,6 +1,7 @@
 // OptionFileSelectDialog: the upload of a file's content, as base64 text, into one text setting.
 #include "editors/option_file_select_dialog.h"
 
+#include "editors/window_setting.h"
 #include "objects/setting_set.h"
 #include "tools/base64.h"
 #include "window/window_containers.h"
@@ -50,7 +51,8 @@ dvr::UString OptionFileSelectDialog::errorText() const
 void OptionFileSelectDialog::onSubmit(wxEvent& event)
 {
     std::lock_guard const lock(m_lock);
-    if (m_setting == nullptr || m_set == nullptr)
+    // Asked at the submit, under the login of that moment, as every edit of the row is.
+    if (m_setting == nullptr || m_set == nullptr || !WindowSetting::mayChange(*m_set, *m_setting))
         return;
     auto const* const submission = dynamic_cast<KWindowElementContainerEvent const*>(&event);
     KWindowElementContainerEvent::Values const values =

@@ -14,7 +14,8 @@ class dvrSettingSet;
 // Made by a setting row's "Browse..." button and handed to the page with requestDialog, which owns
 // it from then on. The browser sends the chosen file as bare base64 text under the file input's id;
 // a submit checks its size (at most 1,500,000 base64 bytes) and its alphabet and stores the base64
-// text itself, unchanged, with setSn (no "set" command). The set and the setting are not owned.
+// text itself, unchanged, with setSn (no "set" command). A submit from a login that may not change
+// the setting at that moment (WindowSetting::mayChange) stores nothing. The set and the setting are not owned.
 //
 // Threads: built and submitted on the page's thread; the submit waits (500 ms by default) and holds
 // that page meanwhile. receiveNotify runs on the thread that destroys the set and clears the two

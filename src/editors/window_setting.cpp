@@ -262,14 +262,19 @@ void WindowSetting::buildFingerprint(WindowRow* row, dvrSetting const& setting, 
 
 bool WindowSetting::editable() const
 {
-    if (m_set == nullptr || m_setting == nullptr || (m_setting->flags & DVR_SETTING_READONLY) != 0)
+    return m_set != nullptr && m_setting != nullptr && mayChange(*m_set, *m_setting);
+}
+
+bool WindowSetting::mayChange(dvrSettingSet const& set, dvrSetting const& setting)
+{
+    if ((setting.flags & DVR_SETTING_READONLY) != 0)
         return false;
     // Asked when the change arrives, under the login of that moment, not when the row was built: a
     // row hidden from the login (an administrators' setting, one its dependency switches off) takes
     // no change, nor does a setting of a camera the login may not see.
-    if (!m_set->isVisible(m_name, WindowSettingSet::userMask()))
+    if (!set.isVisible(setting.name(), WindowSettingSet::userMask()))
         return false;
-    dvrObject const* const owner = m_set->getObject();
+    dvrObject const* const owner = set.getObject();
     return owner == nullptr || dynamic_cast<dvrCamera const*>(owner) == nullptr ||
            dvr::loginHasCamRights(owner->getName());
 }

@@ -39,6 +39,10 @@ public:
     void refreshSetting();
     // The input's id: "option-" + the set's id + the setting's name.
     dvr::UString gid() const;
+    // Whether the current login may change the setting now: it is not read-only, the login sees it
+    // (WindowSettingSet::userMask) and may see the camera that owns the set. Asked by every edit of a
+    // row and by the dialogs a row opens when they store.
+    static bool mayChange(dvrSettingSet const& set, dvrSetting const& setting);
 
     using dvrObserver::receiveNotify;
     void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
@@ -62,8 +66,7 @@ private:
     void buildCheckList(dvrSetting const& setting, WindowElement*& marked);
     void buildFingerprint(WindowRow* row, dvrSetting const& setting, WindowElement*& marked);
     template <typename T> void bindTo(WindowElement* element, wxEventType type, void (WindowSetting::*handler)(T&));
-    // Whether an edit may be stored now: the set lives, the setting is not read-only, the current
-    // login sees it (WindowSettingSet::userMask) and may see the camera that owns the set. m_lock held.
+    // Whether an edit may be stored now: the set lives and mayChange. m_lock held.
     bool editable() const;
     void storeText(dvr::UString const& value);
 

@@ -6,6 +6,7 @@
 #include "devices/tests/camera_fixture.h"
 #include "editors/copy_settings_dialog.h"
 #include "editors/editor_factories.h"
+#include "editors/option_file_select_dialog.h"
 #include "editors/tests/editors_fixture.h"
 #include "editors/window_setting.h"
 #include "objects/tests/object_fixture.h"
@@ -16,9 +17,12 @@
 #include "window/window_containers.h"
 #include "window/window_inputs.h"
 #include "window/window_multi_choice.h"
+#include "windows/change_password_dialog.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -172,8 +176,8 @@ SUITE(WindowSettingSet)
             char const* name;
             dvrSharedObject<dvrUser> account;
             bool system;
-        } const logins[] = {{"nobody", {}, false}, {"staff", staff, false}, {"administrator", admin, false},
-                            {"system", {}, true}};
+        } const logins[] = {
+            {"nobody", {}, false}, {"staff", staff, false}, {"administrator", admin, false}, {"system", {}, true}};
         char const* const rows[] = {"loose", "plain", "advanced", "hidden", "admin", "dependent", "inner", "h1"};
         int n = 0;
         for (Login const& login : logins) {
@@ -189,6 +193,125 @@ SUITE(WindowSettingSet)
                 found->element(found->gid())->change(dvr::UString::fromUTF8(value));
                 CHECK_CASE_EQUAL(label, !found->isHidden(), set->getS(u(name)).getUTF8() == value);
             }
+        }
+        dvr::LoginState::current() = dvr::LoginState();
+    }
+
+    // Every message through which a settings row changes its setting (the change of each kind of input,
+    // a button's click, the submit of the password dialog and of the upload dialog a row opens) is
+    // taken exactly when the login that sends it sees the row. The dialogs are opened by the system
+    // beforehand: what counts is the login at their submit, as for a dialog left open after a right went.
+    TEST(EveryMessageThatChangesARowIsTakenExactlyWhenTheLoginSeesTheRow)
+    {
+        setting_fixture::Services services;
+        editors_fixture::Page page;
+        dvrSharedObject<dvrUser> const staff(new dvrUser(nullptr));
+        dvrSharedObject<dvrUser> const admin(new dvrUser(nullptr));
+        admin->makeAdmin();
+        struct Login {
+            char const* name;
+            dvrSharedObject<dvrUser> account;
+            bool system;
+            bool admin;
+        } const logins[] = {{"nobody", {}, false, false},
+                            {"staff", staff, false, false},
+                            {"administrator", admin, false, true},
+                            {"system", {}, true, true}};
+        auto const logIn = [](Login const& login) {
+            dvr::LoginState::current() = dvr::LoginState();
+            dvrUser::setLoggedIn(dvr::LoginState::current(), login.account);
+            dvr::LoginState::current().forceAdminMode = login.system;
+        };
+        auto const input = [](WindowSetting& row) { return row.element(row.gid()); };
+        auto const asSystem = [&](auto const& open) {
+            dvr::LoginState const sender = dvr::LoginState::current();
+            dvr::LoginState::current().forceAdminMode = true;
+            auto opened = open();
+            dvr::LoginState::current() = sender;
+            return opened;
+        };
+        using Send = std::function<void(WindowSetting&, dvrSettingSet&)>;
+        struct Kind {
+            char const* name;
+            dvrControlType control;
+            dvrValueType value;
+            std::uint32_t flags;
+            Send send;
+        } const kinds[] = {
+            {"text", DVR_TEXT, DVR_VALUE_STRING, 0,
+             [&](WindowSetting& row, dvrSettingSet&) { input(row)->change(u("x")); }},
+            {"textarea", DVR_TEXT, DVR_VALUE_STRING, DVR_SETTING_MULTILINE,
+             [&](WindowSetting& row, dvrSettingSet&) { input(row)->change(u("x")); }},
+            {"choice", DVR_CHOICE, DVR_VALUE_INT, 0,
+             [&](WindowSetting& row, dvrSettingSet&) { input(row)->change(u("2")); }},
+            {"combo", DVR_COMBO, DVR_VALUE_STRING, 0,
+             [&](WindowSetting& row, dvrSettingSet&) { input(row)->change(u("First")); }},
+            {"slider", DVR_SLIDER, DVR_VALUE_INT, 0,
+             [&](WindowSetting& row, dvrSettingSet&) { input(row)->change(u("42")); }},
+            {"number", DVR_NUMBER, DVR_VALUE_INT, 0,
+             [&](WindowSetting& row, dvrSettingSet&) { input(row)->change(u("17")); }},
+            {"checkbox", DVR_CHECKBOX, DVR_VALUE_INT, 0,
+             [&](WindowSetting& row, dvrSettingSet&) { input(row)->change(u("true")); }},
+            {"color", DVR_COLOR, DVR_VALUE_STRING, 0,
+             [&](WindowSetting& row, dvrSettingSet&) { input(row)->change(u("#a0b1c2")); }},
+            {"checklist", DVR_MULTICHOICE, DVR_VALUE_STRING, 0,
+             [&](WindowSetting& row, dvrSettingSet&) { all<WindowCheckBox>(row).front()->change(u("true")); }},
+            {"button", DVR_BUTTON, DVR_VALUE_INT, 0,
+             [&](WindowSetting& row, dvrSettingSet&) { input(row)->click({}); }},
+            {"password", DVR_TEXT, DVR_VALUE_STRING, DVR_SETTING_PASSWORD,
+             [&](WindowSetting& row, dvrSettingSet&) {
+                 asSystem([&] {
+                     input(row)->click({});
+                     return 0;
+                 });
+                 auto* const dialog = page.lastDialog<KChangePasswordDialog>();
+                 REQUIRE CHECK(dialog != nullptr);
+                 dialog->content()->submit({{u("newpassword"), u("secret")}, {u("confirmpassword"), u("secret")}}, {});
+             }},
+            {"upload", DVR_FILE_CONTENT, DVR_VALUE_STRING, 0,
+             [&](WindowSetting& row, dvrSettingSet& set) {
+                 // The dialog the row's "Browse..." button opens, without its wait.
+                 std::string const name = row.id().getUTF8().substr(std::string("settingrow-global").size());
+                 dvrSetting* const setting = set.get(u(name.c_str())).get();
+                 auto dialog = asSystem([&] {
+                     return std::make_unique<OptionFileSelectDialog>(&set, setting, std::chrono::milliseconds(0));
+                 });
+                 dialog->content()->submit({{u("optionfile"), u("QUJD")}}, {});
+             }},
+        };
+        for (Login const& login : logins) {
+            dvr::LoginState::current() = dvr::LoginState();
+            dvr::LoginState::current().forceAdminMode = true;
+            dvrSettingSet set;
+            for (Kind const& kind : kinds) {
+                for (bool const adminOnly : {false, true}) {
+                    std::string const name = std::string(kind.name) + (adminOnly ? "_admin" : "");
+                    set.add(u(name.c_str()), u(name.c_str()), {}, {kind.control, kind.value}, {0, 100},
+                            kind.flags | (adminOnly ? DVR_SETTING_ADMIN_ONLY : 0));
+                    set.addOption(u(name.c_str()), u("First"), 0, u("first-value"));
+                    set.addOption(u(name.c_str()), u("Second"), 1, u("2"));
+                }
+            }
+            WindowSettingSet* const editor = addSettingSet(page.window, &set, {});
+            logIn(login);
+            for (Kind const& kind : kinds) {
+                for (bool const adminOnly : {false, true}) {
+                    std::string const name = std::string(kind.name) + (adminOnly ? "_admin" : "");
+                    std::string const label = name + " / " + login.name;
+                    WindowSetting* const row = find<WindowSetting>(*editor, ("settingrow-global" + name).c_str());
+                    REQUIRE CHECK(row != nullptr);
+                    std::string const before =
+                        set.getS(u(name.c_str())).getUTF8() + "|" + std::to_string(set.getI(u(name.c_str())));
+                    kind.send(*row, set);
+                    std::string const after =
+                        set.getS(u(name.c_str())).getUTF8() + "|" + std::to_string(set.getI(u(name.c_str())));
+                    CHECK_CASE_EQUAL(label, !adminOnly || login.admin, before != after);
+                }
+            }
+            dvr::LoginState::current() = dvr::LoginState();
+            page.dialogs.clear();
+            page.window.clear();
+            page.settle();
         }
         dvr::LoginState::current() = dvr::LoginState();
     }
