@@ -294,6 +294,8 @@ void dvrDevice_server::startWaitingConnections()
     if (m_waiting.size() == waitingBefore)
         return;
     for (dvrWaitingConnections::Waiting& waiting : ready) {
+        makeRoomForThreadsBeforeLogin(&waiting.host, maxThreadedBeforeLogin / preloginShareOfOneAddress);
+        makeRoomForThreadsBeforeLogin(nullptr, maxThreadedBeforeLogin);
         auto thread = std::make_unique<dvrServerThread>(this, waiting.network, waiting.acceptedMs);
         if (!thread->start()) {
             wxLogError("Failed to create dvrServerThread");
@@ -316,19 +318,36 @@ std::size_t dvrDevice_server::preloginBoundOfOneAddress(std::size_t maxBeforeLog
     return std::max<std::size_t>(1, maxBeforeLogin / preloginShareOfOneAddress);
 }
 
-bool dvrDevice_server::makeRoomBeforeLogin(std::string const* host, std::size_t bound)
+std::list<std::unique_ptr<dvrServerThread>>::iterator dvrDevice_server::quietestBeforeLogin(std::string const* host,
+                                                                                            std::size_t& count)
 {
-    std::size_t waiting = host != nullptr ? m_waiting.countFrom(*host) : m_waiting.size();
     auto quietest = m_connections.end();
     for (auto entry = m_connections.begin(); entry != m_connections.end(); ++entry) {
         dvrServerThread const& thread = **entry;
         if (!thread.IsAlive() || thread.hasUser() || (host != nullptr && thread.peerHost() != *host))
             continue;
-        ++waiting;
+        ++count;
         // By the time of their last activity; among equals the one earlier in the list, accepted first.
         if (quietest == m_connections.end() || thread.getActivityTime() < (*quietest)->getActivityTime())
             quietest = entry;
     }
+    return quietest;
+}
+
+bool dvrDevice_server::makeRoomForThreadsBeforeLogin(std::string const* host, std::size_t bound)
+{
+    std::size_t threaded = 0;
+    auto const quietest = quietestBeforeLogin(host, threaded);
+    if (threaded < std::max<std::size_t>(1, bound) || quietest == m_connections.end())
+        return false;
+    closeConnection(quietest);
+    return true;
+}
+
+bool dvrDevice_server::makeRoomBeforeLogin(std::string const* host, std::size_t bound)
+{
+    std::size_t waiting = host != nullptr ? m_waiting.countFrom(*host) : m_waiting.size();
+    auto const quietest = quietestBeforeLogin(host, waiting);
     if (waiting < bound)
         return false;
     // One makes room for the newcomer (a lowered bound is met by the connections' own time-out):

@@ -45,7 +45,9 @@ class Statistic;
 // of connections that never log in churns its own connections, never those of other addresses, and
 // someone who connects and logs in promptly gets in. A connection that has gone loginWaitMs without a
 // user since it was accepted (or since its user logged out) is closed, by the accepter's pass and by
-// the admission.
+// the admission. Of those without login, at most maxThreadedBeforeLogin hold threads (half of it from
+// one address); a silent one whose first bytes arrive beyond either closes the one with threads quiet
+// longest, of its own address for the address's share, of all for the total.
 //
 // Threads: any thread may send "set" commands; admission runs on the accepter thread. The connection
 // lock guards the list and the status settings; the accepter's lock comes before it. Connections are
@@ -105,6 +107,10 @@ public:
     static constexpr std::size_t preloginShareOfOneAddress = 2;
     // The connections without login one address may hold for the total bound.
     static std::size_t preloginBoundOfOneAddress(std::size_t maxBeforeLogin);
+    // Of the connections without login, at most this many hold their connection threads (their first
+    // bytes have arrived), and half of it from one address: a crowd that sends a byte and no login
+    // costs threads of no more than these.
+    static constexpr std::size_t maxThreadedBeforeLogin = 16;
 
     // The counts of failed password logins that make further attempts wait, shared by the
     // connections of this device. Any thread.
@@ -130,6 +136,14 @@ private:
     // When bound or more connections without login are open (from host, or from any address when
     // host is null), closes the one quiet longest; connection lock held. True when one was closed.
     bool makeRoomBeforeLogin(std::string const* host, std::size_t bound);
+    // When bound or more connections without login hold their threads (from host, or from any
+    // address when host is null), closes the one of them quiet longest; connection lock held. True
+    // when one was closed.
+    bool makeRoomForThreadsBeforeLogin(std::string const* host, std::size_t bound);
+    // The connection without login and with threads quiet longest (from host, all when null);
+    // m_connections.end() when none. count grows by how many such there are. Connection lock held.
+    std::list<std::unique_ptr<dvrServerThread>>::iterator quietestBeforeLogin(std::string const* host,
+                                                                              std::size_t& count);
 
     std::unique_ptr<dvrServerAccepterThread> m_accepter;
     std::unique_ptr<KeyAuthManager> m_keyAuth;

@@ -20,6 +20,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +33,21 @@ using servertest::RequestFixture;
 using servertest::ServerFixture;
 
 namespace {
+
+// The threads of this process now.
+int threadCount()
+{
+    std::FILE* const status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    char line[256];
+    int threads = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "Threads: %d", &threads) == 1)
+            break;
+    std::fclose(status);
+    return threads;
+}
 
 int connectionCountSetting(ServerFixture& fixture)
 {
@@ -158,6 +174,40 @@ TEST_FIXTURE(RequestFixture, AFloodOfConnectionsWithoutLoginLetsAnAdministratorI
     for (double value : seconds)
         std::printf(" %.3f", value);
     std::printf(" s\n");
+}
+
+// Connections that send a byte and never a login hold connection threads only within their
+// address's share of the threaded ones: a crowd of them from one address costs a bounded number of
+// threads, and an administrator from another address logs in while such a crowd is renewed as fast
+// as the server takes it.
+TEST_FIXTURE(RequestFixture, ConnectionsThatSentSomethingHoldThreadsBeforeLoginOnlyWithinTheirShare)
+{
+    REQUIRE CHECK(start());
+    std::size_t const share = dvrDevice_server::maxThreadedBeforeLogin / dvrDevice_server::preloginShareOfOneAddress;
+    int const threadsBefore = threadCount();
+    std::vector<int> held;
+    for (int i = 0; i < 40; ++i) {
+        held.push_back(dvr::testing::connectFrom("127.0.0.2", port()));
+        REQUIRE CHECK(held.back() >= 0);
+        REQUIRE CHECK_EQUAL(1, static_cast<int>(::send(held.back(), "p", 1, MSG_NOSIGNAL)));
+    }
+    CHECK(eventually("the share is held", [&] { return server.connectionCount() == share; }));
+    int const threadsHeld = threadCount();
+    CHECK(threadsHeld - threadsBefore <= static_cast<int>(3 * share));
+    for (int fd : held)
+        ::close(fd);
+
+    auto flood = std::make_unique<dvr::testing::ConnectionFlood>("127.0.0.2", port(), "p");
+    REQUIRE CHECK(eventually([&] { return flood->opened() > 200; }));
+    for (int round = 0; round < 3; ++round) {
+        ProtocolClient administrator(port());
+        CHECK_CASE(std::to_string(round), logIn(administrator, "alice", "s3cret"));
+    }
+    int const threadsFlooded = threadCount();
+    int const opened = flood->opened();
+    flood.reset();
+    std::printf("threads before %d, with 40 connections that sent a byte %d, during a flood of %d such %d\n",
+                threadsBefore, threadsHeld, opened, threadsFlooded);
 }
 
 // The one policy without encryption would leave no way to log in: passwords go only over encrypted

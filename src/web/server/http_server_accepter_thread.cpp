@@ -224,6 +224,7 @@ void dvrHTTPServerAccepterThread::startReady()
                 : m_held.takeReady({"\r\n\r\n", "\n\n"}, dvrHTTPConnectionTask::sc_maxHeadBytes + 1);
     m_heldCount.store(m_held.size());
     for (dvrWaitingConnections::Waiting& waiting : ready) {
+        makeRoomForHeadTask(waiting.host);
         if (liveTaskCount() >= sc_maxOpenTasks) {
             // Every task busy: one still reading its first head gives way, else the newcomer is closed.
             OpenTask const* slowest = nullptr;
@@ -241,6 +242,22 @@ void dvrHTTPServerAccepterThread::startReady()
         }
         startTask(std::move(waiting.network), std::move(waiting.host), waiting.acceptedMs);
     }
+}
+
+void dvrHTTPServerAccepterThread::makeRoomForHeadTask(std::string const& host)
+{
+    std::lock_guard lock(m_taskLock);
+    OpenTask const* first = nullptr;
+    std::size_t count = 0;
+    for (OpenTask const& open : m_openTasks) {
+        if (open.host != host || open.task->headSeen() || open.task->checkForAbort())
+            continue;
+        ++count;
+        if (first == nullptr || open.startedMs < first->startedMs)
+            first = &open;
+    }
+    if (count >= sc_maxHeadTasksPerAddress && first != nullptr)
+        first->task->abort();
 }
 
 void dvrHTTPServerAccepterThread::startTask(dvrSharedObject<dvrNetwork> connection, std::string host,
@@ -262,7 +279,7 @@ void dvrHTTPServerAccepterThread::startTask(dvrSharedObject<dvrNetwork> connecti
     dvrSharedObject<dvr::Task> handle(static_cast<dvr::Task*>(task));
     task->addObserver(this, DVR_NOTIFY_TASK_DONE);
     std::lock_guard lock(m_taskLock);
-    m_openTasks.push_back(OpenTask{task, std::move(host)});
+    m_openTasks.push_back(OpenTask{task, std::move(host), dvrSteadyClock::nowMs()});
     if (!scheduler->pushTask(handle)) {
         m_openTasks.pop_back();
         task->removeObserver(this, DVR_NOTIFY_TASK_DONE);

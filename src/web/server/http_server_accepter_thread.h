@@ -37,13 +37,19 @@ class dvrNetworkServer_bsdsockets;
 // send, or send their heads slowly, churn among themselves and a client that sends its request at
 // once is served. A held connection is closed at the head deadline counted from its accept. At most
 // sc_maxOpenTasks tasks run; when that many are busy, a connection ready for its task ends a task
-// still reading its first head, and is closed without a byte when there is none.
+// still reading its first head, and is closed without a byte when there is none. One address holds
+// at most sc_maxHeadTasksPerAddress tasks without a whole first head (see makeRoomForHeadTask), so
+// a crowd of handshakes that never end cannot take every task.
 //
 // Threads: construction, run, stop and destruction on the device's thread; the loop on its own; the
 // task-done notices on the scheduler's workers. The task lock guards the open tasks.
 class dvrHTTPServerAccepterThread : public dvrObserver {
 public:
     static constexpr std::size_t sc_maxOpenTasks = 50;
+    // The tasks of one address that have not read a whole first head yet (an encrypted connection's
+    // handshake and its head): a newcomer of that address beyond it ends the one of them that started
+    // first, so that no address holds more of the tasks, and of the scheduler's workers, than this.
+    static constexpr std::size_t sc_maxHeadTasksPerAddress = 8;
     static constexpr std::size_t sc_maxBeforeHead = 64;
     static constexpr std::size_t sc_maxBeforeHeadPerAddress = sc_maxBeforeHead / 2;
     // Half the share of one address: the closings a pass's newcomers cause cannot reach a connection
@@ -83,6 +89,7 @@ private:
     struct OpenTask {
         dvrHTTPConnectionTask* task; // not owned
         std::string host;            // the peer's address
+        std::int64_t startedMs = 0;  // dvrSteadyClock ms when the task was made
     };
 
     void Entry(dvr::WebServerServices& services);
@@ -99,6 +106,9 @@ private:
     OpenTask const* slowestHeadReader(std::string const* host, std::int64_t nowMs, std::size_t& count) const;
     // The tasks not asked to end.
     std::size_t liveTaskCount() const;
+    // When host holds sc_maxHeadTasksPerAddress or more tasks without a whole first head (not asked
+    // to end), ends the one of them made first.
+    void makeRoomForHeadTask(std::string const& host);
     // Waits up to sc_pollMs for a connection in the backlog or bytes from a held one.
     void waitForActivity();
 

@@ -1,12 +1,18 @@
 // The server against independent clients: curl (heads, HEAD, redirects, gzip, keep-alive, Basic) and
 // openssl s_client over HTTPS, each run bounded in time on loopback.
 #include "network/server_certificate.h"
+#include "testing/case_check.h"
+#include "testing/eventually.h"
+#include "testing/loopback_connect.h"
 #include "testing/temp_folder.h"
+#include "web/server/http_server_accepter_thread.h"
 #include "web/server/tests/web_server_fixture.h"
 
 #include <UnitTest++/UnitTest++.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 using webserver_fixture::ServerFixture;
 
@@ -66,15 +72,41 @@ SUITE(RealClients)
         std::string const refused = run("curl -s -i -u bob:hunter2 " + base + "/statistics");
         CHECK(contains(refused, "HTTP/1.1 401"));
         CHECK(contains(refused, "WWW-Authenticate: Digest realm="));
-        CHECK_EQUAL("401", run("curl -s -o /dev/null -w '%{http_code}' --digest -u bob:hunter2 " + base +
-                               "/statistics"));
-        CHECK_EQUAL("401", run("curl -s -o /dev/null -w '%{http_code}' --digest -u alice:wrong " + base +
-                               "/statistics"));
+        CHECK_EQUAL("401",
+                    run("curl -s -o /dev/null -w '%{http_code}' --digest -u bob:hunter2 " + base + "/statistics"));
+        CHECK_EQUAL("401",
+                    run("curl -s -o /dev/null -w '%{http_code}' --digest -u alice:wrong " + base + "/statistics"));
 
         std::string const both = run("curl -s -v " + base + "/favicon.ico " + base + "/images/x.png");
         CHECK(contains(both, "dvr.ico"));
         CHECK(contains(both, "x.png"));
         CHECK(contains(both, "Re-using existing connection"));
+    }
+
+    // A client that opens connections from one address as fast as the server takes them and sends
+    // the first bytes of a TLS handshake on each, never the rest: the handshakes of that address hold
+    // only their share of the tasks, and curl from another address gets its answer, each time.
+    TEST_FIXTURE(ServerFixture, AFloodOfHandshakesThatNeverEndLetsAnotherAddressIn)
+    {
+        dvr::testing::TempFolder folder;
+        std::string const credentials = folder.file("server.pem").string();
+        generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(credentials));
+        server.setTlsCredentialsFile(credentials);
+        server.getSettingSet()->setIn(dvr::US("protocols"), 2);
+        server.getSettingSet()->setIn(dvr::US("sslport"), 0);
+        REQUIRE CHECK(start());
+        auto flood = std::make_unique<dvr::testing::ConnectionFlood>("127.0.0.2", server.port(), "\x16\x03\x01");
+        REQUIRE CHECK(dvr::testing::eventually("the flood runs", [&] { return flood->opened() > 500; }));
+        std::string const curl = "curl -s -k -o /dev/null -w '%{http_code}' --max-time 10 https://127.0.0.1:" +
+                                 std::to_string(server.port()) + "/favicon.ico";
+        for (int round = 0; round < 5; ++round) {
+            CHECK_CASE_EQUAL(std::to_string(round), "200", run(curl));
+            CHECK(server.openConnectionCount() <=
+                  dvrHTTPServerAccepterThread::sc_maxBeforeHead + dvrHTTPServerAccepterThread::sc_maxOpenTasks);
+        }
+        int const opened = flood->opened();
+        flood.reset();
+        std::printf("%d handshakes that never ended were opened\n", opened);
     }
 
     TEST_FIXTURE(ServerFixture, OpensslTalksHttpsToTheServer)
@@ -93,6 +125,7 @@ SUITE(RealClients)
         CHECK(contains(answer, "dvr.ico"));
         // A client that speaks plain HTTP to the HTTPS port ends only its own connection.
         CHECK(!contains(run("curl -s -i http://127.0.0.1:" + std::to_string(server.port()) + "/favicon.ico"), "200"));
-        CHECK(contains(run("curl -s -k https://127.0.0.1:" + std::to_string(server.port()) + "/favicon.ico"), "dvr.ico"));
+        CHECK(
+            contains(run("curl -s -k https://127.0.0.1:" + std::to_string(server.port()) + "/favicon.ico"), "dvr.ico"));
     }
 }
