@@ -12,13 +12,13 @@
 #include "link/client_frame_reading.h"
 #include "objects/tests/core_services_fake.h"
 #include "playback/session.h"
-#include "playback/view.h"
 #include "playback/tests/rows_camera.h"
+#include "playback/view.h"
 #include "playback/view_camera.h"
 #include "playback/view_index_sql.h"
+#include "records/frame_link.h"
 #include "records/record_frame_caches.h"
 #include "records/record_indexes.h"
-#include "records/frame_link.h"
 #include "records/record_source.h"
 #include "runtime/dynamic_buffer.h"
 #include "store/data_index.h"
@@ -41,8 +41,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 using dvr::testing::eventually;
@@ -150,13 +150,18 @@ struct LinkedRecorderFixture : servertest::LinkFixture {
     // The link and the server's connections end while the store and the services exist.
     ~LinkedRecorderFixture()
     {
-        remote->getSettingSet()->setI(US("disconnect"), 1);
-        server.deinit();
+        endLink();
         environment.devices.clear();
     }
+    // Ends the link and the server's connections, whose threads may still answer a request of the
+    // link; a test that installs services of its own calls it before they go. Again: nothing.
+    void endLink()
+    {
+        remote->getSettingSet()->setI(US("disconnect"), 1);
+        server.deinit();
+    }
 
-    static dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t seconds,
-                                  std::uint16_t ms = 0)
+    static dvrFileQueueData frame(std::uint32_t length, std::uint32_t flags, std::int32_t seconds, std::uint16_t ms = 0)
     {
         return store_fixture::queuedFrame(length, flags, dvrTime(seconds, ms));
     }
@@ -195,8 +200,10 @@ struct RemoteFramesFixture : LinkedRecorderFixture {
     {
         for (std::uint32_t i = 0; i < 3; ++i) {
             std::vector<unsigned char> const payload = bytes(lengths[i], static_cast<unsigned char>(i + 1));
-            std::uint32_t const flags = (i == 0 ? dvrImageHeader::KEY : 0) | (i < 2 ? dvrImageHeader::NEXT_FRAME_FOLLOWS : 0);
-            REQUIRE CHECK(recorded.write(frame(lengths[i], flags, now - 10 + static_cast<std::int32_t>(i)), payload.data()));
+            std::uint32_t const flags =
+                (i == 0 ? dvrImageHeader::KEY : 0) | (i < 2 ? dvrImageHeader::NEXT_FRAME_FOLLOWS : 0);
+            REQUIRE CHECK(
+                recorded.write(frame(lengths[i], flags, now - 10 + static_cast<std::int32_t>(i)), payload.data()));
         }
         recorded.finish();
         recorded.install();
@@ -216,9 +223,10 @@ struct RemotePlaybackFixture : LinkedRecorderFixture {
         for (int i = 0; i < frames; ++i) {
             std::vector<unsigned char> const payload =
                 bytes(static_cast<std::uint32_t>(100 + i), static_cast<unsigned char>(i));
-            REQUIRE CHECK(recorded.write(frame(static_cast<std::uint32_t>(100 + i), i % 4 == 0 ? dvrImageHeader::KEY : 0,
-                                               first + i / 4, static_cast<std::uint16_t>(i % 4 * 250)),
-                                         payload.data()));
+            REQUIRE CHECK(
+                recorded.write(frame(static_cast<std::uint32_t>(100 + i), i % 4 == 0 ? dvrImageHeader::KEY : 0,
+                                     first + i / 4, static_cast<std::uint16_t>(i % 4 * 250)),
+                               payload.data()));
         }
         recorded.finish();
         recorded.install();
@@ -250,8 +258,8 @@ SUITE(RemoteFrameRead)
         Result chain;
         Result inside;
         Result empty;
-        REQUIRE CHECK(source().readFrames(buffer, {chain.reader(0, 0), inside.reader(0, 352), empty.reader(0, 1u << 20)},
-                                          nullptr));
+        REQUIRE CHECK(source().readFrames(
+            buffer, {chain.reader(0, 0), inside.reader(0, 352), empty.reader(0, 1u << 20)}, nullptr));
         CHECK_EQUAL(2, reading.requests.load());
 
         REQUIRE CHECK_EQUAL(3u, chain.frames.size());
@@ -313,7 +321,8 @@ SUITE(RemoteFrameRead)
 
         dvrSharedObject<dvrDB_sql> const db = dvr::createRecordSourceDB(source(), nullptr);
         REQUIRE CHECK(db);
-        dvrDBCustomQuery rows(US("SELECT phys_partition, phys_fn, phys_offset FROM Datum ORDER BY time_ms ASC LIMIT 1"));
+        dvrDBCustomQuery rows(
+            US("SELECT phys_partition, phys_fn, phys_offset FROM Datum ORDER BY time_ms ASC LIMIT 1"));
         REQUIRE CHECK(db->executeQuery(rows));
         REQUIRE CHECK_EQUAL(1u, rows.getRows().size());
         dvrDBRow const& row = rows.getRows().front();
@@ -331,6 +340,7 @@ SUITE(RemoteFrameRead)
         Result hidden;
         CHECK(source().readFrames(buffer, {hidden.reader(0, 0)}, nullptr));
         CHECK(hidden.loaded && !hidden.valid && hidden.frames.empty());
+        endLink();
     }
 
     // A view whose camera plays the linked recorder's recordings through the remote source: its buffer
@@ -372,7 +382,8 @@ SUITE(RemoteFrameRead)
         CHECK(key.frames.front().captureTime() == gop.front().t);
         std::vector<unsigned char> const payload = bytes(108, 8);
         REQUIRE CHECK_EQUAL(108u + 252u, key.frames.front().recordLength);
-        CHECK(std::memcmp(buffer->getBuffer() + key.frames.front().payloadPosition(), payload.data(), payload.size()) == 0);
+        CHECK(std::memcmp(buffer->getBuffer() + key.frames.front().payloadPosition(), payload.data(), payload.size()) ==
+              0);
 
         // One frame forward shows the frame at 750 ms, one back the frame at 500 ms again.
         auto const shown = [&] {
@@ -389,6 +400,7 @@ SUITE(RemoteFrameRead)
         view.setPlaybackState(4);
         CHECK(eventually("live", [&] { return view.getPlaybackState() == dvrView::s_liveState; }));
         CHECK(view.getLiveMode());
+        endLink();
     }
 
     // Without a connected link, or with a name that is no recorder link, a read fails at once.
