@@ -294,8 +294,11 @@ void dvrDevice_server::startWaitingConnections()
     if (m_waiting.size() == waitingBefore)
         return;
     for (dvrWaitingConnections::Waiting& waiting : ready) {
-        makeRoomForThreadsBeforeLogin(&waiting.host, maxThreadedBeforeLogin / preloginShareOfOneAddress);
-        makeRoomForThreadsBeforeLogin(nullptr, maxThreadedBeforeLogin);
+        if (!makeRoomForThreadsBeforeLogin(&waiting.host, maxThreadedBeforeLogin / preloginShareOfOneAddress) ||
+            !makeRoomForThreadsBeforeLogin(nullptr, maxThreadedBeforeLogin)) {
+            waiting.network->disconnect();
+            continue;
+        }
         auto thread = std::make_unique<dvrServerThread>(this, waiting.network, waiting.acceptedMs);
         if (!thread->start()) {
             wxLogError("Failed to create dvrServerThread");
@@ -338,7 +341,11 @@ bool dvrDevice_server::makeRoomForThreadsBeforeLogin(std::string const* host, st
 {
     std::size_t threaded = 0;
     auto const quietest = quietestBeforeLogin(host, threaded);
-    if (threaded < std::max<std::size_t>(1, bound) || quietest == m_connections.end())
+    if (threaded < std::max<std::size_t>(1, bound))
+        return true;
+    // One that has had its time makes room; a crowd of young ones turns the newcomer away instead, so
+    // that a flood costs at most a share's threads each quietBeforeEvictionMs, not threads per connection.
+    if (quietest == m_connections.end() || dvr::serverNowMs() - (*quietest)->getActivityTime() < quietBeforeEvictionMs)
         return false;
     closeConnection(quietest);
     return true;

@@ -47,7 +47,8 @@ class Statistic;
 // user since it was accepted (or since its user logged out) is closed, by the accepter's pass and by
 // the admission. Of those without login, at most maxThreadedBeforeLogin hold threads (half of it from
 // one address); a silent one whose first bytes arrive beyond either closes the one with threads quiet
-// longest, of its own address for the address's share, of all for the total.
+// longest (of its own address for the address's share, of all for the total) once that one has been
+// quiet quietBeforeEvictionMs, and is closed itself while they are all younger.
 //
 // Threads: any thread may send "set" commands; admission runs on the accepter thread. The connection
 // lock guards the list and the status settings; the accepter's lock comes before it. Connections are
@@ -111,6 +112,9 @@ public:
     // bytes have arrived), and half of it from one address: a crowd that sends a byte and no login
     // costs threads of no more than these.
     static constexpr std::size_t maxThreadedBeforeLogin = 16;
+    // How long (ms of serverNowMs) a connection without login that holds threads must have been quiet
+    // before a newcomer may close it to take its place.
+    static constexpr std::int64_t quietBeforeEvictionMs = 1000;
 
     // The counts of failed password logins that make further attempts wait, shared by the
     // connections of this device. Any thread.
@@ -136,9 +140,10 @@ private:
     // When bound or more connections without login are open (from host, or from any address when
     // host is null), closes the one quiet longest; connection lock held. True when one was closed.
     bool makeRoomBeforeLogin(std::string const* host, std::size_t bound);
-    // When bound or more connections without login hold their threads (from host, or from any
-    // address when host is null), closes the one of them quiet longest; connection lock held. True
-    // when one was closed.
+    // Room for one more connection without login with threads (from host, or from any address when
+    // host is null) within bound: true when there is room, if need be by closing the one of them quiet
+    // longest, once it has been quiet quietBeforeEvictionMs; false when they are all younger.
+    // Connection lock held.
     bool makeRoomForThreadsBeforeLogin(std::string const* host, std::size_t bound);
     // The connection without login and with threads quiet longest (from host, all when null);
     // m_connections.end() when none. count grows by how many such there are. Connection lock held.
