@@ -266,7 +266,7 @@ SUITE(WindowSettingSet)
                  });
                  auto* const dialog = page.lastDialog<KChangePasswordDialog>();
                  REQUIRE CHECK(dialog != nullptr);
-                 dialog->content()->submit({{u("newpassword"), u("secret")}, {u("confirmpassword"), u("secret")}}, {});
+                 dialog->content()->submit({{u("password1st"), u("secret")}, {u("password2nd"), u("secret")}}, {});
              }},
             {"upload", DVR_FILE_CONTENT, DVR_VALUE_STRING, 0,
              [&](WindowSetting& row, dvrSettingSet& set) {

@@ -130,6 +130,10 @@ void WebSettings::onReady()
         open(new RecordingSpaceContainerSettingsWindow(m_recordingSpaceContainer));
     else
         openGlobalSettings();
+    // The recorder's own host before the first account: the page asks for the first user at once, who
+    // then logs the browser in.
+    if (dvr::directory().users().empty())
+        open(new AddUserWindow());
 }
 
 dvr::UString WebSettings::menuHtml(WebMenuItem const& item) const

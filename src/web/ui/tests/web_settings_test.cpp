@@ -48,12 +48,13 @@ struct Layout {
 
 struct SettingsFixture : Layout, menu_fixture::Environment, page_testing::PageClient {
     // The page for a login with the system flag (every right), or for nobody.
-    explicit SettingsFixture(bool system = true, std::set<std::string> const& rights = {})
+    explicit SettingsFixture(bool system = true, std::set<std::string> const& rights = {}, bool withAccount = true)
     {
         services.rights.held = rights;
         this->system.addDevice(new menu_fixture::Camera("front", "Front & door"));
         this->system.addDevice(new menu_fixture::Camera("dome", "Yard dome", nullptr, "pelco"));
-        this->system.addUser("carol", false);
+        if (withAccount)
+            this->system.addUser("carol", false);
         dvr::LoginState login;
         login.forceAdminMode = system;
         dvr::LoginState::current() = login;
@@ -77,6 +78,11 @@ struct SettingsFixture : Layout, menu_fixture::Environment, page_testing::PageCl
     }
 
     std::unique_ptr<TestSettings> page;
+};
+
+// The recorder's own host before the first account: the system's login.
+struct NoAccountsFixture : SettingsFixture {
+    NoAccountsFixture() : SettingsFixture(true, {}, false) {}
 };
 
 struct RefusedFixture : SettingsFixture {
@@ -151,6 +157,13 @@ SUITE(WebSettings)
         // The add-user window is a dialog over the page, which keeps its main window.
         CHECK(next("command", "opendialog")["param"].asString().find("adduserdialog") != std::string::npos);
         CHECK_EQUAL("multicamera", page->mainId());
+    }
+
+    TEST_FIXTURE(NoAccountsFixture, BeforeTheFirstAccountThePageAsksForIt)
+    {
+        REQUIRE CHECK(opened);
+        Json::Value const asked = next("command", "opendialog");
+        CHECK(asked["param"].asString().find("adduserdialog") != std::string::npos);
     }
 
     TEST_FIXTURE(RefusedFixture, ALoginWithoutSetupGetsTheNoRightsDialogAndNoMenu)
