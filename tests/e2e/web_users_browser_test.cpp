@@ -1,0 +1,94 @@
+// Accounts from the browser in Debian's Chromium at 1280 x 800 against a daemon on loopback that has
+// no user yet (tests/browser/users.js): the settings page asks for the first user, who becomes the
+// administrator and logs the browser in; a second user is refused a short password and then made;
+// his page, opened from the menu, removes him after the question. The accounts reach dvr.conf with
+// their passwords scrambled. The screenshots stay in the build tree (test-output/e2e_browser_users).
+#include "daemon_home.h"
+#include "daemon_process.h"
+#include "protocol_session.h"
+
+#include "testing/case_check.h"
+
+#include <UnitTest++/UnitTestPP.h>
+#include <json/json.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace std::chrono_literals;
+using dvr::e2e::DaemonProcess;
+using dvr::e2e::startedLine;
+using dvr::e2e::waitForListener;
+
+namespace {
+
+std::string listed(Json::Value const& list)
+{
+    std::string all;
+    for (Json::Value const& item : list)
+        all += item.asString() + "|";
+    return all;
+}
+
+} // namespace
+
+SUITE(DaemonBrowserUsers)
+{
+    TEST(TheFirstUserIsAskedForAndUsersAreAddedAndRemovedFromTheBrowser)
+    {
+        int const port = dvr::e2e::freeLoopbackPort();
+        REQUIRE CHECK(port > 0);
+        dvr::e2e::DaemonHome home;
+        std::string const server = "c0000000-0000-4000-8000-000000000081";
+        std::string settings;
+        for (std::string const& line :
+             {std::string("set global global converteduserstogroups int 1"), "adddevice httpserver " + server,
+              "set device " + server + " protocols int 1", "set device " + server + " requireauth int 1",
+              "set device " + server + " port int " + std::to_string(port)})
+            settings += line + "\n";
+        REQUIRE CHECK(home.writeSettings(settings + dvr::e2e::recordingSpaceLines()));
+        std::filesystem::path const screenshots = VORELT_USERS_SCREENSHOTS;
+        std::filesystem::remove_all(screenshots);
+        std::filesystem::create_directories(screenshots);
+        DaemonProcess daemon(home.arguments(), home.options());
+        REQUIRE CHECK(daemon.started());
+        REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
+        REQUIRE CHECK(waitForListener(port, 30s));
+
+        int status = -1;
+        std::string const output = dvr::e2e::shellOutput(
+            "node " VORELT_BROWSER_DIR "/users.js " + std::to_string(port) + " '" + screenshots.string() + "' 2>&1", 170,
+            &status);
+        Json::Value result;
+        std::size_t line = output.rfind("\n{");
+        line = line == std::string::npos ? (output.starts_with("{") ? 0 : line) : line + 1;
+        bool const parsed =
+            status == 0 && line != std::string::npos && Json::Reader().parse(output.substr(line), result);
+        CHECK(parsed);
+        if (!parsed)
+            UnitTest::CurrentTest::Results()->OnTestFailure(*UnitTest::CurrentTest::Details(), output.c_str());
+
+        CHECK_EQUAL("Add user", result["firstTitle"].asString());
+        // The first user logged the browser in: the session's token and the account.
+        CHECK_EQUAL("hash|user|", listed(result["cookies"]));
+        CHECK(listed(result["usersAfterFirst"]).starts_with("alice"));
+        CHECK_EQUAL("Password is too short.", result["shortPassword"].asString());
+        CHECK(listed(result["usersAfterSecond"]).find("bob") != std::string::npos);
+        CHECK(result["question"].asString().starts_with("Remove user bob"));
+        CHECK(listed(result["usersAfterRemoval"]).find("bob") == std::string::npos);
+
+        // The settings file keeps alice, scrambled, and not bob.
+        CHECK(daemon.waitForFile(home.settingsFile(), "loginname string alice\n", 90s));
+        std::string const saved = dvr::e2e::readFile(home.settingsFile());
+        CHECK(saved.find("Op3n-Sesame") == std::string::npos);
+        CHECK(saved.find("loginname string bob") == std::string::npos);
+
+        for (char const* name : {"first-user.png", "users.png", "users-remove.png"})
+            CHECK_CASE(name, std::filesystem::exists(screenshots / name) &&
+                                 std::filesystem::file_size(screenshots / name) > 0);
+
+        CHECK(!daemon.ended());
+        daemon.signal(SIGTERM);
+        CHECK(daemon.wait(60s).has_value());
+    }
+}
