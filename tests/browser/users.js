@@ -3,7 +3,8 @@
 // The settings page asks for the first user at once; the script makes "alice" there (the browser is
 // then logged in as her and the page comes back), adds "bob" through "+" on Users (first with a
 // password too short, noting the refusal), opens bob's page from the menu and removes him after the
-// confirmation, noting the menu's users at each step and the cookies the browser holds.
+// confirmation, noting the menu's users at each step and the cookies the browser holds; last it asks
+// for the restart from the system menu and confirms it.
 // Screenshots go into the folder: first-user.png (the dialog), users.png (bob's page) and
 // users-remove.png (the confirmation). Prints one JSON line. Exit 77 when the browser cannot start, 1
 // on any failure; every wait is bounded.
@@ -78,6 +79,15 @@ async function main() {
         await page.waitForFunction((s) => !Array.from(document.querySelectorAll(s + ' .menu-children .menu-title'))
             .some((node) => node.textContent.startsWith('bob')), usersMenu);
         result.usersAfterRemoval = await menuUsers(page);
+
+        // The restart, asked first: the notice tells the user to wait, then the recorder ends.
+        await page.click('#systemmenu [data-systemmenu="restart"]');
+        const restart = '#dialogs [data-window="restart"]';
+        await page.waitForSelector(restart + ' button[data-element="yes"]', { state: 'visible' });
+        result.restartQuestion = (await page.innerText(restart + ' .window-title-text')).trim();
+        await page.click(restart + ' button[data-element="yes"]');
+        const notice = await page.waitForSelector('text=The program will be restarted.', { timeout: 20000 });
+        result.restartNotice = (await notice.innerText()).trim();
         return result;
     } finally {
         await browser.close();

@@ -2,7 +2,8 @@
 // no user yet (tests/browser/users.js): the settings page asks for the first user, who becomes the
 // administrator and logs the browser in; a second user is refused a short password and then made;
 // his page, opened from the menu, removes him after the question. The accounts reach dvr.conf with
-// their passwords scrambled. The screenshots stay in the build tree (test-output/e2e_browser_users).
+// their passwords scrambled; a confirmed restart from the system menu ends the daemon with status 72.
+// The screenshots stay in the build tree (test-output/e2e_browser_users).
 #include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
@@ -13,6 +14,7 @@
 #include <json/json.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -57,8 +59,8 @@ SUITE(DaemonBrowserUsers)
 
         int status = -1;
         std::string const output = dvr::e2e::shellOutput(
-            "node " VORELT_BROWSER_DIR "/users.js " + std::to_string(port) + " '" + screenshots.string() + "' 2>&1", 170,
-            &status);
+            "node " VORELT_BROWSER_DIR "/users.js " + std::to_string(port) + " '" + screenshots.string() + "' 2>&1",
+            170, &status);
         Json::Value result;
         std::size_t line = output.rfind("\n{");
         line = line == std::string::npos ? (output.starts_with("{") ? 0 : line) : line + 1;
@@ -87,8 +89,11 @@ SUITE(DaemonBrowserUsers)
             CHECK_CASE(name, std::filesystem::exists(screenshots / name) &&
                                  std::filesystem::file_size(screenshots / name) > 0);
 
-        CHECK(!daemon.ended());
-        daemon.signal(SIGTERM);
-        CHECK(daemon.wait(60s).has_value());
+        // The confirmed restart ends the daemon with the restart status.
+        CHECK(result["restartQuestion"].asString() == "Are you sure you want to restart?");
+        CHECK(result["restartNotice"].asString().find("Please wait one minute and refresh the page.") !=
+              std::string::npos);
+        std::optional<int> const status72 = daemon.wait(60s);
+        CHECK(status72.has_value() && *status72 == 72);
     }
 }
