@@ -5,15 +5,36 @@
 // password too short, noting the refusal), opens bob's page from the menu and removes him after the
 // confirmation, noting the menu's users at each step and the cookies the browser holds; last it asks
 // for the restart from the system menu and confirms it.
-// Screenshots go into the folder: first-user.png (the dialog), users.png (bob's page) and
+// Before bob, a group "Viewers" is added through "+" on Permissions and given the web login and live
+// rights on its page; bob joins it as the only group and logs in, noting where he lands and what the
+// settings page tells him.
+// Screenshots go into the folder: first-user.png (the dialog), group.png (the group's page), users.png
+// (bob's page) and
 // users-remove.png (the confirmation). Prints one JSON line. Exit 77 when the browser cannot start, 1
 // on any failure; every wait is bounded.
 'use strict';
 const path = require('path');
-const { launchOrSkip, runBounded } = require('./browser_common');
+const { launchOrSkip, logIn, runBounded } = require('./browser_common');
 
 const viewport = { width: 1280, height: 800 };
 const usersMenu = '#menu [data-submenu="users"]';
+const groupsMenu = '#menu [data-submenu="groups"]';
+
+// Ticks a check box as a person does: first its tab's button, when the box lies on a tab not shown.
+async function tick(page, box) {
+    const tab = await page.$eval(box, (node) => {
+        const panel = node.closest('[data-type="tab"]');
+        if (!panel)
+            return -1;
+        return Array.from(panel.parentElement.querySelectorAll(':scope > [data-type="tab"]')).indexOf(panel);
+    });
+    if (tab >= 0) {
+        const area = await page.$(box).then((node) => node.evaluateHandle((n) => n.closest('[data-type="tabarea"]')));
+        const buttons = await area.$$(':scope > .tabs > .tab-button');
+        await buttons[tab].click();
+    }
+    await page.check(box);
+}
 
 function menuUsers(page) {
     return page.$$eval(usersMenu + ' .menu-children .menu-title', (nodes) => nodes.map((node) => node.textContent));
@@ -52,6 +73,22 @@ async function main() {
         await page.waitForSelector(usersMenu + ' .menu-children .menu-title', { state: 'attached' });
         result.usersAfterFirst = await menuUsers(page);
 
+        // A permission group, which as the only one is the default group of new users, with the rights to
+        // log in from the web and watch live video: each ticked on its tab of the group's page.
+        await page.click(groupsMenu + ' > .menu-heading .menu-add');
+        const groupDialog = '#dialogs [data-window="addgroupdialog"]';
+        await page.waitForSelector(groupDialog + ' input[name="name"]', { state: 'visible' });
+        await page.fill(groupDialog + ' input[name="name"]', 'Viewers');
+        await page.press(groupDialog + ' input[name="name"]', 'Enter');
+        await page.waitForSelector(groupDialog, { state: 'detached' });
+        await page.click(groupsMenu + ' .menu-children .menu-title >> text=Viewers');
+        await page.waitForSelector('#page [data-window="groupsettings"] [data-element="groupmembersgrid"]', { state: 'attached' });
+        result.groupTabs = await page.$$eval('#page [data-window="groupsettings"] [data-type="tabarea"] > [data-type="tab"]',
+            (tabs) => tabs.map((tab) => tab.getAttribute('data-title')));
+        for (const right of ['c_remote', 'c_live'])
+            await tick(page, '#page [data-window="groupsettings"] input[type="checkbox"][name$="' + right + '"]');
+        await page.screenshot({ path: path.join(folder, 'group.png') });
+
         // A second user: a short password is refused in the dialog, then he is made.
         await page.click(usersMenu + ' > .menu-heading .menu-add');
         const dialog = await fillAddUser(page, 'bob', 'abc', 'abc');
@@ -65,6 +102,17 @@ async function main() {
         await page.waitForFunction((s) => Array.from(document.querySelectorAll(s + ' .menu-children .menu-title'))
             .some((node) => node.textContent.startsWith('bob')), usersMenu);
         result.usersAfterSecond = await menuUsers(page);
+
+        // Bob, a member of the group, lands on the live view and is refused the settings.
+        const bobPage = await (await browser.newContext({ viewport: viewport })).newPage();
+        bobPage.setDefaultTimeout(20000);
+        const landed = await logIn(bobPage, base, 'bob', 'B0b-Pass', { explain: true });
+        result.bobLanded = new URL(landed.url()).pathname;
+        await bobPage.goto(base + '/');
+        const refusal = await bobPage.waitForSelector('#dialogs [data-window="errorDialog"] [data-element="errorText"]',
+                                                      { state: 'visible' });
+        result.bobSettings = (await refusal.innerText()).trim();
+        result.bobMenu = await bobPage.$$eval('#menu .settings-menu', (nodes) => nodes.length);
 
         // Bob's page from the menu, and his removal after the question.
         await page.click(usersMenu + ' .menu-children .menu-title >> text=bob');

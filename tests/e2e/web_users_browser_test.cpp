@@ -1,6 +1,8 @@
 // Accounts from the browser in Debian's Chromium at 1280 x 800 against a daemon on loopback that has
 // no user yet (tests/browser/users.js): the settings page asks for the first user, who becomes the
-// administrator and logs the browser in; a second user is refused a short password and then made;
+// administrator and logs the browser in; a permission group is added and given the web login and live
+// rights; a second user, refused a short password and then made, joins it, lands on the live view and
+// is refused the settings;
 // his page, opened from the menu, removes him after the question. The accounts reach dvr.conf with
 // their passwords scrambled; a confirmed restart from the system menu ends the daemon with status 72.
 // The screenshots stay in the build tree (test-output/e2e_browser_users).
@@ -76,6 +78,11 @@ SUITE(DaemonBrowserUsers)
         CHECK(listed(result["usersAfterFirst"]).starts_with("alice"));
         CHECK_EQUAL("Password is too short.", result["shortPassword"].asString());
         CHECK(listed(result["usersAfterSecond"]).find("bob") != std::string::npos);
+        // The group's page puts its members first; bob, in it, watches live and may not set up.
+        CHECK(listed(result["groupTabs"]).starts_with("Members|"));
+        CHECK_EQUAL("/live", result["bobLanded"].asString());
+        CHECK_EQUAL("Unauthorized access", result["bobSettings"].asString());
+        CHECK_EQUAL(0, result["bobMenu"].asInt());
         CHECK(result["question"].asString().starts_with("Remove user bob"));
         CHECK(listed(result["usersAfterRemoval"]).find("bob") == std::string::npos);
 
@@ -85,7 +92,7 @@ SUITE(DaemonBrowserUsers)
         CHECK(saved.find("Op3n-Sesame") == std::string::npos);
         CHECK(saved.find("loginname string bob") == std::string::npos);
 
-        for (char const* name : {"first-user.png", "users.png", "users-remove.png"})
+        for (char const* name : {"first-user.png", "group.png", "users.png", "users-remove.png"})
             CHECK_CASE(name, std::filesystem::exists(screenshots / name) &&
                                  std::filesystem::file_size(screenshots / name) > 0);
 
