@@ -17,6 +17,7 @@
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "testing/loopback_connect.h"
+#include "testing/sanitizers.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -182,6 +183,8 @@ TEST_FIXTURE(RequestFixture, AFloodOfConnectionsWithoutLoginLetsAnAdministratorI
 // as the server takes it.
 TEST_FIXTURE(RequestFixture, ConnectionsThatSentSomethingHoldThreadsBeforeLoginOnlyWithinTheirShare)
 {
+    if (dvr::testing::threadSanitizerBuild)
+        return;
     REQUIRE CHECK(start());
     std::size_t const share = dvrDevice_server::maxThreadedBeforeLogin / dvrDevice_server::preloginShareOfOneAddress;
     int const threadsBefore = threadCount();

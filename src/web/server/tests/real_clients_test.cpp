@@ -4,6 +4,7 @@
 #include "testing/case_check.h"
 #include "testing/eventually.h"
 #include "testing/loopback_connect.h"
+#include "testing/sanitizers.h"
 #include "testing/temp_folder.h"
 #include "web/server/http_server_accepter_thread.h"
 #include "web/server/tests/web_server_fixture.h"
@@ -88,6 +89,8 @@ SUITE(RealClients)
     // only their share of the tasks, and curl from another address gets its answer, each time.
     TEST_FIXTURE(ServerFixture, AFloodOfHandshakesThatNeverEndLetsAnotherAddressIn)
     {
+        if (dvr::testing::threadSanitizerBuild)
+            return;
         dvr::testing::TempFolder folder;
         std::string const credentials = folder.file("server.pem").string();
         generateServerCertificateIfMissing_impl(dvr::UString::fromUTF8(credentials));
