@@ -6,6 +6,7 @@
 #include "app/language.h"
 #include "core/console.h"
 #include "core/core.h"
+#include "devices/device.h"
 #include "tools/command.h"
 
 #include <wx/intl.h>
@@ -50,6 +51,14 @@ void DaemonSystemWindows::restart()
     if (g_core != nullptr)
         g_core->setKindOfExit(dvrCore::Restart);
     enqueueCommand(dvrCommand(US("quit")));
+}
+
+UString DaemonSystemWindows::connectedRecorderLabel(int hostNumber)
+{
+    if (g_core == nullptr)
+        return {};
+    dvrSharedObject<dvrDevice> const link = g_core->devices().findClientBySerialNumber(hostNumber, std::nullopt);
+    return link ? link->getLabel() : UString();
 }
 
 } // namespace dvr

@@ -7,7 +7,8 @@
 namespace dvr {
 
 // about::aboutDialogItems for web pages, the build's constants, g_selectedLocale's language, and a
-// restart through g_core's kind of exit and the console's "quit". Stateless; any page thread.
+// restart through g_core's kind of exit and the console's "quit", and g_core's links to other
+// recorders. Stateless; any page thread.
 class DaemonSystemWindows final : public SystemWindowServices {
 public:
     std::vector<about::AboutItem> aboutItems() override;
@@ -15,6 +16,7 @@ public:
     UString buildIdentifier() override;
     UString languageName() override;
     void restart() override;
+    UString connectedRecorderLabel(int hostNumber) override;
 };
 
 } // namespace dvr

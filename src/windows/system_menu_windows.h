@@ -1,8 +1,5 @@
 // The windows the system menu of the web pages opens: about, feedback, logs, gallery, system errors
 // and the restart confirmation.
-//
-// FIXME: least form of the system errors window: a dialog with its title, one line saying what it is
-// for and an OK button; the system windows give it its contents (the unacknowledged system errors).
 #pragma once
 
 #include "window/window.h"
@@ -53,10 +50,36 @@ public:
     ~GalleryWindow() override;
 };
 
+class WindowGrid;
+
+// The dialog "systemerrors" (800 x 420): one grid row per error of the error group that the login may
+// see, in the group's order (by the text of the entity id), with its local time and its description
+// (led by "On server <label>: " for an error mirrored from a connected recorder); a row is disabled
+// when the login may only view it and marked as an error while it is unresolved. Acknowledge removes
+// the selected errors the login may change from the group. States no right: the rows follow the
+// login's rights instead, asked again at every refresh and for every acknowledged row.
+//
+// It observes the error group of the constructing thread's entity manager: additions, removals and
+// changes arrive on the thread that made them and only post a refresh to the page's thread.
 class SystemErrorsDialog : public Window {
 public:
     SystemErrorsDialog();
     ~SystemErrorsDialog() override;
+
+    void onReady() override;
+    // Rebuilds every row from a snapshot of the group; leaves the rows as they are when the login
+    // lacks "c_viewsystemerrors" or there is no entity manager. Page thread.
+    void refreshErrors();
+    WindowGrid const* grid() const { return m_grid; }
+
+    using dvrObserver::receiveNotify;
+    void receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data) override;
+
+private:
+    void onAcknowledgeClicked(wxEvent& event);
+    void onCloseClicked(wxEvent& event);
+
+    WindowGrid* m_grid = nullptr; // "systemerrorsgrid", owned by the tree
 };
 
 // The question "restart" whose "Yes" writes "Restarted program" to the user action log, tells the

@@ -12,6 +12,7 @@ public:
     UString buildIdentifier() override { return {}; }
     UString languageName() override { return {}; }
     void restart() override {}
+    UString connectedRecorderLabel(int) override { return {}; }
 };
 
 SystemWindowServicesStandIn s_systemWindowServicesStandIn;

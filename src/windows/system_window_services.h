@@ -1,6 +1,6 @@
-// dvr::SystemWindowServices: what the about, feedback and restart windows ask of the program above
-// them: the about page's items, the build's version and identifier, the language in use, and the
-// restart. about::AboutItem: one item of the about page.
+// dvr::SystemWindowServices: what the about, feedback, restart and system errors windows ask of the
+// program above them: the about page's items, the build's version and identifier, the language in
+// use, the restart and the names of connected recorders. about::AboutItem: one item of the about page.
 #pragma once
 
 #include "runtime/service.h"
@@ -36,8 +36,8 @@ struct AboutItem {
 namespace dvr {
 
 // Implemented by the program's start-up and installed there. A program without it (the tests of the
-// areas below) gets the stand-in: no about items, empty texts, and a restart that does nothing. Page
-// threads call it.
+// areas below) gets the stand-in: no about items, empty texts, no connected recorder and a restart
+// that does nothing. Page threads call it.
 class SystemWindowServices {
 public:
     static constexpr char serviceName[] = "services of the system windows";
@@ -55,6 +55,9 @@ public:
     // waits, sets the kind of exit to a restart and queues "quit" under the caller's login. Returns
     // after queueing; the main loop ends the program.
     virtual void restart() = 0;
+    // The label of the best connected link to the recorder with that host number; empty when no link
+    // leads there, and for this recorder's own number.
+    virtual UString connectedRecorderLabel(int hostNumber) = 0;
 
 protected:
     ~SystemWindowServices() = default;

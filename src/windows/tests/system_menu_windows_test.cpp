@@ -39,6 +39,7 @@ public:
     dvr::UString buildIdentifier() override { return utf8("abc1234"); }
     dvr::UString languageName() override { return language; }
     void restart() override { ++restarts; }
+    dvr::UString connectedRecorderLabel(int) override { return {}; }
 
     std::vector<about::AboutItem> items;
     dvr::UString language;
