@@ -135,6 +135,17 @@ dvrSharedObject<dvrDB_sql> dvrFileSystem::openIndexDatabase() const
                                storeText(m_folder.getUTF8() + "/index.db"), false, false);
 }
 
+std::optional<std::int64_t> dvrFileSystem::oldestDatumTime() const
+{
+    dvrSharedObject<dvrDB_sql> const db = openIndexDatabase();
+    if (!db.isValid())
+        return std::nullopt;
+    dvrDBCustomQuery oldest{storeText("SELECT min(time_ms) AS v FROM Datum")};
+    if (!db->executeQuery(oldest) || oldest.getRows().empty() || oldest.getRows()[0].get(storeText("v")).empty())
+        return std::nullopt;
+    return rowNumber(oldest.getRows()[0], "v");
+}
+
 dvr::UString dvrFileSystem::indexPath() const
 {
     if (m_folder.empty())

@@ -139,6 +139,9 @@ public:
     dvr::UString indexPath() const;
     // A connection to the store's index database; empty when it cannot be opened.
     dvrSharedObject<dvrDB_sql> openIndexDatabase() const;
+    // The time (ms since 1970) of the oldest frame the index lists; none when it lists none or cannot
+    // be opened. Opens a connection of its own, so any thread may ask.
+    std::optional<std::int64_t> oldestDatumTime() const;
 
     void pushTextEvent(std::int64_t time, dvr::UString const& text, dvr::UString const& extraText,
                        dvr::UString const& link);
