@@ -259,9 +259,10 @@ SUITE(SettingsMenu)
             {"devices", "", "devicesoverview", {}},
             {"buttons", "", "buttonsoverview", {}},
             {"counters", "", "countersoverview", {}},
-            {"buttons", "00000000-0000-0000-0000-000000000013", "buttonsettings", {}},
+            // A button's and a counter's window is named after the object.
+            {"buttons", "00000000-0000-0000-0000-000000000013", "00000000-0000-0000-0000-000000000013", {}},
             {"buttons", "00000000-0000-0000-0000-000000000014", "", {}},
-            {"counters", "00000000-0000-0000-0000-000000000014", "countersettings", {}},
+            {"counters", "00000000-0000-0000-0000-000000000014", "00000000-0000-0000-0000-000000000014", {}},
             {"rules", std::to_string(rule) + "abc", "rulesettings", {Window::Rules}},
             {"rules", "", "rulesoverview", {}},
         };

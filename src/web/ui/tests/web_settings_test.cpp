@@ -8,6 +8,7 @@
 
 #include "rules/rule_set.h"
 #include "store/spaces/recording_space_container.h"
+#include "store/spaces/recording_store_services.h"
 #include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "tools/installation_layout.h"
@@ -49,6 +50,7 @@ struct Layout {
 struct SettingsFixture : Layout, menu_fixture::Environment, page_testing::PageClient {
     // The page for a login with the system flag (every right), or for nobody.
     explicit SettingsFixture(bool system = true, std::set<std::string> const& rights = {}, bool withAccount = true)
+        : noStore(&RecordingStoreServices::standIn())
     {
         services.rights.held = rights;
         this->system.addDevice(new menu_fixture::Camera("front", "Front & door"));
@@ -77,6 +79,8 @@ struct SettingsFixture : Layout, menu_fixture::Environment, page_testing::PageCl
         return Json::Value();
     }
 
+    // The storage overview asks for the size of the recording database: there is none.
+    dvr::ScopedService<RecordingStoreServices> const noStore;
     std::unique_ptr<TestSettings> page;
 };
 
@@ -115,7 +119,7 @@ SUITE(WebSettings)
         // A storage working copy with problems comes first for a login with "c_recspaces".
         bool problems = false;
         page->onPageThread([&] { problems = !page->recordingSpaceContainer()->problems().empty(); });
-        std::string const first = problems ? "recordingspaces" : "globalsettings";
+        std::string const first = problems ? "recordingSpaces" : "globalsettings";
         Json::Value const main = next("command", "openpage");
         CHECK(main["param"].asString().find(first) != std::string::npos);
         Json::Value const selection = next("menu", "select");
