@@ -239,17 +239,19 @@ RecordingSpaceContainerSettingsWindow::RecordingSpaceContainerSettingsWindow(Rec
     area->setIcon(builtInImage(dvr::UString::format("%s[%d].png", "sprite_32", 80).getUTF8().c_str()));
     WindowList* const list = area->addList(dvr::UString(), -1);
     DataSize const database = container->estimatedDatabaseSize(nullptr);
-    addValueRow(*list, "reservedforrecordings", "Space reserved for recordings:",
-                gigabytes("%d GB", container->spaceReserved() - database));
-    addValueRow(*list, "usedforrecordings", "Space used by recordings:",
-                dvr::UString::format(tr("%d GB (%.1f%%)"), wholeGigabytes(container->spaceUsed()), container->percentUsed()));
+    addValueRow(*list, "reservedforrecordings",
+                "Space reserved for recordings:", gigabytes("%d GB", container->spaceReserved() - database));
+    addValueRow(
+        *list, "usedforrecordings", "Space used by recordings:",
+        dvr::UString::format(tr("%d GB (%.1f%%)"), wholeGigabytes(container->spaceUsed()), container->percentUsed()));
     if (dvrFileSystem const* const store = dvr::runningStore())
         addValueRow(*list, "oldestrecording", "Oldest recording:", dateText(store->oldestDatumTime()));
     addValueRow(*list, "reservedfordatabase", "Space reserved for database:", unsignedGigabytes(database));
     addValueRow(*list, "databasesize", "Space used by database:", unsignedGigabytes(container->currentDatabaseSize()));
 
     dvrSettingSet* const globals = dvr::globalState().globalSettings();
-    std::shared_ptr<dvrSetting> const enabled = globals != nullptr ? globals->get(dvr::US("maxrecorddaysenabled")) : nullptr;
+    std::shared_ptr<dvrSetting> const enabled =
+        globals != nullptr ? globals->get(dvr::US("maxrecorddaysenabled")) : nullptr;
     std::shared_ptr<dvrSetting> const days = globals != nullptr ? globals->get(dvr::US("maxrecorddays")) : nullptr;
     if (enabled && days && (globals->getFlags(dvr::US("maxrecorddaysenabled")) & DVR_SETTING_HIDDEN) == 0) {
         addSetting(*list, globals, enabled.get());
@@ -299,7 +301,9 @@ void RecordingSpaceContainerSettingsWindow::onSelectedProblemChanged(wxEvent& ev
     showProblem(event, m_container->problems(), m_problemDescription, m_solutions, m_resolve);
 }
 
-void RecordingSpaceContainerSettingsWindow::onSelectedSolutionChanged(wxEvent&) {}
+void RecordingSpaceContainerSettingsWindow::onSelectedSolutionChanged(wxEvent&)
+{
+}
 
 void RecordingSpaceContainerSettingsWindow::onResolveClicked(wxEvent& event)
 {
@@ -329,7 +333,8 @@ RecordingSpaceSettingsWindow::RecordingSpaceSettingsWindow(dvrSharedObject<Recor
     WindowList* const list = area->addList(dvr::UString(), -1);
     addValueRow(*list, "directory", "Folder", space->path());
     addValueRow(*list, "usedforrecordings", "Used for recordings", gigabytes("%d GB", space->spaceUsed()));
-    list->addButton(dvr::US("remove"), tr("Remove..."))->Bind(clicked(), &RecordingSpaceSettingsWindow::onRemoveClicked, this);
+    list->addButton(dvr::US("remove"), tr("Remove..."))
+        ->Bind(clicked(), &RecordingSpaceSettingsWindow::onRemoveClicked, this);
 
     m_reserved = new RebuiltContent(this, dvr::US("reservedforrecordings"), tr("Reserved for recordings"));
     WindowElementContainer::addChild(m_reserved, Append);

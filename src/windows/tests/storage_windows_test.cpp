@@ -271,12 +271,11 @@ SUITE(StorageWindows)
             RecordingSpaceSettingsWindow window(unit, &own);
             page.present(window);
             std::string const action = test.action;
-            auto* const target =
-                find<WindowElement>(window, action == "set" || action == "useall" || action == "disable"
-                                                ? test.action
-                                                : "reservedsize");
+            auto* const target = find<WindowElement>(
+                window, action == "set" || action == "useall" || action == "disable" ? test.action : "reservedsize");
             REQUIRE CHECK_CASE(test.name, target != nullptr);
-            target->change(action == "set" || action == "useall" || action == "disable" ? dvr::UString() : st(test.action));
+            target->change(action == "set" || action == "useall" || action == "disable" ? dvr::UString()
+                                                                                        : st(test.action));
             auto const* const number = find<WindowNumber>(window, "reservedsize");
             REQUIRE CHECK_CASE(test.name, number != nullptr);
             CHECK_CASE_EQUAL(test.name, test.reserved, unit->spaceReserved().toBytes());
@@ -312,8 +311,8 @@ SUITE(StorageWindows)
 
     TEST_FIXTURE(Storage, AMissingFolderIsCreatedAtOnceAndTheOverviewReplacesTheSpace)
     {
-        dvrSharedObject<RecordingSpace> const unit(new RecordingSpace(&copy, st("m"), false, RecordingSpace::path(st("m")),
-                                                                      DataSize(), nullptr));
+        dvrSharedObject<RecordingSpace> const unit(
+            new RecordingSpace(&copy, st("m"), false, RecordingSpace::path(st("m")), DataSize(), nullptr));
         copy.add(unit);
         RecordingSpaceSettingsWindow window(unit, &copy);
         page.present(window);

@@ -42,7 +42,10 @@ public:
     dvr::UString buildIdentifier() override { return {}; }
     dvr::UString languageName() override { return {}; }
     void restart() override {}
-    dvr::UString connectedRecorderLabel(int host) override { return host == 77 && linked ? es("North") : dvr::UString(); }
+    dvr::UString connectedRecorderLabel(int host) override
+    {
+        return host == 77 && linked ? es("North") : dvr::UString();
+    }
 
     bool linked = true;
 };
@@ -73,7 +76,10 @@ struct ErrorsFixture {
             present.insert(id.str().getUTF8());
         return present;
     }
-    static dvr::UString id(char const* name) { return dvrEntityId(es(name), es(name == std::string("remote") ? "77" : "5")).str(); }
+    static dvr::UString id(char const* name)
+    {
+        return dvrEntityId(es(name), es(name == std::string("remote") ? "77" : "5")).str();
+    }
     // The rows by entity id text: "<text>|<d when disabled><e when error>".
     static std::map<std::string, std::string> shown(SystemErrorsDialog const& dialog)
     {
@@ -114,7 +120,8 @@ SUITE(SystemErrorsDialog)
             char const* name;
             int width;
             bool hidden;
-        } const columns[] = {{"entityid", "id", 0, true}, {"time", "Time", 140, false}, {"text", "Description", 550, false}};
+        } const columns[] = {
+            {"entityid", "id", 0, true}, {"time", "Time", 140, false}, {"text", "Description", 550, false}};
         REQUIRE CHECK_EQUAL(3u, grid->columns().size());
         for (std::size_t i = 0; i < 3; ++i) {
             WindowGrid::Column const& column = grid->columns()[i];
@@ -209,7 +216,7 @@ SUITE(SystemErrorsDialog)
     {
         // The same error twice, an id no error has, a row without id, and a mirrored read-only one.
         manager().errors.getElements()->at(dvrEntityId(es("remote"), es("77")))->setReadOnly();
-        std::vector<WindowGridRow> const selected = {row(id("disk")), row(id("disk")), row(es("nothing@5")),
+        std::vector<WindowGridRow> const selected = {row(id("disk")), row(id("disk")),   row(es("nothing@5")),
                                                      WindowGridRow{}, row(id("remote")), row(id("bare"))};
         {
             recorder_fixture::Rights const viewer({"c_viewsystemerrors"}, {"cam1"});
