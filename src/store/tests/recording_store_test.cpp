@@ -243,6 +243,19 @@ SUITE(RecordingStore)
         CHECK_EQUAL(4, base.findIndexByLetter('L'));
     }
 
+    TEST(TheOldestFrameIsTheSmallestTimeOfTheIndex)
+    {
+        StoreFolder folder;
+        std::unique_ptr<dvrFileSystem> const store = folder.open(table({{'a', 2}}));
+        CHECK(!store->oldestDatumTime());
+        for (char const* time : {"5000", "1000", "3000"})
+            folder.run(std::string("INSERT INTO Datum (time_ms, camera, phys_partition, phys_fn, phys_offset) ") +
+                       "VALUES (" + time + ", 3, 'a', 0, 0)");
+        std::optional<std::int64_t> const oldest = store->oldestDatumTime();
+        REQUIRE CHECK(oldest.has_value());
+        CHECK_EQUAL(1000, *oldest);
+    }
+
     TEST(OldIndexIsUpgradedAndNewOneCreated)
     {
         dvr::testing::TempFolder folder;

@@ -2,16 +2,22 @@
 // the overview's figures and sections, the retention row following the global setting, resolving,
 // a space's reservation choices with the sizes they give, its removal, and the adding dialog, which
 // adds only an id the copy offers.
+#include "database/db_query.h"
+#include "database/db_sql.h"
 #include "editors/tests/editors_fixture.h"
 #include "editors/window_setting.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
+#include "store/file_system.h"
+#include "store/index_schema.h"
+#include "store/running_store.h"
 #include "store/spaces/fs_operations.h"
 #include "store/spaces/problem.h"
 #include "store/spaces/recording_space.h"
 #include "store/spaces/recording_space_container.h"
 #include "store/spaces/recording_store_services.h"
 #include "store/spaces/solution.h"
+#include "store/store_settings.h"
 #include "testing/case_check.h"
 #include "testing/temp_folder.h"
 #include "tools/installation_layout.h"
@@ -179,6 +185,31 @@ SUITE(StorageWindows)
             CHECK_CASE(test.name, row != nullptr && row->isReadOnly() && row->isSilent() && row->size() == 20);
             ++id[0];
         }
+    }
+
+    TEST_FIXTURE(Storage, TheOldestRecordingIsShownWhileAStoreRuns)
+    {
+        dvr::testing::TempFolder const folder;
+        dvr::UString const index = dvr::UString::fromUTF8(folder.file("index.db").string());
+        dvrSharedObject<dvrDB_sql> const db =
+            dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, dvr::UString(SQLITE3_DATABASE_TYPE), index);
+        REQUIRE CHECK(db.isValid() && dvrIndexSchema::createTables(*db));
+        dvrFileSystemPointer layout;
+        layout.partitions[0] = {'a', 2};
+        layout.count = 1;
+        dvr::ScopedService<dvr::StoreSettings> const noLimits(&dvr::StoreSettings::standIn());
+        dvrFileSystem store(layout, dvr::UString::fromUTF8(folder.path().string()));
+        dvr::RunningStoreScope const running(&store);
+        {
+            // No frame yet: the row is there, empty.
+            RecordingSpaceContainerSettingsWindow const window(&copy);
+            CHECK_EQUAL("", valueOf(window, "oldestrecording").getUTF8());
+        }
+        dvrDBCustomQuery insert(st("INSERT INTO Datum (time_ms, camera, phys_partition, phys_fn, phys_offset) "
+                                   "VALUES (86400000, 3, 'a', 0, 0)"));
+        REQUIRE CHECK(db->executeQuery(insert));
+        RecordingSpaceContainerSettingsWindow const window(&copy);
+        CHECK(valueOf(window, "oldestrecording").getUTF8().find("1970") != std::string::npos);
     }
 
     TEST_FIXTURE(Storage, TheRetentionRowFollowsItsSwitchOnThePagesThread)
