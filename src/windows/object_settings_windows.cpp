@@ -29,6 +29,11 @@ ObjectSettingsWindow::ObjectSettingsWindow(dvrSharedObject<dvrObject> const& obj
 
 ObjectSettingsWindow::~ObjectSettingsWindow() = default;
 
+dvrSharedObject<dvrObject> ObjectSettingsWindow::object() const
+{
+    return m_object.get();
+}
+
 void ObjectSettingsWindow::onRemoveClicked(wxEvent&)
 {
     dvrSharedObject<dvrObject> const shown = m_object.get();

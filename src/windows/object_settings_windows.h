@@ -20,7 +20,7 @@ public:
     ~ObjectSettingsWindow() override;
 
     // The object; empty once it is gone.
-    dvrSharedObject<dvrObject> object() const { return m_object.get(); }
+    dvrSharedObject<dvrObject> object() const;
 
 protected:
     // question and notice are catalogue formats filled with the quoted label.
