@@ -219,6 +219,13 @@ dvr::UString dateText(std::optional<std::int64_t> const& ms)
     return dvr::UString::fromLegacy(buffer);
 }
 
+// Shows a fresh overview of the container in place of the window, once the handler that asks and the
+// dispatch that called it have returned: the page deletes the main window it replaces at once.
+void replaceByOverview(Window& window, RecordingSpaceContainer* container)
+{
+    window.call([&window, container] { window.requestDialog(new RecordingSpaceContainerSettingsWindow(container)); });
+}
+
 dvr::UString builtInImage(char const* file)
 {
     return dvr::US("/images/") + dvr::UString::fromASCII(file);
@@ -315,7 +322,7 @@ void RecordingSpaceContainerSettingsWindow::onResolveClicked(wxEvent& event)
         return;
     // None of the whole configuration's solutions destroys data, so none is asked first.
     execute(*this, *solution);
-    requestDialog(new RecordingSpaceContainerSettingsWindow(m_container));
+    replaceByOverview(*this, m_container);
 }
 
 // --- RecordingSpaceSettingsWindow ---
@@ -464,7 +471,7 @@ void RecordingSpaceSettingsWindow::onResolveConfirmed(wxEvent&)
 void RecordingSpaceSettingsWindow::resolve(dvrSharedObject<Solution> const& solution)
 {
     execute(*this, *solution);
-    requestDialog(new RecordingSpaceContainerSettingsWindow(m_container));
+    replaceByOverview(*this, m_container);
 }
 
 void RecordingSpaceSettingsWindow::onRemoveClicked(wxEvent&)

@@ -267,6 +267,9 @@ SUITE(StorageWindows)
         // A submission without a solution takes the first.
         issues->submit({{st("problems"), chosen}}, {});
         CHECK(copy.recordingSpace(st("q")));
+        // The fresh overview comes once the handler has returned, since it replaces this window.
+        CHECK(page.dialogs.empty());
+        page.settle();
         CHECK(last<RecordingSpaceContainerSettingsWindow>() != nullptr);
         page.withdraw(window);
     }
@@ -352,7 +355,60 @@ SUITE(StorageWindows)
         REQUIRE CHECK(issues != nullptr);
         issues->submit({{st("problems"), st("0")}, {st("solutions"), st("0")}}, {});
         CHECK(std::filesystem::is_directory(folder("m")));
+        page.settle();
         CHECK(last<ConfirmDialog>() == nullptr);
+        CHECK(last<RecordingSpaceContainerSettingsWindow>() != nullptr);
+        page.withdraw(window);
+        page.settle();
+    }
+
+    TEST_FIXTURE(Storage, DestroyingUnusedPageFilesIsAskedFirst)
+    {
+        // Four page files of which the reservation keeps two.
+        pageFiles("u", 4);
+        dvrSharedObject<RecordingSpace> const unit(new RecordingSpace(
+            &copy, st("u"), false, RecordingSpace::path(st("u")), DataSize(1, DataSize::Giga), nullptr));
+        copy.add(unit);
+        RecordingSpaceSettingsWindow window(unit, &copy);
+        page.present(window);
+        std::vector<dvrSharedObject<Problem>> const problems = unit->problems();
+        std::size_t problem = 0;
+        std::size_t destructive = 0;
+        bool found = false;
+        for (std::size_t p = 0; p < problems.size() && !found; ++p) {
+            std::vector<dvrSharedObject<Solution>> const solutions = problems[p]->solutions();
+            for (std::size_t k = 0; k < solutions.size() && !found; ++k)
+                if (solutions[k]->isDestructive()) {
+                    problem = p;
+                    destructive = k;
+                    found = true;
+                }
+        }
+        REQUIRE CHECK(found);
+        auto* const issues = find<WindowContent>(window, "issues");
+        REQUIRE CHECK(issues != nullptr);
+        KWindowElementContainerEvent::Values const chosen = {
+            {st("problems"), dvr::UString::format("%zu", problem)},
+            {st("solutions"), dvr::UString::format("%zu", destructive)}};
+        issues->submit(chosen, {});
+        auto* const warning = last<ConfirmDialog>();
+        REQUIRE CHECK(warning != nullptr);
+        CHECK_EQUAL("confirmdeviceremove", warning->id().getUTF8());
+        CHECK_EQUAL("Warning", warning->title().getUTF8());
+        // "No" closes the warning and destroys nothing.
+        find<WindowElement>(*warning, "no")->click(dvr::UString());
+        page.settle();
+        CHECK(std::filesystem::exists(folder("u") / "vlx0003.tt"));
+        CHECK_EQUAL(1u, page.dialogs.size());
+        CHECK(page.notices.empty());
+        // "Yes" runs it; without a recording index to take the files' rows out of, the run fails:
+        // the failure is told, the files stay, and the overview replaces the window all the same.
+        issues->submit(chosen, {});
+        last<ConfirmDialog>()->content()->submit({}, {});
+        page.settle();
+        REQUIRE CHECK_EQUAL(1u, page.notices.size());
+        CHECK_EQUAL('-', page.notices.back().front());
+        CHECK(std::filesystem::exists(folder("u") / "vlx0003.tt"));
         CHECK(last<RecordingSpaceContainerSettingsWindow>() != nullptr);
         page.withdraw(window);
         page.settle();
