@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class dvrDevice;
 
@@ -27,12 +28,20 @@ Type getType(dvr::UString const& name);
 // The type word of a kind; empty for None and any value outside the table.
 dvr::UString getTypeString(Type type);
 
+// The type words of the four kinds, in the order of their numbers.
+std::vector<dvr::UString> getAllTypesString();
+// The translated name shown for a type word: "Motion detector", "Motion analyzer", "Alert line",
+// "Tampering detector"; the empty text for any other text.
+dvr::UString getShowableTypeString(dvr::UString const& name);
+
 // An object that works on the pictures of one camera, named by its setting "analytic_camera" (for an
 // object mirrored from another recorder: the camera's id on that recorder). Its setting set carries
 // the type word of its kind, which tells cameras what it is.
 //
-// FIXME: the video analytics area builds the analysis itself and the registration with the named
-// camera when "analytic_camera" is set; until then these classes carry the kind and the setting.
+// FIXME: the video analytics area builds the analysis itself, the registration with the named camera
+// when "analytic_camera" is set and the registry of its kinds with their settings; until then these
+// classes carry the kind, the camera setting and the shown name ("name"), and the four kinds are
+// registered as object types here, so that "add <kind> <id>" makes one.
 // Threads and ownership as for every dvrObject.
 class BaseObject : public dvrObject {
 public:

@@ -52,16 +52,11 @@ public:
     dvr::UString getType() const override { return dvr::UString::fromASCII(Kind::key); }
 };
 
-struct TripwireKind {
-    static constexpr char const* key = "tripwire";
-};
 struct ButtonKind {
     static constexpr char const* key = "gadget";
 };
-using Tripwire = TestObject<TripwireKind>;
 using Button = TestObject<ButtonKind>;
 
-dvrObject::Registrar<Tripwire> const s_tripwires(dvr::US("tripwire"));
 dvrObject::Registrar<Button> const s_buttons(dvr::US("gadget"));
 
 // The names of the listed objects, in order, joined by blanks.
@@ -77,7 +72,13 @@ dvrSharedObject<dvrObject> addObject(dvrCore& core, char const* kind, char const
 {
     SystemLogin const system;
     CHECK(core.add(line({"add", kind, name})));
-    return core.getObject(dvr::UString::fromASCII(name));
+    dvrSharedObject<dvrObject> const object = core.getObject(dvr::UString::fromASCII(name));
+    // The analytics kinds are the product's own classes: they get the test's settings here.
+    if (object && !object->getSettingSet()->has(dvr::US("value"))) {
+        object->getSettingSet()->addHidden(dvr::US("value"), DVR_VALUE_INT);
+        object->getSettingSet()->addHidden(dvr::US("link"), DVR_VALUE_STRING, DVR_SETTING_OBJECT_LINK);
+    }
+    return object;
 }
 
 // Stores the object a flag-10 notification names in announced (null without a dvrObjectAdded).
