@@ -107,7 +107,7 @@ void NetworkConnectionsSubmenu::onClicked(dvr::UString const& id)
 
 void NetworkConnectionsSubmenu::onAddClicked()
 {
-    requestOpen(new AddDeviceWindow(AddDeviceWindow::Remote));
+    requestOpen(new AddDeviceWindow(AddDeviceWindow::NetworkConnections));
 }
 
 NetworkConnectionSubmenu::NetworkConnectionSubmenu(dvrSharedObject<WebMenuItem> const& parent,
@@ -237,7 +237,7 @@ void DevicesSubmenu::onClicked(dvr::UString const& id)
 
 void DevicesSubmenu::onAddClicked()
 {
-    requestOpen(new AddDeviceWindow(AddDeviceWindow::Local));
+    requestOpen(new AddDeviceWindow(AddDeviceWindow::Devices));
 }
 
 CaptureBoardSubmenu::CaptureBoardSubmenu(dvrSharedObject<WebMenuItem> const& parent,
