@@ -185,6 +185,9 @@ SUITE(SettingsMenu)
         menu.services.rights.seesAllCameras = false;
         menu.root->refresh();
         CHECK(menu.childIds("networkCameras").empty());
+        // Named by hand, such a camera is answered as missing.
+        menu.root->submenu(dvr::US("networkCameras"))->click(dvr::US("front"));
+        CHECK(!menu.opened);
         // The cameras of a board or a connection are listed whatever the login's camera rights.
         CHECK((menu.childIds("00000000-0000-0000-0000-000000000002") ==
                std::vector<std::string>{"00000000-0000-0000-0000-000000000003"}));
@@ -308,9 +311,9 @@ SUITE(SettingsMenu)
         } const cases[] = {
             {"users", "adduserdialog", {Window::Users}},
             {"groups", "addgroupdialog", {Window::Groups}},
-            {"networkConnections", "adddevice", {Window::DeviceSetup}},
-            {"networkCameras", "addnetworkcamera", {Window::CameraSetup}},
-            {"devices", "adddevice", {Window::DeviceSetup}},
+            {"networkConnections", "adddevicedialog", {Window::DeviceSetup}},
+            {"networkCameras", "addnetworkcameradialog", {Window::CameraSetup}},
+            {"devices", "adddevicedialog", {Window::DeviceSetup}},
             {"00000000-0000-0000-0000-000000000002", "addcaptureboardcamera", {Window::CameraSetup}},
             {"rules", "addruledialog", {Window::Rules}},
         };
