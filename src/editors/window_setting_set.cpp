@@ -114,6 +114,11 @@ void WindowSettingSet::build()
                 i = set.getGroupEnd(i);
             continue;
         }
+        // A setting declared again further on (a driver's own form of a common one) is edited in its
+        // last place only, where its name leads: two rows of one name would share one element id.
+        if (entry->control_type != DVR_GROUP_BEGIN && entry->control_type != DVR_GROUP_END &&
+            set.getNum(entry->name()) != i)
+            continue;
         if (entry->control_type == DVR_GROUP_BEGIN) {
             dvr::UString const groupId = newGroupId();
             WindowContent* box = nullptr;

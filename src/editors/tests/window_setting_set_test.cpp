@@ -131,6 +131,29 @@ SUITE(WindowSettingSet)
         CHECK(copy->isDisabled());
     }
 
+    // A driver that declares a common setting again in its own group: one row, in the later place,
+    // the one the name reads and writes.
+    TEST(ASettingDeclaredTwiceHasOneRowWhereItsNameLeads)
+    {
+        setting_fixture::Services services;
+        editors_fixture::Page page;
+        dvrSettingSet set;
+        text(set, "host");
+        set.beginGroup(u("grp_connection"), u("Connection"));
+        text(set, "port");
+        set.endGroup();
+        set.addAfter(u("port"), u("host"), u("IP address"), {}, {DVR_TEXT, DVR_VALUE_STRING}, 0, {0, 0});
+        WindowSettingSet* const editor = addSettingSet(page.window, &set, {});
+        std::vector<WindowSetting*> hosts;
+        for (WindowSetting* const row : all<WindowSetting>(*editor))
+            if (row->id() == u("settingrow-globalhost"))
+                hosts.push_back(row);
+        REQUIRE CHECK_EQUAL(1u, hosts.size());
+        auto const* const tabs = find<WindowTabArea>(*editor, "tabs");
+        REQUIRE CHECK(tabs != nullptr);
+        CHECK(find<WindowSetting>(*tabs, "settingrow-globalhost") == hosts[0]);
+    }
+
     TEST_FIXTURE(SetFixture, AdministratorsSeeTheirSettings)
     {
         dvr::LoginState::SystemScope const system;
