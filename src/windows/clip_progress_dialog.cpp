@@ -8,78 +8,108 @@
 #include "window/window_containers.h"
 #include "window/window_events.h"
 #include "window/window_inputs.h"
+#include "window/window_link.h"
 #include "window/window_progress_bar.h"
 #include "window/window_text.h"
 
 #include <wx/filename.h>
 
 KClipProgressDialog::KClipProgressDialog(dvr::MultiClipTask* task)
-    : Window(dvr::US("clipprogress"), usa_(dvr::US("Exporting video")), {420, 220}), m_task(task), m_export(task)
+    : Window(dvr::US("clipprogress"), usa_(dvr::US("The clip is being encoded.")), {400, 350})
 {
-    WindowContent* const content = addContent(dvr::UString(), dvr::US("clipprogresscontent"));
-    m_state = content->addText(usa_(dvr::US("The clip is being written.")), dvr::US("state"));
-    m_progress = content->addProgressBar(dvr::US("progress"), false);
-    m_progress->setMax(task != nullptr ? task->getProgressMax() : 0);
-    WindowRow* const row = content->addRow(dvr::US("buttons"));
+    WindowList* const list = addList(dvr::UString(), -1);
+    m_progressText = list->addText(dvr::UString(), dvr::US("progresstext"));
+    m_progressBar = list->addProgressBar(dvr::US("videoprogress"), true);
+    m_link = list->addLink(dvr::UString(), dvr::UString(), true, dvr::US("cliplink"));
+    WindowRow* const row = addRow(dvr::US("confirmrow"));
     row->buttonRow = true;
-    row->addButton(dvr::US("close"), usa_(dvr::US("Close")))
-        ->Bind(wxEventTypeTag<wxEvent>(KEVT_CLICKED), &KClipProgressDialog::onCloseClicked, this);
-    if (task == nullptr) {
-        m_ended = true;
+    m_cancelButton = row->addButton(dvr::US("cancel"), usa_(dvr::US("Cancel")));
+    m_cancelButton->Bind(wxEventTypeTag<wxEvent>(KEVT_CLICKED), &KClipProgressDialog::onCancelClicked, this);
+    if (task == nullptr)
         return;
-    }
+    // Set before the task can notify: nothing runs it yet.
+    m_task = task;
     task->addObserver(this, DVR_NOTIFY_CHANGED);
-    task->addObserver(this, DVR_NOTIFY_TASK_DONE);
+    task->addObserver(this, DVR_NOTIFY_DESTROYED);
     dvr::TaskScheduler* const scheduler = dvr::coreServices().taskScheduler();
-    if (scheduler == nullptr || !scheduler->pushTask(m_task)) {
-        task->removeObservers(this);
-        m_ended = true;
-        m_state->setText(usa_(dvr::US("The clip could not be created.")));
+    if (scheduler != nullptr && scheduler->pushTask(static_cast<dvr::Task*>(task)))
+        return;
+    // Not queued: the task is still the dialog's, and no worker notifies it.
+    task->removeObserver(this, DVR_NOTIFY_CHANGED);
+    task->removeObserver(this, DVR_NOTIFY_DESTROYED);
+    {
+        dvrMutexLocker const lock(m_taskMutex);
+        m_task = nullptr;
     }
+    delete task;
 }
 
 KClipProgressDialog::~KClipProgressDialog()
 {
+    // Aborted while still observed, so that a task ending meanwhile waits for the mutex before it
+    // goes; detached afterwards, outside the mutex, so that a frame notice waiting for it can finish.
+    {
+        dvrMutexLocker const lock(m_taskMutex);
+        if (m_task != nullptr) {
+            m_task->abort();
+            m_task = nullptr;
+        }
+    }
     detachNotifiers();
-    if (m_export != nullptr && !m_ended)
-        m_export->abort();
 }
 
-void KClipProgressDialog::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotifyData* data)
+dvr::UString KClipProgressDialog::progressText(std::int32_t progress, std::int32_t maximum)
 {
-    Window::receiveNotify(notifier, flag, data);
-    if (notifier != static_cast<dvrNotifier*>(m_export) || m_export == nullptr)
-        return;
-    int const written = m_export->getProgress();
-    int const total = m_export->getProgressMax();
-    if (flag == DVR_NOTIFY_CHANGED) {
-        call([this, written, total] { showProgress(written, total); });
-    } else if (flag == DVR_NOTIFY_TASK_DONE) {
-        dvr::UString const name = dvr::UString::fromWX(wxFileName(m_export->getFileName()).GetFullName());
-        bool const complete = total > 0 && written == total;
-        call([this, complete, name] { showEnd(complete, name); });
-    }
+    std::int64_t const percent = maximum != 0 ? std::int64_t(progress) * 100 / maximum : 0;
+    return dvr::UString::format(usa_(dvr::US("Compressing clip, frame %d / %d (%d %%)")), progress, maximum, percent);
 }
 
-void KClipProgressDialog::showProgress(int written, int total)
+void KClipProgressDialog::receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData*)
 {
-    m_progress->setMax(total);
-    m_progress->setValue(written);
-}
-
-void KClipProgressDialog::showEnd(bool complete, dvr::UString const& fileName)
-{
-    m_ended = true;
-    if (!complete) {
-        m_state->setText(usa_(dvr::US("The clip could not be created.")));
+    dvrMutexLocker const lock(m_taskMutex);
+    if (flag == DVR_NOTIFY_DESTROYED) {
+        // The only notifier the dialog observes is its task.
+        m_task = nullptr;
         return;
     }
-    m_progress->setValue(m_progress->max());
-    m_state->setText(usa_(dvr::US("The clip is ready.")));
-    requestLink(dvr::US("/webvideoclip/") + fileName);
+    if (m_task == nullptr)
+        return;
+    std::int32_t const progress = m_task->getProgress();
+    std::int32_t const maximum = m_task->getProgressMax();
+    if (progress != maximum) {
+        call([this, progress, maximum] {
+            m_progressBar->setMax(maximum);
+            m_progressBar->setValue(progress);
+            m_progressText->setText(progressText(progress, maximum));
+        });
+        return;
+    }
+    dvr::UString const url =
+        dvr::US("/webvideoclip/") + dvr::UString::fromWX(wxFileName(m_task->getFileName()).GetFullName());
+    // Complete: later notices change nothing, and Close leaves the task alone.
+    m_task = nullptr;
+    call([this, progress, maximum, url] {
+        m_progressBar->setMax(maximum);
+        m_progressBar->setValue(progress);
+        m_progressText->setText(usa_(dvr::US("Video clip creation complete.")));
+        m_cancelButton->setLabel(usa_(dvr::US("Close")));
+        m_link->setUrl(url);
+        m_link->setLabel(usa_(dvr::US("Click here to download")));
+    });
 }
 
-void KClipProgressDialog::onCloseClicked(wxEvent&)
+void KClipProgressDialog::onCancelClicked(wxEvent&)
 {
+    bool cancelled = false;
+    {
+        dvrMutexLocker const lock(m_taskMutex);
+        if (m_task != nullptr) {
+            m_task->abort();
+            m_task = nullptr;
+            cancelled = true;
+        }
+    }
+    if (cancelled)
+        requestNegativeNotice(usa_(dvr::US("Clip creation cancelled.")));
     requestClose();
 }

@@ -98,8 +98,9 @@ private:
     void sendNotice(dvr::UString const& text);
 
     // Services: clip export, PTZ, the RTSP view stream, status and audio reports, the user log.
-    // "createclip": opens the export dialog; once confirmed, the export runs in its progress dialog
-    // and the finished clip is kept in the server's cache while the page lives.
+    // "createclip": opens the export dialog on the named cameras that the page's login may see; once
+    // confirmed, the export runs in its progress dialog, which links the finished clip, kept in the
+    // server's cache while the page lives.
     void createClip(Json::Value const& arg);
     void onVideoConfigSubmitted(wxEvent& event);
     void clipFinished(dvr::MultiClipTask const& task);

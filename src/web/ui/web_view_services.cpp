@@ -33,8 +33,8 @@
 #include <wx/string.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -66,9 +66,10 @@ void WebView::createClip(Json::Value const& arg)
         return;
     }
     m_player->stop();
+    // A camera the page's login may not see is neither offered nor exported.
     std::vector<dvr::UString> cameras;
     for (Json::Value const& name : names)
-        if (name.isString())
+        if (name.isString() && dvr::loginHasCamRights(dvr::UString::fromUTF8(name.asString())))
             cameras.push_back(dvr::UString::fromUTF8(name.asString()));
     auto* const dialog = new KSaveVideoDialog(m_player->view(), cameras, dvrTime(begin, 0), dvrTime(end, 0));
     dialog->Bind(wxEventTypeTag<wxEvent>(KEVT_VIDEO_CONFIG_SUBMITTED), &WebView::onVideoConfigSubmitted, this);
@@ -78,7 +79,10 @@ void WebView::createClip(Json::Value const& arg)
 void WebView::onVideoConfigSubmitted(wxEvent& event)
 {
     auto const* const config = dynamic_cast<KVideoConfigEvent const*>(&event);
-    if (config == nullptr || !config->cameras())
+    if (config == nullptr)
+        return;
+    dvrSharedObject<KVideoConfigEvent::Cameras> const chosen = config->cameras();
+    if (!chosen)
         return;
     dvr::UString const folder = getPath(dvrPath::Cache);
     std::optional<dvr::UString> const file = dvr::reserveClipFile(folder, config->begin());
@@ -86,13 +90,10 @@ void WebView::onVideoConfigSubmitted(wxEvent& event)
         sendNotice(dvr::translatedWebText("Cannot start clip creation: the clip cannot be stored."));
         return;
     }
-    auto task = std::make_unique<dvr::MultiClipTask>(config->cameras(), config->begin(), config->end(), false,
-                                                     std::nullopt);
-    math::Size_template<int> size = config->resolution();
-    if (size.GetWidth() <= 0 || size.GetHeight() <= 0)
-        size = dvr::MultiClipTask::getDefaultResolution(*config->cameras());
+    auto task = std::make_unique<dvr::MultiClipTask>(chosen, config->begin(), config->end(), false, std::nullopt);
     dvr::UString const path = folder + dvr::US("/") + *file;
-    if (!task->init(config->codec(), dvrCodec::MP4, path.getWX(), size, config->quality(), false, s_clipFrameRate)) {
+    if (!task->init(config->codec(), dvrCodec::MP4, path.getWX(), config->resolution(), config->quality(), false,
+                    s_clipFrameRate)) {
         dvr::releaseClipFile(folder, *file);
         sendNotice(dvr::UString::fromWX(task->getErrorText()));
         return;
@@ -105,7 +106,7 @@ void WebView::onVideoConfigSubmitted(wxEvent& event)
     // The page keeps the finished clip in the server's cache; the dialog runs the export.
     {
         std::vector<dvr::UString> names;
-        for (dvrSharedObject<dvrCamera_viewer> const& viewer : *config->cameras())
+        for (dvrSharedObject<dvrCamera_viewer> const& viewer : *chosen)
             if (viewer)
                 if (dvrSharedObject<dvrCamera> const camera =
                         dvr::findLiveCamera(dvrCameraID(viewer->getDeviceID(), viewer->getChannel())))
@@ -170,7 +171,8 @@ void WebView::receiveNotify(dvrNotifier* notifier, dvrNotifyFlag flag, dvrNotify
         });
         return;
     }
-    if (notifier != nullptr && notifier == m_rtspServer && (flag == DVR_NOTIFY_ITEM_ADDED || flag == DVR_NOTIFY_ITEM_REMOVED)) {
+    if (notifier != nullptr && notifier == m_rtspServer &&
+        (flag == DVR_NOTIFY_ITEM_ADDED || flag == DVR_NOTIFY_ITEM_REMOVED)) {
         if (auto* const rtsp = dynamic_cast<DynamicRTSPServer*>(notifier))
             followRtspSession(*rtsp, flag, data);
         return;
@@ -320,7 +322,8 @@ void WebView::observeErrors()
     {
         dvrReadOnlyMutexLocker const lock(g_entityManagerMutex);
         if (dvrEntityManager* const manager = dvr::getEntityManager()) {
-            for (dvrNotifyFlag const flag : {DVR_NOTIFY_CHILD_ADDED, DVR_NOTIFY_CHILD_REMOVED, DVR_NOTIFY_PROPERTY_UPDATED})
+            for (dvrNotifyFlag const flag :
+                 {DVR_NOTIFY_CHILD_ADDED, DVR_NOTIFY_CHILD_REMOVED, DVR_NOTIFY_PROPERTY_UPDATED})
                 manager->addObserver(this, flag);
             m_entityManager = manager;
         }
