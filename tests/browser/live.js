@@ -85,8 +85,9 @@ async function expectStatus(page, check, pattern, timeoutMs) {
 function localField(seconds) {
     const d = new Date(seconds * 1000);
     const two = (n) => String(n).padStart(2, '0');
+    // The browser keeps a whole minute without its seconds, and the field's value must read as typed.
     return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + 'T' + two(d.getHours()) + ':' +
-           two(d.getMinutes()) + ':' + two(d.getSeconds());
+           two(d.getMinutes()) + (d.getSeconds() !== 0 ? ':' + two(d.getSeconds()) : '');
 }
 
 async function seekWithField(page, seconds) {
@@ -115,6 +116,8 @@ async function watch(browser, base, login, password, camera, label, shots) {
 
     await page.goto(base + '/multiplexer');
     let seen = await waitForPictures(page, camera, 2, 30000);
+    // The camera records from about its first picture on.
+    const firstPicture = Math.floor(Date.now() / 1000);
     report('the multiplexer tiles get base64 pictures', seen !== null && seen.src.startsWith('data:image/jpeg;base64,'),
            JSON.stringify(seen));
     const tileLabel = await page.evaluate((uuid) => {
@@ -199,8 +202,13 @@ async function watch(browser, base, login, password, camera, label, shots) {
     await expectStatus(page, 'the status says where it stands while paused', /^Paused at \S.*\d/, 10000);
     await page.screenshot({ path: path.join(shots, 'norecording.png') });
 
-    // Back into the recording for the clip, which ends at the playback position.
-    await seekWithField(page, past);
+    // Back into the recording for a clip of a minute, which ends at the playback position: a minute
+    // after the first seconds of the recording, once the recorder has indexed its end (it commits the
+    // index some seconds after the frames).
+    const clipSeconds = 60;
+    const clipEnd = firstPicture + 5 + clipSeconds;
+    await page.waitForFunction((end) => Date.now() / 1000 >= end + 15, clipEnd, { timeout: 120000 });
+    await seekWithField(page, clipEnd);
     await page.waitForFunction((uuid) => {
         const node = document.querySelector('.dvr-tile[data-uuid="' + uuid + '"]');
         return node && !node.classList.contains('dvr-tile-empty');
@@ -208,11 +216,10 @@ async function watch(browser, base, login, password, camera, label, shots) {
     report('a recorded time shows its picture again', !(await showsNoRecording(page, camera)),
            'the tile still says "No recording"');
 
-    // A short clip, so the export under the sanitizers ends soon.
-    await page.fill('.dvr-clip-seconds', '3');
-    const download = page.waitForEvent('download', { timeout: 150000 });
+    await page.fill('.dvr-clip-seconds', String(clipSeconds));
     await page.click('.dvr-clip');
-    // The export dialog, over the page and inside the window: confirmed with its own button.
+    // The export dialog, over the page and inside the window: a small picture, so that the export
+    // under the sanitizers ends soon, confirmed with OK.
     const dialog = '.dvr-dialogs [data-window="savevideo"]';
     await page.waitForSelector(dialog, { timeout: 20000 });
     inside = await insideWindow(page, dialog);
@@ -223,22 +230,76 @@ async function watch(browser, base, login, password, camera, label, shots) {
         return hit !== null && document.querySelector(chosen).contains(hit);
     }, dialog);
     report('the clip dialog lies over the page', onTop, 'another element covers its middle');
+    const offered = await page.evaluate((chosen) => {
+        const root = document.querySelector(chosen);
+        const value = (name) => (root.querySelector('select[name="' + name + '"]') || {}).value;
+        const boxes = Array.from(root.querySelectorAll('[data-element="videocameras"] input[type="checkbox"]'));
+        return { quality: value('quality'), resolution: value('resolution'),
+                 cameras: boxes.map((box) => box.getAttribute('data-choice') + (box.checked ? '+' : '-')) };
+    }, dialog);
+    report('the clip dialog offers the best quality, 1280x720 and the chosen camera',
+           offered.quality === '100' && offered.resolution === '1280x720' &&
+           JSON.stringify(offered.cameras) === JSON.stringify([camera + '+']), JSON.stringify(offered));
     await page.screenshot({ path: path.join(shots, 'clipdialog.png') });
-    await page.click(dialog + ' button[data-element="export"]', { timeout: 20000 });
+    await page.selectOption(dialog + ' select[name="resolution"]', '352x288');
+    await page.click(dialog + ' button[data-element="ok"]', { timeout: 20000 });
+
+    // The progress dialog turns into the completion notice with the download link.
+    const progress = '.dvr-dialogs [data-window="clipprogress"]';
+    const link = progress + ' a[data-element="cliplink"]';
+    const done = await page.waitForFunction((chosen) => {
+        const node = document.querySelector(chosen);
+        return node && /^\/webvideoclip\/[0-9a-zA-Z_.-]+\.mp4$/.test(node.getAttribute('href') || '');
+    }, link, { timeout: 180000 }).then(() => true, (error) => error.message);
+    report('the progress dialog ends with the download link', done === true, String(done));
+    const shown = await page.evaluate((chosen) => {
+        const root = document.querySelector(chosen);
+        const text = (selector) => ((root && root.querySelector(selector)) || {}).textContent || '';
+        return { text: text('[data-element="progresstext"]'), link: text('[data-element="cliplink"]'),
+                 button: text('[data-element="cancel"]'),
+                 target: ((root && root.querySelector('[data-element="cliplink"]')) || { target: '' }).target };
+    }, progress);
+    report('the progress dialog says the clip is complete, with "Click here to download" and "Close"',
+           shown.text === 'Video clip creation complete.' && shown.link === 'Click here to download' &&
+           shown.button === 'Close' && shown.target === '_blank', JSON.stringify(shown));
+    await page.screenshot({ path: path.join(shots, 'clipprogress.png') });
     try {
+        // The link opens a new tab, which the download may come from instead of the page.
+        const download = new Promise((resolve, reject) => {
+            const timer = setTimeout(() => reject(new Error('no download within 60 s')), 60000);
+            const take = (started) => { clearTimeout(timer); resolve(started); };
+            page.once('download', take);
+            context.on('page', (opened) => opened.once('download', take));
+        });
+        await page.click(link);
         const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'clip-')), 'clip.mp4');
         await (await download).saveAs(file);
-        const probe = childProcess.spawnSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type',
-                                                         '-of', 'csv=p=0', file], { encoding: 'utf8', timeout: 60000 });
-        report('the exported clip downloads and ffprobe reads it', probe.status === 0 && probe.stdout.includes('video'),
-               probe.stdout + probe.stderr);
+        const probe = childProcess.spawnSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                                                         'stream=width,height:format=duration', '-of', 'json', file],
+                                             { encoding: 'utf8', timeout: 60000 });
+        let facts = {};
+        try {
+            const parsed = JSON.parse(probe.stdout);
+            facts = { width: parsed.streams[0].width, height: parsed.streams[0].height,
+                      duration: Number(parsed.format.duration) };
+        } catch (error) {
+            facts = { error: error.message };
+        }
+        // One frame every 1/25 s of the recorded range: the clip lasts the range, give or take a frame.
+        report('the downloaded clip is 352x288 and lasts the chosen seconds by ffprobe',
+               probe.status === 0 && facts.width === 352 && facts.height === 288 &&
+               Math.abs(facts.duration - clipSeconds) <= 0.2, JSON.stringify(facts) + probe.stderr);
         // The clip's first frame, with its stamp, for a person to look at.
         childProcess.spawnSync('ffmpeg', ['-v', 'error', '-y', '-i', file, '-frames:v', '1',
                                           path.join(shots, 'clipframe.png')], { timeout: 60000 });
         fs.rmSync(path.dirname(file), { recursive: true, force: true });
     } catch (error) {
-        report('the exported clip downloads and ffprobe reads it', false, error.message);
+        report('the downloaded clip is 352x288 and lasts the chosen seconds by ffprobe', false, error.message);
     }
+    await page.click(progress + ' button[data-element="cancel"]');
+    const closed = await page.waitForFunction((chosen) => document.querySelector(chosen) === null, progress,
+                                              { timeout: 20000 }).then(() => true, () => false);
+    report('Close closes the progress dialog', closed, 'the dialog stays');
 
     console.log('READY');
     await page.waitForFunction(() => Array.from(document.querySelectorAll('.dvr-toast-description'))
@@ -285,7 +346,7 @@ async function main() {
 const limit = setTimeout(() => {
     console.log('FAIL the run: timed out');
     process.exit(1);
-}, 280000);
+}, 420000);
 main().then(() => {
     clearTimeout(limit);
     process.exit(failures ? 1 : 0);

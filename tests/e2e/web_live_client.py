@@ -7,10 +7,12 @@ import argparse
 import asyncio
 import base64
 import json
+import re
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 import urllib.request
 
 import websockets
@@ -179,17 +181,31 @@ async def view_checks(args):
     dialog = await page.wait_view("command", accept=lambda m: m["message"].get("command") == "opendialog"
                                   and 'data-window="savevideo"' in m["message"].get("param", ""))
     report("a clip export opens its dialog", dialog is not None, "no export dialog")
+    found = re.search(r'data-content="([^"]*)"', dialog["message"]["param"]) if dialog else None
     await page.view.send(json.dumps({"messagetype": "window", "windowId": "savevideo",
-                                     "contentId": "savevideocontent", "controlType": "submit",
-                                     "arg": {"quality": "60"}}))
-    link = await page.wait_view("command", timeout=120, accept=lambda m: m["message"].get("command") == "openlink")
-    url = link["message"]["param"] if link else ""
-    report("a clip export finishes with a download", url.startswith("/webvideoclip/") and url.endswith(".mp4"),
+                                     "contentId": found.group(1) if found else "", "controlType": "submit",
+                                     "arg": {"quality": "50", "resolution": "352x288"}}))
+    # The progress dialog's link gets the clip's address once the last frame is written.
+    link = await page.wait_view("window", timeout=120,
+                                accept=lambda m: m["message"].get("window") == "clipprogress"
+                                and m["message"].get("element") == "cliplink" and m["message"].get("attr") == "url")
+    url = link["message"]["value"] if link else ""
+    report("a clip export finishes with a download link", url.startswith("/webvideoclip/") and url.endswith(".mp4"),
            str(link))
     if link is not None:
         request = urllib.request.Request("http://127.0.0.1:%d%s" % (args.port, url),
                                          headers=page.headers)
-        with urllib.request.urlopen(request, timeout=30) as answer, tempfile.NamedTemporaryFile(suffix=".mp4") as out:
+        # The link comes with the last frame; the server offers the clip once its file is closed.
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                answer = urllib.request.urlopen(request, timeout=30)
+                break
+            except urllib.error.HTTPError as error:
+                if error.code != 404 or time.monotonic() > deadline:
+                    raise
+                await asyncio.sleep(0.1)
+        with answer, tempfile.NamedTemporaryFile(suffix=".mp4") as out:
             out.write(answer.read())
             out.flush()
             probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type",

@@ -461,6 +461,8 @@ var VoreltWindows = (function () {
                 input.checked = message.value !== "";
             else if (message.attr === "url")
                 element.setAttribute("href", message.value);
+            else if (element.tagName === "PROGRESS" && (message.attr === "max" || message.attr === "value"))
+                element.setAttribute(message.attr, message.value);
             else if (message.attr === "title") {
                 var title = element.querySelector(".content-title");
                 if (title)

@@ -240,8 +240,10 @@
   </xsl:template>
 
   <xsl:template match="progressbar">
-    <progress max="{@max}" value="{@value}">
+    <progress>
       <xsl:call-template name="classes"><xsl:with-param name="kind" select="'progressbar'"/></xsl:call-template>
+      <!-- Without a value the browser draws the bar as indeterminate until the first update. -->
+      <xsl:if test="@indeterminate != 'true'"><xsl:attribute name="value">0</xsl:attribute></xsl:if>
     </progress>
   </xsl:template>
 
