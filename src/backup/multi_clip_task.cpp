@@ -506,7 +506,10 @@ void MultiClipTask::execute()
                 break;
             }
             m_progress.fetch_add(1);
-            notify(DVR_NOTIFY_CHANGED);
+            // The last frame is told once the clip is whole (its trailer written), so that nobody is
+            // offered a clip that is not there yet.
+            if (getProgress() != getProgressMax())
+                notify(DVR_NOTIFY_CHANGED);
         }
         run.view->removeCameras();
         m_viewerRequests.clear();
@@ -536,6 +539,8 @@ void MultiClipTask::execute()
         return;
     }
     wxLogMessage(wxGetTranslation("Clip created. Total frames: %d"), getProgressMax());
+    if (getProgress() == getProgressMax())
+        notify(DVR_NOTIFY_CHANGED);
 
     std::vector<dvrSharedObject<dvrObject>> targets;
     std::vector<LogMessageExtraData> extra;

@@ -20,6 +20,7 @@
 #include "playback/view.h"
 #include "playback/view_index_sql.h"
 #include "records/record_frame_caches.h"
+#include "runtime/observer.h"
 #include "runtime/task_scheduler.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -416,6 +418,31 @@ private:
     dvrTime m_time;
 };
 
+// Counts the task's notices of its last frame and notes, at the first, whether the clip was whole.
+class FinalFrameWatch : public dvrObserver {
+public:
+    FinalFrameWatch(MultiClipTask& task, std::function<bool()> whole) : m_task(task), m_whole(std::move(whole))
+    {
+        m_task.addObserver(this, DVR_NOTIFY_CHANGED);
+    }
+    ~FinalFrameWatch() override { detachNotifiers(); }
+    using dvrObserver::receiveNotify;
+    void receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData*) override
+    {
+        if (flag != DVR_NOTIFY_CHANGED || m_task.getProgress() != m_task.getProgressMax())
+            return;
+        if (finalFrames++ == 0)
+            wholeAtFinalFrame = m_whole();
+    }
+
+    int finalFrames = 0;
+    bool wholeAtFinalFrame = false;
+
+private:
+    MultiClipTask& m_task;
+    std::function<bool()> const m_whole;
+};
+
 // What ffprobe says of the clip's streams and frames, as "codec_name=...,nb_read_frames=..." lines.
 std::string probe(std::filesystem::path const& clip)
 {
@@ -451,9 +478,13 @@ SUITE(ClipRun)
             REQUIRE CHECK(task.init(dvrCodec::MPEG4, dvrCodec::MP4, wxString::FromUTF8(clip.string()),
                                     MultiClipTask::Size(640, 360), 80, false, 25));
             dvr::testing::LogCapture log;
+            // The last frame is told only once the clip is whole: a download offered then finds it.
+            FinalFrameWatch watch(task, [&] { return log.contains("Clip created. Total frames: 50"); });
             task.execute();
             CHECK_CASE_EQUAL(test.name, 50, task.getProgress());
             CHECK_CASE(test.name, log.contains("Clip created. Total frames: 50"));
+            CHECK_CASE_EQUAL(test.name, 1, watch.finalFrames);
+            CHECK_CASE(test.name, watch.wholeAtFinalFrame);
             std::string const probed = probe(clip);
             CHECK_CASE(test.name,
                        probed.find("codec_name=mpeg4|codec_type=video|width=640|height=360") != std::string::npos);
