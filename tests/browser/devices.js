@@ -113,7 +113,7 @@ async function run(port, login, password, rtspPort, folder) {
         await page.waitForSelector('#page [data-window="networkcamerasettings"] [data-element="camerapanel"]',
             { state: 'attached' });
         result.shown = {};
-        for (const [name, value] of [['rtsp_port', rtspPort], ['rtsp_path', 'h264']])
+        for (const [name, value] of [['host', '127.0.0.1'], ['rtsp_port', rtspPort], ['rtsp_path', 'h264']])
             result.shown[name] = await setCameraField(page, result.camera, name, value);
         await page.screenshot({ path: path.join(folder, 'camera.png') });
         return result;

@@ -105,6 +105,7 @@ SUITE(DaemonBrowserDevices)
         REQUIRE CHECK(!camera.empty());
         CHECK_EQUAL(std::to_string(source.port()), result["shown"]["rtsp_port"].asString());
         CHECK_EQUAL("h264", result["shown"]["rtsp_path"].asString());
+        CHECK_EQUAL("127.0.0.1", result["shown"]["host"].asString());
 
         // The camera is in the settings file as a person added it.
         std::string const set = "set device " + camera + " ";
@@ -113,14 +114,19 @@ SUITE(DaemonBrowserDevices)
             UnitTest::CurrentTest::Results()->OnTestFailure(
                 *UnitTest::CurrentTest::Details(),
                 ("no RTSP port in " + dvr::e2e::readFile(home.settingsFile())).c_str());
+        // The address typed in the camera's window, kept (the window edits the driver's own field).
+        if (!daemon.waitForFile(home.settingsFile(), "set camera " + camera + " host string 127.0.0.1\n", 90s))
+            UnitTest::CurrentTest::Results()->OnTestFailure(
+                *UnitTest::CurrentTest::Details(),
+                ("no camera address in " + dvr::e2e::readFile(home.settingsFile())).c_str());
         CHECK(!daemon.ended());
         daemon.signal(SIGTERM);
         CHECK(daemon.wait(60s).has_value());
 
-        // Its address as the settings file's way adds it, then it records.
+        // Marked as a camera that has sent frames before (as the README's lines do), then it records.
         {
             std::ofstream file(home.settingsFile(), std::ios::binary | std::ios::app);
-            file << set << "host string 127.0.0.1\n" << set << "hassuccessfullyreceivedaframeinthepast int 1\n";
+            file << set << "hassuccessfullyreceivedaframeinthepast int 1\n";
         }
         REQUIRE CHECK(dvr::e2e::runShell("cd '" + home.settingsFile().parent_path().string() +
                                          "' && sha1sum dvr.conf > .dvr.conf.SHA1SUM"));
