@@ -7,6 +7,7 @@
 // camera's window keeps no typed value yet), and after the next start its frames reach the recording
 // index. The screenshots stay in the build tree
 // (test-output/e2e_browser_devices).
+#include "browser_script.h"
 #include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
@@ -79,19 +80,11 @@ SUITE(DaemonBrowserDevices)
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));
 
-        int status = -1;
-        std::string const output = dvr::e2e::shellOutput(
-            "node " VORELT_BROWSER_DIR "/devices.js " + std::to_string(port) + " alice Op3n-Sesame " +
-                std::to_string(source.port()) + " '" + screenshots.string() + "' 2>&1",
-            170, &status);
-        Json::Value result;
-        std::size_t line = output.rfind("\n{");
-        line = line == std::string::npos ? (output.starts_with("{") ? 0 : line) : line + 1;
-        bool const parsed =
-            status == 0 && line != std::string::npos && Json::Reader().parse(output.substr(line), result);
-        CHECK(parsed);
-        if (!parsed)
-            UnitTest::CurrentTest::Results()->OnTestFailure(*UnitTest::CurrentTest::Details(), output.c_str());
+        Json::Value const result =
+            dvr::e2e::browserResult("devices.js",
+                                    std::to_string(port) + " alice Op3n-Sesame " + std::to_string(source.port()) +
+                                        " '" + screenshots.string() + "'",
+                                    170);
 
         // The device dialog offers devices, not cameras; the camera dialog starts at one generic RTSP
         // camera.

@@ -10,6 +10,7 @@
 //   condition shows the camera's picture, each mouse stroke on its grid (one painting, one erasing)
 //   sends the 1584-cell mask, the condition's line in the settings file holds the last area, and
 //   after a restart the dialog shows that area again.
+#include "browser_script.h"
 #include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
@@ -52,20 +53,44 @@ public:
             return;
         // Users made here keep the group given them: no conversion of old per-user rights.
         CHECK(m_home.writeSettings("set global global converteduserstogroups int 1\n"
-                                   "adduser " + admin + " Op3n-Sesame\n"
-                                   "set user " + admin + " loginname string alice\n"
-                                   "addgroup " + ruleMakers + "\n"
-                                   "set group " + ruleMakers + " c_remote int 1\n"
-                                   "set group " + ruleMakers + " c_setup int 1\n"
-                                   "set group " + ruleMakers + " c_rules int 1\n"
-                                   "adduser " + ruleMaker + " Ru1e-Maker\n"
-                                   "set user " + ruleMaker + " loginname string carol\n"
-                                   "set user " + ruleMaker + " group string " + ruleMakers + "\n"
-                                   "adddevice httpserver " + httpServer + "\n"
-                                   "set device " + httpServer + " protocols int 1\n"
-                                   "set device " + httpServer + " requireauth int 1\n"
-                                   "set device " + httpServer + " port int " + std::to_string(m_port) + "\n" +
-                                   more));
+                                   "adduser " +
+                                   admin +
+                                   " Op3n-Sesame\n"
+                                   "set user " +
+                                   admin +
+                                   " loginname string alice\n"
+                                   "addgroup " +
+                                   ruleMakers +
+                                   "\n"
+                                   "set group " +
+                                   ruleMakers +
+                                   " c_remote int 1\n"
+                                   "set group " +
+                                   ruleMakers +
+                                   " c_setup int 1\n"
+                                   "set group " +
+                                   ruleMakers +
+                                   " c_rules int 1\n"
+                                   "adduser " +
+                                   ruleMaker +
+                                   " Ru1e-Maker\n"
+                                   "set user " +
+                                   ruleMaker +
+                                   " loginname string carol\n"
+                                   "set user " +
+                                   ruleMaker + " group string " + ruleMakers +
+                                   "\n"
+                                   "adddevice httpserver " +
+                                   httpServer +
+                                   "\n"
+                                   "set device " +
+                                   httpServer +
+                                   " protocols int 1\n"
+                                   "set device " +
+                                   httpServer +
+                                   " requireauth int 1\n"
+                                   "set device " +
+                                   httpServer + " port int " + std::to_string(m_port) + "\n" + more));
     }
 
     // Starts the daemon (again) in the home; true when its web server listens.
@@ -102,19 +127,7 @@ private:
 // failed.
 Json::Value runBrowser(std::string const& arguments, int seconds)
 {
-    int status = -1;
-    std::string const output =
-        dvr::e2e::shellOutput("node " VORELT_BROWSER_DIR "/rules.js " + arguments + " 2>&1", seconds, &status);
-    // The result is the last line that starts with "{" (its members may be objects themselves).
-    Json::Value result;
-    std::size_t line = output.rfind("\n{");
-    line = line == std::string::npos ? (output.starts_with("{") ? 0 : line) : line + 1;
-    if (status != 0 || line == std::string::npos || !Json::Reader().parse(output.substr(line), result)) {
-        UnitTest::CurrentTest::Results()->OnTestFailure(*UnitTest::CurrentTest::Details(),
-                                                        ("the browser's run failed: " + output).c_str());
-        return Json::Value();
-    }
-    return result;
+    return dvr::e2e::browserResult("rules.js", arguments, seconds);
 }
 
 // The bookmark files of the folder.
@@ -152,7 +165,9 @@ SUITE(DaemonBrowserRules)
         week[static_cast<std::size_t>(hour)] = '-';
         // The action was added with "Add action", which joins it with "or".
         std::string const rule = "addrule Door_Watch\n"
-                                 "addrulenode Door_Watch 4 0 0 0 " + week + "\n"
+                                 "addrulenode Door_Watch 4 0 0 0 " +
+                                 week +
+                                 "\n"
                                  "addrulenode Door_Watch 30 1 0 0 bookmark Door_checked\n";
         CHECK(recorder.waitForSettings(rule));
         CHECK_EQUAL(1, recorder.stop());
@@ -163,7 +178,8 @@ SUITE(DaemonBrowserRules)
         REQUIRE CHECK(recorder.start());
         std::vector<std::filesystem::path> files;
         for (auto const deadline = std::chrono::steady_clock::now() + 60s;
-             (files = bookmarkFiles(recorder.bookmarks())).size() <= before && std::chrono::steady_clock::now() < deadline;)
+             (files = bookmarkFiles(recorder.bookmarks())).size() <= before &&
+             std::chrono::steady_clock::now() < deadline;)
             std::this_thread::sleep_for(200ms);
         std::size_t written = 0;
         for (std::filesystem::path const& file : files) {
@@ -181,7 +197,8 @@ SUITE(DaemonBrowserRules)
     TEST(ALoginWithoutTheUsersRightIsRefusedAnAddUserAction)
     {
         RulesRecorder recorder("addrule Guard\n"
-                               "addrulenode Guard 4 0 0 0 " + std::string(168, 'A') + "\n");
+                               "addrulenode Guard 4 0 0 0 " +
+                               std::string(168, 'A') + "\n");
         REQUIRE CHECK(recorder.start());
         Json::Value const refused =
             runBrowser("refused " + std::to_string(recorder.port()) + " carol Ru1e-Maker Guard", 180);
@@ -191,7 +208,9 @@ SUITE(DaemonBrowserRules)
         // The edits after the refusal are saved (every node joined with "or", the new name); the
         // refused command never was.
         CHECK(recorder.waitForSettings("addrule Guard_checked\n"
-                                       "addrulenode Guard_checked 4 1 0 0 " + std::string(168, 'A') + "\n"
+                                       "addrulenode Guard_checked 4 1 0 0 " +
+                                       std::string(168, 'A') +
+                                       "\n"
                                        "addrulenode Guard_checked 30 1 0 0 \n"));
         CHECK(dvr::e2e::readFile(recorder.settingsFile()).find("mallory") == std::string::npos);
         CHECK_EQUAL(1, recorder.stop());
@@ -213,8 +232,8 @@ SUITE(DaemonBrowserMotionArea)
         RulesRecorder recorder(dvr::e2e::localRtspCameraLines({.id = camera, .port = source.port()}) +
                                "addrule Gate_motion\n");
         REQUIRE CHECK(recorder.start());
-        Json::Value const painted = runBrowser(
-            "brush " + std::to_string(recorder.port()) + " alice Op3n-Sesame 'Gate motion' " + camera, 180);
+        Json::Value const painted =
+            runBrowser("brush " + std::to_string(recorder.port()) + " alice Op3n-Sesame 'Gate motion' " + camera, 180);
         CHECK(painted["frames"].asInt() >= 1);
         // Row 11, columns 18 to 23: the cells 502 to 507; the second stroke, starting on a painted
         // cell, erases the cells 502 to 504.

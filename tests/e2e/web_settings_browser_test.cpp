@@ -5,6 +5,7 @@
 // what it is for, the storage entry's label fits the menu, and "+" on Rules asks for the new rule's
 // name, refusing an empty and a taken one, before the rule joins the menu and the settings file. The
 // screenshots stay in the build tree (test-output/e2e_browser_settings).
+#include "browser_script.h"
 #include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
@@ -76,20 +77,9 @@ SUITE(DaemonBrowserSettings)
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));
 
-        int status = -1;
-        std::string const output =
-            dvr::e2e::shellOutput("node " VORELT_BROWSER_DIR "/settings.js " + std::to_string(port) +
-                                      " alice Op3n-Sesame dave S3t-Only '" + screenshots.string() + "' 2>&1",
-                                  170, &status);
-        // The result is the last line that starts with "{" (its members are objects themselves).
-        Json::Value result;
-        std::size_t line = output.rfind("\n{");
-        line = line == std::string::npos ? (output.starts_with("{") ? 0 : line) : line + 1;
-        bool const parsed =
-            status == 0 && line != std::string::npos && Json::Reader().parse(output.substr(line), result);
-        CHECK(parsed);
-        if (!parsed)
-            UnitTest::CurrentTest::Results()->OnTestFailure(*UnitTest::CurrentTest::Details(), output.c_str());
+        Json::Value const result = dvr::e2e::browserResult(
+            "settings.js", std::to_string(port) + " alice Op3n-Sesame dave S3t-Only '" + screenshots.string() + "'",
+            170);
 
         // The first page after the login follows the login's live right.
         CHECK_EQUAL("/live", result["landed"].asString());

@@ -3,6 +3,7 @@
 // raises a system error; the storage overview shows its figures, "+" on Storage adds a second unit that the apply
 // button writes to the settings file, and the system errors dialog lists the error and acknowledges it. The screenshots
 // stay in the build tree (test-output/e2e_browser_storage).
+#include "browser_script.h"
 #include "daemon_home.h"
 #include "daemon_process.h"
 
@@ -46,19 +47,8 @@ SUITE(DaemonBrowserStorage)
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), dvr::e2e::startedLine, 120s));
         REQUIRE CHECK(dvr::e2e::waitForListener(port, 30s));
 
-        int status = -1;
-        std::string const output =
-            dvr::e2e::shellOutput("node " VORELT_BROWSER_DIR "/storage.js " + std::to_string(port) +
-                                      " alice Op3n-Sesame '" + screenshots.string() + "' 2>&1",
-                                  170, &status);
-        Json::Value result;
-        std::size_t line = output.rfind("\n{");
-        line = line == std::string::npos ? (output.starts_with("{") ? 0 : line) : line + 1;
-        bool const parsed =
-            status == 0 && line != std::string::npos && Json::Reader().parse(output.substr(line), result);
-        CHECK(parsed);
-        if (!parsed)
-            UnitTest::CurrentTest::Results()->OnTestFailure(*UnitTest::CurrentTest::Details(), output.c_str());
+        Json::Value const result = dvr::e2e::browserResult(
+            "storage.js", std::to_string(port) + " alice Op3n-Sesame '" + screenshots.string() + "'", 170);
 
         // The overview's figures: 5 % of the reservation is the database's.
         Json::Value const& figures = result["figures"];

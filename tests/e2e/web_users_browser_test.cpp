@@ -6,6 +6,7 @@
 // his page, opened from the menu, removes him after the question. The accounts reach dvr.conf with
 // their passwords scrambled; a confirmed restart from the system menu ends the daemon with status 72.
 // The screenshots stay in the build tree (test-output/e2e_browser_users).
+#include "browser_script.h"
 #include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
@@ -59,18 +60,8 @@ SUITE(DaemonBrowserUsers)
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), startedLine, 120s));
         REQUIRE CHECK(waitForListener(port, 30s));
 
-        int status = -1;
-        std::string const output = dvr::e2e::shellOutput(
-            "node " VORELT_BROWSER_DIR "/users.js " + std::to_string(port) + " '" + screenshots.string() + "' 2>&1",
-            170, &status);
-        Json::Value result;
-        std::size_t line = output.rfind("\n{");
-        line = line == std::string::npos ? (output.starts_with("{") ? 0 : line) : line + 1;
-        bool const parsed =
-            status == 0 && line != std::string::npos && Json::Reader().parse(output.substr(line), result);
-        CHECK(parsed);
-        if (!parsed)
-            UnitTest::CurrentTest::Results()->OnTestFailure(*UnitTest::CurrentTest::Details(), output.c_str());
+        Json::Value const result =
+            dvr::e2e::browserResult("users.js", std::to_string(port) + " '" + screenshots.string() + "'", 170);
 
         CHECK_EQUAL("Add user", result["firstTitle"].asString());
         // The first user logged the browser in: the session's token and the account.
