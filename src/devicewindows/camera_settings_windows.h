@@ -1,11 +1,10 @@
-// The camera and connection windows: MultiCameraWindow (settings shared by several cameras),
-// NetworkCamerasSettingsWindow (the cameras with the camera search) and
+// The camera and connection windows: MultiCameraWindow (several cameras picked in the settings menu,
+// listed and removed together), NetworkCamerasSettingsWindow (the cameras with the camera search) and
 // NetworkConnectionsSettingsWindow (the connections to other recorders). The window of one camera is
 // NetworkCameraSettingsWindow (devicewindows/network_camera_settings_window.h).
 //
-// FIXME: least forms: each window carries its id and title with one line saying what it is for (the
-// multi-camera window also keeps its cameras); the multi-camera, camera search and network
-// connections windows give them their settings.
+// FIXME: least forms: the camera search and network connections windows each carry their id and
+// title with one line saying what they are for.
 #pragma once
 
 #include "runtime/shared_object.h"
@@ -13,27 +12,57 @@
 #include "text/ustring.h"
 #include "window/window.h"
 
+#include <map>
 #include <set>
-#include <vector>
 
+class WindowButton;
+class WindowGrid;
 class dvrCamera;
 
 // Each is made by the settings page or its menu on the page's thread and owned by the page that opens
 // it; none states a right.
 
-// Holds its cameras weakly, in the order they were added.
+// "multicamerasettings", a page window: the cameras the settings menu's "select" picked, by name
+// (dvrObject::getName) in byte order, each held weakly. The grid "selectedCameras" lists those that
+// still exist and the login may see (label and name); a camera deleted elsewhere keeps its name in
+// the selection without a row until a clear or a select-all replaces it. "Select all cameras" takes
+// every camera of the core the login may see except the cameras of remote recorders ("clientcam");
+// "Remove all listed cameras" asks first and then removes the listed cameras, the login's
+// "c_camsetup" asked at the click and again when the removal is confirmed.
+//
+// Threads: the page's thread only (construction, the menu's toggle and cameraNames, the handlers).
 class MultiCameraWindow : public Window {
 public:
     MultiCameraWindow();
     ~MultiCameraWindow() override;
 
-    // Adds a camera the window does not hold, removes one it holds; nothing for an empty handle.
+    // Adds the camera when its name is not in the selection, removes the name when it is; then the
+    // grid is rebuilt. Nothing for an empty handle.
     void toggle(dvrSharedObject<dvrCamera> const& camera);
-    // The object names of the cameras that still exist.
+    // The names in the selection, whether or not their cameras still exist.
     std::set<dvr::UString> cameraNames() const;
+    // Sets the grid's rows from the selection, disables the remove button when there is no row, and
+    // asks the page to mark the selection in its menu.
+    void refreshGrid();
+
+    void onAddAllClicked(wxEvent& event);
+    void onClearAllClicked(wxEvent& event);
+    // The content's submission: asks the page to open the confirmation; nothing without
+    // "c_camsetup" or without a listed camera.
+    void onRemoveClicked(wxEvent& event);
+    // Removes each listed camera when the login still holds "c_camsetup"; the removed names leave the
+    // selection and a positive notice counts them. A camera the core no longer finds, or one the login
+    // may no longer see, stays in the selection and is not counted; when none was removed nothing is
+    // shown.
+    void onRemoveConfirmed(wxEvent& event);
 
 private:
-    std::vector<dvrWeakSharedObject<dvrCamera>> m_cameras;
+    // The selection's cameras that still exist and the login may see, by name in selection order.
+    std::map<dvr::UString, dvrSharedObject<dvrCamera>> listedCameras() const;
+
+    std::map<dvr::UString, dvrWeakSharedObject<dvrCamera>> m_selection;
+    WindowGrid* m_grid = nullptr;           // owned by the element tree
+    WindowButton* m_removeButton = nullptr; // owned by the element tree
 };
 
 class NetworkCamerasSettingsWindow : public Window {

@@ -149,7 +149,7 @@ SUITE(WebSettings)
         selection = next("menu", "select");
         CHECK_EQUAL("networkCameras", selection["menu"].asString());
         CHECK_EQUAL(2u, selection["ids"].size());
-        CHECK_EQUAL("multicamera", page->mainId());
+        CHECK_EQUAL("multicamerasettings", page->mainId());
 
         // A window that states a right is opened for the system login; an unknown submenu and an
         // unknown command do nothing; members of the wrong type count as empty.
@@ -160,7 +160,7 @@ SUITE(WebSettings)
         menuMessage(R"("command":"add","id":"users")");
         // The add-user window is a dialog over the page, which keeps its main window.
         CHECK(next("command", "opendialog")["param"].asString().find("adduserdialog") != std::string::npos);
-        CHECK_EQUAL("multicamera", page->mainId());
+        CHECK_EQUAL("multicamerasettings", page->mainId());
     }
 
     TEST_FIXTURE(NoAccountsFixture, BeforeTheFirstAccountThePageAsksForIt)
@@ -219,7 +219,7 @@ SUITE(WebSettings)
         CHECK(!next("command", "openpage").isNull());
         selection = next("menu", "select");
         selection = next("menu", "select");
-        CHECK_EQUAL("multicamera", page->mainId());
+        CHECK_EQUAL("multicamerasettings", page->mainId());
         CHECK_EQUAL(1u, selection["ids"].size());
         CHECK_EQUAL(system.deviceList[0]->getName().getUTF8(), selection["ids"][0].asString());
     }
