@@ -3,9 +3,13 @@
 #include "devicewindows/add_device_windows.h"
 
 #include "core/console.h"
+#include "core/core.h"
+#include "core/device_commands.h"
+#include "devices/camera.h"
 #include "devices/device.h"
 #include "devices/type_registry.h"
 #include "devicewindows/submitted_value.h"
+#include "editors/editor_texts.h"
 #include "objects/core_services.h"
 #include "tools/command.h"
 #include "window/window_containers.h"
@@ -48,6 +52,25 @@ PeripheralFactory<dvrDevice> const* offeredType(Window& window, std::set<dvr::US
         return nullptr;
     }
     return getDeviceType(key);
+}
+
+// Whether the board is still one of the core's devices (not removed while the dialog was open).
+bool isConfigured(dvrSharedObject<dvrDevice> const& board)
+{
+    dvrCore const* const core = g_core;
+    return board && core != nullptr && core->devices().getDevice(board->getName()) == board;
+}
+
+// The cameras of the core on the board.
+int camerasOf(dvrDevice const& board)
+{
+    int count = 0;
+    if (dvrCore const* const core = g_core)
+        if (dvrSharedObject<dvrCore::CameraList const> const cameras = core->devices().getCameras())
+            for (dvrSharedObject<dvrCamera> const& camera : *cameras)
+                if (camera && camera->getDevice() == &board)
+                    ++count;
+    return count;
 }
 
 } // namespace
@@ -134,13 +157,48 @@ Window::AccessRights AddNetworkCameraDialog::rightsRequired() const
 }
 
 AddCaptureBoardCameraDialog::AddCaptureBoardCameraDialog(dvrSharedObject<dvrDevice> const& board)
-    : Window(dvr::US("addcaptureboardcamera"), usa_(dvr::US("Add camera")), {400, 0}), m_board(board)
+    : Window(dvr::US("addcaptureboardcamdialog"), usa_(dvr::US("Add cameras")), {400, 200}), m_board(board)
 {
-    addText(usa_(dvr::US("Cameras cannot be added here yet.")), dvr::UString());
-    addOkRow();
+    if (!m_board)
+        return;
+    WindowContent* const area = addContent(dvr::UString(), dvr::US("addcaptureboardcam"));
+    int const freeInputs = getMaxCamerasToAdd(*m_board);
+    dvr::UString const label =
+        dvr::UString::format(usa_(dvr::US("Enter the number of cameras to add (max %d).")), freeInputs);
+    WindowNumber* const count = area->addNumber(dvr::US("cameraCount"), label, {0, freeInputs});
+    count->setMin(1);
+    count->setMax(freeInputs);
+    count->setValue(1);
+    addOkCancelRow();
+    area->Bind(wxEventTypeTag<wxEvent>(KEVT_SUBMITTED), &AddCaptureBoardCameraDialog::onSubmitted, this);
 }
 
 AddCaptureBoardCameraDialog::~AddCaptureBoardCameraDialog() = default;
+
+void AddCaptureBoardCameraDialog::onSubmitted(wxEvent& event)
+{
+    if (!dvr::loginHasRights(addCameraRight)) {
+        requestClose();
+        return;
+    }
+    int const count = atoi(devicewindows::submittedValue(event, dvr::US("cameraCount")));
+    int made = 0;
+    if (count > 0 && count <= AddDeviceWindow::maxDevicesPerAdd && isConfigured(m_board) &&
+        getMaxCamerasToAdd(*m_board) >= count) {
+        int const before = camerasOf(*m_board);
+        g_core->addCamerasToDevice(m_board, static_cast<unsigned>(count));
+        made = camerasOf(*m_board) - before;
+    }
+    if (made > 0) {
+        dvr::UString const text =
+            editors::plural("%d camera added to device %s successfully.", "%d cameras added to device %s successfully.",
+                            static_cast<unsigned long>(made));
+        requestPositiveNotice(dvr::UString::format(text, made, m_board->getLabel()));
+    } else {
+        requestNegativeNotice(usa_(dvr::US("Error")));
+    }
+    requestClose();
+}
 
 Window::AccessRights AddCaptureBoardCameraDialog::rightsRequired() const
 {

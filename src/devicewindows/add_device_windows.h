@@ -70,14 +70,23 @@ private:
     std::set<dvr::UString> m_offered;      // the type keys of the drop-down
 };
 
-// States "c_camsetup"; the board's handle may be empty (a board removed meanwhile).
-//
-// FIXME: least form: the dialog carries its id, title and right with one line saying what it is for;
-// the choice of the number of cameras up to the board's free inputs and the adding itself remain.
+// "addcaptureboardcamdialog", 400 x 200: how many cameras to add to one capture board, 1 by default
+// and at most its free inputs (the inputs no camera of the core uses yet, counted when the dialog is
+// built). Requires "c_camsetup", which the submission asks again. Holds the board by a shared handle
+// for its whole life; an empty handle (a board removed before the dialog was made) leaves the dialog
+// without content.
 class AddCaptureBoardCameraDialog : public Window {
 public:
     explicit AddCaptureBoardCameraDialog(dvrSharedObject<dvrDevice> const& board);
     ~AddCaptureBoardCameraDialog() override;
+
+    // KEVT_SUBMITTED of the content area: reads "cameraCount" (atoi) and, when it is at least 1, at
+    // most the board's free inputs counted anew and at most AddDeviceWindow::maxDevicesPerAdd, and
+    // the board is still one of the core's devices, has the core make that many cameras on the board
+    // and raises a positive notice with the number of cameras the core made. Any other count, a board
+    // gone, or no camera made raises the negative notice "Error". Closes in every case; without the
+    // right it closes and does nothing else.
+    void onSubmitted(wxEvent& event);
 
     AccessRights rightsRequired() const override;
     dvrSharedObject<dvrDevice> const& board() const { return m_board; }

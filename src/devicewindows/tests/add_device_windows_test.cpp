@@ -1,8 +1,11 @@
 // Tests of the adding dialogs over a real core: their XML, the types each family offers, and what a
 // submission queues: one device of an offered type, a clamped number of cameras, and nothing for a key
-// the dialog did not offer or a login that lost its right.
+// the dialog did not offer or a login that lost its right; and the capture-board dialog's count, held
+// to the board's free inputs, and the cameras it reports.
 #include "devicewindows/add_device_windows.h"
 
+#include "core/device_commands.h"
+#include "devices/camera.h"
 #include "devices/type_registry.h"
 #include "devicewindows/tests/device_windows_fixture.h"
 #include "testing/case_check.h"
@@ -42,6 +45,30 @@ bool offers(WindowSelect const& select, char const* key)
             return true;
     return false;
 }
+
+// A core with a four-input board holding one camera.
+struct BoardFixture : CoreAndPage {
+    BoardFixture()
+    {
+        board = core.addDevice(dvr::US("devwinboard"), UString());
+        board->getSettingSet()->setSn(dvr::US("name"), dvr::US("Hall board"));
+        core.addCamerasToDevice(board, 1);
+    }
+    int camerasOnBoard() const
+    {
+        int count = 0;
+        for (dvrSharedObject<dvrCamera> const& camera : *core.devices().getCameras())
+            if (camera->getDevice() == &*board)
+                ++count;
+        return count;
+    }
+    device_windows_fixture::FourInputBoard& boardDriver() const
+    {
+        return dynamic_cast<device_windows_fixture::FourInputBoard&>(*board);
+    }
+
+    dvrSharedObject<dvrDevice> board;
+};
 
 } // namespace
 
@@ -224,6 +251,118 @@ SUITE(AddDeviceWindows)
             CHECK_CASE(std::to_string(c.count), AddDeviceWindow::addDevice(message, io, c.count));
             CHECK_CASE(std::to_string(c.count), message.empty());
             CHECK_CASE_EQUAL(std::to_string(c.count), before + c.added, devicesOfTypeAfterQueue("devwinio"));
+        }
+    }
+
+    TEST_FIXTURE(BoardFixture, TheCaptureBoardDialogOffersTheFreeInputs)
+    {
+        dvrSharedObject<dvrDevice> const full = core.addDevice(dvr::US("devwinboard"), UString());
+        core.addCamerasToDevice(full, 4);
+        struct Case {
+            char const* name;
+            dvrSharedObject<dvrDevice> board;
+            char const* number;
+        } const cases[] = {
+            {"three of four inputs free", board,
+             "<number id=\"cameraCount\" label=\"Enter the number of cameras to add (max 3).\" max=\"3\" min=\"1\" "
+             "value=\"1\"/>"},
+            {"no input free", full,
+             "<number id=\"cameraCount\" label=\"Enter the number of cameras to add (max 0).\" max=\"0\" min=\"1\" "
+             "value=\"1\"/>"},
+            {"no board", {}, nullptr},
+        };
+        for (Case const& c : cases) {
+            auto& w = open<AddCaptureBoardCameraDialog>(allRights, c.board);
+            std::string const xml = window_fixture::xmlOf(w);
+            CHECK_CASE_EQUAL(c.name, 0u,
+                             xml.find("<window draggable=\"true\" fullscreen=\"false\" height=\"200\" "
+                                      "id=\"addcaptureboardcamdialog\" resizable=\"true\" title=\"Add cameras\" "
+                                      "type=\"dialog\" width=\"400\""));
+            CHECK_CASE(c.name, w.rightsRequired().rights() == std::vector<Window::AccessRight>{Window::CameraSetup});
+            if (c.number == nullptr) {
+                CHECK_CASE(c.name, w.children().empty());
+                continue;
+            }
+            CHECK_CASE(c.name, xml.find(std::string("<content id=\"addcaptureboardcam\" title=\"\">") + c.number) !=
+                                   std::string::npos);
+            CHECK_CASE(c.name,
+                       xml.find("<button controltype=\"submit\" id=\"ok\" label=\"OK\"/>") != std::string::npos);
+            CHECK_CASE(c.name,
+                       xml.find("<button controltype=\"close\" id=\"cancel\" label=\"Cancel\"/>") != std::string::npos);
+        }
+    }
+
+    TEST(ACaptureBoardCountAddsThatManyCamerasOrNone)
+    {
+        struct Case {
+            char const* count;
+            int added;
+            char const* notice;
+        } const cases[] = {
+            {"1", 1, "+1 camera added to device Hall board successfully."},
+            {"3", 3, "+3 cameras added to device Hall board successfully."},
+            {"2x", 2, "+2 cameras added to device Hall board successfully."},
+            {"4", 0, "-Error"},
+            {"0", 0, "-Error"},
+            {"-2", 0, "-Error"},
+            {"", 0, "-Error"},
+            {"abc", 0, "-Error"},
+            {"99999999999", 0, "-Error"},
+        };
+        for (Case const& c : cases) {
+            BoardFixture fresh;
+            auto& w = fresh.open<AddCaptureBoardCameraDialog>(allRights, fresh.board);
+            fresh.submit({{u("cameraCount"), u(c.count)}});
+            CHECK_CASE(c.count, w.isCloseRequested());
+            CHECK_CASE(c.count, fresh.page.notices == std::vector<std::string>{c.notice});
+            CHECK_CASE_EQUAL(c.count, 1 + c.added, fresh.camerasOnBoard());
+        }
+    }
+
+    TEST_FIXTURE(BoardFixture, TheCaptureBoardDialogReportsTheCamerasTheCoreMade)
+    {
+        // The driver makes two more cameras, though three inputs are free.
+        boardDriver().creatable = 2;
+        auto& w = open<AddCaptureBoardCameraDialog>(allRights, board);
+        submit({{u("cameraCount"), u("3")}});
+        CHECK(w.isCloseRequested());
+        CHECK(page.notices == std::vector<std::string>{"+2 cameras added to device Hall board successfully."});
+        CHECK_EQUAL(3, camerasOnBoard());
+        // None made at all is an error.
+        open<AddCaptureBoardCameraDialog>(allRights, board);
+        submit({{u("cameraCount"), u("1")}});
+        CHECK(page.notices == std::vector<std::string>{"-Error"});
+        CHECK_EQUAL(3, camerasOnBoard());
+    }
+
+    TEST(ACaptureBoardSubmissionChecksTheRightTheBoardAndTheInputsAgain)
+    {
+        struct Case {
+            char const* name;
+            std::set<std::string> rights;
+            int takenMeanwhile;
+            bool boardRemoved;
+            char const* count;
+            std::vector<std::string> notices;
+        } const cases[] = {
+            {"the right gone", {"c_devsetup", "c_camadjust"}, 0, false, "1", {}},
+            {"inputs taken meanwhile", allRights, 2, false, "2", {"-Error"}},
+            {"what is still free", allRights, 2, false, "1", {"+1 camera added to device Hall board successfully."}},
+            {"the board removed", allRights, 0, true, "1", {"-Error"}},
+        };
+        for (Case const& c : cases) {
+            BoardFixture fresh;
+            auto& w = fresh.open<AddCaptureBoardCameraDialog>(allRights, fresh.board);
+            fresh.core.addCamerasToDevice(fresh.board, static_cast<unsigned>(c.takenMeanwhile));
+            if (c.boardRemoved)
+                CHECK_CASE(c.name, removeCameraOrDevice(fresh.board->getName()));
+            int const before = fresh.camerasOnBoard();
+            fresh.core.held = c.rights;
+            fresh.submit({{u("cameraCount"), u(c.count)}});
+            CHECK_CASE(c.name, w.isCloseRequested());
+            CHECK_CASE(c.name, fresh.page.notices == c.notices);
+            CHECK_CASE_EQUAL(c.name, c.notices.size() == 1 && c.notices[0][0] == '+' ? before + 1 : before,
+                             fresh.camerasOnBoard());
         }
     }
 }

@@ -46,8 +46,44 @@ inline dvrDevice* makePlainDevice(char const* type, void*)
     return new PlainDevice(type);
 }
 
-// The core fixture's types with "devwinio" (an I/O device) and "devwinserver" (a service of the
-// recorder); each is also registered in the process's device type registry, which the windows read.
+// A capture board with four camera inputs, standing in for a real board's driver. `creatable` is how
+// many more cameras its type's creator makes; after that it makes none, as a driver that finds no
+// further input does.
+class FourInputBoard : public dvrDevice {
+public:
+    FourInputBoard() : dvrObject(nullptr), dvrDevice(nullptr)
+    {
+        getSettingSet()->addHidden(dvr::US("name"), DVR_VALUE_STRING);
+    }
+    dvr::UString getType() const override { return dvr::US("devwinboard"); }
+    int numCameraInputs() const override { return 4; }
+
+    int creatable = 4;
+};
+
+class FourInputBoardCamera : public dvrCamera {
+public:
+    explicit FourInputBoardCamera(dvrDevice* board) : dvrObject(nullptr), dvrCamera(nullptr, board) {}
+    dvr::UString getType() const override { return dvr::US("devwinboard"); }
+};
+
+inline dvrDevice* makeFourInputBoard(char const*, void*)
+{
+    return new FourInputBoard;
+}
+
+inline dvrCamera* makeFourInputBoardCamera(dvrDevice* device)
+{
+    auto* const board = dynamic_cast<FourInputBoard*>(device);
+    if (board == nullptr || board->creatable <= 0)
+        return nullptr;
+    --board->creatable;
+    return new FourInputBoardCamera(device);
+}
+
+// The core fixture's types with "devwinio" (an I/O device), "devwinserver" (a service of the
+// recorder) and "devwinboard" (a capture board with four inputs); each is also registered in the process's device type
+// registry, which the windows read.
 inline DeviceTypeList const& types()
 {
     static DeviceTypeList const list = [] {
@@ -56,6 +92,8 @@ inline DeviceTypeList const& types()
                         dvr::DeviceCategory::IODevice});
         made.push_back({0, "devwinserver", "Web server", makePlainDevice, nullptr, nullptr, dvr::Cameraness::NotCamera,
                         dvr::DeviceCategory::Service});
+        made.push_back({0, "devwinboard", "Four-input board", makeFourInputBoard, makeFourInputBoardCamera, nullptr,
+                        dvr::Cameraness::NotCamera, dvr::DeviceCategory::CaptureBoard});
         for (PeripheralFactory<dvrDevice> const& type : made)
             if (getDeviceType(type.typeKey) == nullptr)
                 registerDeviceType(type);

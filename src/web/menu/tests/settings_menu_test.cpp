@@ -314,7 +314,7 @@ SUITE(SettingsMenu)
             {"networkConnections", "adddevicedialog", {Window::DeviceSetup}},
             {"networkCameras", "addnetworkcameradialog", {Window::CameraSetup}},
             {"devices", "adddevicedialog", {Window::DeviceSetup}},
-            {"00000000-0000-0000-0000-000000000002", "addcaptureboardcamera", {Window::CameraSetup}},
+            {"00000000-0000-0000-0000-000000000002", "addcaptureboardcamdialog", {Window::CameraSetup}},
             {"rules", "addruledialog", {Window::Rules}},
         };
         for (auto const& test : cases) {
