@@ -86,7 +86,9 @@ SUITE(RealClients)
 
     // A client that opens connections from one address as fast as the server takes them and sends
     // the first bytes of a TLS handshake on each, never the rest: the handshakes of that address hold
-    // only their share of the tasks, and curl from another address gets its answer, each time.
+    // only their share of the tasks, and curl from another address gets its answer, each time. Its
+    // connection may wait for the flood in the listening queue (a dropped opening is sent again after
+    // one, three and seven seconds), so curl is given 30 s.
     TEST_FIXTURE(ServerFixture, AFloodOfHandshakesThatNeverEndLetsAnotherAddressIn)
     {
         if (dvr::testing::threadSanitizerBuild)
@@ -100,7 +102,7 @@ SUITE(RealClients)
         REQUIRE CHECK(start());
         auto flood = std::make_unique<dvr::testing::ConnectionFlood>("127.0.0.2", server.port(), "\x16\x03\x01");
         REQUIRE CHECK(dvr::testing::eventually("the flood runs", [&] { return flood->opened() > 500; }));
-        std::string const curl = "curl -s -k -o /dev/null -w '%{http_code}' --max-time 10 https://127.0.0.1:" +
+        std::string const curl = "curl -s -k -o /dev/null -w '%{http_code}' --max-time 30 https://127.0.0.1:" +
                                  std::to_string(server.port()) + "/favicon.ico";
         for (int round = 0; round < 5; ++round) {
             CHECK_CASE_EQUAL(std::to_string(round), "200", run(curl));
