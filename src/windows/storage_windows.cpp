@@ -566,9 +566,14 @@ RecordingSpaceContainerConfirmDialog::RecordingSpaceContainerConfirmDialog(Recor
 
 RecordingSpaceContainerConfirmDialog::~RecordingSpaceContainerConfirmDialog() = default;
 
+Window::AccessRights RecordingSpaceContainerConfirmDialog::rightsRequired() const
+{
+    return {Window::RecordingSpaces};
+}
+
 void RecordingSpaceContainerConfirmDialog::onYes(wxEvent&)
 {
-    if (m_container != nullptr)
+    if (m_container != nullptr && dvr::loginHasRights(storageRight))
         m_container->applyToSettings();
     requestClose();
 }

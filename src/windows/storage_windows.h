@@ -117,6 +117,9 @@ public:
     explicit RecordingSpaceContainerConfirmDialog(RecordingSpaceContainer* container);
     ~RecordingSpaceContainerConfirmDialog() override;
 
+    // Applying the storage settings is the storage right's, as every other storage window is.
+    AccessRights rightsRequired() const override;
+
 private:
     void onYes(wxEvent& event);
     void onNo(wxEvent& event);

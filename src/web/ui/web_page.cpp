@@ -550,8 +550,9 @@ void WebPage::handleWindowReply(WebReply* base)
         holder = m_mainWindow.get();
     if (holder == nullptr)
         return;
-    // A reply reaches only a window the login may still see.
-    if (!holder->hasRights())
+    // A reply reaches only a window the login may still see, and none whose close was asked: its
+    // handlers may open windows, and opening destroys the dialogs already closing, such as this one.
+    if (!holder->hasRights() || holder->isCloseRequested())
         return;
     auto* const content = dynamic_cast<WindowContent*>(holder->element(reply->contentId));
     if (content == nullptr)
