@@ -31,10 +31,9 @@
 #include "web/menu/tests/menu_fixture.h"
 #include "web/ui/tests/page_client.h"
 #include "web/ui/web_settings.h"
+#include "window_open_timing.h"
 #include "xml/xml_element.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <wx/init.h>
 
 #include <algorithm>
@@ -49,38 +48,14 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr char const* kXsltproc = "/usr/bin/xsltproc";
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    std::size_t const index = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-// The payload of the next "openpage" command; empty when the connection ended first. The page's
-// messages are compact JSON with sorted keys, so the command is found without parsing the HTML.
-std::string readOpenPage(web_testing::RawClient& client)
-{
-    for (page_testing::ServerFrame frame = page_testing::readFrame(client); frame.opcode != -1 && frame.opcode != 8;
-         frame = page_testing::readFrame(client))
-        if (frame.opcode == 1 && frame.payload.find("\"command\":\"openpage\"") != std::string::npos)
-            return frame.payload;
-    return {};
-}
+using window_timing::Clock;
+using window_timing::kXsltproc;
+using window_timing::msSince;
+using window_timing::percentile;
+using window_timing::readOpenPage;
+using window_timing::timeXsltproc;
 
 // The settings page as the daemon serves it: both windows open through its own menu.
 using BenchSettings = page_testing::TestablePage<WebSettings>;
@@ -126,11 +101,11 @@ int addBigRule(dvrRuleSet& rules, std::string const& camera)
         int duration;
         std::string text;
     } const nodes[] = {
-        {DVR_RULE_SCHEDULE, 0, week},      {DVR_RULE_SCHEDULE, 0, nights},   {DVR_RULE_SCHEDULE, 0, nights},
-        {DVR_RULE_SCHEDULE, 0, week},      {DVR_RULE_MOTION, 5, camera},     {DVR_RULE_MOTION, 10, camera},
-        {DVR_RULE_MOTION, 30, camera},     {DVR_RULE_VIDEOLOSS, 0, camera},  {DVR_RULE_VIDEOLOSS, 5, camera},
-        {DVR_RULE_TIMER, 60, ""},          {DVR_RULE_TIMER, 600, ""},        {DVR_RULE_AREAMOTION, 0, area},
-        {DVR_RULE_AREAMOTION, 5, area},    {DVR_RULE_MOTION, 60, camera},    {DVR_RULE_SCHEDULE, 0, nights},
+        {DVR_RULE_SCHEDULE, 0, week},     {DVR_RULE_SCHEDULE, 0, nights},  {DVR_RULE_SCHEDULE, 0, nights},
+        {DVR_RULE_SCHEDULE, 0, week},     {DVR_RULE_MOTION, 5, camera},    {DVR_RULE_MOTION, 10, camera},
+        {DVR_RULE_MOTION, 30, camera},    {DVR_RULE_VIDEOLOSS, 0, camera}, {DVR_RULE_VIDEOLOSS, 5, camera},
+        {DVR_RULE_TIMER, 60, ""},         {DVR_RULE_TIMER, 600, ""},       {DVR_RULE_AREAMOTION, 0, area},
+        {DVR_RULE_AREAMOTION, 5, area},   {DVR_RULE_MOTION, 60, camera},   {DVR_RULE_SCHEDULE, 0, nights},
         {DVR_RULE_VIDEOLOSS, 30, camera},
     };
     int added = 0;
@@ -146,30 +121,6 @@ int addBigRule(dvrRuleSet& rules, std::string const& camera)
     if (!rule || added != 32 || rule->getNodeCount() != 32)
         return -1;
     return rule->getId();
-}
-
-// The wall time of one `xsltproc sheet document` with its output discarded (ms); negative when it
-// could not run or failed.
-double timeXsltproc(std::string const& sheet, std::string const& document)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> arguments{kXsltproc, sheet, document};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    Clock::time_point const start = Clock::now();
-    pid_t child = 0;
-    int const spawned = posix_spawn(&child, kXsltproc, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return msSince(start);
 }
 
 struct Figures {
