@@ -5,8 +5,9 @@
 // or removes a user, a group, a member, a device, a camera or a storage unit, answers the storage and
 // restart questions and the certificate warning, and sends every click, change and submit to those
 // windows by their ids, as an administrator's page would show them. The administrator's page gets the
-// same windows from the same requests; the others get none of them, the settings file stays byte for
-// byte as it was and the daemon keeps running.
+// same windows from the same requests; the others get none of the dialogs (a camera's settings window
+// may be shown to the setup login to read, its changes refused), the settings file stays byte for byte
+// as it was and the daemon keeps running.
 #include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
