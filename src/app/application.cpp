@@ -20,6 +20,7 @@
 #include "tools/path.h"
 #include "tools/steady_clock.h"
 #include "users/abstract_user_manager.h"
+#include "users/user.h"
 
 #include <wx/cmdline.h>
 #include <wx/log.h>

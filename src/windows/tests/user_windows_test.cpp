@@ -17,6 +17,7 @@
 #include "window/window_inputs.h"
 #include "window/window_multi_choice.h"
 #include "window/window_request_events.h"
+#include "window/window_text.h"
 #include "window/window_text_input.h"
 #include "windows/change_password_dialog.h"
 #include "windows/confirm_dialog.h"
