@@ -6,6 +6,7 @@
 #include "browser_script.h"
 #include "daemon_home.h"
 #include "daemon_process.h"
+#include "protocol_session.h"
 
 #include "testing/case_check.h"
 
