@@ -117,12 +117,8 @@ void DeviceSettingsWindow::onRemoveConfirmed(wxEvent&)
 
 void DeviceSettingsWindow::receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData* data)
 {
-    if (flag != DVR_NOTIFY_SETTING_CHANGE)
-        return;
-    auto const* const changed = dynamic_cast<dvrChangedSetting const*>(data);
-    if (changed == nullptr || changed->getName() != dvr::US("name"))
-        return;
-    call([this] { updateTitle(); });
+    if (isChangeOfSetting(flag, data, dvr::US("name")))
+        call([this] { updateTitle(); });
 }
 
 void DeviceSettingsWindow::updateTitle()

@@ -62,6 +62,12 @@ void dvrChangedSetting::setI(int value)
     m_changes |= IVALUE;
 }
 
+bool isChangeOfSetting(dvrNotifyFlag flag, dvrNotifyData const* data, dvr::UString const& name)
+{
+    auto const* const changed = dynamic_cast<dvrChangedSetting const*>(data);
+    return flag == DVR_NOTIFY_SETTING_CHANGE && changed != nullptr && changed->getName() == name;
+}
+
 void dvrChangedSetting::setName(dvr::UString const& name)
 {
     m_name = name;

@@ -52,28 +52,27 @@ enum dvrValueType : int {
 
 // The bits of a setting's flags word. Constants rather than an enumeration: the word is stored and
 // combined as a plain unsigned number, and its bits are tested one by one.
-inline constexpr std::uint32_t DVR_SETTING_READONLY = 0x2;        // a status value the system writes
-inline constexpr std::uint32_t DVR_SETTING_PASSWORD = 0x4;        // a login password, held scrambled
-inline constexpr std::uint32_t DVR_SETTING_MULTILINE = 0x8;       // a text area
-inline constexpr std::uint32_t DVR_SETTING_NOSAVE = 0x10;         // never written, asks for no save
-inline constexpr std::uint32_t DVR_SETTING_SECRET = 0x20;         // a credential, held scrambled
-inline constexpr std::uint32_t DVR_SETTING_REALTIME = 0x40;       // a live adjustment
-inline constexpr std::uint32_t DVR_SETTING_ADVANCED = 0x100;      // shown with advanced settings only
-inline constexpr std::uint32_t DVR_SETTING_COPYABLE = 0x200;      // a group whose settings can be copied
-inline constexpr std::uint32_t DVR_SETTING_INLINE = 0x1000;       // a check list placed in its row
-inline constexpr std::uint32_t DVR_SETTING_HIDDEN = 0x2000;       // hidden from the editors
-inline constexpr std::uint32_t DVR_SETTING_LOCAL = 0x4000;        // local to this recorder
-inline constexpr std::uint32_t DVR_SETTING_KEEP_VALUES = 0x8000;  // a filled choice keeps unlisted values
-inline constexpr std::uint32_t DVR_SETTING_HOST = 0x20000;        // a host name or address
-inline constexpr std::uint32_t DVR_SETTING_OBJECT_LINK = 0x40000; // names another object
-inline constexpr std::uint32_t DVR_SETTING_GUI_FLAGGED = 0x80000; // a button that opens an editor dialog
-inline constexpr std::uint32_t DVR_SETTING_ERROR = 0x100000;      // shown in the error state
-inline constexpr std::uint32_t DVR_SETTING_ADMIN_ONLY = 0x200000; // shown to administrators only
+inline constexpr std::uint32_t DVR_SETTING_READONLY = 0x2;           // a status value the system writes
+inline constexpr std::uint32_t DVR_SETTING_PASSWORD = 0x4;           // a login password, held scrambled
+inline constexpr std::uint32_t DVR_SETTING_MULTILINE = 0x8;          // a text area
+inline constexpr std::uint32_t DVR_SETTING_NOSAVE = 0x10;            // never written, asks for no save
+inline constexpr std::uint32_t DVR_SETTING_SECRET = 0x20;            // a credential, held scrambled
+inline constexpr std::uint32_t DVR_SETTING_REALTIME = 0x40;          // a live adjustment
+inline constexpr std::uint32_t DVR_SETTING_ADVANCED = 0x100;         // shown with advanced settings only
+inline constexpr std::uint32_t DVR_SETTING_COPYABLE = 0x200;         // a group whose settings can be copied
+inline constexpr std::uint32_t DVR_SETTING_INLINE = 0x1000;          // a check list placed in its row
+inline constexpr std::uint32_t DVR_SETTING_HIDDEN = 0x2000;          // hidden from the editors
+inline constexpr std::uint32_t DVR_SETTING_LOCAL = 0x4000;           // local to this recorder
+inline constexpr std::uint32_t DVR_SETTING_KEEP_VALUES = 0x8000;     // a filled choice keeps unlisted values
+inline constexpr std::uint32_t DVR_SETTING_HOST = 0x20000;           // a host name or address
+inline constexpr std::uint32_t DVR_SETTING_OBJECT_LINK = 0x40000;    // names another object
+inline constexpr std::uint32_t DVR_SETTING_GUI_FLAGGED = 0x80000;    // a button that opens an editor dialog
+inline constexpr std::uint32_t DVR_SETTING_ERROR = 0x100000;         // shown in the error state
+inline constexpr std::uint32_t DVR_SETTING_ADMIN_ONLY = 0x200000;    // shown to administrators only
 inline constexpr std::uint32_t DVR_SETTING_CAMERA_NATIVE = 0x400000; // a camera's own parameter
 
 // One stored choice of a setting. A plain value.
-class dvrOption
-{
+class dvrOption {
 public:
     // An empty value becomes a copy of the label.
     dvrOption(dvr::UString label, dvr::UString value, std::int32_t intValue);
@@ -99,8 +98,7 @@ using ChoiceList = std::vector<std::pair<UString, UString>>;
 // Produces the choices of a setting when asked (cameras, rules, serial ports...), in place of stored
 // options. Not owned by the setting: a filler outlives every set that refers to it. fill may be called
 // from any thread, with no lock of the setting set held; a filler guards its own shared lists.
-class OptionFiller
-{
+class OptionFiller {
 public:
     virtual ~OptionFiller() = default;
 
@@ -113,8 +111,7 @@ public:
 // The record a setting set passes to its observers with DVR_NOTIFY_SETTING_CHANGE (value, flags or
 // dependency changed), DVR_NOTIFY_SETTING_OPTIONS and DVR_NOTIFY_SETTING_LIMITS (name only). It lives
 // for one synchronous delivery; observers copy what they keep.
-class dvrChangedSetting : public dvrNotifyData
-{
+class dvrChangedSetting : public dvrNotifyData {
 public:
     // Change bits: which members carry news.
     enum : int {
@@ -149,6 +146,10 @@ private:
     dvr::UString m_depend;
 };
 
+// Whether a notification is the change (DVR_NOTIFY_SETTING_CHANGE) of the setting of that name: what
+// the windows that follow one setting of an object (its "name" for their title) ask of each delivery.
+bool isChangeOfSetting(dvrNotifyFlag flag, dvrNotifyData const* data, dvr::UString const& name);
+
 // One entry of a setting set: a typed value with its name, label, tooltip, control and value type,
 // flags word, limits, stored choices or a choice filler, and a dependency on another setting. A
 // setting stores no default value.
@@ -157,8 +158,7 @@ private:
 // the read lock, changes under the write lock). The two cached converse forms of the value (the text
 // of an integer setting, the integer of a text setting) are filled by readers, so they have a small
 // lock of their own, and getS hands out copies. Copying copies every member.
-class dvrSetting
-{
+class dvrSetting {
 public:
     using Type = std::pair<dvrControlType, dvrValueType>;
     using Limits = std::pair<std::int32_t, std::int32_t>; // minimum, maximum
@@ -233,8 +233,7 @@ public:
     // Reads a list text: the pieces between commas, each percent-decoded; pieces that do not decode
     // are skipped, empty ones kept. Writes the items to out (a back inserter or a set inserter) and
     // answers how many pieces decoded. The empty text has no items.
-    template <typename OutputIterator>
-    static std::size_t deserializeList(dvr::UString const& text, OutputIterator out)
+    template <typename OutputIterator> static std::size_t deserializeList(dvr::UString const& text, OutputIterator out)
     {
         std::size_t count = 0;
         for (auto& item : listItems(text)) {
@@ -289,8 +288,8 @@ private:
     mutable std::mutex m_cacheLock; // guards the two caches only
     mutable boost::optional<dvr::UString> m_cachedText;
     mutable boost::optional<std::int32_t> m_cachedInt;
-    mutable std::atomic<bool> m_watched{false}; // see watchIdentity; a copy is not watched
-    mutable std::atomic<bool> m_journaled{false};        // a journal is kept: m_journal is set
+    mutable std::atomic<bool> m_watched{false};             // see watchIdentity; a copy is not watched
+    mutable std::atomic<bool> m_journaled{false};           // a journal is kept: m_journal is set
     mutable std::shared_ptr<dvr::SettingJournal> m_journal; // guarded by m_cacheLock
-    mutable void const* m_journalToken = nullptr;          // guarded by m_cacheLock
+    mutable void const* m_journalToken = nullptr;           // guarded by m_cacheLock
 };

@@ -81,10 +81,7 @@ KCertificateWarningDialog::~KCertificateWarningDialog()
 
 void KCertificateWarningDialog::receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData* data)
 {
-    if (flag != DVR_NOTIFY_SETTING_CHANGE)
-        return;
-    auto const* const changed = dynamic_cast<dvrChangedSetting const*>(data);
-    if (changed != nullptr && changed->getName() == acceptSetting)
+    if (isChangeOfSetting(flag, data, acceptSetting))
         requestClose();
 }
 

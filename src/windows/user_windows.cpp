@@ -230,8 +230,7 @@ Window::AccessRights UserSettingsWindow::rightsRequired() const
 
 void UserSettingsWindow::receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData* data)
 {
-    auto const* const changed = dynamic_cast<dvrChangedSetting const*>(data);
-    if (flag != DVR_NOTIFY_SETTING_CHANGE || changed == nullptr || changed->getName() != dvr::US("name"))
+    if (!isChangeOfSetting(flag, data, dvr::US("name")))
         return;
     call([this] {
         dvrSharedObject<dvrUser> const shown = m_user.get();
@@ -378,8 +377,7 @@ std::vector<dvr::UString> GroupSettingsWindow::selectedMembers() const
 void GroupSettingsWindow::receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData* data)
 {
     if (flag == DVR_NOTIFY_SETTING_CHANGE) {
-        auto const* const changed = dynamic_cast<dvrChangedSetting const*>(data);
-        if (changed != nullptr && changed->getName() == dvr::US("name"))
+        if (isChangeOfSetting(flag, data, dvr::US("name")))
             call([this] { refreshTitle(); });
         return;
     }
