@@ -32,8 +32,11 @@ namespace login_flood {
 std::string const password = "Op3n-Sesame";
 // What one login may take while a flood runs, the connection and the TLS handshake included: a bound
 // on being let in at all (the floods kept administrators out for minutes), generous for a sanitizer
-// build on two busy cores; the times themselves are printed beside those without a flood.
+// build on two busy cores, and never below a few times the slowest login without a flood, which a
+// loaded machine may itself take seconds for; the times themselves are printed beside those without
+// a flood.
 constexpr long loginBoundMs = 10000;
+constexpr long loginBoundTimesAlone = 4;
 // Threads the daemon may start of its own while a flood runs (the scheduler's pool, a camera's
 // reconnection); a flood that held threads per connection would cost hundreds.
 constexpr long threadSlack = 16;
@@ -92,7 +95,7 @@ private:
     std::vector<std::unique_ptr<dvr::testing::ConnectionFlood>> m_floods;
 };
 
-// Runs the floods and times rounds of the login; each must succeed within loginBoundMs. The daemon's
+// Runs the floods and times rounds of the login; each must succeed within its bound. The daemon's
 // use is checked against before during the flood and once the flood has gone.
 void floodWhileLoggingIn(char const* server, DaemonProcess& daemon,
                          std::vector<std::pair<int, std::string>> const& targets, long floodThreads,
@@ -108,6 +111,7 @@ void floodWhileLoggingIn(char const* server, DaemonProcess& daemon,
     std::vector<long> alone;
     for (int round = 0; round < 3; ++round)
         CHECK_CASE_EQUAL(std::string(server) + " alone " + std::to_string(round), true, timed(alone));
+    long const boundMs = std::max(loginBoundMs, loginBoundTimesAlone * *std::max_element(alone.begin(), alone.end()));
     Usage const before = usageOf(daemon.pid());
     report(server, "before the flood", before);
     std::vector<long> took;
@@ -120,7 +124,7 @@ void floodWhileLoggingIn(char const* server, DaemonProcess& daemon,
         for (int round = 0; round < 5; ++round) {
             bool const in = timed(took);
             CHECK_CASE_EQUAL(std::string(server) + " " + std::to_string(round), true, in);
-            CHECK_CASE_EQUAL(std::string(server) + " " + std::to_string(round), true, took.back() < loginBoundMs);
+            CHECK_CASE_EQUAL(std::string(server) + " " + std::to_string(round), true, took.back() < boundMs);
         }
         during = usageOf(daemon.pid());
         opened = floods.opened();

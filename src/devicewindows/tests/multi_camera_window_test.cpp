@@ -16,6 +16,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -142,11 +143,18 @@ SUITE(MultiCameraWindow)
         // Select all: every camera but the remote recorder's and the one the login may not see.
         services.hidden = {yardId};
         raise("addall", KEVT_CLICKED);
+        // The board's camera has a made-up name, so its place among the names (byte order) varies.
         std::string const board = boardCamera->getName().getUTF8();
-        CHECK(names(w) == (std::vector<std::string>{atticId, board, gateId}));
-        CHECK(rows() == (std::vector<std::string>{row("Attic", atticId),
-                                                  row(boardCamera->getLabel().getUTF8().c_str(), board.c_str()),
-                                                  row("Gate", gateId)}));
+        std::vector<std::pair<std::string, std::string>> all{
+            {atticId, "Attic"}, {board, boardCamera->getLabel().getUTF8()}, {gateId, "Gate"}};
+        std::sort(all.begin(), all.end());
+        std::vector<std::string> allNames, allRows;
+        for (auto const& [name, label] : all) {
+            allNames.push_back(name);
+            allRows.push_back(row(label.c_str(), name.c_str()));
+        }
+        CHECK(names(w) == allNames);
+        CHECK(rows() == allRows);
         raise("clearall", KEVT_CLICKED);
         CHECK(names(w).empty() && rows().empty());
         CHECK(removeDisabled());

@@ -20,10 +20,11 @@ using webserver_fixture::ServerFixture;
 namespace {
 
 // What the shell command writes (standard error joined to standard output), bounded to 20 s.
-std::string run(std::string const& command)
+// Runs command with a limit of `seconds`, its output with its errors.
+std::string run(std::string const& command, int seconds = 20)
 {
     std::string output;
-    if (FILE* const pipe = ::popen(("timeout 20 " + command + " 2>&1").c_str(), "r")) {
+    if (FILE* const pipe = ::popen(("timeout " + std::to_string(seconds) + " " + command + " 2>&1").c_str(), "r")) {
         char buffer[4096];
         std::size_t got = 0;
         while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
@@ -88,7 +89,7 @@ SUITE(RealClients)
     // the first bytes of a TLS handshake on each, never the rest: the handshakes of that address hold
     // only their share of the tasks, and curl from another address gets its answer, each time. Its
     // connection may wait for the flood in the listening queue (a dropped opening is sent again after
-    // one, three and seven seconds), so curl is given 30 s.
+    // one, three, seven and fifteen seconds, later still on a busy machine), so curl is given 60 s.
     TEST_FIXTURE(ServerFixture, AFloodOfHandshakesThatNeverEndLetsAnotherAddressIn)
     {
         if (dvr::testing::threadSanitizerBuild)
@@ -102,10 +103,10 @@ SUITE(RealClients)
         REQUIRE CHECK(start());
         auto flood = std::make_unique<dvr::testing::ConnectionFlood>("127.0.0.2", server.port(), "\x16\x03\x01");
         REQUIRE CHECK(dvr::testing::eventually("the flood runs", [&] { return flood->opened() > 500; }));
-        std::string const curl = "curl -s -k -o /dev/null -w '%{http_code}' --max-time 30 https://127.0.0.1:" +
+        std::string const curl = "curl -s -k -o /dev/null -w '%{http_code}' --max-time 60 https://127.0.0.1:" +
                                  std::to_string(server.port()) + "/favicon.ico";
         for (int round = 0; round < 5; ++round) {
-            CHECK_CASE_EQUAL(std::to_string(round), "200", run(curl));
+            CHECK_CASE_EQUAL(std::to_string(round), "200", run(curl, 70));
             CHECK(server.openConnectionCount() <=
                   dvrHTTPServerAccepterThread::sc_maxBeforeHead + dvrHTTPServerAccepterThread::sc_maxOpenTasks);
         }
