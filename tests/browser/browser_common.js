@@ -68,7 +68,7 @@ function runBounded(limitMs, work) {
         if (result !== undefined)
             console.log(JSON.stringify(result));
     }, (error) => {
-        console.error(error.message);
+        console.error(error.stack);
         process.exit(1);
     });
 }

@@ -8,9 +8,11 @@
 // Before bob, a group "Viewers" is added through "+" on Permissions and given the web login and live
 // rights on its page; bob joins it as the only group and logs in, noting where he lands and what the
 // settings page tells him.
+// Then alice changes her own password on her page and logs in with it in another browser, while the
+// old one is refused.
 // Screenshots go into the folder: first-user.png (the dialog), group.png (the group's page), users.png
-// (bob's page) and
-// users-remove.png (the confirmation). Prints one JSON line. Exit 77 when the browser cannot start, 1
+// (bob's page), users-remove.png (the confirmation) and password.png (the password dialog with its
+// mismatch). Prints one JSON line. Exit 77 when the browser cannot start, 1
 // on any failure; every wait is bounded.
 'use strict';
 const path = require('path');
@@ -20,8 +22,9 @@ const viewport = { width: 1280, height: 800 };
 const usersMenu = '#menu [data-submenu="users"]';
 const groupsMenu = '#menu [data-submenu="groups"]';
 
-// Ticks a check box as a person does: first its tab's button, when the box lies on a tab not shown.
-async function tick(page, box) {
+// Shows the tab that holds the element, as a person does: presses its tab's button when the element
+// lies on a tab not shown.
+async function reveal(page, box) {
     const tab = await page.$eval(box, (node) => {
         const panel = node.closest('[data-type="tab"]');
         if (!panel)
@@ -33,6 +36,11 @@ async function tick(page, box) {
         const buttons = await area.$$(':scope > .tabs > .tab-button');
         await buttons[tab].click();
     }
+}
+
+// Ticks a check box as a person does, its tab shown first.
+async function tick(page, box) {
+    await reveal(page, box);
     await page.check(box);
 }
 
@@ -57,7 +65,7 @@ async function main() {
     const browser = await launchOrSkip();
     try {
         const context = await browser.newContext({ viewport: viewport });
-        const page = await context.newPage();
+        let page = await context.newPage();
         page.setDefaultTimeout(20000);
         const result = {};
 
@@ -128,6 +136,48 @@ async function main() {
             .some((node) => node.textContent.startsWith('bob')), usersMenu);
         result.usersAfterRemoval = await menuUsers(page);
 
+        // Alice changes her own password on her page (typed twice, a mismatch refused first) and logs
+        // in with the new one in another browser; the old one no longer lets her in.
+        await page.click(usersMenu + ' .menu-children .menu-title >> text=alice');
+        const own = '#page [data-window="usersettings"]';
+        const changeButton = own + ' button:has-text("Change password")';
+        await page.waitForSelector(changeButton, { state: 'attached' });
+        await reveal(page, changeButton);
+        await page.click(changeButton);
+        const change = '#dialogs [data-window="changepassword"]';
+        await page.waitForSelector(change + ' input[name="password1st"]', { state: 'visible' });
+        await page.fill(change + ' input[name="password1st"]', 'N3w-Sesame');
+        await page.fill(change + ' input[name="password2nd"]', 'N3w-Sesamf');
+        await page.click(change + ' button[data-element="changepasswordbutton"]');
+        await page.waitForFunction((s) => {
+            const node = document.querySelector(s + ' [data-element="passerror"]');
+            return node !== null && node.textContent !== '';
+        }, change);
+        result.mismatch = await page.$eval(change + ' [data-element="passerror"]', (node) => node.textContent);
+        await page.screenshot({ path: path.join(folder, 'password.png') });
+        await page.fill(change + ' input[name="password2nd"]', 'N3w-Sesame');
+        await page.click(change + ' button[data-element="changepasswordbutton"]');
+        await page.waitForSelector(change, { state: 'detached' });
+        const again = await (await browser.newContext({ viewport: viewport })).newPage();
+        again.setDefaultTimeout(20000);
+        result.newPasswordLanded = new URL((await logIn(again, base, 'alice', 'N3w-Sesame', { explain: true })).url()).pathname;
+        const old = await (await browser.newContext({ viewport: viewport })).newPage();
+        old.setDefaultTimeout(20000);
+        await old.goto(base + '/');
+        await old.waitForSelector('input[name="loginname"]');
+        await old.fill('input[name="loginname"]', 'alice');
+        await old.fill('input[name="password"]', 'Op3n-Sesame');
+        await old.click('button[data-controltype="submit"]');
+        await old.waitForFunction(() => {
+            const node = document.querySelector('[data-element="errorText"]');
+            return node !== null && node.textContent !== '';
+        });
+        result.oldPassword = await old.$eval('[data-element="errorText"]', (node) => node.textContent);
+        // The restart is asked for from the settings page of the new login.
+        await page.close();
+        page = again;
+        await page.goto(base + '/');
+
         // The restart, asked first: the notice tells the user to wait, then the recorder ends.
         await page.click('#systemmenu [data-systemmenu="restart"]');
         const restart = '#dialogs [data-window="restart"]';
@@ -142,4 +192,4 @@ async function main() {
     }
 }
 
-runBounded(150000, main);
+runBounded(200000, main);

@@ -61,7 +61,7 @@ SUITE(DaemonBrowserUsers)
         REQUIRE CHECK(waitForListener(port, 30s));
 
         Json::Value const result =
-            dvr::e2e::browserResult("users.js", std::to_string(port) + " '" + screenshots.string() + "'", 170);
+            dvr::e2e::browserResult("users.js", std::to_string(port) + " '" + screenshots.string() + "'", 220);
 
         CHECK_EQUAL("Add user", result["firstTitle"].asString());
         // The first user logged the browser in: the session's token and the account.
@@ -77,13 +77,18 @@ SUITE(DaemonBrowserUsers)
         CHECK(result["question"].asString().starts_with("Remove user bob"));
         CHECK(listed(result["usersAfterRemoval"]).find("bob") == std::string::npos);
 
+        // Her own new password lets alice in; the old one does not.
+        CHECK_EQUAL("Passwords do not match.", result["mismatch"].asString());
+        CHECK_EQUAL("/live", result["newPasswordLanded"].asString());
+        CHECK(!result["oldPassword"].asString().empty());
+
         // The settings file keeps alice, scrambled, and not bob.
         CHECK(daemon.waitForFile(home.settingsFile(), "loginname string alice\n", 90s));
         std::string const saved = dvr::e2e::readFile(home.settingsFile());
-        CHECK(saved.find("Op3n-Sesame") == std::string::npos);
+        CHECK(saved.find("Op3n-Sesame") == std::string::npos && saved.find("N3w-Sesame") == std::string::npos);
         CHECK(saved.find("loginname string bob") == std::string::npos);
 
-        for (char const* name : {"first-user.png", "group.png", "users.png", "users-remove.png"})
+        for (char const* name : {"first-user.png", "group.png", "users.png", "users-remove.png", "password.png"})
             CHECK_CASE(name, std::filesystem::exists(screenshots / name) &&
                                  std::filesystem::file_size(screenshots / name) > 0);
 
