@@ -11,9 +11,9 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sstream>
 #include <pwd.h>
 #include <sched.h>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -217,6 +217,19 @@ std::string readFile(std::filesystem::path const& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ProcessUsage usageOf(pid_t pid)
+{
+    ProcessUsage usage;
+    std::istringstream lines(readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Threads:", 0) == 0)
+            usage.threads = std::atol(line.c_str() + 8);
+        else if (line.rfind("VmRSS:", 0) == 0)
+            usage.rssKiB = std::atol(line.c_str() + 6);
+    }
+    return usage;
 }
 
 bool DaemonProcess::ended() const

@@ -89,6 +89,13 @@ inline std::string const startedLine = "Vorelt (" VORELT_VERSION ") started.";
 // The whole text of a file; empty when it cannot be read.
 std::string readFile(std::filesystem::path const& file);
 
+// Threads and resident memory (KiB) of a process, from /proc/<pid>/status; zeros when it is gone.
+struct ProcessUsage {
+    long threads = 0;
+    long rssKiB = 0;
+};
+ProcessUsage usageOf(pid_t pid);
+
 // Runs the shell command line; true when it ended with status 0.
 bool runShell(std::string const& command);
 

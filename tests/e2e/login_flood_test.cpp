@@ -16,10 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,23 +44,8 @@ constexpr long threadSlack = 16;
 constexpr long protocolFloodThreads = 8 * 3;
 constexpr long webFloodThreads = 2 * 8;
 
-struct Usage {
-    long threads = 0;
-    long rssKiB = 0;
-};
-
-Usage usageOf(pid_t pid)
-{
-    Usage usage;
-    std::istringstream lines(dvr::e2e::readFile("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Threads:", 0) == 0)
-            usage.threads = std::atol(line.c_str() + 8);
-        else if (line.rfind("VmRSS:", 0) == 0)
-            usage.rssKiB = std::atol(line.c_str() + 6);
-    }
-    return usage;
-}
+using Usage = dvr::e2e::ProcessUsage;
+using dvr::e2e::usageOf;
 
 void report(char const* server, char const* when, Usage const& usage)
 {

@@ -21,13 +21,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,24 +43,8 @@ std::string const password = "Op3n-Sesame";
 // store's work); a flood that cost threads would cost hundreds.
 constexpr long threadSlack = 8;
 
-// Threads and resident memory (KiB) of a process, from /proc/<pid>/status.
-struct Usage {
-    long threads = 0;
-    long rssKiB = 0;
-};
-
-Usage usageOf(pid_t pid)
-{
-    Usage usage;
-    std::istringstream lines(dvr::e2e::readFile("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Threads:", 0) == 0)
-            usage.threads = std::atol(line.c_str() + 8);
-        else if (line.rfind("VmRSS:", 0) == 0)
-            usage.rssKiB = std::atol(line.c_str() + 6);
-    }
-    return usage;
-}
+using Usage = dvr::e2e::ProcessUsage;
+using dvr::e2e::usageOf;
 
 void report(char const* when, Usage const& usage)
 {
@@ -86,12 +69,12 @@ public:
     {
         using rtsp::AuthenticationDatabase;
         std::string const ha1 = AuthenticationDatabase::md5Hex(m_user + ":" + rtsp::defaultRealm + ":" + password);
-        std::string const response =
-            AuthenticationDatabase::md5Hex(ha1 + ":" + m_nonce + ":" + AuthenticationDatabase::md5Hex(method + ":" + url));
+        std::string const response = AuthenticationDatabase::md5Hex(ha1 + ":" + m_nonce + ":" +
+                                                                    AuthenticationDatabase::md5Hex(method + ":" + url));
         return m_client.request(method, url,
                                 "Authorization: Digest username=\"" + m_user + "\", realm=\"" + rtsp::defaultRealm +
-                                    "\", nonce=\"" + m_nonce + "\", uri=\"" + url + "\", response=\"" + response + "\"\r\n" +
-                                    headers);
+                                    "\", nonce=\"" + m_nonce + "\", uri=\"" + url + "\", response=\"" + response +
+                                    "\"\r\n" + headers);
     }
     std::string setupUdp(std::string const& url, int clientPort)
     {
@@ -175,14 +158,16 @@ SUITE(DaemonRtspServerLoad)
         dvr::e2e::DaemonHome home;
         std::string const server = "c0000000-0000-4000-8000-000000000051";
         std::string const camera = "c0000000-0000-4000-8000-000000000052";
-        REQUIRE CHECK(home.writeSettings(dvr::e2e::rtspServerWithLoginsLines(password, server, port, camera, source.port())));
+        REQUIRE CHECK(
+            home.writeSettings(dvr::e2e::rtspServerWithLoginsLines(password, server, port, camera, source.port())));
         DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), dvr::e2e::startedLine, 120s));
         REQUIRE CHECK(dvr::e2e::waitForListener(port, 30s));
         std::string const base = "rtsp://127.0.0.1:" + std::to_string(port) + "/";
         auto const asUser = [&](std::string const& user, std::string const& parameters) {
-            return "rtsp://" + user + ":" + password + "@127.0.0.1:" + std::to_string(port) + "/" + camera + "?" + parameters;
+            return "rtsp://" + user + ":" + password + "@127.0.0.1:" + std::to_string(port) + "/" + camera + "?" +
+                   parameters;
         };
         // The camera streams before the floods begin.
         std::string const probed = dvr::e2e::probeUntilCodec(asUser("carol", "live=true"), "h264", 60);
@@ -231,7 +216,10 @@ SUITE(DaemonRtspServerLoad)
                 logins.push_back(std::make_unique<Login>(port, "bob", rendered));
                 REQUIRE CHECK(logins.back()->ready());
                 for (int setup = 0; setup < 10; ++setup)
-                    refused += startsWith(logins.back()->setupUdp(rendered + "/track1", 41000 + 2 * setup), "RTSP/1.0 404") ? 1 : 0;
+                    refused +=
+                        startsWith(logins.back()->setupUdp(rendered + "/track1", 41000 + 2 * setup), "RTSP/1.0 404")
+                            ? 1
+                            : 0;
             }
             CHECK_EQUAL(300, refused);
             Usage const during = usageOf(daemon.pid());
@@ -262,8 +250,9 @@ SUITE(DaemonRtspServerLoad)
             CHECK(during.rssKiB <= before.rssKiB + 150 * 1024);
         }
         // Their sessions ended with their connections; the views' threads are gone soon after.
-        CHECK(dvr::testing::eventually("the streams' threads to end",
-                                       [&] { return usageOf(daemon.pid()).threads <= before.threads + threadSlack; }, 60s));
+        CHECK(dvr::testing::eventually(
+            "the streams' threads to end",
+            [&] { return usageOf(daemon.pid()).threads <= before.threads + threadSlack; }, 60s));
         report("after the SETUP floods", usageOf(daemon.pid()));
 
         // Connections that never log in, from one address as fast as a client can open them, while
@@ -277,14 +266,15 @@ SUITE(DaemonRtspServerLoad)
                 Login admin(port, "alice", base + camera);
                 std::string const described = admin.ready() ? admin.request("DESCRIBE", base + camera) : std::string();
                 long const took = static_cast<long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                        .count());
                 slowest = std::max(slowest, took);
                 CHECK_CASE_EQUAL(round, true, startsWith(described, "RTSP/1.0 200 OK"));
                 CHECK_CASE_EQUAL(round, true, took < 2000);
             }
             Usage const during = usageOf(daemon.pid());
-            std::printf("RTSP server load: %ld connections opened, slowest administrator login %ld ms\n", flood.opened(),
-                        slowest);
+            std::printf("RTSP server load: %ld connections opened, slowest administrator login %ld ms\n",
+                        flood.opened(), slowest);
             report("during the connection flood", during);
             CHECK(during.threads <= before.threads + threadSlack);
             CHECK(during.rssKiB <= before.rssKiB + 150 * 1024);
@@ -300,10 +290,12 @@ SUITE(DaemonRtspServerLoad)
             for (char const* user : {"alice", "bob"}) {
                 Login other(port, user, rendered);
                 for (char const* method : {"TEARDOWN", "PLAY"})
-                    CHECK_CASE_EQUAL(std::string(user) + " " + method, true,
-                                     startsWith(other.request(method, rendered, "Session: " + session + "\r\n"), "RTSP/1.0 454"));
+                    CHECK_CASE_EQUAL(
+                        std::string(user) + " " + method, true,
+                        startsWith(other.request(method, rendered, "Session: " + session + "\r\n"), "RTSP/1.0 454"));
             }
-            CHECK(startsWith(carolLogin.request("GET_PARAMETER", rendered, "Session: " + session + "\r\n"), "RTSP/1.0 200"));
+            CHECK(startsWith(carolLogin.request("GET_PARAMETER", rendered, "Session: " + session + "\r\n"),
+                             "RTSP/1.0 200"));
             auto const signalled = std::chrono::steady_clock::now();
             daemon.signal(SIGTERM);
             std::optional<int> const status = daemon.wait(60s);
