@@ -5,6 +5,7 @@
 #include "objects/setting.h"
 #include "objects/setting_set.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -42,15 +43,15 @@ void dvrServerSearchTask::execute()
     if (checkForAbort())
         return;
     for (dvrSharedObject<dvrObject> const& found : m_found)
-        if (found)
-            refreshLink(*found, search.configuredDevices());
+        if (found && refreshLink(*found, search.configuredDevices()))
+            m_configured.push_back(found.operator->());
 }
 
-void dvrServerSearchTask::refreshLink(dvrObject const& found, FoundList const& configured)
+bool dvrServerSearchTask::refreshLink(dvrObject const& found, FoundList const& configured)
 {
     std::optional<int> const serial = linkSerialOf(found);
     if (!serial)
-        return;
+        return false;
     for (dvrSharedObject<dvrObject> const& device : configured) {
         if (!device || device.operator->() == &found || linkSerialOf(*device) != serial)
             continue;
@@ -64,8 +65,9 @@ void dvrServerSearchTask::refreshLink(dvrObject const& found, FoundList const& c
             m_addressChanges.push_back({device, host, foundHost});
         if (settings.getI(linkPortKey) != offered.getI(linkPortKey))
             settings.setI(linkPortKey, offered.getI(linkPortKey));
-        return;
+        return true;
     }
+    return false;
 }
 
 void dvrServerSearchTask::abort()
@@ -82,6 +84,12 @@ dvrServerSearchTask::FoundList dvrServerSearchTask::getFoundDevices() const
 {
     std::lock_guard lock(m_lock);
     return m_found;
+}
+
+bool dvrServerSearchTask::isConfigured(dvrObject const* found) const
+{
+    std::lock_guard lock(m_lock);
+    return std::find(m_configured.begin(), m_configured.end(), found) != m_configured.end();
 }
 
 std::vector<dvrServerSearchTask::AddressChange> dvrServerSearchTask::getAddressChanges() const

@@ -19,7 +19,7 @@
 // link device per answering recorder, in order of arrival, for whoever started it (the network
 // settings window) to offer. Then it brings the configured links up to date: the first configured
 // device whose integer "sernr" equals a found recorder's takes over that recorder's "name" (its
-// label) and "port" where they differ.
+// label) and "port" where they differ, and the found recorder counts as configured already.
 //
 // A LAN answer is not proof of where a recorder lives: anyone on the network can answer for any
 // serial number. So a found address ("host") that differs from a link's numeric IPv4 host is not
@@ -59,6 +59,10 @@ public:
     // A copy of the found devices (further handles of the same objects).
     FoundList getFoundDevices() const;
 
+    // Whether the run found a configured link with the found device's serial number (and refreshed
+    // it); false for a device the run did not find, and for every device after an abort.
+    bool isConfigured(dvrObject const* found) const;
+
     // The address changes the run found, in the order of the found list.
     std::vector<AddressChange> getAddressChanges() const;
 
@@ -67,11 +71,13 @@ public:
     int confirmAddressChanges();
 
 private:
-    void refreshLink(dvrObject const& found, FoundList const& configured);
+    // False when no configured device has the found one's serial number.
+    bool refreshLink(dvrObject const& found, FoundList const& configured);
 
     std::string const m_broadcastAddress;
     std::atomic<bool> m_abortRequested = false;
     mutable std::mutex m_lock;
-    FoundList m_found;                            // guarded by m_lock
+    FoundList m_found;                           // guarded by m_lock
     std::vector<AddressChange> m_addressChanges; // guarded by m_lock
+    std::vector<dvrObject const*> m_configured;  // guarded by m_lock: found devices with a configured link
 };

@@ -160,7 +160,7 @@ SUITE(ServerSearchTask)
 
     // Only the first link with the serial number is touched; an equal link gets no "set" command; a
     // device without a serial number never matches, not even a recorder reporting serial number 0; an
-    // unmatched recorder is still offered.
+    // unmatched recorder is still offered, and only the matched one counts as configured.
     TEST(TouchesOnlyTheFirstLinkWithTheSerialNumber)
     {
         SearchFixture fixture;
@@ -182,6 +182,10 @@ SUITE(ServerSearchTask)
         CHECK_EQUAL(ioCommands, ioUnit->commands.load());
         CHECK_EQUAL("io", ioUnit->setting("name"));
         CHECK(task.getAddressChanges().empty());
+        dvrServerSearchTask::FoundList const found = task.getFoundDevices();
+        CHECK(task.isConfigured(found[0].operator->()));
+        CHECK(!task.isConfigured(found[1].operator->()) && !task.isConfigured(found[2].operator->()));
+        CHECK(!task.isConfigured(first.operator->()));
     }
 
     TEST(AnAbortedSearchChangesNoLink)
@@ -197,5 +201,6 @@ SUITE(ServerSearchTask)
         CHECK_EQUAL("old", link->setting("name"));
         CHECK_EQUAL(7000, link->port());
         CHECK(task.getAddressChanges().empty());
+        CHECK(!task.isConfigured(task.getFoundDevices()[0].operator->()));
     }
 }
