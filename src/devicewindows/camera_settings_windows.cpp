@@ -1,4 +1,4 @@
-// The camera and connection windows; the multi-camera window's selection, grid and removal.
+// The multi-camera window (its selection, grid and removal) and the connections window.
 #include "devicewindows/camera_settings_windows.h"
 
 #include "core/core.h"
@@ -138,14 +138,6 @@ void MultiCameraWindow::onRemoveConfirmed(wxEvent&)
     requestPositiveNotice(dvr::UString::format(usa_(dvr::US("%i cameras removed successfully.")), removed));
     refreshGrid();
 }
-
-NetworkCamerasSettingsWindow::NetworkCamerasSettingsWindow() : Window(dvr::US("networkcameras"))
-{
-    addContent(usa_(dvr::US("Cameras")), dvr::US("networkcameras"));
-    addText(usa_(dvr::US("The cameras and the camera search cannot be shown here yet.")), dvr::UString());
-}
-
-NetworkCamerasSettingsWindow::~NetworkCamerasSettingsWindow() = default;
 
 NetworkConnectionsSettingsWindow::NetworkConnectionsSettingsWindow() : Window(dvr::US("networkconnections"))
 {

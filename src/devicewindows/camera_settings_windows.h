@@ -1,10 +1,10 @@
-// The camera and connection windows: MultiCameraWindow (several cameras picked in the settings menu,
-// listed and removed together), NetworkCamerasSettingsWindow (the cameras with the camera search) and
-// NetworkConnectionsSettingsWindow (the connections to other recorders). The window of one camera is
-// NetworkCameraSettingsWindow (devicewindows/network_camera_settings_window.h).
+// MultiCameraWindow: the several cameras picked in the settings menu, listed and removed together. The
+// window of one camera is NetworkCameraSettingsWindow (devicewindows/network_camera_settings_window.h),
+// the camera search NetworkCamerasSettingsWindow (devicewindows/network_cameras_settings_window.h).
+// Beside it, NetworkConnectionsSettingsWindow (the connections to other recorders).
 //
-// FIXME: least forms: the camera search and network connections windows each carry their id and
-// title with one line saying what they are for.
+// FIXME: least form: the network connections window carries its id and title with one line saying
+// what it is for.
 #pragma once
 
 #include "runtime/shared_object.h"
@@ -19,9 +19,7 @@ class WindowButton;
 class WindowGrid;
 class dvrCamera;
 
-// Each is made by the settings page or its menu on the page's thread and owned by the page that opens
-// it; none states a right.
-
+// Made by the settings page on the page's thread and owned by the page that opens it; states no right.
 // "multicamerasettings", a page window: the cameras the settings menu's "select" picked, by name
 // (dvrObject::getName) in byte order, each held weakly. The grid "selectedCameras" lists those that
 // still exist and the login may see (label and name); a camera deleted elsewhere keeps its name in
@@ -63,12 +61,6 @@ private:
     std::map<dvr::UString, dvrWeakSharedObject<dvrCamera>> m_selection;
     WindowGrid* m_grid = nullptr;           // owned by the element tree
     WindowButton* m_removeButton = nullptr; // owned by the element tree
-};
-
-class NetworkCamerasSettingsWindow : public Window {
-public:
-    NetworkCamerasSettingsWindow();
-    ~NetworkCamerasSettingsWindow() override;
 };
 
 class NetworkConnectionsSettingsWindow : public Window {

@@ -81,9 +81,24 @@ inline dvrCamera* makeFourInputBoardCamera(dvrDevice* device)
     return new FourInputBoardCamera(device);
 }
 
+// A network camera whose driver reaches it at its "host", as the camera search adds it.
+class HostCamera : public device_fixture::NetCamera {
+public:
+    explicit HostCamera(std::string type) : dvrObject(nullptr), NetCamera(std::move(type))
+    {
+        getSettingSet()->addHidden(dvr::US("host"), DVR_VALUE_STRING);
+    }
+};
+
+inline dvrDevice* makeHostCamera(char const* type, void*)
+{
+    return new HostCamera(type);
+}
+
 // The core fixture's types with "devwinio" (an I/O device), "devwinserver" (a service of the
-// recorder) and "devwinboard" (a capture board with four inputs); each is also registered in the process's device type
-// registry, which the windows read.
+// recorder), "devwinboard" (a capture board with four inputs), and "devwincam" and "devwincam2" (network
+// cameras with an address); each is also registered in the process's device type registry, which the
+// windows read, unless the registry knows its key already.
 inline DeviceTypeList const& types()
 {
     static DeviceTypeList const list = [] {
@@ -94,6 +109,10 @@ inline DeviceTypeList const& types()
                         dvr::DeviceCategory::Service});
         made.push_back({0, "devwinboard", "Four-input board", makeFourInputBoard, makeFourInputBoardCamera, nullptr,
                         dvr::Cameraness::NotCamera, dvr::DeviceCategory::CaptureBoard});
+        made.push_back({0, "devwincam", "Host camera", makeHostCamera, nullptr, nullptr, dvr::Cameraness::IsCamera,
+                        dvr::DeviceCategory::IPCamera});
+        made.push_back({0, "devwincam2", "Second host camera", makeHostCamera, nullptr, nullptr,
+                        dvr::Cameraness::IsCamera, dvr::DeviceCategory::IPCamera});
         for (PeripheralFactory<dvrDevice> const& type : made)
             if (getDeviceType(type.typeKey) == nullptr)
                 registerDeviceType(type);

@@ -10,6 +10,7 @@
 #include "devicewindows/camera_settings_windows.h"
 #include "devicewindows/device_settings_window.h"
 #include "devicewindows/network_camera_settings_window.h"
+#include "devicewindows/network_cameras_settings_window.h"
 #include "editors/analytic_settings_window.h"
 #include "objects/core_services.h"
 #include "objects/setting_set.h"

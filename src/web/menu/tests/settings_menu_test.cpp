@@ -252,7 +252,7 @@ SUITE(SettingsMenu)
              "00000000-0000-0000-0000-000000000005",
              "networkcamerasettings",
              {}},
-            {"networkCameras", "", "networkcameras", {}},
+            {"networkCameras", "", "networkcamerassettings", {}},
             {"networkCameras", "front", "networkcamerasettings", {}},
             {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000008", "analyzersettings", {}},
             {"00000000-0000-0000-0000-000000000006", "00000000-0000-0000-0000-000000000013", "", {}},
