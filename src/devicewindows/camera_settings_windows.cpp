@@ -1,4 +1,4 @@
-// The multi-camera window (its selection, grid and removal) and the connections window.
+// The multi-camera window: its selection, grid and removal.
 #include "devicewindows/camera_settings_windows.h"
 
 #include "core/core.h"
@@ -138,11 +138,3 @@ void MultiCameraWindow::onRemoveConfirmed(wxEvent&)
     requestPositiveNotice(dvr::UString::format(usa_(dvr::US("%i cameras removed successfully.")), removed));
     refreshGrid();
 }
-
-NetworkConnectionsSettingsWindow::NetworkConnectionsSettingsWindow() : Window(dvr::US("networkconnections"))
-{
-    addContent(usa_(dvr::US("Connections")), dvr::US("networkconnections"));
-    addText(usa_(dvr::US("The connections to other recorders cannot be shown here yet.")), dvr::UString());
-}
-
-NetworkConnectionsSettingsWindow::~NetworkConnectionsSettingsWindow() = default;

@@ -1,10 +1,6 @@
 // MultiCameraWindow: the several cameras picked in the settings menu, listed and removed together. The
 // window of one camera is NetworkCameraSettingsWindow (devicewindows/network_camera_settings_window.h),
 // the camera search NetworkCamerasSettingsWindow (devicewindows/network_cameras_settings_window.h).
-// Beside it, NetworkConnectionsSettingsWindow (the connections to other recorders).
-//
-// FIXME: least form: the network connections window carries its id and title with one line saying
-// what it is for.
 #pragma once
 
 #include "runtime/shared_object.h"
@@ -61,10 +57,4 @@ private:
     std::map<dvr::UString, dvrWeakSharedObject<dvrCamera>> m_selection;
     WindowGrid* m_grid = nullptr;           // owned by the element tree
     WindowButton* m_removeButton = nullptr; // owned by the element tree
-};
-
-class NetworkConnectionsSettingsWindow : public Window {
-public:
-    NetworkConnectionsSettingsWindow();
-    ~NetworkConnectionsSettingsWindow() override;
 };

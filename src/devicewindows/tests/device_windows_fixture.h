@@ -13,6 +13,7 @@
 #include "window/window_element_events.h"
 #include "window/window_events.h"
 
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -96,9 +97,10 @@ inline dvrDevice* makeHostCamera(char const* type, void*)
 }
 
 // The core fixture's types with "devwinio" (an I/O device), "devwinserver" (a service of the
-// recorder), "devwinboard" (a capture board with four inputs), and "devwincam" and "devwincam2" (network
-// cameras with an address); each is also registered in the process's device type registry, which the
-// windows read, unless the registry knows its key already.
+// recorder), "devwinboard" (a capture board with four inputs), "devwincam" and "devwincam2" (network
+// cameras with an address), and the recorder's servers "httpserver",
+// "smtpserver" and "rtspserver"; each is also registered in the process's device type registry, which
+// the windows read, unless the registry knows its key already.
 inline DeviceTypeList const& types()
 {
     static DeviceTypeList const list = [] {
@@ -113,6 +115,10 @@ inline DeviceTypeList const& types()
                         dvr::DeviceCategory::IPCamera});
         made.push_back({0, "devwincam2", "Second host camera", makeHostCamera, nullptr, nullptr,
                         dvr::Cameraness::IsCamera, dvr::DeviceCategory::IPCamera});
+        // Three of the recorder's own servers, which the system registers without a driver here.
+        for (char const* server : {"httpserver", "smtpserver", "rtspserver"})
+            made.push_back({0, server, "Server", makePlainDevice, nullptr, nullptr, dvr::Cameraness::NotCamera,
+                            dvr::DeviceCategory::Service});
         for (PeripheralFactory<dvrDevice> const& type : made)
             if (getDeviceType(type.typeKey) == nullptr)
                 registerDeviceType(type);

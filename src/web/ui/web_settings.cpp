@@ -13,6 +13,7 @@
 #include "devicewindows/device_settings_window.h"
 #include "devicewindows/network_camera_settings_window.h"
 #include "devicewindows/network_cameras_settings_window.h"
+#include "devicewindows/network_connections_settings_window.h"
 #include "editors/analytic_settings_window.h"
 #include "editors/rule_settings_window.h"
 #include "editors/settings_window.h"

@@ -246,7 +246,7 @@ SUITE(SettingsMenu)
             {"users", "nobody", "", {}},
             {"groups", "00000000-0000-0000-0000-000000000012", "groupsettings", {Window::Groups}},
             {"groups", "", "groupsoverview", {}},
-            {"networkConnections", "", "networkconnections", {}},
+            {"networkConnections", "", "networkConnectionSettings", {}},
             {"networkConnections", "00000000-0000-0000-0000-000000000004", "devicesettings", {}},
             {"00000000-0000-0000-0000-000000000004",
              "00000000-0000-0000-0000-000000000005",
