@@ -30,6 +30,7 @@ CHANGING = {
     "devicesettings": ["remove", "ok", "apply"],
     "confirmdeviceremove": ["yes", "ok"],
     "networkcamerasettings": ["remove", "replace", "addanalyzer", "linkbuttons", "ok", "apply"],
+    "networkcamerassettings": ["add", "refresh", "networkinterface", "foundcameras"],
     "confirmcameraremove": ["yes", "ok"],
     "replacecameradialog": ["ok", "type"],
     "addanalyzerdialog": ["ok", "type"],
@@ -40,6 +41,11 @@ CHANGING = {
     "recordingSpace": ["remove", "add", "ok", "apply", "size"],
     "restart": ["yes", "ok", "restart"],
     "certwarningdialog": ["accept", "yes", "ok", "trust"],
+}
+
+# The grids of those windows whose submission carries rows: the rows sent hold every field's value.
+GRIDS = {
+    "networkcamerassettings": "foundcameras",
 }
 
 
@@ -89,6 +95,8 @@ def value_for(element):
         return "intruder"
     if element == "host":
         return "127.0.0.1"
+    if element == "ipaddress":
+        return "127.0.0.3"
     if element.startswith("c_") or element == "admin":
         return "true"
     return "rtsp"
@@ -181,6 +189,10 @@ class Page:
                                      "elementId": element, "controlType": control, "value": value_for(element)})
             await self.send({"messagetype": "window", "windowId": window, "contentId": content,
                              "controlType": "submit", "values": values})
+            if window in GRIDS:
+                row = dict(values, ipaddress=value_for("ipaddress"), type="0")
+                await self.send({"messagetype": "window", "windowId": window, "contentId": content,
+                                 "controlType": "submit", "arg": {GRIDS[window]: [row]}})
 
 
 async def settings_checks(args):
@@ -199,6 +211,9 @@ async def settings_checks(args):
         ("add network camera", {"messagetype": "menu", "command": "add", "id": "networkCameras"}),
         ("camera settings", {"messagetype": "menu", "command": "go", "submenu": "networkCameras",
                              "id": args.camera}),
+        ("camera search", {"messagetype": "menu", "command": "go", "submenu": "networkCameras", "id": ""}),
+        ("network connections", {"messagetype": "menu", "command": "go", "submenu": "networkConnections",
+                                 "id": ""}),
         ("device settings", {"messagetype": "menu", "command": "go", "submenu": "devices", "id": args.camera}),
         ("storage", {"messagetype": "menu", "command": "go", "submenu": "recordingSpaces", "id": "a"}),
         ("add storage", {"messagetype": "menu", "command": "add", "id": "recordingSpaces"}),

@@ -91,6 +91,8 @@ SUITE(DaemonWebRefusal)
                                               {"add_device", "adddevicedialog"},
                                               {"add_network_camera", "addnetworkcameradialog"},
                                               {"camera_settings", "networkcamerasettings"},
+                                              {"camera_search", "networkcamerassettings"},
+                                              {"network_connections", "networkConnectionSettings"},
                                               {"device_settings", "devicesettings"},
                                               {"add_storage", "addrecordingspacedialog"},
                                               {"storage_ok", "recordingspaceconfirm"},
