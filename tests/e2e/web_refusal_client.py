@@ -186,9 +186,9 @@ class Page:
             for element in ids:
                 for control in ("click", "change"):
                     await self.send({"messagetype": "window", "windowId": window, "contentId": content,
-                                     "elementId": element, "controlType": control, "value": value_for(element)})
+                                     "elementId": element, "controlType": control, "arg": value_for(element)})
             await self.send({"messagetype": "window", "windowId": window, "contentId": content,
-                             "controlType": "submit", "values": values})
+                             "controlType": "submit", "arg": values})
             if window in GRIDS:
                 row = dict(values, ipaddress=value_for("ipaddress"), type="0")
                 await self.send({"messagetype": "window", "windowId": window, "contentId": content,
