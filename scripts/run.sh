@@ -53,20 +53,29 @@ echo "Demo camera: rtsp://127.0.0.1:$port/h264 (user demo, password demo)"
 echo "The demo camera on the recorder's RTSP server: rtsp://127.0.0.1:$rtsp_port/d0000000-0000-4000-8000-00000000de70 (a login of the recorder's users)"
 
 cd "$home"
-if [ "$(id -u)" -eq 0 ]; then
-    # The daemon does not run as root: it runs as the unprivileged user with this home of its own.
-    chown -R vorelt:vorelt "$home"
-    setpriv --reuid=vorelt --regid=vorelt --init-groups env HOME="$home" "$daemon" --disable-watchdog \
-        --captureroot="$home/capture" "$@" &
-else
-    env HOME="$home" "$daemon" --disable-watchdog --captureroot="$home/capture" "$@" &
-fi
-daemon_pid=$!
-# Ctrl-C and SIGTERM reach the daemon, which stops; the script ends with its exit status.
-trap 'kill -TERM "$daemon_pid" 2>/dev/null || true' TERM INT
-status=0
-while kill -0 "$daemon_pid" 2>/dev/null; do
-    wait "$daemon_pid" || true
+# The daemon ends with status 72 when a user asks for a restart (the system menu's Restart): it is
+# started again at once. Ctrl-C and SIGTERM reach the daemon, which stops; the script then ends with
+# its exit status.
+restart_status=72
+stopping=0
+trap 'stopping=1; kill -TERM "$daemon_pid" 2>/dev/null || true' TERM INT
+while :; do
+    if [ "$(id -u)" -eq 0 ]; then
+        # The daemon does not run as root: it runs as the unprivileged user with this home of its own.
+        chown -R vorelt:vorelt "$home"
+        setpriv --reuid=vorelt --regid=vorelt --init-groups env HOME="$home" "$daemon" --disable-watchdog \
+            --captureroot="$home/capture" "$@" &
+    else
+        env HOME="$home" "$daemon" --disable-watchdog --captureroot="$home/capture" "$@" &
+    fi
+    daemon_pid=$!
+    status=0
+    while kill -0 "$daemon_pid" 2>/dev/null; do
+        wait "$daemon_pid" || true
+    done
+    wait "$daemon_pid" || status=$?
+    if [ "$status" -ne "$restart_status" ] || [ "$stopping" -eq 1 ]; then
+        exit "$status"
+    fi
+    echo "The recorder restarts, as a user asked."
 done
-wait "$daemon_pid" || status=$?
-exit "$status"

@@ -98,5 +98,16 @@ SUITE(DaemonBrowserUsers)
               std::string::npos);
         std::optional<int> const status72 = daemon.wait(60s);
         CHECK(status72.has_value() && *status72 == 72);
+
+        // Started again, as the run command and the watchdog do on that status, the recorder serves
+        // its pages once more, and alice's new password lets her in.
+        DaemonProcess again(home.arguments(), home.options());
+        REQUIRE CHECK(again.started());
+        REQUIRE CHECK(again.waitForFile(again.logFile(), startedLine, 120s));
+        REQUIRE CHECK(waitForListener(port, 30s));
+        CHECK_EQUAL("200", dvr::e2e::shellOutput("curl -s -o /dev/null -w '%{http_code}' -u alice:N3w-Sesame "
+                                                 "http://127.0.0.1:" +
+                                                     std::to_string(port) + "/statistics",
+                                                 30));
     }
 }
