@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+class POSAbstractServer;
 class dvrAbortChecker;
 
 // A feed's manager owns the feed's registers and tells its watchers of new messages and of changes to
@@ -25,11 +26,13 @@ class dvrAbortChecker;
 // types. A slot's disconnect waits for a delivery in flight, so a watcher being destroyed is never
 // called.
 //
-// Owned through shared handles by its feed device. The register list is read by request tasks while
-// the manager's thread changes it: m_lock guards it and readers get copies.
+// Owned through shared handles by its feed device. The register list is read by request tasks and
+// settings pages while the manager's thread and the pages change it: m_lock guards it and readers get
+// copies.
 //
-// FIXME: the point-of-sale feeds add the feed line and message handling, storing messages, adding and
-// removing single registers with their camera events, and the receipt layouts.
+// FIXME: the point-of-sale feeds add the feed line and message handling, storing messages, storing
+// added registers in the manager's database and deleting removed ones, the registers' camera events,
+// and the receipt layouts.
 class POSAbstractManager : public wxEvtHandler {
 public:
     POSAbstractManager();
@@ -51,6 +54,19 @@ public:
     std::vector<dvrSharedObject<POSDevice>> devices() const;
     // Replaces the registers and queues a POSManagerEvent of type dvrEVT_POS_DEVICES_CHANGED.
     void setDevices(std::vector<dvrSharedObject<POSDevice>> const& devices);
+    // Takes the new register over and appends it, then queues a POSDeviceEvent of type
+    // dvrEVT_POS_DEVICE_ADDED with its id. A null register, or one whose id (byte for byte) the manager
+    // holds already, is refused (and deleted): false, nothing queued. The check and the addition are
+    // one step under the lock, so two pages adding one id at once add it once.
+    bool addDevice(POSDevice* device);
+    // Whether registers may be removed from this feed; not in general.
+    virtual bool canRemoveDevice() const { return false; }
+    // Where removal is allowed, removes the register with that id and queues a POSDeviceEvent of type
+    // dvrEVT_POS_DEVICE_REMOVED with the id; true when one was removed. Otherwise nothing.
+    bool removeDevice(dvr::UString const& id);
+
+    // The feed device that owns the manager; empty when there is none (any more).
+    dvrSharedObject<POSAbstractServer> server() const;
 
     // Raised on the dispatching thread with each event of the manager's news types, after the
     // handlers bound on the manager itself. The event is the framework's clone; a slot reads it and
@@ -58,13 +74,18 @@ public:
     dvr::Signal<wxEvent&> news;
 
 private:
+    friend class POSAbstractServer;
+
     void relayNews(wxEvent& event);
+    // The feed device's constructor and destructor: it lives while it is set here.
+    void setServer(POSAbstractServer* server);
+    void forgetServer(POSAbstractServer const* server);
 
     mutable std::mutex m_lock;
     std::vector<dvrSharedObject<POSDevice>> m_devices; // guarded by m_lock
+    POSAbstractServer* m_server = nullptr;             // guarded by m_lock; the owner, not owned
 };
 
 // The manager of the full-receipt dialect: receipts with product, discount and tender lines, and the
 // log, money and price-inquiry actions of the timestamped feed.
-class POSTavoManager : public POSAbstractManager {
-};
+class POSTavoManager : public POSAbstractManager {};

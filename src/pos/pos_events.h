@@ -13,14 +13,15 @@
 #include <wx/event.h>
 
 // A manager's news. Each type's value is made once by the framework at start-up.
-extern wxEventType const dvrEVT_POS_LIVE_RECEIPT_UPDATED;      // a register's open receipt grew or closed
-extern wxEventType const dvrEVT_POS_RECEIPT_ADDED;             // a complete receipt was stored
-extern wxEventType const dvrEVT_POS_LOG_ACTION_ADDED;          // a log action was stored
-extern wxEventType const dvrEVT_POS_MONEY_ACTION_ADDED;        // a money action was stored
+extern wxEventType const dvrEVT_POS_LIVE_RECEIPT_UPDATED;       // a register's open receipt grew or closed
+extern wxEventType const dvrEVT_POS_RECEIPT_ADDED;              // a complete receipt was stored
+extern wxEventType const dvrEVT_POS_LOG_ACTION_ADDED;           // a log action was stored
+extern wxEventType const dvrEVT_POS_MONEY_ACTION_ADDED;         // a money action was stored
 extern wxEventType const dvrEVT_POS_PRICE_INQUIRY_ACTION_ADDED; // a price inquiry was stored
-extern wxEventType const dvrEVT_POS_DEVICE_ADDED;              // a register was added
-extern wxEventType const dvrEVT_POS_DEVICES_CHANGED;           // the register list was replaced
-extern wxEventType const dvrEVT_POS_DEVICE_CAMERAS_CHANGED;    // a register's cameras changed
+extern wxEventType const dvrEVT_POS_DEVICE_ADDED;               // a register was added
+extern wxEventType const dvrEVT_POS_DEVICE_REMOVED;             // a register was removed
+extern wxEventType const dvrEVT_POS_DEVICES_CHANGED;            // the register list was replaced
+extern wxEventType const dvrEVT_POS_DEVICE_CAMERAS_CHANGED;     // a register's cameras changed
 
 // A framework event carrying one message of type M by value: a clone carries a full copy, so the
 // handlers on the dispatching thread never share the message with the thread that queued it.

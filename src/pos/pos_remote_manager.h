@@ -20,6 +20,8 @@ public:
 // FIXME: as POSRemoteManager, over the remote plain-receipt database.
 class POSSimpleRemoteManager : public POSAbstractManager {
 public:
+    // The registers of plain-receipt feeds may be removed.
+    bool canRemoveDevice() const override { return true; }
     dvrSharedObject<dvrDB_sql> database() override { return {}; }
     dvrSharedObject<dvrDB_sql> peerDatabase(dvrAbortChecker*) override { return {}; }
 };

@@ -1,12 +1,16 @@
-// Tests of a feed manager's register list and of the relay of its news to watchers on other threads.
+// Tests of a feed manager's register list, its single registers and its feed, and of the relay of its
+// news to watchers on other threads.
 #include "pos/pos_abstract_manager.h"
 #include "pos/pos_device.h"
 #include "pos/pos_events.h"
 #include "pos/pos_manager.h"
+#include "pos/pos_remote_manager.h"
+#include "pos/pos_udp_server.h"
 
 #include "database/db_query.h"
 #include "database/db_sql.h"
 #include "devices/camera.h"
+#include "objects/tests/core_services_fake.h"
 #include "testing/temp_folder.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -109,6 +113,66 @@ TEST(NewsReachBoundHandlersAndWatchers)
     deliverQueued();
     CHECK_EQUAL(4u, log.types.size());
     CHECK_EQUAL(3u, leaving.types.size());
+}
+
+// Records the ids of the register events a manager relayed, "+" for added and "-" for removed.
+class RegisterLog : public dvr::Slot<wxEvent&> {
+public:
+    ~RegisterLog() override { disconnectAll(dvr::WaitMode::Wait); }
+    void receiveSignal(wxEvent& event) override
+    {
+        auto const* const change = dynamic_cast<POSDeviceEvent const*>(&event);
+        if (change == nullptr)
+            return;
+        text += (event.GetEventType() == dvrEVT_POS_DEVICE_REMOVED ? "-" : "+") + change->deviceId().getUTF8() + ";";
+    }
+    std::string text;
+};
+
+class UdpFeed : public POSUDPServer {
+public:
+    explicit UdpFeed(dvrSharedObject<POSAbstractManager> const& manager)
+        : dvrObject(nullptr), POSUDPServer(nullptr, manager)
+    {
+    }
+    dvr::UString getType() const override { return dvr::US("udpfeed"); }
+};
+
+// One register per id, added and removed only where the feed allows it, each change told once; the
+// manager knows its feed while the feed lives.
+TEST(RegistersAreAddedOncePerIdAndRemovedWhereTheFeedAllowsIt)
+{
+    objects_fixture::WithoutCore const withoutCore;
+    struct Case {
+        char const* name;
+        dvrSharedObject<POSAbstractManager> manager;
+        bool removable;
+    } const cases[] = {
+        {"local", dvrSharedObject<POSAbstractManager>(new NoDatabaseManager), false},
+        {"remote plain receipts", dvrSharedObject<POSAbstractManager>(new POSSimpleRemoteManager), true},
+    };
+    for (Case const& c : cases) {
+        RegisterLog log;
+        c.manager->news.connect(log);
+        CHECK(c.manager->addDevice(new POSDevice(dvr::US("10.0.0.7"))));
+        CHECK(c.manager->addDevice(new POSDevice(dvr::US("10.0.0.9"))));
+        CHECK(!c.manager->addDevice(new POSDevice(dvr::US("10.0.0.7"))));
+        CHECK(!c.manager->addDevice(nullptr));
+        CHECK_EQUAL(c.removable, c.manager->canRemoveDevice());
+        CHECK_EQUAL(c.removable, c.manager->removeDevice(dvr::US("10.0.0.7")));
+        CHECK(!c.manager->removeDevice(dvr::US("10.0.0.8")));
+        CHECK_EQUAL(c.removable ? "10.0.0.9;" : "10.0.0.7;10.0.0.9;", idsOf(c.manager->devices()));
+        deliverQueued();
+        CHECK_EQUAL(c.removable ? "+10.0.0.7;+10.0.0.9;-10.0.0.7;" : "+10.0.0.7;+10.0.0.9;", log.text);
+
+        CHECK(!c.manager->server());
+        {
+            dvrSharedObject<POSUDPServer> const feed(new UdpFeed(c.manager));
+            dvrSharedObject<POSAbstractServer> const known = c.manager->server();
+            CHECK(known && &*known == &*feed);
+        }
+        CHECK(!c.manager->server());
+    }
 }
 
 // Request tasks copy the lists while the manager's thread replaces them.
