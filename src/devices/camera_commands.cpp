@@ -156,7 +156,7 @@ void dvrCamera::applyTextCommand(dvrCommand const& command)
             if (roi.isValid())
                 roi.setTitle(value);
         } else {
-            roi.setLine(value == US("line"));
+            roi.setType(value == US("line") ? analytics::RoiType::Line : analytics::RoiType::Closed);
         }
     });
 }

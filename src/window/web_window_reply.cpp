@@ -51,7 +51,7 @@ std::int32_t areaIdOf(Json::Value const& value)
 analytics::ROI roiFromJson(Json::Value const& object)
 {
     analytics::ROI area(areaIdOf(object.get("id", Json::Value(""))));
-    area.setLine(memberText(object, "type") != "closed");
+    area.setType(memberText(object, "type") != "closed" ? analytics::RoiType::Line : analytics::RoiType::Closed);
     area.setTitle(memberText(object, "title"));
     Json::Value const& points = object["points"];
     if (!points.isArray())

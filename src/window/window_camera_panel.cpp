@@ -4,12 +4,13 @@
 
 #include "devices/analytics_api.h"
 #include "devices/analytics_roi.h"
+#include "devices/analytics_roi_commands.h"
 #include "devices/camera.h"
-#include "objects/core_services.h"
-#include "tools/command.h"
 #include "image/motion_buffer.h"
+#include "objects/core_services.h"
 #include "objects/setting.h"
 #include "objects/setting_set.h"
+#include "tools/command.h"
 #include "window/web_window_reply.h"
 #include "window/window_element_events.h"
 #include "window/window_events.h"
@@ -31,15 +32,6 @@ dvr::UString cellText(dvrMotion const& grid)
             text[k] = cells[k] != 0 ? '1' : '0';
     }
     return dvr::UString::fromASCII(text);
-}
-
-// The console line that sets one setting of the camera's area: "area<id>" followed by the suffix.
-dvrCommand areaSetting(dvr::UString const& camera, int id, char const* suffix, dvr::UString const& value)
-{
-    dvrCommand command(dvr::US("set"));
-    command << dvr::US("camera") << camera << (dvr::UString("area") << id << dvr::UString::fromASCII(suffix))
-            << dvr::US("string") << value;
-    return command;
 }
 
 // Appends the valid area that each live object of the list works on.
@@ -64,7 +56,7 @@ void addAreaNode(_xmlNode* areas, analytics::ROI const& area)
     XMLElement::addAttribute(node, dvr::US("id"), dvr::UString() << area.getId());
     XMLElement::addAttribute(node, dvr::US("title"), area.getTitle());
     XMLElement::addAttribute(node, dvr::US("type"), area.isLine() ? dvr::US("line") : dvr::US("closed"));
-    XMLElement::addAttribute(node, dvr::US("points"), area.writePointsToString());
+    XMLElement::addAttribute(node, dvr::US("points"), area.serializePoints());
 }
 
 } // namespace
@@ -323,7 +315,7 @@ void WindowCameraPanel::applyAreaReply(WebCameraPanelReply const& reply)
     case WebCameraPanelReply::AreasChanged:
         for (analytics::ROI const& area : reply.areas)
             dvr::coreServices().runCommand(
-                areaSetting(camera, toValidAreaId(area.getId()), "", area.writePointsToString()));
+                analytics::generateRoiDataSetCommand(camera, toValidAreaId(area.getId()), area));
         break;
     case WebCameraPanelReply::AreaSelected:
         if (dvrSharedObject<analytics::BaseObject> const analyzer = m_analyzer.get())
@@ -331,7 +323,8 @@ void WindowCameraPanel::applyAreaReply(WebCameraPanelReply const& reply)
         break;
     case WebCameraPanelReply::AreaRemoved:
         if (m_analyzer.get())
-            dvr::coreServices().runCommand(areaSetting(camera, toValidAreaId(reply.areaId), "", dvr::UString()));
+            dvr::coreServices().runCommand(
+                analytics::generateRoiDataSetCommand(camera, toValidAreaId(reply.areaId), analytics::ROI()));
         break;
     case WebCameraPanelReply::AreaCreated:
         if (!reply.areas.empty())
@@ -350,10 +343,9 @@ void WindowCameraPanel::createArea(analytics::ROI area)
         return;
     m_areaIds[area.getId()] = id;
     dvr::UString const camera = m_camera->getName();
-    dvr::coreServices().runCommand(areaSetting(camera, id, "", area.writePointsToString()));
-    dvr::coreServices().runCommand(areaSetting(camera, id, "_name", dvr::UString("Region") << id));
-    dvr::coreServices().runCommand(
-        areaSetting(camera, id, "_drawtype", area.isLine() ? dvr::US("line") : dvr::US("closed")));
+    dvr::coreServices().runCommand(analytics::generateRoiDataSetCommand(camera, id, area));
+    dvr::coreServices().runCommand(analytics::generateRoiNameSetCommand(camera, id, dvr::UString("Region") << id));
+    dvr::coreServices().runCommand(analytics::generateRoiTypeSetCommand(camera, id, area.getType()));
 }
 
 void WindowCameraPanel::applyPaintedMask(dvr::UString const& text)

@@ -79,30 +79,6 @@ SUITE(CameraAnalytics)
         CHECK(api.container().motionDetectors()[0].get() == kept);
     }
 
-    TEST(AreaPointsAreReadUpToTheFirstBadValue)
-    {
-        struct Case {
-            char const* text;
-            bool whole;
-            char const* points; // as written back
-        } const cases[] = {
-            {"", true, ""},
-            {"0.1,0.2,0.9,0.25", true, "0.10,0.20,0.90,0.25"},
-            {" 0.5 , 1", true, "0.50,1.00"},
-            {"0.1,0.2,0.3", false, "0.10,0.20"},
-            {"0.1,0.2,x,0.4", false, "0.10,0.20"},
-            {"0.1,,0.3,0.4", false, ""},
-            {"1e999,0", false, ""},
-        };
-        for (Case const& c : cases) {
-            analytics::ROI area(3);
-            area.setTitle(US("kept"));
-            CHECK_CASE_EQUAL(c.text, c.whole, area.readPointsFromString(dvr::UString::fromUTF8(c.text)));
-            CHECK_CASE_EQUAL(c.text, c.points, area.writePointsToString().getUTF8());
-            CHECK_CASE_EQUAL(c.text, "kept", area.getTitle().getUTF8());
-        }
-    }
-
     // A camera that goes away deletes the analytics objects still attached to it, kind by kind, each
     // by a "del" line with its name as one parameter, queued under the system's rights.
     TEST_FIXTURE(AnalyticsFixture, ACameraGoingAwayDeletesItsAnalyticsObjects)

@@ -92,7 +92,7 @@ void setArea(dvrCamera& camera, int id, char const* points, bool line)
 {
     camera.getAnalyticsAPI().changeArea(id, [&](analytics::ROI& area) {
         area.readPointsFromString(dvr::UString::fromASCII(points));
-        area.setLine(line);
+        area.setType(line ? analytics::RoiType::Line : analytics::RoiType::Closed);
     });
 }
 
