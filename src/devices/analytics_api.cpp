@@ -15,13 +15,8 @@ namespace analytics {
 
 namespace {
 
-template <typename T> void dropExpired(AnalyticsContainer::List<T>& list)
-{
-    std::erase_if(list, [](dvrWeakSharedObject<T> const& entry) { return !entry.get(); });
-}
-
-// Step 3 to 5 of a registration: the object, when it is of the list's class, takes the place of the
-// entries of its name, or goes to the end when there are none.
+// The object, when it is of the list's class, takes the place of the entries of its name, or goes
+// to the end when there are none.
 template <typename T> void attach(AnalyticsContainer::List<T>& list, dvrSharedObject<BaseObject> const& object)
 {
     dvrSharedObject<T> const typed = object.dynamicCast<T>();
@@ -52,40 +47,16 @@ template <typename T> std::vector<dvrSharedObject<T>> live(std::mutex& mutex, An
 
 } // namespace
 
-void AnalyticsContainer::cleanInvalids()
+bool belongsToCamera(BaseObject const& object, dvrCamera const& camera)
 {
-    std::lock_guard<std::mutex> const locker(m_mutex);
-    dropExpired(m_motionDetectors);
-    dropExpired(m_motionAnalyzers);
-    dropExpired(m_tripWires);
-    dropExpired(m_tamperDetectors);
-}
-
-void AnalyticsContainer::clear()
-{
-    std::lock_guard<std::mutex> const locker(m_mutex);
-    m_motionDetectors.clear();
-    m_motionAnalyzers.clear();
-    m_tripWires.clear();
-    m_tamperDetectors.clear();
-}
-
-namespace {
-
-template <typename T> bool watches(AnalyticsContainer::List<T> const& list, int areaId)
-{
-    return std::any_of(list.begin(), list.end(), [areaId](dvrWeakSharedObject<T> const& entry) {
-        dvrSharedObject<T> const object = entry.get();
-        return object && object->getLinkedAreaId() == areaId;
-    });
-}
-
-} // namespace
-
-bool AnalyticsContainer::isAreaInUse(int areaId)
-{
-    std::lock_guard<std::mutex> const locker(m_mutex);
-    return watches(m_motionDetectors, areaId) || watches(m_motionAnalyzers, areaId) || watches(m_tripWires, areaId);
+    dvr::UString const named = object.getSettingSet()->getS(dvr::US("analytic_camera"));
+    // The cameras of another recorder have their link as device; a camera on a local device (a
+    // capture board) takes the local objects as a camera without device does.
+    dvrDevice const* const device = camera.getDevice();
+    if (device != nullptr && device->isRecorderLink())
+        return object.getDeviceHost() == device->getName() &&
+               named == camera.getSettingSet()->getS(dvr::US("original"));
+    return camera.nameMatches(named);
 }
 
 } // namespace analytics
@@ -114,7 +85,7 @@ bool AnalyticsAPI::registerAnalytics(dvrSharedObject<analytics::BaseObject> cons
         analytics::attach(m_container.motionAnalyzers(), object);
         break;
     case Type::TripWire:
-        analytics::attach(m_container.tripWires(), object);
+        analytics::attach(m_container.lineDetectors(), object);
         break;
     case Type::TamperDetector:
         analytics::attach(m_container.tamperDetectors(), object);
@@ -137,21 +108,11 @@ void AnalyticsAPI::queryMyAnalytics(dvrCamera const* camera)
 {
     if (camera == nullptr)
         return;
-    static dvr::UString const cameraSetting = dvr::US("analytic_camera");
-    // The cameras of another recorder have their link as device; a camera on a local device (a
-    // capture board) takes the local objects as a camera without device does.
-    dvrDevice const* const device = camera->getDevice();
-    dvrDevice const* const link = device != nullptr && device->isRecorderLink() ? device : nullptr;
-    dvr::UString const wanted = link != nullptr ? camera->getSettingSet()->getS(dvr::US("original")) : camera->getName();
     for (dvrSharedObject<dvrObject> const& object : dvr::deviceServices().objects()) {
         if (!object || analytics::getType(object->getSettingSet()->getType()) == Type::None)
             continue;
         dvrSharedObject<analytics::BaseObject> const analyticsObject = object.dynamicCast<analytics::BaseObject>();
-        if (!analyticsObject)
-            continue;
-        if (link != nullptr && object->getDeviceHost() != link->getName())
-            continue;
-        if (object->getSettingSet()->getS(cameraSetting) == wanted)
+        if (analyticsObject && analytics::belongsToCamera(*analyticsObject, *camera))
             registerAnalytics(analyticsObject);
     }
 }
@@ -181,7 +142,7 @@ std::vector<dvrSharedObject<analytics::MotionAnalyzer_Object>> AnalyticsAPI::get
 
 std::vector<dvrSharedObject<analytics::TripWire_Object>> AnalyticsAPI::getTripwires()
 {
-    return analytics::live(m_container.mutex(), m_container.tripWires());
+    return analytics::live(m_container.mutex(), m_container.lineDetectors());
 }
 
 std::vector<dvrSharedObject<analytics::TamperDetector_Object>> AnalyticsAPI::getTamperDetector()
@@ -197,10 +158,10 @@ analytics::ROI AnalyticsAPI::getArea(int id) const
     return m_areas[static_cast<std::size_t>(id)];
 }
 
-std::array<analytics::ROI, AnalyticsAPI::areaCount> AnalyticsAPI::getAreas() const
+std::vector<analytics::ROI> AnalyticsAPI::getAreas() const
 {
     std::lock_guard<std::mutex> const locker(m_areaLock);
-    return m_areas;
+    return {m_areas.begin(), m_areas.end()};
 }
 
 bool AnalyticsAPI::changeArea(int id, std::function<void(analytics::ROI&)> const& change)

@@ -1,10 +1,10 @@
-// AnalyticsAPI: a camera's registry of the analytics objects attached to it, and its ten areas.
+// AnalyticsAPI: a camera's analytics interface: its ten areas and the analytics objects attached to it.
 #pragma once
 
+#include "devices/analytics_container.h"
 #include "devices/analytics_object.h"
 #include "devices/analytics_roi.h"
 #include "runtime/shared_object.h"
-#include "runtime/weak_shared_object.h"
 #include "text/ustring.h"
 
 #include <array>
@@ -16,43 +16,20 @@ class dvrCamera;
 
 namespace analytics {
 
-// The four lists of attached objects, one per kind, in order of first registration. Entries are weak
-// handles: an object lives as long as the core lists it, and a deleted object leaves an expired entry
-// that cleanInvalids drops. The mutex guards the lists; registration and the walk of the lists by
-// the camera's motion detection hold it. Any thread.
-class AnalyticsContainer {
-public:
-    template <typename T> using List = std::vector<dvrWeakSharedObject<T>>;
-
-    // Drops the expired entries of all four lists; the others keep their order.
-    void cleanInvalids();
-    // Empties the four lists; the objects themselves are not touched.
-    void clear();
-    // Whether a live motion detector, motion analyzer or trip wire watches the area (tamper detectors
-    // watch the whole picture and are not asked).
-    bool isAreaInUse(int areaId);
-
-    std::mutex& mutex() { return m_mutex; }
-    // The lists; hold mutex() while reading or changing them.
-    List<MotionDetector_Object>& motionDetectors() { return m_motionDetectors; }
-    List<MotionAnalyzer_Object>& motionAnalyzers() { return m_motionAnalyzers; }
-    List<TripWire_Object>& tripWires() { return m_tripWires; }
-    List<TamperDetector_Object>& tamperDetectors() { return m_tamperDetectors; }
-
-private:
-    std::mutex m_mutex;
-    List<MotionDetector_Object> m_motionDetectors;
-    List<MotionAnalyzer_Object> m_motionAnalyzers;
-    List<TripWire_Object> m_tripWires;
-    List<TamperDetector_Object> m_tamperDetectors;
-};
+// Whether the analytics object belongs to the camera: for a camera of another recorder (its device
+// a recorder link), an object mirrored through that link (device host = the link's name) whose
+// "analytic_camera" is the camera's "original"; for any other camera an object whose
+// "analytic_camera" names it (its UUID or legacy name), wherever it comes from.
+bool belongsToCamera(BaseObject const& object, dvrCamera const& camera);
 
 } // namespace analytics
 
 // Owned by its camera (dvrCamera::getAnalyticsAPI) and living as long as it. Objects get in by
 // registerAnalytics, when their "analytic_camera" names the camera, and by queryMyAnalytics, when
 // the camera is made anew or a recorder link refreshes its cameras. The areas have a lock of their
-// own; the area commands of the camera change them, analytics objects read them. Any thread.
+// own, not the container's mutex: the area commands of the camera change them on the command thread,
+// and analytics objects read their area from inside the capture thread's walk, which holds the
+// container's mutex. The area lock is innermost: nothing is called while it is held. Any thread.
 class AnalyticsAPI {
 public:
     static constexpr int areaCount = 10;
@@ -68,12 +45,10 @@ public:
     bool registerAnalytics(dvrSharedObject<analytics::BaseObject> const& object);
     // Registers the analytics object that the core lists under the name; false when it lists none.
     bool registerAnalytics(dvr::UString const& name);
-    // Attaches every analytics object of the core that belongs to the camera. A camera of another
-    // recorder takes the objects mirrored from that recorder (device host = the link's name) whose
-    // "analytic_camera" is the camera's "original"; any other camera the objects whose
-    // "analytic_camera" is its name, wherever they come from. Takes the mutex once per object.
+    // Attaches every analytics object of the core that belongs to the camera (belongsToCamera).
+    // Takes the mutex once per object.
     void queryMyAnalytics(dvrCamera const* camera);
-    // Empties the four lists.
+    // Empties the four lists (AnalyticsContainer::clear).
     void unregisterMyAnalytics();
     // False for a tamper detector while one is listed; true otherwise.
     bool canAddAnalytics(analytics::Type type);
@@ -85,9 +60,10 @@ public:
     std::vector<dvrSharedObject<analytics::TamperDetector_Object>> getTamperDetector();
     analytics::AnalyticsContainer& container() { return m_container; }
 
-    // A copy of area id (0 to 9); an area without points (id 0 for any other id).
+    // A copy of area id (0 to 9); an area without points and with id -1 for any other id.
     analytics::ROI getArea(int id) const;
-    std::array<analytics::ROI, areaCount> getAreas() const;
+    // Copies of all areas in id order, free ones included.
+    std::vector<analytics::ROI> getAreas() const;
     // Runs change on area id under the area lock; false, nothing run, for an id outside 0 to 9.
     bool changeArea(int id, std::function<void(analytics::ROI&)> const& change);
     // Areas with at least one point.

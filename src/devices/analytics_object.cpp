@@ -1,72 +1,114 @@
-// The analytics kinds and the common part of the analytics objects.
+// The common part of the analytics objects: their settings, detection state, linked area and camera.
 #include "devices/analytics_object.h"
 
+#include "devices/analytics_api.h"
+#include "devices/camera.h"
 #include "devices/device.h"
+#include "devices/device_services.h"
 #include "objects/entity_link.h"
 #include "objects/local_host.h"
-#include "objects/object_type_registry.h"
 #include "objects/setting_set.h"
+#include "tools/command.h"
 
 #include <wx/intl.h>
-
-#include <array>
 
 namespace analytics {
 
 namespace {
 
-// Indexed by the kind's number.
-constexpr std::array<char const*, 5> s_typeNames{"", "motiondetector", "motionanalyzer", "tripwire", "tamperdetector"};
-// The untranslated names shown for the kinds, indexed as s_typeNames.
-constexpr std::array<char const*, 5> s_shownNames{"", "Motion detector", "Motion analyzer", "Alert line",
-                                                  "Tampering detector"};
+dvr::UString translated(char const* text)
+{
+    return dvr::UString::fromWX(wxGetTranslation(text));
+}
 
-dvrObject::Registrar<MotionDetector_Object> const s_motionDetectorRegistrar(dvr::US("motiondetector"));
-dvrObject::Registrar<MotionAnalyzer_Object> const s_motionAnalyzerRegistrar(dvr::US("motionanalyzer"));
-dvrObject::Registrar<TripWire_Object> const s_tripWireRegistrar(dvr::US("tripwire"));
-dvrObject::Registrar<TamperDetector_Object> const s_tamperDetectorRegistrar(dvr::US("tamperdetector"));
+dvr::UString const& cameraSetting()
+{
+    static dvr::UString const name = dvr::US("analytic_camera");
+    return name;
+}
+
+dvr::UString const& areaSetting()
+{
+    static dvr::UString const name = dvr::US("analytic_area");
+    return name;
+}
 
 } // namespace
 
-Type getType(dvr::UString const& name)
-{
-    for (std::size_t kind = 1; kind < s_typeNames.size(); ++kind)
-        if (name.getUTF8() == s_typeNames[kind])
-            return static_cast<Type>(kind);
-    return Type::None;
-}
-
-dvr::UString getTypeString(Type type)
-{
-    auto const kind = static_cast<std::int32_t>(type);
-    if (kind < 1 || kind >= static_cast<std::int32_t>(s_typeNames.size()))
-        return {};
-    return dvr::UString::fromUTF8(s_typeNames[static_cast<std::size_t>(kind)]);
-}
-
-std::vector<dvr::UString> getAllTypesString()
-{
-    std::vector<dvr::UString> names;
-    for (std::size_t kind = 1; kind < s_typeNames.size(); ++kind)
-        names.push_back(dvr::UString::fromUTF8(s_typeNames[kind]));
-    return names;
-}
-
-dvr::UString getShowableTypeString(dvr::UString const& name)
-{
-    auto const kind = static_cast<std::size_t>(getType(name));
-    if (kind == 0)
-        return {};
-    return dvr::UString::fromWX(wxGetTranslation(s_shownNames[kind]));
-}
-
 BaseObject::BaseObject(dvrCore* core, Type type) : dvrObject(core), m_type(type)
 {
-    getSettingSet()->setType(getTypeString(type));
-    getSettingSet()->addHidden(dvr::US("name"), DVR_VALUE_STRING);
-    getSettingSet()->addHidden(dvr::US("analytic_camera"), DVR_VALUE_STRING);
-    getSettingSet()->addHidden(dvr::US("analytic_area"), DVR_VALUE_INT);
-    getSettingSet()->setIn(dvr::US("analytic_area"), -1);
+    dvrSettingSet& settings = *getSettingSet();
+    settings.add(dvr::US("name"), translated("Name"),
+                 translated("The name of the analyzer. The name will be used when referring to the analyzer (for "
+                            "example in rules)."),
+                 {DVR_TEXT, DVR_VALUE_STRING});
+    settings.addHidden(cameraSetting(), DVR_VALUE_STRING);
+    settings.addHidden(areaSetting(), DVR_VALUE_INT);
+    settings.addHidden(dvr::US("analytic_timelimit"), DVR_VALUE_INT);
+    settings.addHidden(dvr::US("analytic_framelimit"), DVR_VALUE_INT);
+    settings.add(dvr::US("analytic_enabled"), translated("Enable this analyzer"), dvr::UString(),
+                 {DVR_CHECKBOX, DVR_VALUE_INT});
+    settings.addHidden(dvr::US("original"), DVR_VALUE_STRING);
+    settings.setI(areaSetting(), sc_invalidarea);
+    settings.setI(dvr::US("analytic_timelimit"), 1);
+    settings.setI(dvr::US("analytic_framelimit"), 25);
+    settings.addHidden(dvr::US("analytic_needarea"), DVR_VALUE_INT, {0, 1}, DVR_SETTING_NOSAVE);
+    settings.addHidden(dvr::US("analytic_needpreview"), DVR_VALUE_INT, {0, 1}, DVR_SETTING_NOSAVE);
+    settings.setI(dvr::US("analytic_needarea"), 1);
+    settings.setI(dvr::US("analytic_needpreview"), 1);
+    // Empty here; each kind adds its own settings into it. Its flag (0x1000) is the settings model's.
+    settings.createGroup(dvr::US("grp_analytics"), dvr::UString(), DVR_SETTING_INLINE);
+    settings.setDepend(dvr::US("grp_analytics"), dvr::US("analytic_enabled"));
+    settings.add(dvr::US("analytic_reset"), translated("Reset analyzer"), dvr::UString(), {DVR_BUTTON, DVR_VALUE_INT},
+                 DVR_SETTING_NOSAVE);
+    settings.setType(getTypeString(type));
+}
+
+bool BaseObject::isEnabled() const
+{
+    return getSettingSet()->getI(dvr::US("analytic_enabled")) == 1;
+}
+
+void BaseObject::setDetected(int value)
+{
+    if (m_detected.exchange(value) != value)
+        detectionSignal.signal(value);
+}
+
+int BaseObject::getLinkedAreaId() const
+{
+    return getSettingSet()->getI(areaSetting());
+}
+
+ROI BaseObject::getLinkedArea() const
+{
+    dvrSettingSet const& settings = *getSettingSet();
+    int const id = settings.getI(areaSetting());
+    if (id == sc_invalidarea)
+        return ROI();
+    dvr::UString const device = isMirrored() ? getDeviceHost() : dvr::UString();
+    dvrSharedObject<dvrCamera> const camera =
+        dvr::deviceServices().camera(settings.getS(cameraSetting()), device).dynamicCast<dvrCamera>();
+    if (!camera || id < 0 || id >= camera->getAnalyticsAPI().roiCount())
+        return ROI();
+    return camera->getAnalyticsAPI().getArea(id);
+}
+
+bool BaseObject::checkArea(ROI const& area)
+{
+    if (!area.isValid() && getLinkedAreaId() != sc_invalidarea)
+        getSettingSet()->setI(areaSetting(), sc_invalidarea);
+    return area.isValid();
+}
+
+bool BaseObject::needsArea() const
+{
+    return getSettingSet()->getI(dvr::US("analytic_needarea")) != 0;
+}
+
+bool BaseObject::needsPreview() const
+{
+    return getSettingSet()->getI(dvr::US("analytic_needpreview")) != 0;
 }
 
 std::int32_t BaseObject::getDeviceSerial() const
@@ -78,9 +120,27 @@ std::int32_t BaseObject::getDeviceSerial() const
     return link != nullptr ? link->getServerSerial() : 0;
 }
 
-int BaseObject::getLinkedAreaId() const
+void BaseObject::handleCommand(dvrCommand const& command)
 {
-    return getSettingSet()->getI(dvr::US("analytic_area"));
+    if (command.isIdent(cameraSetting()))
+        attachToCamera(command.param[4]);
+    if (command.isType(dvr::US("int"))) {
+        if (command.isIdent(dvr::US("analytic_reset"))) {
+            onReset();
+        } else if (command.isIdent(dvr::US("analytic_enabled")) && command.param[4] == dvr::US("0")) {
+            setDetected(0);
+            onReset();
+        }
+    }
+    dvrObject::handleCommand(command);
+}
+
+void BaseObject::attachToCamera(dvr::UString const& camera)
+{
+    dvr::UString const device = isMirrored() ? getDeviceHost() : dvr::UString();
+    dvrSharedObject<dvrCamera> const found = dvr::deviceServices().camera(camera, device).dynamicCast<dvrCamera>();
+    if (found)
+        found->getAnalyticsAPI().registerAnalytics(getName());
 }
 
 } // namespace analytics

@@ -1,63 +1,79 @@
-// analytics::BaseObject and the four analytics object classes as cameras see them: the kinds, their
-// type names and the classes a camera's analytics registry lists.
+// analytics::BaseObject: the common part of the analytics objects, their common settings, their
+// detection state, their linked area and their attachment to a camera.
 #pragma once
 
+#include "devices/analytics_roi.h"
+#include "devices/analytics_type.h"
 #include "objects/object.h"
+#include "runtime/signal.h"
 #include "text/ustring.h"
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 class dvrDevice;
 
 namespace analytics {
 
-// The kinds of analytics object; None for anything else. Stored as these numbers.
-enum class Type : std::int32_t {
-    None = 0,
-    MotionDetector = 1,
-    MotionAnalyzer = 2,
-    TripWire = 3,
-    TamperDetector = 4,
-};
-
-// The kind named by a type word, compared byte for byte: "motiondetector", "motionanalyzer",
-// "tripwire" or "tamperdetector"; None for any other text.
-Type getType(dvr::UString const& name);
-// The type word of a kind; empty for None and any value outside the table.
-dvr::UString getTypeString(Type type);
-
-// The type words of the four kinds, in the order of their numbers.
-std::vector<dvr::UString> getAllTypesString();
-// The translated name shown for a type word: "Motion detector", "Motion analyzer", "Alert line",
-// "Tampering detector"; the empty text for any other text.
-dvr::UString getShowableTypeString(dvr::UString const& name);
-
 // An object that works on the pictures of one camera, named by its setting "analytic_camera" (for an
-// object mirrored from another recorder: the camera's id on that recorder). Its setting set carries
-// the type word of its kind, which tells cameras what it is.
+// object mirrored from another recorder: the camera's id on that recorder), inside one of that
+// camera's areas, named by "analytic_area" (-1: none). Its setting set carries the type key of its
+// kind, which tells cameras what it is. The object tree owns it; cameras hold weak handles.
 //
-// FIXME: the video analytics area builds the analysis itself, the registration with the named camera
-// when "analytic_camera" is set and the registry of its kinds with their settings; until then these
-// classes carry the kind, the camera setting and the shown name ("name"), and the four kinds are
-// registered as object types here, so that "add <kind> <id>" makes one.
-// Threads and ownership as for every dvrObject.
+// Common settings, in the order the settings file lists them: "name", the hidden "analytic_camera",
+// "analytic_area" (-1), "analytic_timelimit" (1), "analytic_framelimit" (25), the check box
+// "analytic_enabled" (0), the hidden "original" (the name on the recorder a mirror follows), the
+// hidden, unsaved "analytic_needarea" and "analytic_needpreview" (0 to 1, both 1), the group
+// "grp_analytics" that holds the kind's own settings and shows only while the object is enabled, and
+// the unsaved button "analytic_reset". Every change comes as a "set" line through handleCommand, from
+// the settings file, the console, the web pages or another recorder alike: setting
+// "analytic_camera" attaches the object to that camera, pressing "analytic_reset" or setting
+// "analytic_enabled" to "0" forgets the detection history.
+//
+// Threads: the capture thread of the object's camera runs the kind's setParams and execute and, from
+// there, getLinkedArea, isEnabled, checkArea and setDetected, while it holds the camera's container
+// mutex; the object takes its own locks inside that mutex, never the reverse. handleCommand runs on
+// the thread that issues the command (console, web pages, a recorder link) and holds no lock of the
+// object while it attaches the object to a camera. detectionSignal calls its slots on the thread
+// that changes the value.
 class BaseObject : public dvrObject {
 public:
-    Type getAnalyticsType() const { return m_type; }
+    // The value of "analytic_area" that links no area.
+    static constexpr int sc_invalidarea = -1;
+
+    Type getAnalyticType() const { return m_type; }
     dvr::UString getType() const override { return getTypeString(m_type); }
-    // The camera area the object watches: its setting "analytic_area", -1 for none.
+
+    // Whether "analytic_enabled" is exactly 1.
+    bool isEnabled() const;
+    // Whether the detection value is not 0.
+    bool isDetected() const { return m_detected.load() != 0; }
+    // Stores a new detection value (0 nothing; the kinds set 1, the trip wire its crossings) and
+    // emits detectionSignal with it; an equal value changes and emits nothing.
+    void setDetected(int value);
+    // Emitted with the new detection value on every change.
+    dvr::Signal<int> detectionSignal;
+
+    // "analytic_area": the id of the linked area of the object's camera, sc_invalidarea for none.
     int getLinkedAreaId() const;
-    // Whether the object's kind works only inside a camera area, so that it is faulty while linked
-    // to none.
-    // FIXME: the video analytics area answers by the kind; until then no kind needs one.
-    virtual bool needsArea() const { return false; }
+    // A copy of the linked area of the object's camera; an area without points and with id -1 when
+    // the camera or the area does not exist or none is linked.
+    ROI getLinkedArea() const;
+    // Whether the area has a point. When it has none, an object still linked to an area unlinks
+    // itself ("analytic_area" set to -1, saved), so that one whose area was deleted, or that names
+    // a camera or an area that does not exist, stops asking for it.
+    bool checkArea(ROI const& area);
+    // "analytic_needarea" and "analytic_needpreview" read as booleans: whether the kind works only
+    // inside an area (the camera menus mark one linked to none), and whether it wants a preview
+    // picture.
+    virtual bool needsArea() const;
+    bool needsPreview() const;
 
     // The link to another recorder (a dvrDevice_client) this object mirrors an object of; null for
     // an object of this recorder. Not owned: the link outlives the mirrors it makes. Mirrors are
     // never offered to peers again.
-    // FIXME: the remote link sets it when it mirrors the other recorder's analytics objects.
+    // FIXME: mirrors of another recorder's analytics objects do not yet follow that recorder's
+    // settings ("observesettings") nor forward their own edits and deletion to it.
     dvrDevice* getClientDevice() const { return m_clientDevice.load(); }
     void setClientDevice(dvrDevice* device) { m_clientDevice.store(device); }
     bool isMirrored() const { return getClientDevice() != nullptr; }
@@ -65,34 +81,31 @@ public:
     // reported for the other recorder (0 until known); otherwise this recorder's own (dvr::LocalHost).
     std::int32_t getDeviceSerial() const;
 
+    // Of a "set" line: "analytic_camera" (either value type) attaches the object to the camera it
+    // names, when that camera exists (for a mirror: the camera of its link); "int" lines of
+    // "analytic_reset" reset the object, and of "analytic_enabled" with the value text exactly "0"
+    // clear the detection (with the signal when it was set) and reset it. Then the line is stored
+    // as every object stores it.
+    void handleCommand(dvrCommand const& command) override;
+
 protected:
-    // Sets the set's type word to the kind's name and declares "analytic_camera" (hidden text) and
-    // "analytic_area" (hidden number, -1).
+    // The common settings above; the set's type word becomes the kind's type key. The kind's
+    // constructor adds its own settings into "grp_analytics" afterwards.
     BaseObject(dvrCore* core, Type type);
 
+    // Forgets the detection history; called on "analytic_reset" and on disabling, on the command
+    // thread, while the capture thread may be running execute. Nothing here: each kind keeps its own
+    // history and guards it.
+    virtual void onReset() {}
+
 private:
+    // Registers the object with the camera of that name (for a mirror: the camera of its link that
+    // has that name there); nothing when there is none.
+    void attachToCamera(dvr::UString const& camera);
+
     Type const m_type;
+    std::atomic<std::int32_t> m_detected{0};
     std::atomic<dvrDevice*> m_clientDevice{nullptr};
-};
-
-class MotionDetector_Object : public BaseObject {
-public:
-    explicit MotionDetector_Object(dvrCore* core = nullptr) : BaseObject(core, Type::MotionDetector) {}
-};
-
-class MotionAnalyzer_Object : public BaseObject {
-public:
-    explicit MotionAnalyzer_Object(dvrCore* core = nullptr) : BaseObject(core, Type::MotionAnalyzer) {}
-};
-
-class TripWire_Object : public BaseObject {
-public:
-    explicit TripWire_Object(dvrCore* core = nullptr) : BaseObject(core, Type::TripWire) {}
-};
-
-class TamperDetector_Object : public BaseObject {
-public:
-    explicit TamperDetector_Object(dvrCore* core = nullptr) : BaseObject(core, Type::TamperDetector) {}
 };
 
 } // namespace analytics

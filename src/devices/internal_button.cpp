@@ -14,7 +14,8 @@ namespace {
 
 dvrObject::Registrar<dvrInternalButton> const s_buttonRegistrar(dvr::US("internalbutton"));
 
-dvr::UString translated(char const* text)
+// The button text, translated.
+dvr::UString buttonText(char const* text)
 {
     return dvr::UString::fromWX(wxGetTranslation(text));
 }
@@ -28,23 +29,23 @@ dvrInternalButton::dvrInternalButton() : dvrObject(nullptr)
 {
     dvrSettingSet& settings = *getSettingSet();
     settings.setType(dvr::US("internalbutton"));
-    settings.add(dvr::US("name"), translated("Button name"), dvr::UString(), {DVR_TEXT, DVR_VALUE_STRING});
-    settings.add(dvr::US("automaticrelease"), translated("Release automatically"), dvr::UString(),
+    settings.add(dvr::US("name"), buttonText("Button name"), dvr::UString(), {DVR_TEXT, DVR_VALUE_STRING});
+    settings.add(dvr::US("automaticrelease"), buttonText("Release automatically"), dvr::UString(),
                  {DVR_CHECKBOX, DVR_VALUE_INT});
-    settings.add(dvr::US("description"), translated("Button description"), dvr::UString(),
+    settings.add(dvr::US("description"), buttonText("Button description"), dvr::UString(),
                  {DVR_TEXT, DVR_VALUE_STRING});
-    settings.add(dvr::US("statedescription"), translated("Button state"), dvr::UString(), {DVR_TEXT, DVR_VALUE_STRING},
+    settings.add(dvr::US("statedescription"), buttonText("Button state"), dvr::UString(), {DVR_TEXT, DVR_VALUE_STRING},
                  DVR_SETTING_READONLY | DVR_SETTING_NOSAVE);
-    settings.add(dvr::US("press"), translated("Test button"), dvr::UString(), {DVR_BUTTON, DVR_VALUE_INT},
+    settings.add(dvr::US("press"), buttonText("Test button"), dvr::UString(), {DVR_BUTTON, DVR_VALUE_INT},
                  DVR_SETTING_NOSAVE);
     settings.addHidden(dvr::US("state"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
     settings.addHidden(dvr::US("stylehint"), DVR_VALUE_STRING);
     settings.addHidden(dvr::US("iconhint"), DVR_VALUE_STRING);
     settings.addHidden(dvr::US("presscounter"), DVR_VALUE_INT, DVR_SETTING_NOSAVE);
 
-    settings.setS(dvr::US("name"), translated("Button"));
+    settings.setS(dvr::US("name"), buttonText("Button"));
     settings.setI(dvr::US("automaticrelease"), 1);
-    settings.setS(dvr::US("statedescription"), st::toUppercase(translated("Up")));
+    settings.setS(dvr::US("statedescription"), st::toUppercase(buttonText("Up")));
     settings.setI(dvr::US("state"), 0);
 }
 
@@ -100,7 +101,7 @@ void dvrInternalButton::handleCommand(dvrCommand const& command)
     } else if (command.isIdent(dvr::US("state"))) {
         dvrSettingSet& settings = *getSettingSet();
         bool const down = command.param[4] == dvr::US("1");
-        settings.setS(dvr::US("statedescription"), st::toUppercase(translated(down ? "Down" : "Up")));
+        settings.setS(dvr::US("statedescription"), st::toUppercase(buttonText(down ? "Down" : "Up")));
         if (dvrNotifier* const tick = dvr::mainLoop().interfaceNotifier()) {
             if (down && settings.getI(dvr::US("automaticrelease")) != 0) {
                 releaseTicks.store(0);

@@ -99,7 +99,7 @@ void WindowCameraPanel::onAddXml(_xmlNode* node) const
     dvrSharedObject<analytics::BaseObject> const analyzer = m_analyzer.get();
     if (!analyzer)
         return;
-    analytics::Type const type = analyzer->getAnalyticsType();
+    analytics::Type const type = analyzer->getAnalyticType();
     int const linked = analyzer->getLinkedAreaId();
     AnalyticsAPI& api = m_camera->getAnalyticsAPI();
     std::vector<analytics::ROI> shown;

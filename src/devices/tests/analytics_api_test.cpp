@@ -1,5 +1,5 @@
-// Tests of a camera's analytics registry: registration by kind and name, objects that go away, the
-// areas of a camera.
+// Tests of a camera's analytics interface: the kinds, registration by kind and name, objects that go
+// away, which kinds are enabled, the areas of a camera.
 #include "devices/tests/analytics_fixture.h"
 
 #include "devices/analytics_api.h"
@@ -21,6 +21,33 @@ using dvr::US;
 
 SUITE(CameraAnalytics)
 {
+    TEST(TheKindsByTypeKey)
+    {
+        struct Case {
+            char const* key;
+            analytics::Type type;
+            char const* shown;
+        } const cases[] = {
+            {"motiondetector", analytics::Type::MotionDetector, "Motion detector"},
+            {"motionanalyzer", analytics::Type::MotionAnalyzer, "Motion analyzer"},
+            {"tripwire", analytics::Type::TripWire, "Alert line"},
+            {"tamperdetector", analytics::Type::TamperDetector, "Tampering detector"},
+            {"TripWire", analytics::Type::None, ""},
+            {"", analytics::Type::None, ""},
+            {"analytics", analytics::Type::None, ""},
+        };
+        for (Case const& c : cases) {
+            CHECK_CASE(c.key, analytics::getType(dvr::UString::fromUTF8(c.key)) == c.type);
+            CHECK_CASE_EQUAL(c.key, c.shown, analytics::getShowableTypeString(dvr::UString::fromUTF8(c.key)).getUTF8());
+            if (c.type != analytics::Type::None)
+                CHECK_CASE_EQUAL(c.key, c.key, analytics::getTypeString(c.type).getUTF8());
+        }
+        CHECK(analytics::getTypeString(static_cast<analytics::Type>(5)).empty());
+        CHECK(analytics::getShowableTypeString(static_cast<analytics::Type>(5)).empty());
+        CHECK((std::vector<dvr::UString>{US("motiondetector"), US("motionanalyzer"), US("tripwire"),
+                                         US("tamperdetector")}) == analytics::getAllTypesString());
+    }
+
     TEST_FIXTURE(AnalyticsFixture, ObjectsAttachOncePerNameToTheListOfTheirTypeWord)
     {
         auto const first = add<analytics::MotionDetector_Object>("x");
@@ -111,6 +138,36 @@ SUITE(CameraAnalytics)
         CHECK(expected == lines);
     }
 
+    // A kind is enabled while one live object of it is; expired entries and disabled objects count
+    // for nothing, also before cleanInvalids drops them.
+    TEST_FIXTURE(AnalyticsFixture, AKindIsEnabledWhileOneOfItsLiveObjectsIs)
+    {
+        std::vector<dvrSharedObject<analytics::TripWire_Object>> wires;
+        for (int i = 0; i < 4; ++i) {
+            wires.push_back(add<analytics::TripWire_Object>("x"));
+            CHECK(api.registerAnalytics(wires.back()));
+        }
+        CHECK(!api.container().isEnabled(analytics::Type::TripWire));
+        wires[0]->getSettingSet()->setIn(US("analytic_enabled"), 1);
+        wires[3]->getSettingSet()->setIn(US("analytic_enabled"), 1);
+        CHECK(api.container().isEnabled(analytics::Type::TripWire));
+        CHECK(!api.container().isEnabled(analytics::Type::MotionDetector));
+        CHECK(!api.container().isEnabled(static_cast<analytics::Type>(7)));
+        CHECK(!api.container().isEnabled(analytics::Type::None));
+        devices.listed.clear();
+        wires[3] = {};
+        CHECK(api.container().isEnabled(analytics::Type::TripWire));
+        wires.clear();
+        CHECK(!api.container().isEnabled(analytics::Type::TripWire));
+        {
+            std::lock_guard<std::mutex> const locker(api.container().mutex());
+            CHECK_EQUAL(4u, api.container().lineDetectors().size());
+        }
+        api.container().cleanInvalids();
+        std::lock_guard<std::mutex> const locker(api.container().mutex());
+        CHECK(api.container().lineDetectors().empty());
+    }
+
     // An area is in use while a live detector, analyzer or trip wire watches it; tamper detectors do
     // not count. The next free area is the first one without points.
     TEST_FIXTURE(AnalyticsFixture, AreasInUseAndTheNextFreeArea)
@@ -131,5 +188,13 @@ SUITE(CameraAnalytics)
             CHECK(api.changeArea(id, [](analytics::ROI& area) { area.readPointsFromString(US("0.1,0.1,0.5,0.5")); }));
             CHECK_EQUAL(id + 1 < AnalyticsAPI::areaCount ? id + 1 : -1, api.getNextFreeRoiId());
         }
+        CHECK_EQUAL(10, api.validRoiCount());
+        CHECK(api.changeArea(4, [](analytics::ROI& area) { area.clear(); }));
+        CHECK_EQUAL(4, api.getNextFreeRoiId());
+        std::vector<analytics::ROI> const areas = api.getAreas();
+        REQUIRE CHECK_EQUAL(10u, areas.size());
+        for (int id = 0; id < AnalyticsAPI::areaCount; ++id)
+            CHECK_EQUAL(id, areas[static_cast<std::size_t>(id)].getId());
+        CHECK_EQUAL(-1, api.getArea(10).getId());
     }
 }

@@ -1,25 +1,44 @@
-// The fixture of the analytics tests: a camera without device among the core's listed objects, the
-// services and settings a camera asks for, and a fixed clock.
+// The fixture of the analytics tests: a camera without device that the services find by name, the
+// core's listed objects, the services and settings a camera asks for, and a fixed clock.
 #pragma once
 
 #include "devices/analytics_api.h"
 #include "devices/tests/camera_fixture.h"
 #include "image/tests/picture_settings.h"
 #include "objects/setting_set.h"
+#include "runtime/shared_object.h"
+#include "runtime/weak_shared_object.h"
 
 #include <string>
 #include <vector>
 
 namespace analytics_fixture {
 
-// The queue services of the camera tests that also list the core's objects.
+// The queue services of the camera tests that also list the core's objects and find the cameras of
+// no device by name.
 class ListingServices : public camera_fixture::QueueServices {
 public:
     std::vector<dvrSharedObject<dvrObject>> objects() override { return listed; }
+    dvrSharedObject<dvrObject> camera(dvr::UString const& name, dvr::UString const& device) override
+    {
+        for (dvrWeakSharedObject<dvrObject> const& entry : cameras)
+            if (dvrSharedObject<dvrObject> const camera = entry.get();
+                camera && device.empty() && camera->nameMatches(name))
+                return camera;
+        return {};
+    }
     std::vector<dvrSharedObject<dvrObject>> listed;
+    std::vector<dvrWeakSharedObject<dvrObject>> cameras;
 };
 
+// A camera without device, found by its name, and the services it asks for.
 struct AnalyticsFixture {
+    AnalyticsFixture()
+    {
+        camera.setUUID(dvrObject::generateUUID());
+        devices.cameras.emplace_back(dvrSharedObject<dvrObject>(cameraHandle));
+    }
+
     dvr::Installed<dvr::ImageSettings, image_test::PictureSettings> imageSettings;
     dvr::Installed<dvr::CameraSettings, camera_fixture::GlobalSettings> cameraSettings;
     dvr::Installed<dvr::CoreServices, camera_fixture::Rights> rights;
@@ -38,7 +57,17 @@ struct AnalyticsFixture {
         return object;
     }
 
-    camera_fixture::PlainCamera camera;
+    // Another camera, found by its name as the first is.
+    dvrSharedObject<camera_fixture::PlainCamera> addCamera()
+    {
+        dvrSharedObject<camera_fixture::PlainCamera> made(new camera_fixture::PlainCamera());
+        made->setUUID(dvrObject::generateUUID());
+        devices.cameras.emplace_back(dvrSharedObject<dvrObject>(made));
+        return made;
+    }
+
+    dvrSharedObject<camera_fixture::PlainCamera> const cameraHandle{new camera_fixture::PlainCamera()};
+    camera_fixture::PlainCamera& camera = *cameraHandle;
     AnalyticsAPI& api = camera.getAnalyticsAPI();
 };
 

@@ -7,6 +7,7 @@
 #include "editors/settings_window.h"
 #include "editors/window_setting_set.h"
 
+#include "devices/analytics_motion_detector.h"
 #include "devices/analytics_object.h"
 #include "editors/tests/editors_fixture.h"
 #include "objects/tests/core_services_fake.h"
@@ -22,6 +23,7 @@
 
 #include <UnitTest++/UnitTestPP.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -209,7 +211,9 @@ SUITE(SettingsWindows)
         CHECK_EQUAL("analyzersettings", viewer.id().getUTF8());
         CHECK(viewer.rightsRequired().empty());
         CHECK_EQUAL("/images/analyzer.png", viewer.content()->icon().getUTF8());
-        CHECK(buttons(viewer).empty());
+        // The object's own "Reset analyzer" button is among its settings; "remove" is not offered.
+        std::vector<std::string> const shown = buttons(viewer);
+        CHECK(std::find(shown.begin(), shown.end(), "remove") == shown.end());
         CHECK_EQUAL(1u, all<WindowSettingSet>(viewer).size());
 
         rights.granted.insert("c_camsetup");

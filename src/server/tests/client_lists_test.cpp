@@ -6,6 +6,7 @@
 #include "server/tests/server_fixture.h"
 
 #include "devices/analytics_object.h"
+#include "devices/analytics_trip_wire.h"
 #include "devices/camera.h"
 #include "devices/camera_settings.h"
 #include "devices/device.h"
