@@ -1,15 +1,18 @@
-// Motion detection of a camera: the comparison with the reference picture under the masks, the
-// history of about one second of motion grids and the rectangle of recent motion.
+// Motion detection of a camera: the comparison with the reference picture under the masks, or the
+// camera's motion detectors, the runs of its other analytics objects, the history of about one
+// second of motion grids and the rectangle of recent motion.
 #include "devices/camera_motion.h"
 
+#include "devices/analytics_api.h"
+#include "devices/analytics_responses.h"
 #include "devices/camera.h"
-
 #include "devices/camera_settings.h"
 #include "objects/setting_set.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace dvr {
 
@@ -40,6 +43,43 @@ void addGrid(dvrMotionBuffer& sum, dvrMotionBuffer const& grid, bool sse2)
     else
         dvrMotionBuffer::add(sum, grid);
 }
+
+// Whether an object that the camera lists still belongs to it: one moved to another camera leaves
+// the lists at its next walk.
+struct BelongsTo {
+    dvrCamera const& camera;
+    bool operator()(analytics::BaseObject const& object) const { return analytics::belongsToCamera(object, camera); }
+};
+
+// The states of the objects after their runs in one walk, published as their responses once the
+// walk has let go of the container's mutex: observers of the responses may then use the camera's
+// analytics again.
+class Runs {
+public:
+    explicit Runs(UString const& camera) : m_camera(camera) {}
+
+    void note(analytics::BaseObject const& object)
+    {
+        m_runs.push_back({object.getName(), object.getSettingSet()->getS(US("analytic_area")), object.isDetected()});
+    }
+
+    void publish()
+    {
+        for (Run const& run : m_runs)
+            analytics::createAnalyticsResponse(m_camera, run.name, run.area, run.detected);
+        m_runs.clear();
+    }
+
+private:
+    struct Run {
+        UString name;
+        UString area;
+        bool detected;
+    };
+
+    UString const m_camera;
+    std::vector<Run> m_runs;
+};
 
 } // namespace
 
@@ -100,43 +140,26 @@ bool dvrCameraMotion::applyMaskSetting(dvr::UString const& name, dvr::UString co
 
 int dvrCameraMotion::detect()
 {
+    analytics::AnalyticsContainer& analytics = m_camera.getAnalyticsAPI().container();
+    analytics.cleanInvalids();
     dvrImage const current = m_camera.getImage();
     if (!current.isOk())
         return 0;
 
-    dvrSettingSet const& settings = *m_camera.getSettingSet();
     int score = 0;
     dvrImage const reference = m_referenceImage;
     if (!reference.isOk() || reference.getWidth() != current.getWidth() ||
         reference.getHeight() != current.getHeight() || reference.getPixelFormat() != current.getPixelFormat()) {
         m_referenceImage = current;
     } else {
-        // FIXME: analytics motion detectors attached to the camera take the place of this comparison
-        // once cameras carry their analytics registration.
-        CalcDiffArguments args;
-        args.decisens1 = static_cast<unsigned>(settings.getI(dvr::US("mot_decisens1")));
-        args.sens2 = settings.getI(dvr::US("mot_sens2"));
-        args.deciedge = settings.getI(dvr::US("mot_deciedge"));
-        args.tol = settings.getI(dvr::US("mot_tol"));
-        int blockMaxDim = settings.getI(dvr::US("mot_blockmaxdim"));
-        if (dvrSettingSet const* const globals = dvr::service<dvr::CameraSettings>().globalSettings())
-            blockMaxDim = std::min(blockMaxDim, globals->getI(dvr::US("globalmot_blockmaxdim")));
-        args.blockMaxDim = static_cast<unsigned>(blockMaxDim);
-        args.altDecisens1 = static_cast<unsigned>(settings.getI(dvr::US("altmot_decisens1")));
-        args.altDeciedge = settings.getI(dvr::US("altmot_deciedge"));
-        args.emphAdjacent = settings.getI(dvr::US("mot_emphadjacent"));
-
-        dvrMotion result;
-        {
-            std::lock_guard<std::mutex> const locker(m_maskLock);
-            args.altMask = m_altSensitivityMask ? m_altSensitivityMask->getData() : nullptr;
-            score = current.compare(reference, &m_motionMask, &result, args);
-        }
-        m_lastMotion = result;
+        // Enabled motion detectors take the place of the camera's own comparison.
+        score = analytics.isEnabled(analytics::Type::MotionDetector) ? runMotionDetectors(reference, current)
+                                                                     : compareWithOwnSettings(reference, current);
         // With "md_type" 0 the reference stays the last picture with motion, so slow changes add up.
-        if (score != 0 || settings.getI(dvr::US("md_type")) != 0)
+        if (score != 0 || m_camera.getSettingSet()->getI(dvr::US("md_type")) != 0)
             m_referenceImage = current;
     }
+    runAnalytics(current);
 
     dvrMotion const last = m_lastMotion;
     if (last)
@@ -146,6 +169,95 @@ int dvrCameraMotion::detect()
         m_motionHistory.pop_front();
     publishMotionRectangle(score);
     return score;
+}
+
+int dvrCameraMotion::compareWithOwnSettings(dvrImage const& reference, dvrImage const& current)
+{
+    dvrSettingSet const& settings = *m_camera.getSettingSet();
+    CalcDiffArguments args;
+    args.decisens1 = static_cast<unsigned>(settings.getI(dvr::US("mot_decisens1")));
+    args.sens2 = settings.getI(dvr::US("mot_sens2"));
+    args.deciedge = settings.getI(dvr::US("mot_deciedge"));
+    args.tol = settings.getI(dvr::US("mot_tol"));
+    int blockMaxDim = settings.getI(dvr::US("mot_blockmaxdim"));
+    if (dvrSettingSet const* const globals = dvr::service<dvr::CameraSettings>().globalSettings())
+        blockMaxDim = std::min(blockMaxDim, globals->getI(dvr::US("globalmot_blockmaxdim")));
+    args.blockMaxDim = static_cast<unsigned>(blockMaxDim);
+    args.altDecisens1 = static_cast<unsigned>(settings.getI(dvr::US("altmot_decisens1")));
+    args.altDeciedge = settings.getI(dvr::US("altmot_deciedge"));
+    args.emphAdjacent = settings.getI(dvr::US("mot_emphadjacent"));
+
+    dvrMotion result;
+    int score = 0;
+    {
+        std::lock_guard<std::mutex> const locker(m_maskLock);
+        args.altMask = m_altSensitivityMask ? m_altSensitivityMask->getData() : nullptr;
+        score = current.compare(reference, &m_motionMask, &result, args);
+    }
+    m_lastMotion = result;
+    return score;
+}
+
+int dvrCameraMotion::runMotionDetectors(dvrImage const& reference, dvrImage const& current)
+{
+    analytics::AnalyticsContainer& analytics = m_camera.getAnalyticsAPI().container();
+    dvr::Runs runs(m_camera.getName());
+    std::vector<analytics::MotionDetector_Result> results;
+    analytics.walk(analytics.motionDetectors(), dvr::BelongsTo{m_camera},
+                   [&](analytics::MotionDetector_Object& detector) {
+                       detector.setParams(reference, current);
+                       analytics::MotionDetector_Result result;
+                       detector.execute(result);
+                       runs.note(detector);
+                       results.push_back(std::move(result));
+                   });
+    runs.publish();
+
+    auto* const merged = new dvrMotionBuffer();
+    dvrMotion const motion(merged);
+    int score = 0;
+    for (analytics::MotionDetector_Result const& result : results) {
+        if (!result.detected || !result.motion)
+            continue;
+        dvr::addGrid(*merged, *result.motion, dvr::useSSE2Add());
+        score += result.score;
+    }
+    merged->setStale();
+    m_lastMotion = motion;
+    return score;
+}
+
+void dvrCameraMotion::runAnalytics(dvrImage const& current)
+{
+    analytics::AnalyticsContainer& analytics = m_camera.getAnalyticsAPI().container();
+    dvr::Runs runs(m_camera.getName());
+    dvrMotion const motion = m_lastMotion;
+    if (motion) {
+        analytics.walk(analytics.motionAnalyzers(), dvr::BelongsTo{m_camera},
+                       [&](analytics::MotionAnalyzer_Object& analyzer) {
+                           analyzer.setParams(motion);
+                           analytics::MotionAnalyzer_Result result;
+                           analyzer.execute(result);
+                           runs.note(analyzer);
+                       });
+        runs.publish();
+    }
+    // Trip wires run without a grid as well: their history fades.
+    analytics.walk(analytics.lineDetectors(), dvr::BelongsTo{m_camera}, [&](analytics::TripWire_Object& wire) {
+        wire.setParams(motion);
+        analytics::TripWire_Result result;
+        wire.execute(result);
+        runs.note(wire);
+    });
+    runs.publish();
+    analytics.walk(analytics.tamperDetectors(), dvr::BelongsTo{m_camera},
+                   [&](analytics::TamperDetector_Object& tamper) {
+                       tamper.setParams(current);
+                       analytics::TamperDetector_Result result;
+                       tamper.execute(result);
+                       runs.note(tamper);
+                   });
+    runs.publish();
 }
 
 void dvrCameraMotion::publishMotionRectangle(int score)

@@ -36,9 +36,13 @@ public:
     // The motion score of the camera's current picture against the reference picture (0 = no motion),
     // keeping the cell scores as the last motion, about one second of them (the camera's frame rate)
     // as history and the rectangle of recent motion in "md_top", "md_left", "md_bottom" and
-    // "md_right". The first picture, and a picture of another size or format than the reference,
-    // become the reference and score 0; a camera without a picture scores 0 and changes nothing.
-    // Capture thread only.
+    // "md_right". While one of the camera's motion detectors is enabled, the detectors compare in
+    // place of the camera's own settings. Then the motion analyzers, trip wires and tamper detectors
+    // run, and every analytics run is published as its response entity. The first picture, and a
+    // picture of another size or format than the reference, become the reference and score 0 (the
+    // other analytics still run on the last motion); a camera without a picture scores 0 and runs
+    // nothing. Capture thread only; holds the container's mutex for each walk of its lists and
+    // publishes the walk's runs once it has let go of it.
     int detect();
     // The grid of the last comparison; no grid before the first.
     dvrMotion getMotion() const { return m_lastMotion; }
@@ -48,6 +52,15 @@ public:
     void clearReferenceImage() { m_referenceImage = dvrImage(); }
 
 private:
+    // The comparison with the camera's own motion settings and masks; its grid becomes the last
+    // motion.
+    int compareWithOwnSettings(dvrImage const& reference, dvrImage const& current);
+    // Runs the camera's motion detectors on the pictures and publishes each run; the grids of the
+    // detecting ones, added up, become the last motion, and the sum of their scores is the answer.
+    int runMotionDetectors(dvrImage const& reference, dvrImage const& current);
+    // Runs the camera's motion analyzers (while there is a last motion grid), trip wires and tamper
+    // detectors, and publishes each run.
+    void runAnalytics(dvrImage const& current);
     // The rectangle of the cells whose recent motion passes, with margins.
     void publishMotionRectangle(int score);
 
