@@ -136,6 +136,16 @@ SUITE(CameraAnalytics)
             "del " + detector->getName().getUTF8(), "del " + analyzer->getName().getUTF8(),
             "del " + wire->getName().getUTF8(), "del " + tamper->getName().getUTF8()};
         CHECK(expected == lines);
+
+        // A camera that is replaced lets go of all its objects first, its tamper detector too, so
+        // that none of them is deleted with it; the new camera takes them up again.
+        auto replaced = std::make_unique<camera_fixture::PlainCamera>();
+        CHECK(replaced->getAnalyticsAPI().registerAnalytics(tamper));
+        CHECK(replaced->getAnalyticsAPI().registerAnalytics(wire));
+        replaced->getAnalyticsAPI().unregisterMyAnalytics();
+        devices.queued.clear();
+        replaced.reset();
+        CHECK(devices.queued.empty());
     }
 
     // A kind is enabled while one live object of it is; expired entries and disabled objects count
