@@ -9,7 +9,7 @@
 #include "devices/device.h"
 #include "devices/device_container.h"
 #include "devices/type_registry.h"
-#include "mail/email.h"
+#include "mail/send_email.h"
 #include "objects/setting_set.h"
 #include "plates/plate_compare.h"
 #include "runtime/login_state.h"

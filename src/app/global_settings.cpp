@@ -5,7 +5,7 @@
 #include "codecs/codec_ffmpeg.h"
 #include "core/choice_fillers.h"
 #include "core/core.h"
-#include "mail/email.h"
+#include "mail/send_email.h"
 #include "objects/setting_set.h"
 #include "plates/plate_settings.h"
 #include "rules/rule_filler.h"

@@ -78,7 +78,7 @@ void EmailTask::attachPictures()
         std::vector<std::uint8_t> jpeg;
         jpeg.reserve(1024);
         if (encodeJpeg(picture, 80, jpeg))
-            m_message.addAttachment(EmailAttachment(name + US(".jpg"), jpeg.data(), jpeg.size(), US("image/jpeg")));
+            m_message.addAttachment(EmailAttachment(name + US(".jpg"), jpeg.data(), static_cast<std::uint32_t>(jpeg.size()), US("image/jpeg")));
     }
 }
 

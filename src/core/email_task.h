@@ -3,7 +3,7 @@
 #pragma once
 
 #include "devices/camera.h"
-#include "mail/email.h"
+#include "mail/send_email.h"
 #include "runtime/task.h"
 #include "text/ustring.h"
 

@@ -3,7 +3,7 @@
 #include "app/global_settings.h"
 
 #include "app/service_installation.h"
-#include "mail/email.h"
+#include "mail/send_email.h"
 #include "objects/setting_set.h"
 #include "testing/case_check.h"
 #include "tools/command.h"

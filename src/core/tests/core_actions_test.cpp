@@ -136,8 +136,8 @@ SUITE(CoreActions)
         for (Case const& c : cases) {
             std::unique_ptr<dvr::EmailTask> const task(dvr::EmailTask::fromCommand(c.line));
             REQUIRE CHECK(task);
-            CHECK_CASE_EQUAL(c.name, std::string(c.recipients), task->getMessage().header().recipients.getUTF8());
-            CHECK_CASE_EQUAL(c.name, std::string(c.subject), task->getMessage().header().subject.getUTF8());
+            CHECK_CASE_EQUAL(c.name, std::string(c.recipients), task->getMessage().getHeaders().getRecipients().getUTF8());
+            CHECK_CASE_EQUAL(c.name, std::string(c.subject), task->getMessage().getHeaders().getHeader(dvr::US("Subject")).getUTF8());
             CHECK_CASE_EQUAL(c.name, std::string(c.message), task->getMessage().text().getUTF8());
             std::vector<std::string> cameras;
             for (auto const& name : task->getCameraNames())
@@ -205,7 +205,7 @@ SUITE(CoreActions)
         withPicture("gate", 8);
         withPicture("dark", 0);
 
-        dvr::EmailTask task(dvr::EmailMessage(dvr::EmailHeader(), dvr::US("text")),
+        dvr::EmailTask task(dvr::EmailMessage(dvr::generateDefaultEmailHeader(dvr::UString(), dvr::UString()), dvr::US("text")),
                             {dvr::US("gate"), dvr::US("nosuchcamera"), dvr::US("dark"), dvr::US("yard")});
         task.attachPictures();
         auto const& attachments = task.getMessage().attachments();
