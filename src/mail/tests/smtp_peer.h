@@ -19,13 +19,18 @@
 #include <string>
 #include <vector>
 
+// The server's script; tests outside the mail area name it where their own data folder differs.
+#ifndef VORELT_SMTP_PEER_SCRIPT
+#define VORELT_SMTP_PEER_SCRIPT VORELT_TEST_DATA_DIR "/smtp_peer.py"
+#endif
+
 namespace mail_test {
 
 class SmtpPeer {
 public:
     // Starts the server with its options (--tls CERT KEY, --auth USER PASSWORD) and waits up to 10 s
-    // for its port; port() is 0 when it did not come up.
-    explicit SmtpPeer(std::vector<std::string> const& options = {})
+    // for its port; port() is 0 when it did not come up. The server ends itself after lifetime seconds.
+    explicit SmtpPeer(std::vector<std::string> const& options = {}, int lifetime = 90)
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -34,12 +39,13 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string const script = std::string(VORELT_TEST_DATA_DIR) + "/smtp_peer.py";
+        std::string const script = VORELT_SMTP_PEER_SCRIPT;
+        std::string const seconds = std::to_string(lifetime);
         std::string const folder = m_folder.path().string();
         std::vector<char const*> argv = {"/usr/bin/python3", "-W", "ignore", script.c_str(), folder.c_str()};
         for (std::string const& option : options)
             argv.push_back(option.c_str());
-        argv.push_back("90"); // the server ends itself after this many seconds
+        argv.push_back(seconds.c_str());
         argv.push_back(nullptr);
         if (posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
             m_pid = -1;
