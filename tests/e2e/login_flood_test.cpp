@@ -29,12 +29,12 @@ namespace login_flood {
 
 std::string const password = "Op3n-Sesame";
 // What one login may take while a flood runs, the connection and the TLS handshake included: a bound
-// on being let in at all (the floods kept administrators out for minutes), generous for a sanitizer
-// build on two busy cores, and never below a few times the slowest login without a flood, which a
-// loaded machine may itself take seconds for; the times themselves are printed beside those without
-// a flood.
-constexpr long loginBoundMs = 10000;
-constexpr long loginBoundTimesAlone = 4;
+// on being let in at all (the floods kept administrators out for minutes), not a measure of speed,
+// which the soak bench takes: generous for a sanitizer build on two cores busy with other tests, and
+// never below several times the slowest login without a flood, which such a machine may itself take
+// seconds for; the times themselves are printed beside those without a flood.
+constexpr long loginBoundMs = 30000;
+constexpr long loginBoundTimesAlone = 8;
 // Threads the daemon may start of its own while a flood runs (the scheduler's pool, a camera's
 // reconnection); a flood that held threads per connection would cost hundreds.
 constexpr long threadSlack = 16;

@@ -316,7 +316,11 @@ SUITE(DaemonRtspServer)
         for (int index = 0; index < 20; ++index) {
             char const* const transport = index == 1 ? "udp" : "tcp";
             std::string const report = index < 3 ? "" : " -progress pipe:1 -nostats";
-            std::string const work = index < 3 ? " -t 5 -f null -" : " -t 5 -c copy -f null -";
+            // A decoding player keeps the stream's own time base: in ffmpeg's default of one tick a
+            // frame, two frames whose stamps a loaded recorder set less than a frame apart (a late
+            // frame is stamped when it arrives) round to one tick, which ffmpeg reports as a dts that
+            // does not increase; with the finer base only stamps that really do not increase are.
+            std::string const work = index < 3 ? " -t 5 -enc_time_base -1 -f null -" : " -t 5 -c copy -f null -";
             players.push_back(::popen(("timeout 60 ffmpeg -nostdin -v error" + report + " -rtsp_transport " + std::string(transport) +
                                        " -i \"" + withLogin + "\"" + work + " 2>&1").c_str(),
                                       "r"));
