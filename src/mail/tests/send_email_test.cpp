@@ -219,6 +219,13 @@ SUITE(SendEmail)
         CHECK_EQUAL("camera", (*peer.mail(1))["login"].asString());
         CHECK(!(*peer.mail(1))["tls"].asBool());
 
+        // A wrong password is refused by the server at once, and the status says so.
+        set.setSn("email_password", UString::fromUTF8("}gnorw"));
+        REQUIRE CHECK(sendAndWait(alarm()));
+        CHECK_EQUAL("Login denied", status());
+        CHECK_EQUAL(1, peer.mailCount());
+        set.setSn("email_password", UString::fromUTF8("}terc3s"));
+
         // Only the exact word makes TLS mandatory: this server offers no STARTTLS.
         set.setSn("email_security", UString::fromUTF8("starttls"));
         REQUIRE CHECK(sendAndWait(alarm()));

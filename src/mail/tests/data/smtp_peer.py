@@ -65,7 +65,8 @@ def main():
 
     def authenticator(server, session, envelope, mechanism, data):
         ok = auth is not None and data.login.decode() == auth[0] and data.password.decode() == auth[1]
-        return AuthResult(success=ok, auth_data=data if ok else None)
+        # Not handled here: the server itself answers a refused login with 535.
+        return AuthResult(success=ok, handled=False, auth_data=data if ok else None)
 
     def factory():
         return SMTP(Handler(), tls_context=tls, require_starttls=False,
