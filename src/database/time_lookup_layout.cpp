@@ -87,21 +87,36 @@ dvr::UString dvrTimeLookupLayout::presenceQuery(bool separate, long level)
     return text("SELECT sql FROM " + schema + ".sqlite_master WHERE name='" + table + "'");
 }
 
+namespace {
+
+// A bucket's row that exists already keeps its bits: the mask written is ORed into the stored one, so
+// that a writer that has not met the bucket since it started (after a restart, the start's recovery)
+// adds its frames' motion instead of replacing the motion recorded before.
+std::string mergeClause(bool separate)
+{
+    return separate ? " ON CONFLICT(time_s, camera) DO UPDATE SET motion_mask = motion_mask | excluded.motion_mask"
+                    : " ON CONFLICT(level, time_s, camera) DO UPDATE SET motion_mask = motion_mask | "
+                      "excluded.motion_mask";
+}
+
+} // namespace
+
 dvr::UString dvrTimeLookupLayout::insertRow(bool separate, long level, std::int64_t camera, std::int64_t time,
                                             std::int64_t mask)
 {
     if (separate)
-        return text("INSERT OR REPLACE INTO " + levelTable(level) + " (camera, time_s, motion_mask) VALUES (" +
-                    decimal(camera) + ", " + decimal(time) + ", " + decimal(mask) + ")");
-    return text("INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (" + decimal(level) +
-                ", " + decimal(camera) + ", " + decimal(time) + ", " + decimal(mask) + ")");
+        return text("INSERT INTO " + levelTable(level) + " (camera, time_s, motion_mask) VALUES (" + decimal(camera) +
+                    ", " + decimal(time) + ", " + decimal(mask) + ")" + mergeClause(true));
+    return text("INSERT INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (" + decimal(level) + ", " +
+                decimal(camera) + ", " + decimal(time) + ", " + decimal(mask) + ")" + mergeClause(false));
 }
 
 dvr::UString dvrTimeLookupLayout::insertRowTemplate(bool separate, long level)
 {
     if (separate)
-        return text("INSERT OR REPLACE INTO " + levelTable(level) + " (camera, time_s, motion_mask) VALUES (?, ?, ?)");
-    return text("INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (?, ?, ?, ?)");
+        return text("INSERT INTO " + levelTable(level) + " (camera, time_s, motion_mask) VALUES (?, ?, ?)" +
+                    mergeClause(true));
+    return text("INSERT INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (?, ?, ?, ?)" + mergeClause(false));
 }
 
 dvr::UString dvrTimeLookupLayout::deleteBefore(bool separate, long level, std::int64_t before)

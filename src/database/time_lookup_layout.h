@@ -73,10 +73,13 @@ public:
     // <schema>.sqlite_master WHERE name='<table>'", main and TimeLookup for the single table.
     static dvr::UString presenceQuery(bool separate, long level);
 
-    // One whole bucket's row, replacing a row of the same key: the complete mask is the caller's.
-    // "INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (L, c, t, m)" or
-    // "INSERT OR REPLACE INTO TimeLookup<L> (camera, time_s, motion_mask) VALUES (c, t, m)"; the table
-    // name stands without a schema and resolves to the attached table.
+    // One bucket's row, its mask ORed into the stored mask of a row of the same key (a writer that
+    // has not met the bucket before adds to what was recorded, never replaces it):
+    // "INSERT INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (L, c, t, m) ON
+    // CONFLICT(level, time_s, camera) DO UPDATE SET motion_mask = motion_mask | excluded.motion_mask" or
+    // "INSERT INTO TimeLookup<L> (camera, time_s, motion_mask) VALUES (c, t, m) ON CONFLICT(time_s,
+    // camera) DO UPDATE SET ..." the same; the table name stands without a schema and resolves to the
+    // attached table.
     static dvr::UString insertRow(bool separate, long level, std::int64_t camera, std::int64_t time, std::int64_t mask);
     // The same statement with "?" for the values, for rows bound one after the other: the single
     // table takes level, camera, time_s, motion_mask, a level table camera, time_s, motion_mask.

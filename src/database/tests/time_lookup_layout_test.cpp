@@ -60,12 +60,14 @@ TEST(TimeLookupStatementsOfBothLayoutsAreExact)
             std::string erase;
         } const cases[] = {
             {false,
-             "INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (900, 12884901889, 6300, "
-             "-9223372036854775808)",
+             "INSERT INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (900, 12884901889, 6300, "
+             "-9223372036854775808) ON CONFLICT(level, time_s, camera) DO UPDATE SET motion_mask = motion_mask | "
+             "excluded.motion_mask",
              "DELETE FROM main.TimeLookup WHERE level=900 AND time_s<1234567890"},
             {true,
-             "INSERT OR REPLACE INTO TimeLookup900 (camera, time_s, motion_mask) VALUES (12884901889, 6300, "
-             "-9223372036854775808)",
+             "INSERT INTO TimeLookup900 (camera, time_s, motion_mask) VALUES (12884901889, 6300, "
+             "-9223372036854775808) ON CONFLICT(time_s, camera) DO UPDATE SET motion_mask = motion_mask | "
+             "excluded.motion_mask",
              "DELETE FROM timelookup900.TimeLookup900 WHERE time_s<1234567890"},
         };
         for (Case const& c : cases) {

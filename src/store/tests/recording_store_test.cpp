@@ -353,6 +353,34 @@ SUITE(RecordingStore)
         CHECK_EQUAL(3u, store.rows("SELECT * FROM Datum").size());
     }
 
+    TEST(ABucketMetAgainAfterAReopenKeepsTheMotionStoredBeforeIt)
+    {
+        // Two frames of one camera in seconds 1000 and 1001 with motion in different search zones,
+        // the store reopened between them as a restart does: each coarser bucket holding both
+        // seconds keeps the bits of both.
+        StoreFolder store;
+        dvrFileSystemPointer const pointer = table({{'a', 3}});
+        auto const bytes = payload(100, 1);
+        for (int second = 1000; second <= 1001; ++second) {
+            auto fs = store.open(pointer);
+            dvrFileQueueData data = frame(100, dvrImageHeader::KEY, second, 0);
+            data.head.motion[0] = second == 1000 ? 1 : 0;
+            data.head.motion[5] = second == 1000 ? 0 : 0x08; // cell 43: the top right zone
+            CHECK(fs->pushFile(bytes.data(), data));
+            fs->stopFileWrite();
+        }
+        auto const mask = [&](long level, std::int64_t bucket) {
+            auto const rows = store.rows("SELECT motion_mask FROM TimeLookup WHERE level=" + std::to_string(level) +
+                                         " AND time_s=" + std::to_string(bucket));
+            return rows.size() == 1 ? num(rows[0], "motion_mask") : std::int64_t{-2};
+        };
+        std::int64_t const first = mask(1, 1000);
+        std::int64_t const second = mask(1, 1001);
+        CHECK(first > 0 && second > 0 && first != second);
+        for (long const level : {5, 15, 60, 300, 900, 3600})
+            CHECK_CASE_EQUAL(std::to_string(level), first | second, mask(level, 1000 / level * level));
+    }
+
     TEST(RecordsLaidOutOverSeveralWritesReadBack)
     {
         // A group larger than one write, a frame larger than one write on its own, and a group that
