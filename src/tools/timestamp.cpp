@@ -1,4 +1,4 @@
-// ISO 8601 date-times and RFC 822 dates in local time.
+// ISO 8601 date-times in UTC and RFC 822 dates in local time.
 #include "tools/timestamp.h"
 
 #include "text/ustring.h"
@@ -7,6 +7,8 @@
 #include <wx/string.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 
 namespace ts {
@@ -46,13 +48,52 @@ long readFraction(wxString const& text, size_t pos)
     return ms;
 }
 
+// The zone a date-time text is marked with, after its seconds: the seconds it is ahead of UTC (0 for
+// "Z"), none for local time (no mark, or one that is neither "Z" nor a sign), or an error for an
+// offset that is not whole hours and minutes below a day.
+struct ZoneMark {
+    std::optional<long> offset;
+    bool valid = true;
+};
+
+ZoneMark zoneMark(wxString const& text)
+{
+    // The date is 8 characters in the basic form and 10 in the extended one (which holds dashes); a
+    // separator follows, then the time of digits, colons and a fraction.
+    size_t pos = text.length() > 4 && text[4] == '-' ? 11 : 9;
+    while (pos < text.length() &&
+           ((text[pos] >= '0' && text[pos] <= '9') || text[pos] == ':' || text[pos] == '.' || text[pos] == ','))
+        ++pos;
+    if (pos >= text.length())
+        return {};
+    wxUniChar const mark = text[pos];
+    if (mark == 'Z')
+        return {0L, true};
+    if (mark != '+' && mark != '-')
+        return {};
+    wxString digits = text.Mid(pos + 1);
+    digits.Replace(":", "");
+    if (digits.length() != 2 && digits.length() != 4)
+        return {std::nullopt, false};
+    for (wxUniChar const c : digits) {
+        if (c < '0' || c > '9')
+            return {std::nullopt, false};
+    }
+    long const hours = readField(digits, 0, 2);
+    long const minutes = digits.length() == 4 ? readField(digits, 2, 2) : 0;
+    if (hours > 23 || minutes > 59)
+        return {std::nullopt, false};
+    long const offset = (hours * 60 + minutes) * 60;
+    return {mark == '-' ? -offset : offset, true};
+}
+
 } // namespace
 
 wxString toISO8601(wxDateTime const& time, bool extended)
 {
     if (!time.IsValid())
         return wxString();
-    wxDateTime::Tm const tm = localFields(time);
+    wxDateTime::Tm const tm = time.GetTm(wxDateTime::TimeZone(wxDateTime::UTC));
     int const month = static_cast<int>(tm.mon) + 1;
     int const day = tm.mday;
     int const hour = tm.hour;
@@ -62,8 +103,7 @@ wxString toISO8601(wxDateTime const& time, bool extended)
     if (extended) {
         if (ms == 0)
             return wxString::Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2dZ", tm.year, month, day, hour, minute, second);
-        return wxString::Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", tm.year, month, day, hour, minute, second,
-                                ms);
+        return wxString::Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", tm.year, month, day, hour, minute, second, ms);
     }
     if (ms == 0)
         return wxString::Format("%.4d%.2d%.2dT%.2d%.2d%.2dZ", tm.year, month, day, hour, minute, second);
@@ -96,6 +136,23 @@ wxDateTime fromISO8601(wxString const& text)
     // The date library asserts on a day beyond the length of its month; outside text must not.
     if (day > wxDateTime::GetNumberOfDays(wxMonth, static_cast<int>(year)))
         return wxDefaultDateTime;
+
+    ZoneMark const zone = zoneMark(text);
+    if (!zone.valid)
+        return wxDefaultDateTime;
+    if (zone.offset) {
+        // Fields of a zone at a fixed offset from UTC: no summer time applies, so the C library's
+        // UTC conversion gives the instant directly.
+        std::tm fields{};
+        fields.tm_year = static_cast<int>(year) - 1900;
+        fields.tm_mon = static_cast<int>(month) - 1;
+        fields.tm_mday = static_cast<int>(day);
+        fields.tm_hour = static_cast<int>(hour);
+        fields.tm_min = static_cast<int>(minute);
+        fields.tm_sec = static_cast<int>(second);
+        long long const seconds = static_cast<long long>(::timegm(&fields)) - *zone.offset;
+        return wxDateTime(wxLongLong(seconds * 1000 + ms));
+    }
 
     wxDateTime result;
     result.Set(static_cast<wxDateTime::wxDateTime_t>(day), wxMonth, static_cast<int>(year),
