@@ -1,0 +1,298 @@
+// The envelope of every ONVIF request and answer.
+#include "onvif/envelope/onvif_envelope.h"
+
+#include "onvif/device/onvif_device_service_capabilities.h"
+#include "onvif/device/onvif_get_capabilities.h"
+#include "onvif/device/onvif_get_device_information.h"
+#include "onvif/device/onvif_get_dns.h"
+#include "onvif/device/onvif_get_network_interfaces.h"
+#include "onvif/device/onvif_get_scopes.h"
+#include "onvif/device/onvif_get_services.h"
+#include "onvif/device/onvif_get_system_date_and_time.h"
+#include "onvif/device/onvif_get_system_log.h"
+#include "onvif/events/onvif_event_service_capabilities.h"
+#include "onvif/media/onvif_get_profile.h"
+#include "onvif/media/onvif_get_stream_uri.h"
+#include "onvif/media/onvif_get_video_encoder_configuration.h"
+#include "onvif/media/onvif_get_video_source_configuration.h"
+#include "onvif/media/onvif_get_video_sources.h"
+#include "onvif/media/onvif_media_service_capabilities.h"
+#include "onvif/ptz/onvif_ptz_service_capabilities.h"
+#include "onvif/service/onvif_namespaces.h"
+#include "onvif/service/onvif_xml.h"
+
+#include <array>
+
+namespace {
+
+constexpr int requestCount = 37;
+constexpr int responseOffset = 37;
+
+// The element names of the requests 1 to 37; a response's is its request's followed by "Response".
+constexpr std::array<char const*, requestCount + 1> requestNames = {
+    "",
+    // device service, 1 to 12
+    "GetWsdlUrl", "GetServices", "GetNetworkInterfaces", "GetServiceCapabilities", "GetCapabilities",
+    "GetSystemDateAndTime", "GetHostname", "GetDNS", "GetDeviceInformation", "GetSystemUris", "GetSystemLog",
+    "GetScopes",
+    // event service, 13 to 17
+    "CreatePullPointSubscription", "GetEventProperties", "GetServiceCapabilities", "PullMessages",
+    "SetSynchronizationPoint",
+    // media service, 18 to 26
+    "GetServiceCapabilities", "GetStreamUri", "GetVideoSources", "GetVideoSourceConfiguration",
+    "GetVideoEncoderConfiguration", "GetSnapshotUri", "CreateProfile", "GetProfile", "GetProfiles",
+    // PTZ service, 27 to 37
+    "GetServiceCapabilities", "GetNode", "GetNodes", "GetConfigurations", "GetPresets", "GotoPreset", "GetStatus",
+    "Stop", "ContinuousMove", "RelativeMove", "AbsoluteMove"};
+
+struct Range {
+    int first;
+    int last;
+};
+
+constexpr Range deviceRequests{1, 12};
+constexpr Range eventRequests{13, 17};
+constexpr Range mediaRequests{18, 26};
+constexpr Range ptzRequests{27, 37};
+
+ONVIFEnvelope::Operation findOperation(Range requests, dvr::UString const& text)
+{
+    for (int offset : {0, responseOffset}) {
+        for (int value = requests.first; value <= requests.last; ++value) {
+            auto const operation = static_cast<ONVIFEnvelope::Operation>(value + offset);
+            if (ONVIFEnvelope::toString(operation) == text)
+                return operation;
+        }
+    }
+    return ONVIFEnvelope::NoOperation;
+}
+
+bool within(Range requests, int value)
+{
+    return (value >= requests.first && value <= requests.last) ||
+           (value >= requests.first + responseOffset && value <= requests.last + responseOffset);
+}
+
+dvr::UString serviceNamespace(ONVIFEnvelope::Category category)
+{
+    switch (category) {
+    case ONVIFEnvelope::DeviceCategory:
+        return dvr::onvifns::device;
+    case ONVIFEnvelope::EventCategory:
+        return dvr::onvifns::events;
+    case ONVIFEnvelope::MediaCategory:
+        return dvr::onvifns::media;
+    case ONVIFEnvelope::PTZCategory:
+        return dvr::onvifns::ptz;
+    case ONVIFEnvelope::NoneCategory:
+        break;
+    }
+    return {};
+}
+
+template <typename Body> std::unique_ptr<ONVIFDeviceManagementServiceBody> make()
+{
+    return std::make_unique<Body>();
+}
+
+} // namespace
+
+ONVIFEnvelope::ONVIFEnvelope(Operation operation) : m_operation(operation)
+{
+    m_body = body(operation);
+}
+
+std::unique_ptr<ONVIFEnvelope> ONVIFEnvelope::parse(dvr::UString const& text)
+{
+    auto envelope = std::make_unique<ONVIFEnvelope>(NoOperation);
+    if (!envelope->startParse(text))
+        return nullptr;
+    return envelope;
+}
+
+dvr::UString ONVIFEnvelope::toString(Operation operation)
+{
+    int const value = operation;
+    if (value >= 1 && value <= requestCount)
+        return dvr::UString::fromASCII(requestNames[static_cast<std::size_t>(value)]);
+    if (value > requestCount && value <= requestCount + responseOffset)
+        return dvr::UString::fromASCII(std::string(requestNames[static_cast<std::size_t>(value - responseOffset)]) +
+                                       "Response");
+    return {};
+}
+
+ONVIFEnvelope::Operation ONVIFEnvelope::toDeviceOperation(dvr::UString const& text)
+{
+    return findOperation(deviceRequests, text);
+}
+
+ONVIFEnvelope::Operation ONVIFEnvelope::toEventOperation(dvr::UString const& text)
+{
+    return findOperation(eventRequests, text);
+}
+
+ONVIFEnvelope::Operation ONVIFEnvelope::toMediaOperation(dvr::UString const& text)
+{
+    return findOperation(mediaRequests, text);
+}
+
+ONVIFEnvelope::Operation ONVIFEnvelope::toPTZOperation(dvr::UString const& text)
+{
+    return findOperation(ptzRequests, text);
+}
+
+ONVIFEnvelope::Category ONVIFEnvelope::category(Operation operation)
+{
+    if (within(deviceRequests, operation))
+        return DeviceCategory;
+    if (within(eventRequests, operation))
+        return EventCategory;
+    if (within(mediaRequests, operation))
+        return MediaCategory;
+    if (within(ptzRequests, operation))
+        return PTZCategory;
+    return NoneCategory;
+}
+
+std::unique_ptr<ONVIFDeviceManagementServiceBody> ONVIFEnvelope::body(Operation operation)
+{
+    switch (operation) {
+    case GetServices:
+        return make<GetServicesBody>();
+    case GetCapabilities:
+        return make<GetCapabilitiesBody>();
+    case GetSystemLog:
+        return make<GetSystemLogBody>();
+    case GetStreamUri:
+        return make<GetStreamUriBody>();
+    case GetVideoSourceConfiguration:
+        return make<GetVideoSourceConfigurationBody>();
+    case GetVideoEncoderConfiguration:
+        return make<GetVideoEncoderConfigurationBody>();
+    case GetSnapshotUri:
+        return make<GetSnapshotUriBody>();
+    case GetProfile:
+        return make<GetProfileBody>();
+    case GetServicesResponse:
+        return make<GetServicesResponseBody>();
+    case GetNetworkInterfacesResponse:
+        return make<GetNetworkInterfacesResponseBody>();
+    case GetDeviceServiceCapabilitiesResponse:
+        return make<GetDeviceServiceCapabilitiesResponseBody>();
+    case GetCapabilitiesResponse:
+        return make<GetCapabilitiesResponseBody>();
+    case GetSystemDateAndTimeResponse:
+        return make<GetSystemDateAndTimeResponseBody>();
+    case GetDNSResponse:
+        return make<GetDNSResponseBody>();
+    case GetDeviceInformationResponse:
+        return make<GetDeviceInformationResponseBody>();
+    case GetSystemLogResponse:
+        return make<GetSystemLogResponseBody>();
+    case GetScopesResponse:
+        return make<GetScopesResponseBody>();
+    case GetEventServiceCapabilitiesResponse:
+        return make<GetEventServiceCapabilitiesResponseBody>();
+    case GetMediaServiceCapabilitiesResponse:
+        return make<GetMediaServiceCapabilitiesResponseBody>();
+    case GetStreamUriResponse:
+        return make<GetStreamUriResponseBody>();
+    case GetVideoSourcesResponse:
+        return make<GetVideoSourcesResponseBody>();
+    case GetVideoSourceConfigurationResponse:
+        return make<GetVideoSourceConfigurationResponseBody>();
+    case GetVideoEncoderConfigurationResponse:
+        return make<GetVideoEncoderConfigurationResponseBody>();
+    case GetSnapshotUriResponse:
+        return make<GetSnapshotUriResponseBody>();
+    case GetProfileResponse:
+        return make<GetProfileResponseBody>();
+    case GetProfilesResponse:
+        return make<GetProfilesResponseBody>();
+    case GetPTZServiceCapabilitiesResponse:
+        return make<GetPTZServiceCapabilitiesResponseBody>();
+    default:
+        return nullptr;
+    }
+}
+
+bool ONVIFEnvelope::isPreAuth() const
+{
+    switch (m_operation) {
+    case GetWsdlUrl:
+    case GetServices:
+    case GetDeviceServiceCapabilities:
+    case GetCapabilities:
+    case GetSystemDateAndTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ONVIFDeviceManagementServiceBody* ONVIFEnvelope::body() const
+{
+    return dynamic_cast<ONVIFDeviceManagementServiceBody*>(m_body.get());
+}
+
+GetProfilesResponseBody* ONVIFEnvelope::getProfilesResponseBody() const
+{
+    return dynamic_cast<GetProfilesResponseBody*>(m_body.get());
+}
+
+GetVideoSourceConfigurationBody* ONVIFEnvelope::getVideoSourceConfigurationBody() const
+{
+    return dynamic_cast<GetVideoSourceConfigurationBody*>(m_body.get());
+}
+
+GetVideoEncoderConfigurationBody* ONVIFEnvelope::getVideoEncoderConfigurationBody() const
+{
+    return dynamic_cast<GetVideoEncoderConfigurationBody*>(m_body.get());
+}
+
+void ONVIFEnvelope::addEnvelopeNamespaces(_xmlNode* envelope) const
+{
+    WSEnvelope::addEnvelopeNamespaces(envelope);
+    XMLElement::addNamespace(envelope, dvr::onvifns::device, "tds", true);
+    XMLElement::addNamespace(envelope, dvr::onvifns::media, "trt", true);
+    XMLElement::addNamespace(envelope, dvr::onvifns::schema, "tt", true);
+    XMLElement::addNamespace(envelope, dvr::onvifns::ptz, "tptz", true);
+    XMLElement::addNamespace(envelope, dvr::onvifns::events, "tev", true);
+    XMLElement::addNamespace(envelope, dvr::onvifns::error, "ter", true);
+}
+
+void ONVIFEnvelope::addBodyXml(_xmlNode* bodyElement) const
+{
+    Category const service = category();
+    if (service == NoneCategory)
+        return;
+    XMLElement::addChild(bodyElement, toString(m_operation), serviceNamespace(service), dvr::UString());
+}
+
+std::unique_ptr<SOAPBody> ONVIFEnvelope::parseBody(_xmlNode* bodyElement)
+{
+    if (std::unique_ptr<SOAPBody> addressed = WSEnvelope::parseBody(bodyElement))
+        return addressed;
+    m_operation = NoOperation;
+    for (_xmlNode* child : dvr::onvif::children(bodyElement)) {
+        dvr::UString const name = XMLElement::name(child);
+        if (name.empty())
+            continue;
+        dvr::UString const ns = XMLElement::nameSpace(child);
+        if (ns == dvr::onvifns::device)
+            m_operation = toDeviceOperation(name);
+        else if (ns == dvr::onvifns::events)
+            m_operation = toEventOperation(name);
+        else if (ns == dvr::onvifns::media)
+            m_operation = toMediaOperation(name);
+        else if (ns == dvr::onvifns::ptz)
+            m_operation = toPTZOperation(name);
+        else
+            continue;
+        if (std::unique_ptr<ONVIFDeviceManagementServiceBody> parsed = body(m_operation)) {
+            parsed->parse(child);
+            return parsed;
+        }
+    }
+    return nullptr;
+}
