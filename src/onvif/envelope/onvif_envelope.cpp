@@ -17,6 +17,7 @@
 #include "onvif/media/onvif_get_video_source_configuration.h"
 #include "onvif/media/onvif_get_video_sources.h"
 #include "onvif/media/onvif_media_service_capabilities.h"
+#include "onvif/ptz/onvif_ptz_configuration.h"
 #include "onvif/ptz/onvif_ptz_service_capabilities.h"
 #include "onvif/service/onvif_namespaces.h"
 #include "onvif/service/onvif_xml.h"
@@ -211,6 +212,8 @@ std::unique_ptr<ONVIFDeviceManagementServiceBody> ONVIFEnvelope::body(Operation 
         return make<GetProfilesResponseBody>();
     case GetPTZServiceCapabilitiesResponse:
         return make<GetPTZServiceCapabilitiesResponseBody>();
+    case GetConfigurationsResponse:
+        return make<GetConfigurationsResponseBody>();
     default:
         return nullptr;
     }

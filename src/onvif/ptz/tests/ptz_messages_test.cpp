@@ -1,0 +1,244 @@
+// Tests of the PTZ service messages: the sample configurations are read, checked, written under three
+// locales, compared element by element with their expected form, checked by xmllint and Python's XML
+// reader and read back; spaces and vectors are written and read on their own.
+#include "onvif/envelope/tests/onvif_message_checks.h"
+#include "onvif/ptz/onvif_ptz_configuration.h"
+#include "testing/case_check.h"
+#include "xml/tests/xml_test_support.h"
+#include "xml/xml_element.h"
+
+#include <UnitTest++/UnitTestPP.h>
+
+#include <libxml/tree.h>
+
+#include <string>
+
+namespace {
+
+using onviftest::bodyOf;
+using onviftest::Sample;
+using Envelope = ONVIFEnvelope;
+using Space = ONVIFPTZSpace;
+
+std::string const root = "http://www.onvif.org/ver10/tptz/";
+
+// What a value writes under an element "p", as text without the XML declaration.
+template <typename Value> std::string written(Value const& value)
+{
+    _xmlNode* parent = XMLElement::newNode("p");
+    value.addXml(parent);
+    return xmltest::afterDeclaration(XMLElement::toString(parent));
+}
+
+// The value read from the document element of text.
+template <typename Value> void readInto(Value& value, char const* text)
+{
+    _xmlDoc* doc = XMLElement::toDoc(dvr::UString::fromUTF8(text));
+    REQUIRE CHECK(doc != nullptr);
+    value.parse(XMLElement::docRoot(doc));
+    xmlFreeDoc(doc);
+}
+
+void checkSampleConfiguration(std::string const& name, ONVIFPTZConfiguration const& c)
+{
+    CHECK_CASE_EQUAL(name, "000", c.tokenA);
+    CHECK_CASE_EQUAL(name, "PTZConfigName_000", c.name);
+    CHECK_CASE_EQUAL(name, 2, c.useCount);
+    CHECK_CASE_EQUAL(name, "000", c.nodeToken);
+    CHECK_CASE_EQUAL(name, Space::AbsolutePanTiltPositionSpace, c.defaultAbsolutePanTiltPositionSpace);
+    CHECK_CASE_EQUAL(name, Space::AbsoluteZoomPositionSpace, c.defaultAbsoluteZoomPositionSpace);
+    CHECK_CASE_EQUAL(name, Space::RelativePanTiltTranslationSpace, c.defaultRelativePanTiltTranslationSpace);
+    CHECK_CASE_EQUAL(name, Space::RelativeZoomTranslationSpace, c.defaultRelativeZoomTranslationSpace);
+    CHECK_CASE_EQUAL(name, Space::ContinuousPanTiltVelocitySpace, c.defaultContinuousPanTiltVelocitySpace);
+    CHECK_CASE_EQUAL(name, Space::ContinuousZoomVelocitySpace, c.defaultContinuousZoomVelocitySpace);
+    CHECK_CASE_EQUAL(name, Space::UnknownSpace, c.defaultPanTiltSpeedSpace);
+    ONVIFPTZSpeed const& speed = c.defaultPTZSpeed;
+    CHECK_CASE(name, speed.panTiltSpace == Space::PanTiltSpeedSpace && speed.panTiltX == 0.5 && speed.panTiltY == 0.5 &&
+                         speed.zoomSpace == Space::ZoomSpeedSpace && speed.zoomX == 0.5);
+    CHECK_CASE_EQUAL(name, 10, c.defaultPTZTimeout);
+    CHECK_CASE_EQUAL(name, root + "PanTiltSpaces/PositionGenericSpace", c.panTiltLimits.uri.getUTF8());
+    CHECK_CASE(name, c.panTiltLimits.xRange.type == ONVIFXYRange::XRange && c.panTiltLimits.xRange.min == 0 &&
+                         c.panTiltLimits.xRange.max == 1);
+    CHECK_CASE(name, c.panTiltLimits.yRange.type == ONVIFXYRange::YRange && c.panTiltLimits.yRange.max == 1);
+    CHECK_CASE_EQUAL(name, root + "ZoomSpaces/PositionGenericSpace", c.zoomLimits.uri.getUTF8());
+    CHECK_CASE(name, c.zoomLimits.xRange.max == 1 && c.zoomLimits.yRange.type == ONVIFXYRange::Undefined);
+}
+
+} // namespace
+
+SUITE(OnvifPTZMessages)
+{
+    TEST(Configurations)
+    {
+        Sample const samples[] = {
+            {"configurations", Envelope::GetConfigurationsResponse,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<GetConfigurationsResponseBody>(name, envelope);
+                 CHECK_CASE(name, body != nullptr && body->ptzConfigurations.size() == 1);
+                 if (body != nullptr && body->ptzConfigurations.size() == 1)
+                     checkSampleConfiguration(name, body->ptzConfigurations[0]);
+             }},
+            // Both spellings of the absolute pan/tilt space read; a URI with a blank is no space; a
+            // number with a comma or a trailing blank keeps the value, a missing space is none, the
+            // last Zoom wins; a time-out without "PT" is 0; bounds read as strtol reads them; limits
+            // without a Range keep theirs and a zoom range has no Y range; the second configuration
+            // starts from the defaults.
+            {"configurations_odd", Envelope::GetConfigurationsResponse,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<GetConfigurationsResponseBody>(name, envelope);
+                 if (body == nullptr || body->ptzConfigurations.size() != 2) {
+                     CHECK_CASE(name, !"two configurations");
+                     return;
+                 }
+                 ONVIFPTZConfiguration const& c = body->ptzConfigurations[0];
+                 CHECK_CASE_EQUAL(name, "first", c.tokenA);
+                 CHECK_CASE_EQUAL(name, 7, c.useCount);
+                 CHECK_CASE_EQUAL(name, Space::AbsolutePanTiltPositionSpace, c.defaultAbsolutePanTiltPositionSpace);
+                 CHECK_CASE_EQUAL(name, Space::PanTiltSpeedSpace, c.defaultPanTiltSpeedSpace);
+                 CHECK_CASE_EQUAL(name, Space::UnknownSpace, c.defaultContinuousZoomVelocitySpace);
+                 ONVIFPTZSpeed const& speed = c.defaultPTZSpeed;
+                 CHECK_CASE_EQUAL(name, Space::UnknownSpace, speed.panTiltSpace);
+                 CHECK_CASE_EQUAL(name, 0.0, speed.panTiltY);
+                 CHECK_CASE_EQUAL(name, 0.1, speed.panTiltX);
+                 CHECK_CASE_EQUAL(name, Space::ZoomSpeedSpace, speed.zoomSpace);
+                 CHECK_CASE_EQUAL(name, -0.25, speed.zoomX);
+                 CHECK_CASE_EQUAL(name, 0, c.defaultPTZTimeout);
+                 CHECK_CASE(name, c.panTiltLimits.xRange.min == -1 && c.panTiltLimits.xRange.max == 0);
+                 CHECK_CASE(name, c.panTiltLimits.yRange.type == ONVIFXYRange::YRange &&
+                                      c.panTiltLimits.yRange.min == 0 && c.panTiltLimits.yRange.max == 0);
+                 CHECK_CASE(name, c.zoomLimits.uri.empty() && c.zoomLimits.xRange.min == -5 &&
+                                      c.zoomLimits.yRange.type == ONVIFXYRange::Undefined);
+                 ONVIFPTZConfiguration const& second = body->ptzConfigurations[1];
+                 CHECK_CASE(name, second.tokenA.empty() && second.name == "Second" && second.useCount == 0);
+                 CHECK_CASE_EQUAL(name, Space::UnknownSpace, second.defaultAbsolutePanTiltPositionSpace);
+             }},
+        };
+        for (Sample const& sample : samples)
+            onviftest::checkSample(sample);
+    }
+
+    // As the front-end answers: one configuration of a dome with its speed, time-out and limits, and
+    // one that holds only the defaults.
+    TEST(FilledConfigurationsAreWrittenWhole)
+    {
+        Envelope envelope(Envelope::GetConfigurationsResponse);
+        auto& list = dynamic_cast<GetConfigurationsResponseBody&>(*envelope.body()).ptzConfigurations;
+        ONVIFPTZConfiguration dome;
+        dome.tokenA = dome.nodeToken = "Dome <1>";
+        dome.name = "Lobby & hall";
+        dome.useCount = -1;
+        dome.defaultContinuousPanTiltVelocitySpace = Space::ContinuousPanTiltVelocitySpace;
+        dome.defaultPanTiltSpeedSpace = Space::PanTiltSpeedSpace;
+        dome.defaultContinuousZoomVelocitySpace = Space::ContinuousZoomVelocitySpace;
+        dome.defaultPTZSpeed.panTiltX = 0.1234567;
+        dome.defaultPTZSpeed.panTiltY = 1234567;
+        dome.defaultPTZSpeed.zoomX = 0.5;
+        dome.defaultPTZTimeout = 999999;
+        dome.panTiltLimits.uri = Space::toURI(Space::AbsolutePanTiltPositionSpace);
+        dome.panTiltLimits.xRange = ONVIFXYRange(ONVIFXYRange::XRange, 0, 1);
+        dome.panTiltLimits.yRange = ONVIFXYRange(ONVIFXYRange::YRange, 0, 1);
+        dome.zoomLimits.uri = Space::toURI(Space::AbsoluteZoomPositionSpace);
+        dome.zoomLimits.xRange = ONVIFXYRange(ONVIFXYRange::XRange, 0, 1);
+        dome.zoomLimits.yRange = ONVIFXYRange(ONVIFXYRange::YRange, 0, 1);
+        list.push_back(dome);
+        ONVIFPTZConfiguration unset;
+        unset.defaultPTZTimeout = -1;
+        list.push_back(unset);
+        onviftest::checkWritten("configurations_filled", envelope);
+    }
+
+    TEST(SpacesFollowTheirUri)
+    {
+        struct Case {
+            Space::Type type;
+            char const* path;
+        } const cases[] = {
+            {Space::UnknownSpace, ""},
+            {Space::AbsolutePanTiltPositionSpace, "PanTiltSpaces/PositionGenericSpace"},
+            {Space::AbsoluteZoomPositionSpace, "ZoomSpaces/PositionGenericSpace"},
+            {Space::RelativePanTiltTranslationSpace, "PanTiltSpaces/TranslationGenericSpace"},
+            {Space::RelativeZoomTranslationSpace, "ZoomSpaces/TranslationGenericSpace"},
+            {Space::ContinuousPanTiltVelocitySpace, "PanTiltSpaces/VelocityGenericSpace"},
+            {Space::ContinuousZoomVelocitySpace, "ZoomSpaces/VelocityGenericSpace"},
+            {Space::PanTiltSpeedSpace, "PanTiltSpaces/GenericSpeedSpace"},
+            {Space::ZoomSpeedSpace, "ZoomSpaces/ZoomGenericSpeedSpace"},
+        };
+        for (Case const& c : cases) {
+            std::string const uri = *c.path ? root + c.path : std::string();
+            CHECK_CASE_EQUAL(c.path, uri, Space::toURI(c.type).getUTF8());
+            CHECK_CASE_EQUAL(c.path, c.type, Space::toType(dvr::UString::fromUTF8(uri)));
+        }
+        CHECK(Space::toURI(static_cast<Space::Type>(9)).empty());
+        for (char const* near : {" http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace",
+                                 "http://www.onvif.org/ver10/tptz/zoomspaces/PositionGenericSpace"})
+            CHECK_CASE_EQUAL(near, Space::UnknownSpace, Space::toType(dvr::UString::fromUTF8(near)));
+
+        // Only the pan/tilt position, translation and velocity spaces write a Y range; a space whose
+        // URI names none of the generic ones has no element name and writes nothing.
+        std::string const zoomVelocity = "<p><ContinuousZoomVelocitySpace><URI>" + root +
+                                         "ZoomSpaces/VelocityGenericSpace</URI><XRange><Min>-1</Min><Max>1</Max>"
+                                         "</XRange></ContinuousZoomVelocitySpace></p>\n";
+        CHECK_EQUAL(zoomVelocity, written(Space(Space::ContinuousZoomVelocitySpace, -1, 1, -2, 2)));
+        CHECK(written(Space(Space::PanTiltSpeedSpace, 0, 1, 0, 1)).find("YRange") == std::string::npos);
+        CHECK(written(Space(Space::RelativePanTiltTranslationSpace, 0, 1, -3, 3)).find("<YRange><Min>-3</Min>") !=
+              std::string::npos);
+        Space unknown(Space::ZoomSpeedSpace, 0, 1, 0, 1);
+        unknown.uri = "urn:own-space";
+        CHECK(unknown.elementName().empty());
+        CHECK_EQUAL("<p/>\n", written(unknown));
+        CHECK_EQUAL("<p/>\n", written(ONVIFXYRange()));
+
+        // A space is read by its URI whatever its element; a Y range only into a two-dimensional one.
+        Space panTilt(Space::ContinuousPanTiltVelocitySpace, 0, 0, 0, 0);
+        readInto(panTilt,
+                 "<Any> <URI>http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace</URI> "
+                 "<XRange><Min>-1</Min><Max>1</Max></XRange> <YRange><Min>-1</Min><Max>1</Max></YRange></Any>");
+        CHECK_EQUAL(Space::ContinuousZoomVelocitySpace, panTilt.type());
+        CHECK_EQUAL("ContinuousZoomVelocitySpace", panTilt.elementName());
+        CHECK(panTilt.xRange.min == -1 && panTilt.xRange.max == 1 && panTilt.yRange.min == -1);
+        Space zoom(Space::ContinuousZoomVelocitySpace, -1, 1, 0, 0);
+        readInto(zoom, "<Any><YRange><Min>-9</Min><Max>9</Max></YRange><XRange><Max>4</Max></XRange></Any>");
+        CHECK(zoom.yRange.min == 0 && zoom.yRange.max == 0 && zoom.xRange.min == -1 && zoom.xRange.max == 4);
+        ONVIFXYRange range(ONVIFXYRange::XRange, 3, 4);
+        readInto(range, "<ZRange><Min>1</Min></ZRange>");
+        CHECK(range.type == ONVIFXYRange::Undefined && range.min == 3);
+    }
+
+    // Numbers are written as "%g" in the C locale whatever the process locale, and read only when the
+    // whole attribute is one number.
+    TEST(VectorsWriteAndReadTheirNumbersExactly)
+    {
+        std::string const speedSpaces = "space=\"" + root + "PanTiltSpaces/GenericSpeedSpace\"";
+        std::string const zoomSpace = "space=\"" + root + "ZoomSpaces/ZoomGenericSpeedSpace\"";
+        ONVIFPTZSpeed speed;
+        CHECK_EQUAL("<p><PanTilt " + speedSpaces + " y=\"0\" x=\"0\"/><Zoom " + zoomSpace + " x=\"0\"/></p>\n",
+                    written(speed));
+        for (char const* locale : {"C", "fi_FI.UTF-8"}) {
+            onviftest::LocaleScope scope(locale);
+            speed.panTiltY = 0.1234567;
+            speed.panTiltX = 1234567;
+            speed.zoomX = -0.000001;
+            speed.panTiltSpace = Space::UnknownSpace;
+            CHECK_CASE_EQUAL(locale,
+                             "<p><PanTilt space=\"\" y=\"0.123457\" x=\"1.23457e+06\"/><Zoom " + zoomSpace +
+                                 " x=\"-1e-06\"/></p>\n",
+                             written(speed));
+        }
+
+        struct Case {
+            char const* x;
+            double expected;
+        } const cases[] = {{"0.5", 0.5}, {"1e-1", 0.1}, {"-0.25", -0.25}, {" 2", 2},    {"0.5 ", 9},
+                           {"0,5", 9},   {"", 9},       {"abc", 9},       {"1e999", 9}, {"0x10", 9}};
+        for (Case const& c : cases) {
+            onviftest::LocaleScope scope("fi_FI.UTF-8");
+            ONVIFPTZSpeed read;
+            read.panTiltX = read.zoomX = 9;
+            std::string const text = std::string("<S><PanTilt x=\"") + c.x + "\"/><Zoom x=\"" + c.x + "\"/></S>";
+            readInto(read, text.c_str());
+            CHECK_CASE_EQUAL(c.x, c.expected, read.panTiltX);
+            CHECK_CASE_EQUAL(c.x, c.expected, read.zoomX);
+            CHECK_CASE_EQUAL(c.x, Space::UnknownSpace, read.panTiltSpace);
+        }
+    }
+}
