@@ -18,6 +18,7 @@
 #include "onvif/media/onvif_get_video_sources.h"
 #include "onvif/media/onvif_media_service_capabilities.h"
 #include "onvif/ptz/onvif_ptz_configuration.h"
+#include "onvif/ptz/onvif_ptz_move.h"
 #include "onvif/ptz/onvif_ptz_service_capabilities.h"
 #include "onvif/service/onvif_namespaces.h"
 #include "onvif/service/onvif_xml.h"
@@ -174,6 +175,14 @@ std::unique_ptr<ONVIFDeviceManagementServiceBody> ONVIFEnvelope::body(Operation 
         return make<GetSnapshotUriBody>();
     case GetProfile:
         return make<GetProfileBody>();
+    case Stop:
+        return make<ONVIFPTZStopBody>();
+    case ContinuousMove:
+        return make<ONVIFContinuousMoveBody>();
+    case RelativeMove:
+        return make<ONVIFRelativeMoveBody>();
+    case AbsoluteMove:
+        return make<ONVIFAbsoluteMoveBody>();
     case GetServicesResponse:
         return make<GetServicesResponseBody>();
     case GetNetworkInterfacesResponse:

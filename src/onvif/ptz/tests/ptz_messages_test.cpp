@@ -3,6 +3,7 @@
 // reader and read back; spaces and vectors are written and read on their own.
 #include "onvif/envelope/tests/onvif_message_checks.h"
 #include "onvif/ptz/onvif_ptz_configuration.h"
+#include "onvif/ptz/onvif_ptz_move.h"
 #include "testing/case_check.h"
 #include "xml/tests/xml_test_support.h"
 #include "xml/xml_element.h"
@@ -111,6 +112,61 @@ SUITE(OnvifPTZMessages)
                  ONVIFPTZConfiguration const& second = body->ptzConfigurations[1];
                  CHECK_CASE(name, second.tokenA.empty() && second.name == "Second" && second.useCount == 0);
                  CHECK_CASE_EQUAL(name, Space::UnknownSpace, second.defaultAbsolutePanTiltPositionSpace);
+             }},
+        };
+        for (Sample const& sample : samples)
+            onviftest::checkSample(sample);
+    }
+
+    TEST(MoveAndStopRequests)
+    {
+        Sample const samples[] = {
+            // The service namespace as the default one, tabs between the children, a vector without
+            // Zoom and a Timeout that is not read.
+            {"continuous_move", Envelope::ContinuousMove,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<ONVIFContinuousMoveBody>(name, envelope);
+                 if (body == nullptr)
+                     return;
+                 CHECK_CASE_EQUAL(name, "media_profile1", body->profileToken);
+                 ONVIFPTZSpeed const& v = body->velocity;
+                 CHECK_CASE(name, v.panTiltX == 0.5 && v.panTiltY == 0 && v.panTiltSpace == Space::UnknownSpace);
+                 CHECK_CASE(name, v.zoomX == 0 && v.zoomSpace == Space::ZoomSpeedSpace);
+             }},
+            // A token in lower case is another element; any namespace reads; the last token wins, its
+            // blanks and nested text kept; a second Translation reads into the first's values; a
+            // number with a comma keeps the default.
+            {"moves_odd", Envelope::RelativeMove,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<ONVIFRelativeMoveBody>(name, envelope);
+                 if (body == nullptr)
+                     return;
+                 CHECK_CASE_EQUAL(name, " Dome 1 ", body->profileToken);
+                 ONVIFPTZSpeed const& t = body->translation;
+                 CHECK_CASE_EQUAL(name, Space::RelativePanTiltTranslationSpace, t.panTiltSpace);
+                 CHECK_CASE(name, t.panTiltX == -0.25 && t.panTiltY == 0.1);
+                 CHECK_CASE(name, t.zoomSpace == Space::UnknownSpace && t.zoomX == 0.75);
+                 CHECK_CASE(name, body->speed.panTiltX == 0 && body->speed.panTiltSpace == Space::UnknownSpace);
+             }},
+            // Without children every field keeps its default, and every item is written all the same.
+            {"absolute_move", Envelope::AbsoluteMove,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<ONVIFAbsoluteMoveBody>(name, envelope);
+                 CHECK_CASE(name, body != nullptr && body->profileToken.empty() &&
+                                      body->position.panTiltSpace == Space::PanTiltSpeedSpace &&
+                                      body->speed.zoomSpace == Space::ZoomSpeedSpace);
+             }},
+            // Items in any order; a flag is true only for exactly "true", the last one standing; a
+            // false flag is left out when written.
+            {"stop", Envelope::Stop,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<ONVIFPTZStopBody>(name, envelope);
+                 CHECK_CASE(name, body != nullptr && body->profileToken == "Camera 1" && !body->panTilt && body->zoom);
+             }},
+            {"stop_odd", Envelope::Stop,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<ONVIFPTZStopBody>(name, envelope);
+                 CHECK_CASE(name, body != nullptr && body->profileToken.empty() && !body->panTilt && !body->zoom);
              }},
         };
         for (Sample const& sample : samples)
