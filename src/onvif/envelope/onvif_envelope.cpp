@@ -19,6 +19,7 @@
 #include "onvif/media/onvif_media_service_capabilities.h"
 #include "onvif/ptz/onvif_ptz_configuration.h"
 #include "onvif/ptz/onvif_ptz_move.h"
+#include "onvif/ptz/onvif_ptz_node.h"
 #include "onvif/ptz/onvif_ptz_service_capabilities.h"
 #include "onvif/service/onvif_namespaces.h"
 #include "onvif/service/onvif_xml.h"
@@ -175,6 +176,8 @@ std::unique_ptr<ONVIFDeviceManagementServiceBody> ONVIFEnvelope::body(Operation 
         return make<GetSnapshotUriBody>();
     case GetProfile:
         return make<GetProfileBody>();
+    case GetNode:
+        return make<GetNodeBody>();
     case Stop:
         return make<ONVIFPTZStopBody>();
     case ContinuousMove:
@@ -221,6 +224,10 @@ std::unique_ptr<ONVIFDeviceManagementServiceBody> ONVIFEnvelope::body(Operation 
         return make<GetProfilesResponseBody>();
     case GetPTZServiceCapabilitiesResponse:
         return make<GetPTZServiceCapabilitiesResponseBody>();
+    case GetNodeResponse:
+        return make<GetNodeResponseBody>();
+    case GetNodesResponse:
+        return make<GetNodesResponseBody>();
     case GetConfigurationsResponse:
         return make<GetConfigurationsResponseBody>();
     default:

@@ -1,7 +1,7 @@
 // The envelope of every ONVIF request and answer: the operation it carries, the service that operation
 // belongs to, and the message body of that operation, made by the envelope's body factory.
 // FIXME: the ONVIF faults, the Action headers of the event service's answers, the bodies of the event
-// operations other than their capabilities and those of the PTZ nodes, presets and status come
+// operations other than their capabilities and those of the PTZ presets and status come
 // with the ONVIF device front-end and the event and PTZ service messages.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "onvif/envelope/tests/onvif_message_checks.h"
 #include "onvif/ptz/onvif_ptz_configuration.h"
 #include "onvif/ptz/onvif_ptz_move.h"
+#include "onvif/ptz/onvif_ptz_node.h"
 #include "testing/case_check.h"
 #include "xml/tests/xml_test_support.h"
 #include "xml/xml_element.h"
@@ -116,6 +117,70 @@ SUITE(OnvifPTZMessages)
         };
         for (Sample const& sample : samples)
             onviftest::checkSample(sample);
+    }
+
+    TEST(Nodes)
+    {
+        Sample const samples[] = {
+            // Tabs between the elements, a root declaring many namespaces, all eight generic spaces.
+            {"node", Envelope::GetNodeResponse,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<GetNodeResponseBody>(name, envelope);
+                 if (body == nullptr)
+                     return;
+                 ONVIFPTZNode const& node = body->ptzNode;
+                 CHECK_CASE(name, node.tokenA == "000" && node.name == "PTZNodeName_000");
+                 CHECK_CASE(name, node.maximumNumberOfPresets == 80 && node.homeSupported);
+                 REQUIRE CHECK_CASE_EQUAL(name, std::size_t{8}, node.supportedPTZSpaces.size());
+                 for (int i = 0; i < 8; ++i) {
+                     auto const type = static_cast<Space::Type>(i + 1);
+                     ONVIFPTZSpace const& space = node.supportedPTZSpaces[i];
+                     CHECK_CASE_EQUAL(name, type, space.type());
+                     CHECK_CASE(name, node.isSupported(type));
+                     bool const twoDimensional = i == 0 || i == 2 || i == 4;
+                     CHECK_CASE_EQUAL(name, twoDimensional ? -1 : i == 1 || i >= 6 ? 0 : -1, space.xRange.min);
+                     CHECK_CASE_EQUAL(name, 1, space.xRange.max);
+                     CHECK_CASE_EQUAL(name, twoDimensional ? -1 : 0, space.yRange.min);
+                 }
+                 CHECK_CASE(name, !node.isSupported(Space::UnknownSpace));
+             }},
+            // A space is taken by its last URI whatever its element; a maker's own space and one
+            // without URI are dropped; a zoom space takes no Y range; a repeated space is kept twice;
+            // numbers read as strtol reads them and only "true" is true; the second node starts from
+            // the defaults.
+            {"nodes_odd", Envelope::GetNodesResponse,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<GetNodesResponseBody>(name, envelope);
+                 if (body == nullptr || body->ptzNodes.size() != 2) {
+                     CHECK_CASE(name, !"two nodes");
+                     return;
+                 }
+                 ONVIFPTZNode const& dome = body->ptzNodes[0];
+                 CHECK_CASE(name, dome.tokenA == "dome" && dome.maximumNumberOfPresets == 16 && !dome.homeSupported);
+                 REQUIRE CHECK_CASE_EQUAL(name, std::size_t{3}, dome.supportedPTZSpaces.size());
+                 ONVIFPTZSpace const& velocity = dome.supportedPTZSpaces[0];
+                 CHECK_CASE_EQUAL(name, Space::ContinuousPanTiltVelocitySpace, velocity.type());
+                 CHECK_CASE(name, velocity.xRange.min == -1 && velocity.yRange.min == 0 && velocity.yRange.max == 2);
+                 CHECK_CASE_EQUAL(name, Space::ContinuousZoomVelocitySpace, dome.supportedPTZSpaces[1].type());
+                 CHECK_CASE_EQUAL(name, 0, dome.supportedPTZSpaces[1].yRange.min);
+                 CHECK_CASE_EQUAL(name, Space::ContinuousZoomVelocitySpace, dome.supportedPTZSpaces[2].type());
+                 CHECK_CASE(name, !dome.isSupported(Space::PanTiltSpeedSpace));
+                 ONVIFPTZNode const& second = body->ptzNodes[1];
+                 CHECK_CASE(name, second.tokenA.empty() && second.name.empty() && second.supportedPTZSpaces.empty());
+                 CHECK_CASE(name, second.maximumNumberOfPresets == 12 && !second.homeSupported);
+             }},
+            {"node_request", Envelope::GetNode,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<GetNodeBody>(name, envelope);
+                 CHECK_CASE(name, body != nullptr && body->nodeToken == " Dome 1 ");
+             }},
+        };
+        for (Sample const& sample : samples)
+            onviftest::checkSample(sample);
+
+        // A fresh answer writes the default node whole; an empty list an empty element.
+        onviftest::checkWritten("node_default", Envelope(Envelope::GetNodeResponse));
+        onviftest::checkWritten("nodes_empty", Envelope(Envelope::GetNodesResponse));
     }
 
     TEST(MoveAndStopRequests)
