@@ -20,7 +20,9 @@
 #include "onvif/ptz/onvif_ptz_configuration.h"
 #include "onvif/ptz/onvif_ptz_move.h"
 #include "onvif/ptz/onvif_ptz_node.h"
+#include "onvif/ptz/onvif_ptz_preset.h"
 #include "onvif/ptz/onvif_ptz_service_capabilities.h"
+#include "onvif/ptz/onvif_ptz_status.h"
 #include "onvif/service/onvif_namespaces.h"
 #include "onvif/service/onvif_xml.h"
 
@@ -178,6 +180,12 @@ std::unique_ptr<ONVIFDeviceManagementServiceBody> ONVIFEnvelope::body(Operation 
         return make<GetProfileBody>();
     case GetNode:
         return make<GetNodeBody>();
+    case GetPresets:
+        return make<GetPresetsBody>();
+    case GotoPreset:
+        return make<GotoPresetBody>();
+    case GetStatus:
+        return make<PTZGetStatusBody>();
     case Stop:
         return make<ONVIFPTZStopBody>();
     case ContinuousMove:
@@ -230,6 +238,10 @@ std::unique_ptr<ONVIFDeviceManagementServiceBody> ONVIFEnvelope::body(Operation 
         return make<GetNodesResponseBody>();
     case GetConfigurationsResponse:
         return make<GetConfigurationsResponseBody>();
+    case GetPresetsResponse:
+        return make<GetPresetsResponseBody>();
+    case GetStatusResponse:
+        return make<PTZGetStatusResponseBody>();
     default:
         return nullptr;
     }

@@ -5,6 +5,8 @@
 #include "onvif/ptz/onvif_ptz_configuration.h"
 #include "onvif/ptz/onvif_ptz_move.h"
 #include "onvif/ptz/onvif_ptz_node.h"
+#include "onvif/ptz/onvif_ptz_preset.h"
+#include "onvif/ptz/onvif_ptz_status.h"
 #include "testing/case_check.h"
 #include "xml/tests/xml_test_support.h"
 #include "xml/xml_element.h"
@@ -236,6 +238,82 @@ SUITE(OnvifPTZMessages)
         };
         for (Sample const& sample : samples)
             onviftest::checkSample(sample);
+    }
+
+    TEST(PresetsAndStatus)
+    {
+        Sample const samples[] = {
+            // Markup in a name reads back unchanged; a token stays as written; the last Name wins in
+            // any namespace, nested text joined; positions read one over the other; a preset without
+            // token starts from the defaults.
+            {"presets", Envelope::GetPresetsResponse,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<GetPresetsResponseBody>(name, envelope);
+                 if (body == nullptr || body->presets.size() != 3) {
+                     CHECK_CASE(name, !"three presets");
+                     return;
+                 }
+                 ONVIFPTZPreset const& door = body->presets[0];
+                 CHECK_CASE(name, door.tokenA == "1" && door.name == "Door & <gate>");
+                 CHECK_CASE(name, door.ptzPosition.panTiltSpace == Space::AbsolutePanTiltPositionSpace &&
+                                      door.ptzPosition.panTiltY == -0.5 && door.ptzPosition.zoomX == 1);
+                 ONVIFPTZPreset const& seven = body->presets[1];
+                 CHECK_CASE(name, seven.tokenA == " 7" && seven.name == " Second name ");
+                 CHECK_CASE(name, seven.ptzPosition.zoomX == 0.25 && seven.ptzPosition.panTiltX == 2 &&
+                                      seven.ptzPosition.zoomSpace == Space::UnknownSpace);
+                 ONVIFPTZPreset const& last = body->presets[2];
+                 CHECK_CASE(name, last.tokenA.empty() && last.name == "No token" &&
+                                      last.ptzPosition.panTiltSpace == Space::PanTiltSpeedSpace);
+             }},
+            {"presets_request", Envelope::GetPresets,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<GetPresetsBody>(name, envelope);
+                 CHECK_CASE(name, body != nullptr && body->token == "Camera 2");
+             }},
+            // Items in any order and namespace; the preset token is text; a missing Zoom keeps its default.
+            {"goto_preset", Envelope::GotoPreset,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<GotoPresetBody>(name, envelope);
+                 if (body == nullptr)
+                     return;
+                 CHECK_CASE(name, body->profileToken == "a & b" && body->presetToken == " 5x");
+                 CHECK_CASE(name, body->speed.panTiltX == 1 && body->speed.panTiltY == 0.5 &&
+                                      body->speed.zoomSpace == Space::ZoomSpeedSpace);
+             }},
+            // Two positions read one over the other; a move status in another case is UNKNOWN; the last
+            // Error wins with its nested text.
+            {"status", Envelope::GetStatusResponse,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<PTZGetStatusResponseBody>(name, envelope);
+                 if (body == nullptr)
+                     return;
+                 ONVIFPTZStatus const& status = body->ptzStatus;
+                 CHECK_CASE(name, status.position.panTiltX == 0.1 && status.position.panTiltY == 0.2 &&
+                                      status.position.zoomX == 0.3 &&
+                                      status.position.zoomSpace == Space::AbsoluteZoomPositionSpace);
+                 CHECK_CASE_EQUAL(name, ONVIFPTZStatus::MOVING, status.moveStatusPanTilt);
+                 CHECK_CASE_EQUAL(name, ONVIFPTZStatus::UNKNOWN, status.moveStatusZoom);
+                 CHECK_CASE_EQUAL(name, "Motor stalled", status.error);
+             }},
+            {"status_request", Envelope::GetStatus,
+             [](std::string const& name, Envelope const& envelope) {
+                 auto const* body = bodyOf<PTZGetStatusBody>(name, envelope);
+                 CHECK_CASE(name, body != nullptr && body->token.empty());
+             }},
+        };
+        for (Sample const& sample : samples)
+            onviftest::checkSample(sample);
+
+        // As the front-end answers: the default status, with no Error; and a status outside the
+        // enumeration written as an empty element.
+        onviftest::checkWritten("status_default", Envelope(Envelope::GetStatusResponse));
+        Envelope filled(Envelope::GetStatusResponse);
+        ONVIFPTZStatus& status = dynamic_cast<PTZGetStatusResponseBody&>(*filled.body()).ptzStatus;
+        status.moveStatusPanTilt = ONVIFPTZStatus::IDLE;
+        status.moveStatusZoom = static_cast<ONVIFPTZStatus::MoveStatus>(3);
+        status.error = "Lost";
+        onviftest::checkWritten("status_filled", filled);
+        onviftest::checkWritten("presets_empty", Envelope(Envelope::GetPresetsResponse));
     }
 
     // As the front-end answers: one configuration of a dome with its speed, time-out and limits, and
