@@ -1,4 +1,4 @@
-// The move and stop requests of the ONVIF PTZ service.
+// The move, stop and home position requests of the ONVIF PTZ service.
 #include "onvif/ptz/onvif_ptz_move.h"
 
 #include "onvif/service/onvif_namespaces.h"
@@ -94,4 +94,24 @@ void ONVIFPTZStopBody::parse(_xmlNode* element)
         else if (XMLElement::isElement("Zoom", child))
             zoom = XMLElement::boolNodeValue(child);
     }
+}
+
+void ONVIFSetHomePositionBody::addXml(_xmlNode* parent) const
+{
+    writeMove(parent, "SetHomePosition", profileToken, {});
+}
+
+void ONVIFSetHomePositionBody::parse(_xmlNode* element)
+{
+    readMove(element, profileToken, {});
+}
+
+void ONVIFGotoHomePositionBody::addXml(_xmlNode* parent) const
+{
+    writeMove(parent, "GotoHomePosition", profileToken, {{"Speed", &speed}});
+}
+
+void ONVIFGotoHomePositionBody::parse(_xmlNode* element)
+{
+    readMove(element, profileToken, {{"Speed", &speed}});
 }

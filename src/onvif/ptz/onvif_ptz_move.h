@@ -1,4 +1,4 @@
-// The move and stop requests of the ONVIF PTZ service.
+// The move, stop and home position requests of the ONVIF PTZ service.
 #pragma once
 
 #include "onvif/ptz/onvif_ptz_speed.h"
@@ -51,4 +51,23 @@ public:
     dvr::UString profileToken;
     bool panTilt = false;
     bool zoom = false;
+};
+
+// "SetHomePosition": "ProfileToken". No operation of the envelope makes it.
+class ONVIFSetHomePositionBody : public ONVIFDeviceManagementServiceBody {
+public:
+    void addXml(_xmlNode* parent) const override;
+    void parse(_xmlNode* element) override;
+
+    dvr::UString profileToken;
+};
+
+// "GotoHomePosition": "ProfileToken", "Speed". No operation of the envelope makes it.
+class ONVIFGotoHomePositionBody : public ONVIFDeviceManagementServiceBody {
+public:
+    void addXml(_xmlNode* parent) const override;
+    void parse(_xmlNode* element) override;
+
+    dvr::UString profileToken;
+    ONVIFPTZSpeed speed;
 };

@@ -316,6 +316,32 @@ SUITE(OnvifPTZMessages)
         onviftest::checkWritten("presets_empty", Envelope(Envelope::GetPresetsResponse));
     }
 
+    // No operation makes the home position requests: what they write reads back, whatever the order
+    // of the items read.
+    TEST(HomePositionRequestsReadBackWhatTheyWrite)
+    {
+        ONVIFSetHomePositionBody set;
+        CHECK_EQUAL("<p><SetHomePosition><ProfileToken/></SetHomePosition></p>\n", written(set));
+        readInto(set,
+                 "<SetHomePosition><ProfileToken>a</ProfileToken><ProfileToken>b</ProfileToken></SetHomePosition>");
+        CHECK_EQUAL("b", set.profileToken);
+
+        ONVIFGotoHomePositionBody home;
+        readInto(home, "<GotoHomePosition><Speed><PanTilt x=\"0.5\" y=\"1\"/></Speed>"
+                       "<ProfileToken>Dome</ProfileToken></GotoHomePosition>");
+        CHECK(home.profileToken == "Dome" && home.speed.panTiltX == 0.5 && home.speed.panTiltY == 1);
+        std::string const text = written(home);
+        CHECK(text.find("<p><GotoHomePosition><ProfileToken>Dome</ProfileToken><Speed><PanTilt space=\"\" y=\"1\" "
+                        "x=\"0.5\"/>") == 0);
+        ONVIFGotoHomePositionBody back;
+        _xmlDoc* doc = XMLElement::toDoc(dvr::UString::fromUTF8(text));
+        REQUIRE CHECK(doc != nullptr);
+        back.parse(XMLElement::docRoot(doc)->children);
+        xmlFreeDoc(doc);
+        CHECK(back.profileToken == "Dome" && back.speed.panTiltX == 0.5 && back.speed.panTiltY == 1 &&
+              back.speed.zoomSpace == Space::ZoomSpeedSpace);
+    }
+
     // As the front-end answers: one configuration of a dome with its speed, time-out and limits, and
     // one that holds only the defaults.
     TEST(FilledConfigurationsAreWrittenWhole)
