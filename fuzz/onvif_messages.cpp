@@ -1,6 +1,6 @@
-// Fuzzes the reading of ONVIF device and media service messages: any text is refused or reads into an
-// envelope whose written form reads back and settles to one written form; and every message body reads
-// every element of a Body whatever its name and namespace, and writes what it read.
+// Fuzzes the reading of ONVIF device, media and PTZ service messages: any text is refused or reads into
+// an envelope whose written form reads back and settles to one written form; and every message body
+// reads every element of a Body whatever its name and namespace, and writes what it read.
 #include "fuzz_check.h"
 #include "fuzz_init.h"
 #include "onvif/envelope/onvif_envelope.h"
