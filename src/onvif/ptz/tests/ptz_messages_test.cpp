@@ -7,6 +7,7 @@
 #include "onvif/ptz/onvif_ptz_node.h"
 #include "onvif/ptz/onvif_ptz_preset.h"
 #include "onvif/ptz/onvif_ptz_status.h"
+#include "onvif/service/onvif_xml.h"
 #include "testing/case_check.h"
 #include "xml/tests/xml_test_support.h"
 #include "xml/xml_element.h"
@@ -15,6 +16,8 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace {
@@ -314,6 +317,61 @@ SUITE(OnvifPTZMessages)
         status.error = "Lost";
         onviftest::checkWritten("status_filled", filled);
         onviftest::checkWritten("presets_empty", Envelope(Envelope::GetPresetsResponse));
+    }
+
+    // Every list a message fills from outside stops at its bound, however many entries the message holds.
+    TEST(ListsStayBounded)
+    {
+        std::size_t const many = dvr::onvif::maxListEntries * 3;
+        auto const repeated = [&](std::string const& entry) {
+            std::string text;
+            for (std::size_t i = 0; i < many; ++i)
+                text += entry;
+            return text;
+        };
+        std::string const space = "<tt:S><tt:URI>" + root + "ZoomSpaces/VelocityGenericSpace</tt:URI></tt:S>";
+        struct Case {
+            char const* name;
+            std::string body;
+            std::function<std::size_t(ONVIFDeviceManagementServiceBody const*)> count;
+        } const cases[] = {
+            {"configurations",
+             "<tptz:GetConfigurationsResponse>" + repeated("<tptz:PTZConfiguration/>") +
+                 "</tptz:GetConfigurationsResponse>",
+             [](auto const* body) {
+                 auto const* b = dynamic_cast<GetConfigurationsResponseBody const*>(body);
+                 return b != nullptr ? b->ptzConfigurations.size() : 0;
+             }},
+            {"nodes", "<tptz:GetNodesResponse>" + repeated("<tptz:PTZNode/>") + "</tptz:GetNodesResponse>",
+             [](auto const* body) {
+                 auto const* b = dynamic_cast<GetNodesResponseBody const*>(body);
+                 return b != nullptr ? b->ptzNodes.size() : 0;
+             }},
+            // Spaces of repeated nodes and of repeated lists in one node all count to one bound.
+            {"spaces",
+             "<tptz:GetNodeResponse>" +
+                 repeated("<tptz:PTZNode><tt:SupportedPTZSpaces>" + space + space +
+                          "</tt:SupportedPTZSpaces></tptz:PTZNode>") +
+                 "</tptz:GetNodeResponse>",
+             [](auto const* body) {
+                 auto const* b = dynamic_cast<GetNodeResponseBody const*>(body);
+                 return b != nullptr ? b->ptzNode.supportedPTZSpaces.size() : 0;
+             }},
+            {"presets", "<tptz:GetPresetsResponse>" + repeated("<tptz:Preset/>") + "</tptz:GetPresetsResponse>",
+             [](auto const* body) {
+                 auto const* b = dynamic_cast<GetPresetsResponseBody const*>(body);
+                 return b != nullptr ? b->presets.size() : 0;
+             }},
+        };
+        for (Case const& c : cases) {
+            auto const envelope = Envelope::parse(dvr::UString::fromUTF8(
+                "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+                "xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\" xmlns:tt=\"http://www.onvif.org/ver10/schema\">"
+                "<s:Body>" +
+                c.body + "</s:Body></s:Envelope>"));
+            REQUIRE CHECK_CASE(c.name, envelope != nullptr);
+            CHECK_CASE_EQUAL(c.name, dvr::onvif::maxListEntries, c.count(envelope->body()));
+        }
     }
 
     // No operation makes the home position requests: what they write reads back, whatever the order
