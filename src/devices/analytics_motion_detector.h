@@ -25,9 +25,15 @@ public:
 
     // The two pictures of this step: the camera's reference picture and its current one.
     void setParams(dvrImage const& reference, dvrImage const& current);
-    // One run over the pictures given last, while enabled and linked to an area that has points.
-    // FIXME: the comparison of the two pictures inside the area, with the detector's sensitivity and
-    // noise filter, is not built: a run finds no motion and leaves the detection as it is.
+    // One run over the pictures given last, while enabled and linked to an area that has points:
+    // the current picture is compared with the reference inside the area only, with the detector's
+    // "motiondetector_sensitivity" (smaller finds smaller changes) and "motiondetector_noisefilter"
+    // (larger ignores larger pixel differences). The score is the sum of the area's cell levels
+    // divided by 8 and counts only above 7 (levels adding up to 64 or more); the record gets the
+    // grid, the score and whether it is not 0, and so does the detection. Disabled or without an
+    // area, the record and the detection stay as they are. A reference without pixels scores 8
+    // without a grid; a current picture without pixels, of a format the comparison cannot read or
+    // sharing the reference's pixels scores 0.
     void execute(MotionDetector_Result& result);
 
 private:

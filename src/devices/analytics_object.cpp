@@ -16,11 +16,6 @@ namespace analytics {
 
 namespace {
 
-dvr::UString translated(char const* text)
-{
-    return dvr::UString::fromWX(wxGetTranslation(text));
-}
-
 dvr::UString const& cameraSetting()
 {
     static dvr::UString const name = dvr::US("analytic_camera");
@@ -62,6 +57,11 @@ BaseObject::BaseObject(dvrCore* core, Type type) : dvrObject(core), m_type(type)
     settings.add(dvr::US("analytic_reset"), translated("Reset analyzer"), dvr::UString(), {DVR_BUTTON, DVR_VALUE_INT},
                  DVR_SETTING_NOSAVE);
     settings.setType(getTypeString(type));
+}
+
+dvr::UString BaseObject::translated(char const* text)
+{
+    return dvr::UString::fromWX(wxGetTranslation(text));
 }
 
 bool BaseObject::isEnabled() const

@@ -93,6 +93,9 @@ protected:
     // constructor adds its own settings into "grp_analytics" afterwards.
     BaseObject(dvrCore* core, Type type);
 
+    // The text from the message catalogue, for the labels and tooltips of the settings.
+    static dvr::UString translated(char const* text);
+
     // Forgets the detection history; called on "analytic_reset" and on disabling, on the command
     // thread, while the capture thread may be running execute. Nothing here: each kind keeps its own
     // history and guards it.

@@ -68,10 +68,24 @@ struct ObjectFixture : AnalyticsFixture {
 SUITE(AnalyticsObjects)
 {
     // Every kind made by its type key carries the common settings in the order the settings file
-    // lists them, with their defaults; the two "need" settings and the reset button are not saved.
+    // lists them, with their defaults, its own inside "grp_analytics" and its hidden ones at the end;
+    // the two "need" settings and the reset button are not saved.
     TEST_FIXTURE(AnalyticsFixture, AnObjectMadeByTypeKeyHasTheCommonSettings)
     {
-        for (char const* key : {"motiondetector", "motionanalyzer", "tripwire", "tamperdetector"}) {
+        struct Kind {
+            char const* key;
+            char const* grouped;
+            char const* hidden;
+            bool needsArea;
+        };
+        Kind const kinds[] = {
+            {"motiondetector", "motiondetector_sensitivity motiondetector_noisefilter ", "", true},
+            {"motionanalyzer", "", "", true},
+            {"tripwire", "", "", true},
+            {"tamperdetector", "", "", true},
+        };
+        for (Kind const& kind : kinds) {
+            char const* const key = kind.key;
             std::unique_ptr<dvrObject> made(dvrObject::create(dvr::UString::fromUTF8(key), US("door-watch")));
             auto* const object = dynamic_cast<analytics::BaseObject*>(made.get());
             REQUIRE CHECK_CASE(key, object != nullptr);
@@ -93,9 +107,7 @@ SUITE(AnalyticsObjects)
                                                      "original",
                                                      "analytic_needarea",
                                                      "analytic_needpreview",
-                                                     "grp_analytics",
-                                                     "" /* the group's end */,
-                                                     "analytic_reset"};
+                                                     "grp_analytics"};
             auto const first = std::find(names.begin(), names.end(), "name");
             std::string listedNames;
             for (auto name = first; name != names.end(); ++name)
@@ -103,13 +115,16 @@ SUITE(AnalyticsObjects)
             std::string commonNames;
             for (std::string const& name : common)
                 commonNames += name + " ";
+            // The group's end has no name.
+            commonNames += kind.grouped + std::string(" analytic_reset ") + kind.hidden;
             CHECK_CASE_EQUAL(key, commonNames, listedNames);
 
             CHECK_CASE_EQUAL(key, -1, object->getLinkedAreaId());
             CHECK_CASE_EQUAL(key, 1, settings.getI(US("analytic_timelimit")));
             CHECK_CASE_EQUAL(key, 25, settings.getI(US("analytic_framelimit")));
             CHECK_CASE(key, !object->isEnabled() && !object->isDetected());
-            CHECK_CASE(key, object->needsArea() && object->needsPreview());
+            CHECK_CASE_EQUAL(key, kind.needsArea, object->needsArea());
+            CHECK_CASE(key, object->needsPreview());
             for (char const* unsaved : {"analytic_needarea", "analytic_needpreview", "analytic_reset"})
                 CHECK_CASE(unsaved, (settings.getFlags(dvr::UString::fromUTF8(unsaved)) & DVR_SETTING_NOSAVE) != 0);
             CHECK_CASE(key, settings.get(US("analytic_enabled"))->control_type == DVR_CHECKBOX);

@@ -72,12 +72,12 @@ struct ResponsesFixture : analytics_fixture::AnalyticsFixture {
     dvr::EntityManagerOverride managerOverride{manager.get()};
 };
 
-// A flat grey picture.
-dvrImage flatPicture()
+// A flat grey picture of that luma.
+dvrImage flatPicture(std::uint8_t luma = 16)
 {
     dvrImage picture(352, 288, dvr::YUV420P, std::nullopt, 16);
     for (unsigned plane = 0; plane < 3; ++plane)
-        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), plane == 0 ? 16 : 128,
+        std::memset(const_cast<std::uint8_t*>(picture.getPlane(plane)), plane == 0 ? luma : 128,
                     static_cast<std::size_t>(picture.getLinesize(plane)) * picture.getPlaneHeight(plane));
     return picture;
 }
@@ -182,7 +182,7 @@ SUITE(AnalyticsResponses)
         // Disabled objects are published too, and keep their area.
         CHECK_EQUAL(cam + " 2 " + idle->getName().getUTF8() + " 0 0", published(idle->getName()));
 
-        detector->setDetected(1);
+        camera.setImage(flatPicture(216)); // motion everywhere, so inside the detector's area
         tamper->setDetected(1);
         camera.motionDetect();
         CHECK_EQUAL(cam + " 2 " + detector->getName().getUTF8() + " 1 1", published(detector->getName()));
@@ -192,8 +192,7 @@ SUITE(AnalyticsResponses)
         REQUIRE CHECK(bool(camera.motion().getMotion()));
         CHECK_EQUAL(0, camera.motion().getMotion()->getData()[0]);
 
-        detector->setDetected(0);
-        camera.motionDetect();
+        camera.motionDetect(); // the bright picture has become the reference: no motion
         CHECK_EQUAL(cam + " 2 " + detector->getName().getUTF8() + " 0 1", published(detector->getName()));
         CHECK_EQUAL(cam + " -1 " + tamper->getName().getUTF8() + " 1 2", published(tamper->getName()));
     }
