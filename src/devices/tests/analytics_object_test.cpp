@@ -80,7 +80,8 @@ SUITE(AnalyticsObjects)
         };
         Kind const kinds[] = {
             {"motiondetector", "motiondetector_sensitivity motiondetector_noisefilter ", "", true},
-            {"motionanalyzer", "", "", true},
+            {"motionanalyzer", "analyzer_motionamount analyzer_mode analyzer_threshold analyzer_timelimit ",
+             "analyzer_samples ", true},
             {"tripwire", "", "", true},
             {"tamperdetector", "", "", true},
         };
