@@ -83,7 +83,7 @@ SUITE(AnalyticsObjects)
             {"motionanalyzer", "analyzer_motionamount analyzer_mode analyzer_threshold analyzer_timelimit ",
              "analyzer_samples ", true},
             {"tripwire", "", "", true},
-            {"tamperdetector", "", "", true},
+            {"tamperdetector", "tamperdetector_sensitivity tamperdetector_minduration ", "", false},
         };
         for (Kind const& kind : kinds) {
             char const* const key = kind.key;
