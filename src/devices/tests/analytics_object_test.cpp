@@ -82,7 +82,7 @@ SUITE(AnalyticsObjects)
             {"motiondetector", "motiondetector_sensitivity motiondetector_noisefilter ", "", true},
             {"motionanalyzer", "analyzer_motionamount analyzer_mode analyzer_threshold analyzer_timelimit ",
              "analyzer_samples ", true},
-            {"tripwire", "", "", true},
+            {"tripwire", "tripwire_historylength tripwire_direction ", "tripwire_drawhistory ", true},
             {"tamperdetector", "tamperdetector_sensitivity tamperdetector_minduration ", "", false},
         };
         for (Kind const& kind : kinds) {
