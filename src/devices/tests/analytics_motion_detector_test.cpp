@@ -148,8 +148,8 @@ SUITE(AnalyticsMotionDetector)
         CHECK_EQUAL(8, run(moving).score);
     }
 
-    // A reference without pixels counts as motion without a grid; a current picture without pixels
-    // or one sharing the reference's pixels as none.
+    // A reference without pixels counts as motion without a grid; a current picture without pixels,
+    // one sharing the reference's pixels or a 1 x 1 pair as none.
     TEST_FIXTURE(DetectorFixture, UnusablePictures)
     {
         reference = dvrImage();
@@ -161,6 +161,15 @@ SUITE(AnalyticsMotionDetector)
         reference = evenPicture();
         CHECK_EQUAL(0, run(dvrImage()).score);
         CHECK_EQUAL(0, run(reference).score);
+        CHECK(!detector->isDetected());
+
+        // Pictures smaller than the grid give cells without samples: nothing to count.
+        dvrImage const dark(1, 1, dvr::YUV420P, std::nullopt, 1);
+        dvrImage const bright(1, 1, dvr::YUV420P, std::nullopt, 1);
+        const_cast<std::uint8_t*>(dark.getPlane(0))[0] = 0;
+        const_cast<std::uint8_t*>(bright.getPlane(0))[0] = 255;
+        reference = dark;
+        CHECK_EQUAL(0, run(bright).score);
         CHECK(!detector->isDetected());
     }
 }
