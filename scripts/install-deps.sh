@@ -38,6 +38,8 @@ packages=(
     python3-websockets
     # the SMTP server that takes the mail tests' outgoing mail, run by Debian's python3
     python3-aiosmtpd
+    # the Modbus TCP unit of the Modbus device's tests, run by Debian's python3
+    python3-pymodbus
     # the clip export: Roboto Bold of its date stamp, and the MPEG-4 encoder and scaler it writes
     # clips with (ffprobe and ffmpeg read them back in its tests)
     fonts-roboto-unhinted libavcodec59 libswscale6
