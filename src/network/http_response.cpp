@@ -211,6 +211,10 @@ dvr::UString statusMessage(http::HttpStatusCode code)
         return dvr::US("Not Found");
     case http::RequestTimeout:
         return dvr::US("Request Timeout");
+    case http::MethodNotAllowed:
+        return dvr::US("Method Not Allowed");
+    case http::PayloadTooLarge:
+        return dvr::US("Payload Too Large");
     case http::InternalServerError:
         return dvr::US("Internal Server Error");
     case http::NotImplemented:

@@ -277,11 +277,10 @@ bool WebNetwork::sendFile(UString const& path, http::ContentType type)
 {
     wxFile file;
     if (!wxFile::Exists(path.getWX()) || !file.Open(path.getWX(), wxFile::read)) {
-        // Only the file's own name: the answer neither shows the server's folders nor carries markup
-        // that a name could smuggle into a page.
-        std::string const name = std::filesystem::path(path.getUTF8()).filename().string();
-        return sendResponse(http::HttpResponse(http::NotFound, "Could not open file " + name + "\r\n",
-                                               http::TextPlainUtf8, http::UnknownContentDisposition));
+        // The status's standard page: the answer neither shows the server's folders nor echoes a
+        // name that could smuggle markup into a page.
+        return sendResponse(
+            http::HttpResponse(http::NotFound, std::string(), http::TextHtmlUtf8, http::UnknownContentDisposition));
     }
     if (type == http::TextXsl) {
         // A missing stylesheet is a missing file like any other; only one that cannot be expanded is

@@ -32,27 +32,25 @@ namespace dvr {
 namespace {
 
 constexpr std::array<char const*, 10> sc_mainBundleScripts = {
-    "window.js",         "components/menu.js", "webconnection.js", "menu.js",         "systemmenu.js",
-    "websettings.js",    "notifications.js",   "timeline.js",      "camerapanel.js",  "liveview.js"};
+    "window.js",      "components/menu.js", "webconnection.js", "menu.js",        "systemmenu.js",
+    "websettings.js", "notifications.js",   "timeline.js",      "camerapanel.js", "liveview.js"};
 constexpr std::array<char const*, 9> sc_liveBundleScripts = {
-    "window.js",      "components/menu.js", "webconnection.js", "webviewconnection.js", "notifications.js",
-    "timeline.js",    "camerapanel.js",     "liveview.js",      "systemmenu.js"};
+    "window.js",   "components/menu.js", "webconnection.js", "webviewconnection.js", "notifications.js",
+    "timeline.js", "camerapanel.js",     "liveview.js",      "systemmenu.js"};
 
 // The pictures of the administration tool's own pages, relayed while the server is logged in there.
 bool isAdministrationPicture(std::string const& name)
 {
     static std::set<std::string> const names = {
-        "1x1.gif",        "audio.gif",        "back.gif",         "bar-blue.gif",     "bar-grey.gif",
-        "bar-purple.gif", "bar-red.gif",      "bar-white.gif",    "binary.gif",       "closed.gif",
-        "critical.gif",   "dir.gif",          "down.gif",         "first.gif",        "first-grey.gif",
-        "gap.gif",        "image.gif",        "last.gif",         "last-grey.gif",    "lc1.gif",
-        "lc2.gif",        "left.gif",         "left-grey.gif",    "major.gif",        "minor.gif",
-        "movedown.gif",   "movegap.gif",      "moveup.gif",       "newlogo.gif",      "nosort.gif",
-        "ok.gif",         "open.gif",         "rc1.gif",          "rc2.gif",          "right.gif",
-        "right-grey.gif", "smalllogo.gif",    "sortasc.gif",      "sortascgrey.gif",  "sortdesc.gif",
-        "sortdescgrey.gif", "sort.gif",       "text.gif",         "unknown.gif",      "up.gif",
-        "usermin.gif",    "webmin-blue.png",  "webmin-blue.svg",  "webmin.gif",       "webmin-mini.xpm",
-        "webmin.xpm"};
+        "1x1.gif",       "audio.gif",       "back.gif",        "bar-blue.gif", "bar-grey.gif",     "bar-purple.gif",
+        "bar-red.gif",   "bar-white.gif",   "binary.gif",      "closed.gif",   "critical.gif",     "dir.gif",
+        "down.gif",      "first.gif",       "first-grey.gif",  "gap.gif",      "image.gif",        "last.gif",
+        "last-grey.gif", "lc1.gif",         "lc2.gif",         "left.gif",     "left-grey.gif",    "major.gif",
+        "minor.gif",     "movedown.gif",    "movegap.gif",     "moveup.gif",   "newlogo.gif",      "nosort.gif",
+        "ok.gif",        "open.gif",        "rc1.gif",         "rc2.gif",      "right.gif",        "right-grey.gif",
+        "smalllogo.gif", "sortasc.gif",     "sortascgrey.gif", "sortdesc.gif", "sortdescgrey.gif", "sort.gif",
+        "text.gif",      "unknown.gif",     "up.gif",          "usermin.gif",  "webmin-blue.png",  "webmin-blue.svg",
+        "webmin.gif",    "webmin-mini.xpm", "webmin.xpm"};
     return names.count(name) != 0;
 }
 
@@ -92,7 +90,7 @@ private:
     dvrThreadUserSetter m_setter;
 };
 
-constexpr auto sc_methodNotAllowed = static_cast<http::HttpStatusCode>(405);
+constexpr auto sc_methodNotAllowed = http::MethodNotAllowed;
 constexpr char const* sc_customMessageParameter = dvrDevice_httpServer::sc_customMessageParameter;
 
 // The value of a field of a form body ("application/x-www-form-urlencoded": "+" for a blank); none
@@ -100,7 +98,8 @@ constexpr char const* sc_customMessageParameter = dvrDevice_httpServer::sc_custo
 std::optional<UString> formParameter(http::HttpRequest const& request, char const* name)
 {
     std::string body = request.content;
-    if (body.empty() || std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    if (body.empty() ||
+        std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return std::nullopt;
     std::replace(body.begin(), body.end(), '+', ' ');
     UString path;
@@ -115,8 +114,11 @@ std::optional<UString> formParameter(http::HttpRequest const& request, char cons
 
 http::HttpResponse emptyResponse(http::HttpStatusCode status)
 {
+    // Built without a body, an answer other than 200 carries its status's standard page; a 304 never
+    // carries one, since the client reads the next answer right after its head.
     http::HttpResponse response(status, std::string(), http::TextHtmlUtf8, http::UnknownContentDisposition);
-    response.setContent(std::string(), http::TextHtmlUtf8, 0);
+    if (status == http::NotModified)
+        response.setContent(std::string(), http::TextHtmlUtf8, 0);
     return response;
 }
 
@@ -163,7 +165,7 @@ bool RequestRouter::route()
 {
     http::HttpRequest const& request = m_task.request;
     if (m_task.bodyTooLarge()) {
-        http::HttpResponse response = emptyResponse(static_cast<http::HttpStatusCode>(413));
+        http::HttpResponse response = emptyResponse(http::PayloadTooLarge);
         response.connection = http::CloseConnection;
         return m_task.sendResponse(response);
     }
@@ -194,8 +196,8 @@ bool RequestRouter::routeBeforeGate(std::string const& path, bool& answered)
         return m_task.sendFile(*icon, http::ImageIcon);
     }
     if (path == "/Licences.pdf" || path == "/EULA.pdf") {
-        UString const file = getPathWithParams(dvrPathWithParams::HelpPage, 1,
-                                               UString::fromUTF8("universal" + path), UString(), UString());
+        UString const file = getPathWithParams(dvrPathWithParams::HelpPage, 1, UString::fromUTF8("universal" + path),
+                                               UString(), UString());
         return m_task.sendFile(file, http::ApplicationPdf);
     }
     if (startsWith(path, "/onvif/")) {
@@ -238,10 +240,11 @@ bool RequestRouter::passGate(bool& visitorAnswered, bool& answerResult)
     if (request.path.getUTF8().size() < 2) {
         http::HttpResponse response(http::Ok, createPage(US("main.html")), http::TextHtmlUtf8,
                                     http::UnknownContentDisposition);
+        // The target the login page goes on to: "/" as it stands without one, else percent-encoded.
         auto const wanted = request.getParameters.find(US("redirectUrl"));
-        std::string const target =
-            wanted == request.getParameters.end() || wanted->second.empty() ? "/" : wanted->second.getUTF8();
-        response.cookies[US("redirectUrl")] = UString::fromUTF8(urlEncode(target.c_str()));
+        bool const none = wanted == request.getParameters.end() || wanted->second.empty();
+        response.cookies[US("redirectUrl")] =
+            none ? US("/") : UString::fromUTF8(urlEncode(wanted->second.getUTF8().c_str()));
         answerResult = m_task.sendResponse(response);
     } else {
         answerResult = m_task.sendResponse(
@@ -287,8 +290,8 @@ bool RequestRouter::routeAfterGate(std::string const& path)
         return startsWith(path, "/settingdump") ? sendSettingsDump(m_task) : sendFileSystemDump(m_task);
     }
     if (startsWith(path, "/live")) {
-        return m_task.sendResponse(
-            http::HttpResponse(http::Ok, createPage(US("live.html")), http::TextHtmlUtf8, http::UnknownContentDisposition));
+        return m_task.sendResponse(http::HttpResponse(http::Ok, createPage(US("live.html")), http::TextHtmlUtf8,
+                                                      http::UnknownContentDisposition));
     }
     if (startsWith(path, "/multiplexer"))
         return sendWebFile("/index.html");
@@ -306,9 +309,8 @@ bool RequestRouter::routeAfterGate(std::string const& path)
 
 bool RequestRouter::sendPage(char const* name)
 {
-    return m_task.sendResponse(
-        http::HttpResponse(http::Ok, createPage(UString::fromUTF8(name)), http::TextHtmlUtf8,
-                           http::UnknownContentDisposition));
+    return m_task.sendResponse(http::HttpResponse(http::Ok, createPage(UString::fromUTF8(name)), http::TextHtmlUtf8,
+                                                  http::UnknownContentDisposition));
 }
 
 bool RequestRouter::sendBuiltinPicture(std::string const& path)
@@ -352,11 +354,11 @@ bool RequestRouter::sendWebFile(std::string path)
         path = path.substr(9);
     UString const name = baseName(UString::fromUTF8(path));
     // The stylesheets are installed in a folder of their own, beside the web folder and not in it.
-    UString const file = startsWith(path, "/xsl/")
-                             ? getPathWithParams(dvrPathWithParams::StyleSheet, 1, UString::fromUTF8(path.substr(5)),
-                                                 UString(), UString())
-                             : getPathWithParams(dvrPathWithParams::WebPage, 1, UString::fromUTF8(path.substr(1)),
-                                                 UString(), UString());
+    UString const file =
+        startsWith(path, "/xsl/")
+            ? getPathWithParams(dvrPathWithParams::StyleSheet, 1, UString::fromUTF8(path.substr(5)), UString(),
+                                UString())
+            : getPathWithParams(dvrPathWithParams::WebPage, 1, UString::fromUTF8(path.substr(1)), UString(), UString());
     return m_task.sendFile(file, http::filenameToContentType(name));
 }
 
@@ -413,8 +415,8 @@ bool RequestRouter::administrationTool()
                               *m_task.connection(), US("/webmin"), "open=system&open=status");
         }
     }
-    return mirrorPage(US("127.0.0.1"), m_task.server()->administrationToolPort(), forwarded, copy,
-                      *m_task.connection(), US("/webmin"));
+    return mirrorPage(US("127.0.0.1"), m_task.server()->administrationToolPort(), forwarded, copy, *m_task.connection(),
+                      US("/webmin"));
 }
 
 bool RequestRouter::cachedClip()

@@ -5,9 +5,9 @@
 #include "testing/eventually.h"
 #include "testing/temp_folder.h"
 #include "text/digest.h"
-#include "users/group.h"
 #include "tools/path.h"
 #include "tools/tests/layout_scope.h"
+#include "users/group.h"
 #include "web/server/diagnostic_routes.h"
 #include "web/server/request_router.h"
 #include "web/server/tests/web_server_fixture.h"
@@ -15,10 +15,10 @@
 #include <UnitTest++/UnitTest++.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <fstream>
 
 using webserver_fixture::Answer;
 using webserver_fixture::ServerFixture;
@@ -136,43 +136,87 @@ SUITE(RequestRouter)
     TEST_FIXTURE(ServerFixture, VisitorsReachOnlyTheOpenRoutesAndAreSentToTheLogin)
     {
         REQUIRE CHECK(start());
-        checkCases(*this, {
-            {"icon", get("/favicon.ico"), 200, {"Content-Type: image/x-icon"}, std::string("dvr.ico")},
-            {"icon with query", get("/favicon.ico?v=2"), 200, {}, std::string("dvr.ico")},
-            {"icon is an equality test", get("/favicon.ico/x"), 302,
-             {"Location: /?redirectUrl=%2ffavicon.ico%2fx"}, std::nullopt},
-            {"no ONVIF front-end", get("/onvif/device_service"), 400, {}, std::string()},
-            {"missing file names only itself", get("/Licences.pdf"), 404, {"Content-Type: text/plain"},
-             std::string("Could not open file Licences.pdf\r\n")},
-            {"button picture", get("/buttons/x.png"), 200, {"Content-Type: image/png"}, std::string("x.png")},
-            {"image picture", get("/images/x.png"), 200, {"Content-Type: image/png"}, std::string("x.png")},
-            {"jpeg picture", get("/images/photo.jpg"), 200, {"Content-Type: image/jpeg"}, std::nullopt},
-            {"other endings go as png", get("/images/logo.gif"), 200, {"Content-Type: image/png"}, std::nullopt},
-            {"unknown picture", get("/images/ok.gif"), 404, {}, std::string()},
-            {"parent segments", get("/css/../../etc/passwd"), 404, {}, std::string()},
-            {"encoded parent segments", get("/css/%2e%2e/%2e%2e/etc/passwd"), 404, {}, std::string()},
-            {"main page", get("/"), 200, {"redirectUrl=%2f"}, std::nullopt},
-            {"main page keeps the target", get("/?redirectUrl=%2Flive"), 200, {"redirectUrl=%2flive"}, std::nullopt},
-            {"redirect encodes the query", get("/live?a=1&b="), 302, {"Location: /?redirectUrl=%2flive%3fa%3d1%26b"},
-             std::nullopt},
-            {"dump needs a login", get("/settingdump"), 302, {"Location: /?redirectUrl=%2fsettingdump"}, std::nullopt},
-        });
+        checkCases(
+            *this,
+            {
+                {"icon", get("/favicon.ico"), 200, {"Content-Type: image/x-icon"}, std::string("dvr.ico")},
+                {"icon with query", get("/favicon.ico?v=2"), 200, {}, std::string("dvr.ico")},
+                {"icon is an equality test",
+                 get("/favicon.ico/x"),
+                 302,
+                 {"Location: /?redirectUrl=%2ffavicon.ico%2fx"},
+                 std::nullopt},
+                {"no ONVIF front-end",
+                 get("/onvif/device_service"),
+                 400,
+                 {},
+                 std::string("[HTTP] Error: Bad Request\r\n")},
+                {"a missing file gets the standard page",
+                 get("/Licences.pdf"),
+                 404,
+                 {"Content-Type: text/html; charset=utf-8", "Content-Length: 21"},
+                 std::string("Page was not found.\r\n")},
+                {"a missing file's name is not echoed",
+                 get("/js/%3Cscript%3Ex.js"),
+                 404,
+                 {},
+                 std::string("Page was not found.\r\n")},
+                {"button picture", get("/buttons/x.png"), 200, {"Content-Type: image/png"}, std::string("x.png")},
+                {"image picture", get("/images/x.png"), 200, {"Content-Type: image/png"}, std::string("x.png")},
+                {"jpeg picture", get("/images/photo.jpg"), 200, {"Content-Type: image/jpeg"}, std::nullopt},
+                {"other endings go as png", get("/images/logo.gif"), 200, {"Content-Type: image/png"}, std::nullopt},
+                {"unknown picture", get("/images/ok.gif"), 404, {}, std::string("Page was not found.\r\n")},
+                {"parent segments", get("/css/../../etc/passwd"), 404, {}, std::string("Page was not found.\r\n")},
+                {"encoded parent segments",
+                 get("/css/%2e%2e/%2e%2e/etc/passwd"),
+                 404,
+                 {},
+                 std::string("Page was not found.\r\n")},
+                {"main page", get("/"), 200, {"Set-Cookie: redirectUrl=/\r\n"}, std::nullopt},
+                {"main page keeps the target",
+                 get("/?redirectUrl=%2Flive"),
+                 200,
+                 {"redirectUrl=%2flive"},
+                 std::nullopt},
+                {"redirect encodes the query",
+                 get("/live?a=1&b="),
+                 302,
+                 {"Location: /?redirectUrl=%2flive%3fa%3d1%26b"},
+                 std::nullopt},
+                {"dump needs a login",
+                 get("/settingdump"),
+                 302,
+                 {"Location: /?redirectUrl=%2fsettingdump"},
+                 std::nullopt},
+            });
     }
 
     TEST_FIXTURE(ServerFixture, StylesheetsComeFromTheirFolderWithTheirIncludes)
     {
         ResourceFolder const resources;
         REQUIRE CHECK(start());
-        checkCases(*this, {
-            {"stylesheet", get("/xsl/main.xsl"), 200, {"Content-Type: text/xml"},
-             std::string("<main><!-- menu.xsl starts --><m/><!-- menu.xsl ends -->\n</main>")},
-            {"missing stylesheet", get("/xsl/none.xsl"), 404, {}, std::string("Could not open file none.xsl\r\n")},
-            {"the folder itself", get("/xsl/"), 404, {}, std::nullopt},
-            {"parent segment", get("/xsl/../secret.xsl"), 404, {}, std::string()},
-            {"encoded parent segment", get("/xsl/%2e%2e/secret.xsl"), 404, {}, std::string()},
-            {"not in the web folder", get("/xsl/../html/index.html"), 404, {}, std::string()},
-            {"malformed include", get("/xsl/broken.xsl"), 500, {}, std::nullopt},
-        });
+        checkCases(*this,
+                   {
+                       {"stylesheet",
+                        get("/xsl/main.xsl"),
+                        200,
+                        {"Content-Type: text/xml"},
+                        std::string("<main><!-- menu.xsl starts --><m/><!-- menu.xsl ends -->\n</main>")},
+                       {"missing stylesheet", get("/xsl/none.xsl"), 404, {}, std::string("Page was not found.\r\n")},
+                       {"the folder itself", get("/xsl/"), 404, {}, std::nullopt},
+                       {"parent segment", get("/xsl/../secret.xsl"), 404, {}, std::string("Page was not found.\r\n")},
+                       {"encoded parent segment",
+                        get("/xsl/%2e%2e/secret.xsl"),
+                        404,
+                        {},
+                        std::string("Page was not found.\r\n")},
+                       {"not in the web folder",
+                        get("/xsl/../html/index.html"),
+                        404,
+                        {},
+                        std::string("Page was not found.\r\n")},
+                       {"malformed include", get("/xsl/broken.xsl"), 500, {}, std::nullopt},
+                   });
     }
 
     TEST_FIXTURE(ServerFixture, LoggedInUsersGetThePagesAndOnlySettingsUsersTheDumps)
@@ -181,43 +225,77 @@ SUITE(RequestRouter)
         std::string const alice = cookies(admin);
         std::string const bob = cookies(plain);
         std::string const denied = "Permission to read settings denied.\r\n";
-        checkCases(*this, {
-            {"settings redirect", get("/settings", bob), 302, {"Location: /\r\n"}, std::nullopt},
-            {"settings page", get("/settings/", bob), 200, {"text/html; charset=utf-8"}, std::nullopt},
-            {"other settings path", get("/settings/other", bob), 404, {}, std::string()},
-            {"live page prefix", get("/livestream", bob), 200, {}, std::nullopt},
-            {"statistics", get("/statistics?x=1", bob), 200, {}, std::nullopt},
-            {"statistics is an equality test", get("/statistics/", bob), 404, {}, std::string()},
-            {"no cameras", get("/cameranum", bob), 200, {"Content-Type: text/plain"}, std::string("0")},
-            {"camera 0", get("/info/0", bob), 400, {}, std::string("[HTTP] Error: Invalid camera.\r\n")},
-            {"camera x", get("/info/x", bob), 400, {}, std::string("[HTTP] Error: Invalid camera.\r\n")},
-            {"picture without live right", get("/camera/1", bob), 400, {}, std::string("[HTTP] Error: Invalid camera.\r\n")},
-            {"qr code", get("/qr/?text=abc", bob), 200, {"Content-Type: image/svg+xml", "no-store"}, std::nullopt},
-            {"dump without c_setup", get("/settingdump", bob), 403, {}, denied},
-            {"partitions without c_setup", get("/filesystemdump", bob), 403, {}, denied},
-            {"partitions", get("/filesystemdump", alice), 200, {}, std::string("::DATASTART::###")},
-            {"dump", get("/settingdump", alice), 200, {"attachment", "filename=dvr-"},
-             std::string("\xEF\xBB\xBF::DATASTART::set global recordername string test\r\n")},
-            {"tool without c_setup", get("/webmin", bob), 403, {}, std::string()},
-            {"tool not logged in", get("/webmin/index.cgi", alice), 503, {}, std::string()},
-            {"cgi path", get("/status.cgi", bob), 403, {}, std::string()},
-            {"message without body", post("/custommessage", "", bob), 400, {}, std::string()},
-            {"messages disabled", post("/custommessage?body=hi", "", bob), 403, {}, std::string()},
-            {"anything else", get("/nothing", bob), 404, {}, std::string()},
-        });
+        checkCases(
+            *this,
+            {
+                {"settings redirect", get("/settings", bob), 302, {"Location: /\r\n"}, std::nullopt},
+                {"settings page", get("/settings/", bob), 200, {"text/html; charset=utf-8"}, std::nullopt},
+                {"other settings path", get("/settings/other", bob), 404, {}, std::string("Page was not found.\r\n")},
+                {"live page prefix", get("/livestream", bob), 200, {}, std::nullopt},
+                {"statistics", get("/statistics?x=1", bob), 200, {}, std::nullopt},
+                {"statistics is an equality test",
+                 get("/statistics/", bob),
+                 404,
+                 {},
+                 std::string("Page was not found.\r\n")},
+                {"no cameras", get("/cameranum", bob), 200, {"Content-Type: text/plain"}, std::string("0")},
+                {"camera 0", get("/info/0", bob), 400, {}, std::string("[HTTP] Error: Invalid camera.\r\n")},
+                {"camera x", get("/info/x", bob), 400, {}, std::string("[HTTP] Error: Invalid camera.\r\n")},
+                {"picture without live right",
+                 get("/camera/1", bob),
+                 400,
+                 {},
+                 std::string("[HTTP] Error: Invalid camera.\r\n")},
+                {"qr code", get("/qr/?text=abc", bob), 200, {"Content-Type: image/svg+xml", "no-store"}, std::nullopt},
+                {"dump without c_setup", get("/settingdump", bob), 403, {}, denied},
+                {"partitions without c_setup", get("/filesystemdump", bob), 403, {}, denied},
+                {"partitions", get("/filesystemdump", alice), 200, {}, std::string("::DATASTART::###")},
+                {"dump",
+                 get("/settingdump", alice),
+                 200,
+                 {"attachment", "filename=dvr-"},
+                 std::string("\xEF\xBB\xBF::DATASTART::set global recordername string test\r\n")},
+                {"tool without c_setup", get("/webmin", bob), 403, {}, std::string("[HTTP] Error: Forbidden\r\n")},
+                {"tool not logged in",
+                 get("/webmin/index.cgi", alice),
+                 503,
+                 {},
+                 std::string("[HTTP] Error: Service Unavailable\r\n")},
+                {"cgi path", get("/status.cgi", bob), 403, {}, std::string("[HTTP] Error: Forbidden\r\n")},
+                {"message without body",
+                 post("/custommessage", "", bob),
+                 400,
+                 {},
+                 std::string("[HTTP] Error: Bad Request\r\n")},
+                {"messages disabled",
+                 post("/custommessage?body=hi", "", bob),
+                 403,
+                 {},
+                 std::string("[HTTP] Error: Forbidden\r\n")},
+                {"anything else", get("/nothing", bob), 404, {}, std::string("Page was not found.\r\n")},
+            });
     }
 
     TEST_FIXTURE(ServerFixture, RequireAuthOffOpensThePagesButNotTheDumps)
     {
         server.getSettingSet()->setIn(dvr::US("requireauth"), 0);
         REQUIRE CHECK(start());
-        checkCases(*this, {
-            {"main page without login", get("/"), 200, {}, std::nullopt},
-            {"dump without login", get("/settingdump"), 403, {}, std::string("Permission to read settings denied.\r\n")},
-            {"tool without login", get("/webmin"), 403, {}, std::string()},
-            {"dump as a plain user", get("/filesystemdump", cookies(plain)), 403, {}, std::nullopt},
-            {"dump as a settings user", get("/filesystemdump", cookies(admin)), 200, {}, std::string("::DATASTART::###")},
-        });
+        checkCases(*this,
+                   {
+                       {"main page without login", get("/"), 200, {}, std::nullopt},
+                       {"dump without login",
+                        get("/settingdump"),
+                        403,
+                        {},
+                        std::string("Permission to read settings denied.\r\n")},
+                       {"tool without login", get("/webmin"), 403, {}, std::string("[HTTP] Error: Forbidden\r\n")},
+                       {"dump as a plain user", get("/filesystemdump", cookies(plain)), 403, {}, std::nullopt},
+                       {"dump as a settings user",
+                        get("/filesystemdump", cookies(admin)),
+                        200,
+                        {},
+                        std::string("::DATASTART::###")},
+                   });
     }
 
     TEST_FIXTURE(ServerFixture, WithoutAccountsOnlyTheRecordersOwnHostPasses)
@@ -271,22 +349,45 @@ SUITE(RequestRouter)
         REQUIRE CHECK(source);
         source->connect(collector);
         std::string const bob = cookies(plain);
-        checkCases(*this, {
-            {"a link", get("/custommessage?body=forged", bob), 405, {}, std::string()},
-            {"another site's form", post("/custommessage", "body=forged", bob + "Origin: http://evil.example\r\n"),
-             403, {}, std::string()},
-            {"another site's page without Origin",
-             post("/custommessage", "body=forged", bob + "Referer: http://evil.example/localhost/\r\n"), 403, {},
-             std::string()},
-            {"an opaque origin", post("/custommessage", "body=forged", bob + "Origin: null\r\n"), 403, {},
-             std::string()},
-            {"own page", post("/custommessage", "body=open+the%20gate", bob + "Origin: http://LOCALHOST\r\n"), 200,
-             {}, std::string()},
-            {"a tool", post("/custommessage?body=from%20a%20tool", "", bob), 200, {}, std::string()},
-            {"own page's Referer", post("/custommessage", "body=x", bob + "Referer: http://localhost/live?a\r\n"), 200,
-             {}, std::string()},
-            {"no body field", post("/custommessage", "other=x", bob), 400, {}, std::string()},
-        });
+        checkCases(*this,
+                   {
+                       {"a link",
+                        get("/custommessage?body=forged", bob),
+                        405,
+                        {},
+                        std::string("[HTTP] Error: Method Not Allowed\r\n")},
+                       {"another site's form",
+                        post("/custommessage", "body=forged", bob + "Origin: http://evil.example\r\n"),
+                        403,
+                        {},
+                        std::string("[HTTP] Error: Forbidden\r\n")},
+                       {"another site's page without Origin",
+                        post("/custommessage", "body=forged", bob + "Referer: http://evil.example/localhost/\r\n"),
+                        403,
+                        {},
+                        std::string("[HTTP] Error: Forbidden\r\n")},
+                       {"an opaque origin",
+                        post("/custommessage", "body=forged", bob + "Origin: null\r\n"),
+                        403,
+                        {},
+                        std::string("[HTTP] Error: Forbidden\r\n")},
+                       {"own page",
+                        post("/custommessage", "body=open+the%20gate", bob + "Origin: http://LOCALHOST\r\n"),
+                        200,
+                        {},
+                        std::string()},
+                       {"a tool", post("/custommessage?body=from%20a%20tool", "", bob), 200, {}, std::string()},
+                       {"own page's Referer",
+                        post("/custommessage", "body=x", bob + "Referer: http://localhost/live?a\r\n"),
+                        200,
+                        {},
+                        std::string()},
+                       {"no body field",
+                        post("/custommessage", "other=x", bob),
+                        400,
+                        {},
+                        std::string("[HTTP] Error: Bad Request\r\n")},
+                   });
         {
             std::lock_guard guard(lock);
             CHECK_EQUAL(3u, received.size());
@@ -394,14 +495,23 @@ SUITE(RequestRouter)
         REQUIRE CHECK(start());
         server.addClip(dvr::US("bobs.mp4"), {plain->getName(), {dvr::US("front")}});
         server.addClip(dvr::US("anonymous.mp4"), {dvr::UString(), {dvr::US("front")}});
-        checkCases(*this, {
-            {"the maker", get("/webvideoclip/bobs.mp4", cookies(plain)), 200, {}, std::string("clip bytes")},
-            {"an administrator", get("/webvideoclip/bobs.mp4", cookies(admin)), 200, {}, std::string("clip bytes")},
-            {"another user", get("/webvideoclip/bobs.mp4", cookies(carol)), 404, {}, std::string()},
-            {"a visitor", get("/webvideoclip/bobs.mp4"), 302, {}, std::nullopt},
-            {"an anonymous page's clip to a user", get("/webvideoclip/anonymous.mp4", cookies(plain)), 404, {},
-             std::string()},
-        });
+        checkCases(
+            *this,
+            {
+                {"the maker", get("/webvideoclip/bobs.mp4", cookies(plain)), 200, {}, std::string("clip bytes")},
+                {"an administrator", get("/webvideoclip/bobs.mp4", cookies(admin)), 200, {}, std::string("clip bytes")},
+                {"another user",
+                 get("/webvideoclip/bobs.mp4", cookies(carol)),
+                 404,
+                 {},
+                 std::string("Page was not found.\r\n")},
+                {"a visitor", get("/webvideoclip/bobs.mp4"), 302, {}, std::nullopt},
+                {"an anonymous page's clip to a user",
+                 get("/webvideoclip/anonymous.mp4", cookies(plain)),
+                 404,
+                 {},
+                 std::string("Page was not found.\r\n")},
+            });
         // The maker's right to see a camera in it went: the clip went with it.
         server.addClip(dvr::US("bobs.mp4"), {plain->getName(), {dvr::US("front"), dvr::US("back")}});
         hidden.setHiddenFrom(plain);
@@ -422,7 +532,8 @@ SUITE(RequestRouter)
     TEST(LoginRedirectsEncodePathAndQuery)
     {
         std::map<dvr::UString, dvr::UString> parameters{{dvr::US("a"), dvr::US("1")}, {dvr::US("b"), dvr::UString()}};
-        CHECK_EQUAL("/?redirectUrl=%2flive%3fa%3d1%26b", dvr::loginRedirectLocation(dvr::US("/live"), parameters).getUTF8());
+        CHECK_EQUAL("/?redirectUrl=%2flive%3fa%3d1%26b",
+                    dvr::loginRedirectLocation(dvr::US("/live"), parameters).getUTF8());
         CHECK_EQUAL("/?redirectUrl=%2flive", dvr::loginRedirectLocation(dvr::US("/live"), {}).getUTF8());
     }
 }
