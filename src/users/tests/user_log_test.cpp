@@ -145,6 +145,7 @@ TEST(AnEntryLeavesItsRows)
     Logged l;
     l.log.setDatabasePath(UString()); // while there is no recording index nothing is written
     dvr::logUserAction(dvr::ActionLoggedIn, dvr::SourceClient, l.user);
+    l.log.drain(); // written, or not, before the index is back
     l.log.setDatabasePath(UString::fromUTF8(l.log.folder.file("index.db").string()));
 
     l.log.cameraTest = [](dvrObject const& object) { return object.getType() == dvr::US("camera"); };
@@ -257,6 +258,7 @@ TEST(EntriesAboutOtherRecordersCamerasAreSentThere)
     dvr::logUserAction(dvr::ActionWatchedRecordings, dvr::SourceDesktop, l.user,
                        Targets{l.first, s1, n1, l.second, gone}, Extras{{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}});
     dvr::logUserAction(dvr::ActionLoggedIn, dvr::SourceWeb, l.user, n1);
+    l.log.drain(); // both written while the index is there
     l.log.setDatabasePath(UString());
     dvr::logUserAction(dvr::ActionCreatedBackup, dvr::SourceDesktop, l.user, Targets{s1}, Extras{});
     l.log.drain();

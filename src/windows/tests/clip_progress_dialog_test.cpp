@@ -127,14 +127,16 @@ struct ClipFixture {
     // on the page's thread.
     void frame(std::int32_t progress, std::int32_t maximum)
     {
+        // Counted before the worker may announce it: read after, the count could already hold it.
+        int announced = 0;
         {
             std::lock_guard const lock(state->lock);
+            announced = state->framesAnnounced;
             state->progress = progress;
             state->maximum = maximum;
             ++state->framesToAnnounce;
             state->changed.notify_all();
         }
-        int const announced = state->framesAnnounced;
         dvr::testing::eventually("the frame notice", [&] {
             std::lock_guard const lock(state->lock);
             return state->framesAnnounced > announced;
