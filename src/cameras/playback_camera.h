@@ -208,6 +208,9 @@ public:
     // The live camera's current picture becomes this camera's; nothing without a live camera or before
     // its first picture.
     void showLivePicture() override;
+    // A stop request on the camera's capture: while it lives the playback thread passes no frames and
+    // the camera has no picture of its own.
+    dvr::RequestHandle holdWhileLive() override { return requestCaptureStop(); }
     // The camera itself: setSearchArea, setAreaSearch and a change of the exclusive audio output that
     // changes what it buffers raise DVR_NOTIFY_VIEW_CAMERAS.
     dvrNotifier* searchNotifier() override;

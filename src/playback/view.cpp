@@ -67,6 +67,9 @@ bool dvrView::addCamera(Camera const& camera)
             notifier->addObserver(this, DVR_NOTIFY_VIEW_CAMERAS);
         camera->seekTo(getExactTime());
     }
+    // Before its owner's requests can start its capture.
+    if (m_restWhileLive.load() && getLiveMode())
+        keepLiveHolds();
     updateFillers();
     notify(DVR_NOTIFY_VIEW_CAMERAS);
     return true;
@@ -88,6 +91,7 @@ bool dvrView::removeCamera(Camera const& camera)
     }
     // Outside the lock: removing waits for a delivery that runs now.
     stopObserving(*current, camera);
+    pruneLiveHolds();
     updateFillers();
     notify(DVR_NOTIFY_VIEW_CAMERAS);
     return true;
@@ -104,6 +108,7 @@ bool dvrView::removeCameras()
         m_cameras.attach(new CameraList);
     }
     stopObserving(*current, Camera());
+    pruneLiveHolds();
     updateFillers();
     notify(DVR_NOTIFY_VIEW_CAMERAS);
     return true;
@@ -472,9 +477,15 @@ void dvrView::refresh()
     if (m_contextChanged.exchange(false))
         followContext();
     bool const live = getLiveMode();
+    bool const rest = m_restWhileLive.load();
     if (m_wasLive) {
-        if (live)
+        if (live) {
+            if (rest)
+                keepLiveHolds();
             return;
+        }
+        // The cameras capture again before they fetch their recordings and show the live picture.
+        releaseLiveHolds();
         dvrSharedObject<CameraList const> const cameras = getCameras();
         for (Camera const& camera : *cameras) {
             if (!camera)
@@ -485,10 +496,81 @@ void dvrView::refresh()
         m_wasLive = false;
     } else {
         m_wasLive = live;
-        if (live)
+        if (live) {
+            if (rest)
+                keepLiveHolds();
             return;
+        }
     }
     syncCameras(std::nullopt);
+}
+
+void dvrView::setCamerasRestWhileLive(bool rest)
+{
+    m_restWhileLive.store(rest);
+    if (!rest)
+        releaseLiveHolds();
+    else if (getLiveMode())
+        keepLiveHolds();
+}
+
+std::size_t dvrView::restingCameraCount() const
+{
+    std::lock_guard const lock(m_liveHoldsMutex);
+    return m_liveHolds.size();
+}
+
+void dvrView::keepLiveHolds()
+{
+    // One taker at a time, so that no camera is asked for two holds at once.
+    std::lock_guard const taking(m_liveHoldsTakingLock);
+    pruneLiveHolds();
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    std::vector<Camera> missing;
+    {
+        std::lock_guard const lock(m_liveHoldsMutex);
+        m_holdingLive = true;
+        for (Camera const& camera : *cameras)
+            if (camera && m_liveHolds.count(camera.operator->()) == 0)
+                missing.push_back(camera);
+    }
+    for (Camera const& camera : missing) {
+        // Declared before the lock, so a hold not kept goes after it: another thread's hold taken
+        // meanwhile stays (dropping ours then changes nothing), and one taken as the view left live
+        // is not kept.
+        dvr::RequestHandle hold = camera->holdWhileLive();
+        std::lock_guard const lock(m_liveHoldsMutex);
+        if (m_holdingLive && hold.active() && m_liveHolds.count(camera.operator->()) == 0)
+            m_liveHolds.emplace(camera.operator->(), std::move(hold));
+    }
+}
+
+void dvrView::pruneLiveHolds()
+{
+    dvrSharedObject<CameraList const> const cameras = getCameras();
+    std::vector<dvr::RequestHandle> gone;
+    {
+        std::lock_guard const lock(m_liveHoldsMutex);
+        for (auto held = m_liveHolds.begin(); held != m_liveHolds.end();) {
+            bool const shown = std::any_of(cameras->begin(), cameras->end(), [&held](Camera const& camera) {
+                return camera.operator->() == held->first;
+            });
+            if (shown) {
+                ++held;
+                continue;
+            }
+            gone.push_back(std::move(held->second));
+            held = m_liveHolds.erase(held);
+        }
+    }
+}
+
+void dvrView::releaseLiveHolds()
+{
+    std::map<dvrViewCamera const*, dvr::RequestHandle> released;
+    std::lock_guard const lock(m_liveHoldsMutex);
+    m_holdingLive = false;
+    released.swap(m_liveHolds);
 }
 
 void dvrView::syncCameras(dvrTime const& time)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,8 +37,9 @@ class dvrViewSeekThread;
 // from freshly read rows.
 //
 // Observers hear DVR_NOTIFY_VIEW_CAMERAS when a camera was added or removed, a camera's search
-// changed (dvrViewCamera::searchNotifier) or the session's area search changed, DVR_NOTIFY_VIEW_TIME when the session's time moved (on the thread that moved it:
-// the seek thread, or whoever seeks), and DVR_NOTIFY_DESTROYED first thing in the destructor.
+// changed (dvrViewCamera::searchNotifier) or the session's area search changed, DVR_NOTIFY_VIEW_TIME when the session's
+// time moved (on the thread that moved it: the seek thread, or whoever seeks), and DVR_NOTIFY_DESTROYED first thing in
+// the destructor.
 //
 // Made by default construction and held through dvrSharedObject<dvrView> handles by every consumer
 // of playback (a protocol connection makes one on first use). Any thread; the camera list is
@@ -50,7 +52,9 @@ class dvrViewSeekThread;
 //
 // The cameras' own search changes (area search, search area, the audio a camera buffers when the
 // exclusive audio output moves) reach the view's observers as DVR_NOTIFY_VIEW_CAMERAS, on the thread
-// that made the change. Leaving live also shows each camera's last live picture.
+// that made the change. Leaving live also shows each camera's last live picture. A view whose owner
+// shows the live cameras' own pictures while live lets its cameras rest meanwhile
+// (setCamerasRestWhileLive): live pages of many cameras then cost no decoding per page and camera.
 class dvrView : public dvrObserver, public dvrNotifier {
 public:
     using Camera = dvrSharedObject<dvrViewCamera>;
@@ -152,6 +156,15 @@ public:
     // peer) is paced by the seek thread. True without a session.
     bool isMaster() const;
 
+    // Whether the cameras rest while the view is live: each then holds its camera's hold for live
+    // (dvrViewCamera::holdWhileLive) from the moment it is added or the view goes live until the view
+    // leaves live, so a consumer that shows the live cameras' own pictures in live pays for no
+    // playback camera's buffering and decoding meanwhile. Off unless set; any thread.
+    void setCamerasRestWhileLive(bool rest);
+    bool camerasRestWhileLive() const { return m_restWhileLive.load(); }
+    // The cameras that hold their hold for live now.
+    std::size_t restingCameraCount() const;
+
     // The seek thread's frames per second; 0 paces by the real time elapsed.
     virtual void setFps(unsigned fps) { m_fps.store(fps); }
     unsigned getFps() const { return m_fps.load(); }
@@ -201,6 +214,13 @@ private:
     // without waiting for the seek thread's next cycle (which resumes them again); nothing while live,
     // before the seek thread has seen playback, or while the filler list is being changed.
     void resumeFillersEarly(dvrTime const& time);
+    // The holds for live of the cameras of the list that have none (taken outside the lock), while
+    // the view holds them; those of cameras gone from the list are let go.
+    void keepLiveHolds();
+    // Lets go of the holds of cameras no longer in the list (outside the lock).
+    void pruneLiveHolds();
+    // Lets go of every hold for live (outside the lock) and stops holding until the next keepLiveHolds.
+    void releaseLiveHolds();
 
     mutable std::recursive_mutex m_camerasMutex; // serialises changes of the list
     dvrSharedObject<CameraList const> m_cameras{new CameraList};
@@ -222,6 +242,16 @@ private:
     // Held while a time is read and told to the fillers, by the seek thread and by a seeking caller.
     std::mutex m_resumeLock;
     std::vector<std::unique_ptr<BufferFiller>> m_fillers; // guarded by m_fillersMutex
+
+    std::atomic<bool> m_restWhileLive{false};
+    // The holds for live by camera, kept while the view is live and its cameras rest: holding is set
+    // by keepLiveHolds (and for a new view, which starts live) and cleared by releaseLiveHolds, so a
+    // camera added while the view leaves live keeps no hold. Taken and dropped outside the lock, since
+    // taking one stops the camera's capture on the calling thread.
+    std::mutex m_liveHoldsTakingLock; // serialises keepLiveHolds; taken before m_liveHoldsMutex
+    mutable std::mutex m_liveHoldsMutex;
+    bool m_holdingLive = true;                                      // guarded by m_liveHoldsMutex
+    std::map<dvrViewCamera const*, dvr::RequestHandle> m_liveHolds; // guarded by m_liveHoldsMutex
 
     // The main view; its handle carries its own lock.
     static dvrWeakSharedObject<dvrView> s_mainView;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/record_source.h"
+#include "runtime/request_handler.h"
 #include "tools/time.h"
 
 #include <cstdint>
@@ -75,6 +76,10 @@ public:
     // Shows the current picture of the live camera this one plays the recordings of, so playback
     // starts from the last live picture; nothing when there is no such camera (the default).
     virtual void showLivePicture() {}
+    // A hold that keeps the camera from all playback work while its view shows live pictures, which
+    // come from the live camera then: no index buffering, no decoding and no picture of its own,
+    // until the last copy of the handle goes. An empty handle (the default) holds nothing.
+    virtual dvr::RequestHandle holdWhileLive() { return {}; }
 
     // The camera's notifier, which raises DVR_NOTIFY_VIEW_CAMERAS whenever what a search over its
     // recordings takes in changes: its area search switch or search area, or the audio it buffers

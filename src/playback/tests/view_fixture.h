@@ -8,9 +8,10 @@
 #include "records/record_frame_caches.h"
 #include "records/record_search.h"
 #include "records/time_lookups.h"
+#include "runtime/area_set.h"
 #include "runtime/notifier.h"
 #include "runtime/notify_flag.h"
-#include "runtime/area_set.h"
+#include "runtime/request_handler.h"
 #include "runtime/service.h"
 #include "runtime/task_scheduler.h"
 #include "store/data_index.h"
@@ -89,6 +90,10 @@ public:
     bool getAreaSearch() const override { return false; }
     void clearIndexBuffers() override { ++clears; }
     void showLivePicture() override { ++livePictures; }
+    // A camera made restable hands out holds for live, as a playback camera's capture stop requests.
+    dvr::RequestHandle holdWhileLive() override { return restable ? m_holds.request(nullptr) : dvr::RequestHandle(); }
+    // Holds for live alive now.
+    unsigned holds() const { return m_holds.size(); }
     dvrNotifier* searchNotifier() override { return &m_searchChanges; }
     // As a playback camera does when its area search or buffered audio changes.
     void changeSearch() { m_searchChanges.notify(DVR_NOTIFY_VIEW_CAMERAS); }
@@ -121,6 +126,7 @@ public:
     std::atomic<int> livePictures{0};
     std::atomic<int> seeks{0};
     std::atomic<int> merges{0};
+    std::atomic<bool> restable{false};
 
 private:
     int const m_device;
@@ -133,6 +139,7 @@ private:
     dvrTime m_mergedFrom;
     dvrTime m_mergedTo;
     dvrNotifier m_searchChanges;
+    dvr::RequestHandler<int> m_holds;
 };
 
 inline dvrSharedObject<ScriptedCamera> camera(int device, std::vector<dvrTime> frames = {}, dvrRecordSource source = {})

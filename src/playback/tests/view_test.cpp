@@ -290,6 +290,44 @@ SUITE(PlaybackView)
         CHECK_EQUAL(1, shown->livePictures.load());
     }
 
+    TEST(CamerasRestWhileTheViewIsLiveWhenItAsks)
+    {
+        dvr::FixedClock clock(start);
+        dvrView view;
+        auto const first = camera(1);
+        auto const second = camera(2);
+        auto const plain = camera(3);
+        first->restable = true;
+        second->restable = true;
+        // Without the choice a live view holds nothing.
+        view.addCamera(first);
+        CHECK_EQUAL(0u, first->holds());
+        view.setCamerasRestWhileLive(true);
+        CHECK_EQUAL(1u, first->holds());
+        // A camera added while live rests from the start, before anyone asks it for pictures; a camera
+        // without holds is shown as before.
+        view.addCamera(second);
+        view.addCamera(plain);
+        CHECK_EQUAL(1u, second->holds());
+        CHECK_EQUAL(2u, view.restingCameraCount());
+        // Playback: every hold goes before the cameras fetch their recordings.
+        view.setPlaybackState(0);
+        view.seekTo(start - dvrTime(600));
+        REQUIRE CHECK(eventually("the cameras cleared", [&] { return second->clears.load() == 1; }));
+        CHECK_EQUAL(0u, first->holds());
+        CHECK_EQUAL(0u, second->holds());
+        CHECK_EQUAL(0u, view.restingCameraCount());
+        // Live again: they rest again, on the seek thread's next cycle.
+        view.setPlaybackState(dvrView::s_liveState);
+        CHECK(eventually("the cameras rest again", [&] { return first->holds() == 1 && second->holds() == 1; }));
+        // A camera taken off the view lets its hold go, and a view that stops asking lets every hold go.
+        view.removeCamera(first);
+        CHECK_EQUAL(0u, first->holds());
+        CHECK_EQUAL(1u, second->holds());
+        view.setCamerasRestWhileLive(false);
+        CHECK_EQUAL(0u, second->holds());
+    }
+
     TEST_FIXTURE(SchedulerFixture, FrameJumpsStepOverEveryCamera)
     {
         dvr::FixedClock clock(start);

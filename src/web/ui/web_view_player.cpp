@@ -28,6 +28,8 @@ constexpr int s_pictureHeight = 600;
 WebViewPlayer::WebViewPlayer() : m_view(new dvrView)
 {
     m_view->setFps(25);
+    // Live, the picture page sends the live cameras' own pictures: the playback cameras rest.
+    m_view->setCamerasRestWhileLive(true);
     m_timeline = std::make_unique<WebViewTimeline>(m_view, dvrTimeline::FOLLOW_PLAYBACK);
     m_timeline->setScale(m_timeline->getScale());
     live();
@@ -179,8 +181,11 @@ bool WebViewPlayer::removeCamera(UString const& name)
                                     [&](ViewAndHandles const& entry) { return entry.camera->getName() == name; });
     if (found == m_cameras.end())
         return false;
-    m_view->removeCamera(found->viewer);
+    // The entry's requests go before the view lets the camera's hold for live go, so the camera does
+    // not start capturing on its way out.
+    dvrSharedObject<dvrCamera_viewer> const viewer = found->viewer;
     m_cameras.erase(found);
+    m_view->removeCamera(viewer);
     return true;
 }
 

@@ -49,7 +49,8 @@ public:
     };
     using Cameras = std::vector<ViewAndHandles>;
 
-    // A live view at 25 frames per second with a timeline that follows it (scale 3); no cameras.
+    // A live view at 25 frames per second with a timeline that follows it (scale 3); no cameras. Its
+    // playback cameras rest while the view is live (dvrView::setCamerasRestWhileLive).
     WebViewPlayer();
     // Releases the cameras (with their requests) and the timeline; the view goes with its last handle.
     ~WebViewPlayer();
