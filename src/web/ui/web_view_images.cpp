@@ -10,6 +10,7 @@
 #include "tools/base64.h"
 #include "web/ui/web_picture.h"
 #include "web/ui/web_view_commands.h"
+#include "web/ui/web_view_picture_cache.h"
 #include "websocket/websocket_frame.h"
 
 #include <algorithm>
@@ -115,9 +116,13 @@ void WebViewImages::sendPictures()
         bool const noRecording = !live && !viewer->isBuffering() && !viewer->showsPlaybackTime();
         if (!picture.isOk() || noRecording)
             picture = dvr::service<dvr::LogoPicture>().logo();
-        std::string jpeg = encoder.encode(picture, m_width, m_height);
-        if (jpeg.empty())
+        // Every page of the same picture, size and quality sends the bytes that the first compressed.
+        dvr::WebViewPictureCache::Key const key{picture.getSerial(), m_width, m_height, encoder.quality()};
+        dvr::WebViewPictureCache::Jpeg const compressed = dvr::WebViewPictureCache::shared().find(
+            key, [&encoder, &picture, this] { return encoder.encode(picture, m_width, m_height); });
+        if (!compressed)
             continue;
+        std::string jpeg = *compressed;
         Json::Value message(Json::objectValue);
         message["type"] = "image";
         message["uuid"] = name.getUTF8();
