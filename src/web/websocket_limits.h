@@ -1,5 +1,5 @@
-// The bounds of browser WebSocket connections: how long a message may take to arrive, and what a
-// connection that has not logged in may cost before it does.
+// The bounds of browser WebSocket connections: how long a message may take to arrive, what a
+// connection that has not logged in may cost before it does, and how many view pages a login holds.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,11 @@ struct WebSocketLimits {
     static constexpr std::size_t maxPagesBeforeLoginPerAddress = 16;
     // A login page is closed this long (ms) after it opened.
     static constexpr std::int64_t loginDeadlineMs = 300000;
+
+    // After a login: the live view pages ("/webview") one login holds open at once (a user; without
+    // accounts, an address). Each page builds a view with a playback camera and two threads per
+    // camera; a further page is refused before it opens (503 with a text saying why).
+    static constexpr std::size_t maxViewPagesPerLogin = 32;
 };
 
 } // namespace dvr

@@ -5,21 +5,22 @@
 #include "devices/camera.h"
 #include "devices/device_services.h"
 #include "devices/type_registry.h"
-#include "objects/setting_set.h"
-#include "runtime/task_scheduler.h"
-#include "tools/steady_clock.h"
 #include "objects/core_services.h"
+#include "objects/setting_set.h"
 #include "rules/message_source.h"
+#include "runtime/task_scheduler.h"
 #include "tools/command.h"
 #include "tools/path.h"
-#include "users/user.h"
+#include "tools/steady_clock.h"
 #include "users/directory.h"
 #include "users/passwords.h"
+#include "users/user.h"
 #include "web/server/administration_relay.h"
 #include "web/server/http_server_accepter_thread.h"
 #include "web/server/repurposed_http_server_mode.h"
 #include "web/server/web_page_session.h"
 #include "web/server/web_server_services.h"
+#include "web/websocket_limits.h"
 #include "windows/certificate_warning_dialog.h"
 
 #include <wx/filefn.h>
@@ -77,7 +78,8 @@ void dvrDevice_httpServer::addSettings()
 {
     dvrSettingSet& settings = *getSettingSet();
     settings.add(dvr::US("protocols"), tr("Protocols"),
-                 tr("Use regular HTTP connections, encrypted HTTPS connections, or both."), {DVR_CHOICE, DVR_VALUE_INT});
+                 tr("Use regular HTTP connections, encrypted HTTPS connections, or both."),
+                 {DVR_CHOICE, DVR_VALUE_INT});
     settings.addOption(dvr::US("protocols"), tr("HTTP only"), 1);
     settings.addOption(dvr::US("protocols"), tr("HTTPS only"), 2);
     settings.addOption(dvr::US("protocols"), tr("HTTP and HTTPS"), 3);
@@ -341,9 +343,11 @@ dvr::UString dvrDevice_httpServer::snapshotUrl(dvrCamera const* camera, dvr::USt
     return url(host) + dvr::US("/camera/?id=") + (camera != nullptr ? camera->getName() : dvr::UString());
 }
 
-void dvrDevice_httpServer::adoptPage(std::unique_ptr<dvr::WebPageSession> page)
+void dvrDevice_httpServer::adoptPage(std::unique_ptr<dvr::WebPageSession> page, std::string const& login)
 {
     std::lock_guard lock(m_pageLock);
+    if (page->viewId() > 0 && !login.empty())
+        m_viewLogins[page.get()] = login;
     if (page->viewId() > 0)
         addWebView(page.get());
     else if (page->isSettingsPage())
@@ -378,9 +382,9 @@ void dvrDevice_httpServer::sendCertificateWarnings(bool changed, dvr::UString co
     std::lock_guard lock(m_pageLock);
     for (std::vector<dvr::WebPageSession*> const* registry : {&m_webViews, &m_webSettings})
         for (dvr::WebPageSession* page : *registry)
-            page->open(new KCertificateWarningDialog(
-                changed ? KCertificateWarningDialog::Changed : KCertificateWarningDialog::Unknown, fingerprint,
-                deviceName, address));
+            page->open(new KCertificateWarningDialog(changed ? KCertificateWarningDialog::Changed
+                                                             : KCertificateWarningDialog::Unknown,
+                                                     fingerprint, deviceName, address));
 }
 
 dvr::WebPageSession* dvrDevice_httpServer::getWebView(int id) const
@@ -407,6 +411,7 @@ void dvrDevice_httpServer::reapPages(bool all)
             dvr::WebPageSession* const gone = page->get();
             std::erase_if(m_webViews, [gone](dvr::WebPageSession* view) { return view == gone; });
             std::erase_if(m_webSettings, [gone](dvr::WebPageSession* settings) { return settings == gone; });
+            m_viewLogins.erase(gone);
             m_loginPages.remove(gone);
             ended.push_back(std::move(*page));
             page = m_pages.erase(page);
@@ -422,6 +427,18 @@ std::size_t dvrDevice_httpServer::pageCount() const
 {
     std::lock_guard lock(m_pageLock);
     return m_pages.size();
+}
+
+std::size_t dvrDevice_httpServer::viewPagesOf(std::string const& login) const
+{
+    std::lock_guard lock(m_pageLock);
+    return static_cast<std::size_t>(std::count_if(m_viewLogins.begin(), m_viewLogins.end(),
+                                                  [&login](auto const& entry) { return entry.second == login; }));
+}
+
+bool dvrDevice_httpServer::roomForViewPage(std::string const& login) const
+{
+    return viewPagesOf(login) < dvr::WebSocketLimits::maxViewPagesPerLogin;
 }
 
 std::size_t dvrDevice_httpServer::loginPageCount() const

@@ -94,8 +94,9 @@ public:
 
     // The page sessions. The server owns each session handed to adoptPage and ends it at the next
     // reap after it finished, or at the capture stop. A view page (viewId above 0) or settings page
-    // is also listed in its registry until then.
-    void adoptPage(std::unique_ptr<dvr::WebPageSession> page);
+    // is also listed in its registry until then; a view page adopted with a login counts against it
+    // (see viewPagesOf) while listed.
+    void adoptPage(std::unique_ptr<dvr::WebPageSession> page, std::string const& login = std::string());
     // As adoptPage, for a login page from the address: the login pages open at once are bounded in
     // total and per address, the oldest closed (cut) to make room for the newcomer, and each is closed
     // at the login deadline (see dvr::WebSocketLimits and dvr::LoginPages).
@@ -115,6 +116,11 @@ public:
     // pages past their deadline. Not on a session's thread.
     void reapPages(bool all);
     std::size_t pageCount() const;
+    // The view pages of a login listed now, and whether it may open another one (fewer than
+    // dvr::WebSocketLimits::maxViewPagesPerLogin). Hold the page lock across the question and the
+    // adoption of the new page, so that two pages opened at once cannot both take the last place.
+    std::size_t viewPagesOf(std::string const& login) const;
+    bool roomForViewPage(std::string const& login) const;
     // The login pages counted against the bounds now (not those closing).
     std::size_t loginPageCount() const;
 
@@ -173,12 +179,14 @@ private:
     std::vector<dvr::WebPageSession*> m_webViews;              // guarded by m_pageLock; not owned here
     std::vector<dvr::WebPageSession*> m_webSettings;           // guarded by m_pageLock; not owned here
     dvr::LoginPages m_loginPages;                              // guarded by m_pageLock
+    // The login of each listed view page adopted with one; guarded by m_pageLock.
+    std::map<dvr::WebPageSession const*, std::string> m_viewLogins;
 
     dvr::LoginThrottle m_loginThrottle;
 
     mutable std::mutex m_cacheLock;
-    std::map<dvr::UString, int> m_cacheFiles;        // guarded by m_cacheLock
-    std::map<dvr::UString, ClipOwnership> m_clips;   // guarded by m_cacheLock
+    std::map<dvr::UString, int> m_cacheFiles;      // guarded by m_cacheLock
+    std::map<dvr::UString, ClipOwnership> m_clips; // guarded by m_cacheLock
 
     mutable std::mutex m_stateLock;
     std::shared_ptr<dvr::AdministrationSession> const m_administration;

@@ -20,10 +20,28 @@
 #include "web/server/web_page_factory.h"
 #include "web/server/web_page_session.h"
 #include "web/server/web_server_services.h"
+#include "web/websocket_limits.h"
 
 #include <wx/log.h>
 
 #include <cstdlib>
+#include <string>
+
+namespace {
+
+// The refusal of a view page beyond the login's bound, before the WebSocket opens.
+http::HttpResponse tooManyViewPages()
+{
+    std::string const text = "Too many live view pages are open for this login (at most " +
+                             std::to_string(dvr::WebSocketLimits::maxViewPagesPerLogin) +
+                             "). Close one of them and open this page again.";
+    http::HttpResponse response(http::ServiceUnavailable, std::string(), http::TextHtmlUtf8,
+                                http::UnknownContentDisposition);
+    response.setContent(text, http::TextHtmlUtf8, text.size());
+    return response;
+}
+
+} // namespace
 
 dvrHTTPConnectionTask::dvrHTTPConnectionTask(dvrDevice_httpServer* server, dvrSharedObject<dvrNetwork> connection,
                                              std::optional<std::int64_t> acceptedMs)
@@ -106,7 +124,15 @@ void dvrHTTPConnectionTask::upgradeToWebSocket()
     if (path == dvr::US("/webnotifications")) {
         startPage(dvr::WebPageFactory::Kind::Notifications, state);
     } else if (path == dvr::US("/webview")) {
-        startPage(dvr::WebPageFactory::Kind::View, state);
+        // A login's view pages are bounded: each builds a view of its cameras. The question and the
+        // adoption of the new page hold the page lock, so that no two pages take the last place.
+        std::string const login = user ? std::string("user:") + user->getName().getUTF8() : "address:" + peer.getUTF8();
+        auto lock = m_server->lockPages();
+        if (!m_server->roomForViewPage(login)) {
+            sendResponse(tooManyViewPages());
+            return;
+        }
+        startPage(dvr::WebPageFactory::Kind::View, state, login);
     } else if (path == dvr::US("/websettings")) {
         startPage(dvr::WebPageFactory::Kind::Settings, state);
     } else if (path == dvr::US("/webviewimages")) {
@@ -121,7 +147,8 @@ void dvrHTTPConnectionTask::upgradeToWebSocket()
     }
 }
 
-void dvrHTTPConnectionTask::startPage(dvr::WebPageFactory::Kind kind, dvr::LoginState const& login)
+void dvrHTTPConnectionTask::startPage(dvr::WebPageFactory::Kind kind, dvr::LoginState const& login,
+                                      std::string const& counted)
 {
     std::string const host = connection() ? connection()->getRemoteAddress().getHost().getUTF8() : std::string();
     std::unique_ptr<dvr::WebPageSession> page =
@@ -133,7 +160,7 @@ void dvrHTTPConnectionTask::startPage(dvr::WebPageFactory::Kind kind, dvr::Login
     if (kind == dvr::WebPageFactory::Kind::Login)
         m_server->adoptLoginPage(std::move(page), host);
     else
-        m_server->adoptPage(std::move(page));
+        m_server->adoptPage(std::move(page), counted);
 }
 
 dvrSharedObject<dvrCamera> dvrHTTPConnectionTask::getNthCamera(int n) const

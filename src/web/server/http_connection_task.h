@@ -59,7 +59,9 @@ private:
     void upgradeToWebSocket();
     // Has the installed factory make the page of that kind over the taken connection, starts it and
     // hands it to the server.
-    void startPage(dvr::WebPageFactory::Kind kind, dvr::LoginState const& login);
+    // counted: the login a view page counts against (see dvrDevice_httpServer::viewPagesOf).
+    void startPage(dvr::WebPageFactory::Kind kind, dvr::LoginState const& login,
+                   std::string const& counted = std::string());
 
     dvrDevice_httpServer* const m_server;
     std::atomic<bool> m_aborted{false};
