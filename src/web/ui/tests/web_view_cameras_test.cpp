@@ -1,14 +1,16 @@
 // The live view page against a real core with two cameras, for a user whose group shows him one or
 // both: PTZ messages reaching the camera as dome commands under the page's login, the status and
 // audio reports of the shown cameras, and the RTSP commands on the view streams that RTSP clients
-// set up on the page's published view.
+// set up on the page's published view, and the page's playback cameras resting while it is live.
 #include "web/ui/web_view.h"
 
 #include "camera_core_fixture.h"
 #include "view_client.h"
 
+#include "cameras/playback_camera.h"
 #include "devices/camera_audio.h"
 #include "objects/setting_set.h"
+#include "playback/view.h"
 #include "rtspserver/rtsp_server_device.h"
 #include "rtspserver/view_media.h"
 #include "testing/eventually.h"
@@ -67,7 +69,8 @@ public:
     // SETUP of the view's video; false when the server refused it.
     bool setUp()
     {
-        m_client.write("SETUP " + m_url + " RTSP/1.0\r\nCSeq: 1\r\nTransport: RTP/AVP;unicast;client_port=40100-40101\r\n\r\n");
+        m_client.write("SETUP " + m_url +
+                       " RTSP/1.0\r\nCSeq: 1\r\nTransport: RTP/AVP;unicast;client_port=40100-40101\r\n\r\n");
         std::string const head = m_client.head();
         std::size_t const at = head.find("Session: ");
         if (head.rfind("RTSP/1.0 200", 0) != 0 || at == std::string::npos)
@@ -154,6 +157,33 @@ SUITE(WebViewCameras)
 
     // Once a second while live: for each shown camera an "audiospectrum" (when its audio is set up
     // and it has a spectrum) and a "status"; "activecameras" narrows them to the cameras listed.
+    // Live, the page sends the live cameras' pictures: its playback cameras hold their focus and size
+    // requests but neither capture nor decode until the page plays recordings, and rest again live.
+    TEST_FIXTURE(BothCamerasViewFixture, ThePagesPlaybackCamerasRestWhileItIsLive)
+    {
+        REQUIRE CHECK(opened);
+        view("set", "cameras", cameraList({front, yard}));
+        dvrSharedObject<dvrView> const shown = page->view();
+        REQUIRE CHECK(shown);
+        auto const capturing = [&shown] {
+            std::size_t count = 0;
+            for (dvrView::Camera const& camera : *shown->getCameras())
+                if (auto const viewer = camera.dynamicCast<dvrCamera_viewer>(); viewer && viewer->isCapturing())
+                    ++count;
+            return count;
+        };
+        REQUIRE CHECK(
+            dvr::testing::eventually("both cameras on the view", [&] { return shown->getCameras()->size() == 2; }));
+        CHECK_EQUAL(2u, shown->restingCameraCount());
+        CHECK_EQUAL(0u, capturing());
+        view("cmd", "stop");
+        CHECK(dvr::testing::eventually("both capturing while paused", [&] { return capturing() == 2; }));
+        CHECK_EQUAL(0u, shown->restingCameraCount());
+        view("cmd", "live");
+        CHECK(dvr::testing::eventually("both resting live again", [&] { return capturing() == 0; }));
+        CHECK_EQUAL(2u, shown->restingCameraCount());
+    }
+
     TEST_FIXTURE(BothCamerasViewFixture, ReportsTellTheAudioAndStatusOfTheShownCameras)
     {
         REQUIRE CHECK(opened);
@@ -231,8 +261,8 @@ SUITE(WebViewCameras)
         // Of two streams with one id the first set up is switched; a switch without a camera shows
         // every camera of the view.
         VideoViewMediaSubsession* const streams[] = {rtsp->server()->videoSubsession(first.session()),
-                                                    rtsp->server()->videoSubsession(second.session()),
-                                                    rtsp->server()->videoSubsession(other.session())};
+                                                     rtsp->server()->videoSubsession(second.session()),
+                                                     rtsp->server()->videoSubsession(other.session())};
         REQUIRE CHECK(streams[0] != nullptr && streams[1] != nullptr && streams[2] != nullptr);
         streams[2]->setCamera(dvr::US("y"));
         CHECK(answered(R"([{"command":"switch","stream":"s1","camera":"x"},{"command":"switch","stream":"s2"},)"
@@ -246,13 +276,11 @@ SUITE(WebViewCameras)
 
         // A session that ends takes its stream with it; the other stream of the same id remains.
         REQUIRE CHECK(other.tearDown());
-        CHECK(dvr::testing::eventually("the ended stream is dropped", [this] {
-            return !answered(R"([{"command":"disable","stream":"s2"}])");
-        }));
+        CHECK(dvr::testing::eventually("the ended stream is dropped",
+                                       [this] { return !answered(R"([{"command":"disable","stream":"s2"}])"); }));
         CHECK(answered(R"([{"command":"disable","stream":"s1"}])"));
         REQUIRE CHECK(first.tearDown() && second.tearDown());
-        CHECK(dvr::testing::eventually("every stream is dropped", [this] {
-            return !answered(R"([{"command":"disable","stream":"s1"}])");
-        }));
+        CHECK(dvr::testing::eventually("every stream is dropped",
+                                       [this] { return !answered(R"([{"command":"disable","stream":"s1"}])"); }));
     }
 }
