@@ -66,7 +66,9 @@ void dvrBufferFiller::run()
 {
     try {
         while (!m_stopRequested.load()) {
-            updateIndexBuffers();
+            // A resting camera (its view is live) needs no rows; the end of the rest wakes the thread.
+            if (!m_viewer->resting())
+                updateIndexBuffers();
             if (m_stopRequested.load())
                 break;
             m_wakeUp.wait();

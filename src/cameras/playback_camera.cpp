@@ -127,6 +127,7 @@ dvrCamera_viewer::dvrCamera_viewer(dvrRecordSource const& source, dvrCameraID co
     findLiveCamera();
     s_exclusiveAudioChangeSignal.connect(m_exclusiveAudioSlot);
     onExclusiveAudioChanged();
+    m_restRequests.changed.connect(m_restSlot);
     m_responseHandler.attach(new dvrResponseHandlerAdapter<dvrCamera_viewer>(this, &dvrCamera_viewer::receiveImage));
     init();
     if (m_remoteMode)
@@ -148,6 +149,11 @@ dvrCamera_viewer::~dvrCamera_viewer()
         m_remoteRequestId = 0;
     }
     m_exclusiveAudioSlot.disconnectAll(dvr::WaitMode::Wait);
+    m_restSlot.disconnectAll(dvr::WaitMode::Wait);
+    {
+        std::lock_guard<std::mutex> const lock(m_restLock);
+        m_restStop.reset();
+    }
     detachNotifiers();
     std::lock_guard<std::mutex> const lock(m_ownAudioLock);
     m_ownAudioRequest.reset();
@@ -413,6 +419,38 @@ void dvrCamera_viewer::clearIndexBuffers()
     for (unsigned index = 0; index < AudioBuffers; ++index)
         setIndexBuffer(dvr::AUDIO, index, IndexBufferHandle(new IndexBuffer));
     getStatus().bufferLevel.set(0);
+}
+
+void dvrCamera_viewer::followRest()
+{
+    // As the camera's viewer requests follow theirs: the stop request is taken and dropped without the
+    // lock (that starts or stops capture), and the registry is read again on every round, so of two
+    // threads racing the later settles it.
+    for (;;) {
+        dvr::RequestHandle dropped;
+        bool take = false;
+        {
+            std::lock_guard<std::mutex> const lock(m_restLock);
+            bool const wanted = resting();
+            if (wanted == m_restStop.active())
+                break;
+            if (wanted) {
+                take = true;
+            } else {
+                dropped = m_restStop;
+                m_restStop.reset();
+            }
+        }
+        if (!take)
+            continue; // `dropped` goes here, without the lock
+        dvr::RequestHandle const fresh = requestCaptureStop();
+        std::lock_guard<std::mutex> const lock(m_restLock);
+        if (!m_restStop.active())
+            m_restStop = fresh;
+    }
+    if (m_filler)
+        m_filler->resume(false);
+    m_wakeUp.post();
 }
 
 void dvrCamera_viewer::showLivePicture()

@@ -66,7 +66,8 @@ private:
 // decodes, plays audio) and its buffer filler (keeps index buffers of rows around the playback time
 // filled from the source's index). The playback thread idles while the camera is not capturing (no
 // viewer request holds it), while the buffers do not cover the playback time and while its login
-// lacks the right to recordings. Both threads run under a copy of the creating thread's login. The
+// lacks the right to recordings; both idle while the camera rests (a view that shows live pictures
+// holds its hold for live). Both threads run under a copy of the creating thread's login. The
 // camera owns both threads and joins them in its destructor.
 //
 // Threads: the view's operations (seekTo, getTime, isBuffering, isAtBeginning, isAtEnd,
@@ -208,9 +209,10 @@ public:
     // The live camera's current picture becomes this camera's; nothing without a live camera or before
     // its first picture.
     void showLivePicture() override;
-    // A stop request on the camera's capture: while it lives the playback thread passes no frames and
-    // the camera has no picture of its own.
-    dvr::RequestHandle holdWhileLive() override { return requestCaptureStop(); }
+    // While any hold for live lives the camera rests: its capture is stopped (the playback thread
+    // passes no frames, the camera has no picture of its own) and its buffer filler fetches nothing.
+    dvr::RequestHandle holdWhileLive() override { return m_restRequests.request(nullptr); }
+    bool resting() const { return !m_restRequests.empty(); }
     // The camera itself: setSearchArea, setAreaSearch and a change of the exclusive audio output that
     // changes what it buffers raise DVR_NOTIFY_VIEW_CAMERAS.
     dvrNotifier* searchNotifier() override;
@@ -285,6 +287,9 @@ private:
     void stopThreads();
     // The refresh tick's picture-age step (see receiveNotify).
     void agePicture();
+    // Holds a capture stop request exactly while the camera rests, then wakes the filler and the
+    // playback thread; on the thread that took or dropped a hold.
+    void followRest();
     // The live camera's link when it records recompressed.
     static dvrDevice_client* recompressingLink(dvrCamera& live);
 
@@ -317,6 +322,11 @@ private:
     std::mutex m_ownAudioLock;
     dvr::RequestHandle m_ownAudioRequest; // guarded by m_ownAudioLock
     dvr::MemberSlot<dvrCamera_viewer> m_exclusiveAudioSlot{this, &dvrCamera_viewer::onExclusiveAudioChanged};
+
+    dvr::RequestHandler<dvr::DummyRequestParameter> m_restRequests;
+    std::mutex m_restLock;
+    dvr::RequestHandle m_restStop; // guarded by m_restLock
+    dvr::MemberSlot<dvrCamera_viewer> m_restSlot{this, &dvrCamera_viewer::followRest};
 
     bool m_remoteMode = false; // fixed at construction
     mutable std::recursive_mutex m_remoteMutex;
