@@ -1,12 +1,17 @@
 // What one client of an RTSP server may cost: connections before and after their login, their
-// deadlines, and the sessions of a connection and of a login. Chosen once here; a server is made with
-// these unless a test asks for smaller ones.
+// deadlines, the sessions of a connection and of a login, and the queue of connections to accept.
+// Chosen once here; a server is made with these unless a test asks for smaller ones.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace rtsp {
+
+// The kernel's queue of connections not yet accepted. A flood of openings fills a short queue
+// between two passes of the loop, and the kernel then drops everyone's openings, which their clients
+// send again only after one, three and seven seconds: a login waited a second or more.
+inline constexpr int listenBacklog = 4096;
 
 struct Limits {
     // Every connection at once; when full, a new connection evicts the oldest one that has not

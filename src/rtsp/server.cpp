@@ -41,7 +41,8 @@ int Server::setUpOurSocket(Environment& env, std::uint16_t& port, std::string co
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     if (::inet_pton(AF_INET, bindAddress.c_str(), &address.sin_addr) != 1 ||
-        ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket, 64) != 0) {
+        ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket, listenBacklog) != 0) {
         env.setResultMsg(std::strerror(errno));
         ::close(socket);
         return -1;
@@ -53,9 +54,10 @@ int Server::setUpOurSocket(Environment& env, std::uint16_t& port, std::string co
     return socket;
 }
 
-Server::Server(Environment& env, int socket, std::uint16_t port, AuthenticationDatabase* auth, unsigned reclamationSeconds,
-               Limits const& limits)
-    : m_env(env), m_socket(socket), m_port(port), m_auth(auth), m_reclamationSeconds(reclamationSeconds), m_limits(limits)
+Server::Server(Environment& env, int socket, std::uint16_t port, AuthenticationDatabase* auth,
+               unsigned reclamationSeconds, Limits const& limits)
+    : m_env(env), m_socket(socket), m_port(port), m_auth(auth), m_reclamationSeconds(reclamationSeconds),
+      m_limits(limits)
 {
     m_env.taskScheduler().setBackgroundHandling(m_socket, Scheduler::Readable, [this] { incomingConnection(); });
 }
@@ -71,8 +73,8 @@ Server::~Server()
 
 std::size_t Server::clientConnectionCount() const
 {
-    return static_cast<std::size_t>(
-        std::count_if(m_connections.begin(), m_connections.end(), [](auto const& entry) { return !entry.first->closing(); }));
+    return static_cast<std::size_t>(std::count_if(m_connections.begin(), m_connections.end(),
+                                                  [](auto const& entry) { return !entry.first->closing(); }));
 }
 
 void Server::closeAllClientSessions()
@@ -145,7 +147,8 @@ void Server::incomingConnection()
     for (std::size_t taken = 0; taken < m_limits.acceptsPerPass; ++taken) {
         sockaddr_in address{};
         socklen_t length = sizeof address;
-        int const client = ::accept4(m_socket, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int const client =
+            ::accept4(m_socket, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (client < 0)
             return;
         int const one = 1;
@@ -281,7 +284,8 @@ void Server::deleteSession(unsigned id, bool now)
         return;
     std::unique_ptr<ClientSession> session = std::move(found->second);
     m_sessions.erase(found);
-    if (auto const login = m_sessionsPerLogin.find(session->m_loginKey); login != m_sessionsPerLogin.end() && --login->second == 0)
+    if (auto const login = m_sessionsPerLogin.find(session->m_loginKey);
+        login != m_sessionsPerLogin.end() && --login->second == 0)
         m_sessionsPerLogin.erase(login);
     if (session->m_connection != nullptr && session->m_connection->m_sessions > 0)
         --session->m_connection->m_sessions;
@@ -300,7 +304,8 @@ void Server::adopt(MediaSession* session)
     for (auto const& [name, named] : m_named)
         if (named.get() == session)
             return;
-    if (std::none_of(m_looseSessions.begin(), m_looseSessions.end(), [session](auto const& owned) { return owned.get() == session; }))
+    if (std::none_of(m_looseSessions.begin(), m_looseSessions.end(),
+                     [session](auto const& owned) { return owned.get() == session; }))
         m_looseSessions.emplace_back(session);
 }
 
