@@ -259,8 +259,10 @@ SUITE(PlaybackCamera)
         } const cases[] = {{350, 3}, {400, 4}, {799, 7}, {120, 1}, {950, 9}, {500, 5}, {0, 0}, {30000, 9}};
         for (Case const& test : cases) {
             playback->seekTo(at(test.ms));
-            CHECK_CASE(std::to_string(test.ms), eventually([&] { return near(shadeOf(*playback), 20 + 20 * test.frame); }));
-            CHECK_CASE(std::to_string(test.ms), eventually([&] { return motionOf(*playback) == 20 + 20 * test.frame; }));
+            CHECK_CASE(std::to_string(test.ms),
+                       eventually([&] { return near(shadeOf(*playback), 20 + 20 * test.frame); }));
+            CHECK_CASE(std::to_string(test.ms),
+                       eventually([&] { return motionOf(*playback) == 20 + 20 * test.frame; }));
         }
         CHECK_EQUAL("viewercam", playback->getType().getUTF8());
         CHECK_EQUAL(0, playback->getStatus().bufferLevel.get());
@@ -318,6 +320,26 @@ SUITE(PlaybackCamera)
 
         playback.seekTo(at(1500));
         CHECK(playback.isBuffering());
+    }
+
+    // A camera resting for a live view fetches no rows, captures nothing and shows no picture of its
+    // own; the end of the rest wakes its filler and its playback at the time it was moved to.
+    TEST_FIXTURE(PlaybackFixture, RestingFetchesNothingUntilTheRestEnds)
+    {
+        Recording const recording(tenFrames());
+        auto const playback = camera(recording);
+        dvr::RequestHandle rest = playback->holdWhileLive();
+        CHECK(playback->resting());
+        CHECK(eventually([&] { return !playback->isCapturing(); }));
+        playback->seekTo(at(350));
+        // Nothing to wait for: a filler that fetched had its ten rows long before this.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        CHECK_EQUAL(0u, playback->getIndexBuffer(dvr::VIDEO, 0)->entries->size());
+        CHECK_EQUAL(-1, shadeOf(*playback));
+        rest.reset();
+        CHECK(!playback->resting());
+        CHECK(eventually([&] { return playback->getIndexBuffer(dvr::VIDEO, 0)->entries->size() == 10; }));
+        CHECK(eventually([&] { return playback->isCapturing() && near(shadeOf(*playback), 80); }));
     }
 
     // Rows the view read for its window are merged without a query of their own; rows of other
