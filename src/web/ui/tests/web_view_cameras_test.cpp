@@ -155,8 +155,6 @@ SUITE(WebViewCameras)
         CHECK(steered(yard).domeLines().empty());
     }
 
-    // Once a second while live: for each shown camera an "audiospectrum" (when its audio is set up
-    // and it has a spectrum) and a "status"; "activecameras" narrows them to the cameras listed.
     // Live, the page sends the live cameras' pictures: its playback cameras hold their focus and size
     // requests but neither capture nor decode until the page plays recordings, and rest again live.
     TEST_FIXTURE(BothCamerasViewFixture, ThePagesPlaybackCamerasRestWhileItIsLive)
@@ -184,6 +182,8 @@ SUITE(WebViewCameras)
         CHECK_EQUAL(2u, shown->restingCameraCount());
     }
 
+    // Once a second while live: for each shown camera an "audiospectrum" (when its audio is set up
+    // and it has a spectrum) and a "status"; "activecameras" narrows them to the cameras listed.
     TEST_FIXTURE(BothCamerasViewFixture, ReportsTellTheAudioAndStatusOfTheShownCameras)
     {
         REQUIRE CHECK(opened);
