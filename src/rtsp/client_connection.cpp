@@ -127,11 +127,12 @@ void Server::ClientConnection::writeBytes(std::string const& bytes)
     }
     if (!m_watchingWrite) {
         m_watchingWrite = true;
-        m_server.envir().taskScheduler().setBackgroundHandling(m_socket, Scheduler::Readable | Scheduler::Writable, [this] {
-            flushOutput();
-            if (!m_closing)
-                incomingData();
-        });
+        m_server.envir().taskScheduler().setBackgroundHandling(m_socket, Scheduler::Readable | Scheduler::Writable,
+                                                               [this] {
+                                                                   flushOutput();
+                                                                   if (!m_closing)
+                                                                       incomingData();
+                                                               });
     }
 }
 
@@ -148,7 +149,8 @@ void Server::ClientConnection::flushOutput()
     }
     if (m_output.empty() && m_watchingWrite && !m_closing) {
         m_watchingWrite = false;
-        m_server.envir().taskScheduler().setBackgroundHandling(m_socket, Scheduler::Readable, [this] { incomingData(); });
+        m_server.envir().taskScheduler().setBackgroundHandling(m_socket, Scheduler::Readable,
+                                                               [this] { incomingData(); });
     }
 }
 
@@ -184,7 +186,8 @@ void Server::ClientConnection::incomingData()
             // Interleaved data from the client: RTCP reports on odd channels are signs of life.
             if (m_input.size() < 4)
                 return;
-            std::size_t const length = (static_cast<unsigned char>(m_input[2]) << 8) | static_cast<unsigned char>(m_input[3]);
+            std::size_t const length =
+                (static_cast<unsigned char>(m_input[2]) << 8) | static_cast<unsigned char>(m_input[3]);
             if (m_input.size() < 4 + length)
                 return;
             unsigned char const channel = static_cast<unsigned char>(m_input[1]);
@@ -232,8 +235,8 @@ void Server::ClientConnection::incomingData()
 void Server::ClientConnection::sendResponse(Request const& request, int code, std::string const& extraHeaders,
                                             std::string const& body, std::string const& contentType)
 {
-    std::string text = "RTSP/1.0 " + std::to_string(code) + " " + reasonPhrase(code) + "\r\nCSeq: " + request.header("CSeq") +
-                       "\r\n" + dateHeader() + extraHeaders;
+    std::string text = "RTSP/1.0 " + std::to_string(code) + " " + reasonPhrase(code) +
+                       "\r\nCSeq: " + request.header("CSeq") + "\r\n" + dateHeader() + extraHeaders;
     if (!body.empty() || !contentType.empty()) {
         if (!contentType.empty())
             text += "Content-Type: " + contentType + "\r\n";
@@ -247,7 +250,12 @@ bool Server::ClientConnection::logIn(Request const& request, std::string const& 
 {
     if (m_loggedIn && m_loginKey == key)
         return true;
-    if (m_server.loggedInConnections(key) >= m_server.m_limits.connectionsPerLogin) {
+    // The connections kept beyond the server's logged-in ones are for logins that hold none yet.
+    Limits const& limits = m_server.m_limits;
+    std::size_t const ofLogin = m_server.loggedInConnections(key);
+    std::size_t const all = m_server.loggedInConnections();
+    if (ofLogin >= limits.connectionsPerLogin || all >= limits.connections + limits.connectionsKeptForNewLogins ||
+        (all >= limits.connections && ofLogin > 0)) {
         sendResponse(request, 403);
         return false;
     }
@@ -270,7 +278,8 @@ bool Server::ClientConnection::authenticationOK(Request const& request)
         user && m_server.specialClientUserAccessCheck(m_socket, m_address, request.urlSuffix, *user))
         return logIn(request, "user:" + *user);
     m_nonce = newNonce();
-    sendResponse(request, 401, "WWW-Authenticate: Digest realm=\"" + auth->realm() + "\", nonce=\"" + m_nonce + "\"\r\n");
+    sendResponse(request, 401,
+                 "WWW-Authenticate: Digest realm=\"" + auth->realm() + "\", nonce=\"" + m_nonce + "\"\r\n");
     return false;
 }
 
@@ -299,12 +308,15 @@ void Server::ClientConnection::handleRequest(Request const& request)
         return;
     }
     if (request.method == "OPTIONS") {
-        sendResponse(request, 200, "Public: OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, PAUSE, GET_PARAMETER, SET_PARAMETER\r\n");
+        sendResponse(request, 200,
+                     "Public: OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, PAUSE, GET_PARAMETER, SET_PARAMETER\r\n");
         return;
     }
-    static char const* const known[] = {"DESCRIBE", "SETUP", "PLAY", "PAUSE", "TEARDOWN", "GET_PARAMETER", "SET_PARAMETER"};
+    static char const* const known[] = {"DESCRIBE", "SETUP",         "PLAY",         "PAUSE",
+                                        "TEARDOWN", "GET_PARAMETER", "SET_PARAMETER"};
     if (std::none_of(std::begin(known), std::end(known), [&](char const* m) { return request.method == m; })) {
-        sendResponse(request, 405, "Allow: OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, PAUSE, GET_PARAMETER, SET_PARAMETER\r\n");
+        sendResponse(request, 405,
+                     "Allow: OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, PAUSE, GET_PARAMETER, SET_PARAMETER\r\n");
         return;
     }
     if (!authenticationOK(request))

@@ -14,9 +14,14 @@ namespace rtsp {
 inline constexpr int listenBacklog = 4096;
 
 struct Limits {
-    // Every connection at once; when full, a new connection evicts the oldest one that has not
-    // logged in, or is closed itself when every connection has.
+    // Logged-in connections at once. Beyond them the server keeps connectionsKeptForNewLogins for
+    // logins that hold no connection yet, so that logins already holding many cannot keep out another
+    // (an administrator among them): every connection at once is the sum; when full, a new connection
+    // evicts the oldest one that has not logged in, or is closed itself when every connection has.
+    // Once `connections` are logged in, a further login of a login that holds a connection is refused
+    // (403) and the connection stays one that has not logged in.
     std::size_t connections = 256;
+    std::size_t connectionsKeptForNewLogins = 4;
     // Connections that have not logged in yet, in all and from one address; when either is full the
     // oldest such connection (first those that have not sent a whole request) makes room.
     std::size_t connectionsBeforeLogin = 64;

@@ -203,16 +203,17 @@ bool Server::admit(sockaddr_in const& address)
                 ++waitingHere;
         }
     }
+    std::size_t const room = m_limits.connections + m_limits.connectionsKeptForNewLogins;
     ClientConnection* evicted = nullptr;
     if (waitingHere >= m_limits.connectionsBeforeLoginPerAddress)
         evicted = evictionCandidate(&address);
-    else if (waiting >= m_limits.connectionsBeforeLogin || open >= m_limits.connections)
+    else if (waiting >= m_limits.connectionsBeforeLogin || open >= room)
         evicted = evictionCandidate(nullptr);
     if (evicted != nullptr) {
         evicted->close({}, true);
         --open;
     }
-    return open < m_limits.connections;
+    return open < room;
 }
 
 void Server::noteQuietClose()
@@ -239,6 +240,13 @@ void Server::closeConnection(ClientConnection* connection)
     // Deleted from the loop, never inside its own handler.
     connection->m_closing = true;
     m_env.taskScheduler().scheduleDelayedTask(0, [this, connection] { m_connections.erase(connection); });
+}
+
+std::size_t Server::loggedInConnections() const
+{
+    return static_cast<std::size_t>(std::count_if(m_connections.begin(), m_connections.end(), [](auto const& entry) {
+        return !entry.first->m_closing && entry.first->m_loggedIn;
+    }));
 }
 
 std::size_t Server::loggedInConnections(std::string const& key) const

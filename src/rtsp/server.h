@@ -6,8 +6,9 @@
 //
 // What a client may cost is bounded (limits.h): connections that have not logged in are few, cost
 // no thread and have a deadline; when room runs out the oldest of them makes way, so that a client
-// that logs in promptly always gets in. Sessions are bounded per connection and per login, belong to
-// the connection (and login) that set them up, and end with it.
+// that logs in promptly always gets in; a few connections are kept for logins that hold none, so
+// that logins holding every other connection cannot keep out another. Sessions are bounded per
+// connection and per login, belong to the connection (and login) that set them up, and end with it.
 #pragma once
 
 #include "rtsp/authentication_database.h"
@@ -95,7 +96,8 @@ private:
     // one: one line a minute says how many.
     void noteQuietClose();
     void closeConnection(ClientConnection* connection);
-    // Open connections logged in under the key.
+    // Open connections logged in, in all and under the key.
+    std::size_t loggedInConnections() const;
     std::size_t loggedInConnections(std::string const& key) const;
     // A new session of the connection's login; null when the connection, the login or the server
     // holds its most sessions already.

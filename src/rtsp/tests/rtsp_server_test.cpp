@@ -17,12 +17,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
-#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,14 +56,16 @@ Frames const& h264Frames()
         dvr::testing::TempFolder folder;
         std::string const file = folder.file("test.h264").string();
         run("ffmpeg -v error -f lavfi -i testsrc=size=640x480:rate=25 -t 2 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p "
-            "-bsf:v h264_metadata=aud=insert -f h264 " + file);
+            "-bsf:v h264_metadata=aud=insert -f h264 " +
+            file);
         std::ifstream in(file, std::ios::binary);
         std::vector<unsigned char> const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Frames cut;
         // Access units begin at their delimiter (NAL type 9) after a four-byte start code.
         std::size_t begin = 0;
         for (std::size_t i = 1; i + 5 <= bytes.size(); ++i) {
-            if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 0 && bytes[i + 3] == 1 && (bytes[i + 4] & 0x1f) == 9) {
+            if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 0 && bytes[i + 3] == 1 &&
+                (bytes[i + 4] & 0x1f) == 9) {
                 cut.emplace_back(bytes.begin() + static_cast<long>(begin), bytes.begin() + static_cast<long>(i));
                 begin = i;
             }
@@ -138,6 +140,7 @@ public:
             m_auth = std::make_unique<rtsp::AuthenticationDatabase>();
             m_auth->addUserRecord("viewer", "s3cret");
             m_auth->addUserRecord("other", "s3cret");
+            m_auth->addUserRecord("third", "s3cret");
         }
         std::uint16_t port = 0;
         int const socket = rtsp::Server::setUpOurSocket(m_env, port, "127.0.0.1");
@@ -154,7 +157,10 @@ public:
         m_thread.join();
         m_server.reset();
     }
-    std::string url(std::string const& path = "cam") const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + "/" + path; }
+    std::string url(std::string const& path = "cam") const
+    {
+        return "rtsp://127.0.0.1:" + std::to_string(m_port) + "/" + path;
+    }
     std::uint16_t port() const { return m_port; }
     // Read on the loop thread.
     std::size_t sessions()
@@ -221,10 +227,12 @@ std::string digestLine(std::string const& challenge, std::string const& method, 
                        std::string const& user, std::string const& password)
 {
     std::size_t const at = challenge.find("nonce=\"");
-    std::string const nonce = at == std::string::npos ? std::string() : challenge.substr(at + 7, challenge.find('"', at + 7) - at - 7);
+    std::string const nonce =
+        at == std::string::npos ? std::string() : challenge.substr(at + 7, challenge.find('"', at + 7) - at - 7);
     using rtsp::AuthenticationDatabase;
     std::string const ha1 = AuthenticationDatabase::md5Hex(user + ":" + rtsp::defaultRealm + ":" + password);
-    std::string const response = AuthenticationDatabase::md5Hex(ha1 + ":" + nonce + ":" + AuthenticationDatabase::md5Hex(method + ":" + url));
+    std::string const response =
+        AuthenticationDatabase::md5Hex(ha1 + ":" + nonce + ":" + AuthenticationDatabase::md5Hex(method + ":" + url));
     return "Authorization: Digest username=\"" + user + "\", realm=\"" + rtsp::defaultRealm + "\", nonce=\"" + nonce +
            "\", uri=\"" + url + "\", response=\"" + response + "\"\r\n";
 }
@@ -343,7 +351,8 @@ SUITE(RtspServer)
 
     TEST(NalUnitsSplitAtStartCodes)
     {
-        unsigned char const frame[] = {0, 0, 0, 1, 9, 0xf0, 0, 0, 1, 0x67, 1, 2, 0, 0, 0, 1, 0x68, 3, 0, 0, 1, 0x65, 4, 5, 6};
+        unsigned char const frame[] = {0, 0, 0, 1,    9, 0xf0, 0, 0, 1,    0x67, 1, 2, 0,
+                                       0, 0, 1, 0x68, 3, 0,    0, 1, 0x65, 4,    5, 6};
         auto const units = rtsp::H264RtpSink::splitNalUnits(frame, sizeof frame);
         REQUIRE CHECK_EQUAL(4u, units.size());
         CHECK_EQUAL(2u, units[0].second);
@@ -367,12 +376,14 @@ SUITE(RtspServer)
         ServerOnThread server;
         int status = -1;
         std::string const probed =
-            run("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name,width,height -of csv=p=0 " + server.url(), &status);
+            run("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                    server.url(),
+                &status);
         CHECK_EQUAL(0, status);
         CHECK_EQUAL("h264,640,480\n", probed);
         for (char const* transport : {"tcp", "udp"}) {
-            std::string const decoded = run(std::string("ffmpeg -v error -rtsp_transport ") + transport + " -i " + server.url() +
-                                                " -t 2 -f null -",
+            std::string const decoded = run(std::string("ffmpeg -v error -rtsp_transport ") + transport + " -i " +
+                                                server.url() + " -t 2 -f null -",
                                             &status);
             CHECK_CASE_EQUAL(transport, 0, status);
             CHECK_CASE_EQUAL(transport, "", decoded);
@@ -386,13 +397,16 @@ SUITE(RtspServer)
         ServerOnThread server(true);
         int status = -1;
         std::string const good = "rtsp://viewer:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/cam";
-        CHECK_EQUAL("h264\n", run("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name -of csv=p=0 " + good, &status));
+        CHECK_EQUAL(
+            "h264\n",
+            run("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name -of csv=p=0 " + good, &status));
         CHECK_EQUAL(0, status);
         std::string const bad = "rtsp://viewer:wrong@127.0.0.1:" + std::to_string(server.port()) + "/cam";
         run("ffprobe -v error -rtsp_transport tcp " + bad, &status);
         CHECK(status != 0);
         // Without credentials the answer is a challenge in our realm; OPTIONS needs no login.
-        std::string const challenge = exchange(server.port(), "DESCRIBE " + server.url() + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+        std::string const challenge =
+            exchange(server.port(), "DESCRIBE " + server.url() + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
         CHECK(challenge.find("RTSP/1.0 401") == 0);
         CHECK(challenge.find("WWW-Authenticate: Digest realm=\"Vorelt RTSP Server\", nonce=\"") != std::string::npos);
         CHECK(exchange(server.port(), "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n").find("RTSP/1.0 200 OK") == 0);
@@ -408,11 +422,13 @@ SUITE(RtspServer)
         } const cases[] = {
             {"not RTSP", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", "<closed>"},
             {"over-long head", "DESCRIBE rtsp://x/cam RTSP/1.0\r\nX: " + std::string(9000, 'a'), "<closed>"},
-            {"body too long", "SET_PARAMETER rtsp://x/cam RTSP/1.0\r\nCSeq: 1\r\nContent-Length: 999999\r\n\r\n", "<closed>"},
+            {"body too long", "SET_PARAMETER rtsp://x/cam RTSP/1.0\r\nCSeq: 1\r\nContent-Length: 999999\r\n\r\n",
+             "<closed>"},
             {"no CSeq", "DESCRIBE rtsp://x/cam RTSP/1.0\r\n\r\n", "RTSP/1.0 400"},
             {"unknown stream", "DESCRIBE rtsp://x/nothing RTSP/1.0\r\nCSeq: 5\r\n\r\n", "RTSP/1.0 404"},
             {"unknown session", "PLAY rtsp://x/cam RTSP/1.0\r\nCSeq: 5\r\nSession: 1234\r\n\r\n", "RTSP/1.0 454"},
-            {"multicast", "SETUP rtsp://x/cam/track1 RTSP/1.0\r\nCSeq: 5\r\nTransport: RTP/AVP;multicast\r\n\r\n", "RTSP/1.0 461"},
+            {"multicast", "SETUP rtsp://x/cam/track1 RTSP/1.0\r\nCSeq: 5\r\nTransport: RTP/AVP;multicast\r\n\r\n",
+             "RTSP/1.0 461"},
             {"unknown method", "RECORD rtsp://x/cam RTSP/1.0\r\nCSeq: 5\r\n\r\n", "RTSP/1.0 405"},
             {"interleaved junk", std::string("$\x01\xff\xff") + "abc", ""},
         };
@@ -436,7 +452,8 @@ SUITE(RtspServer)
     {
         ServerOnThread server(false, 3);
         rtsp_test::Client client(server.port());
-        std::string const setup = client.request("SETUP " + server.url() + "/track1 RTSP/1.0\r\nCSeq: 1\r\n"
+        std::string const setup = client.request("SETUP " + server.url() +
+                                                 "/track1 RTSP/1.0\r\nCSeq: 1\r\n"
                                                  "Transport: RTP/AVP;unicast;client_port=40000-40001\r\n\r\n");
         CHECK(setup.find("RTSP/1.0 200 OK") == 0);
         CHECK(setup.find("server_port=") != std::string::npos);
@@ -459,16 +476,17 @@ SUITE(RtspServer)
         LoggedIn sameLogin(server, "viewer");
         LoggedIn otherLogin(server, "other");
         for (char const* method : {"PLAY", "PAUSE", "TEARDOWN", "GET_PARAMETER", "SETUP"}) {
-            std::string const headers = "Session: " + id + "\r\n" +
-                                        (std::string(method) == "SETUP" ? "Transport: RTP/AVP/TCP;interleaved=2-3\r\n" : "");
+            std::string const headers =
+                "Session: " + id + "\r\n" +
+                (std::string(method) == "SETUP" ? "Transport: RTP/AVP/TCP;interleaved=2-3\r\n" : "");
             CHECK_CASE_EQUAL(method, true, sameLogin.request(method, server.url(), headers).find("RTSP/1.0 454") == 0);
             CHECK_CASE_EQUAL(method, true, otherLogin.request(method, server.url(), headers).find("RTSP/1.0 454") == 0);
         }
         rtsp_test::Client& connection = owner.client();
         std::string const challenge = connection.request("DESCRIBE " + server.url() + " RTSP/1.0\r\nCSeq: 30\r\n\r\n");
-        std::string const asOther = connection.request("TEARDOWN " + server.url() + " RTSP/1.0\r\nCSeq: 31\r\n" +
-                                                       digestLine(challenge, "TEARDOWN", server.url(), "other", "s3cret") +
-                                                       "Session: " + id + "\r\n\r\n");
+        std::string const asOther = connection.request(
+            "TEARDOWN " + server.url() + " RTSP/1.0\r\nCSeq: 31\r\n" +
+            digestLine(challenge, "TEARDOWN", server.url(), "other", "s3cret") + "Session: " + id + "\r\n\r\n");
         CHECK(asOther.find("RTSP/1.0 454") == 0);
         CHECK_EQUAL(1u, server.sessions());
         // The owner still has it; a UDP session ends when its connection closes.
@@ -522,6 +540,36 @@ SUITE(RtspServer)
         CHECK(first.request("SETUP", track, "Session: " + firstSession + "\r\nTransport: RTP/AVP;unicast\r\n")
                   .find("RTSP/1.0 461") == 0);
         CHECK_EQUAL(before, sourcesMade.load());
+    }
+
+    // Once two logins hold every connection the server lets log in, a login that holds none yet still
+    // gets in on a connection kept for such logins; a login already in gets no further one meanwhile,
+    // and that connection, left without a login, makes way for the new login's.
+    TEST(ALoginHoldingNoConnectionGetsInWhileOthersHoldEveryConnection)
+    {
+        rtsp::Limits limits;
+        limits.connections = 4;
+        limits.connectionsPerLogin = 3;
+        limits.connectionsKeptForNewLogins = 1;
+        ServerOnThread server(true, 65, limits);
+        std::vector<std::unique_ptr<LoggedIn>> in;
+        for (char const* user : {"viewer", "viewer", "viewer", "other"}) {
+            in.push_back(std::make_unique<LoggedIn>(server, user));
+            CHECK_CASE_EQUAL(in.size(), true,
+                             in.back()->request("DESCRIBE", server.url()).find("RTSP/1.0 200 OK") == 0);
+        }
+        LoggedIn more(server, "other");
+        CHECK(more.request("DESCRIBE", server.url()).find("RTSP/1.0 403") == 0);
+        LoggedIn admin(server, "third");
+        CHECK(admin.request("DESCRIBE", server.url()).find("RTSP/1.0 200 OK") == 0);
+        CHECK_EQUAL(5u, server.connections());
+        // The kept connection is taken: nobody else gets in until a connection goes.
+        LoggedIn after(server, "other");
+        CHECK(after.request("DESCRIBE", server.url()).find("RTSP/1.0 200 OK") != 0);
+        in.pop_back();
+        CHECK(dvr::testing::eventually([&] { return server.connections() == 4; }));
+        LoggedIn again(server, "other");
+        CHECK(again.request("DESCRIBE", server.url()).find("RTSP/1.0 200 OK") == 0);
     }
 
     // Clients that connect and never log in, from one address as fast as they can, while a client
