@@ -17,16 +17,12 @@ dvrTime const fillerMs(0, 1);
 
 } // namespace
 
-dvrBufferFiller::dvrBufferFiller(dvrCamera_viewer* viewer) : m_viewer(viewer)
+dvrBufferFiller::dvrBufferFiller(dvrCamera_viewer* viewer) : m_viewer(viewer), m_login(dvr::LoginState::current())
 {
     dvrTime const now = dvrTime::now();
     m_cacheFrom = now;
     m_cacheTo = now;
-    dvr::LoginState const login(dvr::LoginState::current());
-    m_thread = std::thread([this, login] {
-        dvr::LoginState::current() = login;
-        run();
-    });
+    start();
 }
 
 dvrBufferFiller::~dvrBufferFiller()
@@ -36,11 +32,39 @@ dvrBufferFiller::~dvrBufferFiller()
 
 void dvrBufferFiller::stop()
 {
-    std::lock_guard<std::mutex> const lock(m_stopLock);
-    m_stopRequested = true;
+    {
+        std::lock_guard<std::mutex> const lock(m_stopLock);
+        m_stopRequested = true;
+    }
     m_wakeUp.post();
+    // Without m_stopLock, which a thread leaving for a rest takes; no start assigns m_thread now.
+    std::lock_guard<std::mutex> const joining(m_joinLock);
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void dvrBufferFiller::start()
+{
+    std::lock_guard<std::mutex> const lock(m_stopLock);
+    if (m_running || m_stopRequested.load())
+        return;
+    // A thread that left for a rest is past its last use of the lock: the join is short.
+    if (m_thread.joinable())
+        m_thread.join();
+    m_running = true;
+    m_thread = std::thread([this] {
+        dvr::LoginState::current() = m_login;
+        run();
+    });
+}
+
+bool dvrBufferFiller::leaveForRest()
+{
+    std::lock_guard<std::mutex> const lock(m_stopLock);
+    if (!m_viewer->resting() || m_stopRequested.load())
+        return false;
+    m_running = false;
+    return true;
 }
 
 void dvrBufferFiller::setCache(std::shared_ptr<Rows const> const& rows, dvrTime const& from, dvrTime const& to)
@@ -66,9 +90,12 @@ void dvrBufferFiller::run()
 {
     try {
         while (!m_stopRequested.load()) {
-            // A resting camera (its view is live) needs no rows; the end of the rest wakes the thread.
+            // A resting camera (its view is live) needs no rows and no thread; the end of the rest
+            // starts a new one.
             if (!m_viewer->resting())
                 updateIndexBuffers();
+            else if (leaveForRest())
+                return;
             if (m_stopRequested.load())
                 break;
             m_wakeUp.wait();

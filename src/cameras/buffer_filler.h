@@ -4,6 +4,7 @@
 
 #include "cameras/playback_camera.h"
 #include "database/record_search.h"
+#include "runtime/login_state.h"
 #include "store/data_index.h"
 #include "tools/camera_id.h"
 #include "tools/time.h"
@@ -23,8 +24,10 @@
 // builds new buffers (row data stays shared) and publishes the ones that changed to the camera.
 //
 // Owned by the camera, which makes it after its own members and stops it (stop joins the thread)
-// before they go, so the camera outlives every pass. Threads: the filler thread runs the passes and
-// alone owns the beginning and end bits; setCache and resume on any thread. Times in ms.
+// before they go, so the camera outlives every pass. The thread ends while the camera rests (it then
+// needs no rows) and start makes a new one when the rest ends; one thread at a time runs the passes.
+// Threads: the filler thread runs the passes and alone owns the beginning and end bits; setCache,
+// resume and start on any thread. Times in ms.
 class dvrBufferFiller {
 public:
     using Entries = dvrCamera_viewer::Entries;
@@ -37,15 +40,18 @@ public:
     // A side with fewer rows than this is fetched again.
     static constexpr int Enough = 12;
 
-    // Starts the thread, whose first pass runs at once.
+    // Starts the thread under the calling thread's login; its first pass runs at once.
     explicit dvrBufferFiller(dvrCamera_viewer* viewer);
     // stop.
     ~dvrBufferFiller();
     dvrBufferFiller(dvrBufferFiller const&) = delete;
     dvrBufferFiller& operator=(dvrBufferFiller const&) = delete;
 
-    // Ends the thread after the pass that runs and waits for it; idempotent.
+    // Ends the thread after the pass that runs and waits for it; idempotent, and no start after it.
     void stop();
+    // A new thread under the same login when the last one ended for a rest; nothing while one runs
+    // or after stop.
+    void start();
     // Takes the view's rows (when another set) and its window [from, to), then wakes the thread.
     void setCache(std::shared_ptr<Rows const> const& rows, dvrTime const& from, dvrTime const& to);
     // Wakes the thread; with fetchOlder, its next pass fetches older rows for every buffer.
@@ -81,7 +87,12 @@ private:
     // Adds the view's rows of the stream when t lies in its window.
     void fillFromCache(dvrCameraID const& id, Entries& rows, dvrTime const& t);
 
+    // The thread's way out while the camera rests: true, and the thread no longer counts as
+    // running, when the camera still rests and no stop was asked for.
+    bool leaveForRest();
+
     dvrCamera_viewer* const m_viewer;
+    dvr::LoginState const m_login;
     std::atomic<bool> m_stopRequested = false;
     std::atomic<bool> m_fetchOlderRequested = false;
     std::vector<EndBits> m_videoBits = std::vector<EndBits>(dvrCamera_viewer::VideoBuffers); // filler thread only
@@ -93,6 +104,8 @@ private:
     dvrTime m_cacheTo;                   // guarded by m_cacheLock
 
     dvrWakeUp m_wakeUp;
-    std::mutex m_stopLock; // serialises stop
+    std::mutex m_stopLock;  // guards m_running, setting m_stopRequested and the start of m_thread
+    bool m_running = false; // guarded by m_stopLock
+    std::mutex m_joinLock;  // serialises stop's join
     std::thread m_thread;
 };

@@ -133,7 +133,7 @@ dvrCamera_viewer::dvrCamera_viewer(dvrRecordSource const& source, dvrCameraID co
     if (m_remoteMode)
         return;
     m_filler = std::make_unique<dvrBufferFiller>(this);
-    m_thread = std::thread([this] { playbackLoop(); });
+    startThreads();
 }
 
 dvrCamera_viewer::~dvrCamera_viewer()
@@ -161,12 +161,43 @@ dvrCamera_viewer::~dvrCamera_viewer()
 
 void dvrCamera_viewer::stopThreads()
 {
-    m_stopRequested = true;
+    {
+        std::lock_guard<std::mutex> const lock(m_threadsLock);
+        m_stopRequested = true;
+    }
     m_wakeUp.post();
+    // Without m_threadsLock, which a thread leaving for a rest takes; no start assigns m_thread now.
     if (m_thread.joinable())
         m_thread.join();
     if (m_filler)
         m_filler->stop();
+}
+
+void dvrCamera_viewer::startThreads()
+{
+    if (m_remoteMode)
+        return;
+    {
+        std::lock_guard<std::mutex> const lock(m_threadsLock);
+        if (!m_playbackRunning && !m_stopRequested.load()) {
+            // A thread that left for a rest is past its last use of the lock: the join is short.
+            if (m_thread.joinable())
+                m_thread.join();
+            m_playbackRunning = true;
+            m_thread = std::thread([this] { playbackLoop(); });
+        }
+    }
+    if (m_filler)
+        m_filler->start();
+}
+
+bool dvrCamera_viewer::leaveForRest()
+{
+    std::lock_guard<std::mutex> const lock(m_threadsLock);
+    if (!resting() || m_stopRequested.load())
+        return false;
+    m_playbackRunning = false;
+    return true;
 }
 
 UString dvrCamera_viewer::getType() const
@@ -448,6 +479,9 @@ void dvrCamera_viewer::followRest()
         if (!m_restStop.active())
             m_restStop = fresh;
     }
+    // Resting, the threads wake to end; after the rest, new ones start.
+    if (!resting())
+        startThreads();
     if (m_filler)
         m_filler->resume(false);
     m_wakeUp.post();

@@ -66,9 +66,10 @@ private:
 // decodes, plays audio) and its buffer filler (keeps index buffers of rows around the playback time
 // filled from the source's index). The playback thread idles while the camera is not capturing (no
 // viewer request holds it), while the buffers do not cover the playback time and while its login
-// lacks the right to recordings; both idle while the camera rests (a view that shows live pictures
-// holds its hold for live). Both threads run under a copy of the creating thread's login. The
-// camera owns both threads and joins them in its destructor.
+// lacks the right to recordings. While the camera rests (a view that shows live pictures holds its
+// hold for live) neither thread runs: both end, and the end of the rest starts new ones, so that
+// many views' resting cameras cost no threads. Both threads run under a copy of the creating
+// thread's login. The camera owns both threads and joins them in its destructor.
 //
 // Threads: the view's operations (seekTo, getTime, isBuffering, isAtBeginning, isAtEnd,
 // seekNext_internal, notifySpeed, notifyDragging, mergeIndexBufferCache, requestAudioBuffering) on
@@ -285,10 +286,17 @@ private:
     void readRows(Entries::const_iterator key, Entries::const_iterator end);
     void audioStep(PlaybackState& state, dvrTime const& t);
     void stopThreads();
+    // A new playback thread when the last one ended for a rest, and a new filler thread likewise;
+    // nothing while they run or once the camera ends. On the thread that ended the rest.
+    void startThreads();
+    // The playback thread's way out while the camera rests: true, and the thread no longer counts
+    // as running, when the camera still rests and is not ending.
+    bool leaveForRest();
     // The refresh tick's picture-age step (see receiveNotify).
     void agePicture();
     // Holds a capture stop request exactly while the camera rests, then wakes the filler and the
-    // playback thread; on the thread that took or dropped a hold.
+    // playback thread (which end when it rests) or starts them again; on the thread that took or
+    // dropped a hold.
     void followRest();
     // The live camera's link when it records recompressed.
     static dvrDevice_client* recompressingLink(dvrCamera& live);
@@ -336,5 +344,10 @@ private:
 
     dvrWakeUp m_wakeUp;
     std::unique_ptr<dvrBufferFiller> m_filler;
+    std::mutex m_threadsLock;       // guards m_playbackRunning, setting m_stopRequested and starting m_thread
+    bool m_playbackRunning = false; // guarded by m_threadsLock
+    bool m_observingTicks = false;  // playback threads only, one after the other
+    int m_audioSource = -1;         // playback threads only; reserved by the first
+    bool m_audioReserved = false;   // playback threads only
     std::thread m_thread;
 };

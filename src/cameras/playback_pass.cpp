@@ -62,20 +62,27 @@ void dvrCamera_viewer::playbackLoop()
     SetThreadName("virtual void* dvrCamera_viewer::Entry()");
     dvr::LoginState::current() = m_loginState;
     PlaybackState state;
-    bool observingTicks = false;
     try {
-        state.audioSource = dvr::localAudio().reserveAudioSource();
+        // One audio source for the camera's life, whichever of its threads plays.
+        if (!m_audioReserved) {
+            m_audioSource = dvr::localAudio().reserveAudioSource();
+            m_audioReserved = true;
+        }
+        state.audioSource = m_audioSource;
         while (!m_stopRequested.load()) {
             // The picture age follows the interface's refresh ticks once there is an interface.
-            if (!observingTicks) {
+            if (!m_observingTicks) {
                 if (dvrNotifier* const tick = dvr::mainLoop().interfaceNotifier()) {
                     tick->addObserver(this, DVR_NOTIFY_REFRESH);
-                    observingTicks = true;
+                    m_observingTicks = true;
                 }
             }
             m_wakeUp.wait();
             if (m_stopRequested.load())
                 break;
+            // A resting camera needs no thread; the end of the rest starts a new one.
+            if (resting() && leaveForRest())
+                return;
             if (!isCapturing() || isBuffering() || !dvr::loginHasRights(US("c_rec")))
                 continue;
             dvrTime const t = getTime();

@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,15 @@ int shadeOf(dvrCamera const& camera)
     if (!image.isOk())
         return -1;
     return image.getPlane(0)[image.getLinesize(0) * 24 + 32];
+}
+
+// The process's threads.
+std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] auto const& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
 }
 
 bool near(int shade, int expected)
@@ -322,24 +332,44 @@ SUITE(PlaybackCamera)
         CHECK(playback.isBuffering());
     }
 
-    // A camera resting for a live view fetches no rows, captures nothing and shows no picture of its
-    // own; the end of the rest wakes its filler and its playback at the time it was moved to.
+    // A camera resting for a live view holds no thread, fetches no rows and captures nothing; the end
+    // of the rest starts its filler and its playback again at the time it was moved to meanwhile.
     TEST_FIXTURE(PlaybackFixture, RestingFetchesNothingUntilTheRestEnds)
     {
-        Recording const recording(tenFrames());
+        std::vector<RecordedFrame> frames;
+        for (int i = 0; i < 90; ++i)
+            frames.push_back({i * 100, true, static_cast<unsigned char>(20 + 2 * i)});
+        Recording const recording(frames);
         auto const playback = camera(recording);
+        auto lastRow = [&] {
+            auto const buffer = playback->getIndexBuffer(dvr::VIDEO, 0);
+            return buffer->entries->empty()
+                       ? -1
+                       : int((buffer->entries->rbegin()->first.t - recordedAt).toMilliSeconds() / 100);
+        };
+        playback->seekTo(at(1000));
+        REQUIRE CHECK(eventually([&] { return near(shadeOf(*playback), 40); }));
+        int const filled = lastRow();
+        std::size_t const running = threadCount();
         dvr::RequestHandle rest = playback->holdWhileLive();
         CHECK(playback->resting());
         CHECK(eventually([&] { return !playback->isCapturing(); }));
-        playback->seekTo(at(350));
-        // Nothing to wait for: a filler that fetched had its ten rows long before this.
+        CHECK(eventually([&] { return threadCount() == running - 2; }));
+        playback->seekTo(at(8000));
+        // Nothing to wait for: a filler that fetched had its rows up to frame 89 long before this.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        CHECK_EQUAL(0u, playback->getIndexBuffer(dvr::VIDEO, 0)->entries->size());
-        CHECK_EQUAL(-1, shadeOf(*playback));
+        CHECK_EQUAL(filled, lastRow());
         rest.reset();
         CHECK(!playback->resting());
-        CHECK(eventually([&] { return playback->getIndexBuffer(dvr::VIDEO, 0)->entries->size() == 10; }));
-        CHECK(eventually([&] { return playback->isCapturing() && near(shadeOf(*playback), 80); }));
+        CHECK_EQUAL(running, threadCount());
+        CHECK(eventually([&] { return lastRow() == 89; }));
+        CHECK(eventually([&] { return playback->isCapturing() && near(shadeOf(*playback), 180); }));
+        // A second rest and its end, and the camera goes while it rests.
+        rest = playback->holdWhileLive();
+        CHECK(eventually([&] { return threadCount() == running - 2; }));
+        rest.reset();
+        CHECK_EQUAL(running, threadCount());
+        rest = playback->holdWhileLive();
     }
 
     // Rows the view read for its window are merged without a query of their own; rows of other
