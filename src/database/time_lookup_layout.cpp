@@ -87,36 +87,44 @@ dvr::UString dvrTimeLookupLayout::presenceQuery(bool separate, long level)
     return text("SELECT sql FROM " + schema + ".sqlite_master WHERE name='" + table + "'");
 }
 
-namespace {
-
-// A bucket's row that exists already keeps its bits: the mask written is ORed into the stored one, so
+// A bucket's row keeps the bits stored already: the mask written is ORed with the stored one, so
 // that a writer that has not met the bucket since it started (after a restart, the start's recovery)
-// adds its frames' motion instead of replacing the motion recorded before.
-std::string mergeClause(bool separate)
-{
-    return separate ? " ON CONFLICT(time_s, camera) DO UPDATE SET motion_mask = motion_mask | excluded.motion_mask"
-                    : " ON CONFLICT(level, time_s, camera) DO UPDATE SET motion_mask = motion_mask | "
-                      "excluded.motion_mask";
-}
-
-} // namespace
-
+// adds its frames' motion instead of replacing the motion recorded before. The stored mask is read by
+// a subquery rather than through a conflict clause, which would need the table's key and refuse every
+// row of a table made without it.
 dvr::UString dvrTimeLookupLayout::insertRow(bool separate, long level, std::int64_t camera, std::int64_t time,
                                             std::int64_t mask)
 {
     if (separate)
-        return text("INSERT INTO " + levelTable(level) + " (camera, time_s, motion_mask) VALUES (" + decimal(camera) +
-                    ", " + decimal(time) + ", " + decimal(mask) + ")" + mergeClause(true));
-    return text("INSERT INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (" + decimal(level) + ", " +
-                decimal(camera) + ", " + decimal(time) + ", " + decimal(mask) + ")" + mergeClause(false));
+        return text("INSERT OR REPLACE INTO " + levelTable(level) + " (camera, time_s, motion_mask) VALUES (" +
+                    decimal(camera) + ", " + decimal(time) + ", " + decimal(mask) +
+                    " | coalesce((SELECT motion_mask FROM " + levelTable(level) + " WHERE time_s = " + decimal(time) +
+                    " AND camera = " + decimal(camera) + "), 0))");
+    return text("INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (" + decimal(level) +
+                ", " + decimal(camera) + ", " + decimal(time) + ", " + decimal(mask) +
+                " | coalesce((SELECT motion_mask FROM TimeLookup WHERE level = " + decimal(level) +
+                " AND time_s = " + decimal(time) + " AND camera = " + decimal(camera) + "), 0))");
 }
 
 dvr::UString dvrTimeLookupLayout::insertRowTemplate(bool separate, long level)
 {
     if (separate)
-        return text("INSERT INTO " + levelTable(level) + " (camera, time_s, motion_mask) VALUES (?, ?, ?)" +
-                    mergeClause(true));
-    return text("INSERT INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (?, ?, ?, ?)" + mergeClause(false));
+        return text("INSERT OR REPLACE INTO " + levelTable(level) +
+                    " (camera, time_s, motion_mask) VALUES (?, ?, ? | coalesce((SELECT motion_mask FROM " +
+                    levelTable(level) + " WHERE time_s = ? AND camera = ?), 0))");
+    return text("INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (?, ?, ?, ? | "
+                "coalesce((SELECT motion_mask FROM TimeLookup WHERE level = ? AND time_s = ? AND camera = ?), 0))");
+}
+
+void dvrTimeLookupLayout::appendInsertValues(std::vector<dvrDBValue>& values, bool separate, long level,
+                                             std::int64_t camera, std::int64_t time, std::int64_t mask)
+{
+    if (!separate)
+        values.emplace_back(std::int64_t{level});
+    values.insert(values.end(), {dvrDBValue(camera), dvrDBValue(time), dvrDBValue(mask)});
+    if (!separate)
+        values.emplace_back(std::int64_t{level});
+    values.insert(values.end(), {dvrDBValue(time), dvrDBValue(camera)});
 }
 
 dvr::UString dvrTimeLookupLayout::deleteBefore(bool separate, long level, std::int64_t before)

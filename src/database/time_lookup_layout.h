@@ -4,6 +4,7 @@
 // one schema.
 #pragma once
 
+#include "database/db_transaction.h"
 #include "records/time_lookups.h"
 #include "runtime/mutex.h"
 #include "text/ustring.h"
@@ -73,18 +74,19 @@ public:
     // <schema>.sqlite_master WHERE name='<table>'", main and TimeLookup for the single table.
     static dvr::UString presenceQuery(bool separate, long level);
 
-    // One bucket's row, its mask ORed into the stored mask of a row of the same key (a writer that
-    // has not met the bucket before adds to what was recorded, never replaces it):
-    // "INSERT INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (L, c, t, m) ON
-    // CONFLICT(level, time_s, camera) DO UPDATE SET motion_mask = motion_mask | excluded.motion_mask" or
-    // "INSERT INTO TimeLookup<L> (camera, time_s, motion_mask) VALUES (c, t, m) ON CONFLICT(time_s,
-    // camera) DO UPDATE SET ..." the same; the table name stands without a schema and resolves to the
-    // attached table.
+    // One bucket's row, its mask ORed with the stored mask of the row it replaces (a writer that has
+    // not met the bucket before adds to what was recorded, never takes it away):
+    // "INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (L, c, t, m |
+    // coalesce((SELECT motion_mask FROM TimeLookup WHERE level = L AND time_s = t AND camera = c), 0))" or
+    // the same on "TimeLookup<L>" without the level; the table name stands without a schema and resolves
+    // to the attached table.
     static dvr::UString insertRow(bool separate, long level, std::int64_t camera, std::int64_t time, std::int64_t mask);
-    // The same statement with "?" for the values, for rows bound one after the other: the single
-    // table takes level, camera, time_s, motion_mask, a level table camera, time_s, motion_mask.
+    // The same statement with "?" for the values, for rows bound one after the other; appendInsertValues
+    // appends one row's values in the statement's order (insertColumns of them).
     static dvr::UString insertRowTemplate(bool separate, long level);
-    static constexpr std::size_t insertColumns(bool separate) { return separate ? 3 : 4; }
+    static void appendInsertValues(std::vector<dvrDBValue>& values, bool separate, long level, std::int64_t camera,
+                                   std::int64_t time, std::int64_t mask);
+    static constexpr std::size_t insertColumns(bool separate) { return separate ? 5 : 7; }
 
     // Deletes the level's rows of buckets starting before second `before`:
     // "DELETE FROM main.TimeLookup WHERE level=L AND time_s<t" or

@@ -202,7 +202,8 @@ void dvrInserterThread::entry()
             m_cycleDone.notify_all();
         }
         if (!db) {
-            dvr::systemError(inserterText("recordingdb"), inserterText("Failed to open database."), m_store.getFolder());
+            dvr::systemError(inserterText("recordingdb"), inserterText("Failed to open database."),
+                             m_store.getFolder());
             if (m_stop) {
                 end();
                 return;
@@ -281,7 +282,8 @@ dvrInserterThread::CycleOutcome dvrInserterThread::runCycle(dvrDB_sql& db)
         noteCommitted(statements, retried);
         noteCommitted({}, frames);
     } else {
-        dvr::systemError(inserterText("recordingdb"), inserterText("Database write failed."), transaction.getErrorText());
+        dvr::systemError(inserterText("recordingdb"), inserterText("Database write failed."),
+                         transaction.getErrorText());
         int const code = static_cast<int>(transaction.getErrorCode());
         if (code == sqliteCantOpen) {
             wxLogError("Recording has been compromised, crashing...");
@@ -430,7 +432,8 @@ void dvrInserterThread::keepForRetry(dvrDB_sql& db, std::vector<dvr::UString> st
         }
     }
     if (dropped > 0)
-        wxLogError("The recording index dropped %lu statements of a failed update.", static_cast<unsigned long>(dropped));
+        wxLogError("The recording index dropped %lu statements of a failed update.",
+                   static_cast<unsigned long>(dropped));
     if (frames.size() > maxRetryFrames) {
         std::size_t const over = frames.size() - maxRetryFrames;
         wxLogError("The recording index cannot keep up: the rows of %lu recorded frames are lost.",
@@ -451,12 +454,13 @@ void dvrInserterThread::createFrameQueries(std::vector<dvrWrittenFrame> const& f
         std::int64_t const camera = frame.camera.toInt64();
         if (frame.indexed) {
             std::string const codec(frame.codec, strnlen(frame.codec, sizeof frame.codec));
-            datum.insert(datum.end(), {dvrDBValue(static_cast<std::int64_t>(frame.t.toMilliSeconds())), dvrDBValue(std::int64_t{frame.bytes}),
-                                       dvrDBValue(std::int64_t{frame.flags}), dvrDBValue(std::int64_t{frame.conditions}),
-                                       dvrDBValue(inserterText(codec).getUTF8()), dvrDBValue(camera),
-                                       dvrDBValue(std::string(1, frame.mountpoint)),
-                                       dvrDBValue(std::int64_t{frame.page}), dvrDBValue(std::int64_t{frame.pointer}),
-                                       dvrDBValue(std::int64_t{frame.motionMask})});
+            datum.insert(datum.end(),
+                         {dvrDBValue(static_cast<std::int64_t>(frame.t.toMilliSeconds())),
+                          dvrDBValue(std::int64_t{frame.bytes}), dvrDBValue(std::int64_t{frame.flags}),
+                          dvrDBValue(std::int64_t{frame.conditions}), dvrDBValue(inserterText(codec).getUTF8()),
+                          dvrDBValue(camera), dvrDBValue(std::string(1, frame.mountpoint)),
+                          dvrDBValue(std::int64_t{frame.page}), dvrDBValue(std::int64_t{frame.pointer}),
+                          dvrDBValue(std::int64_t{frame.motionMask})});
         }
         auto const [first, last] = getTimelineInterval(frame.t, frame.durationMs);
         for (long level : dvrTimeLookupLayout::s_defaultLevels) {
@@ -472,10 +476,8 @@ void dvrInserterThread::createFrameQueries(std::vector<dvrWrittenFrame> const& f
                 } else {
                     entries[frame.camera] = {slot, mask};
                 }
-                std::vector<dvrDBValue>& rows = lookups[separate ? level : 0];
-                if (!separate)
-                    rows.emplace_back(std::int64_t{level});
-                rows.insert(rows.end(), {dvrDBValue(camera), dvrDBValue(std::int64_t{slot}), dvrDBValue(mask)});
+                dvrTimeLookupLayout::appendInsertValues(lookups[separate ? level : 0], separate, level, camera, slot,
+                                                        mask);
             }
         }
     }
@@ -491,8 +493,8 @@ void dvrInserterThread::createFrameQueries(std::vector<dvrWrittenFrame> const& f
 
 void dvrInserterThread::appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bool separate) const
 {
-    boost::optional<std::int64_t> const minLookup =
-        queryNumber(db, std::string("SELECT min(time_s) AS v FROM TimeLookup") + (separate ? "" : " WHERE level=") + "3600");
+    boost::optional<std::int64_t> const minLookup = queryNumber(
+        db, std::string("SELECT min(time_s) AS v FROM TimeLookup") + (separate ? "" : " WHERE level=") + "3600");
     boost::optional<std::int64_t> const minDatumMs = queryNumber(db, "SELECT min(time_ms) AS v FROM Datum");
     if (!minDatumMs)
         return;
@@ -500,7 +502,8 @@ void dvrInserterThread::appendRetention(dvrDB_sql& db, dvrDBTransaction& out, bo
     int const maxRecordDays = m_store.maxRecordDays();
     if (maxRecordDays > 0) {
         std::int64_t const now = dvrTime::now().secs();
-        std::int64_t const cutoff = std::min<std::int64_t>(now - 3600 - std::int64_t{maxRecordDays} * 86400, oldest + 1000);
+        std::int64_t const cutoff =
+            std::min<std::int64_t>(now - 3600 - std::int64_t{maxRecordDays} * 86400, oldest + 1000);
         if (oldest < cutoff) {
             out.add(inserterText("DELETE FROM Datum WHERE time_ms < " + std::to_string(cutoff * 1000)));
             oldest = cutoff;

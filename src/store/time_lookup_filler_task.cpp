@@ -349,11 +349,8 @@ void TimeLookupFillerTask::Run::fillBatches(std::int64_t end)
         for (auto const& [level, streams] : batch) {
             std::vector<dvrDBValue> values;
             for (auto const& [stream, buckets] : streams)
-                for (auto const& [bucket, mask] : buckets) {
-                    if (!m_separate)
-                        values.emplace_back(std::int64_t{level});
-                    values.insert(values.end(), {dvrDBValue(stream.toInt64()), dvrDBValue(bucket), dvrDBValue(mask)});
-                }
+                for (auto const& [bucket, mask] : buckets)
+                    dvrTimeLookupLayout::appendInsertValues(values, m_separate, level, stream.toInt64(), bucket, mask);
             if (!values.empty())
                 transaction.addRows(dvrTimeLookupLayout::insertRowTemplate(m_separate, level),
                                     dvrDBBoundRows(dvrTimeLookupLayout::insertColumns(m_separate), std::move(values)));

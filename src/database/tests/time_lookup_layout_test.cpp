@@ -7,6 +7,7 @@
 #include "testing/locale.h"
 
 #include <UnitTest++/UnitTestPP.h>
+#include <sqlite3.h>
 
 #include <clocale>
 #include <string>
@@ -60,14 +61,14 @@ TEST(TimeLookupStatementsOfBothLayoutsAreExact)
             std::string erase;
         } const cases[] = {
             {false,
-             "INSERT INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (900, 12884901889, 6300, "
-             "-9223372036854775808) ON CONFLICT(level, time_s, camera) DO UPDATE SET motion_mask = motion_mask | "
-             "excluded.motion_mask",
+             "INSERT OR REPLACE INTO TimeLookup (level, camera, time_s, motion_mask) VALUES (900, 12884901889, 6300, "
+             "-9223372036854775808 | coalesce((SELECT motion_mask FROM TimeLookup WHERE level = 900 AND time_s = 6300 "
+             "AND camera = 12884901889), 0))",
              "DELETE FROM main.TimeLookup WHERE level=900 AND time_s<1234567890"},
             {true,
-             "INSERT INTO TimeLookup900 (camera, time_s, motion_mask) VALUES (12884901889, 6300, "
-             "-9223372036854775808) ON CONFLICT(time_s, camera) DO UPDATE SET motion_mask = motion_mask | "
-             "excluded.motion_mask",
+             "INSERT OR REPLACE INTO TimeLookup900 (camera, time_s, motion_mask) VALUES (12884901889, 6300, "
+             "-9223372036854775808 | coalesce((SELECT motion_mask FROM TimeLookup900 WHERE time_s = 6300 AND camera = "
+             "12884901889), 0))",
              "DELETE FROM timelookup900.TimeLookup900 WHERE time_s<1234567890"},
         };
         for (Case const& c : cases) {
@@ -76,10 +77,7 @@ TEST(TimeLookupStatementsOfBothLayoutsAreExact)
             CHECK_CASE_EQUAL(name, c.insert, text(Layout::insertRow(c.separate, 900, 12884901889, 6300, mask)));
             CHECK_CASE_EQUAL(name, c.erase, text(Layout::deleteBefore(c.separate, 900, 1234567890)));
             std::vector<dvrDBValue> values;
-            if (!c.separate)
-                values.emplace_back(std::int64_t{900});
-            values.insert(values.end(),
-                          {dvrDBValue(std::int64_t{12884901889}), dvrDBValue(std::int64_t{6300}), dvrDBValue(mask)});
+            Layout::appendInsertValues(values, c.separate, 900, 12884901889, 6300, mask);
             dvrDBTransaction bound;
             bound.addRows(Layout::insertRowTemplate(c.separate, 900),
                           dvrDBBoundRows(Layout::insertColumns(c.separate), std::move(values)));
@@ -91,4 +89,52 @@ TEST(TimeLookupStatementsOfBothLayoutsAreExact)
     std::setlocale(LC_ALL, saved.c_str());
     CHECK_EQUAL("SELECT min(time_s) FROM timelookup1.TimeLookup1", text(Layout::earliestSecondQuery(true)));
     CHECK_EQUAL("SELECT min(time_s) FROM main.TimeLookup WHERE level=1", text(Layout::earliestSecondQuery(false)));
+}
+
+TEST(ARowWrittenAgainKeepsTheStoredBitsWithOrWithoutTheTablesKey)
+{
+    // A second write of a bucket, as after a restart, ORs its mask into the stored one, in a table with
+    // the layout's key and in one made without it (an index of another version), where a conflict
+    // clause would refuse every row.
+    using Layout = dvrTimeLookupLayout;
+    struct Case {
+        char const* name;
+        bool separate;
+        char const* table;
+    } const cases[] = {
+        {"single table", false, Layout::sc_createTimeLookupQuery},
+        {"single table without its key", false,
+         "CREATE TABLE TimeLookup (level INTEGER, time_s INTEGER, camera INTEGER, motion_mask INTEGER)"},
+        {"level table", true,
+         "CREATE TABLE TimeLookup900 (time_s INTEGER NOT NULL, camera INTEGER NOT NULL, "
+         "motion_mask INTEGER NOT NULL, PRIMARY KEY(time_s, camera))"},
+        {"level table without its key", true,
+         "CREATE TABLE TimeLookup900 (time_s INTEGER, camera INTEGER, motion_mask INTEGER)"},
+    };
+    for (Case const& c : cases) {
+        sqlite3* db = nullptr;
+        REQUIRE CHECK(sqlite3_open(":memory:", &db) == SQLITE_OK);
+        CHECK_CASE_EQUAL(c.name, SQLITE_OK, sqlite3_exec(db, c.table, nullptr, nullptr, nullptr));
+        for (std::int64_t const mask : {std::int64_t{1}, std::int64_t{4}, INT64_MIN})
+            CHECK_CASE_EQUAL(c.name, SQLITE_OK,
+                             sqlite3_exec(db, text(Layout::insertRow(c.separate, 900, 7, 6300, mask)).c_str(), nullptr,
+                                          nullptr, nullptr));
+        std::string const query = c.separate ? "SELECT motion_mask FROM TimeLookup900 WHERE time_s = 6300"
+                                             : "SELECT motion_mask FROM TimeLookup WHERE level = 900 AND time_s = 6300";
+        sqlite3_stmt* statement = nullptr;
+        REQUIRE CHECK(sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK);
+        std::vector<std::int64_t> masks;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            masks.push_back(sqlite3_column_int64(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        // With the key one row holds every bit; without it the rows are not replaced (as before), and
+        // together they hold every bit.
+        std::int64_t all = 0;
+        for (std::int64_t const mask : masks)
+            all |= mask;
+        CHECK_CASE_EQUAL(c.name, INT64_MIN | 5, all);
+        if (std::string(c.name).find("without") == std::string::npos)
+            CHECK_CASE_EQUAL(c.name, 1u, masks.size());
+    }
 }
