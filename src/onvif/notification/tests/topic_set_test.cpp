@@ -1,5 +1,6 @@
 // Topic set trees written into envelopes, and the three topic-expression dialects writing and
 // matching the topics of the example tree.
+#include "onvif/notification/tests/notification_test_support.h"
 #include "onvif/notification/ws_topic_expression_dialect.h"
 #include "onvif/notification/ws_topic_set.h"
 #include "onvif/notification/ws_topic_set_topic.h"
@@ -15,12 +16,10 @@
 
 namespace {
 
-char const topicsNs[] = "http://www.onvif.org/ver10/topics";
+using notificationtest::u;
+using notificationtest::written;
 
-dvr::UString u(char const* text)
-{
-    return dvr::UString::fromUTF8(text);
-}
+char const topicsNs[] = "http://www.onvif.org/ver10/topics";
 
 // An empty SOAP 1.2 envelope declaring tns1 for the ONVIF topics, and optionally wstop.
 std::string envelopeText(bool withTopicsPrefix)
@@ -28,11 +27,6 @@ std::string envelopeText(bool withTopicsPrefix)
     return std::string("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
                        "xmlns:tns1=\"http://www.onvif.org/ver10/topics\"") +
            (withTopicsPrefix ? " xmlns:wstop=\"http://docs.oasis-open.org/wsn/t-1\"" : "") + "/>";
-}
-
-std::string written(xmltest::Document const& document)
-{
-    return xmltest::afterDeclaration(XMLElement::toString(document.get(), false));
 }
 
 // A node that counts its deletions.
