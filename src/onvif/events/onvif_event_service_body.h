@@ -1,11 +1,12 @@
 // The common base of the event service's message bodies.
-// FIXME: so far an ONVIF message body only; the base-notification side of these bodies (their
-// WS-BaseNotification element and namespaces) comes with the event service messages.
 #pragma once
 
 #include "onvif/service/onvif_device_management_service_body.h"
+#include "xml/ws_base_notification_body.h"
 
-class ONVIFEventServiceBody : public ONVIFDeviceManagementServiceBody {
+// An ONVIF message body that is also a WS-BaseNotification body: the envelope around it declares
+// "wstop" and "wsnt" after the ONVIF prefixes' WS ones. Adds no data.
+class ONVIFEventServiceBody : public ONVIFDeviceManagementServiceBody, public WSBaseNotificationBody {
 public:
     ~ONVIFEventServiceBody() override;
 };

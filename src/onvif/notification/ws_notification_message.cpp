@@ -10,6 +10,10 @@
 
 WSNotificationMessage::Message::~Message() = default;
 
+WSNotificationMessage::WSNotificationMessage(WSEnvelope const* owner) : WSElement(owner), WSBody(owner)
+{
+}
+
 WSNotificationMessage::~WSNotificationMessage() = default;
 
 WSNotTopic* WSNotificationMessage::setTopic(WSNotTopic* topic)

@@ -12,15 +12,19 @@ class WSNotTopic;
 // Built and written by the thread that answers the request; one thread at a time.
 class WSNotificationMessage : public WSBaseNotificationBody {
 public:
-    // The payload of a notification: writes its own element under the parent it is given.
-    class Message : public virtual XMLElement {
+    // The payload of a notification. Its operations are those of an XML-bound object, declared here
+    // so that a payload class that is also a message body overrides both with one function each.
+    class Message {
     public:
-        ~Message() override;
+        virtual ~Message();
+        // Appends the payload's own element under parent.
+        virtual void addXml(_xmlNode* parent) const = 0;
+        virtual void parse(_xmlNode* node) = 0;
         // The namespace URIs of the elements addXml writes.
         virtual XMLNamespaceURIs namespaces() const = 0;
     };
 
-    explicit WSNotificationMessage(WSEnvelope const* owner) : WSElement(owner), WSBody(owner) {}
+    explicit WSNotificationMessage(WSEnvelope const* owner);
     WSNotificationMessage(WSNotificationMessage const&) = delete;
     WSNotificationMessage& operator=(WSNotificationMessage const&) = delete;
     ~WSNotificationMessage() override;
