@@ -10,7 +10,9 @@
 #include "onvif/device/onvif_get_services.h"
 #include "onvif/device/onvif_get_system_date_and_time.h"
 #include "onvif/device/onvif_get_system_log.h"
+#include "onvif/events/onvif_create_pull_point_subscription.h"
 #include "onvif/events/onvif_event_service_capabilities.h"
+#include "onvif/events/onvif_pull_messages.h"
 #include "onvif/media/onvif_get_profile.h"
 #include "onvif/media/onvif_get_stream_uri.h"
 #include "onvif/media/onvif_get_video_encoder_configuration.h"
@@ -212,6 +214,14 @@ std::unique_ptr<ONVIFDeviceManagementServiceBody> ONVIFEnvelope::body(Operation 
         return make<GetSystemLogResponseBody>();
     case GetScopesResponse:
         return make<GetScopesResponseBody>();
+    case CreatePullPointSubscription:
+        return make<CreatePullPointSubscriptionBody>();
+    case PullMessages:
+        return make<PullMessagesBody>();
+    case CreatePullPointSubscriptionResponse:
+        return make<CreatePullPointSubscriptionResponseBody>();
+    case PullMessagesResponse:
+        return make<PullMessagesResponseBody>();
     case GetEventServiceCapabilitiesResponse:
         return make<GetEventServiceCapabilitiesResponseBody>();
     case GetMediaServiceCapabilitiesResponse:
