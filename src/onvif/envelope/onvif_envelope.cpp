@@ -12,6 +12,7 @@
 #include "onvif/device/onvif_get_system_log.h"
 #include "onvif/events/onvif_create_pull_point_subscription.h"
 #include "onvif/events/onvif_event_service_capabilities.h"
+#include "onvif/events/onvif_get_event_properties.h"
 #include "onvif/events/onvif_pull_messages.h"
 #include "onvif/media/onvif_get_profile.h"
 #include "onvif/media/onvif_get_stream_uri.h"
@@ -222,6 +223,8 @@ std::unique_ptr<ONVIFDeviceManagementServiceBody> ONVIFEnvelope::body(Operation 
         return make<CreatePullPointSubscriptionResponseBody>();
     case PullMessagesResponse:
         return make<PullMessagesResponseBody>();
+    case GetEventPropertiesResponse:
+        return make<GetEventPropertiesResponseBody>();
     case GetEventServiceCapabilitiesResponse:
         return make<GetEventServiceCapabilitiesResponseBody>();
     case GetMediaServiceCapabilitiesResponse:

@@ -3,6 +3,8 @@
 // and Python's XML reader, read back with the same values and written again to the same bytes.
 #include "onvif/envelope/tests/onvif_message_checks.h"
 #include "onvif/events/onvif_create_pull_point_subscription.h"
+#include "onvif/events/onvif_event.h"
+#include "onvif/events/onvif_get_event_properties.h"
 #include "onvif/events/onvif_pull_messages.h"
 #include "onvif/events/onvif_subscription_manager.h"
 #include "onvif/notification/ws_message_content.h"
@@ -207,5 +209,74 @@ SUITE(OnvifEventMessages)
         read.parse(detail);
         CHECK_EQUAL(60, read.maxTimeout.relativeTime().secs());
         CHECK_EQUAL(100, read.maxMessageLimit);
+    }
+}
+
+SUITE(OnvifEventProperties)
+{
+    TEST(TheRecordersAnswerNamesItsTopicDialectsAndSchema)
+    {
+        ONVIFEnvelope envelope(ONVIFEnvelope::GetEventPropertiesResponse);
+        auto* body = dynamic_cast<GetEventPropertiesResponseBody*>(envelope.body());
+        REQUIRE CHECK(body != nullptr);
+        body->topicNamespaceLocations.push_back(onvifRootTopicNamespace());
+        body->topicSet.roots.push_back(motionAlarmTopicTree(&envelope).release());
+        body->fixedTopicSet = false;
+        std::string const text = onviftest::checkWritten("event_properties_filled", envelope);
+
+        ONVIFEnvelope empty(ONVIFEnvelope::GetEventPropertiesResponse);
+        onviftest::checkWritten("event_properties_empty", empty);
+
+        // Read back: the fixed dialects and schema land in the lists, the topic set is not read.
+        std::unique_ptr<ONVIFEnvelope> const read = ONVIFEnvelope::parse(dvr::UString::fromUTF8(text));
+        REQUIRE CHECK(read != nullptr);
+        auto const* readBody = bodyOf<GetEventPropertiesResponseBody>("read", *read);
+        REQUIRE CHECK(readBody != nullptr);
+        CHECK_EQUAL(1u, readBody->topicNamespaceLocations.size());
+        CHECK(!readBody->fixedTopicSet);
+        CHECK(readBody->topicSet.roots.empty());
+        REQUIRE CHECK_EQUAL(2u, readBody->topicExpressionDialects.size());
+        CHECK(dynamic_cast<WSConcreteDialect*>(readBody->topicExpressionDialects[0].get()) != nullptr);
+        CHECK(dynamic_cast<ONVIFConcreteSetDialect*>(readBody->topicExpressionDialects[1].get()) != nullptr);
+        REQUIRE CHECK_EQUAL(1u, readBody->messageContentFilterDialects.size());
+        CHECK(dynamic_cast<ONVIFMessageContentItemDialect*>(readBody->messageContentFilterDialects[0].get()) !=
+              nullptr);
+        CHECK(readBody->producerPropertiesFilterDialects.empty());
+        CHECK_EQUAL(1u, readBody->messageContentSchemaLocations.size());
+    }
+
+    TEST(ReadingKeepsKnownDialectsAndOnlyAnExactTrue)
+    {
+        struct Case {
+            char const* name;
+            char const* children;
+            bool fixed;
+            std::size_t topicDialects;
+            std::size_t contentDialects;
+        } const cases[] = {
+            {"no fixed topic set", "", true, 0, 0},
+            {"capital true", "<FixedTopicSet>TRUE</FixedTopicSet>", false, 0, 0},
+            {"one", "<FixedTopicSet>1</FixedTopicSet>", false, 0, 0},
+            {"empty", "<FixedTopicSet/>", false, 0, 0},
+            {"any prefix", "<wsnt:FixedTopicSet xmlns:wsnt=\"urn:x\">true</wsnt:FixedTopicSet>", true, 0, 0},
+            {"dialects",
+             "<TopicExpressionDialect>http://docs.oasis-open.org/wsn/t-1/TopicExpression/Simple</"
+             "TopicExpressionDialect>"
+             "<TopicExpressionDialect>urn:unknown</TopicExpressionDialect>"
+             "<TopicExpressionDialect>http://docs.oasis-open.org/wsn/t-1/TopicExpression/Concrete "
+             "</TopicExpressionDialect>"
+             "<MessageContentFilterDialect>http://www.w3.org/TR/1999/REC-xpath-19991116</MessageContentFilterDialect>"
+             "<MessageContentFilterDialect>urn:other</MessageContentFilterDialect>",
+             true, 1, 1},
+        };
+        for (Case const& c : cases) {
+            xmltest::Document document(dvr::UString::fromUTF8(std::string("<GetEventPropertiesResponse>") + c.children +
+                                                              "</GetEventPropertiesResponse>"));
+            GetEventPropertiesResponseBody body;
+            body.parse(XMLElement::docRoot(document.get()));
+            CHECK_CASE_EQUAL(c.name, c.fixed, body.fixedTopicSet);
+            CHECK_CASE_EQUAL(c.name, c.topicDialects, body.topicExpressionDialects.size());
+            CHECK_CASE_EQUAL(c.name, c.contentDialects, body.messageContentFilterDialects.size());
+        }
     }
 }
