@@ -4,6 +4,14 @@
 #include "onvif/service/onvif_namespaces.h"
 #include "onvif/service/onvif_xml.h"
 
+ONVIFEventServiceCapabilities ONVIFEventServiceCapabilities::recorderCapabilities()
+{
+    ONVIFEventServiceCapabilities capabilities;
+    capabilities.wsPullPointSupport = true;
+    capabilities.maxPullPoints = dvr::onvif::maxPullPoints;
+    return capabilities;
+}
+
 std::unique_ptr<ONVIFDefaultServiceCapabilities> ONVIFEventServiceCapabilities::clone() const
 {
     return std::make_unique<ONVIFEventServiceCapabilities>(*this);

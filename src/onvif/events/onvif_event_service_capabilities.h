@@ -6,11 +6,22 @@
 
 #include <cstdint>
 
+namespace dvr::onvif {
+
+// The most pull-point subscriptions the event service holds at once; a request for one more is
+// refused with UnableToCreatePullPointFault.
+inline constexpr std::int32_t maxPullPoints = 5;
+
+} // namespace dvr::onvif
+
 // "Capabilities" in the event service namespace with four flags and two counts as unqualified
 // attributes, in the order of the fields. A plain value.
 class ONVIFEventServiceCapabilities : public ONVIFDefaultServiceCapabilities {
 public:
     ONVIFEventServiceCapabilities() : ONVIFDefaultServiceCapabilities(EventService) {}
+
+    // What the recorder's event service supports: pull points only, at most maxPullPoints of them.
+    static ONVIFEventServiceCapabilities recorderCapabilities();
 
     std::unique_ptr<ONVIFDefaultServiceCapabilities> clone() const override;
 

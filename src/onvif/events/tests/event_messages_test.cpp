@@ -4,6 +4,7 @@
 #include "onvif/envelope/tests/onvif_message_checks.h"
 #include "onvif/events/onvif_create_pull_point_subscription.h"
 #include "onvif/events/onvif_event.h"
+#include "onvif/events/onvif_event_service_capabilities.h"
 #include "onvif/events/onvif_get_event_properties.h"
 #include "onvif/events/onvif_pull_messages.h"
 #include "onvif/events/onvif_subscription_manager.h"
@@ -277,6 +278,39 @@ SUITE(OnvifEventProperties)
             CHECK_CASE_EQUAL(c.name, c.fixed, body.fixedTopicSet);
             CHECK_CASE_EQUAL(c.name, c.topicDialects, body.topicExpressionDialects.size());
             CHECK_CASE_EQUAL(c.name, c.contentDialects, body.messageContentFilterDialects.size());
+        }
+    }
+}
+
+SUITE(OnvifEventCapabilities)
+{
+    TEST(TheRecorderOffersPullPointsOnlyAndReadsOnlyExactTrue)
+    {
+        ONVIFEnvelope envelope(ONVIFEnvelope::GetEventServiceCapabilitiesResponse);
+        auto* body = dynamic_cast<GetEventServiceCapabilitiesResponseBody*>(envelope.body());
+        REQUIRE CHECK(body != nullptr);
+        onviftest::checkWritten("event_capabilities_default", envelope);
+        body->capabilities = ONVIFEventServiceCapabilities::recorderCapabilities();
+        onviftest::checkWritten("event_capabilities_filled", envelope);
+
+        struct Case {
+            char const* name;
+            char const* attributes;
+            bool pullPoints;
+            int maxPullPoints;
+        } const cases[] = {
+            {"exact", "WSPullPointSupport=\"true\" MaxPullPoints=\"5\"", true, 5},
+            {"capital", "WSPullPointSupport=\"True\" MaxPullPoints=\" 7x\"", false, 7},
+            {"digit", "WSPullPointSupport=\"1\"", false, 0},
+        };
+        for (Case const& c : cases) {
+            xmltest::Document document(
+                dvr::UString::fromUTF8(std::string("<GetServiceCapabilitiesResponse><Capabilities ") + c.attributes +
+                                       "/></GetServiceCapabilitiesResponse>"));
+            GetEventServiceCapabilitiesResponseBody read;
+            read.parse(XMLElement::docRoot(document.get()));
+            CHECK_CASE_EQUAL(c.name, c.pullPoints, read.capabilities.wsPullPointSupport);
+            CHECK_CASE_EQUAL(c.name, c.maxPullPoints, read.capabilities.maxPullPoints);
         }
     }
 }
