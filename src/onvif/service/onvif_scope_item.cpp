@@ -1,6 +1,10 @@
 // One ONVIF scope URI.
 #include "onvif/service/onvif_scope_item.h"
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include <string>
 
 namespace {
@@ -94,4 +98,60 @@ dvr::UString ONVIFScopeItem::toString() const
     if (category != NoneCategory)
         result += toString(category) + dvr::UString("/");
     return result + value;
+}
+
+namespace {
+
+// The segments of a value between slashes, empty ones included; none for an empty value.
+std::vector<std::string> segments(dvr::UString const& value)
+{
+    std::vector<std::string> result;
+    if (value.empty())
+        return result;
+    std::string const& bytes = value.getUTF8();
+    std::size_t start = 0;
+    while (true) {
+        std::size_t const slash = bytes.find('/', start);
+        result.push_back(bytes.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            return result;
+        start = slash + 1;
+    }
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+bool ONVIFScopeItem::isValid() const
+{
+    return !(schemeAttribute == "onvif" && category == NoneCategory && !value.empty());
+}
+
+bool ONVIFScopeItem::matches(WSDiscoveryScope const* other) const
+{
+    if (other == nullptr)
+        return false;
+    auto const* item = dynamic_cast<ONVIFScopeItem const*>(other);
+    ONVIFScopeItem const asked = item != nullptr ? *item : toScopeItem(other->toString());
+    if (!isValid() || !asked.isValid())
+        return false;
+    if (schemeAttribute != asked.schemeAttribute || authorityAttribute != asked.authorityAttribute)
+        return false;
+    if (category != asked.category)
+        return asked.category == NoneCategory;
+    std::vector<std::string> const own = segments(value);
+    std::vector<std::string> const wanted = segments(asked.value);
+    if (wanted.size() > own.size())
+        return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (lower(wanted[i]) != lower(own[i]))
+            return false;
+    }
+    return true;
 }

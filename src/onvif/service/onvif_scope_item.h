@@ -1,12 +1,12 @@
 // One ONVIF scope URI, held split into scheme, authority, category and value.
 #pragma once
 
-#include "onvif/service/ws_discovery_scope.h"
+#include "xml/ws_discovery_scope.h"
 
 #include <cstdint>
 
 // "onvif://www.onvif.org/type/video_encoder" is scheme "onvif", authority "www.onvif.org", category
-// TypeCategory and value "video_encoder". A plain value; nothing is validated.
+// TypeCategory and value "video_encoder". A plain value; parsing accepts every text.
 class ONVIFScopeItem : public WSDiscoveryScope {
 public:
     enum Category : std::int32_t {
@@ -36,6 +36,14 @@ public:
     static ONVIFScopeItem toScopeItem(dvr::UString const& text);
 
     std::unique_ptr<WSDiscoveryScope> clone() const override;
+    // Whether this item, a scope of the recorder, matches the scope a client names (an item, or a
+    // text parsed as one): both valid, the same scheme and authority, and either the client's
+    // category is none or the categories agree and the client's value segments, compared in lower
+    // case, are a leading part of this item's.
+    bool matches(WSDiscoveryScope const* other) const override;
+    bool matches(ONVIFScopeItem const& other) const { return matches(static_cast<WSDiscoveryScope const*>(&other)); }
+    // False only for an "onvif" scope whose first path segment is no category word.
+    bool isValid() const override;
     // scheme "://" authority "/", then the category word and "/" when there is a category, then value.
     dvr::UString toString() const override;
 

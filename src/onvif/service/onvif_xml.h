@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text/ustring.h"
+#include "xml/xml_limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,14 +13,9 @@ struct _xmlNode;
 namespace dvr::onvif {
 
 // The most entries one list of a message takes while it is read (profiles, scopes, services,
-// addresses, categories, versions...); further elements of that list are skipped, so that a message
-// from outside holds a bounded number of objects whatever its size. Far above what any device sends.
-inline constexpr std::size_t maxListEntries = 1024;
-
-template <typename List> bool hasRoom(List const& list)
-{
-    return list.size() < maxListEntries;
-}
+// addresses, categories, versions...); further elements of that list are skipped.
+using dvr::xmllimits::hasRoom;
+using dvr::xmllimits::maxListEntries;
 
 // The child nodes of an element in document order, text and comments included; none for null.
 // Usage: for (_xmlNode* child : dvr::onvif::children(element)) ...
