@@ -1,14 +1,13 @@
 // A WS-Addressing endpoint reference: the address that names a service, with its reference
 // parameters and metadata.
-// FIXME: bound to the WS element base only; the discovery element base, whose version picks the
-// addressing namespace of the Address element, comes with the discovery messages.
 #pragma once
 
-#include "xml/ws_element.h"
+#include "xml/ws_discovery_element.h"
 
 // Fills an element its owner made and named (EndpointReference, SubscriptionReference...). Only the
-// address is ever written. A plain value, copied member-wise; one owner and one thread at a time.
-class WSEndpointReference : public virtual WSElement {
+// address is ever written, in the discovery part's addressing namespace (WS-Addressing 1.0 unbound). A plain value,
+// copied member-wise; one owner and one thread at a time.
+class WSEndpointReference : public WSDiscoveryElement {
 public:
     WSEndpointReference() : WSElement(nullptr) {}
     WSEndpointReference(WSEndpointReference const&) = default;
