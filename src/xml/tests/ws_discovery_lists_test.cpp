@@ -2,6 +2,8 @@
 // space-only splitting, writing back, containment, and the versions' namespaces.
 #include "xml/ws_discovery_lists.h"
 
+#include "xml/ws_app_sequence_header.h"
+
 #include "testing/case_check.h"
 #include "xml/namespace_names.h"
 #include "xml/tests/xml_test_support.h"
@@ -191,4 +193,32 @@ TEST(WsDiscovery_XAddrsKeepEveryPieceAndCompareWholeTexts)
     WSDiscoveryXAddrs bounded;
     bounded.parse(big.element());
     CHECK_EQUAL(1024u, bounded.xAddrs.size());
+}
+
+TEST(WsDiscovery_AppSequenceReadsUnsignedNumbersAndWritesEveryAttribute)
+{
+    struct Case {
+        char const* attributes;
+        std::uint32_t instance;
+        char const* sequence;
+        std::uint32_t number;
+    } const cases[] = {
+        {"InstanceId=\"1\" SequenceId=\"urn:uuid:9\" MessageNumber=\"1\"", 1, "urn:uuid:9", 1},
+        {"InstanceId=\"1077004800\" MessageNumber=\"2\"", 1077004800, "", 2},
+        {"InstanceId=\"3000000000\" MessageNumber=\"12x\"", 3000000000u, "", 12},
+        {"InstanceId=\"99999999999\" MessageNumber=\"abc\"", 4294967295u, "", 0},
+        {"", 0, "", 0},
+    };
+    for (Case const& c : cases) {
+        Listed listed(std::string("<d:AppSequence ") + c.attributes + "/>");
+        WSAppSequenceHeader header;
+        header.parse(listed.element());
+        CHECK_CASE_EQUAL(c.attributes, c.instance, header.instanceId);
+        CHECK_CASE_EQUAL(c.attributes, c.sequence, header.sequenceId);
+        CHECK_CASE_EQUAL(c.attributes, c.number, header.messageNumber);
+    }
+    WSAppSequenceHeader header;
+    header.instanceId = 3000000000u;
+    header.messageNumber = 12;
+    CHECK_EQUAL("<d:AppSequence InstanceId=\"3000000000\" SequenceId=\"\" MessageNumber=\"12\"/>", writtenList(header));
 }
