@@ -5,6 +5,7 @@
 #include "onvif/notification/ws_message_content.h"
 #include "onvif/notification/ws_not_topic.h"
 #include "onvif/notification/ws_notification_message.h"
+#include "onvif/notification/ws_notify.h"
 #include "onvif/notification/ws_topic_expression_dialect.h"
 #include "onvif/notification/ws_topic_set_topic.h"
 #include "testing/assert_capture.h"
@@ -298,5 +299,37 @@ SUITE(NotificationMessages)
         CHECK_EQUAL(
             "<Topic Dialect=\"http://docs.oasis-open.org/wsn/t-1/TopicExpression/Simple\">tns1:RuleEngine</Topic>\n",
             written(out));
+    }
+}
+
+SUITE(Notify)
+{
+    TEST(NotifyCarriesItsMessagesInOrderAndAppendsWhenRead)
+    {
+        WSNotify empty;
+        xmltest::Document out(u("<r xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\"/>"));
+        empty.addXml(XMLElement::docRoot(out.get()));
+        CHECK_EQUAL("<r xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\"><wsnt:Notify/></r>\n", written(out));
+
+        xmltest::Document document(u("<Notify><NotificationMessage><ProducerReference><Address>a</Address>"
+                                     "</ProducerReference></NotificationMessage><Other/><x:NotificationMessage "
+                                     "xmlns:x=\"urn:x\"/></Notify>"));
+        WSNotify notify;
+        notify.parse(XMLElement::docRoot(document.get()));
+        notify.parse(XMLElement::docRoot(document.get()));
+        REQUIRE CHECK_EQUAL(4u, notify.notificationMessages.size());
+        CHECK_EQUAL("a", notify.notificationMessages[2]->producerReference.address);
+
+        WSNotify filled;
+        auto message = std::make_unique<WSNotificationMessage>(nullptr);
+        message->setMessage(new ItemPayload);
+        filled.notificationMessages.push_back(std::move(message));
+        filled.notificationMessages.push_back(nullptr);
+        xmltest::Document again(u("<r xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\" "
+                                  "xmlns:tt=\"http://www.onvif.org/ver10/schema\"/>"));
+        filled.addXml(XMLElement::docRoot(again.get()));
+        CHECK(written(again).find("<wsnt:Notify><wsnt:NotificationMessage><wsnt:Message><tt:Message><tt:Source/>"
+                                  "</tt:Message></wsnt:Message></wsnt:NotificationMessage></wsnt:Notify>") !=
+              std::string::npos);
     }
 }
