@@ -1,4 +1,5 @@
-// Fuzzes the readers of event and discovery parts that no envelope reaches by itself: topic namespace
+// Fuzzes the WS-Discovery envelope's reading, and the readers of event and discovery parts that no
+// envelope reaches by itself: topic namespace
 // documents, message descriptions, event payloads, Notify bodies, the AppSequence header, topic
 // expressions of every dialect, message-content filters and ONVIF scopes. Whatever the text, each
 // reader keeps its lists bounded and what it read writes and reads back.
@@ -13,6 +14,8 @@
 #include "onvif/notification/ws_topic_expression_dialect.h"
 #include "onvif/notification/ws_topic_namespace.h"
 #include "xml/ws_app_sequence_header.h"
+#include "xml/ws_discovery_bodies.h"
+#include "xml/ws_discovery_envelope.h"
 #include "xml/xml_element.h"
 #include "xml/xml_limits.h"
 
@@ -89,6 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (!text)
         return 0;
     matchTopics(*text);
+    // A received datagram is read and asked, never written back (answers are built anew).
+    if (auto const datagram = WSDiscoveryEnvelope::parse(*text)) {
+        if (WSProbeBody const* probe = datagram->probeBody()) {
+            FUZZ_CHECK(!probe->scopes.matchByA.empty());
+            FUZZ_CHECK(!datagram->replyTo().empty());
+            WSProbeMatch own;
+            (void)own.matches(probe);
+        }
+        if (WSProbeMatchesBody const* matches = datagram->probeMatchesBody())
+            FUZZ_CHECK(matches->probeMatches().size() <= dvr::xmllimits::maxListEntries);
+    }
     xmlDoc* doc = XMLElement::toDoc(*text);
     if (doc == nullptr)
         return 0;

@@ -2,6 +2,7 @@
 #include "xml/ws_discovery_element.h"
 
 #include "xml/namespace_names.h"
+#include "xml/ws_discovery_envelope.h"
 
 dvr::UString addressingNamespace(WSDiscoveryVersion version)
 {
@@ -15,12 +16,29 @@ dvr::UString discoveryNamespace(WSDiscoveryVersion version)
 
 WSDiscoveryElement::~WSDiscoveryElement() = default;
 
+namespace {
+
+WSDiscoveryEnvelope const* boundEnvelope(WSEnvelope const* envelope)
+{
+    return dynamic_cast<WSDiscoveryEnvelope const*>(envelope);
+}
+
+} // namespace
+
+WSDiscoveryVersion WSDiscoveryElement::version() const
+{
+    WSDiscoveryEnvelope const* bound = boundEnvelope(envelope);
+    return bound != nullptr ? bound->version() : WSDiscovery2005;
+}
+
 dvr::UString WSDiscoveryElement::addressingNamespace() const
 {
-    return ::addressingNamespace(WSDiscovery2009);
+    WSDiscoveryEnvelope const* bound = boundEnvelope(envelope);
+    return ::addressingNamespace(bound != nullptr ? bound->version() : WSDiscovery2009);
 }
 
 dvr::UString WSDiscoveryElement::discoveryNamespace() const
 {
-    return ::discoveryNamespace(WSDiscovery2009);
+    WSDiscoveryEnvelope const* bound = boundEnvelope(envelope);
+    return ::discoveryNamespace(bound != nullptr ? bound->version() : WSDiscovery2009);
 }

@@ -23,10 +23,9 @@ inline constexpr char anonymousAddress[] = "http://www.w3.org/2005/08/addressing
 inline constexpr char rfc3986Rule[] = "http://docs.oasis-open.org/ws-dd/ns/discovery/2009/01/rfc3986";
 } // namespace dvr::discovery
 
-// Every part of a discovery message is made unbound (no envelope link), so it writes in the 2009/01
+// A part bound to a discovery envelope follows that envelope's version. Every part the system makes
+// is unbound (no envelope link, or one to another kind of envelope), so it writes in the 2009/01
 // discovery namespace and WS-Addressing 1.0 whatever the version of the message around it.
-// FIXME: a part bound to a discovery envelope is to follow that envelope's version; the binding comes
-// with the discovery envelope, and nothing binds a part until then.
 class WSDiscoveryElement : public virtual WSElement {
 public:
     WSDiscoveryElement() : WSElement(nullptr) {}
@@ -35,7 +34,7 @@ public:
     ~WSDiscoveryElement() override;
 
     // WSDiscovery2005 when unbound.
-    WSDiscoveryVersion version() const { return WSDiscovery2005; }
+    WSDiscoveryVersion version() const;
     // WS-Addressing 1.0 when unbound.
     dvr::UString addressingNamespace() const override;
     // The 2009/01 discovery namespace when unbound.
