@@ -20,6 +20,7 @@ namespace dvr::discovery {
 inline constexpr char toAddress[] = "urn:docs-oasis-open-org:ws-dd:ns:discovery:2009:01";
 inline constexpr char toAddress2005[] = "urn:schemas-xmlsoap-org:ws:2005:04:discovery";
 inline constexpr char anonymousAddress[] = "http://www.w3.org/2005/08/addressing/anonymous";
+inline constexpr char anonymousAddress2004[] = "http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous";
 inline constexpr char rfc3986Rule[] = "http://docs.oasis-open.org/ws-dd/ns/discovery/2009/01/rfc3986";
 } // namespace dvr::discovery
 

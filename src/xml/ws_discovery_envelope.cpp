@@ -1,12 +1,14 @@
 // The envelope of every WS-Discovery datagram.
 #include "xml/ws_discovery_envelope.h"
 
+#include "text/uuid.h"
 #include "xml/namespace_names.h"
 #include "xml/ws_addressing_headers.h"
 #include "xml/ws_app_sequence_header.h"
 #include "xml/ws_discovery_bodies.h"
 #include "xml/xml_element.h"
 
+#include <boost/uuid/uuid_io.hpp>
 #include <libxml/tree.h>
 #include <wx/debug.h>
 
@@ -20,10 +22,19 @@ WSDiscoveryEnvelope::WSDiscoveryEnvelope(WSActionHeader::Action action)
 {
     if (action == WSActionHeader::NoAction)
         return;
-    m_headers.push_back(std::make_unique<WSMessageIDHeader>());
+    // Every message sent needs an identity of its own: peers drop repeats by it and the recorder
+    // drops its own datagrams by it, so an empty one would make all of them one message.
+    auto messageId = std::make_unique<WSMessageIDHeader>();
+    messageId->value = dvr::UString::fromASCII("urn:uuid:" + boost::uuids::to_string(dvr::UUID()));
+    m_headers.push_back(std::move(messageId));
     m_headers.push_back(std::make_unique<WSReplyToHeader>());
     m_headers.push_back(std::make_unique<WSRelatesToHeader>());
-    m_headers.push_back(std::make_unique<WSToHeader>());
+    auto to = std::make_unique<WSToHeader>();
+    if (m_body != nullptr && (helloBody() != nullptr || byeBody() != nullptr || probeBody() != nullptr))
+        to->value = dvr::discovery::toAddress;
+    else if (probeMatchesBody() != nullptr || resolveMatchesBody() != nullptr)
+        to->value = dvr::discovery::anonymousAddress;
+    m_headers.push_back(std::move(to));
 }
 
 std::unique_ptr<WSDiscoveryEnvelope> WSDiscoveryEnvelope::parse(dvr::UString const& text)
@@ -170,7 +181,8 @@ void WSDiscoveryEnvelope::parseFinished()
     if (probe == nullptr)
         return;
     if (WSReplyToHeader* reply = replyToHeader()) {
-        if (reply->address.empty())
+        // The 2004/08 anonymous address of 2005/04 clients asks for the same as the 1.0 one.
+        if (reply->address.empty() || reply->address == dvr::discovery::anonymousAddress2004)
             reply->address = dvr::discovery::anonymousAddress;
     } else {
         auto added = std::make_unique<WSReplyToHeader>();

@@ -21,12 +21,13 @@ class WSResolveMatchesBody;
 class WSDiscoveryEnvelope : public WSEnvelope {
 public:
     explicit WSDiscoveryEnvelope(WSDiscoveryVersion discoveryVersion);
-    // For sending: the headers Action, MessageID, ReplyTo, RelatesTo and To (the last four empty) and
-    // the action's body; nothing for NoAction.
+    // For sending: the headers Action, MessageID (a new "urn:uuid:" of a random UUID), ReplyTo and
+    // RelatesTo (empty) and To (the discovery address for Hello, Bye and Probe, the anonymous address
+    // for the matches, else empty), and the action's body; nothing for NoAction.
     explicit WSDiscoveryEnvelope(WSActionHeader::Action action);
 
     // A new envelope, or null when the text is not a SOAP envelope. A Probe gets the anonymous ReplyTo
-    // and the RFC 3986 rule when it names none.
+    // when it names none (the 2004/08 anonymous address reads as the 1.0 one) and the RFC 3986 rule.
     static std::unique_ptr<WSDiscoveryEnvelope> parse(dvr::UString const& text);
 
     WSDiscoveryVersion version() const { return m_discoveryVersion; }

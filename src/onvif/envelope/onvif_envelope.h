@@ -1,8 +1,7 @@
 // The envelope of every ONVIF request and answer: the operation it carries, the service that operation
 // belongs to, and the message body of that operation, made by the envelope's body factory.
-// FIXME: the ONVIF faults, the Action headers of the event service's answers and the bodies of the
-// event operations other than their capabilities come with the ONVIF device front-end and the event
-// service messages.
+// FIXME: the ONVIF faults and the Action headers of the event service's answers come with the ONVIF
+// device front-end.
 #pragma once
 
 #include "onvif/service/onvif_device_management_service_body.h"

@@ -77,6 +77,11 @@ TEST(WsDiscoveryEnvelope_ProbesGetTheirDefaultsAndAppSequenceHeadersAreKept)
         {"empty reply address", action + "<a:ReplyTo><a:Address/></a:ReplyTo>", "<d:Probe><d:Scopes/></d:Probe>",
          "http://www.w3.org/2005/08/addressing/anonymous",
          "http://docs.oasis-open.org/ws-dd/ns/discovery/2009/01/rfc3986"},
+        {"2004 anonymous",
+         action + "<a:ReplyTo><a:Address>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/"
+                  "anonymous</a:Address></a:ReplyTo>",
+         "<d:Probe/>", "http://www.w3.org/2005/08/addressing/anonymous",
+         "http://docs.oasis-open.org/ws-dd/ns/discovery/2009/01/rfc3986"},
         {"kept", action + "<a:ReplyTo><a:Address>urn:me</a:Address></a:ReplyTo>",
          "<d:Probe><d:Scopes MatchBy=\"urn:rule\">x</d:Scopes></d:Probe>", "urn:me", "urn:rule"},
     };
@@ -110,6 +115,13 @@ TEST(WsDiscoveryEnvelope_EqualByMessageIdAndBuiltByAction)
     auto const none = parsed(envelopeWith("", "", ""));
     CHECK(!(*none == *none));
 
+    WSDiscoveryEnvelope first(WSActionHeader::Hello);
+    WSDiscoveryEnvelope second(WSActionHeader::Hello);
+    CHECK_EQUAL(45u, first.messageId().size());
+    CHECK(first.messageId().getUTF8().rfind("urn:uuid:", 0) == 0);
+    CHECK(!(first == second));
+    CHECK_EQUAL("urn:docs-oasis-open-org:ws-dd:ns:discovery:2009:01", first.to());
+
     WSDiscoveryEnvelope empty(WSActionHeader::NoAction);
     CHECK(empty.headers().empty() && empty.body() == nullptr && empty.appSequenceHeader() == nullptr);
     CHECK(empty.probeBody() == nullptr && empty.messageId().empty());
@@ -138,7 +150,8 @@ TEST(WsDiscoveryEnvelope_EqualByMessageIdAndBuiltByAction)
             "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"><s:Header><wsa:Action>" +
             discovery2009 +
             "/ProbeMatches</wsa:Action><wsa:MessageID>urn:uuid:answer</wsa:MessageID><wsa:ReplyTo><wsa:Address/>"
-            "</wsa:ReplyTo><wsa:RelatesTo>urn:uuid:probe</wsa:RelatesTo><wsa:To/><d:AppSequence InstanceId=\"1\" "
+            "</wsa:ReplyTo><wsa:RelatesTo>urn:uuid:probe</wsa:RelatesTo><wsa:To>http://www.w3.org/2005/08/addressing/"
+            "anonymous</wsa:To><d:AppSequence InstanceId=\"1\" "
             "SequenceId=\"\" MessageNumber=\"2\"/></s:Header><s:Body><d:ProbeMatches><d:ProbeMatch>"
             "<wsa:EndpointReference><wsa:Address>urn:uuid:5</wsa:Address></wsa:EndpointReference>"
             "<d:Types>dn:NetworkVideoTransmitter</d:Types><d:MetadataVersion>0</d:MetadataVersion></d:ProbeMatch>"
