@@ -10,10 +10,12 @@
 #include "devices/analog_video_capturing_device.h"
 #include "devices/cam_status.h"
 #include "devices/camera.h"
+#include "devices/camera_motion.h"
 #include "devices/counter.h"
 #include "devices/device.h"
 #include "devices/digital_io.h"
 #include "devices/internal_button.h"
+#include "image/motion_buffer.h"
 #include "link/device_client.h"
 #include "objects/entity_manager.h"
 #include "objects/error.h"
@@ -196,8 +198,23 @@ bool CoreRuleServices::videoSignalLost(UString const& name)
     return board != nullptr && board->getInputSignalStatus(camera->getSettings().input) == 0;
 }
 
-bool CoreRuleServices::motionInArea(UString const&, std::array<std::uint8_t, 198> const&)
+bool CoreRuleServices::motionInArea(UString const& name, std::array<std::uint8_t, 198> const& area)
 {
+    dvrCore const* const core = g_core;
+    if (core == nullptr)
+        return false;
+    dvrSharedObject<dvrCamera> const camera = core->devices().getCamera(name);
+    if (!camera)
+        return false;
+    // The grid the camera's last motion step left: its own comparison's, or the detecting motion
+    // detectors' together.
+    dvrMotion const motion = camera->motion().getMotion();
+    if (!motion)
+        return false;
+    unsigned char const* const cells = motion->getData();
+    for (unsigned cell = 0; cell < dvrMotionBuffer::s_cells; ++cell)
+        if (cells[cell] != 0 && (area[cell / 8] & (1u << (cell % 8))) != 0)
+            return true;
     return false;
 }
 
@@ -334,6 +351,7 @@ bool CoreRuleServices::answers(Probe probe)
 {
     switch (probe) {
     case Probe::AreaMotion:
+        return true;
     case Probe::VehicleOverstay:
     case Probe::GatePermit:
         return false;

@@ -15,11 +15,12 @@ class RuleServices;
 // checked by the console's mayRun at that moment, and checks a line being stored by the same mayRun
 // under the storing login; reads settings of the global settings, cameras, devices and users,
 // digital inputs of I/O devices, software buttons and counters, analytics results of the entity
-// manager, and camera object names. Watches the video signal of capture boards' inputs, the stream
-// state of cameras and the state of recorder links, this recorder's unresolved recording errors
-// among the system errors, and the key state of the local keyboard service (none in the daemon).
-// FIXME: motion areas, vehicles in an area and the permits of named gates answer false (none) until
-// the analytics and plate subsystems offer them; answers() tells the rules so.
+// manager, the motion grids of cameras, and camera object names. Watches the video signal of
+// capture boards' inputs, the stream state of cameras and the state of recorder links, this
+// recorder's unresolved recording errors among the system errors, and the key state of the local
+// keyboard service (none in the daemon).
+// FIXME: vehicles in an area and the permits of named gates answer false (none) until the plate
+// subsystem offers them; answers() tells the rules so.
 RuleServices& coreRuleServices();
 
 } // namespace dvr

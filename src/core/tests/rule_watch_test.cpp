@@ -6,6 +6,8 @@
 #include "core/tests/core_device_fixture.h"
 #include "devices/analog_video_capturing_device.h"
 #include "devices/cam_status.h"
+#include "devices/camera_motion.h"
+#include "image/motion_buffer.h"
 #include "link/link_connection.h"
 #include "objects/entity_manager.h"
 #include "objects/error.h"
@@ -18,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 #include <string>
 
 using dvr::UString;
@@ -175,6 +178,52 @@ SUITE(RuleWatches)
         CHECK(links.isTrue(64));
         link->setConnection(dvrSharedObject<dvrConnection>(new dvrConnection(dvrConnection::State::Disconnected)));
         CHECK(!links.isTrue(64));
+    }
+
+    // The area is the node's hexadecimal text after the camera's name: bit i of byte j is cell 8j + i.
+    // The condition holds while a cell moves in the camera's last motion grid inside the area.
+    TEST_FIXTURE(WatchFixture, AreaMotionIsMotionOfTheCamerasLastGridInsideTheArea)
+    {
+        dvrSharedObject<dvrDevice> const device = makeDevice("netcam");
+        dvrSharedObject<dvrCamera> const camera = core.devices().getCamera(device->getName());
+        // The area's text: the cells given set, the others clear.
+        auto const area = [&device](std::initializer_list<unsigned> cells) {
+            std::string packed(198, '\0');
+            for (unsigned const cell : cells)
+                packed[cell / 8] = static_cast<char>(packed[cell / 8] | (1 << (cell % 8)));
+            std::string text = device->getName().getUTF8() + "|";
+            char const* const digits = "0123456789abcdef";
+            for (char const byte : packed) {
+                text += digits[static_cast<unsigned char>(byte) >> 4];
+                text += digits[static_cast<unsigned char>(byte) & 15];
+            }
+            return UString::fromUTF8(text);
+        };
+        UString const corner = area({0, 1});
+        UString const last = area({1583});
+        CHECK(!conditionTrue(DVR_RULE_AREAMOTION, corner)); // no grid yet
+
+        auto* const grid = new dvrMotionBuffer();
+        dvrMotion const motion(grid);
+        grid->getData()[1] = 40;
+        grid->getData()[1583] = 1;
+        grid->setStale();
+        camera->motion().setMotion(motion);
+        struct Case {
+            char const* name;
+            UString value;
+            bool moving;
+        } const cases[] = {
+            {"an area with a moving cell", corner, true},
+            {"the last cell", last, true},
+            {"an area of still cells", area({2, 44, 1582}), false},
+            {"an empty area", area({}), false},
+            {"a short text: the missing cells are outside", device->getName() + dvr::US("|01"), false},
+            {"no such camera", dvr::US("nocamera|ffff"), false},
+        };
+        for (Case const& c : cases)
+            CHECK_CASE_EQUAL(c.name, c.moving, conditionTrue(DVR_RULE_AREAMOTION, c.value));
+        CHECK(dvr::coreRuleServices().answers(dvr::RuleServices::Probe::AreaMotion));
     }
 
     TEST_FIXTURE(WatchFixture, ARecordingErrorIsAnUnresolvedRecordingErrorOfThisRecorder)

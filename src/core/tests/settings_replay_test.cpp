@@ -413,23 +413,24 @@ SUITE(KeptSettingsLines)
                     errors.state(dvr::unknownTypeErrorId(UString::fromUTF8(s_keptDevice)).getUTF8()));
     }
 
-    // Motion areas are not detected yet: a rule that asks for one says so when it is read, and not
-    // again when it is written.
+    // The vehicles in an area are not kept yet: a rule that asks for one past its stay says so when it
+    // is read, and not again when it is written. Motion in an area is answered.
     TEST(ARuleWithAConditionThatCannotBeTrueYetSaysSoOnce)
     {
         dvr::testing::LogCapture const log;
         dvr::testing::TempFolder folder;
         TreeFixture tree;
         dvr::ScopedService<dvr::RuleServices> const probes{&dvr::coreRuleServices()};
-        tree.replay("addrule Hall\naddrulenode Hall 12 0 0 0 cam|ff\naddrulenode Hall 12 1 0 0 cam|0f\n");
+        tree.replay("addrule Hall\naddrulenode Hall 22 0 0 0 Staff\naddrulenode Hall 22 1 0 0 Visitors\n"
+                    "addrulenode Hall 12 1 0 0 cam|ff\n");
         CHECK(tree.core.saveSettings(path(folder.file("dvr.conf")), false, std::nullopt));
-        tree.rules.getRuleByName(dvr::US("Hall"))->getNode(1)->setValueString(dvr::US("cam|f0"));
+        tree.rules.getRuleByName(dvr::US("Hall"))->getNode(1)->setValueString(dvr::US("Guests"));
         CHECK(tree.core.saveSettings(path(folder.file("dvr.conf")), false, std::nullopt));
         std::size_t reports = 0;
         for (auto const& message : log.messages())
             reports += message.text.find("cannot be true yet") != std::string::npos ? 1 : 0;
         CHECK_EQUAL(1u, reports);
-        CHECK(log.contains("Rule Hall: the condition \"Area motion detection\" cannot be true yet"));
+        CHECK(log.contains("Rule Hall: the condition \"Exceeded time in area\" cannot be true yet"));
     }
 
     TEST(DeletingOrReplacingAKeptThingDropsItsLines)

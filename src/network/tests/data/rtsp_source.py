@@ -5,7 +5,12 @@
 # and ends by itself after the given number of seconds, or on SIGTERM.
 #
 #   rtsp_source.py [--port N] [--auth basic|digest|none] [--user U] [--password P] [--lifetime S]
-#                  [--report-rtcp]
+#                  [--report-rtcp] [--picture ball|left-ball|bar]
+#
+# --picture chooses what the H.264 and MJPEG streams show: "ball" (the default) a ball moving all over
+# the picture, "left-ball" the same ball kept in the left half of a black picture, "bar" a full-height
+# white bar moving left to right that wraps round at the right edge. SIGUSR1 turns the picture black,
+# SIGUSR2 brings it back.
 #
 # With --report-rtcp it also prints "rtcp <hex>" for every RTCP packet a client sends it, so a test
 # can see the client's receiver reports arrive; the test must then keep reading its output.
@@ -33,15 +38,21 @@ except (ImportError, ValueError) as error:
 # Small pictures at 15 frames/s with a key frame every 15: a second of stream holds a key frame. The
 # H.264 packets are kept short so that pictures are sent in fragments, and each MPEG-4 picture goes
 # in packets of its own (the payloader would otherwise gather small pictures into one packet).
-VIDEO = "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1"
+PICTURES = {
+    "ball": "videotestsrc name=picture is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1",
+    "left-ball": "videotestsrc name=picture is-live=true pattern=ball ! video/x-raw,width=160,height=240,"
+    "framerate=15/1 ! videobox right=-160 fill=black",
+    "bar": "videotestsrc name=picture is-live=true pattern=bar horizontal-speed=-4"
+    " ! video/x-raw,width=320,height=240,framerate=15/1",
+}
 PIPELINES = {
-    "/h264": "( " + VIDEO + " ! videoconvert ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15"
+    "/h264": "( {video} ! videoconvert ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15"
     " bitrate=2000 ! video/x-h264,profile=baseline ! rtph264pay name=pay0 pt=96 config-interval=1 mtu=500"
     " audiotestsrc is-live=true wave=sine ! audio/x-raw,rate=8000,channels=1 ! mulawenc"
     " ! rtppcmupay name=pay1 pt=0 )",
     "/mpeg4": "( filesrc location={mpeg4} ! mpeg4videoparse ! rtpmp4vpay name=pay0 pt=96 config-interval=1"
     " max-ptime=1 )",
-    "/mjpeg": "( " + VIDEO + " ! videoconvert ! video/x-raw,format=I420 ! jpegenc quality=60"
+    "/mjpeg": "( {video} ! videoconvert ! video/x-raw,format=I420 ! jpegenc quality=60"
     " ! rtpjpegpay name=pay0 pt=26 )",
 }
 ELEMENTS = ["videotestsrc", "audiotestsrc", "videoconvert", "x264enc", "rtph264pay", "mulawenc", "rtppcmupay",
@@ -69,10 +80,12 @@ def main():
     parser.add_argument("--password", default="secret")
     parser.add_argument("--lifetime", type=int, default=90)
     parser.add_argument("--report-rtcp", action="store_true")
+    parser.add_argument("--picture", choices=sorted(PICTURES), default="ball")
     args = parser.parse_args()
 
     Gst.init(None)
-    absent = [name for name in ELEMENTS if Gst.ElementFactory.find(name) is None]
+    needed = ELEMENTS + (["videobox"] if args.picture == "left-ball" else [])
+    absent = [name for name in needed if Gst.ElementFactory.find(name) is None]
     if absent:
         print("missing: GStreamer elements " + " ".join(absent), flush=True)
         return 0
@@ -99,6 +112,24 @@ def report_rtcp(factory, media):
     media.connect("prepared", prepared)
 
 
+class Pictures:
+    """The picture sources of the prepared media, for the signals that turn them black and back."""
+
+    def __init__(self, pattern):
+        self.pattern = pattern
+        self.sources = []
+
+    def configured(self, factory, media):
+        source = media.get_element().get_by_name("picture")
+        if source is not None:
+            self.sources.append(source)
+
+    def show(self, pattern):
+        for source in self.sources:
+            Gst.util_set_object_arg(source, "pattern", pattern)
+        return GLib.SOURCE_CONTINUE
+
+
 def serve(args, mpeg4):
     if not encode_mpeg4(mpeg4):
         print("0", flush=True)
@@ -114,9 +145,10 @@ def serve(args, mpeg4):
     role = Gst.Structure.from_string(
         "user, media.factory.access=(boolean)true, media.factory.construct=(boolean)true")[0]
     mounts = server.get_mount_points()
+    pictures = Pictures("bar" if args.picture == "bar" else "ball")
     for path, launch in PIPELINES.items():
         factory = GstRtspServer.RTSPMediaFactory()
-        factory.set_launch(launch.format(mpeg4=mpeg4))
+        factory.set_launch(launch.format(mpeg4=mpeg4, video=PICTURES[args.picture]))
         factory.set_shared(False)
         factory.set_address_pool(pool)
         factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
@@ -124,6 +156,7 @@ def serve(args, mpeg4):
             factory.add_role_from_structure(role)
         if args.report_rtcp:
             factory.connect("media-configure", report_rtcp)
+        factory.connect("media-configure", pictures.configured)
         mounts.add_factory(path, factory)
 
     if args.auth != "none":
@@ -148,6 +181,8 @@ def serve(args, mpeg4):
     GLib.timeout_add_seconds(args.lifetime, loop.quit)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGINT, loop.quit)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, pictures.show, "black")
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, pictures.show, pictures.pattern)
     loop.run()
     return 0
 
