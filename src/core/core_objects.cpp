@@ -5,6 +5,7 @@
 
 #include "core/application_services.h"
 #include "core/object_tree.h"
+#include "devices/analytics_object.h"
 #include "devices/camera.h"
 #include "devices/camera_container.h"
 #include "devices/device.h"
@@ -227,8 +228,9 @@ bool dvrCore::addParent(dvrCommand const& command)
 
 // "del <name>": takes the first listed object answering to the name out of the list together with
 // its descendants, then notifies DVR_NOTIFY_CHANGED (no data); a kept object of the name
-// (keptSettingsLines) goes in its place. False when nothing answers or the rights of
-// hasObjectRights are missing.
+// (keptSettingsLines) goes in its place. A mirrored analytics object deleted so has its object on
+// the other recorder deleted too. False when nothing answers or the rights of hasObjectRights are
+// missing.
 bool dvrCore::del(dvrCommand const& command)
 {
     if (!hasObjectRights(command))
@@ -237,8 +239,11 @@ bool dvrCore::del(dvrCommand const& command)
         notify(DVR_NOTIFY_CHANGED);
         return true;
     }
+    dvrSharedObject<dvrObject> const target = objectList.find(command.param[0]);
     if (!objectList.removeNamed(command.param[0]))
         return false;
+    if (auto* const mirror = dynamic_cast<analytics::BaseObject*>(target.operator->()))
+        mirror->deletedByUser();
     notify(DVR_NOTIFY_CHANGED);
     return true;
 }

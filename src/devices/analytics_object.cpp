@@ -2,6 +2,7 @@
 #include "devices/analytics_object.h"
 
 #include "devices/analytics_api.h"
+#include "devices/analytics_remote.h"
 #include "devices/camera.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
@@ -11,6 +12,8 @@
 #include "tools/command.h"
 
 #include <wx/intl.h>
+
+#include <utility>
 
 namespace analytics {
 
@@ -29,6 +32,8 @@ dvr::UString const& areaSetting()
 }
 
 } // namespace
+
+dvr::TLS<bool> BaseObject::s_redirect(true);
 
 BaseObject::BaseObject(dvrCore* core, Type type) : dvrObject(core), m_type(type)
 {
@@ -120,8 +125,36 @@ std::int32_t BaseObject::getDeviceSerial() const
     return link != nullptr ? link->getServerSerial() : 0;
 }
 
+void BaseObject::setRemoteLink(std::shared_ptr<RemoteLink> link)
+{
+    std::shared_ptr<RemoteLink> previous;
+    {
+        std::lock_guard<std::mutex> const locker(m_remoteLock);
+        previous = std::exchange(m_remoteLink, std::move(link));
+    }
+}
+
+std::shared_ptr<RemoteLink> BaseObject::remoteLink() const
+{
+    std::lock_guard<std::mutex> const locker(m_remoteLock);
+    return m_remoteLink;
+}
+
+void BaseObject::deletedByUser()
+{
+    if (std::shared_ptr<RemoteLink> const link = remoteLink())
+        link->deleteRemote();
+}
+
 void BaseObject::handleCommand(dvrCommand const& command)
 {
+    if (*s_redirect) {
+        if (std::shared_ptr<RemoteLink> const link = remoteLink()) {
+            if (command.isType(dvr::US("int")) && command.isIdent(dvr::US("analytic_reset")))
+                link->renewSettings();
+            link->forwardSet(command);
+        }
+    }
     if (command.isIdent(cameraSetting()))
         attachToCamera(command.param[4]);
     if (command.isType(dvr::US("int"))) {

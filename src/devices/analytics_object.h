@@ -6,14 +6,19 @@
 #include "devices/analytics_type.h"
 #include "objects/object.h"
 #include "runtime/signal.h"
+#include "runtime/tls.h"
 #include "text/ustring.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class dvrDevice;
 
 namespace analytics {
+
+class RemoteLink;
 
 // An object that works on the pictures of one camera, named by its setting "analytic_camera" (for an
 // object mirrored from another recorder: the camera's id on that recorder), inside one of that
@@ -70,18 +75,31 @@ public:
     bool needsPreview() const;
 
     // The link to another recorder (a dvrDevice_client) this object mirrors an object of; null for
-    // an object of this recorder. Not owned: the link outlives the mirrors it makes. Mirrors are
-    // never offered to peers again.
-    // FIXME: mirrors of another recorder's analytics objects do not yet follow that recorder's
-    // settings ("observesettings") nor forward their own edits and deletion to it.
+    // an object of this recorder, and again once the link is gone (the mirror then stays as a local
+    // object). Not owned. Mirrors are never offered to peers again.
     dvrDevice* getClientDevice() const { return m_clientDevice.load(); }
     void setClientDevice(dvrDevice* device) { m_clientDevice.store(device); }
     bool isMirrored() const { return getClientDevice() != nullptr; }
+    // Binds a mirror to the link side that follows the other recorder's settings and takes this
+    // mirror's changes there (null unbinds); the link makes it when it makes the mirror. Replaces,
+    // and destroys, an earlier one.
+    void setRemoteLink(std::shared_ptr<RemoteLink> link);
+    // A user's "del" line took the mirror out of the object tree: the other recorder's object is
+    // deleted too. Nothing for an object of this recorder. Shutting down, or losing or removing the
+    // link, never deletes the other recorder's objects: it does not come here.
+    void deletedByUser();
+
+    // Per thread: whether a mirror's "set" lines are forwarded to the other recorder; true on every
+    // thread until changed. The link clears it while it applies the other recorder's values, so
+    // they are not sent back.
+    static dvr::TLS<bool> s_redirect;
     // The serial number of the recorder unit that runs the object: for a mirror, the number its link
     // reported for the other recorder (0 until known); otherwise this recorder's own (dvr::LocalHost).
     std::int32_t getDeviceSerial() const;
 
-    // Of a "set" line: "analytic_camera" (either value type) attaches the object to the camera it
+    // Of a "set" line: for a mirror, while s_redirect is set on this thread, the line goes to the
+    // other recorder, and "analytic_reset" asks it for a complete settings stream again.
+    // "analytic_camera" (either value type) attaches the object to the camera it
     // names, when that camera exists (for a mirror: the camera of its link); "int" lines of
     // "analytic_reset" reset the object, and of "analytic_enabled" with the value text exactly "0"
     // clear the detection (with the signal when it was set) and reset it. Then the line is stored
@@ -109,6 +127,10 @@ private:
     Type const m_type;
     std::atomic<std::int32_t> m_detected{0};
     std::atomic<dvrDevice*> m_clientDevice{nullptr};
+    mutable std::mutex m_remoteLock;          // guards the one below; never held while it is used
+    std::shared_ptr<RemoteLink> m_remoteLink; // guarded by m_remoteLock
+
+    std::shared_ptr<RemoteLink> remoteLink() const;
 };
 
 } // namespace analytics

@@ -7,6 +7,7 @@
 #include "devices/analytics_object.h"
 #include "devices/device_services.h"
 #include "devices/type_registry.h"
+#include "link/analytics_mirror_link.h"
 #include "link/camera_client.h"
 #include "link/counter_client.h"
 #include "link/internal_button_client.h"
@@ -327,6 +328,7 @@ void dvrDevice_client::receiveObjectList(unsigned char* data, unsigned length, u
                         settings.addHidden(US("original"), DVR_VALUE_STRING);
                     settings.setSn(US("original"), token);
                     mirror->setClientDevice(this);
+                    dvrAnalyticsMirrorLink::bind(*this, mirror, token);
                     made = dvrSharedObject<dvrObject>(mirror);
                 }
             }
@@ -353,8 +355,10 @@ void dvrDevice_client::receiveObjectList(unsigned char* data, unsigned length, u
             ThreadFlagScope const notForwarded(dvrCounter_client::s_redirect, false);
             counter->handleCommand(*command);
         } else if (auto* const mirror = dynamic_cast<analytics::BaseObject*>(existing.operator->())) {
-            if (mirror->getClientDevice() == this)
-                mirror->handleCommand(*command);
+            if (mirror->getClientDevice() != this)
+                continue;
+            ThreadFlagScope const notForwarded(analytics::BaseObject::s_redirect, false);
+            mirror->handleCommand(*command);
         }
     }
 }
