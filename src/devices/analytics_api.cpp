@@ -197,9 +197,12 @@ int AnalyticsAPI::validRoiCount() const
 
 namespace {
 
+// A mirror lets go of its link first: its deletion follows from the camera's, not from a user's, and
+// leaves the object on the other recorder alone.
 template <typename T> void queueDeletes(std::vector<dvrSharedObject<T>> const& objects)
 {
     for (dvrSharedObject<T> const& object : objects) {
+        object->setRemoteLink(nullptr);
         dvrCommand command(dvr::US("del"));
         command << object->getName();
         dvr::deviceServices().queueCommand(command);

@@ -3,6 +3,7 @@
 #include "devices/tests/analytics_fixture.h"
 
 #include "devices/analytics_api.h"
+#include "devices/analytics_remote.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -104,6 +105,34 @@ SUITE(CameraAnalytics)
         std::lock_guard<std::mutex> const locker(api.container().mutex());
         REQUIRE CHECK_EQUAL(1u, api.container().motionDetectors().size());
         CHECK(api.container().motionDetectors()[0].get() == kept);
+    }
+
+    // A mirror deleted because its camera went away (a remote camera gone, a link removed) leaves the
+    // object on the other recorder alone: only a user's deletion reaches it.
+    TEST_FIXTURE(AnalyticsFixture, AMirrorDeletedWithItsCameraDeletesNothingRemote)
+    {
+        struct Remote final : analytics::RemoteLink {
+            explicit Remote(int& deletions) : deletions(deletions) {}
+            void forwardSet(dvrCommand const&) override {}
+            void renewSettings() override {}
+            void deleteRemote() override { ++deletions; }
+            int& deletions;
+        };
+        int deletions = 0;
+        auto const kept = add<analytics::MotionDetector_Object>("x", "site");
+        auto const mirror = add<analytics::MotionDetector_Object>("x", "site");
+        kept->setRemoteLink(std::make_shared<Remote>(deletions));
+        mirror->setRemoteLink(std::make_shared<Remote>(deletions));
+        kept->deletedByUser();
+        CHECK_EQUAL(1, deletions);
+
+        auto doomed = std::make_unique<camera_fixture::PlainCamera>();
+        CHECK(doomed->getAnalyticsAPI().registerAnalytics(mirror));
+        devices.queued.clear();
+        doomed.reset();
+        REQUIRE CHECK_EQUAL(1u, devices.queued.size());
+        mirror->deletedByUser(); // as the queued "del" line does
+        CHECK_EQUAL(1, deletions);
     }
 
     // A camera that goes away deletes the analytics objects still attached to it, kind by kind, each
