@@ -23,7 +23,10 @@
 #           -map 0:v -c copy -f segment ... -map 0:v -f null - (every frame copied to segments, only the
 #           key frames decoded, with one decoding thread as the daemon's decoders have).
 #   motion  the camera's defaults: every frame decoded and checked for motion (the clip always moves,
-#           so every frame is recorded). Beside: ffmpeg -threads 1 -rtsp_transport tcp -i URL -f null -.
+#           so every frame is recorded). Beside: ffmpeg -threads 1 -rtsp_transport tcp -i URL -f null -,
+#           and "voreltd-analytics", the daemon with four analytics objects on each camera (a motion
+#           detector and a motion analyzer on an area of the whole picture, a trip wire on a line down
+#           its middle, a tamper detector), whose CPU is judged against the daemon's without them.
 # The daemon's CPU is split into decoding (the samples in libavcodec and libavutil) and the rest
 # (receive, ring, store, index, motion) by a perf profile of the window (perf record -F 250 -p PID, or
 # the --perf profile), read with perf report --sort dso; --no-split leaves the profile out.
@@ -230,7 +233,7 @@ class DaemonClient:
             lines.append("set global global gopindex int 1")
         self.cameras = {}
         for index in range(source.streams):
-            camera = str(uuid.UUID(int=0xB0000000_0000_4000_8000_000000000000 + index))
+            camera = camera_id(index)
             self.cameras[camera] = index
             lines += ["adddevice rtsp " + camera,
                       "set device %s name string Stream %d" % (camera, index),
@@ -292,6 +295,33 @@ class DaemonClient:
             rows = []
         kept = [count for _, count in rows][:len(self.cameras)]
         return kept + [0] * (len(self.cameras) - len(kept))
+
+
+def camera_id(index):
+    return str(uuid.UUID(int=0xB0000000_0000_4000_8000_000000000000 + index))
+
+
+class AnalyticsDaemonClient(DaemonClient):
+    """The daemon in motion mode with four analytics objects on each camera, enabled from the start."""
+
+    name = "voreltd-analytics"
+    modes = ("motion",)
+    KINDS = (("motiondetector", 0), ("motionanalyzer", 0), ("tripwire", 1), ("tamperdetector", 0))
+
+    def __init__(self, folder, source, mode, cpus, seconds, daemon=DAEMON, gopindex=False):
+        lines = []
+        for index in range(source.streams):
+            camera = camera_id(index)
+            lines += ["set camera %s area0 string 0.00,0.00,1.00,0.00,1.00,1.00,0.00,1.00" % camera,
+                      "set camera %s area1_drawtype string line" % camera,
+                      "set camera %s area1 string 0.50,0.00,0.50,1.00" % camera]
+            for number, (kind, area) in enumerate(self.KINDS):
+                name = str(uuid.UUID(int=0xB1000000_0000_4000_8000_000000000000 + index * 16 + number))
+                lines += ["add %s %s" % (kind, name),
+                          "set %s %s analytic_camera string %s" % (kind, name, camera),
+                          "set %s %s analytic_area int %d" % (kind, name, area),
+                          "set %s %s analytic_enabled int 1" % (kind, name)]
+        super().__init__(folder, source, mode, cpus, seconds, daemon, gopindex, lines)
 
 
 class FfmpegClients:
@@ -485,6 +515,8 @@ def losses(results):
 # goal for the daemon's CPU outside decoding against the plain copy.
 GOALS = {"record": ("ffmpeg-keys", 1.0), "motion": ("ffmpeg", 1.1)}
 REST_GOAL = ("ffmpeg", 0.5)
+# The daemon with four analytics objects per camera against the daemon without them.
+ANALYTICS_GOAL = ("voreltd", 1.1)
 
 
 def cpu_per_stream(results, streams):
@@ -511,6 +543,14 @@ def ratios(mode, by_client, streams):
     return "; ".join(texts) or "-"
 
 
+def analytics_ratio(by_client, streams):
+    analysed, plain = by_client.get("voreltd-analytics", []), by_client.get(ANALYTICS_GOAL[0], [])
+    if not analysed or not plain:
+        return "-"
+    value = cpu_per_stream(analysed, streams) / max(1e-9, cpu_per_stream(plain, streams))
+    return "%s: %s" % (ANALYTICS_GOAL[0], judged(value, ANALYTICS_GOAL[1]))
+
+
 def rest_per_stream(results, streams):
     """CPU outside decoding in percent of a core per stream; None without profiles."""
     shares = [result.decoding_share for result in results]
@@ -529,7 +569,7 @@ def print_table(rows, args, clip_rate):
     print(header)
     print("|" + "---|" * (header.count("|") - 1))
     for (streams, mode), by_client in rows.items():
-        for name in ("voreltd", "ffmpeg-keys", "ffmpeg"):
+        for name in ("voreltd", "voreltd-analytics", "ffmpeg-keys", "ffmpeg"):
             results = by_client.get(name, [])
             if not results:
                 continue
@@ -537,6 +577,8 @@ def print_table(rows, args, clip_rate):
             rest = rest_per_stream(results, streams)
             split = "%.2f / %.2f" % (cpu - rest, rest) if rest is not None else "-"
             ratio = ratios(mode, by_client, streams) if name == "voreltd" else "-"
+            if name == "voreltd-analytics":
+                ratio = analytics_ratio(by_client, streams)
             total, worst = losses(results)
             print("| %d | %s | %s | %.2f | %s | %s | %.0f | %.0f | %d (%d) | %.0f | %.2f | %.2f | %.2f | %.2f |" % (
                 streams, mode, name, cpu, split, ratio,
@@ -568,7 +610,8 @@ def main():
     parser.add_argument("--streams", default="1,16,64")
     parser.add_argument("--modes", default="record,motion")
     parser.add_argument("--clients", default="voreltd,ffmpeg,ffmpeg-keys",
-                        help="voreltd, ffmpeg (the plain reference of each mode), ffmpeg-keys (record mode only)")
+                        help="voreltd, ffmpeg (the plain reference of each mode), ffmpeg-keys (record mode only), "
+                             "voreltd-analytics (motion mode only)")
     parser.add_argument("--seconds", type=int, default=30, help="measured window of each phase")
     parser.add_argument("--settle", type=float, default=5, help="seconds between all streams flowing and the window")
     parser.add_argument("--rounds", type=int, default=2)
@@ -588,7 +631,8 @@ def main():
     args = parser.parse_args()
     args.streams = [int(value) for value in args.streams.split(",")]
     modes = args.modes.split(",")
-    clients = {"voreltd": DaemonClient, "ffmpeg": FfmpegClients, "ffmpeg-keys": FfmpegKeyframeClients}
+    clients = {"voreltd": DaemonClient, "ffmpeg": FfmpegClients, "ffmpeg-keys": FfmpegKeyframeClients,
+               "voreltd-analytics": AnalyticsDaemonClient}
     chosen = [clients[name] for name in args.clients.split(",")]
     args.daemon = os.path.abspath(args.daemon)
     # The daemon takes only an absolute recording folder.
