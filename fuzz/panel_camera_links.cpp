@@ -1,11 +1,13 @@
 // Fuzzes the reading of a fire-alarm panel's camera links, the setting "cameralinks" as the settings
 // file or a "set" line gives it: a link set on top of any text is then read as set, and every other
 // link reads as it did before.
-#include "devices/device_mervicacruise.h"
+#include "devices/tests/device_services_fake.h"
+#include "fieldio/device_mervicacruise.h"
 #include "fuzz_check.h"
 #include "fuzz_init.h"
 #include "objects/setting_set.h"
 #include "objects/tests/core_services_fake.h"
+#include "runtime/service.h"
 #include "text/utf8.h"
 
 #include <cstddef>
@@ -18,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     // No core: the save request of each change goes nowhere.
     static objects_fixture::WithoutCore const withoutCore;
-    static auto* const panel = new dvrDevice_mervicacruise(nullptr);
+    static dvr::Installed<dvr::DeviceServices, devices_fixture::DeviceServicesFake> const services;
+    static auto* const panel = new dvrDevice_mervicacruise();
 
     std::string const text(reinterpret_cast<char const*>(data), size);
     if (dvr::findInvalidUTF8(text) != std::string::npos || text.find('\0') != std::string::npos)

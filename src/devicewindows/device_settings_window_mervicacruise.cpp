@@ -1,8 +1,8 @@
 // The fire-alarm panel's settings page: the grid of panel devices, its refresh and its two handlers.
 #include "devicewindows/device_settings_window_mervicacruise.h"
 
-#include "devices/device_mervicacruise.h"
 #include "devicewindows/mervica_device_registers_dialog.h"
+#include "fieldio/device_mervicacruise.h"
 #include "objects/core_services.h"
 #include "tools/string_conversion.h"
 #include "window/device_settings_window_creators.h"

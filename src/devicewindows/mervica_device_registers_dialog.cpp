@@ -1,7 +1,7 @@
 // The registers dialog of one panel device: its rows and the rewrite of their meanings.
 #include "devicewindows/mervica_device_registers_dialog.h"
 
-#include "devices/device_mervicacruise.h"
+#include "fieldio/device_mervicacruise.h"
 #include "window/window_containers.h"
 #include "window/window_text_input.h"
 

@@ -2,7 +2,7 @@
 // panel device of a fire-alarm panel, with its meaning.
 #pragma once
 
-#include "devices/mervica_device.h"
+#include "fieldio/mervica_device.h"
 #include "runtime/shared_object.h"
 #include "window/window.h"
 

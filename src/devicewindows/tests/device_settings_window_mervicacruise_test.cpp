@@ -5,11 +5,11 @@
 #include "devicewindows/device_settings_window_mervicacruise.h"
 
 #include "core/device_commands.h"
-#include "devices/device_mervicacruise.h"
 #include "devicewindows/device_settings_window_pos.h"
 #include "devicewindows/mervica_device_registers_dialog.h"
 #include "devicewindows/tests/device_windows_fixture.h"
 #include "editors/tests/editors_fixture.h"
+#include "fieldio/device_mervicacruise.h"
 #include "objects/setting_set.h"
 #include "pos/pos_abstract_manager.h"
 #include "pos/pos_abstract_server.h"
@@ -37,7 +37,7 @@ using dvr::UString;
 // A panel whose configuration and register values the test stores, as reading the panel would.
 class FedPanel : public dvrDevice_mervicacruise {
 public:
-    FedPanel() : dvrObject(nullptr), dvrDevice_mervicacruise(nullptr)
+    FedPanel() : dvrObject(nullptr)
     {
         getSettingSet()->addHidden(dvr::US("name"), DVR_VALUE_STRING);
         getSettingSet()->setSn(dvr::US("name"), dvr::US("Hall panel"));
@@ -339,7 +339,7 @@ SUITE(FireAlarmPanelWindow)
             "<window draggable=\"true\" fullscreen=\"false\" height=\"220\" id=\"mervicadeviceregistersdialog\" "
             "resizable=\"true\" title=\"Device registers\" type=\"dialog\" width=\"440\">"
             "<content id=\"mervicadeviceregisters\" title=\"\"><list>" +
-                rowOf("FireUnit", "0x0002") + rowOf("DisableUnit", "No value") + rowOf(" FaultUnit", "No value") +
+                rowOf("FireUnit", "Fire Smoke") + rowOf("DisableUnit", "No value") + rowOf(" FaultUnit", "No value") +
                 "</list></content></window>",
             window_fixture::xmlOf(dialog));
 
@@ -351,13 +351,14 @@ SUITE(FireAlarmPanelWindow)
         };
         // New values rewrite the meanings on the page's thread; a configuration read leaves them.
         std::thread([this] { fed().storeRegisterValues({{32400, std::nullopt}, {32401, 0x0100}}); }).join();
-        CHECK((meanings() == std::vector<std::string>{"0x0002", "No value", "No value"}));
+        CHECK((meanings() == std::vector<std::string>{"Fire Smoke", "No value", "No value"}));
         page.queue.runPending();
-        CHECK((meanings() == std::vector<std::string>{"No value", "0x0100", ""}));
+        CHECK((meanings() == std::vector<std::string>{"No value", "The device is not disabled", ""}));
         fed().storeRegisterValues({{32400, 0x0001}});
         std::thread([this] { fed().storeConfiguration(configuration()); }).join();
         page.queue.runPending();
-        CHECK((meanings() == std::vector<std::string>{"0x0001", "0x0100", ""}));
+        CHECK((meanings() == std::vector<std::string>{"Fire is detected. Detector type is unknown",
+                                                      "The device is not disabled", ""}));
         page.withdraw(dialog);
     }
 

@@ -5,6 +5,7 @@ Prints "port N" once listening (on the port given as the first argument, 0 for o
 Commands, one per line; each is answered by one line:
   di B0 B1 ...  sets the discrete inputs from address 0 ("ok")
   coils N       the first N coils as digits ("coils 0101...")
+  ir A V        sets the input register at address A to V ("ok")
   writes        the number of coil-write requests answered so far ("writes N")
   stop          closes the listener and every connection ("stopped"): the unit goes away
   start         listens again on the same port ("started")
@@ -63,6 +64,9 @@ async def main():
             break
         if words[0] == "di":
             store.setValues(2, 0, [int(w) for w in words[1:]])
+            reply("ok")
+        elif words[0] == "ir":
+            store.setValues(4, int(words[1]), [int(words[2])])
             reply("ok")
         elif words[0] == "coils":
             reply("coils " + "".join("1" if v else "0" for v in store.getValues(1, 0, int(words[1]))))
