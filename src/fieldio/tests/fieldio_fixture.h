@@ -71,6 +71,11 @@ public:
         std::lock_guard const lock(m_lock);
         m_lines.push_back(text);
     }
+    void clear()
+    {
+        std::lock_guard const lock(m_lock);
+        m_lines.clear();
+    }
     std::vector<std::string> lines() const
     {
         std::lock_guard const lock(m_lock);
