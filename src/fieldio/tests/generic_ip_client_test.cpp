@@ -125,9 +125,9 @@ SUITE(GenericIPClient)
         // Ten seconds are not more than the time-out, the next attempt after them is.
         clock.advance(dvrTime(5, 0));
         nextAttempt();
-        CHECK(eventually([&] { return static_cast<bool>(error()); }));
+        // The error is listed before its properties are filled in: wait for its description.
+        CHECK(eventually([&] { return error() && error()->description.getValue() == dvr::US("Connection failure"); }));
         CHECK(!error()->resolved.getValue());
-        CHECK(error()->description.getValue() == dvr::US("Connection failure"));
         CHECK(client.isBroken());
 
         fieldio_test::PythonPeer peer("tcp_peer.py");
