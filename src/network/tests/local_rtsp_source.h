@@ -22,8 +22,10 @@ public:
     // GStreamer modules or elements it needs are not installed.
     // reportRtcp: the source prints the RTCP packets clients send it, which waitForOutput finds.
     // lifetime: the seconds after which the source ends itself even if the test never stops it.
+    // extra: further options of the script (such as "--picture" and its picture).
     explicit LocalRtspSource(std::string const& auth, int port = 0, std::string const& user = "admin",
-                             std::string const& password = "secret", bool reportRtcp = false, int lifetime = 90)
+                             std::string const& password = "secret", bool reportRtcp = false, int lifetime = 90,
+                             std::vector<std::string> const& extra = {})
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -39,6 +41,7 @@ public:
                                          "--password",       password,   "--lifetime", std::to_string(lifetime)};
         if (reportRtcp)
             args.push_back("--report-rtcp");
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string const& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -104,6 +107,14 @@ public:
             ::waitpid(m_pid, nullptr, 0);
             m_pid = -1;
         }
+    }
+
+    // Sends the running source a signal (the script turns its picture black on SIGUSR1 and back on
+    // SIGUSR2).
+    void signal(int number) const
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, number);
     }
 
     int port() const { return m_port; }
