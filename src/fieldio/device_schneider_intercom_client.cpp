@@ -1,6 +1,7 @@
 // The intercom client device: its settings, its registration and the protocol thread of a connection.
 #include "fieldio/device_schneider_intercom_client.h"
 
+#include "devices/device_services.h"
 #include "devices/type_registry.h"
 #include "fieldio/intercom_protocol.h"
 #include "fieldio/translate.h"

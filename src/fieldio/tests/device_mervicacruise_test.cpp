@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+using dvr::testing::eventually;
+
 namespace {
 
 class FedPanel : public dvrDevice_mervicacruise {

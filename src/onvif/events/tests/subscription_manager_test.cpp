@@ -13,6 +13,7 @@
 #include "xml/xml_element.h"
 
 #include <UnitTest++/UnitTestPP.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <set>
