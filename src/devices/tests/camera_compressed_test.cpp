@@ -86,7 +86,10 @@ struct CompressedFixture {
     camera_fixture::Services services;
     objects_fixture::MainLoopFake mainLoop;
     dvr::Installed<dvr::GlobalState, DecodingGlobals> globals;
-    RecorderCamera camera;
+    // On the heap: the thread sanitizer forgets the locks of freed memory, but not of a stack frame
+    // that the next test's fixture reuses, where it would take one test's locks for another's.
+    std::unique_ptr<RecorderCamera> const owned = std::make_unique<RecorderCamera>();
+    RecorderCamera& camera = *owned;
 };
 
 // Whether the camera's decoder for the codec and size decodes the frame; the decoder is made first

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -65,7 +66,10 @@ public:
 
 struct RecordingFixture : camera_fixture::Services {
     objects_fixture::MainLoopFake mainLoop;
-    RecordingCamera camera;
+    // On the heap: the thread sanitizer forgets the locks of freed memory, but not of a stack frame
+    // that the next test's fixture reuses, where it would take one test's locks for another's.
+    std::unique_ptr<RecordingCamera> const owned = std::make_unique<RecordingCamera>();
+    RecordingCamera& camera = *owned;
     dvrSettingSet& settings = *camera.getSettingSet();
     dvrSettingSet globals;
     dvrFrameProcessing state;

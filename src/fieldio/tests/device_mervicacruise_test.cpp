@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,17 +36,27 @@ public:
     using dvrDevice_mervicacruise::storeRegisterValues;
 };
 
-// The codes of the panel's flag-10 news, in order.
+// The codes of the panel's flag-10 news, in order; told on the poll's worker, read by the test.
 class NewsLog : public dvrObserver {
 public:
     ~NewsLog() override { detachNotifiers(); }
     void receiveNotify(dvrNotifier*, dvrNotifyFlag flag, dvrNotifyData* data) override
     {
         if (auto const* const news = dynamic_cast<MervicaNotify const*>(data);
-            news != nullptr && flag == DVR_NOTIFY_CHANGED)
-            codes.push_back(news->code);
+            news != nullptr && flag == DVR_NOTIFY_CHANGED) {
+            std::lock_guard const lock(m_lock);
+            m_codes.push_back(news->code);
+        }
     }
-    std::vector<int> codes;
+    std::vector<int> codes() const
+    {
+        std::lock_guard const lock(m_lock);
+        return m_codes;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<int> m_codes;
 };
 
 std::string base64(std::string const& text)
@@ -141,7 +152,7 @@ SUITE(MervicacruiseDevice)
         panel.storeRegisterValues({{30001, std::nullopt}, {39999, std::nullopt}});
         CHECK(!panel.getLatestRegisterValue(30001));
         panel.storeRegisterValues({{39999, std::nullopt}});
-        CHECK((news.codes == std::vector<int>{MervicaNotify::RegistersChanged, MervicaNotify::RegistersChanged}));
+        CHECK((news.codes() == std::vector<int>{MervicaNotify::RegistersChanged, MervicaNotify::RegistersChanged}));
 
         MervicaDevice twelve;
         twelve.m_data.resize(2);
@@ -156,8 +167,8 @@ SUITE(MervicacruiseDevice)
         CHECK(!panel.getDeviceByDeviceId(14));
         panel.storeConfigurationFailure();
         CHECK(panel.getAllDevices().empty() && !panel.getDeviceByDeviceId(12));
-        CHECK((news.codes == std::vector<int>{MervicaNotify::RegistersChanged, MervicaNotify::RegistersChanged,
-                                              MervicaNotify::ConfigurationRead, MervicaNotify::ConfigurationFailed}));
+        CHECK((news.codes() == std::vector<int>{MervicaNotify::RegistersChanged, MervicaNotify::RegistersChanged,
+                                                MervicaNotify::ConfigurationRead, MervicaNotify::ConfigurationFailed}));
     }
 
     TEST_FIXTURE(PanelFixture, AnUploadedConfigurationIsLoadedForTheUnit)
@@ -176,17 +187,19 @@ SUITE(MervicacruiseDevice)
         panel.handleCommand(fieldio_test::setLine(name, "unitid", "1"));
 
         // A rejected file leaves no device and is emptied, so it is not saved.
-        news.codes.clear();
+        std::size_t const before = news.codes().size();
         panel.handleCommand(
             fieldio_test::setLine(name, "readconfig", base64("1;4;40001;FireUnit;7;;;;2;;;3;;x;y;"), true));
         CHECK(panel.getAllDevices().empty());
         CHECK(panel.getSettingSet()->getS(dvr::US("readconfig")).empty());
-        CHECK(std::count(news.codes.begin(), news.codes.end(), MervicaNotify::ConfigurationFailed) == 1);
+        std::vector<int> const rejected = news.codes();
+        CHECK(std::count(rejected.begin() + static_cast<std::ptrdiff_t>(before), rejected.end(),
+                         MervicaNotify::ConfigurationFailed) == 1);
         // Text that is not base64 reads as an empty configuration and stays.
         panel.handleCommand(fieldio_test::setLine(name, "readconfig", "not base64!", true));
         CHECK(panel.getAllDevices().empty());
         CHECK_EQUAL("not base64!", panel.getSettingSet()->getS(dvr::US("readconfig")).getUTF8());
-        CHECK_EQUAL(static_cast<int>(MervicaNotify::ConfigurationRead), news.codes.back());
+        CHECK_EQUAL(static_cast<int>(MervicaNotify::ConfigurationRead), news.codes().back());
         panel.removeObserver(&news, DVR_NOTIFY_CHANGED);
     }
 
@@ -230,7 +243,8 @@ SUITE(MervicacruiseDevice)
         CHECK_EQUAL("started", unit.ask("start"));
         CHECK(eventually([&] { return value(30011) == std::optional<std::uint16_t>(4); }));
         CHECK_EQUAL(1u, lines().size());
-        CHECK(std::count(news.codes.begin(), news.codes.end(), MervicaNotify::RegistersChanged) >= 4);
+        std::vector<int> const codes = news.codes();
+        CHECK(std::count(codes.begin(), codes.end(), MervicaNotify::RegistersChanged) >= 4);
         panel.deinit();
         panel.removeObserver(&news, DVR_NOTIFY_CHANGED);
     }

@@ -30,6 +30,9 @@ class WebViewTimeline : public dvrTimeline {
 public:
     static constexpr int s_width = 172800;
     using dvrTimeline::dvrTimeline;
+    // Detached before its own part goes, so that a notice another thread is handing it never meets a
+    // half-destroyed timeline.
+    ~WebViewTimeline() override { detachNotifiers(); }
     void paint(bool) override {}
     int GetWidth() const override { return s_width; }
 };
