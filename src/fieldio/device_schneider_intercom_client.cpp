@@ -42,8 +42,9 @@ constexpr unsigned challengeCharacters = 32;
 } // namespace
 
 // The protocol of one connection. Owned by the device; started by onConnectionOpened and ended
-// (asked, then joined) by endThread. Its checkForAbort ends any receive or send once the device asks
-// it to stop or sc_idleSeconds passed without a received byte.
+// (asked, then joined) by endThread. Its checkForAbort ends a receive once the device asks it to stop
+// or sc_idleSeconds passed without a received byte; a send ends only when asked to stop, so that the
+// silence an idle frame answers never breaks that frame's own send.
 class Device_SchneiderIntercomClient::Thread : public dvrAbortChecker {
 public:
     explicit Thread(Device_SchneiderIntercomClient& device) : m_device(device), m_lastActivity(dvrTime::now().secs())
@@ -190,7 +191,7 @@ private:
     }
     bool send(void const* data, unsigned length)
     {
-        return m_connection->sendData(data, length, this) == static_cast<int>(length);
+        return m_connection->sendData(data, length, &m_stopOnly) == static_cast<int>(length);
     }
     void touch() { m_lastActivity = dvrTime::now().secs(); }
     bool silent() const { return dvrTime::now().secs() > m_lastActivity + sc_idleSeconds - 1; }
@@ -199,7 +200,12 @@ private:
     dvrSharedObject<dvrNetwork> m_connection; // the thread's own copy: stays open while it runs
     std::atomic<bool> m_stop = false;
     std::atomic<std::int32_t> m_lastActivity; // s of the replaceable clock
-    std::thread m_thread;                     // last: started once the members above exist
+    struct StopOnly : dvrAbortChecker {
+        explicit StopOnly(std::atomic<bool> const& stop) : m_stop(stop) {}
+        bool checkForAbort() override { return m_stop; }
+        std::atomic<bool> const& m_stop;
+    } m_stopOnly{m_stop};
+    std::thread m_thread; // last: started once the members above exist
 };
 
 Device_SchneiderIntercomClient::Device_SchneiderIntercomClient() : dvrObject(deviceServices().core())

@@ -172,14 +172,14 @@ SUITE(WebViewCameras)
         };
         REQUIRE CHECK(
             dvr::testing::eventually("both cameras on the view", [&] { return shown->getCameras()->size() == 2; }));
-        CHECK_EQUAL(2u, shown->restingCameraCount());
+        // The view takes a camera in before it rests it: each state is waited for, not assumed.
+        auto const resting = [&shown](std::size_t count) { return shown->restingCameraCount() == count; };
+        CHECK(dvr::testing::eventually("both resting while live", [&] { return resting(2); }));
         CHECK_EQUAL(0u, capturing());
         view("cmd", "stop");
-        CHECK(dvr::testing::eventually("both capturing while paused", [&] { return capturing() == 2; }));
-        CHECK_EQUAL(0u, shown->restingCameraCount());
+        CHECK(dvr::testing::eventually("both capturing while paused", [&] { return capturing() == 2 && resting(0); }));
         view("cmd", "live");
-        CHECK(dvr::testing::eventually("both resting live again", [&] { return capturing() == 0; }));
-        CHECK_EQUAL(2u, shown->restingCameraCount());
+        CHECK(dvr::testing::eventually("both resting live again", [&] { return capturing() == 0 && resting(2); }));
     }
 
     // Once a second while live: for each shown camera an "audiospectrum" (when its audio is set up
