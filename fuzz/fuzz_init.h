@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace fuzzing {
 
@@ -27,6 +28,18 @@ inline void abortOnAssert(wxString const& file, int line, wxString const& func, 
                  static_cast<char const*>(file.utf8_str()), line, static_cast<char const*>(cond.utf8_str()),
                  static_cast<char const*>(msg.utf8_str()));
     std::abort();
+}
+
+// Once per process: a zone with summer time, so that local readings in the skipped and the repeated
+// hour occur.
+inline void useSummerTimeZone()
+{
+    static bool const set = [] {
+        setenv("TZ", "Europe/Helsinki", 1);
+        tzset();
+        return true;
+    }();
+    (void)set;
 }
 
 inline void start()

@@ -86,13 +86,7 @@ void readWithEveryBody(dvr::UString const& input)
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    static bool const zoneSet = [] {
-        // A zone with summer time, so that local readings in the skipped and the repeated hour occur.
-        setenv("TZ", "Europe/Helsinki", 1);
-        tzset();
-        return true;
-    }();
-    (void)zoneSet;
+    fuzzing::useSummerTimeZone();
     boost::optional<dvr::UString> const text =
         dvr::UString::tryFromUTF8(std::string(reinterpret_cast<char const*>(data), size));
     if (!text)

@@ -67,13 +67,7 @@ void fuzzMillis(dvr::UString const& text)
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    static bool const zoneSet = [] {
-        // A zone with summer time, so that the skipped and the repeated hour are reached.
-        setenv("TZ", "Europe/Helsinki", 1);
-        tzset();
-        return true;
-    }();
-    (void)zoneSet;
+    fuzzing::useSummerTimeZone();
     dvr::UString const text = dvr::UString::fromUTF8(std::string(reinterpret_cast<char const*>(data), size));
     fuzzDuration(text);
     fuzzDateTime(text);

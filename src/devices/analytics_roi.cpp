@@ -155,34 +155,31 @@ void ROI::translate(float dx, float dy)
     translateLine(m_points, dx, dy);
 }
 
-void ROI::translatepoint(int index, float dx, float dy)
+Point* ROI::pointAt(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_points.size()) {
         wxFAIL_MSG("area point index out of range");
-        return;
+        return nullptr;
     }
-    Point& point = m_points[static_cast<std::size_t>(index)];
-    point.x += dx;
-    point.y += dy;
+    return &m_points[static_cast<std::size_t>(index)];
+}
+
+void ROI::translatepoint(int index, float dx, float dy)
+{
+    if (Point* const point = pointAt(index)) {
+        point->x += dx;
+        point->y += dy;
+    }
 }
 
 void ROI::translatepoint(int index, float dx, float dy, Point const& min, Point const& max)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_points.size()) {
-        wxFAIL_MSG("area point index out of range");
+    Point* const point = pointAt(index);
+    if (point == nullptr)
         return;
-    }
-    Point& point = m_points[static_cast<std::size_t>(index)];
-    point.x += dx;
-    point.y += dy;
-    if (point.x < min.x)
-        point.x = min.x;
-    if (point.y < min.y)
-        point.y = min.y;
-    if (point.x > max.x)
-        point.x = max.x;
-    if (point.y > max.y)
-        point.y = max.y;
+    // The lower bound first, so that bounds the wrong way round give the upper one.
+    point->x = std::min(std::max(point->x + dx, min.x), max.x);
+    point->y = std::min(std::max(point->y + dy, min.y), max.y);
 }
 
 unsigned ROI::getClosestPoint(Point const& p, float& distance) const

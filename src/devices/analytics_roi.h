@@ -102,6 +102,8 @@ public:
     dvr::UString serializePoints() const;
 
 private:
+    // The point at index, or null (an assertion) when there is none.
+    Point* pointAt(int index);
     std::vector<Point> m_points;
     std::int32_t m_id;
     dvr::UString m_title;
