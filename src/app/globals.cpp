@@ -251,9 +251,8 @@ void finishInitializing()
 
 void deleteEntityManager()
 {
+    dvr::deleteEntityManagerWriter();
     dvrMutexLocker lock(g_entityManagerMutex);
-    delete g_entityManagerWriter;
-    g_entityManagerWriter = nullptr;
     delete g_entityManager;
     g_entityManager = nullptr;
 }

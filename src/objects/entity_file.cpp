@@ -21,6 +21,7 @@
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 dvrEntitySynchronizer_file* g_entityManagerWriter = nullptr;
 
@@ -226,6 +227,16 @@ bool writeSettingsFile(UString const& fileName, UString const& text)
     if (writeSHA1sumFileForContent(fileName, content))
         reportWrite(fileName, boost::none);
     return true;
+}
+
+void deleteEntityManagerWriter()
+{
+    dvrEntitySynchronizer_file* writer = nullptr;
+    {
+        dvrMutexLocker const lock(g_entityManagerMutex);
+        writer = std::exchange(g_entityManagerWriter, nullptr);
+    }
+    delete writer;
 }
 
 } // namespace dvr

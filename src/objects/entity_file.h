@@ -24,7 +24,8 @@ class Task;
 // writer of this file does the same without backups.
 //
 // Made by start-up under g_entityManagerMutex held for writing, with the system flag set, right after
-// the manager; destroyed the same way before it; g_entityManagerWriter points to it meanwhile. Its tick
+// the manager; destroyed before it by deleteEntityManagerWriter, without that hold; g_entityManagerWriter
+// points to it meanwhile. Its tick
 // (DVR_NOTIFY_REFRESH, about every 100 ms) comes from the main loop; changes arrive on any thread; the
 // save runs on a worker of the scheduler under the creator's login. Times are whole seconds of the
 // replaceable clock (dvrTime::now).
@@ -75,5 +76,10 @@ namespace dvr {
 // "settingsfilefail-" and the file name (details: the file name) and leaves the old file in place;
 // success resolves it. True when the file holds text afterwards.
 bool writeSettingsFile(UString const& fileName, UString const& text);
+
+// Takes g_entityManagerWriter out of reach and destroys it. The destruction waits for a save that is
+// running, and a save raises and resolves system errors through the manager under its mutex, so the
+// mutex is held only while the pointer is taken.
+void deleteEntityManagerWriter();
 
 } // namespace dvr

@@ -257,12 +257,15 @@ std::optional<int> DaemonProcess::wait(std::chrono::milliseconds timeout)
         if (done == pid_)
             break;
         if (std::chrono::steady_clock::now() >= deadline) {
-            // A daemon that does not end: show where each of its threads stands before it goes.
-            std::fprintf(stderr, "The daemon did not end in time; its threads:\n%s\n",
-                         shellOutput("gdb -p " + std::to_string(pid_) +
-                                         " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null | grep -E '^(Thread|#)'",
-                                     60)
-                             .c_str());
+            // A daemon that does not end: show where each of its threads stands before it goes, the main
+            // thread first (a cut log keeps its start).
+            std::fprintf(
+                stderr, "The daemon did not end in time; its threads:\n%s\n",
+                shellOutput("gdb -p " + std::to_string(pid_) +
+                                " -batch -nx -ex 'thread 1' -ex 'bt 30' -ex 'thread apply all bt 30' 2>/dev/null"
+                                " | grep -E '^(Thread|#|\\[Current)'",
+                            60)
+                    .c_str());
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
             pid_ = -1;

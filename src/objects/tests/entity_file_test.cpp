@@ -5,6 +5,7 @@
 
 #include "objects/entity_manager.h"
 #include "objects/tests/recorder_fixture.h"
+#include "runtime/mutex.h"
 #include "runtime/task_scheduler.h"
 #include "testing/case_check.h"
 #include "testing/eventually.h"
@@ -17,8 +18,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -87,7 +92,8 @@ public:
 
 private:
     dvr::TaskScheduler* const m_scheduler = new dvr::TaskScheduler(1);
-    std::optional<objects_fixture::InstalledCoreServices<objects_fixture::SchedulerFake>> m_installed{std::in_place, m_scheduler};
+    std::optional<objects_fixture::InstalledCoreServices<objects_fixture::SchedulerFake>> m_installed{std::in_place,
+                                                                                                      m_scheduler};
 };
 
 // The core's settings writer replaced by one that counts the texts it is given.
@@ -290,6 +296,57 @@ TEST(EntityFileSavesAfterTicks)
     }
     // Shut-down saves once more.
     CHECK_EQUAL(4u, writer.count());
+}
+
+// A save that raises or resolves a system error while the process's writer is destroyed: the
+// destruction waits for that save, and the save gets the manager's mutex.
+class ErrorRaisingWriter final : public objects_fixture::CoreServicesFake {
+public:
+    bool entered() const { return m_entered.load(); }
+
+    bool writeSettings(UString const&, UString const&, bool) override
+    {
+        if (m_entered.exchange(true))
+            return true;
+        // Whoever destroys the writer takes the mutex for writing at once if it ever does: wait a
+        // bounded while for that, then ask for the mutex as an error report does.
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            bool free = false;
+            dvrMutexLocker const probe(g_entityManagerMutex, &free, true);
+            if (!free)
+                break;
+            std::this_thread::yield();
+        }
+        dvr::resolveSystemError("a");
+        return true;
+    }
+
+private:
+    std::atomic<bool> m_entered{false};
+    dvr::ScopedService<dvr::CoreServices> const m_installed{this};
+};
+
+TEST(EntityFileWriterGoesWhileItsSaveReportsThroughTheManager)
+{
+    dvr::testing::TempFolder folder;
+    auto const file = folder.write("entities.conf", "+\n");
+    Setup setup(12345);
+    dvr::FixedClock clock(dvrTime(5000));
+    ErrorRaisingWriter writer;
+    Scheduler scheduler;
+    g_entityManagerWriter = new dvrEntitySynchronizer_file(pathOf(file), boost::none);
+    dvr::systemError("a", "one", "");
+    clock.set(dvrTime(6000));
+    g_entityManagerWriter->receiveNotify(nullptr, DVR_NOTIFY_REFRESH, nullptr);
+    REQUIRE CHECK(eventually([&] { return writer.entered(); }));
+
+    auto destroyed = std::async(std::launch::async, [] { dvr::deleteEntityManagerWriter(); });
+    if (destroyed.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "The writer's destruction and its running save wait for each other\n");
+        std::_Exit(EXIT_FAILURE);
+    }
+    CHECK(g_entityManagerWriter == nullptr);
 }
 
 } // namespace
