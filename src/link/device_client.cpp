@@ -138,9 +138,8 @@ void dvrDevice_client::addSettings()
         dvr::UString::format(
             US("%s: %s\n\n%s: %s\n\n%s: %s"), policies[0],
             tr("Uses encryption if the server allows encrypted connections; otherwise connects without encryption."),
-            policies[1],
-            tr("If the server does not allow encrypted connections, closes the connection immediately."), policies[2],
-            tr("Does not use encrypted connections even if the server allows them.")),
+            policies[1], tr("If the server does not allow encrypted connections, closes the connection immediately."),
+            policies[2], tr("Does not use encrypted connections even if the server allows them.")),
         {DVR_CHOICE, DVR_VALUE_INT});
     for (int choice = 0; choice < 3; ++choice)
         settings.addOption(US("encryptionpolicy"), policies[choice], choice);
@@ -561,8 +560,8 @@ void dvrDevice_client::createConnection(dvrSharedObject<dvrNetwork> const& netwo
 
 // ---- handshake ----
 
-dvrSharedObject<dvrResponseHandler>
-dvrDevice_client::handler(void (dvrDevice_client::*receive)(unsigned char*, unsigned, unsigned))
+dvrSharedObject<dvrResponseHandler> dvrDevice_client::handler(void (dvrDevice_client::*receive)(unsigned char*,
+                                                                                                unsigned, unsigned))
 {
     return dvrSharedObject<dvrResponseHandler>(new dvrResponseHandlerAdapter<dvrDevice_client>(this, receive));
 }
@@ -692,6 +691,9 @@ void dvrDevice_client::handshakeDone(bool success)
         if (success) {
             setConnection(dvrSharedObject<dvrConnection>(
                 new dvrConnection(link->getClient(), State::Connected, link->getThread())));
+            // Under the connection mutex: a request entered from here on is sent by its sender
+            // alone, one entered before by the renewal alone.
+            m_requests.startLogin();
             wxLogMessage("[CLIENT] Login successful!");
         } else {
             m_supervision.requestClose();
@@ -768,8 +770,14 @@ std::uint32_t dvrDevice_client::processRequest(Request const& request, bool send
     return id;
 }
 
-// Queues the frame of an entered request for the client thread.
+// Queues the frame of an entered request for the client thread, once per login.
 void dvrDevice_client::sendRequest(std::uint32_t id)
+{
+    if (m_requests.claimSend(id))
+        writeRequest(id);
+}
+
+void dvrDevice_client::writeRequest(std::uint32_t id)
 {
     dvrSharedObject<dvrConnection> const link = getConnection();
     {

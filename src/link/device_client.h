@@ -104,6 +104,8 @@ public:
                                  std::int32_t interval, bool once, bool renewAfterLogin, bool send) override;
     std::uint32_t processRequest(Request const& request, bool send);
     void sendRequest(std::uint32_t id);
+    // Queues the request's frame whether or not it went out on this login already.
+    void writeRequest(std::uint32_t id);
     bool deleteRequests(std::uint32_t id) override;
     static std::string requestFrame(std::uint32_t id, Request const& request);
     static std::string deletionLine(std::uint32_t id);

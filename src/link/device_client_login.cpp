@@ -105,8 +105,8 @@ void dvrDevice_client::onLoginSuccessful()
     standing(&dvrDevice_client::receiveObjectList, "listobjects t=all", -1);
 
     // Requests that outlive a lost link are sent again under their ids, in the order of their ids.
-    for (std::uint32_t const id : m_requests.renewedIds())
-        sendRequest(id);
+    for (std::uint32_t const id : m_requests.takeRenewal())
+        writeRequest(id);
 }
 
 void dvrDevice_client::receivePing(unsigned char* data, unsigned length, unsigned)
@@ -119,7 +119,6 @@ void dvrDevice_client::receivePing(unsigned char* data, unsigned length, unsigne
     if (std::fabs(difference) >= 120)
         wxLogWarning(wxGetTranslation("Local and remote times differ by %.1f seconds!"), difference);
 }
-
 
 // Answer handlers of the login-time requests, run on the client thread (answer bytes, length and
 // request id; a zero byte follows the bytes). Malformed answers are skipped, never fatal.

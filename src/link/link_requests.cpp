@@ -33,6 +33,8 @@ void LinkRequests::enter(std::uint32_t id, LinkRequest const& request)
 {
     std::lock_guard lock(m_mutex);
     m_requests[id] = request;
+    // An id used again after a wrap of the counter is a new request.
+    m_sentThisLogin.erase(id);
 }
 
 bool LinkRequests::erase(std::uint32_t id)
@@ -43,6 +45,7 @@ bool LinkRequests::erase(std::uint32_t id)
         return false;
     LinkRequest const dropped = std::move(entry->second);
     m_requests.erase(entry);
+    m_sentThisLogin.erase(id);
     return true;
 }
 
@@ -50,6 +53,8 @@ void LinkRequests::clear()
 {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
+    m_sentThisLogin.clear();
+    m_renewal.clear();
 }
 
 LinkRequest const* LinkRequests::find(std::uint32_t id) const
@@ -79,6 +84,25 @@ std::vector<std::uint32_t> LinkRequests::renewedIds() const
         if (request.renewAfterLogin)
             renewed.push_back(id);
     return renewed;
+}
+
+void LinkRequests::startLogin()
+{
+    std::lock_guard lock(m_mutex);
+    m_renewal = renewedIds();
+    m_sentThisLogin = std::set<std::uint32_t>(m_renewal.begin(), m_renewal.end());
+}
+
+std::vector<std::uint32_t> LinkRequests::takeRenewal()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_renewal, {});
+}
+
+bool LinkRequests::claimSend(std::uint32_t id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_sentThisLogin.insert(id).second;
 }
 
 void LinkRequests::queueSend(std::uint32_t id)

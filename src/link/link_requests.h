@@ -64,6 +64,15 @@ public:
     dvrSharedObject<dvrResponseHandler> takeAnswerHandler(std::uint32_t id);
     // The ids of the entries sent again after a login, in the order of their ids.
     std::vector<std::uint32_t> renewedIds() const;
+    // A login succeeded: from now on each entry goes out once on this login. The entries renewed
+    // after a login are taken for the renewal (takeRenewal) and count as sent already, so that a
+    // sender that entered one just before the login does not send it a second time.
+    void startLogin();
+    // The ids the latest login renews, once; empty afterwards.
+    std::vector<std::uint32_t> takeRenewal();
+    // True when the id's frame has not gone out since the latest login, and claims it; false for a
+    // second send of the same id (the server would run it twice and answer it twice).
+    bool claimSend(std::uint32_t id);
 
     // The queues of the client thread: frames to write and deletions to write, each in order.
     void queueSend(std::uint32_t id);
@@ -86,11 +95,13 @@ public:
     bool waitForWork(std::chrono::milliseconds limit);
 
 private:
-    mutable std::recursive_mutex m_mutex; // guards the four below
+    mutable std::recursive_mutex m_mutex; // guards the six below
     std::map<std::uint32_t, LinkRequest> m_requests;
     std::uint32_t m_nextId = 1;
     std::deque<std::uint32_t> m_sendQueue;
     std::deque<std::uint32_t> m_deleteQueue;
+    std::set<std::uint32_t> m_sentThisLogin;
+    std::vector<std::uint32_t> m_renewal;
 
     mutable std::mutex m_activeLock; // guards the two below
     std::set<std::uint32_t> m_activeIds;

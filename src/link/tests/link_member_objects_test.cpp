@@ -89,6 +89,37 @@ SUITE(LinkMemberObjects)
         CHECK(!requests.erase(repeated));
     }
 
+    // Each request goes out once per login: one entered just before a login and renewed by it is not
+    // sent again by its sender, one entered after the login goes out by its sender alone, and an id
+    // entered anew (after a wrap of the counter) is a new request.
+    TEST(ARequestGoesOutOncePerLogin)
+    {
+        LinkRequests requests;
+        dvrSharedObject<dvrResponseHandler> const none;
+        std::uint32_t const before = requests.takeId();
+        requests.enter(before, LinkRequest{dvr::US("sql SELECT 1"), none, -1, false, true});
+        CHECK(requests.claimSend(before));
+        CHECK(!requests.claimSend(before));
+
+        requests.startLogin();
+        CHECK(!requests.claimSend(before));
+        CHECK(requests.takeRenewal() == std::vector<std::uint32_t>{before});
+        CHECK(requests.takeRenewal().empty());
+
+        std::uint32_t const after = requests.takeId();
+        requests.enter(after, LinkRequest{dvr::US("sql SELECT 2"), none, -1, false, true});
+        CHECK(requests.claimSend(after));
+        CHECK(!requests.claimSend(after));
+        CHECK(requests.erase(after));
+        requests.enter(after, LinkRequest{dvr::US("sql SELECT 3"), none, -1, false, true});
+        CHECK(requests.claimSend(after));
+
+        // The next login renews both and lets each go out once more.
+        requests.startLogin();
+        CHECK((requests.takeRenewal() == std::vector<std::uint32_t>{before, after}));
+        CHECK(!requests.claimSend(after));
+    }
+
     // A sent request counts as running until two reports of the server's live requests in a row
     // leave it out.
     TEST(ARequestCountsAsRunningUntilTwoReportsInARowLeaveItOut)

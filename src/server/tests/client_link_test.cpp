@@ -74,6 +74,14 @@ struct RemoteIndexFixture : LinkFixture, servertest::RecordingIndexFixture {
             rows.push_back(row.get(US("r")).getUTF8());
         return rows;
     }
+    // The same rows joined by spaces, for a check that shows what came.
+    static std::string remoteText(dvrDB_sql& db, char const* sql)
+    {
+        std::string text;
+        for (std::string const& row : remoteRows(db, sql))
+            text += (text.empty() ? "" : " ") + row;
+        return text;
+    }
 };
 
 // A camera of the served recorder, without device.
@@ -146,7 +154,8 @@ private:
 };
 
 // The served recorder offers two cameras (the first named by a UUID, the second only by its legacy
-// name), a button and an I/O unit with four inputs and two outputs; "addcamera" of the link makes a client camera as the core does.
+// name), a button and an I/O unit with four inputs and two outputs; "addcamera" of the link makes a client camera as
+// the core does.
 struct MirrorFixture : LinkFixture {
     MirrorFixture()
     {
@@ -186,7 +195,6 @@ struct MirrorFixture : LinkFixture {
     dvrSharedObject<dvrInternalButton> button{new dvrInternalButton};
     dvrSharedObject<ServedIO> io{new ServedIO};
 };
-
 
 // A process-wide error list for one test: the link raises its errors on the opening task's thread.
 class ProcessErrors {
@@ -241,7 +249,6 @@ private:
     std::vector<State> m_states;
 };
 
-
 // A reverse link to the server, which logs in as "alice" and asks the server to log back in to
 // this recorder as "alice" too.
 struct ReverseFixture : LinkFixture {
@@ -265,7 +272,6 @@ struct ReverseFixture : LinkFixture {
 
     dvrDevice_reverse_client reverse{nullptr};
 };
-
 
 } // namespace
 
@@ -291,8 +297,8 @@ SUITE(ClientLink)
         CHECK_EQUAL(dvr::protocol::serialNumber(), linkSettings().getI(US("sernr")));
 
         linkSettings().setI(US("disconnect"), 1);
-        linkSettings().setS(US("peer_fingerprint"),
-                            dvr::UString::fromUTF8(dvrnet::credentialsFileFingerprint(servertest::requestTestCredentials())));
+        linkSettings().setS(US("peer_fingerprint"), dvr::UString::fromUTF8(dvrnet::credentialsFileFingerprint(
+                                                        servertest::requestTestCredentials())));
         REQUIRE CHECK(connectUntil(State::Connected));
         CHECK_EQUAL(pinned, text("peer_fingerprint"));
 
@@ -469,9 +475,8 @@ SUITE(ClientLink)
         REQUIRE CHECK(ready);
         REQUIRE CHECK(connectUntil(State::Connected));
         dvrDB_sql_remote db(&link.getSqlLink(), dvrDB_sql_remote::RecordingDatabase);
-        CHECK((remoteRows(db, "SELECT count(*) AS r FROM Datum WHERE camera = 7") == std::vector<std::string>{"500"}));
-        CHECK((remoteRows(db, "SELECT id AS r FROM Datum WHERE id > 998 ORDER BY id") ==
-               std::vector<std::string>{"999", "1000"}));
+        CHECK_EQUAL("500", remoteText(db, "SELECT count(*) AS r FROM Datum WHERE camera = 7"));
+        CHECK_EQUAL("999 1000", remoteText(db, "SELECT id AS r FROM Datum WHERE id > 998 ORDER BY id"));
 
         std::vector<std::string> const refused = remoteRows(db, "SELECT x AS r FROM Pointer");
         CHECK(refused.size() == 1 && refused[0].rfind("error ", 0) == 0);
@@ -483,7 +488,7 @@ SUITE(ClientLink)
         // A link that is gone sends nothing: the query fails at once instead of waiting.
         linkSettings().setI(US("disconnect"), 1);
         grantOnly({"c_rec"});
-        CHECK((remoteRows(db, "SELECT 1 AS r") == std::vector<std::string>{"error 14"}));
+        CHECK_EQUAL("error 14", remoteText(db, "SELECT 1 AS r"));
     }
 
     // After login the link mirrors the served recorder: two client cameras keyed by the remote UUID
@@ -565,15 +570,14 @@ SUITE(ClientLink)
         TextEvents events("gate opened");
         // The observing request runs once the login-time set is in; an event before it would be missed.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        dvr::Event::postEvent(dvrSharedObject<dvr::Event const>(new dvr::PlainTextEvent(1700000000, US("gate opened"),
-                                                                                       US("north"))));
+        dvr::Event::postEvent(
+            dvrSharedObject<dvr::Event const>(new dvr::PlainTextEvent(1700000000, US("gate opened"), US("north"))));
         CHECK(eventually([&] { return events.seen().size() >= 2; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::vector<std::int64_t> const seen = events.seen();
         REQUIRE CHECK_EQUAL(2u, seen.size());
         CHECK_EQUAL(1700000000, seen[1]);
     }
-
 
     // The link's buttons and custom commands against the server: "connect" opens whatever value is
     // written, "autoconnect" 1 opens a closed link as a lost one (so failures are retried), and each
