@@ -23,18 +23,19 @@ const usersMenu = '#menu [data-submenu="users"]';
 const groupsMenu = '#menu [data-submenu="groups"]';
 
 // Shows the tab that holds the element, as a person does: presses its tab's button when the element
-// lies on a tab not shown.
+// lies on a tab not shown. Through locators, which wait for the element: a page drawn again after an
+// update replaces its nodes under a handle taken before.
 async function reveal(page, box) {
-    const tab = await page.$eval(box, (node) => {
+    const target = page.locator(box).first();
+    const tab = await target.evaluate((node) => {
         const panel = node.closest('[data-type="tab"]');
         if (!panel)
             return -1;
         return Array.from(panel.parentElement.querySelectorAll(':scope > [data-type="tab"]')).indexOf(panel);
     });
     if (tab >= 0) {
-        const area = await page.$(box).then((node) => node.evaluateHandle((n) => n.closest('[data-type="tabarea"]')));
-        const buttons = await area.$$(':scope > .tabs > .tab-button');
-        await buttons[tab].click();
+        const area = target.locator('xpath=ancestor::*[@data-type="tabarea"][1]');
+        await area.locator(':scope > .tabs > .tab-button').nth(tab).click();
     }
 }
 
