@@ -16,8 +16,8 @@ namespace fieldio_test {
 
 class PythonPeer {
 public:
-    // Starts VORELT_TEST_DATA_DIR/script with the arguments under Debian's python3; when its first
-    // line is "port N", port() answers N (else 0).
+    // Starts VORELT_TEST_DATA_DIR/script (script itself when it is an absolute path) with the
+    // arguments under Debian's python3; when its first line is "port N", port() answers N (else 0).
     explicit PythonPeer(std::string const& script, std::vector<std::string> const& arguments = {})
     {
         int in[2];
@@ -35,7 +35,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string const path = std::string(VORELT_TEST_DATA_DIR) + "/" + script;
+        std::string const path = script.starts_with('/') ? script : std::string(VORELT_TEST_DATA_DIR) + "/" + script;
         std::vector<char const*> argv = {"/usr/bin/python3", "-W", "ignore", path.c_str()};
         for (std::string const& argument : arguments)
             argv.push_back(argument.c_str());

@@ -7,6 +7,7 @@ Commands, one per line; each is answered by one line:
   coils N       the first N coils as digits ("coils 0101...")
   ir A V        sets the input register at address A to V ("ok")
   writes        the number of coil-write requests answered so far ("writes N")
+  reads         the number of input-register reads answered so far ("reads N")
   stop          closes the listener and every connection ("stopped"): the unit goes away
   start         listens again on the same port ("started")
   quit          ends the program
@@ -31,12 +32,15 @@ store = ModbusSlaveContext(
 )
 context = ModbusServerContext(slaves={1: store}, single=False)
 writes = 0
+reads = 0
 
 
 def count_writes(response):
-    global writes
+    global writes, reads
     if getattr(response, "function_code", 0) == 15:
         writes += 1
+    elif getattr(response, "function_code", 0) == 4:
+        reads += 1
     return response, False
 
 
@@ -72,6 +76,8 @@ async def main():
             reply("coils " + "".join("1" if v else "0" for v in store.getValues(1, 0, int(words[1]))))
         elif words[0] == "writes":
             reply(f"writes {writes}")
+        elif words[0] == "reads":
+            reply(f"reads {reads}")
         elif words[0] == "stop":
             # No new connections first, then the open ones, also one accepted meanwhile.
             server.server.close()
