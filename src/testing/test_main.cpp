@@ -12,12 +12,58 @@
 #include <UnitTest++/UnitTestPP.h>
 #include <wx/init.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
+
+// The deepest frame of the run that holds none of a test's objects: what lies below it on the stack
+// belongs to the framework's frames or to the test that ran last.
+char const* g_runnerFrame = nullptr;
+
+#if defined(__SANITIZE_THREAD__)
+// The lowest address of the main thread's stack as mapped now: it has grown as deep as any test went.
+std::uintptr_t mappedStackBottom()
+{
+    std::uintptr_t low = 0;
+    if (std::FILE* const maps = std::fopen("/proc/self/maps", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, maps) != nullptr) {
+            if (std::strstr(line, "[stack]") != nullptr) {
+                low = static_cast<std::uintptr_t>(std::strtoull(line, nullptr, 16));
+                break;
+            }
+        }
+        std::fclose(maps);
+    }
+    return low;
+}
+
+// The thread sanitizer never sees a std::mutex end (its destructor does nothing), so a mutex on the
+// stack of one test and another at the same address in a later test count as one, and their lock
+// orders join into cycles that never existed. After each test the mutexes that lay below the
+// runner's frame are forgotten; the framework's own frames there hold none.
+__attribute__((noinline)) void forgetFinishedTestMutexes()
+{
+    std::uintptr_t const bottom = mappedStackBottom();
+    auto const top = reinterpret_cast<std::uintptr_t>(g_runnerFrame) & ~std::uintptr_t{7};
+    if (bottom == 0 || top <= bottom)
+        return;
+    for (std::uintptr_t address = top - 8; address >= bottom; address -= 8)
+        __tsan_mutex_destroy(reinterpret_cast<void*>(address), 0);
+}
+#else
+void forgetFinishedTestMutexes()
+{
+}
+#endif
 
 // The framework's standard reporter, which also lists the tests that took at least a given time.
 class TimingReporter : public UnitTest::TestReporterStdout {
@@ -28,6 +74,7 @@ public:
     {
         if (m_listFrom >= 0 && secondsElapsed >= m_listFrom)
             std::fprintf(stderr, "test time: %8.3f s  %s/%s\n", secondsElapsed, test.suiteName, test.testName);
+        forgetFinishedTestMutexes();
     }
 
 private:
@@ -55,6 +102,14 @@ std::optional<Shard> shardFromEnvironment(bool& malformed)
         return std::nullopt;
     }
     return Shard{k - 1, n};
+}
+
+// Runs the selected tests below a frame of its own, which marks where the tests' stack begins.
+template <typename Selected> __attribute__((noinline)) int runSelected(UnitTest::TestRunner& runner, Selected selected)
+{
+    char frame = 0;
+    g_runnerFrame = &frame;
+    return runner.RunTestsIf(UnitTest::Test::GetTestList(), nullptr, selected, 0);
 }
 
 } // namespace
@@ -91,5 +146,5 @@ int main(int argc, char** argv)
             return false;
         return !shard || position++ % shard->count == shard->index;
     };
-    return runner.RunTestsIf(UnitTest::Test::GetTestList(), nullptr, selected, 0);
+    return runSelected(runner, selected);
 }
