@@ -12,8 +12,9 @@
 //     are those of the frame the child made for that time;
 //   - the reopened store resumes behind every indexed record of its page, and earlier rounds' rows stay
 //     valid (so no later round overwrote an indexed record);
-//   - the frames of the round are indexed without holes, and at most the last second of the frames
-//     the child had queued is missing.
+//   - the frames of the round are indexed without holes, and of the frames the child had queued only
+//     those queued in the last second before the kill are missing (by the clock of their queueing: a
+//     child that the machine starved catches up with a burst of frames, all of them recent).
 // It prints the rounds and the largest loss seen.
 #include "database/db_sql.h"
 #include "store/file_system.h"
@@ -50,7 +51,6 @@ namespace {
 // The stream: 25 frames per second, a keyframe every 25 frames, about 4 Mbit/s (500,000 bytes a
 // second: keyframes near 80,000 bytes, the others near 17,500).
 constexpr std::int64_t frameMs = 40;
-constexpr std::int64_t framesPerSecond = 1000 / frameMs;
 constexpr std::uint64_t gopLength = 25;
 dvrCameraID const camera(5, 0);
 
@@ -128,8 +128,19 @@ dvrFileQueueData frameRecord(std::uint64_t sequence, std::int64_t baseMs)
     return data;
 }
 
-// Records from sequence first on in real time, reporting each queued frame's number on fd, until
-// it is killed.
+// What the child reports of each frame it queued: its number and when it was queued.
+struct QueuedFrame {
+    std::uint64_t sequence = 0;
+    std::int64_t steadyNs = 0; // the steady clock, shared by the two processes
+};
+
+std::int64_t steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Records from sequence first on in real time, reporting each queued frame on fd, until it is killed.
 int runChild(std::string const& folder, std::uint64_t first, std::int64_t baseMs, int fd)
 {
     dvrFileSystem store(storeTable(), U(folder), storeOptions());
@@ -139,7 +150,8 @@ int runChild(std::string const& folder, std::uint64_t first, std::int64_t baseMs
         std::vector<unsigned char> const bytes = payload(sequence);
         if (!store.tryPushFile(bytes.data(), frameRecord(sequence, baseMs), 200))
             continue;
-        if (::write(fd, &sequence, sizeof sequence) != static_cast<ssize_t>(sizeof sequence))
+        QueuedFrame const queued{sequence, steadyNow()};
+        if (::write(fd, &queued, sizeof queued) != static_cast<ssize_t>(sizeof queued))
             return 1;
     }
 }
@@ -154,7 +166,7 @@ public:
     bool prepare()
     {
         auto db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::BackupIndex, UString(SQLITE3_DATABASE_TYPE),
-                                                     U(m_folder + "/index.db"));
+                                                    U(m_folder + "/index.db"));
         if (!db || !dvrIndexSchema::createTables(*db))
             return false;
         dvrIndexSchema::updateIndexDatabase(*db);
@@ -171,7 +183,7 @@ public:
         // Everything the child needs is made before the fork: it only calls exec.
         std::string const firstText = std::to_string(m_next), baseText = std::to_string(m_baseMs),
                           fdText = std::to_string(pipeEnds[1]);
-        char const* const arguments[] = {"crash_harness", "--child", m_folder.c_str(), firstText.c_str(),
+        char const* const arguments[] = {"crash_harness",  "--child",      m_folder.c_str(), firstText.c_str(),
                                          baseText.c_str(), fdText.c_str(), nullptr};
         pid_t const child = ::fork();
         if (child < 0)
@@ -185,14 +197,17 @@ public:
         // Some kills fall into the child's start, where it recovers what the last one left.
         int const delayMs = std::uniform_int_distribution<int>(0, 4000)(m_random);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        std::int64_t const killNs = steadyNow();
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         std::optional<std::uint64_t> lastQueued;
-        std::uint64_t sequence = 0;
-        ssize_t got = 0;
-        while ((got = ::read(pipeEnds[0], &sequence, sizeof sequence)) == static_cast<ssize_t>(sizeof sequence))
-            lastQueued = sequence;
+        std::map<std::uint64_t, std::int64_t> queuedAt;
+        QueuedFrame queued;
+        while (::read(pipeEnds[0], &queued, sizeof queued) == static_cast<ssize_t>(sizeof queued)) {
+            lastQueued = queued.sequence;
+            queuedAt[queued.sequence] = queued.steadyNs;
+        }
         ::close(pipeEnds[0]);
         if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
             return fail("the child ended before it was killed, status " + std::to_string(status));
@@ -216,12 +231,18 @@ public:
         if (indexedEnd > queuedEnd)
             return fail("more frames indexed than queued");
         std::uint64_t const lost = queuedEnd - indexedEnd;
+        // The age at the kill of the oldest frame lost.
+        auto const oldest = queuedAt.find(indexedEnd);
+        std::int64_t const lostAgeMs = lost == 0 || oldest == queuedAt.end() ? 0 : (killNs - oldest->second) / 1000000;
         m_largestLoss = std::max(m_largestLoss, lost);
+        m_largestLossAgeMs = std::max(m_largestLossAgeMs, lostAgeMs);
         m_queued += queuedEnd - first;
-        std::printf("round %3d: killed after %4d ms, %4llu frames queued, %3llu lost\n", index, delayMs,
-                    static_cast<unsigned long long>(queuedEnd - first), static_cast<unsigned long long>(lost));
-        if (lost > static_cast<std::uint64_t>(framesPerSecond))
-            return fail("round " + std::to_string(index) + " lost more than the last second");
+        std::printf("round %3d: killed after %4d ms, %4llu frames queued, %3llu lost, queued within %lld ms before the "
+                    "kill\n",
+                    index, delayMs, static_cast<unsigned long long>(queuedEnd - first),
+                    static_cast<unsigned long long>(lost), static_cast<long long>(lostAgeMs));
+        if (lostAgeMs > 1000)
+            return fail("round " + std::to_string(index) + " lost frames queued before the last second");
         // The next child goes on behind what the index holds, as a camera's clock goes on.
         m_next = std::max(queuedEnd, indexedEnd);
         return true;
@@ -229,10 +250,11 @@ public:
 
     void summary(int rounds) const
     {
-        std::printf("%d rounds, %llu frames queued, %zu rows indexed now, largest loss %llu frames (%lld ms)\n", rounds,
-                    static_cast<unsigned long long>(m_queued), m_rows.size(),
-                    static_cast<unsigned long long>(m_largestLoss),
-                    static_cast<long long>(m_largestLoss) * frameMs);
+        std::printf("%d rounds, %llu frames queued, %zu rows indexed now, largest loss %llu frames (%lld ms of "
+                    "stream), the oldest queued %lld ms before its kill\n",
+                    rounds, static_cast<unsigned long long>(m_queued), m_rows.size(),
+                    static_cast<unsigned long long>(m_largestLoss), static_cast<long long>(m_largestLoss) * frameMs,
+                    static_cast<long long>(m_largestLossAgeMs));
     }
 
 private:
@@ -266,7 +288,8 @@ private:
             std::string const where = row.where();
             if (std::string const fault = checkRecord(row); !fault.empty())
                 return fail("the row of " + where + " does not name its record: " + fault);
-            if (row.partition.size() == 1 && row.partition[0] == cursor.currentLetter() && row.page == cursor.current.page &&
+            if (row.partition.size() == 1 && row.partition[0] == cursor.currentLetter() &&
+                row.page == cursor.current.page &&
                 row.offset + dvrFileSystem::recordHeaderSize + row.bytes > cursor.current_pos)
                 return fail("the store resumes at " + std::to_string(cursor.current_pos) + ", over the record of " +
                             where);
@@ -298,6 +321,7 @@ private:
     std::int64_t m_baseMs = 0;
     std::uint64_t m_next = 0; // the next child's first frame
     std::uint64_t m_largestLoss = 0;
+    std::int64_t m_largestLossAgeMs = 0;
     std::uint64_t m_queued = 0;
     std::vector<dvr::StoreRow> m_rows;
 };
