@@ -5,7 +5,10 @@
 # and ends by itself after the given number of seconds, or on SIGTERM.
 #
 #   rtsp_source.py [--port N] [--auth basic|digest|none] [--user U] [--password P] [--lifetime S]
-#                  [--report-rtcp] [--picture ball|left-ball|bar]
+#                  [--report-rtcp] [--picture ball|left-ball|bar] [--mount PATH=h264|mpeg4|mjpeg ...]
+#
+# --mount serves one of the streams at a further path as well, such as a camera maker's stream path
+# ("/axis-media/media.amp=h264"); it may be given more than once.
 #
 # --picture chooses what the H.264 and MJPEG streams show: "ball" (the default) a ball moving all over
 # the picture, "left-ball" the same ball kept in the left half of a black picture, "bar" a full-height
@@ -81,6 +84,7 @@ def main():
     parser.add_argument("--lifetime", type=int, default=90)
     parser.add_argument("--report-rtcp", action="store_true")
     parser.add_argument("--picture", choices=sorted(PICTURES), default="ball")
+    parser.add_argument("--mount", action="append", default=[])
     args = parser.parse_args()
 
     Gst.init(None)
@@ -146,7 +150,11 @@ def serve(args, mpeg4):
         "user, media.factory.access=(boolean)true, media.factory.construct=(boolean)true")[0]
     mounts = server.get_mount_points()
     pictures = Pictures("bar" if args.picture == "bar" else "ball")
-    for path, launch in PIPELINES.items():
+    mounted = dict(PIPELINES)
+    for mount in args.mount:
+        path, _, kind = mount.rpartition("=")
+        mounted[path] = PIPELINES["/" + kind]
+    for path, launch in mounted.items():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch(launch.format(mpeg4=mpeg4, video=PICTURES[args.picture]))
         factory.set_shared(False)
