@@ -2,6 +2,7 @@
 // each builds on the RTSP camera, their PTZ, preset and setting commands reaching a maker's CGI
 // interface behind Basic and Digest logins, and each recording from the local GStreamer RTSP source
 // mounted at its maker's stream path.
+#include "cameras/camera_axis.h"
 #include "cameras/camera_brickcom.h"
 #include "cameras/camera_camtron.h"
 #include "cameras/camera_gsp.h"
@@ -60,6 +61,8 @@ SUITE(RTSPMakerCameras)
             char const* displayName;
         };
         Case const cases[] = {
+            {"axis", "Axis camera"},
+            {"axismjpeg", "Axis MJPEG camera"},
             {"panasonic", "Panasonic camera"},
             {"panasonic_mjpeg", "Panasonic MJPEG camera"},
             {"itx", "ITX camera"},
