@@ -186,7 +186,10 @@ PeripheralFactory<dvrDevice> const* dvrCamera_mjpeg_axis::getDeviceType() const
 
 bool dvrCamera_mjpeg_axis::startCapture()
 {
-    dvrCamera_mjpeg::startCapture();
+    // The stream camera's start fails only when the camera core cannot start; a missing host still
+    // starts (the stream is reopened later).
+    if (!dvrCamera_mjpeg::startCapture())
+        return false;
     startUrlThread();
     return true;
 }

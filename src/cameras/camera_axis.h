@@ -74,8 +74,8 @@ public:
     dvr::UString getType() const override;
 
 protected:
-    // Always true: the stream opens (or keeps being reopened) and the command thread starts, also
-    // without a host.
+    // True, with the stream opened (or reopened later) and the command thread started, also without
+    // a host; false, and nothing started, only when the camera core does not start.
     bool startCapture() override;
     void stopCapture() override;
 };

@@ -228,6 +228,27 @@ SUITE(AxisCameras)
         }
     }
 
+    // A camera that takes a request and never answers holds up the end of the command thread (and so
+    // the end of capture) no longer than the command time-out.
+    TEST(AStalledCameraDelaysTheEndOfItsCommandsOnlyUpToTheTimeout)
+    {
+        maker_fixture::Services services;
+        maker_fixture::MakerCgi cgi("basic", {"--stall", "/axis-cgi/com/ptz.cgi"});
+        REQUIRE CHECK(cgi.port() > 0);
+        FlushableAxis camera;
+        camera.getSettingSet()->setSn(US("path"), UString::fromUTF8("http://127.0.0.1:" + std::to_string(cgi.port())));
+        set(camera, "user", "string", makerUser);
+        set(camera, "password", "string", makerPassword);
+        camera.startUrlThread();
+        camera.setPTZParam("continuouszoommove", "10");
+        CHECK(camera.syncPTZ());
+        REQUIRE CHECK(cgi.waitFor("basic /axis-cgi/com/ptz.cgi?camera=1&continuouszoommove=10"));
+        auto const begin = std::chrono::steady_clock::now();
+        camera.stopUrlThread();
+        auto const took = std::chrono::steady_clock::now() - begin;
+        CHECK(took < std::chrono::seconds(dvr::AxisVapix::commandTimeoutSeconds + 5));
+    }
+
     // The camera made by "axis" and given host, ports and login by console lines records from the
     // RTSP source in both address forms; PTZ and presets ordered before capture go out after it
     // starts; "path" and the log never carry the login.

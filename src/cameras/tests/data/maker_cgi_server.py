@@ -2,11 +2,13 @@
 port on its first line and exits by itself after the given number of seconds (default 60).
 
 Usage: maker_cgi_server.py [--auth basic|digest] [--user U] [--password P]
-                           [--reply PATH=BODY ...] [--relay PATH=PORT ...] [SECONDS]
+                           [--reply PATH=BODY ...] [--relay PATH=PORT ...] [--stall PATH ...]
+                           [SECONDS]
 
 Every request but /log must carry the login in the scheme asked for (Digest: MD5, qop "auth"); a
 request without it gets the challenge. Behind the login:
   PATH given by --reply   BODY (with "\\r\\n" written as such), the query not compared
+  PATH given by --stall   no answer at all: the request is noted, then the connection stays silent
   PATH given by --relay   the answer of the HTTP server on 127.0.0.1:PORT, passed on byte for byte
                           until either side closes (an MJPEG stream of ffmpeg's, for one)
   anything else           "OK"
@@ -22,6 +24,7 @@ import re
 import socket
 import socketserver
 import threading
+import time
 
 REALM = "makercam"
 NONCE = base64.b64encode(os.urandom(12)).decode()
@@ -90,6 +93,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(401, b"", [("WWW-Authenticate", challenge)])
         self.note(o.auth + " " + target)
         path = target.split("?")[0]
+        if path in o.stall:
+            self.close_connection = True
+            time.sleep(o.lifetime)
+            return
         for reply in o.reply:
             where, _, body = reply.partition("=")
             if path == where:
@@ -128,6 +135,7 @@ def main():
     parser.add_argument("--password", default="p@ss/w#rd")
     parser.add_argument("--reply", action="append", default=[])
     parser.add_argument("--relay", action="append", default=[])
+    parser.add_argument("--stall", action="append", default=[])
     parser.add_argument("lifetime", nargs="?", type=float, default=60.0)
     Handler.options = parser.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
