@@ -10,6 +10,7 @@
 #include "onvif/device/onvif_get_services.h"
 #include "onvif/device/onvif_get_system_date_and_time.h"
 #include "onvif/device/onvif_get_system_log.h"
+#include "onvif/envelope/onvif_fault.h"
 #include "onvif/events/onvif_create_pull_point_subscription.h"
 #include "onvif/events/onvif_event_service_capabilities.h"
 #include "onvif/events/onvif_get_event_properties.h"
@@ -28,8 +29,10 @@
 #include "onvif/ptz/onvif_ptz_status.h"
 #include "onvif/service/onvif_namespaces.h"
 #include "onvif/service/onvif_xml.h"
+#include "xml/xml_element.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -108,6 +111,42 @@ template <typename Body> std::unique_ptr<ONVIFDeviceManagementServiceBody> make(
 ONVIFEnvelope::ONVIFEnvelope(Operation operation) : m_operation(operation)
 {
     m_body = body(operation);
+    if (std::unique_ptr<WSActionHeader> action = header(operation))
+        m_headers.push_back(std::move(action));
+}
+
+ONVIFEnvelope::ONVIFEnvelope(std::unique_ptr<ONVIFFault> fault)
+    : WSEnvelope(std::unique_ptr<SOAPFault>(std::move(fault)))
+{
+}
+
+WSActionHeader::Action ONVIFEnvelope::toAction(Operation operation)
+{
+    switch (operation) {
+    case CreatePullPointSubscriptionResponse:
+        return WSActionHeader::CreatePullPointSubscriptionResponse;
+    case GetEventPropertiesResponse:
+        return WSActionHeader::GetEventPropertiesResponse;
+    case GetEventServiceCapabilitiesResponse:
+        return WSActionHeader::GetServiceCapabilitiesResponse;
+    case SetSynchronizationPointResponse:
+        return WSActionHeader::SetSynchronizationPointResponse;
+    default:
+        return WSActionHeader::NoAction;
+    }
+}
+
+std::unique_ptr<WSActionHeader> ONVIFEnvelope::header(Operation operation)
+{
+    WSActionHeader::Action const action = toAction(operation);
+    if (action == WSActionHeader::NoAction)
+        return nullptr;
+    return std::make_unique<WSActionHeader>(action);
+}
+
+std::unique_ptr<SOAPFault> ONVIFEnvelope::createFault() const
+{
+    return std::make_unique<ONVIFFault>();
 }
 
 std::unique_ptr<ONVIFEnvelope> ONVIFEnvelope::parse(dvr::UString const& text)
@@ -336,6 +375,35 @@ std::unique_ptr<SOAPBody> ONVIFEnvelope::parseBody(_xmlNode* bodyElement)
         if (std::unique_ptr<ONVIFDeviceManagementServiceBody> parsed = body(m_operation)) {
             parsed->parse(child);
             return parsed;
+        }
+    }
+    if (m_operation == NoOperation)
+        return subscriptionManagerBody(bodyElement);
+    return nullptr;
+}
+
+std::unique_ptr<SOAPBody> ONVIFEnvelope::subscriptionManagerBody(_xmlNode* bodyElement)
+{
+    static constexpr std::pair<char const*, WSActionHeader::Action> requests[] = {
+        {"Unsubscribe", WSActionHeader::UnsubscribeRequest},
+        {"Renew", WSActionHeader::RenewRequest},
+        {"PauseSubscription", WSActionHeader::PauseSubscriptionRequest},
+        {"ResumeSubscription", WSActionHeader::ResumeSubscriptionRequest},
+    };
+    for (_xmlNode* child : dvr::onvif::children(bodyElement)) {
+        if (XMLElement::nameSpace(child) != dvr::UString(dvr::xmlns::baseNotification))
+            continue;
+        for (auto const& [element, action] : requests) {
+            if (XMLElement::name(child) != dvr::UString::fromASCII(element))
+                continue;
+            std::unique_ptr<SOAPBody> made = WSActionHeader(action).createBody(this);
+            if (made == nullptr)
+                return nullptr;
+            // The body classes leave their virtual base's action unset; the answer goes by it.
+            if (auto* body = dynamic_cast<WSBody*>(made.get()))
+                body->action = action;
+            made->parse(child);
+            return made;
         }
     }
     return nullptr;

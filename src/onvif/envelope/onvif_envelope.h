@@ -1,7 +1,5 @@
 // The envelope of every ONVIF request and answer: the operation it carries, the service that operation
 // belongs to, and the message body of that operation, made by the envelope's body factory.
-// FIXME: the ONVIF faults and the Action headers of the event service's answers come with the ONVIF
-// device front-end.
 #pragma once
 
 #include "onvif/service/onvif_device_management_service_body.h"
@@ -11,6 +9,7 @@
 #include <memory>
 
 class GetProfilesResponseBody;
+class ONVIFFault;
 class GetVideoEncoderConfigurationBody;
 class GetVideoSourceConfigurationBody;
 
@@ -106,8 +105,11 @@ public:
         PTZCategory = 4
     };
 
-    // An outgoing envelope of the operation, with the default body of that operation (if any).
+    // An outgoing envelope of the operation, with the default body of that operation (if any) and the
+    // Action header its answer needs (if any).
     explicit ONVIFEnvelope(Operation operation = NoOperation);
+    // A fault answer of no operation, without headers; the envelope owns the fault.
+    explicit ONVIFEnvelope(std::unique_ptr<ONVIFFault> fault);
 
     // A new envelope parsed from text, or null when the text is not a SOAP envelope. Inside an
     // accepted envelope nothing fails: the operation is that of the last Body element in an ONVIF
@@ -126,6 +128,11 @@ public:
     static Category category(Operation operation);
     // A new default body of the operation's body class, or null for an operation without one.
     static std::unique_ptr<ONVIFDeviceManagementServiceBody> body(Operation operation);
+    // The WS-Addressing action of the event service's answers that carry one (CreatePullPointSubscription,
+    // GetEventProperties, GetServiceCapabilities and SetSynchronizationPoint responses); NoAction else.
+    static WSActionHeader::Action toAction(Operation operation);
+    // A new Action header of toAction(operation), or null when that is NoAction.
+    static std::unique_ptr<WSActionHeader> header(Operation operation);
 
     Operation operation() const { return m_operation; }
     Category category() const { return category(m_operation); }
@@ -143,15 +150,23 @@ public:
     GetVideoEncoderConfigurationBody* getVideoEncoderConfigurationBody() const;
 
 protected:
+    // Every parsed fault is an ONVIF fault.
+    std::unique_ptr<SOAPFault> createFault() const override;
     // The WS envelope's declarations, then "tds", "trt", "tt", "tptz", "tev" and "ter".
     void addEnvelopeNamespaces(_xmlNode* envelope) const override;
     // Without a body: one empty element named after the operation in its service's namespace. An
     // envelope of no operation (as one whose Body named none is read) writes an empty Body.
     void addBodyXml(_xmlNode* bodyElement) const override;
     // The WS-Addressing route first (discovery and subscription-manager bodies); otherwise the ONVIF
-    // route described at parse.
+    // route described at parse, and last the subscription-manager requests sent without an Action.
     std::unique_ptr<SOAPBody> parseBody(_xmlNode* bodyElement) override;
 
 private:
+    // The subscription-manager request (Unsubscribe, Renew, PauseSubscription, ResumeSubscription) of
+    // an envelope that names no Action, recognised by its element in the base notification namespace:
+    // some clients send these without the Action header. The body carries its action; null when the
+    // Body holds none of them.
+    std::unique_ptr<SOAPBody> subscriptionManagerBody(_xmlNode* bodyElement);
+
     Operation m_operation = NoOperation;
 };

@@ -21,8 +21,8 @@ protected:
     ~ONVIFMotionObserver() = default;
 };
 
-// FIXME: implemented by the core together with the ONVIF device front-end; until then no program
-// calls it and the stand-in knows no camera.
+// Implemented over the core by the ONVIF device (onvifdevice/onvif_core_recorder.h), which hands its
+// own to the subscriptions it makes; the stand-in knows no camera.
 class ONVIFEventCameras {
 public:
     static constexpr char serviceName[] = "cameras of the ONVIF event service";

@@ -14,8 +14,8 @@ using VectorItem = std::pair<char const*, ONVIFPTZSpeed*>;
 using WrittenVector = std::pair<char const*, ONVIFPTZSpeed const*>;
 
 // The operation element with its token and vectors, in the order given.
-void writeMove(_xmlNode* parent, char const* operation, dvr::UString const& token,
-               std::initializer_list<WrittenVector> vectors)
+_xmlNode* writeMove(_xmlNode* parent, char const* operation, dvr::UString const& token,
+                    std::initializer_list<WrittenVector> vectors)
 {
     using dvr::onvifns::ptz;
     _xmlNode* element = XMLElement::addChild(parent, dvr::UString::fromASCII(operation), ptz, dvr::UString());
@@ -23,6 +23,7 @@ void writeMove(_xmlNode* parent, char const* operation, dvr::UString const& toke
     for (WrittenVector const& vector : vectors)
         vector.second->addXml(
             XMLElement::addChild(element, dvr::UString::fromASCII(vector.first), ptz, dvr::UString()));
+    return element;
 }
 
 void readMove(_xmlNode* element, dvr::UString& token, std::initializer_list<VectorItem> vectors)
@@ -65,12 +66,22 @@ void ONVIFRelativeMoveBody::parse(_xmlNode* element)
 
 void ONVIFContinuousMoveBody::addXml(_xmlNode* parent) const
 {
-    writeMove(parent, "ContinuousMove", profileToken, {{"Velocity", &velocity}});
+    _xmlNode* element = writeMove(parent, "ContinuousMove", profileToken, {{"Velocity", &velocity}});
+    if (timeout.hasValue && !timeout.absolute)
+        timeout.addXml(XMLElement::addChild(element, "Timeout", dvr::onvifns::ptz, dvr::UString()));
 }
 
 void ONVIFContinuousMoveBody::parse(_xmlNode* element)
 {
     readMove(element, profileToken, {{"Velocity", &velocity}});
+    for (_xmlNode* child : dvr::onvif::children(element)) {
+        if (!XMLElement::isElement("Timeout", child))
+            continue;
+        XMLAbsoluteOrRelativeTimeType read{false};
+        read.parse(child);
+        if (read.hasValue && !read.absolute)
+            timeout = read;
+    }
 }
 
 void ONVIFPTZStopBody::addXml(_xmlNode* parent) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "onvif/ptz/onvif_ptz_speed.h"
+#include "xml/xml_time.h"
 
 // The request bodies below, owned by their envelope, read the operation element they are given:
 // children by local name in any namespace, "ProfileToken" as all its text, untrimmed; a missing child
@@ -31,14 +32,17 @@ public:
     ONVIFPTZSpeed speed;
 };
 
-// "ContinuousMove": "ProfileToken", "Velocity"; no time-out is held.
+// "ContinuousMove": "ProfileToken", "Velocity" and, when it has one, "Timeout" (a duration after which
+// the device is to stop the move by itself).
 class ONVIFContinuousMoveBody : public ONVIFDeviceManagementServiceBody {
 public:
     void addXml(_xmlNode* parent) const override;
+    // A Timeout that is not a duration is not read (timeout.hasValue stays false).
     void parse(_xmlNode* element) override;
 
     dvr::UString profileToken;
     ONVIFPTZSpeed velocity;
+    XMLAbsoluteOrRelativeTimeType timeout{false};
 };
 
 // "Stop": "ProfileToken", then "PanTilt" and "Zoom" written "true" only when set (a false flag is left
