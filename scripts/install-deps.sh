@@ -94,12 +94,16 @@ if ! id vorelt >/dev/null 2>&1; then
         --shell /usr/sbin/nologin vorelt
 fi
 
-# The browser tests' driver: playwright-core at the version tests/browser/package.json pins, from the
-# npm registry with the machine's npm, into tests/browser/node_modules (not tracked).
+# The browser tests' driver, playwright-core, and the ONVIF client of the ONVIF device's tests, onvif,
+# at the versions tests/browser/package.json pins, from the npm registry with the machine's npm, into
+# tests/browser/node_modules (not tracked).
 browser_dir="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
-wanted=$(sed -n 's/.*"playwright-core": "\([0-9.]*\)".*/\1/p' "$browser_dir/package.json")
-installed=$(sed -n 's/^  "version": "\([0-9.]*\)".*/\1/p' "$browser_dir/node_modules/playwright-core/package.json" 2>/dev/null || true)
-if [ "$installed" != "$wanted" ]; then
-    echo "installing playwright-core $wanted"
-    (cd "$browser_dir" && npm install --no-audit --no-fund --no-package-lock --loglevel=error)
-fi
+for package in playwright-core onvif; do
+    wanted=$(sed -n "s/.*\"$package\": \"\([0-9.]*\)\".*/\1/p" "$browser_dir/package.json")
+    installed=$(sed -n 's/^  "version": "\([0-9.]*\)".*/\1/p' "$browser_dir/node_modules/$package/package.json" 2>/dev/null || true)
+    if [ "$installed" != "$wanted" ]; then
+        echo "installing $package $wanted"
+        (cd "$browser_dir" && npm install --no-audit --no-fund --no-package-lock --loglevel=error)
+        break
+    fi
+done

@@ -18,6 +18,7 @@
 #include "web/server/device_http_server.h"
 #include "web/server/diagnostic_routes.h"
 #include "web/server/http_connection_task.h"
+#include "web/server/onvif_requests.h"
 #include "web/server/web_authentication.h"
 #include "web/server/web_gate.h"
 #include "web/server/web_server_services.h"
@@ -200,10 +201,8 @@ bool RequestRouter::routeBeforeGate(std::string const& path, bool& answered)
                                                UString(), UString());
         return m_task.sendFile(file, http::ApplicationPdf);
     }
-    if (startsWith(path, "/onvif/")) {
-        // FIXME: answered by the ONVIF device front-end once it exists.
-        return sendEmpty(http::BadRequest);
-    }
+    if (startsWith(path, "/onvif/"))
+        return answerONVIF();
     if (startsWith(path, "/images/") || startsWith(path, "/buttons/"))
         return sendBuiltinPicture(path);
     if (startsWith(path, "/js/") || startsWith(path, "/css/") || startsWith(path, "/xsl/") ||
@@ -211,6 +210,42 @@ bool RequestRouter::routeBeforeGate(std::string const& path, bool& answered)
         return sendWebFile(path);
     answered = false;
     return false;
+}
+
+// The router's answers to what the ONVIF device asks of the request's own login.
+class RequestRouter::ONVIFLogin final : public ONVIFHttpLogin {
+public:
+    explicit ONVIFLogin(RequestRouter& router) : m_router(router) {}
+    dvrSharedObject<dvrUser> httpUser() override { return m_router.proof().user; }
+    bool hasAuthorization() override
+    {
+        return m_router.m_task.request.authorization.scheme != http::HttpAuthorization::UnknownScheme;
+    }
+
+private:
+    RequestRouter& m_router;
+};
+
+bool RequestRouter::answerONVIF()
+{
+    dvrSharedObject<dvrObject> const device = directory().deviceByType(US("onvifdevice"));
+    auto* const answerer = device ? dynamic_cast<ONVIFRequestAnswerer*>(&*device) : nullptr;
+    if (answerer == nullptr)
+        return sendEmpty(http::BadRequest);
+    ONVIFLogin login(*this);
+    ONVIFAnswer answer = answerer->answerONVIFRequest(m_task.request.content, login);
+    switch (answer.kind) {
+    case ONVIFAnswer::Envelope:
+        return m_task.sendResponse(
+            http::HttpResponse(http::Ok, std::move(answer.text), http::SoapXml, http::UnknownContentDisposition));
+    case ONVIFAnswer::Challenge:
+        return m_task.sendResponse(digestChallenge(proof().staleNonce));
+    case ONVIFAnswer::NotImplemented:
+        return sendEmpty(http::NotImplemented);
+    case ONVIFAnswer::BadRequest:
+        break;
+    }
+    return sendEmpty(http::BadRequest);
 }
 
 bool RequestRouter::passGate(bool& visitorAnswered, bool& answerResult)

@@ -32,8 +32,9 @@ http::HttpResponse digestChallenge(bool stale);
 
 // Made for one request on the connection task's worker and used once. The routes, in order (the first
 // whose test holds answers; tests look at the path only, never at the method):
-//   repurposed server: the mode; "/favicon.ico"; "/Licences.pdf", "/EULA.pdf"; "/onvif/" (400 while
-//   there is no ONVIF front-end); "/images/", "/buttons/" (built-in pictures); "/js/", "/css/",
+//   repurposed server: the mode; "/favicon.ico"; "/Licences.pdf", "/EULA.pdf"; "/onvif/" (the ONVIF
+//   server device's answer, which authenticates the request itself; 400 without such a device); "/images/", "/buttons/"
+//   (built-in pictures); "/js/", "/css/",
 //   "/xsl/", "/settings/css/", "/settings/js/" (web files and the script bundles);
 //   then the login gate, then "/webvideoclip/", "/gallery/", the administration tool ("/webmin",
 //   "/unauthenticated", its Referer, ".cgi"), "/cameranum", "/info/", "/camera/", "/hash/", "/qr/",
@@ -58,6 +59,9 @@ public:
     bool route();
 
 private:
+    class ONVIFLogin;
+
+    bool answerONVIF();
     bool routeBeforeGate(std::string const& path, bool& answered);
     bool routeAfterGate(std::string const& path);
     bool sendEmpty(http::HttpStatusCode status);

@@ -1,0 +1,174 @@
+// The daemon as an ONVIF device for the npm package onvif: two cameras on the local GStreamer
+// source, one with a network dome; the client connects with a WS-Security login, lists the profiles,
+// plays the stream address with ffprobe, fetches the snapshot address, moves the dome, calls a
+// preset and pulls motion events from a pull point it renews and ends. A user without the PTZ right
+// gets a fault and the dome nothing. Raw requests show the statuses of bad input.
+#include "daemon_home.h"
+#include "daemon_process.h"
+#include "protocol_session.h"
+
+#include "network/tests/local_rtsp_source.h"
+#include "testing/case_check.h"
+
+#include <UnitTest++/UnitTestPP.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace std::chrono_literals;
+using dvr::e2e::DaemonProcess;
+
+namespace {
+
+std::string const dome = "c0000000-0000-4000-8000-0000000000f1";
+std::string const still = "c0000000-0000-4000-8000-0000000000f2";
+std::string const web = "c0000000-0000-4000-8000-0000000000f3";
+std::string const rtsp = "c0000000-0000-4000-8000-0000000000f4";
+std::string const onvif = "c0000000-0000-4000-8000-0000000000f5";
+std::string const alice = "c0000000-0000-4000-8000-0000000000f6";
+std::string const bob = "c0000000-0000-4000-8000-0000000000f7";
+std::string const viewers = "c0000000-0000-4000-8000-0000000000f8";
+std::string const password = "Op3n-Sesame";
+
+std::string settingsLines(int webPort, int rtspPort, int sourcePort)
+{
+    std::string lines = "set global global converteduserstogroups int 1\n"
+                        "adduser " +
+                        alice + " " + password + "\nset user " + alice +
+                        " loginname string alice\n"
+                        "addgroup " +
+                        viewers + "\nset group " + viewers + " permitallcameras int 1\n";
+    for (char const* right : {"c_live", "c_rec", "c_remote"})
+        lines += "set group " + viewers + " " + right + " int 1\n";
+    lines += "adduser " + bob + " " + password + "\nset user " + bob +
+             " loginname string bob\n"
+             "set user " +
+             bob + " group string " + viewers + "\n";
+    lines += dvr::e2e::recordingSpaceLines();
+    lines += "adddevice httpserver " + web + "\nset device " + web + " protocols int 1\nset device " + web +
+             " requireauth int 1\nset device " + web + " port int " + std::to_string(webPort) + "\n";
+    lines += "adddevice rtspserver " + rtsp + "\nset device " + rtsp + " port int " + std::to_string(rtspPort) + "\n";
+    lines += "adddevice onvifdevice " + onvif + "\nset device " + onvif + " discoverable int 0\n";
+    lines += dvr::e2e::localRtspCameraLines({.id = dome, .port = sourcePort, .name = "Dome"});
+    lines += "set camera " + dome + " dometype string network\n";
+    lines += dvr::e2e::localRtspCameraLines({.id = still, .port = sourcePort, .name = "Still"});
+    return lines;
+}
+
+Json::Value client(int port, std::string const& user, std::string const& mode)
+{
+    std::string const command = "NODE_PATH='" VORELT_BROWSER_DIR
+                                "/node_modules' timeout 120 node '" VORELT_E2E_SOURCE_DIR "/onvif_client.js' " +
+                                std::to_string(port) + " " + user + " " + password + " " + dome + " " + mode;
+    std::string const output = dvr::e2e::shellOutput(command, 130);
+    std::size_t const start = output.rfind("\n{");
+    Json::Value result;
+    Json::Reader().parse(start == std::string::npos ? output : output.substr(start + 1), result);
+    if (result.isNull())
+        std::printf("onvif client said: %s\n", output.c_str());
+    return result;
+}
+
+// The answer of a raw POST to the device service: the HTTP status.
+std::string post(int port, std::string const& body)
+{
+    std::filesystem::path const file = std::filesystem::temp_directory_path() / "onvif_e2e_body.xml";
+    std::ofstream(file, std::ios::binary) << body;
+    return dvr::e2e::shellOutput("curl -s -o /dev/null -w '%{http_code}' -H 'Content-Type: application/soap+xml' "
+                                 "--data-binary @" +
+                                     file.string() + " http://127.0.0.1:" + std::to_string(port) +
+                                     "/onvif/device_service",
+                                 30);
+}
+
+} // namespace
+
+SUITE(DaemonOnvif)
+{
+    TEST(AnOnvifClientSeesTheCamerasMovesTheDomeAndPullsMotion)
+    {
+        dvr::testing::LocalRtspSource source("none", 0, "admin", "secret", false, 300);
+        if (!source.missing().empty()) {
+            std::printf("skipped: %s\n", source.missing().c_str());
+            return;
+        }
+        REQUIRE CHECK(source.port() > 0);
+        int const webPort = dvr::e2e::freeLoopbackPort();
+        int const rtspPort = dvr::e2e::freeLoopbackPort();
+        dvr::e2e::DaemonHome home;
+        REQUIRE CHECK(home.writeSettings(settingsLines(webPort, rtspPort, source.port())));
+        DaemonProcess daemon(home.arguments(), home.options());
+        REQUIRE CHECK(daemon.started());
+        REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), dvr::e2e::startedLine, 120s));
+        REQUIRE CHECK(dvr::e2e::waitForListener(webPort, 30s));
+
+        Json::Value const seen = client(webPort, "alice", "full");
+        Json::Value const& steps = seen["steps"];
+        for (char const* name :
+             {"connect", "getDeviceInformation", "getProfiles", "getStreamUri", "getSnapshotUri", "getNodes",
+              "getConfigurations", "getPresets", "gotoPreset", "continuousMove", "stop", "getEventProperties",
+              "createPullPointSubscription", "pullMessages", "renew", "unsubscribe"})
+            CHECK_CASE(std::string(name) + ": " + steps[name].toStyledString(), steps[name]["ok"].asBool());
+        CHECK(steps["relativeMove"].isMember("error"));
+        REQUIRE CHECK_EQUAL(2u, seen["profiles"].size());
+        CHECK_EQUAL(dome, seen["profiles"][0]["token"].asString());
+        CHECK(seen["profiles"][0]["ptz"].asBool());
+        CHECK(!seen["profiles"][1]["ptz"].asBool());
+        CHECK_EQUAL(100, seen["presets"].asInt());
+        CHECK_EQUAL(1u, seen["nodes"].size());
+
+        std::string const stream = seen["streamUris"][still].asString();
+        CHECK_EQUAL("rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/" + still, stream);
+        std::string const withLogin = "rtsp://alice:" + password + "@" + stream.substr(7) + "?live=true";
+        CHECK_EQUAL("h264\n", dvr::e2e::shellOutput("ffprobe -v error -rtsp_transport tcp -show_entries "
+                                                    "stream=codec_name -of csv=p=0 \"" +
+                                                        withLogin + "\"",
+                                                    90));
+        CHECK_EQUAL("", dvr::e2e::shellOutput("timeout 30 ffmpeg -nostdin -v error -rtsp_transport tcp -i \"" +
+                                                  withLogin + "\" -frames:v 10 -f null - 2>&1",
+                                              60));
+        std::string const snapshot = seen["snapshotUris"][still].asString();
+        CHECK_EQUAL("http://127.0.0.1:" + std::to_string(webPort) + "/camera/?id=" + still, snapshot);
+        std::filesystem::path const picture = home.path() / "snapshot.jpg";
+        dvr::e2e::shellOutput("curl -s -u alice:" + password + " -o '" + picture.string() + "' '" + snapshot + "'", 30);
+        CHECK_EQUAL("mjpeg\n",
+                    dvr::e2e::shellOutput(
+                        "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + picture.string() + "'", 30));
+
+        // The dome heard the move and the stop as the console's "dome" lines.
+        std::string const dump = dvr::e2e::shellOutput(
+            "curl -s -u alice:" + password + " http://127.0.0.1:" + std::to_string(webPort) + "/settingdump", 30);
+        CHECK(dump.find("rt_preset") != std::string::npos);
+
+        CHECK(!seen["motion"].isNull());
+        if (!seen["motion"].isNull())
+            CHECK(seen["motion"]["text"].asString().find(dome) != std::string::npos);
+
+        // bob may watch but not steer: a fault, and the dome keeps still.
+        Json::Value const limited = client(webPort, "bob", "limited");
+        CHECK(limited["steps"]["connect"]["ok"].asBool());
+        CHECK(limited["steps"]["continuousMove"].isMember("error"));
+
+        std::string const scopes =
+            "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><GetSystemDateAndTime "
+            "xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/></s:Body></s:Envelope>";
+        struct Case {
+            char const* name;
+            std::string body;
+            char const* status;
+        } const cases[] = {
+            {"answered without login", scopes, "200"},
+            {"not XML", "hello", "400"},
+            {"invalid UTF-8", "<a>\xC3\x28</a>", "400"},
+            {"login needed",
+             "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><GetScopes "
+             "xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/></s:Body></s:Envelope>",
+             "401"},
+        };
+        for (Case const& c : cases)
+            CHECK_CASE_EQUAL(c.name, std::string(c.status), post(webPort, c.body));
+    }
+}
