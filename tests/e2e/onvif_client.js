@@ -1,9 +1,23 @@
 // The ONVIF client of the ONVIF device's end-to-end test: the npm package onvif against the daemon.
 // Arguments: port, user, password, the PTZ camera's token, and "limited" for a user without the PTZ
-// right (then only a move is tried). Prints one JSON line with what each step answered.
+// right (then only a move is tried); or the one argument "discover", which probes the network by
+// WS-Discovery for 5 s. Prints one JSON line with what each step answered.
 'use strict';
 
-const { Cam } = require('onvif');
+const { Cam, Discovery } = require('onvif');
+
+if (process.argv[2] === 'discover') {
+    Discovery.on('error', () => {});
+    Discovery.probe({ timeout: 5000, resolve: false }, (error, cams) => {
+        const found = (cams || []).map((data) => {
+            const match = data.probeMatches.probeMatch;
+            return { address: match.endpointReference.address, xaddrs: match.XAddrs, scopes: JSON.stringify(match.scopes) };
+        });
+        console.log(JSON.stringify({ error: error ? String(error.message || error) : null, found }));
+        process.exit(0);
+    });
+    return;
+}
 
 const [port, username, password, ptzToken, mode] = process.argv.slice(2);
 const result = { steps: {} };
