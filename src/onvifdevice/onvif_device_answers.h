@@ -4,6 +4,7 @@
 
 #include "text/ustring.h"
 
+#include <cstddef>
 #include <memory>
 
 class ONVIFDeviceServiceCapabilities;

@@ -6,9 +6,11 @@
 #include "text/ustring.h"
 #include "tools/command.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 class dvrUser;
