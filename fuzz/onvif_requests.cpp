@@ -18,6 +18,8 @@ class NoLogin final : public dvr::ONVIFHttpLogin {
 public:
     dvrSharedObject<dvrUser> httpUser() override { return {}; }
     bool hasAuthorization() override { return false; }
+    std::string peer() override { return "127.0.0.1"; }
+    void const* connection() override { return this; }
 };
 
 struct Recorder {

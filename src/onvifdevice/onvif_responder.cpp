@@ -12,6 +12,8 @@
 #include "users/user.h"
 #include "xml/ws_security.h"
 
+#include <wx/log.h>
+
 namespace dvr {
 
 namespace {
@@ -46,15 +48,21 @@ ONVIFAnswer ONVIFResponder::envelopeAnswer(SOAPEnvelope const& envelope)
 
 ONVIFAnswer ONVIFResponder::answer(std::string const& body, ONVIFHttpLogin& login, bool requireAuthentication)
 {
-    if (findInvalidUTF8(body) != std::string::npos)
+    if (findInvalidUTF8(body) != std::string::npos) {
+        logRefusal(login, Refusal::NotUTF8);
         return {ONVIFAnswer::BadRequest, {}};
+    }
     std::unique_ptr<ONVIFEnvelope> const request = ONVIFEnvelope::parse(UString::fromUTF8(body));
-    if (!request || request->isResponse())
+    if (!request || request->isResponse()) {
+        logRefusal(login, request ? Refusal::ResponseOperation : Refusal::NotAnEnvelope);
         return {ONVIFAnswer::BadRequest, {}};
+    }
     // An element that names no operation of the four services and no subscription-manager request.
-    auto respond = [this, &request]() -> ONVIFAnswer {
-        if (request->operation() == ONVIFEnvelope::NoOperation && request->SOAPEnvelope::body() == nullptr)
+    auto respond = [this, &request, &login]() -> ONVIFAnswer {
+        if (request->operation() == ONVIFEnvelope::NoOperation && request->SOAPEnvelope::body() == nullptr) {
+            logRefusal(login, Refusal::UnknownOperation);
             return {ONVIFAnswer::NotImplemented, {}};
+        }
         return envelopeAnswer(*response(*request));
     };
     if (request->isPreAuth())
@@ -70,12 +78,46 @@ ONVIFAnswer ONVIFResponder::answer(std::string const& body, ONVIFHttpLogin& logi
     if (!user)
         user = login.httpUser();
     if (!user) {
+        logRefusal(login, Refusal::NoLogin);
         if (security != nullptr && !login.hasAuthorization())
             return envelopeAnswer(ONVIFEnvelope(std::make_unique<ONVIFFault>(ONVIFSubcode::NotAuthorized)));
         return {ONVIFAnswer::Challenge, {}};
     }
     dvrThreadUserSetter const as(user);
     return respond();
+}
+
+void ONVIFResponder::logRefusal(ONVIFHttpLogin& login, Refusal kind)
+{
+    void const* const connection = login.connection();
+    {
+        std::lock_guard const lock(m_loggedLock);
+        for (auto const& [logged, loggedKind] : m_logged) {
+            if (logged == connection && loggedKind == kind)
+                return;
+        }
+        if (m_logged.size() >= sc_loggedRefusals)
+            m_logged.pop_front();
+        m_logged.emplace_back(connection, kind);
+    }
+    char const* what = "a login that proves no user";
+    switch (kind) {
+    case Refusal::NotUTF8:
+        what = "a body that is not UTF-8";
+        break;
+    case Refusal::NotAnEnvelope:
+        what = "a body that is not a SOAP envelope";
+        break;
+    case Refusal::ResponseOperation:
+        what = "a response sent as a request";
+        break;
+    case Refusal::UnknownOperation:
+        what = "an unknown operation";
+        break;
+    case Refusal::NoLogin:
+        break;
+    }
+    wxLogWarning("ONVIF request from %s refused: %s", wxString::FromUTF8(login.peer()), what);
 }
 
 std::unique_ptr<SOAPEnvelope> ONVIFResponder::response(ONVIFEnvelope const& request)

@@ -10,7 +10,9 @@
 #include "onvifdevice/onvif_token_check.h"
 #include "web/server/onvif_requests.h"
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class ONVIFEnvelope;
@@ -37,7 +39,8 @@ public:
     // - otherwise the request's UsernameToken, else the web server's own login of the request, must
     //   prove a user, under whose login the answer runs; without one, a request that carried a
     //   security header but no Authorization header gets the NotAuthorized fault, any other 401.
-    // The thread's login is as before when it returns.
+    // The thread's login is as before when it returns. Each kind of refusal is logged once per
+    // connection.
     ONVIFAnswer answer(std::string const& body, ONVIFHttpLogin& login, bool requireAuthentication);
 
     // The answer of the request's service under the thread's login, never null: what no service
@@ -48,11 +51,20 @@ public:
     ONVIFEventAnswers& events() { return m_events; }
     ONVIFMoveTimeouts& moveTimeouts() { return m_timeouts; }
 
+    // The kinds of refused request, each logged once per connection.
+    enum class Refusal { NotUTF8, NotAnEnvelope, ResponseOperation, UnknownOperation, NoLogin };
+    // The kept memory of logged refusals, the oldest forgotten first.
+    static constexpr std::size_t sc_loggedRefusals = 256;
+
 private:
     // The answer envelope as the text the web server sends.
     static ONVIFAnswer envelopeAnswer(SOAPEnvelope const& envelope);
+    // One warning for the first refusal of the kind on the connection.
+    void logRefusal(ONVIFHttpLogin& login, Refusal kind);
 
     ONVIFRecorder& m_recorder;
+    std::mutex m_loggedLock;
+    std::deque<std::pair<void const*, Refusal>> m_logged; // guarded by m_loggedLock
     ONVIFTokenCheck m_tokens;
     ONVIFMoveTimeouts m_timeouts;
     ONVIFDeviceAnswers m_device;

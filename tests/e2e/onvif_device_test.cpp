@@ -145,11 +145,12 @@ SUITE(DaemonOnvif)
 
         std::string const stream = seen["streamUris"][still].asString();
         CHECK_EQUAL("rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/" + still, stream);
-        std::string const withLogin = "rtsp://alice:" + password + "@" + stream.substr(7) + "?live=true";
-        CHECK_EQUAL("h264\n", dvr::e2e::shellOutput("ffprobe -v error -rtsp_transport tcp -show_entries "
-                                                    "stream=codec_name -of csv=p=0 \"" +
-                                                        withLogin + "\"",
-                                                    90));
+        std::string const withLogin = "rtsp://alice:" + password + "@" + stream.substr(7);
+        // The profile's encoder is MPEG-4: the address is the recorder's own rendering of the camera.
+        CHECK_EQUAL("mpeg4\n", dvr::e2e::shellOutput("ffprobe -v error -rtsp_transport tcp -show_entries "
+                                                     "stream=codec_name -of csv=p=0 \"" +
+                                                         withLogin + "\"",
+                                                     90));
         CHECK_EQUAL("", dvr::e2e::shellOutput("timeout 30 ffmpeg -nostdin -v error -rtsp_transport tcp -i \"" +
                                                   withLogin + "\" -frames:v 10 -f null - 2>&1",
                                               60));

@@ -6,6 +6,7 @@
 #include "onvifdevice/tests/onvif_fake_recorder.h"
 #include "onvifdevice/tests/onvif_test_support.h"
 #include "testing/case_check.h"
+#include "testing/log_capture.h"
 #include "tools/clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -24,8 +25,14 @@ class FakeLogin final : public dvr::ONVIFHttpLogin {
 public:
     dvrSharedObject<dvrUser> user;
     bool authorization = false;
+    int connectionNumber = 1;
     dvrSharedObject<dvrUser> httpUser() override { return user; }
     bool hasAuthorization() override { return authorization; }
+    std::string peer() override { return "192.0.2.9"; }
+    void const* connection() override
+    {
+        return reinterpret_cast<void const*>(static_cast<std::uintptr_t>(connectionNumber));
+    }
 };
 
 struct ResponderFixture {
@@ -155,6 +162,25 @@ SUITE(OnvifResponder)
         };
         for (Case const& c : cases)
             CHECK_CASE_EQUAL(c.name, std::string(c.expected), answered(c.text));
+    }
+
+    TEST_FIXTURE(ResponderFixture, EachKindOfRefusalIsLoggedOncePerConnection)
+    {
+        dvr::testing::LogCapture const log;
+        std::string const unknown = onviftest::request(element("Reboot", device));
+        for (int i = 0; i < 3; ++i) {
+            answered("hello");
+            answered(unknown);
+        }
+        answered(onviftest::request(element("GetScopes", device)), true);
+        login.connectionNumber = 2;
+        answered("hello");
+        std::size_t warnings = 0;
+        for (auto const& message : log.messages())
+            warnings += message.text.find("ONVIF request from 192.0.2.9 refused") != std::string::npos ? 1 : 0;
+        CHECK_EQUAL(4u, warnings);
+        CHECK(log.contains("refused: an unknown operation"));
+        CHECK(log.contains("refused: a login that proves no user"));
     }
 
     TEST_FIXTURE(ResponderFixture, RequestsAreAnsweredUnderTheLoginTheyProve)

@@ -18,6 +18,9 @@ public:
     virtual dvrSharedObject<dvrUser> httpUser() = 0;
     // Whether the request carries an Authorization header.
     virtual bool hasAuthorization() = 0;
+    // The peer's address, and what tells the request's connection from others while it is open.
+    virtual std::string peer() = 0;
+    virtual void const* connection() = 0;
 
 protected:
     ~ONVIFHttpLogin() = default;

@@ -221,6 +221,12 @@ public:
     {
         return m_router.m_task.request.authorization.scheme != http::HttpAuthorization::UnknownScheme;
     }
+    std::string peer() override
+    {
+        auto const connection = m_router.m_task.connection();
+        return connection ? connection->getRemoteAddress().getHost().getUTF8() : std::string();
+    }
+    void const* connection() override { return &m_router.m_task; }
 
 private:
     RequestRouter& m_router;
