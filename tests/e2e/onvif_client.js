@@ -50,7 +50,7 @@ async function main() {
     const cam = new Cam({ hostname: '127.0.0.1', port: Number(port), username, password, autoconnect: false });
     await step('connect', (cb) => cam.connect(cb));
     if (mode === 'limited') {
-        await step('continuousMove', (cb) => cam.continuousMove({ profileToken: ptzToken, x: 0.5, y: 0 }, cb));
+        await step('continuousMove', (cb) => cam.continuousMove({ profileToken: ptzToken, x: -1, y: 0 }, cb));
         return done();
     }
     const info = await step('getDeviceInformation', (cb) => cam.getDeviceInformation(cb));
@@ -77,6 +77,8 @@ async function main() {
     await step('continuousMove', (cb) => cam.continuousMove({ profileToken: ptzToken, x: 0.5, y: -0.25 }, cb));
     await step('stop', (cb) => cam.stop({ profileToken: ptzToken, panTilt: true, zoom: true }, cb));
     await step('relativeMove', (cb) => cam.relativeMove({ profileToken: ptzToken, x: 0.1, y: 0 }, cb));
+    // The dome is left moving at 30 to the right, which the test reads from the camera's settings.
+    await step('lastMove', (cb) => cam.continuousMove({ profileToken: ptzToken, x: 0.3, y: 0 }, cb));
     const properties = await step('getEventProperties', (cb) => cam.getEventProperties(cb));
     result.topics = properties ? JSON.stringify(properties.topicSet || {}) : '';
     const subscription = await step('createPullPointSubscription', (cb) => cam.createPullPointSubscription(cb));

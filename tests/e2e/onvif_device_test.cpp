@@ -2,7 +2,8 @@
 // source, one with a network dome; the client connects with a WS-Security login, lists the profiles,
 // plays the stream address with ffprobe, fetches the snapshot address, moves the dome, calls a
 // preset and pulls motion events from a pull point it renews and ends. A user without the PTZ right
-// gets a fault. Raw requests show the statuses of bad input.
+// gets a fault; the dome's settings, read over the protocol, show alice's commands and none of bob's.
+// Raw requests show the statuses of bad input.
 #include "daemon_home.h"
 #include "daemon_process.h"
 #include "protocol_session.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -32,9 +34,10 @@ std::string const onvif = "c0000000-0000-4000-8000-0000000000f5";
 std::string const alice = "c0000000-0000-4000-8000-0000000000f6";
 std::string const bob = "c0000000-0000-4000-8000-0000000000f7";
 std::string const viewers = "c0000000-0000-4000-8000-0000000000f8";
+std::string const protocol = "c0000000-0000-4000-8000-0000000000f9";
 std::string const password = "Op3n-Sesame";
 
-std::string settingsLines(int webPort, int rtspPort, int sourcePort)
+std::string settingsLines(int webPort, int rtspPort, int sourcePort, int protocolPort)
 {
     std::string lines = "set global global converteduserstogroups int 1\n"
                         "adduser " +
@@ -53,6 +56,8 @@ std::string settingsLines(int webPort, int rtspPort, int sourcePort)
              " requireauth int 1\nset device " + web + " port int " + std::to_string(webPort) + "\n";
     lines += "adddevice rtspserver " + rtsp + "\nset device " + rtsp + " port int " + std::to_string(rtspPort) + "\n";
     lines += "adddevice onvifdevice " + onvif + "\nset device " + onvif + " discoverable int 0\n";
+    lines += "adddevice server " + protocol + "\nset device " + protocol + " port int " + std::to_string(protocolPort) +
+             "\nset device " + protocol + " broadcastonlan int 0\n";
     lines += dvr::e2e::localRtspCameraLines({.id = dome, .port = sourcePort, .name = "Dome"});
     lines += "set camera " + dome + " dometype string network\n";
     lines += dvr::e2e::localRtspCameraLines({.id = still, .port = sourcePort, .name = "Still"});
@@ -71,6 +76,37 @@ Json::Value runClient(int port, std::string const& user, std::string const& mode
     if (result.isNull())
         std::printf("onvif client said: %s\n", output.c_str());
     return result;
+}
+
+// One record of the protocol's settings stream.
+std::string record(std::string const& name, std::string const& type, std::string const& value)
+{
+    return name + '\0' + type + '\0' + value + '\0';
+}
+
+// Whether the camera's settings, as alice's protocol client reads them, come to hold every record
+// within 20 s.
+bool settingsHold(int port, std::vector<std::string> const& records)
+{
+    servertest::ProtocolClient client(port);
+    if (!dvr::e2e::encrypt(client) ||
+        dvr::e2e::passwordLogin(client, "alice", password, dvr::e2e::OtherResponses::PassOver) !=
+            std::string("login successful", 17))
+        return false;
+    std::uint32_t id = 1;
+    // The connection numbers the cameras of its list, so the list comes first.
+    dvr::e2e::ask(client, ++id, "listcameras", dvr::e2e::OtherResponses::PassOver);
+    for (auto const end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+        std::string const settings =
+            dvr::e2e::ask(client, ++id, "observesettings camera 0", dvr::e2e::OtherResponses::PassOver);
+        bool all = true;
+        for (std::string const& wanted : records)
+            all = all && settings.find(wanted) != std::string::npos;
+        if (all)
+            return true;
+        std::this_thread::sleep_for(300ms);
+    }
+    return false;
 }
 
 // The answer of a raw POST to the device service: the HTTP status.
@@ -121,8 +157,9 @@ SUITE(DaemonOnvif)
         REQUIRE CHECK(source.port() > 0);
         int const webPort = dvr::e2e::freeLoopbackPort();
         int const rtspPort = dvr::e2e::freeLoopbackPort();
+        int const protocolPort = dvr::e2e::freeLoopbackPort();
         dvr::e2e::DaemonHome home;
-        REQUIRE CHECK(home.writeSettings(settingsLines(webPort, rtspPort, source.port())));
+        REQUIRE CHECK(home.writeSettings(settingsLines(webPort, rtspPort, source.port(), protocolPort)));
         DaemonProcess daemon(home.arguments(), home.options());
         REQUIRE CHECK(daemon.started());
         REQUIRE CHECK(daemon.waitForFile(daemon.logFile(), dvr::e2e::startedLine, 120s));
@@ -170,6 +207,8 @@ SUITE(DaemonOnvif)
         Json::Value const limited = runClient(webPort, "bob", "limited");
         CHECK(limited["steps"]["connect"]["ok"].asBool());
         CHECK(limited["steps"]["continuousMove"].isMember("error"));
+        // The dome took alice's preset call and her last move, and nothing of bob's.
+        CHECK(settingsHold(protocolPort, {record("ptz_pan", "int", "30"), record("rt_preset", "int", "3")}));
 
         std::string const scopes =
             "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><GetSystemDateAndTime "
