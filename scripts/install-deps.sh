@@ -34,6 +34,8 @@ packages=(
     python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-rtsp-server-1.0
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
     gstreamer1.0-libav
+    # the serial server of the serial line tests: a pseudo terminal bridged to TCP on loopback
+    socat
     # the WebSocket peer of the web transport's tests, run by Debian's python3
     python3-websockets
     # the SMTP server that takes the mail tests' outgoing mail, run by Debian's python3

@@ -18,7 +18,7 @@ bool dvrEventSerialInput::open(dvrSettingSet* settings)
     if (port == nullptr && settings != nullptr) {
         dvr::UString const portSpec = settings->getS(dvr::US("eventserialport"));
         if (!portSpec.empty())
-            port.reset(dvr::SerialPort::create(portSpec));
+            port = dvr::SerialPort::create(portSpec);
     }
     return port != nullptr;
 }
@@ -28,7 +28,7 @@ void dvrEventSerialInput::poll()
     if (port == nullptr)
         return;
     char buffer[1024];
-    int const count = port->recvData(buffer, sizeof buffer - 1);
+    int const count = port->recvData(reinterpret_cast<unsigned char*>(buffer), sizeof buffer - 1);
     if (count <= 0)
         return;
     buffer[count] = '\0';
@@ -45,5 +45,5 @@ void dvrEventSerialInput::poll()
 
 void dvrEventSerialInput::close()
 {
-    port.reset();
+    port = nullptr;
 }

@@ -1,7 +1,6 @@
 // dvrEventSerialInput: the serial port whose text lines become events.
 #pragma once
 
-#include <memory>
 #include <string>
 
 class dvrSettingSet;
@@ -11,7 +10,8 @@ class SerialPort;
 }
 
 // The event serial port of the core (dvrCore), which owns it: opened once near the end of the
-// start-up, read on every main-loop pass, closed in the shut-down. Main thread only; no lock.
+// start-up, read on every main-loop pass, forgotten in the shut-down (the serial port table keeps the
+// port open). Main thread only; no lock.
 class dvrEventSerialInput {
 public:
     dvrEventSerialInput();
@@ -28,6 +28,6 @@ public:
     void close();
 
 private:
-    std::unique_ptr<dvr::SerialPort> port; // null until opened
-    std::string pending;                   // text not yet ended by a line break
+    dvr::SerialPort* port = nullptr; // null until opened; the serial port table owns it
+    std::string pending;             // text not yet ended by a line break
 };

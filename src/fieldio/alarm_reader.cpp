@@ -139,7 +139,7 @@ AlarmReader_SerialPort::~AlarmReader_SerialPort()
 
 bool AlarmReader_SerialPort::init(dvrSettingSet const& settings)
 {
-    m_port.reset(SerialPort::create(settings.getS(US("serialport"))));
+    m_port = SerialPort::create(settings.getS(US("serialport")));
     return m_port != nullptr;
 }
 

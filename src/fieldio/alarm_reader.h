@@ -80,7 +80,7 @@ private:
     std::vector<std::string> m_allowedSenders;
 };
 
-// A serial line this reader opens itself and closes with itself.
+// A serial line this reader reads; the serial port table owns it and keeps it open.
 class AlarmReader_SerialPort : public AlarmReader {
 public:
     static constexpr unsigned sc_serialChunk = 1024;
@@ -95,7 +95,7 @@ protected:
     int readData(dvrDynamicBuffer<unsigned char>& buffer) override;
 
 private:
-    std::unique_ptr<SerialPort> m_port;
+    SerialPort* m_port = nullptr; // owned by the serial port table
 };
 
 } // namespace dvr

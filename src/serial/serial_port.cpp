@@ -1,25 +1,21 @@
-// Local serial devices: opening with speed and parity, non-blocking reads, bounded writes, the ports
-// other devices announce, the port list and its choice filler.
+// The serial port table: ports found by port text, the announced ports and their links, the port list
+// and its choice filler.
 #include "serial/serial_port.h"
 
 #include "objects/setting_set.h"
+#include "serial/announced_port_link.h"
+#include "serial/serial_port_rfc2217.h"
+#include "serial/serial_port_unix.h"
 #include "serial/serial_settings.h"
 
-#include <wx/log.h>
+#include <wx/intl.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <fcntl.h>
+#include <dirent.h>
 #include <fnmatch.h>
 #include <map>
-#include <mutex>
-#include <poll.h>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 namespace dvr {
 
@@ -28,161 +24,153 @@ Signal<SerialPort*> SerialPort::s_serialPortDenouncedSignal;
 
 namespace {
 
-// The announced ports: their names in announcement order and the port of each name, guarded by
-// s_announcedMutex (never held while a signal is raised).
-std::mutex s_announcedMutex;
-std::vector<UString> g_portList;
-std::map<std::string, SerialPort*> s_announcedPorts;
+// The table. Nothing in it is ever deleted: the users of create hold plain pointers to its ports
+// (and links) until the process ends. The mutex is held only to look up and change the maps, and
+// while a local device opens (which never waits); never while a signal is raised or a link waits.
+struct PortTable {
+    std::mutex mutex;
+    std::map<std::string, SerialPort*> opened;       // by the port text they were opened with
+    std::map<std::string, AnnouncedPortLink*> links; // by announced name, made on first create
+    std::map<std::string, SerialPort*> announced;    // the devices' ports, by name
+    std::vector<UString> announcedOrder;             // their names in order of announcement
+};
 
-// Held while the choice filler is made on first use.
-std::recursive_mutex s_fillerCreationMutex;
-
-speed_t speedConstant(int bitsPerSecond)
+PortTable& portTable()
 {
-    struct Speed {
-        int bits;
-        speed_t constant;
-    };
-    static constexpr Speed s_speeds[] = {
-        {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},   {19200, B19200},
-        {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400},
-    };
-    for (Speed const& speed : s_speeds)
-        if (speed.bits == bitsPerSecond)
-            return speed.constant;
-    return B9600;
+    static PortTable* const s_table = new PortTable;
+    return *s_table;
 }
 
-// Raw 8-bit mode with the speed and parity of the global settings. False when the device is no
-// terminal or refuses the mode.
-bool configure(int fd, UString const& portSpec)
+std::recursive_mutex s_fillerCreationMutex;
+
+// The speed and parity settings of the port text; a missing speed reads as -1 (no setting).
+std::pair<PortSpeed, Parity> portSettings(UString const& portSpec)
 {
-    int bitsPerSecond = 9600;
-    int parity = 0;
+    PortSpeed speed = -1;
+    Parity parity = 0;
     if (dvrSettingSet const* const settings = service<SerialSettings>().globalSettings()) {
         if (settings->has(portSpec))
-            bitsPerSecond = settings->getI(portSpec);
+            speed = settings->getI(portSpec);
         UString const parityName = portSpec + US("-parity");
         if (settings->has(parityName))
             parity = settings->getI(parityName);
     }
-
-    termios mode{};
-    if (tcgetattr(fd, &mode) != 0)
-        return false;
-    cfmakeraw(&mode);
-    mode.c_cflag |= CLOCAL | CREAD;
-    mode.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
-    if (parity == 1)
-        mode.c_cflag |= PARENB | PARODD;
-    else if (parity == 2)
-        mode.c_cflag |= PARENB;
-    speed_t const speed = speedConstant(bitsPerSecond);
-    cfsetispeed(&mode, speed);
-    cfsetospeed(&mode, speed);
-    return tcsetattr(fd, TCSANOW, &mode) == 0;
+    return {speed, parity};
 }
 
 } // namespace
 
-SerialPort::SerialPort(UString portSpec, int fd) : m_portSpec(std::move(portSpec)), m_fd(fd)
+int SerialPort::sendData(unsigned char const* data, unsigned length)
 {
+    std::lock_guard<std::recursive_mutex> const locker(m_sendLock);
+    return doSendData(data, length);
 }
 
-SerialPort::~SerialPort()
+int SerialPort::recvData(unsigned char* buffer, unsigned size)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    std::lock_guard<std::recursive_mutex> const locker(m_receiveLock);
+    return doRecvData(buffer, size);
 }
 
 SerialPort* SerialPort::create(UString const& portSpec)
 {
-    std::string const path = portSpec.getUTF8();
-    if (path.empty() || path.front() != '/')
+    std::string const key = portSpec.getUTF8();
+    if (key.empty())
         return nullptr;
-    int const fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        wxLogDebug("Serial port %s cannot be opened: errno %d", portSpec.getWX(), errno);
-        return nullptr;
-    }
-    if (!configure(fd, portSpec)) {
-        wxLogDebug("Serial port %s is no serial line", portSpec.getWX());
-        ::close(fd);
-        return nullptr;
-    }
-    return new SerialPort(portSpec, fd);
-}
-
-int SerialPort::recvData(void* buffer, std::size_t size)
-{
-    if (size == 0)
-        return 0;
-    std::lock_guard<std::mutex> const locker(m_lock);
-    ssize_t const count = ::read(m_fd, buffer, size);
-    return count < 0 ? -1 : static_cast<int>(count);
-}
-
-bool SerialPort::sendData(void const* data, std::size_t size, int timeoutMs)
-{
-    std::lock_guard<std::mutex> const locker(m_lock);
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    auto const* bytes = static_cast<unsigned char const*>(data);
-    while (size > 0) {
-        ssize_t const written = ::write(m_fd, bytes, size);
-        if (written > 0) {
-            bytes += written;
-            size -= static_cast<std::size_t>(written);
-            continue;
+    PortTable& table = portTable();
+    SerialPort_rfc2217* reconnect = nullptr;
+    {
+        std::lock_guard const lock(table.mutex);
+        if (auto const announced = table.announced.find(key); announced != table.announced.end()) {
+            AnnouncedPortLink*& link = table.links[key];
+            if (link == nullptr)
+                link = new AnnouncedPortLink(portSpec);
+            link->attach(announced->second);
+            return link;
         }
-        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        auto const left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd waiting{m_fd, POLLOUT, 0};
-        if (::poll(&waiting, 1, static_cast<int>(left)) < 0 && errno != EINTR)
-            return false;
+        if (auto const opened = table.opened.find(key); opened != table.opened.end()) {
+            reconnect = dynamic_cast<SerialPort_rfc2217*>(opened->second);
+            if (reconnect == nullptr)
+                return opened->second;
+        } else if (key.find(':') == std::string::npos) {
+            auto const [speed, parity] = portSettings(portSpec);
+            auto* const local = new SerialPort_unix(portSpec);
+            if (!local->open(speed, parity)) {
+                delete local;
+                return nullptr;
+            }
+            table.opened.emplace(key, local);
+            return local;
+        }
     }
-    return true;
+    if (reconnect != nullptr) {
+        // A line over TCP that lost or never got its connection tries again on the next create.
+        reconnect->reconnectWhenDown();
+        return reconnect;
+    }
+    auto* const remote = new SerialPort_rfc2217(portSpec);
+    auto const [speed, parity] = portSettings(portSpec);
+    if (!remote->open(speed, parity)) {
+        delete remote;
+        return nullptr;
+    }
+    std::lock_guard const lock(table.mutex);
+    auto const [entry, added] = table.opened.emplace(key, remote);
+    if (!added) {
+        // Another thread opened the same text meanwhile; its port is the one users share. This one
+        // is kept (never deleted) since its connect may still be running.
+        return entry->second;
+    }
+    return remote;
 }
 
-bool announceSerialPort(SerialPort* port)
+void announceSerialPort(SerialPort* port)
 {
     if (port == nullptr)
-        return false;
+        return;
+    denounceSerialPort(port);
+    UString const name = port->getName();
+    PortTable& table = portTable();
     {
-        std::lock_guard const lock(s_announcedMutex);
-        UString const& name = port->getSpecification();
-        if (!s_announcedPorts.emplace(name.getUTF8(), port).second)
-            return false;
-        g_portList.push_back(name);
+        std::lock_guard const lock(table.mutex);
+        table.announced[name.getUTF8()] = port;
+        table.announcedOrder.push_back(name);
+        if (auto const link = table.links.find(name.getUTF8()); link != table.links.end())
+            link->second->attach(port);
     }
     SerialPort::s_serialPortAnnouncedSignal.signal(port);
-    return true;
 }
 
-bool denounceSerialPort(SerialPort* port)
+void denounceSerialPort(SerialPort* port)
 {
     if (port == nullptr)
-        return false;
+        return;
+    UString const name = port->getName();
+    std::string const key = name.getUTF8();
+    PortTable& table = portTable();
+    AnnouncedPortLink* link = nullptr;
+    SerialPort* withdrawn = nullptr;
     {
-        std::lock_guard const lock(s_announcedMutex);
-        UString const& name = port->getSpecification();
-        auto const entry = s_announcedPorts.find(name.getUTF8());
-        if (entry == s_announcedPorts.end() || entry->second != port)
-            return false;
-        s_announcedPorts.erase(entry);
-        std::erase_if(g_portList, [&](UString const& listed) { return listed.getUTF8() == name.getUTF8(); });
+        std::lock_guard const lock(table.mutex);
+        std::erase_if(table.announcedOrder, [&](UString const& listed) { return listed.getUTF8() == key; });
+        if (auto const entry = table.announced.find(key); entry != table.announced.end()) {
+            withdrawn = entry->second;
+            table.announced.erase(entry);
+        }
+        if (auto const found = table.links.find(key); found != table.links.end())
+            link = found->second;
     }
-    SerialPort::s_serialPortDenouncedSignal.signal(port);
-    return true;
+    if (link != nullptr && withdrawn != nullptr)
+        link->detach(withdrawn);
+    if (withdrawn != nullptr)
+        SerialPort::s_serialPortDenouncedSignal.signal(port);
 }
 
 std::vector<UString> announcedSerialPorts()
 {
-    std::lock_guard const lock(s_announcedMutex);
-    return g_portList;
+    PortTable& table = portTable();
+    std::lock_guard const lock(table.mutex);
+    return table.announcedOrder;
 }
 
 void SerialPort::getList(std::vector<Info>* list)
@@ -225,10 +213,20 @@ SerialPortFiller& SerialPortFiller::getInstance()
 
 void SerialPortFiller::fill(ChoiceList& list) const
 {
+    list.emplace_back(UString::fromWX(wxGetTranslation("None")), UString());
+    std::map<std::string, UString> labels;
+    {
+        PortTable& table = portTable();
+        std::lock_guard const lock(table.mutex);
+        for (auto const& [name, port] : table.announced)
+            labels[name] = port->getPortLabel();
+    }
     std::vector<SerialPort::Info> ports;
     SerialPort::getList(&ports);
-    for (SerialPort::Info const& port : ports)
-        list.emplace_back(port.name, port.name);
+    for (SerialPort::Info const& port : ports) {
+        auto const label = labels.find(port.name.getUTF8());
+        list.emplace_back(label != labels.end() ? label->second : port.name, port.name);
+    }
 }
 
 } // namespace dvr

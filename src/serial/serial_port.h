@@ -1,97 +1,117 @@
-// dvr::SerialPort: a serial line opened from its port text, the list of the ports known
-// now, and the choice filler that offers them.
+// dvr::SerialPort: a byte-oriented serial line found by its port text, the process-wide table that
+// owns every opened line, the ports that devices announce, the port list and its choice filler.
 #pragma once
 
 #include "objects/setting.h"
 #include "runtime/signal.h"
 #include "text/ustring.h"
 
-#include <cstddef>
 #include <mutex>
 #include <vector>
 
 namespace dvr {
 
-// One open serial line. Made by create, owned by the caller, closed by the destructor.
+// Line speed in bits per second as the speed setting stores it; 0 is the choice "Disabled".
+using PortSpeed = int;
+// 0 none, 1 odd, anything else even.
+using Parity = int;
+
+// One serial line. Users obtain it from create by its port text and keep the plain pointer: every
+// pointer create hands out stays valid until the process ends, and no user closes or deletes it. Two
+// users naming the same port text share one object.
 //
-// A port text is the path of a local device ("/dev/ttyUSB0"); the device is opened
-// non-blocking, without becoming the controlling terminal, in raw mode. Its speed comes from the
-// global setting named after the port text (bits per second; 9600 when the setting is missing or
-// not a standard speed) and its parity from the global setting of the port text + "-parity"
-// (0 none, 1 odd, 2 even; none when missing), read when the port opens from the global settings of
-// the serial settings service (serial/serial_settings.h).
+// A port text is, in this order of tests: the name of a port a device announced (reached through a
+// link owned by the table, which fails its transfers while the name is not announced, so the device
+// may go at any time); a text with a colon, "host:tcpport", a serial line behind a TCP serial server
+// (serial/serial_port_rfc2217.h); anything else, the path of a local terminal device
+// (serial/serial_port_unix.h).
 //
-// FIXME: ports reached over the network (RFC 2217 hosts, "rfc2217://host:port") and ports announced
-// by other devices are not opened yet: create answers null for them.
-//
-// Threads: any thread; reads and writes of one port are serialised by the port's lock.
+// Threads: any. sendData and recvData take two different recursive locks, so one send and one receive
+// may run together while the bytes of two sends never interleave.
 class SerialPort {
 public:
     // A port known to the system, as getList reports it.
     struct Info {
-        UString name; // the device path of a local port
+        UString name; // the device path of a local port, or an announced port's name
         bool readable = false;
         bool writable = false;
     };
 
-    // The opened port, or null when the port text is empty, names no openable device or a kind
-    // of port not supported yet.
+    // The port for the port text, opened on first use with the speed and parity of the global settings
+    // named by the text and by the text + "-parity". Null when the text is empty or no port can be
+    // opened for it; the next call then tries again. A port found in the table is returned as it is,
+    // without reading its settings anew.
     static SerialPort* create(UString const& portSpec);
 
-    virtual ~SerialPort();
+    virtual ~SerialPort() = default;
     SerialPort(SerialPort const&) = delete;
     SerialPort& operator=(SerialPort const&) = delete;
 
-    // Reads at most size bytes that are waiting, without waiting for more. The count read; 0 or a
-    // negative value when nothing could be read (nothing waiting, or the line failed).
-    virtual int recvData(void* buffer, std::size_t size);
+    // The port text the port is known by.
+    virtual UString getName() const = 0;
+    // What port choices show for the port; its name unless its device has a label.
+    virtual UString getPortLabel() const { return getName(); }
 
-    // Writes the bytes, waiting for the line to take them for at most timeoutMs ms in all. True when
-    // every byte was written; false when the line failed or the time ran out (some bytes may then
-    // have gone out).
-    virtual bool sendData(void const* data, std::size_t size, int timeoutMs = 5000);
+    // Writes the bytes under the send lock. What the result means is the kind's (bytes written, the
+    // length, 0 or -1 when nothing went out); never waits longer than the kind's bounded wait.
+    int sendData(unsigned char const* data, unsigned length);
+    // Reads what is waiting, at most size bytes, under the receive lock, without waiting. The count;
+    // 0 or -1 when nothing was read (the kind decides), -1 when the line failed.
+    int recvData(unsigned char* buffer, unsigned size);
 
-    // The port text the port was opened from.
-    UString const& getSpecification() const { return m_portSpec; }
-
-    // Replaces the list with the ports known now: first the announced ports (announceSerialPort), in
-    // the order of their announcement, readable and writable; then the local devices "/dev/ttyS?",
-    // "/dev/ttyUSB?", "/dev/ttyACM?" and "/dev/tty.usbserial*" (one character for "?"), in name
-    // order, each with whether this process may read and write it.
+    // Replaces the list with the ports known now: first the announced ports in the order of their
+    // announcement, readable and writable; then the local devices "/dev/ttyS?", "/dev/ttyUSB?",
+    // "/dev/ttyACM?" and "/dev/tty.usbserial*" (one character for "?"), in name order, each with
+    // whether this process may read and write it.
     static void getList(std::vector<Info>* list);
 
     // Raised on the announcing thread, with no lock held, after a port was announced or denounced.
-    // They exist, with no slot connected, from program start.
     static Signal<SerialPort*> s_serialPortAnnouncedSignal;
     static Signal<SerialPort*> s_serialPortDenouncedSignal;
 
 protected:
-    SerialPort(UString portSpec, int fd);
+    SerialPort() = default;
+
+    virtual int doRecvData(unsigned char* buffer, unsigned size) = 0;
+    virtual int doSendData(unsigned char const* data, unsigned length) = 0;
 
 private:
-    UString const m_portSpec;
-    int m_fd = -1;
-    std::mutex m_lock;
+    std::recursive_mutex m_sendLock;
+    std::recursive_mutex m_receiveLock;
 };
 
-// Ports that other devices offer under a name of their own (a line reached over the network, a port
-// passed through), announced by the device that owns the port while it is usable. The port text
-// (getSpecification) is the name. A name announced already keeps its first port: false, and nothing
-// is raised. Any thread.
-bool announceSerialPort(SerialPort* port);
-// Takes the port out of the announced ports (when it is the one announced under its name) and raises
-// s_serialPortDenouncedSignal; false, raising nothing, for a port that is not announced. The owning
-// device denounces its port before it destroys it. Any thread.
-bool denounceSerialPort(SerialPort* port);
+// A port of the operating system known by the fixed port text it was made from.
+class SystemSerialPort : public SerialPort {
+public:
+    explicit SystemSerialPort(UString name) : m_name(std::move(name)) {}
+    UString getName() const override { return m_name; }
+
+    // Opens the line; false when it cannot be used (the reason is already reported).
+    virtual bool open(PortSpeed speed, Parity parity) = 0;
+    virtual bool close() = 0;
+
+private:
+    UString const m_name;
+};
+
+// Makes the port known under its name (getName): a port announced before under that name is
+// denounced first, with its signal. The device that owns the port announces it once it works and
+// denounces it before destroying it. Any thread.
+void announceSerialPort(SerialPort* port);
+// Withdraws the port's name; raises s_serialPortDenouncedSignal only when the port is the one
+// announced under its name. Returns once no transfer through the name's link is still in the port,
+// so the device may destroy it. Any thread but one inside a transfer of that port.
+void denounceSerialPort(SerialPort* port);
 // The names of the announced ports, in the order of their announcement.
 std::vector<UString> announcedSerialPorts();
 
-// The process-wide choice filler of the serial ports: one choice per port of SerialPort::getList,
-// the name as label and value. Any thread.
+// The process-wide choice filler of the serial ports: "None" with the empty value, then one choice per
+// port of SerialPort::getList, labelled with the announcing device's label or the device path. Any
+// thread.
 class SerialPortFiller : public OptionFiller {
 public:
-    // Made on the first call, under a recursive lock that exists from program start, and never
-    // destroyed (settings of static lifetime hold it).
+    // Made on the first call, under a lock that exists from program start, and never destroyed
+    // (settings of static lifetime hold it).
     static SerialPortFiller& getInstance();
     void fill(ChoiceList& list) const override;
 

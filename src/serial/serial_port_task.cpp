@@ -3,9 +3,6 @@
 
 #include "serial/serial_port.h"
 
-#include <wx/log.h>
-
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -18,8 +15,7 @@ SerialPortTask::SerialPortTask() : dvr::Task(0)
 {
 }
 
-void SerialPortTask::setParameters(dvr::UString const& port, dvr::UString const& text,
-                                   dvr::UString const& lineEnding)
+void SerialPortTask::setParameters(dvr::UString const& port, dvr::UString const& text, dvr::UString const& lineEnding)
 {
     std::lock_guard<std::mutex> const locker(m_lock);
     m_port = port;
@@ -71,11 +67,8 @@ void SerialPortTask::execute()
         port = m_port;
         bytes = m_text.getUTF8() + lineEndingBytes(m_lineEnding);
     }
-    std::unique_ptr<dvr::SerialPort> const opened(dvr::SerialPort::create(port));
-    if (!opened) {
-        wxLogError("Serial write: port %s cannot be opened.", port.getWX());
+    dvr::SerialPort* const opened = dvr::SerialPort::create(port);
+    if (opened == nullptr)
         return;
-    }
-    if (!opened->sendData(bytes.data(), bytes.size()))
-        wxLogError("Serial write to %s failed.", port.getWX());
+    opened->sendData(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<unsigned>(bytes.size()));
 }

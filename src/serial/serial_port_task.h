@@ -18,9 +18,9 @@ struct SerialLineEnd {
     dvr::UString bytes;
 };
 
-// Opens the port from its port text (dvr::SerialPort::create), writes the text followed by the
-// line ending, and closes the port again. A port that cannot be opened or a write that fails is
-// logged at error level; nothing is retried.
+// Writes the text followed by the line ending, in one sendData, to the port of its port text
+// (dvr::SerialPort::create), which stays open in the port table for the next write. A port that cannot
+// be opened makes the run do nothing; a failed or partial write is not retried.
 //
 // One task object may be pushed again after each run (the console's serial write keeps one per
 // port). setParameters may be called from any thread while the task is not executing; the task copies

@@ -88,7 +88,7 @@ SUITE(Globals)
         settings.add(terminal.path(), dvr::US("Speed"), dvr::UString(), {DVR_NUMBER, DVR_VALUE_INT});
         settings.setIn(terminal.path(), 19200);
         g_settings = &settings;
-        std::unique_ptr<dvr::SerialPort> const port(dvr::SerialPort::create(terminal.path()));
+        dvr::SerialPort* const port = dvr::SerialPort::create(terminal.path());
         g_settings = nullptr;
         REQUIRE CHECK(port != nullptr);
         int const line = ::open(terminal.pathText().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);

@@ -68,7 +68,7 @@ public:
 };
 
 // Notes every call as a short line ("ptz 5 -2 1", "goto 4", "special menu").
-class NotingDome : public dvrDome {
+class NotingDome : public dvrDome_impl {
 public:
     explicit NotingDome(std::vector<std::string>& calls) : m_calls(calls) {}
     void pan_tilt_zoom(int pan, int tilt, int zoom) override
