@@ -25,9 +25,8 @@ DeviceRegistry& deviceRegistry()
     return s_registry;
 }
 
-// FIXME: the dome protocol objects belong to the serial port and dome drivers; until they are
-// linked in, the records name the types without creators (a camera makes its dome by type key
-// through dvrDome::create, so nothing here depends on them).
+// The records name the types without creators: a camera makes its dome by type key through
+// dvrDome::create (serial/dome.h), so nothing here depends on the protocols.
 DomeTypeList makeDomeTypes()
 {
     using Dome = PeripheralFactory<dvrDome>;

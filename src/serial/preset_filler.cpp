@@ -8,6 +8,12 @@
 
 namespace dvr {
 
+PresetFiller::PresetFiller(dvrSharedObject<dvrObject const> const& camera) : m_camera(camera)
+{
+}
+
+PresetFiller::~PresetFiller() = default;
+
 void PresetFiller::fill(ChoiceList& list) const
 {
     dvrSharedObject<dvrObject const> const camera = m_camera.get();

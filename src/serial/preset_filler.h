@@ -15,7 +15,8 @@ namespace dvr {
 // nothing. Any thread.
 class PresetFiller final : public OptionFiller {
 public:
-    explicit PresetFiller(dvrSharedObject<dvrObject const> const& camera) : m_camera(camera) {}
+    explicit PresetFiller(dvrSharedObject<dvrObject const> const& camera);
+    ~PresetFiller() override;
 
     void fill(ChoiceList& list) const override;
 

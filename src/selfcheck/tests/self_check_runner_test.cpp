@@ -260,4 +260,23 @@ SUITE(URLTemplateChecks)
         // Without the files only the reply case fails: its four emptiness checks and nine values.
         CHECK_EQUAL(2, countOf(output, "FAILURE: 1 out of 3 tests failed (13 failures)."));
     }
+
+    TEST(TheDomeProtocolCasesPassInBothPasses)
+    {
+        RestoreLocale restore;
+        UnitTest::TestList cases;
+        std::vector<std::unique_ptr<CaseInOwnList>> wrappers;
+        for (UnitTest::Test* check = dvr::getSelfChecks().GetHead(); check != nullptr; check = check->m_nextTest) {
+            if (std::string(check->m_details.filename) == "tests/DomeProtocolTest") {
+                wrappers.push_back(std::make_unique<CaseInOwnList>(*check));
+                cases.Add(wrappers.back().get());
+            }
+        }
+        CHECK_EQUAL(13u, wrappers.size());
+        dvr::testing::OutputCapture capture(1);
+        bool const passed = dvr::runUnitTests(wxString("/nonexistent/utdata"), cases);
+        std::string const output = capture.text();
+        CHECK(passed);
+        CHECK_EQUAL(2, countOf(output, "Success: 13 tests passed."));
+    }
 }
