@@ -2,6 +2,8 @@
 // the patrol over a preset list on a fixed clock.
 #include "devices/tests/camera_fixture.h"
 
+#include "serial/tests/no_serial_settings.h"
+#include "serial/tests/pseudo_terminal.h"
 #include "testing/case_check.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -110,6 +112,22 @@ SUITE(CameraPtz)
         CHECK_EQUAL(-1, camera.ptz().setDome(dvr::UString(), 1, dvr::US("testdome")));
     }
 
+    TEST_FIXTURE(PtzFixture, APtzCommandReachesASerialLineAsAPelcoDFrame)
+    {
+        dvr::ScopedService<dvr::DomeProtocols> const serialDomes{&dvr::DomeProtocols::standIn()};
+        dvr::testing::NoSerialSettings const noSerialSettings;
+        dvr::testing::PseudoTerminal line(true);
+        for (char const* speed : {"domexspeed", "domeyspeed", "domezspeed"})
+            settings.setI(dvr::UString::fromUTF8(speed), 10);
+        setLine(camera, "domeaddr", "int", "1");
+        setLine(camera, "domecom", "string", line.pathText());
+        setLine(camera, "dometype", "string", "pelcod");
+        rights.held.insert("c_ptz");
+        CHECK(camera.handleDomeCommand(dome({"ptz", "100", "100", "100"})));
+        CHECK(std::string("\xff\x01\x00\x32\x3f\x3f\xb1", 7) == line.receive(7));
+        CHECK_EQUAL(100, settings.getI(dvr::US("ptz_pan")));
+    }
+
     TEST_FIXTURE(PtzFixture, PatrolWalksThePresetsAndWrapsAround)
     {
         settings.setS(dvr::US("ptz_patrol1"), dvr::US("1|10|2|20|3|30"));
@@ -188,11 +206,8 @@ SUITE(CameraPtz)
             std::size_t queued; // after two steps 10 s apart
         };
         Case const cases[] = {
-            {"1|10|2", 1, false, 0},
-            {"", 1, false, 0},
-            {"1|10|", 1, true, 2},
-            {"1|10", 0, false, 0},
-            {"1|10", 3, false, 0},
+            {"1|10|2", 1, false, 0}, {"", 1, false, 0},     {"1|10|", 1, true, 2},
+            {"1|10", 0, false, 0},   {"1|10", 3, false, 0},
         };
         for (Case const& c : cases) {
             devices.queued.clear();
