@@ -8,6 +8,7 @@
 #include "objects/object.h"
 #include "objects/setting_set.h"
 #include "rules/rule_node.h"
+#include "serial/preset_filler.h"
 #include "serial/serial_port_task.h"
 #include "text/message_text.h"
 #include "tools/serializable_parameters.h"
@@ -51,14 +52,8 @@ dvr::UString outputLabel(unsigned index)
 dvr::ChoiceList presetChoices(dvrCamera const& camera)
 {
     dvr::ChoiceList presets;
-    dvrSettingSet const* const settings = camera.getSettingSet();
-    for (int number = 1; number <= 256; ++number) {
-        std::string const digits = std::to_string(number);
-        dvr::UString const name =
-            settings != nullptr ? settings->getS(dvr::UString::fromUTF8("domepresetname" + digits)) : dvr::UString();
-        std::string const label = name.empty() ? digits : digits + " - " + name.getUTF8();
-        presets.emplace_back(dvr::UString::fromUTF8(label), dvr::UString::fromUTF8(digits));
-    }
+    if (dvrSettingSet const* const settings = camera.getSettingSet())
+        dvr::PresetFiller::doFillPresets(*settings, presets);
     return presets;
 }
 

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -78,9 +79,9 @@ SerialPort* SerialPort::create(UString const& portSpec)
     if (key.empty())
         return nullptr;
     PortTable& table = portTable();
-    SerialPort_rfc2217* reconnect = nullptr;
-    {
-        std::lock_guard const lock(table.mutex);
+    // Finds the port of the text in the table: the link of an announced name, or a port opened
+    // before. Under the table's mutex.
+    auto const found = [&]() -> SerialPort* {
         if (auto const announced = table.announced.find(key); announced != table.announced.end()) {
             AnnouncedPortLink*& link = table.links[key];
             if (link == nullptr)
@@ -88,40 +89,39 @@ SerialPort* SerialPort::create(UString const& portSpec)
             link->attach(announced->second);
             return link;
         }
-        if (auto const opened = table.opened.find(key); opened != table.opened.end()) {
-            reconnect = dynamic_cast<SerialPort_rfc2217*>(opened->second);
-            if (reconnect == nullptr)
-                return opened->second;
-        } else if (key.find(':') == std::string::npos) {
-            auto const [speed, parity] = portSettings(portSpec);
-            auto* const local = new SerialPort_unix(portSpec);
-            if (!local->open(speed, parity)) {
-                delete local;
-                return nullptr;
-            }
-            table.opened.emplace(key, local);
-            return local;
-        }
+        auto const opened = table.opened.find(key);
+        return opened != table.opened.end() ? opened->second : nullptr;
+    };
+    SerialPort* known = nullptr;
+    {
+        std::lock_guard const lock(table.mutex);
+        known = found();
     }
-    if (reconnect != nullptr) {
+    if (known != nullptr) {
         // A line over TCP that lost or never got its connection tries again on the next create.
-        reconnect->reconnectWhenDown();
-        return reconnect;
+        if (auto* const remote = dynamic_cast<SerialPort_rfc2217*>(known))
+            remote->reconnectWhenDown();
+        return known;
     }
-    auto* const remote = new SerialPort_rfc2217(portSpec);
+    // The settings are read before the table's mutex is taken: the port choices are filled under
+    // the settings' lock and take the mutex inside it.
     auto const [speed, parity] = portSettings(portSpec);
-    if (!remote->open(speed, parity)) {
-        delete remote;
-        return nullptr;
-    }
+    // Opened under the mutex, so two users of one text never open it twice: a local device opens
+    // without waiting, and with the core's scheduler a line over TCP only queues its connect (without
+    // one it connects here, bounded in time).
     std::lock_guard const lock(table.mutex);
-    auto const [entry, added] = table.opened.emplace(key, remote);
-    if (!added) {
-        // Another thread opened the same text meanwhile; its port is the one users share. This one
-        // is kept (never deleted) since its connect may still be running.
-        return entry->second;
-    }
-    return remote;
+    if (SerialPort* const meanwhile = found())
+        return meanwhile;
+    std::unique_ptr<SystemSerialPort> port;
+    if (key.find(':') == std::string::npos)
+        port = std::make_unique<SerialPort_unix>(portSpec);
+    else
+        port = std::make_unique<SerialPort_rfc2217>(portSpec);
+    if (!port->open(speed, parity))
+        return nullptr;
+    SerialPort* const opened = port.release();
+    table.opened.emplace(key, opened);
+    return opened;
 }
 
 void announceSerialPort(SerialPort* port)

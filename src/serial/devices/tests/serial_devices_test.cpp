@@ -8,6 +8,7 @@
 #include "objects/setting_set.h"
 #include "serial/tests/no_serial_settings.h"
 #include "serial/tests/pseudo_terminal.h"
+#include "serial/tests/recording_port.h"
 #include "serial/tests/socat_peer.h"
 #include "testing/eventually.h"
 #include "testing/temp_folder.h"
@@ -112,6 +113,14 @@ SUITE(SerialDevices)
             return received == "back";
         }));
 
+        // The server goes: the next read finds the line closed, and the device drops it to connect again.
+        socat.stop();
+        CHECK(eventually([&] {
+            port->recvData(buffer, sizeof buffer);
+            return !device->getConnection();
+        }));
+        CHECK(device->isCapturing());
+
         device.reset(); // denounces: the user's pointer stays, its writes fail
         CHECK_EQUAL(-1, sendBytes(port, "x"));
         CHECK(dvr::SerialPort::create(name) == nullptr);
@@ -168,5 +177,30 @@ SUITE(SerialDevices)
         }));
         CHECK_EQUAL("0:\t 41 42 43\n1000:\t 0D 0A", fileText(logs.file("serialpassthrough1.log")));
         CHECK_EQUAL("ABC\r\n", right.receive(5));
+    }
+
+    TEST_FIXTURE(DeviceFixture, APortAnnouncedLaterIsPickedUpAndOneWithdrawnStopsThePassing)
+    {
+        PseudoTerminal left(true);
+        dvr::Device_serialPassthrough device;
+        device.init();
+        device.handleCommand(setLine(device.getName(), "port0", left.pathText(), true));
+        device.handleCommand(setLine(device.getName(), "port1", "passthrough-peer-device", true));
+        CHECK(device.getSettingSet()->getS(dvr::US("port1status")) == dvr::US("Failed to open"));
+        CHECK(device.isBroken());
+
+        dvr::testing::RecordingPort peer("passthrough-peer-device");
+        dvr::announceSerialPort(&peer);
+        CHECK(device.getSettingSet()->getS(dvr::US("port1status")) == dvr::US("Ok"));
+        CHECK(!device.isBroken());
+        left.send("hi");
+        CHECK(eventually([&] {
+            device.refresh();
+            return peer.written() == "68 69" || peer.written() == "68 | 69";
+        }));
+
+        dvr::denounceSerialPort(&peer);
+        CHECK(device.getSettingSet()->getS(dvr::US("port1status")) == dvr::US("Failed to open"));
+        CHECK(device.isBroken());
     }
 }
