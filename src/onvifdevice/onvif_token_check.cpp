@@ -2,6 +2,7 @@
 #include "onvifdevice/onvif_token_check.h"
 
 #include "onvifdevice/onvif_recorder.h"
+#include "users/user.h"
 #include "xml/ws_security.h"
 
 #include <algorithm>
