@@ -1,6 +1,8 @@
-// The sized thread: the stack it is created with, its single start, joins and the exception boundary.
+// The sized thread: the stack it is created with, its single start, joins, the exception boundary and
+// what a thread that logs leaves behind.
 #include "runtime/sized_thread.h"
 
+#include "testing/heap_bytes.h"
 #include "testing/log_capture.h"
 
 #include <UnitTest++/UnitTestPP.h>
@@ -10,6 +12,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -71,5 +75,36 @@ SUITE(SizedThread)
         } // the destructor joins
         wxLog::FlushActive(); // lines of other threads reach the target through the main thread
         CHECK(log.contains("broken camera reply"));
+    }
+
+    // The framework keeps state for every thread that logs (about 1.6 KiB). A thread that ends
+    // without it being released makes each short-lived thread, one per outside connection, cost that
+    // memory until the process exits.
+    TEST(AThreadThatLoggedLeavesNoStateBehindOnceJoined)
+    {
+        dvr::testing::LogCapture log;
+        auto const logOnce = [] {
+            dvr::SizedThread thread;
+            CHECK(thread.start([] { wxLogMessage("Accepted connection from %s.", "127.0.0.2"); }));
+        };
+        auto const settled = [&log] {
+            wxLog::FlushActive(); // lines of other threads wait for the main thread
+            log.clear();
+            return static_cast<std::int64_t>(dvr::testing::heapBytesInUse());
+        };
+        for (int i = 0; i < 50; ++i) // what the framework sets up once for the threads that log
+            logOnce();
+        std::int64_t const before = settled();
+        constexpr int threads = 2000;
+        for (int i = 0; i < threads; ++i) {
+            logOnce();
+            if (i % 100 == 99)
+                settled(); // the lines waiting for the main thread stay few
+        }
+        std::int64_t const grown = settled() - before;
+        CHECK(grown < threads * 128);
+        if (grown >= threads * 128)
+            std::printf("the heap grew by %lld bytes over %d threads that logged a line each\n",
+                        static_cast<long long>(grown), threads);
     }
 }
