@@ -14,7 +14,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <system_error>
 
 namespace {
 
@@ -36,12 +35,7 @@ dvrServerReceiverThread::~dvrServerReceiverThread()
 
 bool dvrServerReceiverThread::start()
 {
-    try {
-        m_thread = std::thread([this] { Entry(); });
-    } catch (std::system_error const&) {
-        return false;
-    }
-    return true;
+    return m_thread.start([this] { Entry(); });
 }
 
 void dvrServerReceiverThread::stop()

@@ -1,10 +1,10 @@
 // dvrServerReceiverThread: reads a protocol connection's command lines and dispatches them.
 #pragma once
 
+#include "runtime/sized_thread.h"
 #include "tools/abort_checker.h"
 
 #include <atomic>
-#include <thread>
 
 class dvrBufferedReader;
 class dvrNetwork;
@@ -36,5 +36,5 @@ private:
 
     dvrServerThread& m_connection;
     std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    dvr::SizedThread m_thread;
 };

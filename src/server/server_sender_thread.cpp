@@ -16,7 +16,6 @@
 #include <ctime>
 #include <exception>
 #include <string>
-#include <system_error>
 
 dvrServerSenderThread::dvrServerSenderThread(dvrServerThread& connection) : m_connection(connection) {}
 
@@ -27,12 +26,7 @@ dvrServerSenderThread::~dvrServerSenderThread()
 
 bool dvrServerSenderThread::start()
 {
-    try {
-        m_thread = std::thread([this] { Entry(); });
-    } catch (std::system_error const&) {
-        return false;
-    }
-    return true;
+    return m_thread.start([this] { Entry(); });
 }
 
 void dvrServerSenderThread::stop()

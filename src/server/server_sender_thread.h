@@ -1,6 +1,7 @@
 // dvrServerSenderThread: writes a protocol connection's response frames.
 #pragma once
 
+#include "runtime/sized_thread.h"
 #include "server/sender_statistics.h"
 #include "tools/abort_checker.h"
 
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 class dvrServerRequest;
 class dvrServerThread;
@@ -63,5 +63,5 @@ private:
     std::mutex m_sendTurn;
     std::optional<dvr::SenderStatistics> m_statistics; // guarded by m_sendTurn
     std::string m_sqlBuffer; // the rows being written; changes hands with the queries' buffers
-    std::thread m_thread;
+    dvr::SizedThread m_thread;
 };

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
 
 namespace {
 
@@ -69,12 +68,7 @@ dvrServerThread::~dvrServerThread()
 
 bool dvrServerThread::start()
 {
-    try {
-        loopThread = std::thread([this] { Entry(); });
-    } catch (std::system_error const&) {
-        return false;
-    }
-    return true;
+    return loopThread.start([this] { Entry(); });
 }
 
 void dvrServerThread::stop()

@@ -5,6 +5,7 @@
 #include "runtime/notifier.h"
 #include "runtime/observer.h"
 #include "runtime/shared_object.h"
+#include "runtime/sized_thread.h"
 #include "server/backup_transfer.h"
 #include "server/connection_limits.h"
 #include "server/connection_requests.h"
@@ -25,7 +26,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 class dvrBufferedReader;
@@ -277,6 +277,6 @@ private:
     dvrConnectionTransfer clipTransfer; // the current clip transfer; request tasks
     std::unique_ptr<dvrServerSenderThread> senderThread;
     std::unique_ptr<dvrServerReceiverThread> receiverThread;
-    std::thread loopThread;
+    dvr::SizedThread loopThread;
     bool stopped = false; // owner's thread only
 };

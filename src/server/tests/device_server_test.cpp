@@ -15,6 +15,7 @@
 #include "objects/local_host.h"
 #include "runtime/statistic.h"
 #include "testing/case_check.h"
+#include "testing/heap_bytes.h"
 #include "testing/log_capture.h"
 #include "testing/loopback_connect.h"
 #include "testing/sanitizers.h"
@@ -24,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -211,6 +213,43 @@ TEST_FIXTURE(RequestFixture, ConnectionsThatSentSomethingHoldThreadsBeforeLoginO
     flood.reset();
     std::printf("threads before %d, with 40 connections that sent a byte %d, during a flood of %d such %d\n",
                 threadsBefore, threadsHeld, opened, threadsFlooded);
+}
+
+// Each connection that sends a byte starts the connection's threads, which log; a flood of them, one
+// after another, must not leave memory behind once they have ended.
+TEST_FIXTURE(ServerFixture, ConnectionsThatSentAByteLeaveNoMemoryBehindOnceEnded)
+{
+    dvr::testing::LogCapture captured;
+    REQUIRE CHECK(start());
+    auto const settled = [&captured] {
+        wxLog::FlushActive(); // lines of other threads wait for the main thread
+        captured.clear();
+        return static_cast<std::int64_t>(dvr::testing::heapBytesInUse());
+    };
+    // Rounds of as many connections as one address may hold threads for before login, so that none
+    // is closed for another.
+    std::size_t const share = dvrDevice_server::maxThreadedBeforeLogin / dvrDevice_server::preloginShareOfOneAddress;
+    auto const connectAndLeave = [&](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t i = 0; i < share; ++i) {
+                int const fd = dvr::testing::connectFrom("127.0.0.2", port());
+                REQUIRE CHECK(fd >= 0);
+                CHECK_EQUAL(1, static_cast<int>(::send(fd, "p", 1, MSG_NOSIGNAL)));
+                ::close(fd);
+            }
+            REQUIRE CHECK(eventually("the connections end", [&] { return server.connectionCount() == 0; }));
+            settled(); // the captured lines stay few
+        }
+    };
+    connectAndLeave(5); // what the server and the framework set up once
+    std::int64_t const before = settled();
+    constexpr int rounds = 50;
+    connectAndLeave(rounds);
+    int const connections = rounds * static_cast<int>(share);
+    std::int64_t const grown = settled() - before;
+    std::printf("the heap grew by %lld bytes over %d connections that sent a byte\n", static_cast<long long>(grown),
+                connections);
+    CHECK(grown < connections * 256);
 }
 
 // The one policy without encryption would leave no way to log in: passwords go only over encrypted
