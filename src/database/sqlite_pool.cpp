@@ -1,4 +1,4 @@
-// The per-file pool of SQLite handles and its two statistics.
+// The per-file pool of SQLite handles, the bound and life of its idle handles, and its two statistics.
 #include "database/sqlite_pool.h"
 
 #include "runtime/statistic.h"
@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -20,7 +21,29 @@ dvr::Statistic s_poolSize(dvr::US("Database handle pool size"), dvr::UString(), 
 std::mutex s_poolMutex;
 std::map<std::string, dvrWeakSharedObject<dvrSqlitePropertyContainer>> s_pool; // guarded by s_poolMutex
 
-long long countIdleHandles()
+// Takes out of the queue, for the caller to close, its handles idle since expiredBefore or earlier
+// and the ones idle longest beyond keep. A handle a waiter has already counted on (see
+// dvrSqliteHandleQueue) stays. Answers how many idle handles stay.
+std::size_t takeSurplus(dvrSqliteHandleQueue& queue, std::size_t keep, dvrSteadyClock::time_point expiredBefore,
+                        std::vector<sqlite3*>& closing)
+{
+    std::lock_guard handlesGuard(queue.m_handlesMutex);
+    while (!queue.m_handles.empty()) {
+        dvrSqliteIdleHandle const oldest = queue.m_handles.front();
+        if (queue.m_handles.size() <= keep && oldest.since > expiredBefore)
+            break;
+        if (!queue.m_available.try_acquire())
+            break;
+        queue.m_handles.pop_front();
+        --queue.m_openCount;
+        closing.push_back(oldest.handle);
+    }
+    return queue.m_handles.size();
+}
+
+// Takes the surplus of every queue of the pool out for closing; answers the idle handles left.
+// Under s_poolMutex.
+long long takeSurplusOfAll(dvrSteadyClock::time_point now, std::vector<sqlite3*>& closing)
 {
     long long total = 0;
     for (auto const& entry : s_pool) {
@@ -28,10 +51,9 @@ long long countIdleHandles()
         if (!container)
             continue;
         std::lock_guard containerGuard(container->m_mutex);
-        for (auto const& queue : container->m_queues) {
-            std::lock_guard handlesGuard(queue.second->m_handlesMutex);
-            total += static_cast<long long>(queue.second->m_handles.size());
-        }
+        for (auto const& queue : container->m_queues)
+            total += static_cast<long long>(takeSurplus(*queue.second, dvr::sqlite_pool::maxIdleHandles,
+                                                        now - dvr::sqlite_pool::idleHandleLife, closing));
     }
     return total;
 }
@@ -40,8 +62,8 @@ long long countIdleHandles()
 
 dvrSqliteHandleQueue::~dvrSqliteHandleQueue()
 {
-    for (sqlite3* const handle : m_handles)
-        dvr::sqlite_pool::closeHandle(handle);
+    for (dvrSqliteIdleHandle const& idle : m_handles)
+        dvr::sqlite_pool::closeHandle(idle.handle);
 }
 
 namespace dvr::sqlite_pool {
@@ -90,8 +112,8 @@ Wait takeIdleHandle(dvrSqliteHandleQueue& queue, dvrAbortChecker* checker, sqlit
         return checker != nullptr && checker->checkForAbort() ? Wait::Aborted : Wait::OpenNew;
     {
         std::lock_guard handlesGuard(queue.m_handlesMutex);
-        *handle = queue.m_handles.front();
-        queue.m_handles.pop_front();
+        *handle = queue.m_handles.back().handle;
+        queue.m_handles.pop_back();
     }
     s_poolSize -= 1;
     return Wait::Taken;
@@ -109,20 +131,27 @@ void handleOpened(dvrSqliteHandleQueue& queue)
 void giveBack(std::string const& path, dvrSharedObject<dvrSqlitePropertyContainer>& container,
               dvrSqliteProperties const& properties, sqlite3* handle)
 {
-    std::lock_guard guard(s_poolMutex);
-    if (container && handle != nullptr) {
-        dvrSharedObject<dvrSqliteHandleQueue> const queue = queueFor(*container, properties);
-        {
-            std::lock_guard handlesGuard(queue->m_handlesMutex);
-            queue->m_handles.push_back(handle);
+    std::vector<sqlite3*> closing;
+    {
+        std::lock_guard guard(s_poolMutex);
+        dvrSteadyClock::time_point const now = dvrSteadyClock::now();
+        if (container && handle != nullptr) {
+            dvrSharedObject<dvrSqliteHandleQueue> const queue = queueFor(*container, properties);
+            {
+                std::lock_guard handlesGuard(queue->m_handlesMutex);
+                queue->m_handles.push_back({handle, now});
+            }
+            queue->m_available.release();
         }
-        queue->m_available.release();
+        container = dvrSharedObject<dvrSqlitePropertyContainer>();
+        auto const entry = s_pool.find(path);
+        if (entry != s_pool.end() && !dvrSharedObject<dvrSqlitePropertyContainer>(entry->second))
+            s_pool.erase(entry);
+        s_poolSize = takeSurplusOfAll(now, closing);
     }
-    container = dvrSharedObject<dvrSqlitePropertyContainer>();
-    auto const entry = s_pool.find(path);
-    if (entry != s_pool.end() && !dvrSharedObject<dvrSqlitePropertyContainer>(entry->second))
-        s_pool.erase(entry);
-    s_poolSize = countIdleHandles();
+    // Closing may write (a checkpoint of the write-ahead log): outside the pool's lock.
+    for (sqlite3* const surplus : closing)
+        closeHandle(surplus);
 }
 
 void closeHandle(sqlite3* handle)

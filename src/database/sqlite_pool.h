@@ -3,7 +3,10 @@
 
 #include "database/db_sql.h"
 #include "runtime/shared_object.h"
+#include "tools/steady_clock.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -28,9 +31,17 @@ struct dvrSqliteProperties {
     }
 };
 
-// The idle handles of one file for one kind, first in first out. Destroying the queue closes them.
-// m_waitMutex is held by the one connection waiting for an idle handle; m_available counts the idle
-// handles, so a closing connection hands its handle to the waiter without polling.
+// A handle waiting in the pool, and since when (steady time).
+struct dvrSqliteIdleHandle {
+    sqlite3* handle = nullptr;
+    dvrSteadyClock::time_point since;
+};
+
+// The idle handles of one file for one kind, the most recently given back at the end, where the
+// next connection takes it, so that the handles a quieter load no longer needs age at the front.
+// Destroying the queue closes them. m_waitMutex is held by the one connection waiting for an idle
+// handle; m_available counts the idle handles, so a closing connection hands its handle to the waiter
+// without polling; whoever takes a handle out of m_handles has first taken one count of m_available.
 class dvrSqliteHandleQueue {
 public:
     dvrSqliteHandleQueue() = default;
@@ -38,11 +49,13 @@ public:
     dvrSqliteHandleQueue(dvrSqliteHandleQueue const&) = delete;
     dvrSqliteHandleQueue& operator=(dvrSqliteHandleQueue const&) = delete;
 
-    std::deque<sqlite3*> m_handles; // guarded by m_handlesMutex
+    std::deque<dvrSqliteIdleHandle> m_handles; // guarded by m_handlesMutex
     std::recursive_mutex m_waitMutex;
     std::counting_semaphore<> m_available{0};
     std::recursive_mutex m_handlesMutex;
-    std::int32_t m_openCount = 0; // handles opened for this queue so far; guarded by m_handlesMutex
+    // Handles opened for this queue and not closed by the pool since (held or idle); guarded by
+    // m_handlesMutex.
+    std::int32_t m_openCount = 0;
 };
 
 // The pool entry of one file: its queues by kind. The connections holding a handle of the file hold
@@ -54,6 +67,13 @@ public:
 };
 
 namespace dvr::sqlite_pool {
+
+// The idle handles one file keeps for one kind of connection: a handle given back beyond them is
+// closed, the one idle longest first. A load that once needed many connections of a file at once
+// (pages opening their timelines together) leaves no more than these behind.
+inline constexpr std::size_t maxIdleHandles = 4;
+// How long a handle may stay idle before the pool closes it, at the next hand-back of any handle.
+inline constexpr std::chrono::seconds idleHandleLife{60};
 
 // The container of the file (the path exactly as given: two spellings of a file make two pools),
 // made when none lives.
@@ -74,8 +94,9 @@ Wait takeIdleHandle(dvrSqliteHandleQueue& queue, dvrAbortChecker* checker, sqlit
 void handleOpened(dvrSqliteHandleQueue& queue);
 
 // Gives a clean handle back to its queue in the container of path, lets go of the container (which
-// closes its idle handles when it was the last holder), forgets a dead pool entry and recounts the
-// pool size.
+// closes its idle handles when it was the last holder), forgets a dead pool entry, closes the idle
+// handles beyond maxIdleHandles of that queue and those of every queue idle for idleHandleLife or
+// longer, and recounts the pool size. handle may be null: nothing is given back, the rest happens.
 void giveBack(std::string const& path, dvrSharedObject<dvrSqlitePropertyContainer>& container,
               dvrSqliteProperties const& properties, sqlite3* handle);
 

@@ -1,13 +1,15 @@
-// The handle pool: its counters, which connections share handles, and that no state of one user's
-// SQL reaches the next user of a handle.
+// The handle pool: its counters, which connections share handles, the bound and life of its idle
+// handles, and that no state of one user's SQL reaches the next user of a handle.
 #include "database/db_query.h"
 #include "database/db_sql.h"
 #include "database/db_sqlite.h"
-#include "database/tests/database_rights_fake.h"
 #include "database/db_transaction.h"
+#include "database/sqlite_pool.h"
+#include "database/tests/database_rights_fake.h"
 #include "testing/case_check.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
+#include "tools/steady_clock.h"
 
 #include <UnitTest++/UnitTestPP.h>
 
@@ -24,7 +26,8 @@ class PoolFixture {
 public:
     PoolFixture()
     {
-        dvrSharedObject<dvrDB_sql> const db = dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Pos, dvr::US("sqlite3"), file);
+        dvrSharedObject<dvrDB_sql> const db =
+            dvrDB_sql::createNewEmptyDatabase(dvrDBPurpose::Pos, dvr::US("sqlite3"), file);
         ok = db && run(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT)");
     }
 
@@ -90,6 +93,44 @@ TEST_FIXTURE(PoolFixture, CountersFollowOpeningClosingAndHandOver)
     CHECK(authorized && otherPurpose);
     CHECK_EQUAL(poolBefore + 1, dvrDB_sqlite::poolSize());
     CHECK_EQUAL(openBefore + 5, dvrDB_sqlite::openHandleCount());
+}
+
+// A load that once held many connections of a file at once leaves only the bound behind, and those
+// close after their idle life at the next hand-back, while the handle in use goes on.
+TEST_FIXTURE(PoolFixture, IdleHandlesAreBoundedAndCloseAfterTheirLife)
+{
+    REQUIRE CHECK(ok);
+    dvr::ManualSteadyClock clock;
+    dvrSharedObject<dvrDB_sql> const keeper = open();
+    REQUIRE CHECK(keeper);
+    long long const openBefore = dvrDB_sqlite::openHandleCount();
+    long long const poolBefore = dvrDB_sqlite::poolSize();
+    long long const bound = static_cast<long long>(dvr::sqlite_pool::maxIdleHandles);
+
+    std::vector<dvrSharedObject<dvrDB_sql>> crowd;
+    for (long long i = 0; i < bound + 2; ++i) {
+        crowd.push_back(open());
+        REQUIRE CHECK(crowd.back());
+    }
+    CHECK_EQUAL(openBefore + bound + 2, dvrDB_sqlite::openHandleCount());
+    crowd.clear();
+    CHECK_EQUAL(poolBefore + bound, dvrDB_sqlite::poolSize());
+    CHECK_EQUAL(openBefore + bound, dvrDB_sqlite::openHandleCount());
+
+    // Just short of their life the idle handles stay; the one taken and given back starts anew.
+    clock.advance(dvr::sqlite_pool::idleHandleLife - std::chrono::seconds(1));
+    dvrSharedObject<dvrDB_sql> user = open();
+    REQUIRE CHECK(user);
+    CHECK(run(*user, "INSERT INTO t(v) VALUES('still open')"));
+    user = dvrSharedObject<dvrDB_sql>();
+    CHECK_EQUAL(poolBefore + bound, dvrDB_sqlite::poolSize());
+
+    clock.advance(std::chrono::seconds(1));
+    user = open(); // a hand-back of any handle closes those whose life has passed
+    user = dvrSharedObject<dvrDB_sql>();
+    CHECK_EQUAL(poolBefore + 1, dvrDB_sqlite::poolSize());
+    CHECK_EQUAL(openBefore + 1, dvrDB_sqlite::openHandleCount());
+    CHECK_EQUAL(1u, count(*keeper, "SELECT v FROM t"));
 }
 
 TEST_FIXTURE(PoolFixture, AFileThatCannotBeOpenedIsLoggedAndCountsNothing)
