@@ -34,9 +34,9 @@ public:
     // still runs or the system refused to create one; body is then not run.
     bool start(std::function<void()> body, std::size_t stackBytes = DefaultStackBytes);
 
-    // Waits until the function has returned and what it held has been released. Nothing happens when
-    // no thread was started or it has already been joined; called from the thread itself, it lets
-    // the thread end on its own instead of waiting forever.
+    // Waits until the thread has ended. Nothing happens when no thread was started or it has already
+    // been joined; called from the thread itself, it returns at once instead of waiting forever, and
+    // the next start or join of a sized thread on another thread joins the ended thread.
     void join();
 
     // True from a successful start until join.
@@ -45,7 +45,7 @@ public:
     // The stack size the running thread was created with in bytes; 0 when none runs.
     std::size_t stackBytes() const { return m_run ? m_stackBytes : 0; }
 
-    // What the thread and its owner share; it lives as long as either holds it.
+    // The thread, its function and the hand-shakes of its start and end (defined with the thread).
     struct Run;
 
 private:

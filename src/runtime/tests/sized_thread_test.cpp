@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -66,6 +67,28 @@ SUITE(SizedThread)
         CHECK_EQUAL(2, runs.load());
     }
 
+    // An owner destroyed on its own thread cannot wait for that thread: the thread ends by itself and
+    // the next sized thread joined elsewhere joins it.
+    TEST(AThreadWhoseOwnerEndsOnItIsJoinedLater)
+    {
+        std::atomic<bool> started{false};
+        std::atomic<bool> ownerGone{false};
+        auto* const owner = new dvr::SizedThread;
+        CHECK(owner->start([owner, &started, &ownerGone] {
+            started.wait(false); // the owner is whole once start has returned
+            delete owner;
+            ownerGone.store(true);
+        }));
+        started.store(true);
+        started.notify_one();
+        while (!ownerGone.load())
+            std::this_thread::yield();
+        dvr::SizedThread next;
+        CHECK(next.start([] {}));
+        next.join();
+        CHECK(!next.joinable());
+    }
+
     TEST(AnExceptionEndsOnlyTheThreadWithALogLine)
     {
         dvr::testing::LogCapture log;
@@ -102,9 +125,8 @@ SUITE(SizedThread)
                 settled(); // the lines waiting for the main thread stay few
         }
         std::int64_t const grown = settled() - before;
+        std::printf("the heap grew by %lld bytes over %d threads that logged a line each\n",
+                    static_cast<long long>(grown), threads);
         CHECK(grown < threads * 128);
-        if (grown >= threads * 128)
-            std::printf("the heap grew by %lld bytes over %d threads that logged a line each\n",
-                        static_cast<long long>(grown), threads);
     }
 }
