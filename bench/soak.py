@@ -44,6 +44,8 @@ ADMIN = "alice"
 PASSWORD = "Op3n-Sesame"
 FLOOD_ADDRESS = "127.0.0.2"
 FLOOD_HELD = 200
+# How long a player may take to receive its first frames before the next one starts (s).
+PLAYER_START_WAIT = 15
 
 
 def count_entries(folder):
@@ -288,6 +290,14 @@ class Player:
         self.log.close()
 
 
+def first_line(path):
+    try:
+        with open(path, errors="replace") as text:
+            return text.readline().strip()
+    except OSError:
+        return ""
+
+
 def wrapped_daemon(folder, daemon, options):
     """A start script that runs the daemon with the sanitizer options (the recording bench passes the
     daemon a fixed environment)."""
@@ -362,6 +372,7 @@ def main():
     pages = None
     floods = None
     marks = {}
+    ended_early = []
     try:
         daemon = bench.DaemonClient(folder, source, args.mode, args.daemon_cpus, baseline_seconds + seconds,
                                     wrapped_daemon(folder, args.daemon, args.sanitizer_options), extra_lines=lines)
@@ -380,10 +391,19 @@ def main():
 
         bench.log("load: %d players, %d pages%s for %d s" % (
             args.players, args.pages, "" if args.no_flood else ", floods", seconds))
+        # The players start one after another, each once the one before has its first frames: all at
+        # once from one address, on a busy machine, they would be more connections before their login
+        # than the RTSP server keeps from one address, and it closes the oldest of those to make room
+        # (the player then ends at once with "Invalid data found when processing input").
         for index in range(args.players):
             url = "rtsp://%s:%s@127.0.0.1:%d/%s?live=true" % (ADMIN, PASSWORD, rtsp_port,
                                                                cameras[index % len(cameras)])
-            players.append(Player(url, os.path.join(folder, "player-%d.log" % index), args.client_cpus))
+            player = Player(url, os.path.join(folder, "player-%d.log" % index), args.client_cpus)
+            players.append(player)
+            started = time.monotonic()
+            while (player.frames == 0 and player.process.poll() is None
+                   and time.monotonic() - started < PLAYER_START_WAIT):
+                time.sleep(0.1)
         page_counts = multiprocessing.Array("q", max(1, args.pages))
         if args.pages > 0:
             pages = multiprocessing.Process(target=pages_process,
@@ -409,6 +429,7 @@ def main():
                 last["time"] - marks["load start"]["time"], last["rss_kib"] / 1024, last["fds"], last["threads"],
                 sum(player.frames for player in players)))
         marks["load end"] = sample(pid)
+        ended_early = [index for index, player in enumerate(players) if player.process.poll() is not None]
         sent_end = [frames for frames, _, _ in source.counts()]
         received_end = [player.frames for player in players]
         pictures_end = list(page_counts)
@@ -468,6 +489,10 @@ def main():
               sum(sent_end[index % len(cameras)] - sent_start[index % len(cameras)] for index in range(len(players))),
               sum(received_end[i] - received_start[i] for i in range(len(players))), sum(player_lost),
               max(player_lost) if player_lost else 0))
+    if players:
+        print("players that ended before the load's end: %d" % len(ended_early))
+        for index in ended_early:
+            print("  player %d: %s" % (index, first_line(os.path.join(folder, "player-%d.log" % index))))
     pictures = [end_count - start_count for start_count, end_count in zip(pictures_start, pictures_end)]
     if args.pages > 0:
         print("pages: %.1f pictures/s each on average, the slowest %.1f" % (
