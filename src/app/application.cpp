@@ -10,6 +10,7 @@
 #include "codecs/picture_codecs.h"
 #include "core/console.h"
 #include "core/core.h"
+#include "database/sqlite_pool.h"
 #include "devices/device.h"
 #include "resources/resources.h"
 #include "runtime/login_state.h"
@@ -150,6 +151,7 @@ int DVR::OnRun()
         dvr::logPendingSignals();
         wxLog::FlushActive();
         runMainLoopRefresh();
+        dvr::sqlite_pool::closeExpiredIdleHandles();
     }
     return exitStatusOfKind(g_core ? static_cast<int>(g_core->whatKindOfExit()) : 0);
 }

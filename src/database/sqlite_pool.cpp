@@ -154,6 +154,17 @@ void giveBack(std::string const& path, dvrSharedObject<dvrSqlitePropertyContaine
         closeHandle(surplus);
 }
 
+void closeExpiredIdleHandles()
+{
+    std::vector<sqlite3*> closing;
+    {
+        std::lock_guard guard(s_poolMutex);
+        s_poolSize = takeSurplusOfAll(dvrSteadyClock::now(), closing);
+    }
+    for (sqlite3* const expired : closing)
+        closeHandle(expired);
+}
+
 void closeHandle(sqlite3* handle)
 {
     if (sqlite3_close(handle) == SQLITE_OK) {

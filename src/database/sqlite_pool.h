@@ -72,7 +72,8 @@ namespace dvr::sqlite_pool {
 // closed, the one idle longest first. A load that once needed many connections of a file at once
 // (pages opening their timelines together) leaves no more than these behind.
 inline constexpr std::size_t maxIdleHandles = 4;
-// How long a handle may stay idle before the pool closes it, at the next hand-back of any handle.
+// How long a handle may stay idle before the pool closes it: at the next hand-back of any handle, or
+// at the next closeExpiredIdleHandles.
 inline constexpr std::chrono::seconds idleHandleLife{60};
 
 // The container of the file (the path exactly as given: two spellings of a file make two pools),
@@ -99,6 +100,11 @@ void handleOpened(dvrSqliteHandleQueue& queue);
 // longer, and recounts the pool size. handle may be null: nothing is given back, the rest happens.
 void giveBack(std::string const& path, dvrSharedObject<dvrSqlitePropertyContainer>& container,
               dvrSqliteProperties const& properties, sqlite3* handle);
+
+// Closes the idle handles of every file and kind idle for idleHandleLife or longer, and recounts the
+// pool size: for a caller that comes by regularly, so that idle handles close while no handle is
+// given back. Any thread that holds none of the pool's locks.
+void closeExpiredIdleHandles();
 
 // Closes a handle for good; a failed close is logged and the handle still counts as open.
 void closeHandle(sqlite3* handle);

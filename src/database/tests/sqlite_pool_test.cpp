@@ -130,6 +130,15 @@ TEST_FIXTURE(PoolFixture, IdleHandlesAreBoundedAndCloseAfterTheirLife)
     user = dvrSharedObject<dvrDB_sql>();
     CHECK_EQUAL(poolBefore + 1, dvrDB_sqlite::poolSize());
     CHECK_EQUAL(openBefore + 1, dvrDB_sqlite::openHandleCount());
+
+    // Without any hand-back, the regular sweep closes the last one once its life has passed.
+    clock.advance(dvr::sqlite_pool::idleHandleLife - std::chrono::seconds(1));
+    dvr::sqlite_pool::closeExpiredIdleHandles();
+    CHECK_EQUAL(poolBefore + 1, dvrDB_sqlite::poolSize());
+    clock.advance(std::chrono::seconds(1));
+    dvr::sqlite_pool::closeExpiredIdleHandles();
+    CHECK_EQUAL(poolBefore, dvrDB_sqlite::poolSize());
+    CHECK_EQUAL(openBefore, dvrDB_sqlite::openHandleCount());
     CHECK_EQUAL(1u, count(*keeper, "SELECT v FROM t"));
 }
 
