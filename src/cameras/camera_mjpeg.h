@@ -62,8 +62,9 @@ public:
     int captureImage() override;
 
     // Opens (or reopens) the camera's stream: from the streamed device, with its setup requests
-    // first (their replies and failures ignored), or from streamUrl after startHTTP.
-    void startStreamUrl();
+    // first (their replies and failures ignored), or from streamUrl after startHTTP. A subclass that
+    // overrides it calls this one at its end, under openLock.
+    virtual void startStreamUrl();
     // Opens the given URL (user information moved to the transfer's login), sets the connection
     // state to 3 and shows the URL without login in "path". A URL of another scheme than http or
     // https opens nothing and is logged without its login.
@@ -104,6 +105,8 @@ protected:
     int decodeFrame(dvrCompressedFrame const& frame);
 
     dvrMjpegCutter& cutter() { return m_cutter; }
+    // Held by every opening and every capture step (recursive).
+    std::recursive_mutex& openLock() { return m_openLock; }
 
     // Written by startHTTP, under the open lock; empty until it first writes them, then kept.
     dvr::UString streamUrl;
