@@ -4,6 +4,7 @@
 
 #include "audio/audio_clip.h"
 #include "audio/microphone.h"
+#include "audio/sample_idx.h"
 #include "cameras/mobotix_segment.h"
 #include "devices/type_registry.h"
 #include "objects/setting_set.h"
@@ -139,14 +140,17 @@ dvrPacketResult dvrCamera_mobotix::processPacket(unsigned char* data, std::uint3
     if (audio::Microphone* const microphone = audio().getMicrophone()) {
         dvrTime const now = dvrTime::now();
         if (m_audioPosition) {
-            std::int64_t const drift = microphone->getTime(*m_audioPosition).toMilliSeconds() - now.toMilliSeconds();
+            std::int64_t const drift =
+                microphone->getTime(audio::SampleIdx(*m_audioPosition)).toMilliSeconds() - now.toMilliSeconds();
             if (drift > audioDriftMs || drift < -audioDriftMs)
                 m_audioPosition.reset();
         }
         if (!m_audioPosition)
-            m_audioPosition = microphone->getSampleIdx(now);
-        m_audioSampleSignal.signal(data + dvrMobotixSegment::headerSize, segment.sampleCount, *m_audioPosition);
-        *m_audioPosition += segment.sampleCount;
+            m_audioPosition = static_cast<long long>(microphone->getSampleIdx(now));
+        audio::SampleIdx position(*m_audioPosition);
+        m_audioSampleSignal.signal(data + dvrMobotixSegment::headerSize, segment.sampleCount, position);
+        position += segment.sampleCount;
+        m_audioPosition = static_cast<long long>(position);
     }
     return {true, 0, segment.size};
 }

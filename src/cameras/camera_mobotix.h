@@ -2,12 +2,12 @@
 // stream in MxPEG or MJPEG form, with the A-law audio it interleaves fed to the camera's microphones.
 #pragma once
 
-#include "audio/sample_idx.h"
 #include "cameras/camera_mjpeg.h"
 #include "cameras/streamed_device.h"
 #include "devices/device.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -59,7 +59,8 @@ protected:
 
 private:
     std::atomic<dvrCodec::Type> m_decoderType{dvrCodec::UNKNOWN_CODEC};
-    std::optional<audio::SampleIdx> m_audioPosition; // under the MJPEG camera's open lock
+    // The index (an audio::SampleIdx) of the next sample; under the MJPEG camera's open lock.
+    std::optional<std::int64_t> m_audioPosition;
 };
 
 // The device creator of "mobotix"; neither argument is consulted.
