@@ -244,12 +244,14 @@ async function watch(browser, base, login, password, camera, label, shots) {
     await page.selectOption(dialog + ' select[name="resolution"]', '352x288');
     await page.click(dialog + ' button[data-element="ok"]', { timeout: 20000 });
 
-    // The progress dialog turns into the completion notice with the download link.
+    // The progress dialog turns into the completion notice with the download link; its address and
+    // its label arrive as two updates, so the wait is for both.
     const progress = '.dvr-dialogs [data-window="clipprogress"]';
     const link = progress + ' a[data-element="cliplink"]';
     const done = await page.waitForFunction((chosen) => {
         const node = document.querySelector(chosen);
-        return node && /^\/webvideoclip\/[0-9a-zA-Z_.-]+\.mp4$/.test(node.getAttribute('href') || '');
+        return node && /^\/webvideoclip\/[0-9a-zA-Z_.-]+\.mp4$/.test(node.getAttribute('href') || '') &&
+               node.textContent !== '';
     }, link, { timeout: 180000 }).then(() => true, (error) => error.message);
     report('the progress dialog ends with the download link', done === true, String(done));
     const shown = await page.evaluate((chosen) => {
